@@ -1,12 +1,114 @@
-// KivoVM entry point: start-up and console set-up grow here.
+// KivoVM: runs one compiled program per process. Reads the command line, sets
+// up the console, reads boot.cfg, brings the VM up, hands the program to the
+// interpreter and tears everything down again.
+#include "core/vm.h"
+#include "platform/console.h"
+#include "runtime/boot_config.h"
+#include "runtime/launch.h"
+
 #include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr const char* kVersion = "0.9.9.20261120 01";
+constexpr const char* kCredit = "by the Kivo developers";
+
+struct Arguments {
+    std::string program_path;
+    bool debug = false;
+};
+
+// "--debug" anywhere; every other argument is the program, the last one
+// winning. No other option is recognised, whatever the usage line shows.
+Arguments scan_arguments(int argc, char** argv) {
+    Arguments args;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--debug") == 0)
+            args.debug = true;
+        else
+            args.program_path = argv[i];
+    }
+    return args;
+}
+
+void print_usage() {
+    std::fflush(stdout);
+    std::fputs("Use: ", stderr);
+    std::fputs("KivoVM ", stderr);
+    std::fputs("[--debug][--debug-pipe=PIPE_NAME] <program_name>\n", stderr);
+}
+
+void set_title() {
+    const std::string title = std::string("KIVO Console VM v") + kVersion + " " + kCredit;
+    // Without a terminal there is no title to set, which is not a failure.
+    console_set_title(title.c_str());
+}
+
+void print_title_block() {
+    static const char* const kLogo[] = {
+        "\u2588\u2588    \u2588\u2588  \u2588\u2588\u2588\u2588\u2588\u2588  \u2588\u2588      \u2588\u2588    \u2588\u2588\u2588\u2588\u2588\u2588",
+        "\u2588\u2588   \u2588\u2588     \u2588\u2588    \u2588\u2588      \u2588\u2588   \u2588\u2588    \u2588\u2588",
+        "\u2588\u2588  \u2588\u2588      \u2588\u2588    \u2588\u2588      \u2588\u2588  \u2588\u2588      \u2588\u2588",
+        "\u2588\u2588 \u2588\u2588       \u2588\u2588     \u2588\u2588    \u2588\u2588   \u2588\u2588      \u2588\u2588",
+        "\u2588\u2588\u2588\u2588        \u2588\u2588     \u2588\u2588    \u2588\u2588   \u2588\u2588      \u2588\u2588",
+        "\u2588\u2588 \u2588\u2588       \u2588\u2588      \u2588\u2588  \u2588\u2588    \u2588\u2588      \u2588\u2588",
+        "\u2588\u2588  \u2588\u2588      \u2588\u2588      \u2588\u2588  \u2588\u2588    \u2588\u2588      \u2588\u2588",
+        "\u2588\u2588   \u2588\u2588     \u2588\u2588       \u2588\u2588\u2588\u2588      \u2588\u2588    \u2588\u2588",
+        "\u2588\u2588    \u2588\u2588  \u2588\u2588\u2588\u2588\u2588\u2588      \u2588\u2588        \u2588\u2588\u2588\u2588\u2588\u2588",
+    };
+    const std::string rule(67, '_');
+    std::printf("%s\n", rule.c_str());
+    for (const char* line : kLogo) std::printf("              %s\n", line);
+    std::printf("%s\n", rule.c_str());
+    std::printf(" Version %s %s\n", kVersion, kCredit);
+    std::printf("%s\n\n", rule.c_str());
+}
+
+void say(const char* text) {
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+}
+
+// The interpreter tells a program that never started from one that failed.
+int exit_code_for(int launch_result) {
+    switch (launch_result) {
+    case LAUNCH_OK: return 0;
+    case LAUNCH_LOAD_FAILED: return 1;
+    default: return 2;
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    (void)argv;
-    if (argc < 2) {
-        std::fprintf(stderr, "Usage: KivoVM [--debug] <program.kxr>\n");
+    // Terminals here take UTF-8 already: there is no output code page to set.
+    std::fputs("VM: Processing parameters\n", stdout);
+    const Arguments args = scan_arguments(argc, argv);
+    if (args.program_path.empty()) {
+        print_usage();
         return 1;
     }
-    std::fprintf(stderr, "KivoVM: running programs is not built yet\n");
-    return 1;
+    set_program_folder(program_folder_of(args.program_path));
+    set_title();
+    print_title_block();
+
+    if (!read_boot_config()) write_boot_config();
+    if (boot_settings.mqtt_enable) say("VM: MQTT is not available in this build; running without it.\n");
+
+    init_vm();
+    say("VM: Init OK\n");
+    if (args.debug) {
+        say("VM: Starting KIVO VM in debug mode...\n");
+        say("VM: The debugger is not available in this build; running without it.\n");
+    }
+
+    std::printf("VM: Launching VM with program %s\n", args.program_path.c_str());
+    std::fflush(stdout);
+    const int result = LaunchVM(args.program_path.c_str());
+    free_vm();
+
+    say("\n|    KIVO VM execution ended.    |\n");
+    return exit_code_for(result);
 }

@@ -1,0 +1,181 @@
+// Start-up of the KivoVM program itself: its arguments, its console output and
+// where it keeps boot.cfg.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct VmRun {
+    int exit_code = -1;
+    std::string output;  // standard output and standard error, interleaved as written
+};
+
+// Runs KivoVM in folder with both output streams on one pipe, so the order in
+// which text reaches a reader is the order of the output.
+VmRun run_vm(const std::string& folder, const std::vector<std::string>& args) {
+    VmRun run;
+    int fds[2];
+    if (pipe(fds) != 0) return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    std::vector<char*> argv;
+    std::string program = KIVO_VM_BINARY;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = args;
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (rc == 0) {
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(fds[0], buf, sizeof buf)) > 0) run.output.append(buf, static_cast<size_t>(n));
+        int status = 0;
+        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+    }
+    close(fds[0]);
+    return run;
+}
+
+// Each marker appears, after the one before it.
+void expect_in_order(const std::string& text, const std::vector<std::string>& markers) {
+    size_t at = 0;
+    for (const std::string& m : markers) {
+        const size_t found = text.find(m, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << m << "\n--- output:\n" << text;
+        at = found + m.size();
+    }
+}
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* tmp = getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kivo-start-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+    bool exists(const std::string& name) const { return std::filesystem::exists(folder_ + "/" + name); }
+
+    std::string folder_;
+};
+
+const char* const kUsage = "Use: KivoVM [--debug][--debug-pipe=PIPE_NAME] <program_name>\n";
+
+TEST_F(StartupTest, NoProgramPrintsTheUsage) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--debug"}, {"--debug", "--debug"}}) {
+        const VmRun run = run_vm(folder_, args);
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.output, std::string("VM: Processing parameters\n") + kUsage);
+    }
+    EXPECT_FALSE(exists("boot.cfg"));
+}
+
+TEST_F(StartupTest, LastNonDebugArgumentIsTheProgram) {
+    struct {
+        std::vector<std::string> args;
+        const char* program;
+        bool debug;
+    } const cases[] = {
+        {{"a.kxr", "b.kxr"}, "b.kxr", false},
+        {{"game.kxr", "--debug"}, "game.kxr", true},
+        {{"--debug", "game.kxr"}, "game.kxr", true},
+        {{"--debug-pipe=X", "game.kxr"}, "game.kxr", false},
+        {{"game.kxr", "--debug-pipe=X"}, "--debug-pipe=X", false},
+        {{"game.kxr", "--DEBUG"}, "--DEBUG", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        const VmRun run = run_vm(folder_, c.args);
+        EXPECT_NE(run.output.find(std::string("VM: Launching VM with program ") + c.program + "\n"),
+                  std::string::npos)
+            << run.output;
+        const bool debug_lines = run.output.find("VM: Starting KIVO VM in debug mode...\n"
+                                                 "VM: The debugger is not available in this build; running "
+                                                 "without it.\n") != std::string::npos;
+        EXPECT_EQ(debug_lines, c.debug) << run.output;
+        // The program never loads here; the run still ends cleanly.
+        EXPECT_NE(run.exit_code, 0);
+        EXPECT_NE(run.output.find("\n|    KIVO VM execution ended.    |\n"), std::string::npos);
+    }
+}
+
+// Output goes to a pipe here, so only flushing keeps stdout ahead of stderr.
+TEST_F(StartupTest, OutputArrivesInOrderWithoutATerminal) {
+    const VmRun run = run_vm(folder_, {"main.kxr"});
+    const std::string rule(67, '_');
+    expect_in_order(run.output, {
+                                    "VM: Processing parameters\n",
+                                    rule + "\n",
+                                    rule + "\n Version 0.9.9.20261120 01 by the Kivo developers\n" + rule + "\n\n",
+                                    "Read config fail, apply default settings.\n",
+                                    "Configuration saved successfully\n",
+                                    "\n--- Contents of boot.cfg ---\n{\n",
+                                    "VM: Init OK\n",
+                                    "VM: Launching VM with program main.kxr\n",
+                                    "Error: running programs is not built yet.\n",
+                                    "\n|    KIVO VM execution ended.    |\n",
+                                });
+    EXPECT_TRUE(run.output.ends_with("\n|    KIVO VM execution ended.    |\n")) << run.output;
+    EXPECT_EQ(run.output.find("\x1b]"), std::string::npos) << "title escape without a terminal";
+    EXPECT_EQ(run.output.find("SetConsoleTitle"), std::string::npos);
+    EXPECT_EQ(run.output.find("MQTT"), std::string::npos);
+}
+
+// A bare program name means the current folder: boot.cfg is written there on
+// the first run and read back, unchanged, on the next.
+TEST_F(StartupTest, BareNameUsesTheCurrentFolder) {
+    VmRun run = run_vm(folder_, {"main.kxr"});
+    ASSERT_TRUE(exists("boot.cfg")) << run.output;
+    struct stat st;
+    ASSERT_EQ(stat((folder_ + "/boot.cfg").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const auto first_write = std::filesystem::last_write_time(folder_ + "/boot.cfg");
+
+    run = run_vm(folder_, {"main.kxr"});
+    EXPECT_NE(run.output.find("Config Ok\n"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Configuration saved"), std::string::npos) << run.output;
+    EXPECT_EQ(std::filesystem::last_write_time(folder_ + "/boot.cfg"), first_write);
+}
+
+// With a folder in the path, boot.cfg belongs to that folder, not to the
+// current one.
+TEST_F(StartupTest, ProgramFolderHoldsBootCfg) {
+    std::filesystem::create_directories(folder_ + "/Build/Flash");
+    {
+        std::ofstream out(folder_ + "/Build/Flash/boot.cfg", std::ios::binary);
+        out << R"({"mqtt": {"enable": true}, "window": {"scale": 9}})";
+    }
+    const VmRun run = run_vm(folder_, {"Build/Flash/main.kxr"});
+    expect_in_order(run.output, {"Config Ok\n", "VM: MQTT is not available in this build; running without it.\n",
+                                 "VM: Init OK\n", "VM: Launching VM with program Build/Flash/main.kxr\n"});
+    EXPECT_FALSE(exists("boot.cfg"));
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+// A fresh VM per test, and helpers to look at the heap.
+#pragma once
+
+#include "core/memory.h"
+#include "core/object.h"
+#include "core/vm.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+class VmTest : public ::testing::Test {
+protected:
+    void SetUp() override { init_vm(); }
+    void TearDown() override {
+        free_vm();
+        // Every byte counted in was given back.
+        EXPECT_EQ(vm.bytes_allocated, 0u);
+    }
+};
+
+inline bool in_object_list(Obj* head, const Obj* object) {
+    for (Obj* o = head; o; o = o->next)
+        if (o == object) return true;
+    return false;
+}
+
+inline int object_count(Obj* head) {
+    int n = 0;
+    for (Obj* o = head; o; o = o->next) ++n;
+    return n;
+}
+
+inline std::string printed(Value value) {
+    char* data = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&data, &size);
+    fprint_value(out, value);
+    std::fclose(out);
+    std::string text(data, size);
+    std::free(data);
+    return text;
+}
+
+inline Value str(const char* text) { return make_obj(copy_string(text)); }

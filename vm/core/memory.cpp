@@ -1,0 +1,403 @@
+#include "core/memory.h"
+
+#include "core/debug_services.h"
+#include "core/media_services.h"
+#include "core/vm.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+[[noreturn]] void allocation_failed(size_t new_size) {
+    std::printf("ReallocAlloc failed : NULL(% d)\n", static_cast<int>(new_size));
+    std::fflush(stdout);
+    std::exit(1);
+}
+
+void* ReallocAlloc(void* pointer, size_t old_size, size_t new_size) {
+    vm.bytes_allocated += static_cast<uint64_t>(new_size) - static_cast<uint64_t>(old_size);
+    if (new_size > old_size && (vm.gc_stress || vm.bytes_allocated > vm.next_gc)) collect_garbage();
+    if (new_size == 0) {
+        std::free(pointer);
+        return nullptr;
+    }
+    for (int left = 3; left > 0;) {
+        void* result = std::realloc(pointer, new_size);
+        if (result) return result;
+        collect_garbage();
+        --left;
+        std::printf("Reattempting realloc: %d. Remaining attempts: %d\n", static_cast<int>(new_size), left);
+    }
+    allocation_failed(new_size);
+}
+
+bool gc_stress_requested() {
+    const char* value = std::getenv("KIVO_GC_STRESS");
+    return value && *value && std::strcmp(value, "0") != 0;
+}
+
+// ---- marking ---------------------------------------------------------------------
+
+void mark_object(Obj* object) {
+    if (!object || object->marked) return;
+    object->marked = 1;
+    // Leaves have no children: no need to queue them.
+    if (object->type == ObjType::Native || object->type == ObjType::String) return;
+    if (vm.gray_count >= vm.gray_capacity) {
+        int32_t capacity = vm.gray_capacity < 8 ? 8 : vm.gray_capacity * 2;
+        Obj** grown = static_cast<Obj**>(std::realloc(vm.gray_stack, sizeof(Obj*) * static_cast<size_t>(capacity)));
+        if (!grown) std::exit(1);
+        vm.gray_stack = grown;
+        vm.gray_capacity = capacity;
+    }
+    vm.gray_stack[vm.gray_count++] = object;
+}
+
+static void mark_values(Value* values, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) mark_value(values[i]);
+}
+
+static void blacken(Obj* object) {
+    switch (object->type) {
+    case ObjType::BoundMethod: {
+        auto* b = static_cast<ObjBoundMethod*>(object);
+        mark_value(b->receiver);
+        mark_object(b->method);
+        break;
+    }
+    case ObjType::Class: {
+        auto* k = static_cast<ObjClass*>(object);
+        mark_object(k->name);
+        mark_table(&k->methods);
+        mark_table(&k->private_methods);
+        mark_values(k->constructors, kConstructorCacheSize);
+        break;
+    }
+    case ObjType::Closure: {
+        auto* c = static_cast<ObjClosure*>(object);
+        mark_object(c->function);
+        for (int32_t i = 0; i < c->upvalue_count; ++i) mark_object(c->upvalues[i]);
+        break;
+    }
+    case ObjType::Function: {
+        auto* f = static_cast<ObjFunction*>(object);
+        mark_object(f->name);
+        mark_values(f->chunk.constants, f->chunk.const_count);
+        break;
+    }
+    case ObjType::Instance: {
+        auto* i = static_cast<ObjInstance*>(object);
+        mark_object(i->klass);
+        mark_table(&i->fields);
+        mark_table(&i->private_fields);
+        break;
+    }
+    case ObjType::List: {
+        auto* l = static_cast<ObjList*>(object);
+        mark_values(l->items, l->count);
+        break;
+    }
+    case ObjType::Map: mark_table(&static_cast<ObjMap*>(object)->table); break;
+    case ObjType::Array: {
+        auto* a = static_cast<ObjArray*>(object);
+        if (a->elements) mark_values(a->elements, a->count);
+        break;
+    }
+    case ObjType::Module: {
+        auto* m = static_cast<ObjModule*>(object);
+        mark_object(m->name);
+        mark_table(&m->members);
+        break;
+    }
+    case ObjType::Upvalue: mark_value(static_cast<ObjUpvalue*>(object)->closed); break;
+    case ObjType::Abstract: {
+        auto* a = static_cast<ObjAbstract*>(object);
+        mark_table(&a->members);
+        if (a->data && (a->subkind == AbstractKind::Sprite || a->subkind == AbstractKind::GridMap ||
+                        a->subkind == AbstractKind::Scene))
+            mark_abstract_record(a);
+        break;
+    }
+    case ObjType::Iterator: mark_object(static_cast<ObjIterator*>(object)->object); break;
+    case ObjType::Enumerator: {
+        auto* e = static_cast<ObjEnum*>(object);
+        mark_object(e->name);
+        mark_table(&e->values);
+        break;
+    }
+    case ObjType::Struct: {
+        auto* s = static_cast<ObjStruct*>(object);
+        mark_object(s->def);
+        mark_values(s->fields(), s->field_count);
+        break;
+    }
+    case ObjType::StructDef: {
+        auto* d = static_cast<ObjStructDef*>(object);
+        mark_object(d->name);
+        if (d->names)
+            for (int i = 0; i < d->field_count; ++i) mark_object(d->names[i]);
+        if (d->defaults) mark_values(d->defaults, d->field_count);
+        break;
+    }
+    case ObjType::Exception: {
+        auto* e = static_cast<ObjException*>(object);
+        mark_object(e->name);
+        mark_object(e->message);
+        mark_object(e->trace);
+        break;
+    }
+    case ObjType::Native:
+    case ObjType::String:
+    case ObjType::File:
+    case ObjType::Bitmap:
+    case ObjType::Vector3d:
+        break;
+    }
+}
+
+static void mark_roots() {
+    for (Value* slot = vm.stack; slot < vm.stack_top; ++slot) mark_value(*slot);
+    for (int32_t i = 0; i < vm.frame_count; ++i) {
+        ObjClosure* closure = vm.frames[i].closure;
+        mark_object(closure);
+        if (closure) mark_object(closure->function);
+    }
+    for (ObjUpvalue* up = vm.open_upvalues; up; up = up->next) mark_object(up);
+    mark_table(&vm.globals);
+    for (ObjString* name : vm.operator_names) mark_object(name);
+    for (ObjModule* module : vm.module_cache) mark_object(module);
+    mark_timer_roots();
+    mark_interrupt_roots();
+    mark_mqtt_callback();
+    mark_contact_roots();
+    if (vm.frame_count > 0 && vm.frames[vm.frame_count - 1].closure) {
+        for (ObjFunction* f = vm.frames[vm.frame_count - 1].closure->function; f; f = f->owner) {
+            mark_object(f);
+            if (f->owner == f) break;
+        }
+    }
+}
+
+static void sweep() {
+    Obj* previous = nullptr;
+    Obj* object = vm.objects;
+    while (object) {
+        if (object->marked) {
+            object->marked = 0;
+            previous = object;
+            object = object->next;
+            continue;
+        }
+        Obj* unreached = object;
+        object = object->next;
+        if (previous)
+            previous->next = object;
+        else
+            vm.objects = object;
+        free_heap_object(unreached);
+    }
+}
+
+void collect_garbage() {
+    // A free callback that allocates must not start a collection inside this one.
+    static bool collecting = false;
+    if (!vm.gc_enabled || collecting) return;
+    collecting = true;
+    vm.gc_count++;
+    mark_roots();
+    if (!vm.permanent) {
+        for (Table& t : vm.type_methods) mark_table(&t);
+        for (Table& t : vm.abstract_members) mark_table(&t);
+    }
+    for (int32_t i = 0; i < vm.modules.capacity; ++i) {
+        Value v = vm.modules.entries[i].value;
+        if (!is_empty(vm.modules.entries[i].key) && is_obj_kind(ObjType::Module, v))
+            mark_table(&as<ObjModule>(v)->members);
+    }
+    mark_table(&vm.modules);
+    while (vm.gray_count > 0) blacken(vm.gray_stack[--vm.gray_count]);
+    if (!vm.permanent) {
+        table_remove_white(&vm.strings);
+    } else if (vm.new_string_count > 0) {
+        vm.new_string_count -= table_remove_white(&vm.strings);
+        if (vm.new_string_count < 0) vm.new_string_count = 0;
+    }
+    sweep();
+    vm.next_gc = static_cast<uint64_t>(static_cast<float>(vm.bytes_allocated) * vm.gc_factor);
+    collecting = false;
+}
+
+// ---- freeing ---------------------------------------------------------------------
+
+void free_heap_object(Obj* object) {
+    switch (object->type) {
+    case ObjType::BoundMethod: ReallocAlloc(object, sizeof(ObjBoundMethod), 0); break;
+    case ObjType::Class: {
+        auto* k = static_cast<ObjClass*>(object);
+        free_table(&k->methods);
+        free_table(&k->private_methods);
+        ReallocAlloc(object, sizeof(ObjClass), 0);
+        break;
+    }
+    case ObjType::Closure: {
+        auto* c = static_cast<ObjClosure*>(object);
+        if (c->upvalues) free_array(c->upvalues, static_cast<size_t>(c->upvalue_count));
+        ReallocAlloc(object, sizeof(ObjClosure), 0);
+        break;
+    }
+    case ObjType::Function: {
+        auto* f = static_cast<ObjFunction*>(object);
+        if (f->chunk.code) free_array(f->chunk.code, static_cast<size_t>(f->chunk.capacity));
+        if (f->chunk.lines) free_array(f->chunk.lines, f->chunk.line_capacity);
+        if (f->chunk.constants) free_array(f->chunk.constants, static_cast<size_t>(f->chunk.const_capacity));
+        ReallocAlloc(object, sizeof(ObjFunction), 0);
+        break;
+    }
+    case ObjType::Instance: {
+        auto* i = static_cast<ObjInstance*>(object);
+        free_table(&i->fields);
+        free_table(&i->private_fields);
+        ReallocAlloc(object, sizeof(ObjInstance), 0);
+        break;
+    }
+    case ObjType::Native: ReallocAlloc(object, sizeof(ObjNative), 0); break;
+    case ObjType::String:
+        ReallocAlloc(object, sizeof(ObjString) + static_cast<ObjString*>(object)->length + 1, 0);
+        break;
+    case ObjType::List: {
+        auto* l = static_cast<ObjList*>(object);
+        if (l->items) free_array(l->items, static_cast<size_t>(l->capacity));
+        ReallocAlloc(object, sizeof(ObjList), 0);
+        break;
+    }
+    case ObjType::Map:
+        free_table(&static_cast<ObjMap*>(object)->table);
+        ReallocAlloc(object, sizeof(ObjMap), 0);
+        break;
+    case ObjType::Array: {
+        auto* a = static_cast<ObjArray*>(object);
+        std::free(a->dims);
+        std::free(a->strides);
+        if (a->elements) free_array(a->elements, static_cast<size_t>(a->count));
+        ReallocAlloc(object, sizeof(ObjArray), 0);
+        break;
+    }
+    case ObjType::File: {
+        auto* f = static_cast<ObjFile*>(object);
+        if (f->stream) std::fclose(f->stream);
+        std::free(f->path);
+        std::free(f->mode);
+        ReallocAlloc(object, sizeof(ObjFile), 0);
+        break;
+    }
+    case ObjType::Bitmap:
+        free_bitmap_native(static_cast<ObjBitmap*>(object));
+        ReallocAlloc(object, sizeof(ObjBitmap), 0);
+        break;
+    case ObjType::Module:
+        free_table(&static_cast<ObjModule*>(object)->members);
+        ReallocAlloc(object, sizeof(ObjModule), 0);
+        break;
+    case ObjType::Upvalue: ReallocAlloc(object, sizeof(ObjUpvalue), 0); break;
+    case ObjType::Abstract: {
+        auto* a = static_cast<ObjAbstract*>(object);
+        if (a->free_fn) a->free_fn(a);
+        ReallocAlloc(object, sizeof(ObjAbstract), 0);
+        break;
+    }
+    case ObjType::Iterator: ReallocAlloc(object, sizeof(ObjIterator), 0); break;
+    case ObjType::Enumerator:
+        free_table(&static_cast<ObjEnum*>(object)->values);
+        ReallocAlloc(object, sizeof(ObjEnum), 0);
+        break;
+    case ObjType::Struct:
+        ReallocAlloc(object, sizeof(ObjStruct) + sizeof(Value) * static_cast<size_t>(static_cast<ObjStruct*>(object)->field_count), 0);
+        break;
+    case ObjType::StructDef: {
+        auto* d = static_cast<ObjStructDef*>(object);
+        if (d->names) free_array(d->names, d->field_count);
+        if (d->defaults) free_array(d->defaults, d->field_count);
+        ReallocAlloc(object, sizeof(ObjStructDef), 0);
+        break;
+    }
+    case ObjType::Exception: ReallocAlloc(object, sizeof(ObjException), 0); break;
+    case ObjType::Vector3d: break;
+    }
+}
+
+void release_object(Obj* object) {
+    switch (object->type) {
+    case ObjType::List: {
+        auto* l = static_cast<ObjList*>(object);
+        if (l->items) free_array(l->items, static_cast<size_t>(l->capacity));
+        l->items = nullptr;
+        l->count = 0;
+        l->capacity = 0;
+        break;
+    }
+    case ObjType::Map: free_table(&static_cast<ObjMap*>(object)->table); break;
+    case ObjType::Array: {
+        auto* a = static_cast<ObjArray*>(object);
+        std::free(a->dims);
+        std::free(a->strides);
+        if (a->elements) free_array(a->elements, static_cast<size_t>(a->count));
+        a->dims = nullptr;
+        a->strides = nullptr;
+        a->elements = nullptr;
+        a->dim_count = 0;
+        a->count = 0;
+        break;
+    }
+    case ObjType::File: {
+        auto* f = static_cast<ObjFile*>(object);
+        if (f->stream) std::fclose(f->stream);
+        f->stream = nullptr;
+        std::free(f->path);
+        std::free(f->mode);
+        f->path = nullptr;
+        f->mode = nullptr;
+        break;
+    }
+    case ObjType::Abstract: {
+        auto* a = static_cast<ObjAbstract*>(object);
+        if (a->free_fn) a->free_fn(a);
+        a->data = nullptr;
+        init_table(&a->members);
+        break;
+    }
+    case ObjType::StructDef: {
+        auto* d = static_cast<ObjStructDef*>(object);
+        if (d->names) free_array(d->names, d->field_count);
+        if (d->defaults) free_array(d->defaults, d->field_count);
+        d->names = nullptr;
+        d->defaults = nullptr;
+        d->field_count = 0;
+        break;
+    }
+    default: break;
+    }
+}
+
+// ---- freezing --------------------------------------------------------------------
+
+void freeze_heap() {
+    if (vm.permanent || !vm.objects) return;
+    collect_garbage();
+    for (Obj* o = vm.objects; o; o = o->next) o->marked = 1;
+    vm.permanent = vm.objects;
+    vm.objects = nullptr;
+}
+
+void freeze_objects_since(Obj* old_head) {
+    if (!vm.permanent || vm.objects == old_head) return;
+    Obj* first = vm.objects;
+    Obj* last = nullptr;
+    for (Obj* o = first; o && o != old_head; o = o->next) {
+        o->marked = 1;
+        if (o->type == ObjType::String && vm.new_string_count > 0) vm.new_string_count--;
+        last = o;
+    }
+    vm.objects = old_head;
+    last->next = vm.permanent;
+    vm.permanent = first;
+}

@@ -1,0 +1,45 @@
+// Memory manager and collector: one counting reallocation routine and a
+// stop-the-world mark-and-sweep collector with an explicit gray stack.
+//
+// Objects alive when the program starts, and objects a native module makes
+// while it registers, are frozen into the permanent list: kept marked, never
+// traced again and never swept.
+#pragma once
+
+#include "core/object.h"
+
+#include <cstddef>
+
+// The only allocator of VM memory. new_size 0 frees and returns null. A
+// growing call may collect first. Three failed attempts end the process.
+void* ReallocAlloc(void* pointer, size_t old_size, size_t new_size);
+// Ends the process the way an exhausted allocation does.
+[[noreturn]] void allocation_failed(size_t new_size);
+
+template <typename T>
+inline T* grow_array(T* pointer, size_t old_count, size_t new_count) {
+    return static_cast<T*>(ReallocAlloc(pointer, sizeof(T) * old_count, sizeof(T) * new_count));
+}
+template <typename T>
+inline void free_array(T* pointer, size_t count) {
+    ReallocAlloc(pointer, sizeof(T) * count, 0);
+}
+
+void collect_garbage();
+void mark_object(Obj* object);
+inline void mark_value(Value value) {
+    if (is_obj(value)) mark_object(as_obj(value));
+}
+void free_heap_object(Obj* object);
+// DELOBJ: empties a collection, closes a file, releases a native payload.
+void release_object(Obj* object);
+
+// Run start (collection already switched on): collects once, then the whole
+// all-objects list becomes the permanent list. Only while nothing is frozen.
+void freeze_heap();
+// Freezes the objects made since old_head (the all-objects head remembered
+// before a native module registered), when anything is frozen already.
+void freeze_objects_since(Obj* old_head);
+
+// The stress switch: every growing allocation collects.
+bool gc_stress_requested();

@@ -1,0 +1,95 @@
+// The VM state: process-wide, made by init_vm and released by free_vm.
+// One value stack for the whole program; every call frame is a window on it.
+#pragma once
+
+#include "core/object.h"
+#include "core/table.h"
+#include "core/value.h"
+
+#include <cstdint>
+
+constexpr int kStackMax = 256;        // slots a program may use
+// Spare slots above kStackMax for the temporaries the object routines push
+// while they allocate, so a full program stack never overruns the array.
+constexpr int kStackReserve = 32;
+constexpr int kFramesInitial = 32;
+constexpr int kModuleCacheSize = 32;
+constexpr int kTryHandlersMax = 16;
+
+struct CallFrame {
+    uint8_t* ip;          // next opcode
+    Value* slots;         // slot 0: callee or receiver, then arguments, then locals
+    ObjClosure* closure;
+};
+
+struct TryHandler {
+    int32_t frame_index;
+    uint8_t* handler;     // address in that frame's code
+    int32_t stack_height;
+};
+
+// The per-type method tables, in registration order.
+enum class TypeMethods : int {
+    Integer, Float, String, List, Nil, Map, Instance, Struct, File, Bitmap, Array,
+};
+constexpr int kTypeMethodTables = 11;
+constexpr int kAbstractKinds = 5;    // bytes, sprite, grid map, scene, LED strip
+
+struct VM {
+    Value stack[kStackMax + kStackReserve];
+    Value* stack_top;
+
+    CallFrame* frames;
+    int32_t frame_count;
+    int32_t frame_capacity;
+
+    Table globals;
+    Table modules;
+    ObjModule* module_cache[kModuleCacheSize];
+    Table strings;                         // the interning set (values nil)
+    ObjString* operator_names[15];
+
+    Table type_methods[kTypeMethodTables];
+    Table abstract_members[kAbstractKinds];
+
+    ObjUpvalue* open_upvalues;
+    TryHandler try_handlers[kTryHandlersMax];
+    int32_t try_count;
+
+    // Memory and collector. The byte counts are 64-bit: a 32-bit total would
+    // wrap past 4 GiB and stop collections.
+    uint64_t bytes_allocated;
+    int32_t bitmap_bytes;
+    uint64_t next_gc;
+    float gc_factor;
+    bool gc_enabled;
+    bool gc_stress;
+    int32_t gc_count;
+    Obj* objects;
+    Obj* permanent;
+    int32_t new_string_count;
+    Obj** gray_stack;
+    int32_t gray_count;
+    int32_t gray_capacity;
+};
+
+extern VM vm;
+
+void init_vm();
+void free_vm();
+
+// Aborts with a message instead of writing past the array.
+[[noreturn]] void stack_overflow();
+
+inline void push(Value value) {
+    if (vm.stack_top >= vm.stack + kStackMax + kStackReserve) [[unlikely]] stack_overflow();
+    *vm.stack_top++ = value;
+}
+inline Value pop() { return *--vm.stack_top; }
+inline Value peek(int distance) { return vm.stack_top[-1 - distance]; }
+inline void drop(int n) { vm.stack_top -= n; }
+inline int stack_height() { return static_cast<int>(vm.stack_top - vm.stack); }
+
+Table* method_table(TypeMethods which);
+// The shared member table of an abstract subkind; null for an unknown one.
+Table* abstract_member_table(AbstractKind kind);
