@@ -54,7 +54,7 @@ TEST_F(VmTest, ReallocAllocOfNothingIsNothing) {
 }
 
 TEST_F(VmTest, ThresholdAfterCollectionIsTotalTimesFactor) {
-    ASSERT_EQ(object_count(vm.objects), 0);
+    freeze_startup_heap();
     uint64_t real = vm.bytes_allocated;
     vm.gc_enabled = true;
     vm.bytes_allocated = 10000;  // what a collection leaves live
@@ -69,21 +69,26 @@ TEST_F(VmTest, ThresholdAfterCollectionIsTotalTimesFactor) {
 TEST_F(VmTest, SmallProgramNeverCollects) {
     if (vm.gc_stress) GTEST_SKIP() << "every allocation collects under KIVO_GC_STRESS";
     EXPECT_EQ(vm.next_gc, 8192u);
+    // What init_vm made (natives, method tables) is frozen at run start, and
+    // the threshold then follows the total that survived.
+    freeze_startup_heap();
+    const uint64_t threshold = vm.next_gc;
     vm.gc_enabled = true;
     ObjList* keep = new_list();
     push(make_obj(keep));
-    while (vm.bytes_allocated + 200 < 8192) list_append(keep, make_obj(new_list()));
+    while (vm.bytes_allocated + 200 < threshold) list_append(keep, make_obj(new_list()));
     EXPECT_EQ(vm.gc_count, 0);
-    while (vm.bytes_allocated <= 8192) list_append(keep, make_obj(new_list()));
+    while (vm.bytes_allocated <= threshold) list_append(keep, make_obj(new_list()));
     EXPECT_EQ(vm.gc_count, 1);
     pop();
 }
 
 TEST_F(VmTest, CollectionIsOffUntilSwitchedOn) {
     EXPECT_FALSE(vm.gc_enabled);
+    const int startup = object_count(vm.objects);
     for (int i = 0; i < 2000; ++i) new_list();  // well past the threshold
     EXPECT_EQ(vm.gc_count, 0);
-    EXPECT_EQ(object_count(vm.objects), 2000);
+    EXPECT_EQ(object_count(vm.objects), startup + 2000);
 }
 
 TEST_F(VmTest, StressCollectsOnEveryGrowingAllocation) {
@@ -205,6 +210,7 @@ TEST_P(CollectorTest, KeepsReachableAndFreesUnreachable) {
 
 TEST_P(CollectorTest, FrozenObjectsAreNeverSwept) {
     vm.gc_enabled = false;  // as while a program loads
+    const int startup = object_count(vm.objects);
     ObjList* kept = new_list();
     push(make_obj(kept));
     ObjString* name = copy_string("frozen-name");
@@ -212,7 +218,7 @@ TEST_P(CollectorTest, FrozenObjectsAreNeverSwept) {
     new_list();             // garbage of the load: the freeze collects it first
     vm.gc_enabled = true;
     freeze_heap();
-    EXPECT_EQ(object_count(vm.permanent), 2);
+    EXPECT_EQ(object_count(vm.permanent), startup + 2);
     drop(2);                // unreachable from here on, but frozen
     EXPECT_EQ(vm.objects, nullptr);
     EXPECT_TRUE(in_object_list(vm.permanent, kept));

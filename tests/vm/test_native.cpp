@@ -133,9 +133,9 @@ TEST_F(NativeTest, DefiningANativeTwiceReplacesTheFirst) {
 }
 
 TEST_F(NativeTest, TypeMethodsGoToTheirTable) {
-    EXPECT_TRUE(define_type_method(TypeMethods::String, "upper", native_one));
+    EXPECT_TRUE(define_type_method(TypeMethods::String, "zz_test_method", native_one));
     Value v;
-    EXPECT_TRUE(table_get(method_table(TypeMethods::String), str("upper"), &v));
-    EXPECT_FALSE(table_get(method_table(TypeMethods::List), str("upper"), &v));
+    EXPECT_TRUE(table_get(method_table(TypeMethods::String), str("zz_test_method"), &v));
+    EXPECT_FALSE(table_get(method_table(TypeMethods::List), str("zz_test_method"), &v));
     EXPECT_EQ(method_table(static_cast<TypeMethods>(11)), nullptr);
 }

@@ -21,6 +21,16 @@ protected:
     }
 };
 
+// Freezes what init_vm made, as the start of a run does, and forgets that
+// collection, so a test starts from an empty all-objects list.
+inline void freeze_startup_heap() {
+    const bool was = vm.gc_enabled;
+    vm.gc_enabled = true;
+    freeze_heap();
+    vm.gc_enabled = was;
+    vm.gc_count = 0;
+}
+
 inline bool in_object_list(Obj* head, const Obj* object) {
     for (Obj* o = head; o; o = o->next)
         if (o == object) return true;
