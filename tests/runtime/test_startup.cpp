@@ -139,7 +139,7 @@ TEST_F(StartupTest, OutputArrivesInOrderWithoutATerminal) {
                                     "\n--- Contents of boot.cfg ---\n{\n",
                                     "VM: Init OK\n",
                                     "VM: Launching VM with program main.kxr\n",
-                                    "Error: running programs is not built yet.\n",
+                                    "[VM Startup Error] Error loading file 'main.kxr'.\n",
                                     "\n|    KIVO VM execution ended.    |\n",
                                 });
     EXPECT_TRUE(run.output.ends_with("\n|    KIVO VM execution ended.    |\n")) << run.output;

@@ -65,7 +65,7 @@ TEST(Opcodes, SuperinstructionLayouts) {
         {Opcode::SUB_L, 3, "so", Opcode::SUB},     {Opcode::ADD_K, 3, "ko", Opcode::ADD},
         {Opcode::GEQ_LK, 4, "sko", Opcode::GEQ},   {Opcode::JN_LEQ, 5, "ooj", Opcode::LEQ},
         {Opcode::JN_GRT_LK, 7, "skooj", Opcode::GRT},
-        {Opcode::INC_LOCAL_PRE, 6, "sosso", Opcode::INC},
+        {Opcode::INC_LOCAL_PRE, 6, "sooso", Opcode::INC},
         {Opcode::INC_LOCAL_POST, 8, "sooosoo", Opcode::DUPTOP},
         {Opcode::SETLOCAL8_POP, 2, "s", Opcode::SETLOCAL8},
     };

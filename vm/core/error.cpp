@@ -27,9 +27,44 @@ const char* error_code_name(int code) {
 
 const uint8_t kThrowProgram[1] = {static_cast<uint8_t>(Opcode::THROW)};
 
+int line_of(const ObjFunction* function, int32_t offset) {
+    if (!function || offset < 0) return -1;
+    int32_t sum = 0;
+    for (uint16_t i = 0; i < function->chunk.line_count; ++i) {
+        sum += function->chunk.lines[i].count;
+        if (offset < sum) return function->chunk.lines[i].line;
+    }
+    return -1;
+}
+
+int32_t frame_offset(const CallFrame* frame) {
+    const Chunk& chunk = frame->closure->function->chunk;
+    if (frame->ip <= chunk.code || frame->ip > chunk.code + chunk.count) return -1;
+    return static_cast<int32_t>(frame->ip - chunk.code) - 1;
+}
+
+static void append_trace_line(ObjList* trace, const CallFrame* frame) {
+    ObjFunction* function = frame->closure->function;
+    int32_t offset = frame_offset(frame);
+    int line = line_of(function, offset);
+    const char* name = function->name ? function->name->chars() : "<main>";
+    const char* file = source_file_for(function, offset);
+    char text[512];
+    int n = file ? std::snprintf(text, sizeof text, "File \"%s\", line %d, in %s()", file, line, name)
+                 : std::snprintf(text, sizeof text, "line %d in %s()", line, name);
+    if (n < 0) n = 0;
+    if (n >= static_cast<int>(sizeof text)) n = static_cast<int>(sizeof text) - 1;
+    ObjString* string = copy_string(text, static_cast<size_t>(n));
+    // Held on the stack while the list may grow.
+    push(make_obj(string));
+    list_append(trace, make_obj(string));
+    pop();
+}
+
 Value vm_runtime_error(int code, const char* format, ...) {
     ObjList* trace = new_list();
     push(make_obj(trace));
+    for (int32_t i = vm.frame_count - 1; i >= 0; --i) append_trace_line(trace, &vm.frames[i]);
 
     char message[1024];
     va_list args;

@@ -5,6 +5,8 @@
 
 #include "core/value.h"
 
+#include <cstdint>
+
 enum ErrorCode : int {
     ERR_NO_ERROR = 0,
     ERR_UNKNOWN = 1,
@@ -46,5 +48,15 @@ const char* error_code_name(int code);
 // The one-byte program holding THROW that a raising frame is pointed at.
 extern const uint8_t kThrowProgram[1];
 
-// Returns the exception value. The message is cut at 1024 bytes.
+struct ObjFunction;
+struct CallFrame;
+
+// Source line of a code offset, -1 when no line run covers it.
+int line_of(const ObjFunction* function, int32_t offset);
+// Offset of the instruction a frame executed last; -1 while it points
+// outside its code (at the THROW program).
+int32_t frame_offset(const CallFrame* frame);
+
+// Returns the exception value; its trace has one line per frame, innermost
+// first. The message is cut at 1024 bytes.
 Value vm_runtime_error(int code, const char* format, ...) __attribute__((format(printf, 2, 3)));

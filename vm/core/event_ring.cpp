@@ -15,6 +15,7 @@ void event_ring_init() {
     event_ring.pending.store(0);
     event_ring.dispatch_state = DISPATCH_IDLE;
     event_ring.callback_function = nullptr;
+    event_ring.callback_frame = -1;
     event_ring.initialised.store(true);
 }
 
@@ -24,6 +25,7 @@ void event_ring_shutdown() {
     event_ring.pending.store(0);
     event_ring.dispatch_state = DISPATCH_IDLE;
     event_ring.callback_function = nullptr;
+    event_ring.callback_frame = -1;
 }
 
 bool event_ring_push(const VmEvent& event) {

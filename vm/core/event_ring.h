@@ -24,6 +24,8 @@ struct VmEvent {
     uint32_t word2;
 };
 
+static_assert(sizeof(VmEvent::word1) >= sizeof(void*), "an MQTT record pointer must fit payload word 1");
+
 constexpr int kEventRingSize = 128;   // holds at most 127
 
 enum DispatchState : int {
@@ -44,6 +46,9 @@ struct EventRing {
     std::atomic<int> pending;          // set after every push, cleared by the interpreter
     int dispatch_state;                // main thread only
     ObjFunction* callback_function;    // main thread only
+    // Index of the callback's frame: a recursive call of the same function
+    // inside the callback must not be taken for the callback's own return.
+    int32_t callback_frame;            // main thread only
 };
 
 extern EventRing event_ring;

@@ -129,7 +129,7 @@ constexpr OpcodeInfo kTable[kOpcodeCount] = {
     /* 115 */ {"JN_LEQ_LK", "skooj", 7, 0, 0, DisasmFormat::Fused, Opcode::LEQ},
     /* 116 */ {"JN_GRT_LK", "skooj", 7, 0, 0, DisasmFormat::Fused, Opcode::GRT},
     /* 117 */ {"JN_GEQ_LK", "skooj", 7, 0, 0, DisasmFormat::Fused, Opcode::GEQ},
-    /* 118 */ {"INC_LOCAL_PRE", "sosso", 6, 0, 0, DisasmFormat::Fused, Opcode::INC},
+    /* 118 */ {"INC_LOCAL_PRE", "sooso", 6, 0, 0, DisasmFormat::Fused, Opcode::INC},
     /* 119 */ {"INC_LOCAL_POST", "sooosoo", 8, 0, 0, DisasmFormat::Fused, Opcode::DUPTOP},
     /* 120 */ {"SETLOCAL8_POP", "s", 2, 1, 0, DisasmFormat::Fused, Opcode::SETLOCAL8},
     /* 121 */ {"ITER_STORE", "", 1, 0, 0, DisasmFormat::Plain, Opcode::ITER_STORE},

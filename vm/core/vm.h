@@ -12,6 +12,10 @@ constexpr int kStackMax = 256;        // slots a program may use
 // Spare slots above kStackMax for the temporaries the object routines push
 // while they allocate, so a full program stack never overruns the array.
 constexpr int kStackReserve = 32;
+// A frame starts at or below kStackMax and its byte-sized slot operands reach
+// 255 above that: the array covers every such slot, so no operand can address
+// memory outside it.
+constexpr int kSlotWindow = 256;
 constexpr int kFramesInitial = 32;
 constexpr int kModuleCacheSize = 32;
 constexpr int kTryHandlersMax = 16;
@@ -36,7 +40,7 @@ constexpr int kTypeMethodTables = 11;
 constexpr int kAbstractKinds = 5;    // bytes, sprite, grid map, scene, LED strip
 
 struct VM {
-    Value stack[kStackMax + kStackReserve];
+    Value stack[kStackMax + kStackReserve + kSlotWindow];
     Value* stack_top;
 
     CallFrame* frames;

@@ -2,6 +2,7 @@
 // empty, it has no timers, contacts, bitmaps or input bindings of its own.
 #include "core/media_services.h"
 #include "core/native.h"
+#include "natives/bitmap_hooks.h"
 
 ObjModule* register_display_module() { return empty_native_module("Display"); }
 ObjModule* register_draw_module() { return empty_native_module("Draw"); }
@@ -21,6 +22,9 @@ void free_bitmap_native(ObjBitmap* bitmap) {
     bitmap->surface = nullptr;
     bitmap->texture = nullptr;
 }
+
+// Without the media library a bitmap has no surface or texture to key.
+void bitmap_apply_color_key(ObjBitmap*) {}
 
 void reset_timer_records() {}
 void reset_contact_records() {}

@@ -1,0 +1,36 @@
+// Problems found by every phase of the compiler, collected in two program-wide
+// lists. Reporters only append; the driver decides when to print.
+#pragma once
+
+#include "KVToken.h"
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+struct Diagnostic {
+    std::string message;  // complete except for the offending token
+    std::string tag;      // the phase: "Scanner", "Parser", "Compiler", "SymTab", ...
+    std::string file;     // filled by some reporters only
+    std::int32_t line = 0;
+    std::int32_t column = 0;
+    std::int32_t tokenType = TOKEN_FALSE;  // 0 means end of file
+    std::string tokenText;
+};
+
+extern std::deque<Diagnostic> errorList;
+extern std::deque<Diagnostic> warningList;
+
+void addError(Token token, std::string tag, std::string message);
+void addErrorInFile(Token token, std::string tag, std::string message, std::string file);
+void addGeneralError(std::string tag, std::string message);
+void addErrorWithDetail(std::string tag, std::string message, std::string detail);
+void addWarning(Token token, std::string tag, std::string message, std::string file);
+
+// The report texts; empty when the list is empty.
+std::string errorReportText();
+std::string warningReportText();
+
+// Print the reports on standard output (nothing when the list is empty).
+void printErrorReport();
+void printWarningReport();

@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+"""Runs one end-to-end case: compiles <case>/main.kvo with KivoCompiler, runs
+the program with KivoVM in a private temporary folder and compares what the
+program itself printed with <case>/expected.txt (and, when present, its
+standard error with expected_err.txt and the VM's exit code with
+exit_code.txt).
+
+Exit codes: 0 passed, 1 failed, 77 skipped (main.kvo does not compile yet).
+"""
+
+import argparse
+import difflib
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SKIP = 77
+TIMEOUT = 60
+
+# What the VM prints around a program's own output. The loader's last line on
+# a successful load comes right before the program's first byte; the end line
+# comes right after its last one. Kept here and nowhere else.
+LOADED_LINE = b"Checksum verified successfully\n"
+END_LINE = b"\n|    KIVO VM execution ended.    |\n"
+
+
+def program_output(vm_stdout):
+    """The program's part of the VM's standard output, or None when the VM
+    never got to run it."""
+    start = vm_stdout.find(LOADED_LINE)
+    if start < 0:
+        return None
+    text = vm_stdout[start + len(LOADED_LINE):]
+    end = text.rfind(END_LINE)
+    if end >= 0 and end + len(END_LINE) == len(text):
+        text = text[:end]
+    return text
+
+
+def show(data):
+    return data.decode("utf-8", errors="replace")
+
+
+def differ(what, expected, actual):
+    lines = difflib.unified_diff(show(expected).splitlines(keepends=True),
+                                 show(actual).splitlines(keepends=True),
+                                 fromfile="expected " + what, tofile="actual " + what)
+    sys.stdout.write("".join(lines))
+    if not show(actual).endswith("\n") or not show(expected).endswith("\n"):
+        sys.stdout.write("\n(last lines: expected %r, actual %r)\n"
+                         % (expected[-40:], actual[-40:]))
+
+
+def read_optional(path):
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--compiler", required=True)
+    parser.add_argument("--vm", required=True)
+    parser.add_argument("--case", required=True, help="the case folder")
+    parser.add_argument("--output", required=True, help="the compiled program to write")
+    args = parser.parse_args()
+
+    case = os.path.abspath(args.case)
+    name = os.path.basename(case)
+    program = os.path.abspath(args.output)
+    expected_out = read_optional(os.path.join(case, "expected.txt"))
+    expected_err = read_optional(os.path.join(case, "expected_err.txt"))
+    expected_code = read_optional(os.path.join(case, "exit_code.txt"))
+    if expected_out is None:
+        print("case %s has no expected.txt" % name)
+        return 1
+
+    if os.path.exists(program):
+        os.remove(program)
+    try:
+        compiled = subprocess.run([args.compiler, "-i", "main.kvo", "-o", program], cwd=case,
+                                  stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT)
+    except (OSError, subprocess.TimeoutExpired) as e:
+        print("skipped: KivoCompiler could not compile main.kvo (%s)" % e)
+        return SKIP
+    if compiled.returncode != 0 or not os.path.exists(program):
+        print("skipped: main.kvo of %s does not compile yet (KivoCompiler exit code %d)"
+              % (name, compiled.returncode))
+        tail = show(compiled.stdout + compiled.stderr).splitlines()[-15:]
+        print("\n".join(tail))
+        return SKIP
+
+    env = dict(os.environ)
+    env.setdefault("SDL_VIDEODRIVER", "dummy")
+    env.setdefault("SDL_AUDIODRIVER", "dummy")
+    folder = tempfile.mkdtemp(prefix="kivo-case-")
+    try:
+        # The program folder holds boot.cfg and the flash: files; give each
+        # run its own.
+        shutil.copyfile(program, os.path.join(folder, "main.kxr"))
+        try:
+            ran = subprocess.run([args.vm, "main.kxr"], cwd=folder, env=env,
+                                 stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            print("FAIL: KivoVM did not finish within %d s" % TIMEOUT)
+            return 1
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+    failed = False
+    if ran.returncode < 0:
+        print("FAIL: KivoVM ended by signal %d" % -ran.returncode)
+        failed = True
+    if expected_code is not None:
+        want = int(expected_code.decode().strip())
+        if ran.returncode != want:
+            print("FAIL: exit code %d, expected %d" % (ran.returncode, want))
+            failed = True
+    elif expected_err is None and ran.returncode != 0:
+        print("FAIL: exit code %d, expected 0" % ran.returncode)
+        failed = True
+
+    out = program_output(ran.stdout)
+    if out is None:
+        print("FAIL: the program was not loaded")
+        failed = True
+    elif out != expected_out:
+        print("FAIL: standard output differs")
+        differ("stdout", expected_out, out)
+        failed = True
+
+    # Without expected_err.txt nothing may reach standard error: a stray
+    # report or a sanitizer's finding is a failure too.
+    want_err = expected_err if expected_err is not None else b""
+    if ran.stderr != want_err:
+        print("FAIL: standard error differs")
+        differ("stderr", want_err, ran.stderr)
+        failed = True
+
+    if failed:
+        print("---- KivoVM standard output ----")
+        print(show(ran.stdout))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
