@@ -1,6 +1,7 @@
 #include "runtime/boot_config.h"
 
 #include "json/json_tree.h"
+#include "natives/storage_units.h"
 
 #include <json-parser/json.h>
 
@@ -343,7 +344,10 @@ bool write_boot_config() {
     return true;
 }
 
-void set_program_folder(const std::string& folder) { g_program_folder = folder; }
+void set_program_folder(const std::string& folder) {
+    g_program_folder = folder;
+    set_flash_folder(folder);  // "flash:" is the program's folder, "sd:" the one beside it
+}
 
 const std::string& program_folder() { return g_program_folder; }
 
