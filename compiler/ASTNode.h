@@ -250,6 +250,7 @@ class ASTTernaryExpression : public ASTExpression {
 
 // A compound assignment's value is an ASTInfixExpr whose left operand is the
 // target itself; the target is then owned through the infix expression only.
+// Code that replaces either link must keep that in mind (see sharesTarget).
 class ASTAssignExpr : public ASTExpression {
     KV_AST_NODE(AssignExpr)
     ~ASTAssignExpr() override;
@@ -425,7 +426,8 @@ struct EnumEntry {
     NodePtr value;
 };
 
-// Members keep the order in which they were written.
+// Members keep the order in which they were written; add them with insert()
+// so that the name index stays right.
 class ASTEnumStatement : public ASTStatement {
     KV_AST_NODE(EnumStatement)
     std::string name;
