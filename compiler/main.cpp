@@ -1,18 +1,11 @@
-// KivoCompiler entry point. The driver proper (phases, reports, prompt) grows
-// here; for now it answers the version and help switches.
-#include <cstdio>
-#include <cstring>
+// KivoCompiler entry point.
+#include "Driver.h"
 
-static const char* kVersion = "0.9.9.20261120";
+#include "core/vm.h"
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-v") == 0 || std::strcmp(argv[i], "--version") == 0) {
-            std::printf("KIVO Compiler version %s\n", kVersion);
-            std::printf("The Kivo kit developers\n");
-            return 0;
-        }
-    }
-    std::fprintf(stderr, "Uso: KivoCompiler [options]\n");
-    return 1;
+    init_vm();
+    int code = compilerMain(argc, argv);
+    free_vm();
+    return code;
 }

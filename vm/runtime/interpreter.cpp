@@ -38,6 +38,8 @@ bool module_number_known(int m) { return m >= 0 && m < kNativeModuleCount && nat
 
 }  // namespace
 
+uint64_t run_step_budget = 0;
+
 int run() {
     vm.gc_enabled = true;
     if (!vm.permanent && vm.objects) freeze_heap();
@@ -47,6 +49,7 @@ int run() {
     uint8_t* ip = frame->ip;
     Value* constants = frame->closure->function->chunk.constants;
     Value* const stack_end = vm.stack + kStackMax;
+    uint64_t steps_left = run_step_budget;
 
 #define SYNC() (frame->ip = ip)
 #define RELOAD()                                               \
@@ -82,6 +85,11 @@ int run() {
             poll_events();                                                          \
             RELOAD();                                                               \
         }                                                                           \
+    } while (0)
+// Only backward jumps and calls can make a program run on without end.
+#define STEP()                                                                   \
+    do {                                                                         \
+        if (run_step_budget && steps_left-- == 0) FATAL("Step budget exhausted."); \
     } while (0)
 #define NAME_AT(p) as_string(constants[read16(p)])
 #define FATAL(text)                          \
@@ -136,6 +144,7 @@ int run() {
         case Opcode::LOOP: {
             uint16_t d = read16(ip);
             ip = ip + 2 - d;
+            STEP();
             POLL();
             break;
         }
@@ -397,6 +406,7 @@ int run() {
         }
         case Opcode::CALL: {
             int argc = *ip++;
+            STEP();
             OUT(call_value(peek(argc), argc));
             POLL();
             break;
@@ -405,6 +415,7 @@ int run() {
             ObjString* name = NAME_AT(ip);
             int argc = ip[2];
             ip += 3;
+            STEP();
             OUT(invoke(name, argc));
             POLL();
             break;
@@ -413,6 +424,7 @@ int run() {
             ObjString* name = NAME_AT(ip);
             int argc = ip[2];
             ip += 3;
+            STEP();
             OUT(invoke_inside(name, argc));
             POLL();
             break;
@@ -421,6 +433,7 @@ int run() {
             ObjString* name = NAME_AT(ip);
             int argc = ip[2];
             ip += 3;
+            STEP();
             OUT(super_invoke(name, argc));
             POLL();
             break;
@@ -737,6 +750,7 @@ int run() {
 #undef PUSH
 #undef RAISE
 #undef POLL
+#undef STEP
 #undef NAME_AT
 #undef FATAL
 }

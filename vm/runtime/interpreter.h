@@ -21,6 +21,10 @@
 // opcode, a fatal try-handler condition, a SWAP underflow or an uncaught
 // exception. Runs the frames already pushed.
 int run();
+// Backward jumps and calls one run may make before it stops the program with
+// the report "Step budget exhausted." and returns 2; 0, the default, sets no
+// limit. For hosts that run programs they cannot trust to end (fuzzing).
+extern uint64_t run_step_budget;
 // Wraps the script in a closure, calls it and runs it to the end; collection
 // is off again afterwards. What LaunchVM does once the program is loaded, and
 // what tests call with functions they built themselves.

@@ -1,0 +1,459 @@
+#include "Compiler.h"
+
+#include "Diagnostics.h"
+#include "Disassembler.h"
+#include "ProgramWriter.h"
+
+#include "core/memory.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+bool superinstructionsEnabled = true;
+std::int64_t superinstructionCounts[27] = {};
+
+namespace {
+
+const Token* tokenOf(const ASTNode* node) {
+    if (auto* e = dynamic_cast<const ASTExpression*>(node)) return &e->token;
+    if (auto* s = dynamic_cast<const ASTStatement*>(node)) return &s->token;
+    return nullptr;
+}
+
+bool statsRegistered = false;
+
+void countSuperinstruction(std::uint8_t op) {
+    if (op < kFirstSuperinstruction || op > kLastSuperinstruction) return;
+    ++superinstructionCounts[op - kFirstSuperinstruction];
+    if (!statsRegistered) {
+        statsRegistered = true;
+        std::atexit(printSuperinstructionStats);
+    }
+}
+
+}  // namespace
+
+void printSuperinstructionStats() {
+    if (!std::getenv("KIVO_PH_STATS")) return;
+    std::int64_t total = 0;
+    for (std::int64_t c : superinstructionCounts) total += c;
+    std::printf("PH superinstrucciones emitidas: %lld\n", static_cast<long long>(total));
+    for (int i = 0; i < 27; ++i)
+        if (superinstructionCounts[i])
+            std::printf("PH   %-16s %lld\n", opcode_info(static_cast<std::uint8_t>(kFirstSuperinstruction + i)).name,
+                        static_cast<long long>(superinstructionCounts[i]));
+}
+
+std::string sourceFileOfNode(const std::vector<SourceNodeRange>& ranges, const ASTNode* node) {
+    if (!node || ranges.empty()) return "unknown";
+    std::size_t low = 0, high = ranges.size() - 1;
+    const std::int32_t id = node->id;
+    for (;;) {
+        const std::size_t mid = low + (high - low) / 2;
+        if (id < ranges[mid].first) {
+            if (mid == 0) return "unknown";
+            high = mid - 1;
+        } else if (id > ranges[mid].last) {
+            low = mid + 1;
+        } else {
+            return ranges[mid].file;
+        }
+        if (low > high) return "unknown";
+    }
+}
+
+// ---- functions -----------------------------------------------------------------
+
+void Compiler::beginFunction(FunctionCompiler& fc, ASTNode* node, int type) {
+    fc.enclosing = current_;
+    fc.type = type;
+    fc.localCount = 0;
+    fc.scopeDepth = 0;
+    fc.tryDepth = 0;
+    fc.function = new_function();
+    current_ = &fc;
+    if (type != 3) {
+        std::string name;
+        if (auto* lit = nodeAs<ASTFunctionLiteral>(node)) name = "fn@L" + std::to_string(lit->token.line);
+        else if (auto* decl = nodeAs<ASTFunctionDecl>(node)) name = decl->name;
+        fc.function->name = copy_string(name.c_str(), name.size());
+    }
+    Local& slot0 = fc.locals[fc.localCount++];
+    slot0.name = type != 0 && type != 3 ? "this" : "";
+    slot0.depth = 0;
+    slot0.captured = 0;
+}
+
+std::string Compiler::functionName(ObjFunction* f) const {
+    if (!f || !f->name) return "<main>";
+    return std::string(f->name->chars(), f->name->length);
+}
+
+ObjFunction* Compiler::endFunction() {
+    FunctionCompiler* fc = current_;
+    for (int i = 0; i < fc->localCount; ++i)
+        if (fc->locals[i].depth > 0 && output_)
+            output_->endLocal(i, fc->locals[i].depth, fc->locals[i].name, codeCount());
+    if (fc->type == 1) {
+        emitOp(Opcode::GETLOCAL8);
+        emitByte(0);
+    } else {
+        emitOp(Opcode::NIL);
+    }
+    emitOp(Opcode::RETURN);
+    emitOp(Opcode::HALT);
+
+    if (verbose_) {
+        const std::string name = functionName(fc->function);
+        std::printf("\n\n=======================================================\n");
+        std::printf("|          Disassemble : %s\n", name.c_str());
+        std::printf("=======================================================\n");
+        std::printf("%s:\n", name.c_str());
+        for (int at = 0; at < chunk().count;) at = disassembleInstruction(&chunk(), at);
+        printChunkConstants(&chunk());
+    }
+
+    std::string owner = "<NULL>";
+    if (fc->enclosing) owner = fc->enclosing->type == 3 ? "<main>" : functionName(fc->enclosing->function);
+    const bool isScript = fc->type == 3;
+    functions_.push_back({fc->type, fc->function, owner});
+    if (output_) output_->writeFunction(fc->function, owner, isScript ? &scriptSourceMap_ : nullptr);
+    if (verbose_) {
+        std::printf("\n\nLocales\n-------\n");
+        for (int i = 0; i < fc->localCount; ++i) std::printf("%06d %s\n", i, fc->locals[i].name.c_str());
+    }
+    current_ = fc->enclosing;
+    return fc->function;
+}
+
+void Compiler::endScope() {
+    FunctionCompiler* fc = current_;
+    --fc->scopeDepth;
+    while (fc->localCount > 0 && fc->locals[fc->localCount - 1].depth > fc->scopeDepth) {
+        Local& l = fc->locals[fc->localCount - 1];
+        if (output_) output_->endLocal(fc->localCount - 1, l.depth, l.name, codeCount());
+        emitOp(l.captured ? Opcode::CLOSE_UPVALUE : Opcode::POP);
+        --fc->localCount;
+    }
+}
+
+// ---- bytes, constants, jumps ------------------------------------------------------
+
+void Compiler::emitByte(std::uint8_t b) {
+    Chunk& c = chunk();
+    if (current_->type == 3 && output_ && output_->fileIndex() >= 0) scriptSourceMap_[c.count] = output_->fileIndex();
+    if (c.count >= c.capacity) {
+        const std::int32_t cap = c.capacity < 8 ? 8 : c.capacity * 2;
+        c.code = grow_array(c.code, static_cast<size_t>(c.capacity), static_cast<size_t>(cap));
+        c.capacity = cap;
+    }
+    c.code[c.count++] = b;
+    const auto line = static_cast<std::uint16_t>(currentLine_);
+    // A run's count is 16 bits: a longer run of one line continues in a new run.
+    if (c.line_count > 0 && c.lines[c.line_count - 1].line == line && c.lines[c.line_count - 1].count < 0xFFFF) {
+        ++c.lines[c.line_count - 1].count;
+        return;
+    }
+    if (c.line_count == 0xFFFF) {
+        // The run table is 16 bits too; the function cannot be described.
+        if (!lineTableFull_) error("Compiler", " Too many source lines in one function.");
+        lineTableFull_ = true;
+        ++c.lines[c.line_count - 1].count;
+        return;
+    }
+    if (c.line_count >= c.line_capacity) {
+        const int cap = c.line_capacity < 8 ? 8 : std::min(c.line_capacity * 2, 0xFFFF);
+        c.lines = grow_array(c.lines, c.line_capacity, static_cast<size_t>(cap));
+        c.line_capacity = static_cast<std::uint16_t>(cap);
+    }
+    c.lines[c.line_count++] = LineRun{line, 1};
+}
+
+void Compiler::emitOpK16(Opcode op, std::uint16_t k) {
+    emitOp(op);
+    emitByte(static_cast<std::uint8_t>(k >> 8));
+    emitByte(static_cast<std::uint8_t>(k & 0xFF));
+}
+
+std::uint16_t Compiler::makeConstant(Value v) {
+    auto found = current_->constantIndex.find(v);
+    if (found != current_->constantIndex.end()) return static_cast<std::uint16_t>(found->second);
+    Chunk& c = chunk();
+    if (c.const_count >= 65536) {
+        error("Compiler", " Too many constants in one chunk.");
+        return 0;
+    }
+    const std::int32_t index = addConstant(&c, v);
+    current_->constantIndex.emplace(v, index);
+    return static_cast<std::uint16_t>(index);
+}
+
+void Compiler::emitConstant(Value v) {
+    const std::uint16_t index = makeConstant(v);
+    if (index <= 255) {
+        const std::int32_t at = codeCount();
+        emitOp(Opcode::CONSTANT8);
+        emitByte(static_cast<std::uint8_t>(index));
+        noteInstruction(static_cast<std::uint8_t>(Opcode::CONSTANT8), at);
+    } else {
+        emitOpK16(Opcode::CONSTANT, index);
+    }
+}
+
+std::uint16_t Compiler::identifierConstant(const std::string& name) {
+    return makeConstant(make_obj(copy_string(name.c_str(), name.size())));
+}
+
+std::int32_t Compiler::emitJump(Opcode op) {
+    emitOp(op);
+    emitByte(0xFF);
+    emitByte(0xFF);
+    return codeCount() - 2;
+}
+
+void Compiler::patchJump(std::int32_t offset) {
+    const std::int32_t distance = codeCount() - offset - 2;
+    if (distance > 65535) error("Compiler", " Too much code to jump over. Max Jump 65535 bytes.");
+    chunk().code[offset] = static_cast<std::uint8_t>((distance >> 8) & 0xFF);
+    chunk().code[offset + 1] = static_cast<std::uint8_t>(distance & 0xFF);
+    barrier_ = codeCount();
+}
+
+void Compiler::emitLoop(std::int32_t loopStart) {
+    emitOp(Opcode::LOOP);
+    const std::int32_t distance = codeCount() - loopStart + 2;
+    if (distance > 65535) error("Compiler", " Loop body too large.");
+    emitByte(static_cast<std::uint8_t>((distance >> 8) & 0xFF));
+    emitByte(static_cast<std::uint8_t>(distance & 0xFF));
+}
+
+// ---- locals and upvalues --------------------------------------------------------
+
+void Compiler::addLocal(const std::string& name) {
+    FunctionCompiler* fc = current_;
+    if (fc->localCount >= 256) {
+        error("Compiler", " Too many local variables in function.");
+        return;
+    }
+    Local& l = fc->locals[fc->localCount++];
+    l.name = name;
+    l.depth = -1;
+    l.captured = 0;
+    if (output_) output_->addLocal(fc->localCount - 1, fc->scopeDepth, name, codeCount());
+}
+
+void Compiler::declareVariable(const std::string& name) {
+    FunctionCompiler* fc = current_;
+    if (fc->scopeDepth == 0) return;
+    for (int i = fc->localCount - 1; i >= 0; --i) {
+        const Local& l = fc->locals[i];
+        if (l.depth != -1 && l.depth < fc->scopeDepth) break;
+        if (l.name == name) error("Compiler", " Already a variable with this name in this scope.");
+    }
+    addLocal(name);
+}
+
+void Compiler::markInitialized() {
+    if (current_->scopeDepth == 0 || current_->localCount == 0) return;
+    current_->locals[current_->localCount - 1].depth = current_->scopeDepth;
+}
+
+void Compiler::defineVariable(std::uint16_t global) {
+    if (current_->scopeDepth == 0) {
+        emitOpK16(Opcode::DEFGLOBAL, global);
+        return;
+    }
+    markInitialized();
+}
+
+int Compiler::resolveLocal(FunctionCompiler* fc, const std::string& name) {
+    for (int i = fc->localCount - 1; i >= 0; --i) {
+        if (fc->locals[i].name != name) continue;
+        if (fc->locals[i].depth == -1) error("Compiler", " Can't read local variable in its own initializer.");
+        return i;
+    }
+    return -1;
+}
+
+int Compiler::resolveUpvalue(FunctionCompiler* fc, const std::string& name) {
+    if (!fc->enclosing) return -1;
+    const int local = resolveLocal(fc->enclosing, name);
+    if (local != -1) {
+        fc->enclosing->locals[local].captured = 1;
+        return addUpvalue(fc, static_cast<std::uint16_t>(local), 1);
+    }
+    const int up = resolveUpvalue(fc->enclosing, name);
+    if (up != -1) return addUpvalue(fc, static_cast<std::uint16_t>(up), 0);
+    return -1;
+}
+
+int Compiler::addUpvalue(FunctionCompiler* fc, std::uint16_t index, std::uint8_t isLocal) {
+    const int count = fc->function->upvalue_count;
+    for (int i = 0; i < count; ++i)
+        if (fc->upvalues[i].index == index && fc->upvalues[i].isLocal == isLocal) return i;
+    if (count >= 256) {
+        error("Parser", " Too many closure variables in function.");
+        return 0;
+    }
+    fc->upvalues[count] = Upvalue{index, isLocal};
+    return fc->function->upvalue_count++;
+}
+
+// ---- errors ---------------------------------------------------------------------
+
+void Compiler::error(const std::string& tag, const std::string& message) {
+    Token t;
+    t.line = currentLine_;
+    t.column = 0;
+    t.type = TOKEN_FALSE;
+    addErrorInFile(t, tag, message, currentFile_ == "unknown" ? "" : currentFile_);
+}
+
+void Compiler::errorAt(const ASTNode* node, const std::string& tag, const std::string& message) {
+    const Token* t = tokenOf(node);
+    addError(t ? *t : Token{currentLine_, 0, TOKEN_FALSE, ""}, tag, message);
+}
+
+// The loader refuses words longer than 127 bytes, so such a name would make a
+// program that compiles but never loads.
+bool Compiler::checkName(const ASTNode* node, const std::string& name, const char* what) {
+    if (name.size() <= 127) return true;
+    errorAt(node, "Compiler", std::string(" The ") + what + " name is longer than 127 bytes: " + name.substr(0, 32) + "...");
+    return false;
+}
+
+// ---- fuser ----------------------------------------------------------------------
+
+void Compiler::noteInstruction(std::uint8_t op, std::int32_t offset) {
+    if (!superinstructionsEnabled) return;
+    if (watched_ != &chunk()) {
+        watched_ = &chunk();
+        barrier_ = offset;
+        window_.clear();
+    } else if (offset != expected_) {
+        window_.clear();
+    }
+    if (window_.size() >= 8) window_.erase(window_.begin());
+    window_.push_back({op, offset});
+    expected_ = codeCount();
+}
+
+void Compiler::replaceTail(int k, const std::uint8_t* bytes, int n) {
+    Chunk& c = chunk();
+    const std::int32_t pos = window_[window_.size() - static_cast<std::size_t>(k)].offset;
+    while (c.count > pos + n) {
+        --c.count;
+        scriptSourceMap_.erase(c.count);
+        if (c.line_count > 0) {
+            LineRun& run = c.lines[c.line_count - 1];
+            if (--run.count == 0) --c.line_count;
+        }
+    }
+    for (int i = 0; i < n; ++i) c.code[pos + i] = bytes[i];
+    window_.resize(window_.size() - static_cast<std::size_t>(k));
+    window_.push_back({bytes[0], pos});
+    expected_ = c.count;
+    countSuperinstruction(bytes[0]);
+}
+
+void Compiler::fuseBinary(Opcode op) {
+    const std::int32_t at = codeCount() - 1;
+    noteInstruction(static_cast<std::uint8_t>(op), at);
+    if (!superinstructionsEnabled) return;
+    int arith = -1, cmp = -1;
+    switch (op) {
+    case Opcode::ADD: arith = 0; break;
+    case Opcode::SUB: arith = 1; break;
+    case Opcode::MULT: arith = 2; break;
+    case Opcode::LES: cmp = 0; break;
+    case Opcode::LEQ: cmp = 1; break;
+    case Opcode::GRT: cmp = 2; break;
+    case Opcode::GEQ: cmp = 3; break;
+    default: return;
+    }
+    const std::uint8_t* code = chunk().code;
+    const std::size_t n = window_.size();
+    auto is = [&](std::size_t back, Opcode o) { return window_[n - back].op == static_cast<std::uint8_t>(o); };
+    const auto opb = static_cast<std::uint8_t>(op);
+    if (n >= 3 && is(3, Opcode::GETLOCAL8) && is(2, Opcode::CONSTANT8) && window_[n - 3].offset >= barrier_) {
+        const std::uint8_t f = static_cast<std::uint8_t>(arith >= 0 ? 94 + arith : 106 + cmp);
+        const std::uint8_t bytes[4] = {f, code[window_[n - 3].offset + 1], code[window_[n - 2].offset + 1], opb};
+        replaceTail(3, bytes, 4);
+        return;
+    }
+    if (arith < 0) return;
+    if (n >= 3 && is(3, Opcode::GETLOCAL8) && is(2, Opcode::GETLOCAL8) && window_[n - 3].offset >= barrier_) {
+        const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(97 + arith), code[window_[n - 3].offset + 1],
+                                       code[window_[n - 2].offset + 1], opb};
+        replaceTail(3, bytes, 4);
+        return;
+    }
+    if (n >= 2 && is(2, Opcode::GETLOCAL8) && window_[n - 2].offset >= barrier_) {
+        const std::uint8_t bytes[3] = {static_cast<std::uint8_t>(100 + arith), code[window_[n - 2].offset + 1], opb};
+        replaceTail(2, bytes, 3);
+        return;
+    }
+    if (n >= 2 && is(2, Opcode::CONSTANT8) && window_[n - 2].offset >= barrier_) {
+        const std::uint8_t bytes[3] = {static_cast<std::uint8_t>(103 + arith), code[window_[n - 2].offset + 1], opb};
+        replaceTail(2, bytes, 3);
+    }
+}
+
+std::int32_t Compiler::emitJumpIfFalse() {
+    if (superinstructionsEnabled && !window_.empty() && watched_ == &chunk() && expected_ == codeCount() &&
+        window_.back().offset >= barrier_) {
+        const std::int32_t at = window_.back().offset;
+        const std::uint8_t op = window_.back().op;
+        std::uint8_t* code = chunk().code;
+        int cmp = -1;
+        switch (static_cast<Opcode>(op)) {
+        case Opcode::LES: cmp = 0; break;
+        case Opcode::LEQ: cmp = 1; break;
+        case Opcode::GRT: cmp = 2; break;
+        case Opcode::GEQ: cmp = 3; break;
+        default: break;
+        }
+        if (cmp >= 0) {
+            code[at] = static_cast<std::uint8_t>(110 + cmp);
+            emitByte(op);
+            countSuperinstruction(static_cast<std::uint8_t>(110 + cmp));
+        } else if (op >= 106 && op <= 109) {
+            code[at] = static_cast<std::uint8_t>(op + 8);
+            countSuperinstruction(static_cast<std::uint8_t>(op + 8));
+        }
+    }
+    window_.clear();
+    return emitJump(Opcode::JUMP_IF_FALSE_POP);
+}
+
+void Compiler::fuseAfterPop() {
+    noteInstruction(static_cast<std::uint8_t>(Opcode::POP), codeCount() - 1);
+    if (!superinstructionsEnabled) return;
+    const std::size_t n = window_.size();
+    const std::uint8_t* code = chunk().code;
+    auto is = [&](std::size_t back, Opcode o) { return window_[n - back].op == static_cast<std::uint8_t>(o); };
+    auto operand = [&](std::size_t back) { return code[window_[n - back].offset + 1]; };
+    auto collapse = [&](std::size_t k, Opcode f) {
+        const std::int32_t at = window_[n - k].offset;
+        chunk().code[at] = static_cast<std::uint8_t>(f);
+        window_.resize(n - k);
+        window_.push_back({static_cast<std::uint8_t>(f), at});
+        countSuperinstruction(static_cast<std::uint8_t>(f));
+    };
+    if (n >= 6 && is(6, Opcode::GETLOCAL8) && is(5, Opcode::DUPTOP) && is(4, Opcode::INC) &&
+        is(3, Opcode::SETLOCAL8) && is(2, Opcode::POP) && is(1, Opcode::POP) && window_[n - 6].offset >= barrier_ &&
+        operand(6) == operand(3)) {
+        collapse(6, Opcode::INC_LOCAL_POST);
+        return;
+    }
+    if (n >= 4 && is(4, Opcode::GETLOCAL8) && is(3, Opcode::INC) && is(2, Opcode::SETLOCAL8) && is(1, Opcode::POP) &&
+        window_[n - 4].offset >= barrier_ && operand(4) == operand(2)) {
+        collapse(4, Opcode::INC_LOCAL_PRE);
+        return;
+    }
+    if (n >= 2 && is(2, Opcode::SETLOCAL8) && is(1, Opcode::POP) && window_[n - 2].offset >= barrier_) {
+        const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(Opcode::SETLOCAL8_POP), operand(2)};
+        replaceTail(2, bytes, 2);
+    }
+}

@@ -1,0 +1,14 @@
+// Readable listing of compiled code on standard output. Reads the chunk only.
+#pragma once
+
+#include "core/object.h"
+
+// Source line of a code offset from the run-length table; -1 when none.
+int lineOfOffset(const Chunk* chunk, int offset);
+
+// Lists one instruction (a closure also its captured variables) and returns
+// the offset of the next one. An instruction cut short by the end of the code
+// is listed as such and ends the listing (returns chunk->count).
+int disassembleInstruction(const Chunk* chunk, int offset);
+int printConstantInstruction(const char* name, const Chunk* chunk, int offset);
+void printChunkConstants(const Chunk* chunk);

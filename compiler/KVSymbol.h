@@ -1,0 +1,98 @@
+// The symbol table: a tree of scopes (functions, classes, structs, blocks,
+// loops) holding symbols (variables, constants, struct fields), built by one
+// pass over the program before any code is generated.
+#pragma once
+
+#include "ASTNode.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class KVSymbolScope;
+
+class KVSymbolNode {
+public:
+    explicit KVSymbolNode(std::string name, std::int32_t kind) : kind(kind), name(std::move(name)) {}
+    virtual ~KVSymbolNode() = default;
+    KVSymbolNode(const KVSymbolNode&) = delete;
+    KVSymbolNode& operator=(const KVSymbolNode&) = delete;
+
+    virtual bool addChild(KVSymbolNode* entry) = 0;
+    virtual void removeChild(KVSymbolNode* entry) = 0;
+    // Appends the dump lines of the entry (and its children) to `out`.
+    virtual void dump(std::string& out, int level) const = 0;
+    virtual KVSymbolNode* find(const std::string& name) = 0;
+    virtual KVSymbolNode* findChild(const std::string& name) = 0;
+    virtual KVSymbolNode* resolve(const std::string& name, KVSymbolScope* start) = 0;
+    static std::string kindName(std::int32_t nodeKind);
+
+    bool isScope() const { return kind == 1; }
+
+    std::int32_t kind = 0;  // 0 symbol, 1 scope
+    std::string name;
+    ASTNode* declaringNode = nullptr;  // not owned
+    std::int32_t typeCode = 0;         // 39 constant, 41 array variable, else 0
+    std::int32_t index = 0;            // node id of the declaring node
+};
+
+class KVSymbol : public KVSymbolNode {
+public:
+    explicit KVSymbol(std::string name) : KVSymbolNode(std::move(name), 0) {}
+    bool addChild(KVSymbolNode*) override { return false; }
+    void removeChild(KVSymbolNode*) override {}
+    void dump(std::string& out, int level) const override;
+    KVSymbolNode* find(const std::string& name) override;
+    KVSymbolNode* findChild(const std::string& name) override;
+    KVSymbolNode* resolve(const std::string&, KVSymbolScope*) override { return nullptr; }
+};
+
+class KVSymbolScope : public KVSymbolNode {
+public:
+    explicit KVSymbolScope(std::string name) : KVSymbolNode(std::move(name), 1) {}
+    ~KVSymbolScope() override;
+    bool addChild(KVSymbolNode* entry) override;
+    void removeChild(KVSymbolNode* entry) override;
+    void dump(std::string& out, int level) const override;
+    KVSymbolNode* find(const std::string& name) override;
+    KVSymbolNode* findChild(const std::string& name) override;
+    KVSymbolNode* resolve(const std::string& name, KVSymbolScope* start) override;
+
+    KVSymbolScope* parent = nullptr;
+    std::vector<KVSymbolNode*> children;  // owned, in insertion order
+    // The children of each name, in insertion order: resolving a name does
+    // not scan a scope that holds thousands of globals.
+    std::unordered_map<std::string, std::vector<KVSymbolNode*>> byName;
+};
+
+// First child of `scope` named `name`: any symbol, or a scope declared by a
+// function or class, or one whose index equals `index`.
+KVSymbolNode* findInScope(KVSymbolScope* scope, const std::string& name, std::int32_t index);
+// Destroys every descendant of `scope` and empties its children.
+void deleteTree(KVSymbolScope* scope);
+
+class SymTab {
+public:
+    SymTab();
+    ~SymTab();
+    SymTab(const SymTab&) = delete;
+    SymTab& operator=(const SymTab&) = delete;
+
+    // The symbol pass over one statement or declaration.
+    void collect(ASTNode* node);
+    void collectInExpression(ASTNode* node);
+    KVSymbolNode* lookup(const std::string& name);
+    std::string dumpText() const;
+
+    KVSymbolScope* global = nullptr;
+    KVSymbolScope* current = nullptr;
+
+private:
+    KVSymbolScope* open(const std::string& name, ASTNode* node);
+    void close();
+    void collectVarStatement(ASTVarStatement* node);
+    // Scopes refused by their parent (a second function of the same name):
+    // still linked from their node and used, owned here.
+    std::vector<KVSymbolScope*> orphans_;
+};

@@ -1,0 +1,45 @@
+// Phase 1: follows the import and use clauses of the main file and lists the
+// source files and native modules the program needs, dependencies first.
+// Works on a bare scanner's tokens; builds no trees.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class KVScanner;
+
+struct SourceUnit {
+    uint8_t module;    // 1: a native module named by use; 0: a source file
+    std::string path;  // file: relative to the project root, '/' separators; module: its name
+    std::string text;  // module: the source it brings with it; file: empty
+};
+
+class Preprocessor {
+public:
+    bool run(const std::string& mainFile, const std::string& projectRoot);
+    void processFile(const std::string& fileName, const std::string& text, const std::string& projectRoot);
+    bool parseUse(KVScanner& scanner, const std::string& projectRoot, const std::string& fileName);
+    // Whole file with CR LF read as LF; empty (after reporting) when unreadable.
+    std::string readSource(const std::string& path);
+    bool hasModuleUnit(const std::string& name) const;
+
+    const std::vector<SourceUnit>& units() const { return units_; }
+
+private:
+    bool onImportStack(const std::string& unitPath) const;
+    bool hasFileUnit(const std::string& unitPath) const;
+
+    std::vector<SourceUnit> units_;
+    std::vector<std::string> importStack_;
+};
+
+// The use clause a module brings for the modules it needs ("Display" needs
+// Draw, "Draw" needs Bitmap); empty for every other name.
+std::string impliedModules(const std::string& moduleName);
+std::string addSourceExtension(const std::string& name);
+// path relative to base, both made weakly canonical; '/' separators.
+std::string relativePath(const std::string& path, const std::string& base);
+int findNativeModule(const std::string& name);
+// Reads a file whole in text mode (CR LF as LF). False when it cannot be read.
+bool readTextFile(const std::string& path, std::string& text);

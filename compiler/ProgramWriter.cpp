@@ -1,0 +1,401 @@
+#include "ProgramWriter.h"
+
+#include "Diagnostics.h"
+#include "Driver.h"
+
+#include "core/memory.h"
+
+#include <openssl/evp.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+int addConstant(Chunk* chunk, Value value) {
+    if (chunk->const_count >= chunk->const_capacity) {
+        int32_t old = chunk->const_capacity;
+        int32_t grown = old < 8 ? 8 : old * 2;
+        chunk->constants = grow_array(chunk->constants, static_cast<size_t>(old), static_cast<size_t>(grown));
+        chunk->const_capacity = grown;
+    }
+    chunk->constants[chunk->const_count] = value;
+    return chunk->const_count++;
+}
+
+namespace {
+
+void putLe(uint8_t* at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+std::string decimal(long long value) {
+    char buffer[24];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+// printf "%.17g" in the C locale; subnormals as a signed zero, since the
+// loader's conversion refuses them.
+std::string doubleText(double d) {
+    if (std::fpclassify(d) == FP_SUBNORMAL) return std::signbit(d) ? "-0" : "0";
+    if (std::isnan(d)) return std::signbit(d) ? "-nan" : "nan";
+    char buffer[40];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::general, 17);
+    return std::string(buffer, result.ptr);
+}
+
+// A private temporary file beside target, readable like a normal output.
+std::FILE* openTemporaryBeside(const std::string& target, std::string& tempPath) {
+    std::vector<char> name(target.begin(), target.end());
+    static const char kSuffix[] = ".tmp-XXXXXX";
+    name.insert(name.end(), kSuffix, kSuffix + sizeof kSuffix);
+    int fd = mkstemp(name.data());
+    if (fd < 0) return nullptr;
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    tempPath = name.data();
+    std::FILE* file = fdopen(fd, "wb+");
+    if (!file) {
+        close(fd);
+        unlink(tempPath.c_str());
+        tempPath.clear();
+    }
+    return file;
+}
+
+}  // namespace
+
+std::array<uint8_t, kProgramHeaderSize> ProgramHeader::encode() const {
+    std::array<uint8_t, kProgramHeaderSize> bytes{};
+    putLe(&bytes[0], magic, 4);
+    bytes[4] = major;
+    bytes[5] = minor;
+    bytes[6] = patch;
+    bytes[7] = flags;
+    putLe(&bytes[8], compileTime, 4);
+    putLe(&bytes[12], headerSize, 2);
+    putLe(&bytes[14], reserved0, 2);
+    putLe(&bytes[16], programSize, 4);
+    putLe(&bytes[20], functionCount, 4);
+    std::memcpy(&bytes[24], digest.data(), digest.size());
+    return bytes;
+}
+
+ProgramWriter::~ProgramWriter() {
+    if (active_) close();
+}
+
+std::string ProgramWriter::debugFileName(const std::string& outputPath) {
+    size_t slash = outputPath.find_last_of("/\\");
+    size_t dot = outputPath.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return outputPath + ".kxd";
+    std::string name = outputPath.substr(0, dot) + ".kxd";
+    // A program named like its debug file would be overwritten by it.
+    return name == outputPath ? outputPath + ".kxd" : name;
+}
+
+const std::string& ProgramWriter::debugPath() const {
+    static const std::string kNone;
+    return debug_ ? debug_->path() : kNone;
+}
+
+uint32_t ProgramWriter::idOf(const ObjFunction* function) const {
+    auto it = ids_.find(function);
+    return it == ids_.end() ? 0 : it->second;
+}
+
+void ProgramWriter::open(const std::string& outputPath) {
+    open(outputPath, nodeRangeFiles(), lineInformationEnabled);
+}
+
+void ProgramWriter::open(const std::string& outputPath, const std::vector<std::string>& sourceNames,
+                         bool lineInfo) {
+    if (active_) abandon();
+    outputPath_ = outputPath;
+    failed_ = false;
+    file_ = openTemporaryBeside(outputPath, tempPath_);
+    if (!file_) {
+        std::printf("Error: El archivo no se puede abrir\n");
+        addGeneralError("ProgramWriter", "Cannot create the output file: " + outputPath + " (" +
+                                             std::strerror(errno) + ")");
+        failed_ = true;
+    }
+    active_ = true;
+    functionCount_ = 0;
+    ids_.clear();
+    flags_ = lineInfo ? 0 : kProgramFlagNoLineInfo;
+    headerWritten_ = false;
+    debug_ = std::make_unique<DebugGenerator>(debugFileName(outputPath));
+    for (const std::string& name : sourceNames) debug_->addSource(name);
+    writeHeader();
+}
+
+void ProgramWriter::put(const void* data, std::size_t size) {
+    if (!file_ || size == 0) return;
+    if (std::fwrite(data, 1, size, file_) != size) failed_ = true;
+}
+
+void ProgramWriter::writeHeader() {
+    if (!file_) return;
+    headerPos_ = std::ftell(file_);
+    ProgramHeader header;
+    header.flags = flags_;
+    header.compileTime = static_cast<uint32_t>(std::time(nullptr));
+    auto bytes = header.encode();
+    put(bytes.data(), bytes.size());
+    put("KXRCODE", 7);
+    codePos_ = std::ftell(file_);
+    headerWritten_ = true;
+    if (std::fflush(file_) != 0) failed_ = true;
+}
+
+void ProgramWriter::enableDebugInfo(const std::string& sourceName) {
+    (void)sourceName;
+    std::printf("Información de depuración activada\n");
+}
+
+void ProgramWriter::writeRecordTag(int kind) {
+    static const char* const kTags[] = {"FN ", "IN ", "MT ", "MN "};
+    if (kind < 0 || kind > 3) kind = 0;
+    put(kTags[kind], 3);
+}
+
+void ProgramWriter::writeFunction(ObjFunction* function, const std::string& owner,
+                                  const ScriptSourceMap* scriptSourceMap) {
+    uint32_t id = ++functionCount_;
+    ids_[function] = id;
+    std::string name = function->name ? std::string(function->name->chars(), function->name->length)
+                                      : std::string("MN <main>");
+    std::printf("\n\n==> Escribiendo funcion %s ==\n", name.c_str());
+
+    const Chunk& chunk = function->chunk;
+    std::string text;
+    text.reserve(64 + static_cast<size_t>(chunk.count));
+    text += name;
+    text += ' ';
+    text += decimal(function->private_flag == 1 ? 1 : 0);
+    text += ' ';
+    text += decimal(id);
+    text += ' ';
+    text += owner;
+    text += ' ';
+    text += decimal(function->arity);
+    text += ' ';
+    text += decimal(function->upvalue_count);
+    text += ' ';
+    text += decimal(chunk.count);
+    text += '\n';
+    text.append(reinterpret_cast<const char*>(chunk.code), static_cast<size_t>(chunk.count));
+    text += '\n';
+
+    text += "CN ";
+    text += decimal(chunk.const_count);
+    text += '\n';
+    for (int32_t i = 0; i < chunk.const_count; ++i) {
+        Value v = chunk.constants[i];
+        if (is_int(v)) {
+            text += "I ";
+            text += decimal(as_int(v));
+        } else if (is_float(v)) {
+            text += "F ";
+            text += doubleText(as_float(v));
+        } else if (is_obj(v)) {
+            Obj* object = as_obj(v);
+            text += "O ";
+            switch (object->type) {
+                case ObjType::String: {
+                    auto* s = static_cast<ObjString*>(object);
+                    size_t length = strnlen(s->chars(), s->length);
+                    text += "S ";
+                    text += decimal(static_cast<long long>(length));
+                    text += ' ';
+                    text.append(s->chars(), length);
+                    break;
+                }
+                case ObjType::Function: {
+                    auto* f = static_cast<ObjFunction*>(object);
+                    text += "F ";
+                    text += f->name ? std::string(f->name->chars(), f->name->length) : "<main>";
+                    text += ' ';
+                    text += decimal(idOf(f));
+                    break;
+                }
+                case ObjType::Class: {
+                    auto* c = static_cast<ObjClass*>(object);
+                    text += "C ";
+                    if (c->name) text.append(c->name->chars(), c->name->length);
+                    break;
+                }
+                default:
+                    text += "<native fn>";
+                    break;
+            }
+        } else if (is_true(v)) {
+            text += "true";
+        } else if (is_false(v)) {
+            text += "false";
+        } else {
+            text += "nil";
+        }
+        text += '\n';
+    }
+
+    bool lineInfo = (flags_ & kProgramFlagNoLineInfo) == 0;
+    text += "LN ";
+    text += decimal(lineInfo ? chunk.line_count : 0);
+    text += '\n';
+    if (lineInfo) {
+        for (uint16_t i = 0; i < chunk.line_count; ++i) {
+            text += decimal(chunk.lines[i].line);
+            text += ' ';
+            text += decimal(chunk.lines[i].count);
+            text += '\n';
+        }
+    }
+    text += '\n';
+    put(text);
+
+    debug_->beginFunction(id, function->name ? name : std::string("<main>"));
+    int offset = 0;
+    for (uint16_t i = 0; i < chunk.line_count; ++i) {
+        for (uint16_t k = 0; k < chunk.lines[i].count; ++k) {
+            if (scriptSourceMap) {
+                auto it = scriptSourceMap->find(offset);
+                if (it != scriptSourceMap->end()) debug_->setFileIndex(it->second);
+            }
+            debug_->addMapping(offset, chunk.lines[i].line);
+            ++offset;
+        }
+    }
+    debug_->endFunction();
+}
+
+void ProgramWriter::computeHash(uint8_t digest[32]) {
+    std::memset(digest, 0, 32);
+    if (file_ && std::fflush(file_) != 0) failed_ = true;
+    std::FILE* in = std::fopen(tempPath_.c_str(), "rb");
+    if (!in) {
+        std::printf("Error: No se pudo abrir el archivo para calcular el hash\n");
+        failed_ = true;
+        return;
+    }
+    std::fseek(in, 0, SEEK_END);
+    long size = std::ftell(in);
+    long length = size - codePos_;
+    if (length <= 0) {
+        std::fclose(in);
+        return;
+    }
+    std::vector<unsigned char> bytes(static_cast<size_t>(length));
+    std::fseek(in, codePos_, SEEK_SET);
+    bool readOk = std::fread(bytes.data(), 1, bytes.size(), in) == bytes.size();
+    std::fclose(in);
+    if (!readOk) {
+        std::printf("Error: No se pudo leer el contenido del archivo para el hash\n");
+        failed_ = true;
+        return;
+    }
+    unsigned int outLength = 0;
+    if (!EVP_Digest(bytes.data(), bytes.size(), digest, &outLength, EVP_sha256(), nullptr)) {
+        std::memset(digest, 0, 32);
+        failed_ = true;
+        return;
+    }
+    std::string hex;
+    static const char kHex[] = "0123456789abcdef";
+    for (int i = 0; i < 32; ++i) {
+        hex += kHex[digest[i] >> 4];
+        hex += kHex[digest[i] & 15];
+        if (i % 4 == 3 && i != 31) hex += ' ';
+    }
+    std::printf("Hash SHA-256 del programa (%ld bytes): %s\n", length, hex.c_str());
+}
+
+void ProgramWriter::rewriteHeader() {
+    long end = std::ftell(file_);
+    ProgramHeader header;
+    header.flags = flags_;
+    header.compileTime = static_cast<uint32_t>(std::time(nullptr));
+    header.programSize = static_cast<uint32_t>(end - codePos_);
+    header.functionCount = functionCount_;
+    computeHash(header.digest.data());
+    auto bytes = header.encode();
+    if (std::fseek(file_, headerPos_, SEEK_SET) != 0) failed_ = true;
+    put(bytes.data(), bytes.size());
+    if (std::fseek(file_, end, SEEK_SET) != 0) failed_ = true;
+}
+
+void ProgramWriter::removeTemporaries() {
+    if (!tempPath_.empty()) unlink(tempPath_.c_str());
+    if (!debugTempPath_.empty()) unlink(debugTempPath_.c_str());
+    tempPath_.clear();
+    debugTempPath_.clear();
+}
+
+bool ProgramWriter::close() {
+    if (!active_) return false;
+    active_ = false;
+    if (file_ && headerWritten_) rewriteHeader();
+    if (file_) {
+        if (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0) failed_ = true;
+        if (std::fclose(file_) != 0) failed_ = true;
+        file_ = nullptr;
+    }
+    if (failed_ && !tempPath_.empty())
+        addGeneralError("ProgramWriter", "Cannot write the output file: " + outputPath_);
+
+    bool published = false;
+    if (debug_) {
+        const std::string target = debug_->path();
+        std::FILE* debugFile = openTemporaryBeside(target, debugTempPath_);
+        if (debugFile) {
+            std::fclose(debugFile);
+            debug_->setWritePath(debugTempPath_);
+            if (!debug_->writeFile()) {
+                failed_ = true;
+                addGeneralError("ProgramWriter", "Cannot write the debug file: " + target);
+            }
+        } else {
+            std::fprintf(stderr, "Error: No se pudo abrir el archivo para escritura: %s\n", target.c_str());
+            failed_ = true;
+            addGeneralError("ProgramWriter", "Cannot create the debug file: " + target);
+        }
+        if (!failed_ && errorList.empty()) {
+            if (std::rename(tempPath_.c_str(), outputPath_.c_str()) == 0) {
+                tempPath_.clear();
+                if (std::rename(debugTempPath_.c_str(), target.c_str()) == 0) {
+                    debugTempPath_.clear();
+                    published = true;
+                } else {
+                    failed_ = true;
+                    addGeneralError("ProgramWriter", "Cannot move the debug file into place: " + target);
+                }
+            } else {
+                failed_ = true;
+                addGeneralError("ProgramWriter", "Cannot move the output file into place: " + outputPath_);
+            }
+        }
+        debug_.reset();
+    }
+    removeTemporaries();
+    return published;
+}
+
+void ProgramWriter::abandon() {
+    active_ = false;
+    if (file_) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+    debug_.reset();
+    removeTemporaries();
+}

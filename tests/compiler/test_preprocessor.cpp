@@ -1,0 +1,127 @@
+#include "Preprocessor.h"
+
+#include "test_driver_support.h"
+
+using kivotest::writeFile;
+
+namespace {
+
+class Prep : public kivotest::Scratch {
+protected:
+    // Runs phase 1 on main.kvo of the scratch folder; the units as
+    // "path" (files) or "[Module]" (modules).
+    bool runMain(std::vector<std::string>& units, std::string* printed = nullptr) {
+        Preprocessor pre;
+        testing::internal::CaptureStdout();
+        bool ok = pre.run("main.kvo", dir);
+        std::string out = testing::internal::GetCapturedStdout();
+        if (printed) *printed = out;
+        units.clear();
+        for (const SourceUnit& u : pre.units()) units.push_back(u.module ? "[" + u.path + "]" : u.path);
+        return ok;
+    }
+    static std::vector<std::string> messages() {
+        std::vector<std::string> out;
+        for (const Diagnostic& d : errorList) out.push_back(d.message);
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(Prep, DependenciesFirstEachFileOnce) {
+    writeFile(path("main.kvo"), "import \"a\"\nimport \"sub\\\\b.kvo\"\nprintln(1)\n");
+    writeFile(path("a.kvo"), "import \"sub/b\"\r\nvar a = 1\r\n");
+    // Imports resolve against the importing file's folder.
+    writeFile(path("sub/b.kvo"), "import \"c\"\n");
+    writeFile(path("sub/c.kvo"), "var c = 3\n");
+    std::vector<std::string> units;
+    std::string printed;
+    ASSERT_TRUE(runMain(units, &printed)) << errorReportText();
+    EXPECT_EQ(units, (std::vector<std::string>{"sub/c.kvo", "sub/b.kvo", "a.kvo", "main.kvo"}));
+    // A repeated import is listed again but not added again.
+    EXPECT_EQ(printed,
+              "[1] Dependency Verification:\n    - [main.kvo]\n    - [a.kvo]\n    - [sub/b.kvo]\n"
+              "    - [sub/c.kvo]\n    - [sub/b.kvo]\n");
+}
+
+TEST_F(Prep, CircularImports) {
+    writeFile(path("main.kvo"), "import \"a\"\n");
+    writeFile(path("a.kvo"), "import \"b\"\n");
+    writeFile(path("b.kvo"), "import \"a\"\n");
+    std::vector<std::string> units;
+    EXPECT_FALSE(runMain(units));
+    EXPECT_EQ(messages(), (std::vector<std::string>{"In " + path("b.kvo") +
+                                                    ", circular import: 'a.kvo' imports this file, directly or "
+                                                    "through other imports"}));
+    EXPECT_EQ(errorList.front().tag, "Preprocesor");
+
+    clean();
+    writeFile(path("main.kvo"), "import \"main.kvo\"\n");
+    EXPECT_FALSE(runMain(units));
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_NE(messages()[0].find("circular import: 'main.kvo'"), std::string::npos);
+}
+
+TEST_F(Prep, MissingAndMisspelledImports) {
+    // The disk is case-sensitive: a name differing in case is not the file.
+    writeFile(path("util.kvo"), "var u = 1\n");
+    writeFile(path("main.kvo"), "import \"Util\"\nimport \"UTIL.KVO\"\nimport 5\n");
+    std::vector<std::string> units;
+    EXPECT_FALSE(runMain(units));
+    EXPECT_EQ(messages(), (std::vector<std::string>{
+                              "Fatal Error: Imported file not found: " + path("Util.kvo"),
+                              "Fatal Error: Imported file not found: " + path("UTIL.KVO.kvo"),
+                              "In " + path("main.kvo") + " expected filename in import",
+                          }));
+}
+
+TEST_F(Prep, UseClausesAndImpliedModules) {
+    writeFile(path("main.kvo"), "use Draw, Display\nuse Draw\nuse Foo\n");
+    std::vector<std::string> units;
+    ASSERT_TRUE(runMain(units)) << errorReportText();
+    EXPECT_EQ(units, (std::vector<std::string>{"[Bitmap]", "[Draw]", "[Display]", "[Foo]", "main.kvo"}));
+
+    clean();
+    writeFile(path("main.kvo"), "use Display\n");
+    Preprocessor pre;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(pre.run("main.kvo", dir));
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(pre.units().size(), 4u);
+    EXPECT_EQ(pre.units()[1].text, "use Bitmap\n");
+    EXPECT_EQ(pre.units()[2].text, "use Draw\n");
+}
+
+TEST_F(Prep, MalformedUse) {
+    writeFile(path("main.kvo"), "use Math, 5\nuse 7\n");
+    std::vector<std::string> units;
+    EXPECT_FALSE(runMain(units));
+    std::string file = path("main.kvo");
+    EXPECT_EQ(messages(), (std::vector<std::string>{
+                              "In " + file + " an identifier was expected after the comma in the 'use' clause",
+                              "In " + file + " failed to process 'use' clause",
+                              "In " + file + " expected module name in 'use' clause",
+                          }));
+}
+
+TEST_F(Prep, EmptyOrMissingMainFile) {
+    writeFile(path("main.kvo"), "");
+    std::vector<std::string> units;
+    EXPECT_FALSE(runMain(units));
+    EXPECT_TRUE(errorList.empty());
+
+    std::filesystem::remove(path("main.kvo"));
+    EXPECT_FALSE(runMain(units));
+    ASSERT_EQ(errorList.size(), 1u);
+    EXPECT_EQ(errorList[0].tag, "Preprocessor");
+}
+
+TEST(PrepNames, ExtensionsAndModules) {
+    EXPECT_EQ(addSourceExtension("util"), "util.kvo");
+    EXPECT_EQ(addSourceExtension("util.kvo"), "util.kvo");
+    EXPECT_EQ(addSourceExtension(".kvo"), ".kvo.kvo");
+    EXPECT_EQ(findNativeModule("Math"), 0);
+    EXPECT_EQ(findNativeModule("math"), -1);
+    EXPECT_EQ(relativePath("/x/y/../z/a.kvo", "/x"), "z/a.kvo");
+}

@@ -1,0 +1,48 @@
+// The step budget: a host's bound on backward jumps and calls, which ends a
+// program that would run for ever.
+#include "chunk_builder.h"
+
+#include <string>
+
+namespace {
+
+class StepBudgetTest : public InterpTest {
+protected:
+    void TearDown() override {
+        run_step_budget = 0;
+        InterpTest::TearDown();
+    }
+};
+
+// main calls f three times and returns: three steps.
+void three_calls(Fn& main_fn, Fn& f) {
+    f.ret_nil();
+    main_fn.closure(f).def("f");
+    for (int i = 0; i < 3; ++i) main_fn.get("f").call(0).op(O::POP);
+    main_fn.ret_nil();
+}
+
+TEST_F(StepBudgetTest, CallsAreCountedAgainstTheBudget) {
+    for (const auto& [budget, result] : {std::pair{0u, 0}, {3u, 0}, {2u, 2}}) {
+        SCOPED_TRACE(budget);
+        run_step_budget = budget;
+        Fn main_fn, f("f");
+        three_calls(main_fn, f);
+        EXPECT_EQ(run_script(main_fn), result);
+        EXPECT_EQ(err_text.find("Step budget exhausted.") != std::string::npos, result == 2) << err_text;
+        free_vm();
+        init_vm();
+    }
+}
+
+TEST_F(StepBudgetTest, EndlessLoopStopsEvenInsideATry) {
+    run_step_budget = 1000;
+    Fn s;
+    s.try_catch([](Fn& f) { f.loop_to(f.here()); });
+    s.ret_nil();
+    EXPECT_EQ(run_script(s), 2);
+    EXPECT_NE(err_text.find("Type       : Step budget exhausted.\n"), std::string::npos) << err_text;
+    EXPECT_EQ(global("err"), EMPTY_VAL);  // not an exception a program can catch
+}
+
+}  // namespace
