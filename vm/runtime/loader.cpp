@@ -673,7 +673,8 @@ bool check_stack(const ObjFunction* f, const std::vector<uint16_t>& lengths, Byt
         if (ins[0] == static_cast<uint8_t>(Opcode::CLOSURE)) {
             const auto* target = static_cast<const ObjFunction*>(as_obj(c.constants[be16(ins + 1)]));
             for (int32_t i = 0; i < target->upvalue_count; ++i)
-                if (ins[3 + 2 * i] == 1 && ins[4 + 2 * i] >= h)
+                // the closure is pushed before it captures, so slot h (itself) is sound
+                if (ins[3 + 2 * i] == 1 && ins[4 + 2 * i] > h)
                     return fail(pos, "CLOSURE captures local slot " + std::to_string(ins[4 + 2 * i]) +
                                          " above the stack (height " + std::to_string(h) + ")");
         }
