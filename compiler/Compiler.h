@@ -32,6 +32,9 @@ public:
     virtual int addSource(const std::string& file) = 0;
     virtual void setFileIndex(int index) = 0;
     virtual int fileIndex() const = 0;
+    // A nested function's compilation begins: the locals that follow are its
+    // own until writeFunction hands it over. Not called for the script.
+    virtual void beginFunction() {}
     virtual void addLocal(int slot, int depth, const std::string& name, int startOffset) = 0;
     virtual void endLocal(int slot, int depth, const std::string& name, int endOffset) = 0;
 };

@@ -73,6 +73,7 @@ void Compiler::beginFunction(FunctionCompiler& fc, ASTNode* node, int type) {
     fc.tryDepth = 0;
     fc.function = new_function();
     current_ = &fc;
+    if (output_ && type != 3) output_->beginFunction();
     if (type != 3) {
         std::string name;
         if (auto* lit = nodeAs<ASTFunctionLiteral>(node)) name = "fn@L" + std::to_string(lit->token.line);

@@ -170,13 +170,13 @@ ObjFunction* Compiler::compile(ASTNode* node) {
         error("Compiler", "AST incorrecto, se esperaba nodo nProgram");
         return nullptr;
     }
-    if (verbose_) std::printf("[4] Construcci\xf3n de la Tabla de S\xedmbolos:\n");
+    if (verbose_) std::printf("[4] Construcci\xC3\xB3n de la Tabla de S\xC3\xADmbolos:\n");
     symtab_.global->declaringNode = program;
     for (NodePtr& s : program->statements) symtab_.collect(s.get());
     if (verbose_) {
-        std::printf("    - Tabla de s\xedmbolos generada exitosamente.\n\n");
+        std::printf("    - Tabla de s\xC3\xADmbolos generada exitosamente.\n\n");
         std::fputs(symtab_.dumpText().c_str(), stdout);
-        std::printf("[5] Compilaci\xf3n a Bytecode KIVO:\n");
+        std::printf("[5] Compilaci\xC3\xB3n a Bytecode KIVO:\n");
         std::printf("    - %d instrucciones compiladas\n", static_cast<int>(program->statements.size()));
     }
     std::string previous;

@@ -217,7 +217,6 @@ void Compiler::compilePrintCall(ASTCallExpr* call, const std::string& name) {
 // ---- index expressions -------------------------------------------------------------
 
 bool Compiler::loadForeachIterator(ASTNode* index) {
-    if (!superinstructionsEnabled) return false;
     auto* id = nodeAs<ASTIdentifier>(index);
     if (!id) return false;
     auto found = foreachMap_.find(id->name);

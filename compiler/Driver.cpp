@@ -44,16 +44,6 @@ public:
     void writeRecordTag(int kind) override { writer_.writeRecordTag(kind); }
     void writeFunction(ObjFunction* function, const std::string& owner,
                        const std::map<std::int32_t, std::int32_t>* sourceMap) override {
-        if (debug()) {
-            size_t first = sourceMap ? 0 : firstLocalOf(function);
-            debug()->openLocals();
-            for (size_t i = first; i < locals_.size(); ++i) {
-                const LocalRecord& l = locals_[i];
-                debug()->addLocal(l.slot, l.depth, l.name, l.start);
-                if (l.end != 0) debug()->endLocal(l.slot, l.depth, l.name, l.end);
-            }
-            locals_.resize(first);
-        }
         writer_.writeFunction(function, owner, sourceMap);
     }
     int addSource(const std::string& file) override { return debug() ? debug()->addSource(file) : -1; }
@@ -61,52 +51,19 @@ public:
         if (debug()) debug()->setFileIndex(index);
     }
     int fileIndex() const override { return debug() ? debug()->fileIndex() : -1; }
+    // Each function gets its own list, taken when the writer finishes its
+    // entry; the script's list always exists.
+    void beginFunction() override {
+        if (debug()) debug()->openLocals();
+    }
     void addLocal(int slot, int depth, const std::string& name, int startOffset) override {
-        locals_.push_back(LocalRecord{slot, depth, name, startOffset, 0});
+        if (debug()) debug()->addLocal(slot, depth, name, startOffset);
     }
     void endLocal(int slot, int depth, const std::string& name, int endOffset) override {
-        // The newest open record: an enclosing function's local of the same
-        // slot and name is older.
-        for (size_t i = locals_.size(); i-- > 0;) {
-            LocalRecord& l = locals_[i];
-            if (l.slot == slot && l.depth == depth && l.name == name && l.end == 0) {
-                l.end = endOffset;
-                return;
-            }
-        }
+        if (debug()) debug()->endLocal(slot, depth, name, endOffset);
     }
 
 private:
-    struct LocalRecord {
-        int slot;
-        int depth;
-        std::string name;
-        int start;
-        int end;
-    };
-
-    // The code generator does not say where a function begins, so its locals
-    // are found at the end of the list: functions nested in it have taken
-    // theirs already, and what remains since it began are its own records,
-    // all ended by now, within its code, in code order, and (with parameters)
-    // starting with its first parameter at slot 1 and offset 0.
-    size_t firstLocalOf(const ObjFunction* function) const {
-        size_t first = locals_.size();
-        while (first > 0) {
-            const LocalRecord& l = locals_[first - 1];
-            if (l.end == 0 || l.end > function->chunk.count) break;
-            if (first < locals_.size() && l.start > locals_[first].start) break;
-            --first;
-        }
-        if (function->arity > 0) {
-            for (size_t i = locals_.size(); i-- > first;) {
-                if (locals_[i].slot == 1 && locals_[i].start == 0) return i;
-            }
-        }
-        return first;
-    }
-
-    std::vector<LocalRecord> locals_;
     DebugGenerator* debug() const { return writer_.debugGenerator(); }
     ProgramWriter& writer_;
 };

@@ -49,8 +49,9 @@ const Golden kPlain[] = {
      "CONSTANT8 0, GETLOCAL8 1, BUILD_ITER, ITER_CHECK, JUMP_IF_FALSE_POP ->28, JUMP ->19, ITER_INC, SETLOCAL8 2, "
      "POP, LOOP ->5, GETLOCAL8 3, ITER_GET, PRINT, NIL, POP, LOOP ->12, POP, POP"},
     {"func f(l) foreach (var e in l) e = 0; end end", "f",
-     "CONSTANT8 0, GETLOCAL8 1, BUILD_ITER, ITER_CHECK, JUMP_IF_FALSE_POP ->32, JUMP ->19, ITER_INC, SETLOCAL8 2, "
-     "POP, LOOP ->5, GETLOCAL8 1, GETLOCAL8 2, CONSTANT8 0, STORE_INDEX, SETLOCAL8 1, POP, LOOP ->12, POP, POP"},
+     "CONSTANT8 0, GETLOCAL8 1, BUILD_ITER, ITER_CHECK, JUMP_IF_FALSE_POP ->33, JUMP ->19, ITER_INC, SETLOCAL8 2, "
+     "POP, LOOP ->5, GETLOCAL8 1, GETLOCAL8 3, CONSTANT8 0, ITER_STORE, STORE_INDEX, SETLOCAL8 1, POP, LOOP ->12, POP, "
+     "POP"},
     {"func f() var x = 1; try x = 2; catch (var e) x = e; end end", "f",
      "CONSTANT8 1, SETUP_CATCH ->14, CONSTANT8 2, SETLOCAL8 1, POP, POP_CATCH, JUMP ->26, CONSTANT8 0, SWAP, SETLOCAL8 2, "
      "POP, GETLOCAL8 2, SETLOCAL8 1, POP, POP"},
@@ -141,7 +142,7 @@ TEST_F(Codegen, SwitchOffEmitsNoSuperinstruction) {
     ASSERT_NE(compile(source), nullptr) << errorMessages();
     const Chunk& c = function("f")->chunk;
     for (int at = 0; at < c.count;) {
-        EXPECT_LT(c.code[at], 94) << "at " << at;
+        EXPECT_FALSE(is_superinstruction(c.code[at])) << "at " << at;
         const OpcodeInfo& info = opcode_info(c.code[at]);
         at += info.length;
     }

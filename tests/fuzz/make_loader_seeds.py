@@ -4,13 +4,20 @@ the layout the program writer uses (header, marker, then one record per
 function). Opcode numbers are read from vm/core/opcodes.h. The files carry no
 .kxr extension: compiled programs are kept out of the repository by name.
 
-Usage: tests/fuzz/make_loader_seeds.py [OUT_DIR]   (default: tests/fuzz/corpus_loader)
+Given a KivoCompiler, it also compiles every end-to-end program of
+tests/programs/ into a seed named program_<case> (cases that do not compile
+are left out).
+
+Usage: tests/fuzz/make_loader_seeds.py [--compiler PATH] [OUT_DIR]   (default: tests/fuzz/corpus_loader)
 """
 import hashlib
 import os
 import re
+import shutil
 import struct
+import subprocess
 import sys
+import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -115,12 +122,33 @@ SEEDS = {
 }
 
 
+def compile_programs(compiler, out):
+    cases = os.path.join(ROOT, "tests", "programs")
+    with tempfile.TemporaryDirectory() as work:
+        for case in sorted(os.listdir(cases)):
+            source = os.path.join(cases, case, "main.kvo")
+            if not os.path.isfile(source):
+                continue
+            program = os.path.join(work, case + ".kxr")
+            done = subprocess.run([compiler, "-i", "main.kvo", "-o", program], cwd=os.path.dirname(source),
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+            if done.returncode == 0 and os.path.isfile(program):
+                shutil.copyfile(program, os.path.join(out, "program_" + case))
+
+
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "corpus_loader")
+    args = sys.argv[1:]
+    compiler = None
+    if len(args) >= 2 and args[0] == "--compiler":
+        compiler = os.path.abspath(args[1])
+        args = args[2:]
+    out = args[0] if args else os.path.join(HERE, "corpus_loader")
     os.makedirs(out, exist_ok=True)
     for name, data in SEEDS.items():
         with open(os.path.join(out, name), "wb") as f:
             f.write(data)
+    if compiler:
+        compile_programs(compiler, out)
 
 
 if __name__ == "__main__":

@@ -3,7 +3,8 @@
 the program with KivoVM in a private temporary folder and compares what the
 program itself printed with <case>/expected.txt (and, when present, its
 standard error with expected_err.txt and the VM's exit code with
-exit_code.txt).
+exit_code.txt). With --no-superinstr the same files must match: fusing never
+changes what a program does.
 
 Exit codes: 0 passed, 1 failed, 77 skipped (main.kvo does not compile yet).
 """
@@ -66,6 +67,8 @@ def main():
     parser.add_argument("--vm", required=True)
     parser.add_argument("--case", required=True, help="the case folder")
     parser.add_argument("--output", required=True, help="the compiled program to write")
+    parser.add_argument("--no-superinstr", action="store_true",
+                        help="compile without superinstructions; the output must not change")
     args = parser.parse_args()
 
     case = os.path.abspath(args.case)
@@ -81,7 +84,10 @@ def main():
     if os.path.exists(program):
         os.remove(program)
     try:
-        compiled = subprocess.run([args.compiler, "-i", "main.kvo", "-o", program], cwd=case,
+        command = [args.compiler, "-i", "main.kvo", "-o", program]
+        if args.no_superinstr:
+            command.append("--no-superinstr")
+        compiled = subprocess.run(command, cwd=case,
                                   stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT)
     except (OSError, subprocess.TimeoutExpired) as e:
         print("skipped: KivoCompiler could not compile main.kvo (%s)" % e)

@@ -424,6 +424,8 @@ TEST_F(LoaderTest, BytecodeIsVerifiedBeforeAnythingRuns) {
           op(Opcode::INC_LOCAL_POST), 5, op(Opcode::DUPTOP), op(Opcode::INC), op(Opcode::SETLOCAL8), 5, POP, POP, RET, HALT},
          ints, "5", "0", nullptr},
         {"closure over a local and an upvalue", {op(Opcode::CLOSURE), 0, 0, 1, 7, 0, 0, RET, HALT}, fn, "7", "1", nullptr},
+        // A function declared in a block that calls itself captures the slot its own closure lands in.
+        {"closure captures its own slot", {op(Opcode::CLOSURE), 0, 0, 1, 1, 0, 0, RET, HALT}, fn, "0", "1", nullptr},
         {"code after the end of the flow is not run", {NIL, RET, POP, POP, HALT}, {}, "0", "0", nullptr},
         {"a switch case that does not match keeps its subject",
          {NIL, NIL, op(Opcode::JUMP_CMP), 0, 1, RET, POP, POP, NIL, RET, HALT}, {}, "0", "0", nullptr},

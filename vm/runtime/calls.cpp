@@ -194,8 +194,13 @@ void close_upvalues(Value* last) {
 
 // ---- classes and structures --------------------------------------------------------
 
-void define_method(ObjString* name) {
+bool define_method(ObjString* name) {
     Value method = peek(0);
+    // The compiler always leaves the class below the method; damaged code may not.
+    if (!is_obj_kind(ObjType::Class, peek(1))) {
+        pop();
+        return raise_error(ERR_TYPE_MISMATCH, "Methods can only be defined in a class.");
+    }
     ObjClass* klass = as<ObjClass>(peek(1));
     bool is_private = is_obj_kind(ObjType::Closure, method) && as<ObjClosure>(method)->function->private_flag == 1;
     if (is_private) {
@@ -210,11 +215,13 @@ void define_method(ObjString* name) {
             for (Value& c : klass->constructors) c = EMPTY_VAL;
     }
     pop();
+    return true;
 }
 
 bool inherit() {
     Value super = peek(1);
     if (!is_obj_kind(ObjType::Class, super)) return raise_error(ERR_TYPE_MISMATCH, "Superclass must be a class.");
+    if (!is_obj_kind(ObjType::Class, peek(0))) return raise_error(ERR_TYPE_MISMATCH, "Only a class can inherit.");
     ObjClass* superclass = as<ObjClass>(super);
     ObjClass* subclass = as<ObjClass>(peek(0));
     table_add_all(&superclass->methods, &subclass->methods);

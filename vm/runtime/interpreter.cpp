@@ -315,7 +315,7 @@ int run() {
         case Opcode::METHOD: {
             ObjString* name = NAME_AT(ip);
             ip += 2;
-            OUT((define_method(name), true));
+            OUT(define_method(name));
             break;
         }
         case Opcode::INHERIT: OUT(inherit()); break;

@@ -48,7 +48,7 @@ bool set_property(ObjString* name);
 bool get_property_private(ObjString* name);
 bool set_property_private(ObjString* name);
 
-void define_method(ObjString* name);
+bool define_method(ObjString* name);
 bool inherit();
 void build_struct(ObjString* name, int field_count);
 
