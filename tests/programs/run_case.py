@@ -6,6 +6,10 @@ standard error with expected_err.txt and the VM's exit code with
 exit_code.txt). With --no-superinstr the same files must match: fusing never
 changes what a program does.
 
+A case that talks to a peer has a server.py beside main.kvo: the runner starts
+it, reads the port it prints on its first line, compiles a copy of main.kvo
+with every @PORT@ replaced by that port, and stops the server afterwards.
+
 Exit codes: 0 passed, 1 failed, 77 skipped (main.kvo does not compile yet).
 """
 
@@ -83,11 +87,48 @@ def main():
 
     if os.path.exists(program):
         os.remove(program)
+    server = None
+    source_folder = case
+    if os.path.exists(os.path.join(case, "server.py")):
+        server, source_folder = start_server(case)
+        if server is None:
+            return 1
+    try:
+        return compile_and_run(args, case, name, program, source_folder,
+                               expected_out, expected_err, expected_code)
+    finally:
+        if server is not None:
+            server.kill()
+            server.wait()
+            shutil.rmtree(source_folder, ignore_errors=True)
+
+
+def start_server(case):
+    """Starts the case's server; returns it and a folder holding main.kvo with
+    its port filled in, or (None, None) when it does not start."""
+    server = subprocess.Popen([sys.executable, os.path.join(case, "server.py")],
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
+    line = server.stdout.readline().decode().strip()
+    if not line.isdigit():
+        print("FAIL: server.py printed no port (%r)" % line)
+        server.kill()
+        server.wait()
+        return None, None
+    folder = tempfile.mkdtemp(prefix="kivo-case-src-")
+    with open(os.path.join(case, "main.kvo"), "rb") as f:
+        text = f.read().replace(b"@PORT@", line.encode())
+    with open(os.path.join(folder, "main.kvo"), "wb") as f:
+        f.write(text)
+    return server, folder
+
+
+def compile_and_run(args, case, name, program, source_folder,
+                    expected_out, expected_err, expected_code):
     try:
         command = [args.compiler, "-i", "main.kvo", "-o", program]
         if args.no_superinstr:
             command.append("--no-superinstr")
-        compiled = subprocess.run(command, cwd=case,
+        compiled = subprocess.run(command, cwd=source_folder,
                                   stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT)
     except (OSError, subprocess.TimeoutExpired) as e:
         print("skipped: KivoCompiler could not compile main.kvo (%s)" % e)
