@@ -1,5 +1,6 @@
 #include "CompileEvents.h"
 
+#include "json/json_tree.h"
 #include "platform/pipe.h"
 
 #include <cerrno>
@@ -170,29 +171,10 @@ void sendCompileComplete(bool success, std::int32_t errorCount, std::int32_t war
 }
 
 std::string jsonEscape(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
     out.reserve(text.size() + 8);
-    for (char c : text) {
-        auto b = static_cast<unsigned char>(c);
-        switch (b) {
-        case '\b': out += "\\b"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\f': out += "\\f"; break;
-        case '\r': out += "\\r"; break;
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        default:
-            // Strict JSON readers refuse raw control bytes.
-            if (b < 0x20) {
-                out += "\\u00";
-                out += kHex[b >> 4];
-                out += kHex[b & 0x0F];
-            } else {
-                out += c;
-            }
-        }
-    }
+    char escaped[6];
+    for (char c : text)
+        out.append(escaped, json_tree_escape_byte(static_cast<unsigned char>(c), escaped));
     return out;
 }

@@ -7,6 +7,36 @@
 #include <cstring>
 #include <new>
 
+// The escaped form of one byte: the two-character escapes, \u00XX for the
+// other control bytes (strict readers reject them raw), else the byte itself.
+size_t json_tree_escape_byte(unsigned char c, char out[6]) {
+    static const char hex[] = "0123456789abcdef";
+    char e = 0;
+    switch (c) {
+    case '"': e = '"'; break;
+    case '\\': e = '\\'; break;
+    case '\b': e = 'b'; break;
+    case '\t': e = 't'; break;
+    case '\n': e = 'n'; break;
+    case '\f': e = 'f'; break;
+    case '\r': e = 'r'; break;
+    default: break;
+    }
+    if (e) {
+        out[0] = '\\';
+        out[1] = e;
+        return 2;
+    }
+    if (c < 0x20) {
+        memcpy(out, "\\u00", 4);
+        out[4] = hex[c >> 4];
+        out[5] = hex[c & 15];
+        return 6;
+    }
+    out[0] = static_cast<char>(c);
+    return 1;
+}
+
 namespace {
 
 json_tree_value* ext(json_value* v) { return reinterpret_cast<json_tree_value*>(v); }
@@ -88,36 +118,6 @@ Layout layout_of(json_tree_options o) {
     return l;
 }
 
-// The escaped form of one byte: the two-character escapes, \u00XX for the
-// other control bytes (strict readers reject them raw), else the byte itself.
-size_t escape_byte(unsigned char c, char out[6]) {
-    static const char hex[] = "0123456789abcdef";
-    char e = 0;
-    switch (c) {
-    case '"': e = '"'; break;
-    case '\\': e = '\\'; break;
-    case '\b': e = 'b'; break;
-    case '\t': e = 't'; break;
-    case '\n': e = 'n'; break;
-    case '\f': e = 'f'; break;
-    case '\r': e = 'r'; break;
-    default: break;
-    }
-    if (e) {
-        out[0] = '\\';
-        out[1] = e;
-        return 2;
-    }
-    if (c < 0x20) {
-        memcpy(out, "\\u00", 4);
-        out[4] = hex[c >> 4];
-        out[5] = hex[c & 15];
-        return 6;
-    }
-    out[0] = static_cast<char>(c);
-    return 1;
-}
-
 // The shortest of 15, 16 or 17 significant digits that reads back to the same
 // double, in the C locale's form; "null" for values JSON cannot hold. The
 // ".0" that marks an integral double is the caller's.
@@ -137,6 +137,7 @@ size_t format_double(double d, char buf[32]) {
     return len;
 }
 
+
 bool needs_point(const char* text, size_t len) {
     if (len == 4 && memcmp(text, "null", 4) == 0) return false;
     return !memchr(text, '.', len) && !memchr(text, 'e', len);
@@ -150,7 +151,7 @@ struct Measurer {
     void fill(char, size_t count) { add(count); }
     void escaped(const char* s, size_t len) {
         char tmp[6];
-        for (size_t i = 0; i < len; ++i) add(escape_byte(static_cast<unsigned char>(s[i]), tmp));
+        for (size_t i = 0; i < len; ++i) add(json_tree_escape_byte(static_cast<unsigned char>(s[i]), tmp));
     }
     void dbl(double d) {
         char buf[32];
@@ -169,7 +170,7 @@ struct Writer {
         p += count;
     }
     void escaped(const char* s, size_t len) {
-        for (size_t i = 0; i < len; ++i) p += escape_byte(static_cast<unsigned char>(s[i]), p);
+        for (size_t i = 0; i < len; ++i) p += json_tree_escape_byte(static_cast<unsigned char>(s[i]), p);
     }
     void dbl(double d) {
         char buf[32];

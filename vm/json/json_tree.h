@@ -77,5 +77,9 @@ size_t json_tree_measure(json_value* node, json_tree_options options);
 // Writes the text and a terminating NUL.
 void json_tree_serialize(char* buffer, json_value* node, json_tree_options options);
 
+// The escaped form of one byte as the writer writes it (the two-character
+// escapes, \u00xx for other control bytes, else the byte); returns its length.
+size_t json_tree_escape_byte(unsigned char c, char out[6]);
+
 // Frees the node and everything below it, after removing it from its parent.
 void json_tree_free(json_value* node);
