@@ -7,32 +7,14 @@
 #include "core/memory.h"
 #include "core/native.h"
 #include "core/opcodes.h"
+#include "runtime/quicken.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
 
 inline uint16_t read16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-
-// Integer results of the fused arithmetic, wrapping like the plain instructions.
-inline int32_t fused_arith(uint8_t code, int32_t a, int32_t b) {
-    uint32_t x = static_cast<uint32_t>(a), y = static_cast<uint32_t>(b);
-    switch ((code - static_cast<uint8_t>(Opcode::ADD_LK)) % 3) {
-    case 0: return static_cast<int32_t>(x + y);
-    case 1: return static_cast<int32_t>(x - y);
-    default: return static_cast<int32_t>(x * y);
-    }
-}
-
-// group: 0 LES, 1 LEQ, 2 GRT, 3 GEQ.
-inline bool fused_compare(int group, int32_t a, int32_t b) {
-    switch (group) {
-    case 0: return a < b;
-    case 1: return a <= b;
-    case 2: return a > b;
-    default: return a >= b;
-    }
-}
 
 bool module_number_known(int m) { return m >= 0 && m < kNativeModuleCount && native_modules[m].name; }
 
@@ -40,719 +22,1082 @@ bool module_number_known(int m) { return m >= 0 && m < kNativeModuleCount && nat
 
 uint64_t run_step_budget = 0;
 
+namespace {
+
+// Where a global lives in vm.globals, remembered by name. A hit is checked
+// against the live slot array (a rehash moves every slot) and against the key
+// the slot holds (a deletion leaves a tombstone), so a stale line is only
+// ever a miss, never a wrong answer.
+struct GlobalCacheLine {
+    ObjString* name;
+    Entry* entry;
+};
+constexpr int kGlobalCacheLines = 256;
+GlobalCacheLine global_cache[kGlobalCacheLines];
+
+inline Entry* find_global(ObjString* name) {
+    const Value key = make_obj(name);
+    GlobalCacheLine& line = global_cache[(reinterpret_cast<uintptr_t>(name) >> 4) & (kGlobalCacheLines - 1)];
+    const uintptr_t first = reinterpret_cast<uintptr_t>(vm.globals.entries);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(line.entry);
+    if (line.name == name && at >= first && at < first + sizeof(Entry) * static_cast<size_t>(vm.globals.capacity) &&
+        line.entry->key == key)
+        return line.entry;
+    if (vm.globals.count == 0) return nullptr;
+    Entry* entry = table_find_entry(vm.globals.entries, vm.globals.capacity, key);
+    if (entry->key != key) return nullptr;
+    line = {name, entry};
+    return entry;
+}
+
+// A class's own method by name, cached the same way.
+struct MethodCacheLine {
+    ObjClass* klass;
+    ObjString* name;
+    Entry* entry;
+};
+constexpr int kMethodCacheLines = 512;
+MethodCacheLine method_cache[kMethodCacheLines];
+
+inline Entry* find_method(ObjClass* klass, ObjString* name) {
+    const Value key = make_obj(name);
+    const uintptr_t hash = (reinterpret_cast<uintptr_t>(klass) >> 4) ^ (reinterpret_cast<uintptr_t>(name) >> 4);
+    MethodCacheLine& line = method_cache[hash & (kMethodCacheLines - 1)];
+    const Table& methods = klass->methods;
+    const uintptr_t first = reinterpret_cast<uintptr_t>(methods.entries);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(line.entry);
+    if (line.klass == klass && line.name == name && at >= first &&
+        at < first + sizeof(Entry) * static_cast<size_t>(methods.capacity) && line.entry->key == key)
+        return line.entry;
+    if (methods.count == 0) return nullptr;
+    Entry* entry = table_find_entry(methods.entries, methods.capacity, key);
+    if (entry->key != key) return nullptr;
+    line = {klass, name, entry};
+    return entry;
+}
+
+// Equality without the operator methods: neither side may be an instance.
+inline bool plain_equal(Value a, Value b) {
+    if (a == b) return !is_float(a) || !std::isnan(as_float(a));
+    if (is_obj(a) && is_obj(b)) return false;   // strings are interned
+    return values_equal(a, b);
+}
+
+inline bool plain_not_equal(Value a, Value b) {
+    if (a == b) return false;
+    if (is_obj(a) && is_obj(b)) return true;
+    return values_not_equal(a, b);
+}
+
+inline bool is_instance(Value v) { return is_obj_kind(ObjType::Instance, v); }
+
+inline bool falsey(Value v) {
+    if (v == FALSE_VAL || v == NIL_VAL) return true;
+    if (v == TRUE_VAL) return false;
+    if (is_int(v)) return as_int(v) == 0;
+    return is_falsey(v);
+}
+
+inline int32_t wrap_add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+inline int32_t wrap_sub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+inline int32_t wrap_mul(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
+
+}  // namespace
+
+// Every instruction the loop knows, for the dispatch table.
+#define KIVO_INSTRUCTIONS(X)                                                                                \
+    X(HALT) X(JUMP) X(JUMP_IF_FALSE) X(JUMP_IF_TRUE) X(JUMP_CMP) X(LOOP) X(RETURN) X(CONSTANT) X(NIL)       \
+    X(TRUE) X(FALSE) X(DEFGLOBAL) X(SETGLOBAL) X(GETGLOBAL) X(GETLOCAL) X(SETLOCAL) X(GET_UPVALUE)           \
+    X(SET_UPVALUE) X(BUILD_LIST) X(BUILD_MAP) X(BUILD_ARRAY) X(STORE_INDEX) X(LOAD_INDEX) X(LOAD_INDEX_END) \
+    X(STRUCT) X(POP) X(SWAP) X(DUPTOP) X(SET_IN_ARRAY) X(SET_PROPERTY) X(GET_PROPERTY)                      \
+    X(SET_PROPERTY_PRIVATE) X(GET_PROPERTY_PRIVATE) X(GET_SUPER) X(CLASS) X(INHERIT) X(METHOD) X(CLOSURE)   \
+    X(SUPER_INVOKE) X(INVOKE) X(DELOBJ) X(INVOKE_INSIDE) X(CLOSE_UPVALUE) X(EQU) X(GRT) X(GEQ) X(LES)       \
+    X(LEQ) X(NEQ) X(ADD) X(SUB) X(MULT) X(DIV) X(IDIV) X(INC) X(DEC) X(MOD) X(NOT) X(ANDB) X(ORB) X(XOR)    \
+    X(NOTB) X(SHL) X(SHR) X(CALL) X(VAL_ITEM_COUNT) X(SWCASE) X(PRINT) X(PRINTLN) X(TYPE) X(ENUM)           \
+    X(ENUMSETVALUE) X(USEMODULE) X(GETMODULE) X(SETMODULE) X(GETMODULPROP) X(EXIT) X(SETUP_CATCH)           \
+    X(POP_CATCH) X(THROW) X(NEGATE) X(BUILD_ITER) X(ITER_CHECK) X(ITER_INC) X(ITER_GET) X(GETLOCAL8)        \
+    X(SETLOCAL8) X(JUMP_IF_FALSE_POP) X(JUMP_IF_TRUE_POP) X(CONSTANT8) X(ADD_LK) X(SUB_LK) X(MULT_LK)       \
+    X(ADD_LL) X(SUB_LL) X(MULT_LL) X(ADD_L) X(SUB_L) X(MULT_L) X(ADD_K) X(SUB_K) X(MULT_K) X(LES_LK)        \
+    X(LEQ_LK) X(GRT_LK) X(GEQ_LK) X(JN_LES) X(JN_LEQ) X(JN_GRT) X(JN_GEQ) X(JN_LES_LK) X(JN_LEQ_LK)         \
+    X(JN_GRT_LK) X(JN_GEQ_LK) X(INC_LOCAL_PRE) X(INC_LOCAL_POST) X(SETLOCAL8_POP) X(ITER_STORE)
+
+#define KIVO_QUICK_INSTRUCTIONS(X)                                                                  \
+    X(JN_LES_LL) X(JN_LEQ_LL) X(JN_GRT_LL) X(JN_GEQ_LL) X(ADD_LL_SET) X(SUB_LL_SET) X(MULT_LL_SET) \
+    X(ADD_LK_SET) X(SUB_LK_SET) X(MULT_LK_SET) X(GET_LOCAL_FIELD)
+
 int run() {
     vm.gc_enabled = true;
     if (!vm.permanent && vm.objects) freeze_heap();
     if (vm.frame_count == 0) return 0;
 
+    // Threaded dispatch: every handler ends in its own indirect jump.
+    static void* dispatch[256];
+    static bool dispatch_ready = false;
+    if (!dispatch_ready) {
+        for (void*& target : dispatch) target = &&op_unknown;
+#define KIVO_TARGET(name) dispatch[static_cast<int>(Opcode::name)] = &&op_##name;
+        KIVO_INSTRUCTIONS(KIVO_TARGET)
+#undef KIVO_TARGET
+#define KIVO_QUICK_TARGET(name) dispatch[static_cast<int>(Quick::name)] = &&quick_##name;
+        KIVO_QUICK_INSTRUCTIONS(KIVO_QUICK_TARGET)
+#undef KIVO_QUICK_TARGET
+        dispatch_ready = true;
+    }
+
+    // The loop keeps the frame's state in locals: instruction pointer, stack
+    // top, slots and constants. vm.stack_top is only exact while something
+    // else runs: SYNC before anything that may allocate, raise or call.
     CallFrame* frame = &vm.frames[vm.frame_count - 1];
     uint8_t* ip = frame->ip;
+    Value* sp = vm.stack_top;
+    Value* slots = frame->slots;
     Value* constants = frame->closure->function->chunk.constants;
     Value* const stack_end = vm.stack + kStackMax;
     uint64_t steps_left = run_step_budget;
+    uint8_t* at = ip;   // the current instruction's first byte
 
-#define SYNC() (frame->ip = ip)
+#define NEXT()                 \
+    do {                       \
+        at = ip;               \
+        goto* dispatch[*ip++]; \
+    } while (0)
+#define SYNC()             \
+    do {                   \
+        frame->ip = ip;    \
+        vm.stack_top = sp; \
+    } while (0)
 #define RELOAD()                                               \
     do {                                                       \
         frame = &vm.frames[vm.frame_count - 1];                \
         ip = frame->ip;                                        \
+        slots = frame->slots;                                  \
         constants = frame->closure->function->chunk.constants; \
+        sp = vm.stack_top;                                     \
     } while (0)
 // Calls out to a helper; on failure its exception is pushed and the frame
 // points at THROW, which the reload picks up.
-#define OUT(call)    \
-    do {             \
-        SYNC();      \
+#define OUT(call)     \
+    do {              \
+        SYNC();       \
         (void)(call); \
-        RELOAD();    \
+        RELOAD();     \
     } while (0)
-#define PUSH(value)                                       \
-    do {                                                  \
-        if (vm.stack_top >= stack_end) goto stack_overflow; \
-        *vm.stack_top++ = (value);                        \
+#define PUSH(value)                               \
+    do {                                          \
+        if (sp >= stack_end) goto stack_overflow; \
+        *sp++ = (value);                          \
     } while (0)
-#define RAISE(...)                                  \
-    do {                                            \
-        SYNC();                                     \
-        push(vm_runtime_error(__VA_ARGS__));        \
-        RELOAD();                                   \
+#define POP() (*--sp)
+#define PEEK(n) (sp[-1 - (n)])
+#define RAISE(...)                           \
+    do {                                     \
+        SYNC();                              \
+        push(vm_runtime_error(__VA_ARGS__)); \
+        RELOAD();                            \
     } while (0)
-#define POLL()                                                                      \
-    do {                                                                            \
-        if (event_ring.pending.load(std::memory_order_relaxed) &&                   \
-            event_ring.dispatch_state == DISPATCH_IDLE && ip != kThrowProgram) {    \
-            SYNC();                                                                 \
-            poll_events();                                                          \
-            RELOAD();                                                               \
-        }                                                                           \
+#define POLL()                                                                   \
+    do {                                                                         \
+        if (event_ring.pending.load(std::memory_order_relaxed) &&                \
+            event_ring.dispatch_state == DISPATCH_IDLE && ip != kThrowProgram) { \
+            SYNC();                                                              \
+            poll_events();                                                       \
+            RELOAD();                                                            \
+        }                                                                        \
     } while (0)
 // Only backward jumps and calls can make a program run on without end.
-#define STEP()                                                                   \
-    do {                                                                         \
+#define STEP()                                                                     \
+    do {                                                                           \
         if (run_step_budget && steps_left-- == 0) FATAL("Step budget exhausted."); \
     } while (0)
 #define NAME_AT(p) as_string(constants[read16(p)])
-#define FATAL(text)                          \
-    do {                                     \
-        SYNC();                              \
-        report_unhandled_exception(text);    \
-        return 2;                            \
+#define FATAL(text)                       \
+    do {                                  \
+        SYNC();                           \
+        report_unhandled_exception(text); \
+        return 2;                         \
+    } while (0)
+// A closure call made here when nothing can go wrong; otherwise the full
+// path reports the error.
+#define CALL_CLOSURE(target, argc)                                                                  \
+    do {                                                                                            \
+        ObjClosure* callee_ = (target);                                                             \
+        ObjFunction* function_ = callee_->function;                                                 \
+        if ((argc) == function_->arity && sp <= stack_end && vm.frame_count < vm.frame_capacity) { \
+            frame->ip = ip;                                                                         \
+            frame = &vm.frames[vm.frame_count++];                                                   \
+            frame->closure = callee_;                                                               \
+            frame->slots = slots = sp - (argc) - 1;                                                 \
+            frame->ip = ip = function_->chunk.code;                                                 \
+            constants = function_->chunk.constants;                                                 \
+        } else {                                                                                    \
+            OUT(call_closure(callee_, argc));                                                       \
+        }                                                                                           \
     } while (0)
 
-    for (;;) {
-        uint8_t* at = ip;
-        uint8_t code = *ip++;
-        switch (static_cast<Opcode>(code)) {
-        case Opcode::HALT: FATAL("System Halt requested by script.");
+    NEXT();
 
-        // ---- control flow ----
-        case Opcode::JUMP: ip += 2 + read16(ip); break;
-        case Opcode::JUMP_IF_FALSE: {
-            uint16_t d = read16(ip);
-            ip += 2;
-            if (is_falsey(peek(0))) ip += d;
-            break;
-        }
-        case Opcode::JUMP_IF_TRUE: {
-            uint16_t d = read16(ip);
-            ip += 2;
-            if (!is_falsey(peek(0))) ip += d;
-            break;
-        }
-        case Opcode::JUMP_IF_FALSE_POP: {
-            uint16_t d = read16(ip);
-            ip += 2;
-            if (is_falsey(pop())) ip += d;
-            break;
-        }
-        case Opcode::JUMP_IF_TRUE_POP: {
-            uint16_t d = read16(ip);
-            ip += 2;
-            if (!is_falsey(pop())) ip += d;
-            break;
-        }
-        case Opcode::JUMP_CMP: {
-            uint16_t d = read16(ip);
-            ip += 2;
-            Value v = pop();
-            if (values_equal(peek(0), v))
-                pop();
-            else
-                ip += d;
-            break;
-        }
-        case Opcode::LOOP: {
-            uint16_t d = read16(ip);
-            ip = ip + 2 - d;
-            STEP();
-            POLL();
-            break;
-        }
-        case Opcode::RETURN: {
-            Value result = pop();
-            ObjFunction* returning = frame->closure->function;
-            close_upvalues(frame->slots);
-            vm.frame_count--;
-            // Handlers of the frame just left can never be reached again.
-            while (vm.try_count > 0 && vm.try_handlers[vm.try_count - 1].frame_index >= vm.frame_count)
-                vm.try_count--;
-            if (vm.frame_count == 0) {
-                vm.stack_top = vm.stack;
-                return 0;
-            }
-            vm.stack_top = frame->slots;
-            if (event_ring.dispatch_state == DISPATCH_CALLBACK && returning == event_ring.callback_function &&
-                vm.frame_count == event_ring.callback_frame) {
-                event_ring.callback_function = nullptr;
-                event_ring.callback_frame = -1;
-                event_ring.dispatch_state = DISPATCH_IDLE;
-            } else {
-                push(result);
-            }
-            RELOAD();
-            POLL();
-            break;
-        }
+op_unknown:
+    FATAL("Unknown Opcode encountered.");
+op_HALT:
+    FATAL("System Halt requested by script.");
 
-        // ---- constants and variables ----
-        case Opcode::CONSTANT: PUSH(constants[read16(ip)]); ip += 2; break;
-        case Opcode::CONSTANT8: PUSH(constants[*ip]); ip += 1; break;
-        case Opcode::NIL: PUSH(NIL_VAL); break;
-        case Opcode::TRUE: PUSH(TRUE_VAL); break;
-        case Opcode::FALSE: PUSH(FALSE_VAL); break;
-        case Opcode::DEFGLOBAL: {
-            ObjString* name = NAME_AT(ip);
-            ip += 2;
-            SYNC();
-            table_set(&vm.globals, make_obj(name), peek(0));
-            pop();
-            break;
-        }
-        case Opcode::GETGLOBAL: {
-            ObjString* name = NAME_AT(ip);
-            ip += 2;
-            Value value;
-            if (vm.globals.count == 0 || !table_get(&vm.globals, make_obj(name), &value)) {
-                RAISE(ERR_NAME_NOT_FOUND, "Undefined variable '%s'.", name->chars());
-                break;
-            }
-            PUSH(value);
-            break;
-        }
-        case Opcode::SETGLOBAL: {
-            ObjString* name = NAME_AT(ip);
-            ip += 2;
-            SYNC();
-            if (table_set(&vm.globals, make_obj(name), peek(0))) {
-                table_delete(&vm.globals, make_obj(name));
-                RAISE(ERR_NAME_NOT_FOUND, "Undefined variable '%s'.", name->chars());
-            }
-            break;
-        }
-        case Opcode::GETLOCAL: PUSH(frame->slots[ip[1]]); ip += 2; break;
-        case Opcode::SETLOCAL: frame->slots[ip[1]] = peek(0); ip += 2; break;
-        case Opcode::GETLOCAL8: PUSH(frame->slots[*ip]); ip += 1; break;
-        case Opcode::SETLOCAL8: frame->slots[*ip] = peek(0); ip += 1; break;
-        case Opcode::SETLOCAL8_POP: frame->slots[*ip] = pop(); ip += 1; break;
-        case Opcode::GET_UPVALUE: {
-            uint8_t i = *ip++;
-            ObjClosure* closure = frame->closure;
-            if (i >= closure->upvalue_count || !closure->upvalues[i]) {
-                RAISE(ERR_INVALID_OPERATION, "Invalid upvalue index %d.", i);
-                break;
-            }
-            PUSH(*closure->upvalues[i]->location);
-            break;
-        }
-        case Opcode::SET_UPVALUE: {
-            uint8_t i = *ip++;
-            ObjClosure* closure = frame->closure;
-            if (i >= closure->upvalue_count || !closure->upvalues[i]) {
-                RAISE(ERR_INVALID_OPERATION, "Invalid upvalue index %d.", i);
-                break;
-            }
-            *closure->upvalues[i]->location = peek(0);
-            break;
-        }
-
-        // ---- building values ----
-        case Opcode::BUILD_LIST: {
-            int n = read16(ip);
-            ip += 2;
-            SYNC();
-            ObjList* list = new_list();
-            PUSH(make_obj(list));
-            for (int i = 0; i < n; ++i) list_append(list, vm.stack_top[-1 - n + i]);
-            vm.stack_top -= n + 1;
-            push(make_obj(list));
-            break;
-        }
-        case Opcode::BUILD_MAP: {
-            int n = read16(ip);
-            ip += 2;
-            SYNC();
-            ObjMap* map = new_map();
-            PUSH(make_obj(map));
-            Value* pairs = vm.stack_top - 1 - 2 * n;
-            bool bad_key = false;
-            for (int i = 0; i < n; ++i) {
-                Value key = pairs[2 * i];
-                if (is_list(key) || is_map(key)) {
-                    bad_key = true;
-                    break;
-                }
-                table_set(&map->table, key, pairs[2 * i + 1]);
-            }
-            vm.stack_top = pairs;
-            if (bad_key) {
-                RAISE(ERR_TYPE_MISMATCH, "A map key can't be a list or a map.");
-                break;
-            }
-            push(make_obj(map));
-            break;
-        }
-        case Opcode::BUILD_ARRAY: {
-            int dims = *ip++;
-            OUT(build_array(dims));
-            break;
-        }
-        case Opcode::STRUCT: {
-            ObjString* name = NAME_AT(ip);
-            int fields = ip[2];
-            ip += 3;
-            OUT((build_struct(name, fields), true));
-            break;
-        }
-        case Opcode::CLOSURE: {
-            ObjFunction* function = as<ObjFunction>(constants[read16(ip)]);
-            ip += 2;
-            SYNC();
-            ObjClosure* closure = new_closure(function);
-            PUSH(make_obj(closure));
-            for (int32_t i = 0; i < closure->upvalue_count; ++i) {
-                uint8_t is_local = ip[0];
-                uint8_t index = ip[1];
-                ip += 2;
-                if (is_local)
-                    closure->upvalues[i] = capture_upvalue(frame->slots + index);
-                else if (index < frame->closure->upvalue_count)
-                    closure->upvalues[i] = frame->closure->upvalues[index];
-            }
-            break;
-        }
-        case Opcode::CLOSE_UPVALUE:
-            close_upvalues(vm.stack_top - 1);
-            pop();
-            break;
-        case Opcode::CLASS: {
-            ObjString* name = NAME_AT(ip);
-            ip += 2;
-            SYNC();
-            ObjClass* klass = new_class(name);
-            PUSH(make_obj(klass));
-            break;
-        }
-        case Opcode::METHOD: {
-            ObjString* name = NAME_AT(ip);
-            ip += 2;
-            OUT(define_method(name));
-            break;
-        }
-        case Opcode::INHERIT: OUT(inherit()); break;
-        case Opcode::ENUM: {
-            ObjString* name = NAME_AT(ip);
-            ip += 2;
-            SYNC();
-            ObjEnum* e = new_enum(name);
-            PUSH(make_obj(e));
-            break;
-        }
-        case Opcode::ENUMSETVALUE: {
-            ObjString* name = NAME_AT(ip);
-            ip += 2;
-            SYNC();
-            Value target = peek(1);
-            if (is_obj_kind(ObjType::Enumerator, target)) table_set(&as<ObjEnum>(target)->values, make_obj(name), peek(0));
-            pop();
-            break;
-        }
-
-        // ---- stack ----
-        case Opcode::POP: pop(); break;
-        case Opcode::DUPTOP: PUSH(peek(0)); break;
-        case Opcode::SWAP: {
-            if (stack_height() < 2) FATAL("Stack underflow on oSWAP instruction.");
-            Value top = vm.stack_top[-1];
-            vm.stack_top[-1] = vm.stack_top[-2];
-            vm.stack_top[-2] = top;
-            break;
-        }
-
-        // ---- indexing ----
-        case Opcode::LOAD_INDEX: OUT(load_index()); break;
-        case Opcode::LOAD_INDEX_END: {
-            int dims = *ip++;
-            OUT((load_index_end(dims), true));
-            break;
-        }
-        case Opcode::STORE_INDEX: OUT(store_index()); break;
-        case Opcode::SET_IN_ARRAY: {
-            Value value = pop();
-            Value index = pop();
-            Value target = peek(0);
-            if (is_obj_kind(ObjType::Array, target) && is_int(index) && as_int(index) >= 0 &&
-                as_int(index) < as<ObjArray>(target)->count)
-                as<ObjArray>(target)->elements[as_int(index)] = value;
-            break;
-        }
-        case Opcode::ITER_STORE: {
-            SYNC();
-            int outcome = iter_store();
-            RELOAD();
-            if (outcome == 1 && ip == at + 1) ip++;   // the map slot is written: skip STORE_INDEX
-            break;
-        }
-
-        // ---- properties, classes, calls ----
-        case Opcode::GET_PROPERTY: {
-            ObjString* name = NAME_AT(ip);
-            ip += 2;
-            OUT(get_property(name));
-            break;
-        }
-        case Opcode::SET_PROPERTY: {
-            ObjString* name = NAME_AT(ip);
-            ip += 2;
-            OUT(set_property(name));
-            break;
-        }
-        case Opcode::GET_PROPERTY_PRIVATE: {
-            ObjString* name = NAME_AT(ip);
-            ip += 2;
-            OUT(get_property_private(name));
-            break;
-        }
-        case Opcode::SET_PROPERTY_PRIVATE: {
-            ObjString* name = NAME_AT(ip);
-            ip += 2;
-            OUT(set_property_private(name));
-            break;
-        }
-        case Opcode::GET_SUPER: {
-            ObjString* name = NAME_AT(ip);
-            ip += 2;
-            OUT(get_super(name));
-            break;
-        }
-        case Opcode::CALL: {
-            int argc = *ip++;
-            STEP();
-            OUT(call_value(peek(argc), argc));
-            POLL();
-            break;
-        }
-        case Opcode::INVOKE: {
-            ObjString* name = NAME_AT(ip);
-            int argc = ip[2];
-            ip += 3;
-            STEP();
-            OUT(invoke(name, argc));
-            POLL();
-            break;
-        }
-        case Opcode::INVOKE_INSIDE: {
-            ObjString* name = NAME_AT(ip);
-            int argc = ip[2];
-            ip += 3;
-            STEP();
-            OUT(invoke_inside(name, argc));
-            POLL();
-            break;
-        }
-        case Opcode::SUPER_INVOKE: {
-            ObjString* name = NAME_AT(ip);
-            int argc = ip[2];
-            ip += 3;
-            STEP();
-            OUT(super_invoke(name, argc));
-            POLL();
-            break;
-        }
-        case Opcode::DELOBJ:
-            if (is_obj(peek(0))) {
-                SYNC();
-                release_object(as_obj(peek(0)));
-            }
-            break;
-
-        // ---- operators ----
-        case Opcode::EQU:
-        case Opcode::NEQ:
-        case Opcode::GRT:
-        case Opcode::GEQ:
-        case Opcode::LES:
-        case Opcode::LEQ: {
-            Value b = peek(0), a = peek(1);
-            if (is_int(a) && is_int(b)) {
-                int32_t x = as_int(a), y = as_int(b);
-                bool r;
-                switch (static_cast<Opcode>(code)) {
-                case Opcode::EQU: r = x == y; break;
-                case Opcode::NEQ: r = x != y; break;
-                case Opcode::GRT: r = x > y; break;
-                case Opcode::GEQ: r = x >= y; break;
-                case Opcode::LES: r = x < y; break;
-                default: r = x <= y; break;
-                }
-                vm.stack_top[-2] = make_bool(r);
-                vm.stack_top--;
-                break;
-            }
-            OUT(op_compare(code));
-            break;
-        }
-        case Opcode::ADD: {
-            Value b = peek(0), a = peek(1);
-            if (is_int(a) && is_int(b)) {
-                vm.stack_top[-2] = make_int(fused_arith(static_cast<uint8_t>(Opcode::ADD_LK), as_int(a), as_int(b)));
-                vm.stack_top--;
-                break;
-            }
-            OUT(op_add());
-            break;
-        }
-        case Opcode::SUB: {
-            Value b = peek(0), a = peek(1);
-            if (is_int(a) && is_int(b)) {
-                vm.stack_top[-2] = make_int(fused_arith(static_cast<uint8_t>(Opcode::SUB_LK), as_int(a), as_int(b)));
-                vm.stack_top--;
-                break;
-            }
-            OUT(op_sub());
-            break;
-        }
-        case Opcode::MULT: {
-            Value b = peek(0), a = peek(1);
-            if (is_int(a) && is_int(b)) {
-                vm.stack_top[-2] = make_int(fused_arith(static_cast<uint8_t>(Opcode::MULT_LK), as_int(a), as_int(b)));
-                vm.stack_top--;
-                break;
-            }
-            OUT(op_mult());
-            break;
-        }
-        case Opcode::DIV: OUT(op_div()); break;
-        case Opcode::IDIV: OUT(op_idiv()); break;
-        case Opcode::MOD: OUT(op_mod()); break;
-        case Opcode::INC: OUT(op_inc()); break;
-        case Opcode::DEC: OUT(op_dec()); break;
-        case Opcode::NEGATE: OUT(op_negate()); break;
-        case Opcode::NOT: OUT(op_not()); break;
-        case Opcode::ANDB:
-        case Opcode::ORB:
-        case Opcode::XOR: OUT(op_bitwise(code)); break;
-        case Opcode::NOTB: OUT(op_notb()); break;
-        case Opcode::SHL: OUT(op_shift(true)); break;
-        case Opcode::SHR: OUT(op_shift(false)); break;
-        case Opcode::TYPE: op_type(); break;
-        case Opcode::VAL_ITEM_COUNT: op_item_count(); break;
-
-        // ---- switch ----
-        case Opcode::SWCASE: {
-            int n = *ip++;
-            if (n == 0) break;
-            Value* cases = vm.stack_top - n;
-            Value subject = cases[-1];
-            Value matched = cases[0];
-            for (int i = n - 1; i >= 0; --i) {
-                if (values_equal(subject, cases[i])) {
-                    matched = cases[i];
-                    break;
-                }
-            }
-            vm.stack_top = cases;
-            push(matched);
-            break;
-        }
-
-        // ---- printing ----
-        case Opcode::PRINT: {
-            SYNC();
-            print_value(peek(0));
-            pop();
-            break;
-        }
-        case Opcode::PRINTLN:
-            std::fputs("\n", stdout);
-            std::fflush(stdout);
-            break;
-
-        // ---- modules ----
-        case Opcode::USEMODULE: {
-            int m = *ip++;
-            if (m >= kNativeModuleCount) {
-                RAISE(ERR_MODULE_NOT_FOUND, "There is no native module number %d.", m);
-                break;
-            }
-            SYNC();
-            use_native_module(m);
-            RELOAD();
-            break;
-        }
-        case Opcode::GETMODULE: {
-            int m = *ip++;
-            ObjModule* module = m < kModuleCacheSize ? vm.module_cache[m] : nullptr;
-            if (!module) {
-                RAISE(ERR_MODULE_NOT_FOUND, "Module '%s' not found or not imported.",
-                      module_number_known(m) ? native_modules[m].name : "<unknown>");
-                break;
-            }
-            PUSH(make_obj(module));
-            break;
-        }
-        case Opcode::SETMODULE: PUSH(make_int(*ip++)); break;
-        case Opcode::GETMODULPROP: {
-            ObjString* name = NAME_AT(ip);
-            ip += 2;
-            Value module = pop();
-            Value member = NIL_VAL;
-            // A missing member gives nil rather than an unbalanced stack.
-            if (is_obj_kind(ObjType::Module, module)) table_get(&as<ObjModule>(module)->members, make_obj(name), &member);
-            push(member);
-            break;
-        }
-
-        // ---- ending, exceptions ----
-        case Opcode::EXIT:
-            SYNC();
-            report_exit();
-            return 0;
-        case Opcode::SETUP_CATCH: {
-            uint16_t d = read16(ip);
-            ip += 2;
-            SYNC();
-            if (!push_try_handler(ip + d)) return 2;
-            break;
-        }
-        case Opcode::POP_CATCH:
-            SYNC();
-            if (!pop_try_handler()) return 2;
-            break;
-        case Opcode::THROW:
-            SYNC();
-            if (!unwind_exception()) return 2;
-            RELOAD();
-            break;
-
-        // ---- iterators ----
-        case Opcode::BUILD_ITER: OUT(build_iter()); break;
-        case Opcode::ITER_CHECK:
-            if (vm.stack_top >= stack_end) goto stack_overflow;
-            OUT(iter_check());
-            break;
-        case Opcode::ITER_INC: {
-            Value v = peek(0);
-            if (!is_obj_kind(ObjType::Iterator, v)) {
-                RAISE(ERR_TYPE_MISMATCH, "Object is not iterable.");
-                break;
-            }
-            ObjIterator* it = as<ObjIterator>(v);
-            it->position++;
-            PUSH(make_int(it->position));
-            break;
-        }
-        case Opcode::ITER_GET: OUT(iter_get()); break;
-
-        // ---- superinstructions ----
-        case Opcode::ADD_LK:
-        case Opcode::SUB_LK:
-        case Opcode::MULT_LK: {
-            Value a = frame->slots[ip[0]], b = constants[ip[1]];
-            if (is_int(a) && is_int(b)) {
-                PUSH(make_int(fused_arith(code, as_int(a), as_int(b))));
-                ip += 3;
-            } else {
-                PUSH(a);
-                PUSH(b);
-                ip += 2;
-            }
-            break;
-        }
-        case Opcode::ADD_LL:
-        case Opcode::SUB_LL:
-        case Opcode::MULT_LL: {
-            Value a = frame->slots[ip[0]], b = frame->slots[ip[1]];
-            if (is_int(a) && is_int(b)) {
-                PUSH(make_int(fused_arith(code, as_int(a), as_int(b))));
-                ip += 3;
-            } else {
-                PUSH(a);
-                PUSH(b);
-                ip += 2;
-            }
-            break;
-        }
-        case Opcode::ADD_L:
-        case Opcode::SUB_L:
-        case Opcode::MULT_L: {
-            Value a = peek(0), b = frame->slots[ip[0]];
-            if (is_int(a) && is_int(b)) {
-                vm.stack_top[-1] = make_int(fused_arith(code, as_int(a), as_int(b)));
-                ip += 2;
-            } else {
-                PUSH(b);
-                ip += 1;
-            }
-            break;
-        }
-        case Opcode::ADD_K:
-        case Opcode::SUB_K:
-        case Opcode::MULT_K: {
-            Value a = peek(0), b = constants[ip[0]];
-            if (is_int(a) && is_int(b)) {
-                vm.stack_top[-1] = make_int(fused_arith(code, as_int(a), as_int(b)));
-                ip += 2;
-            } else {
-                PUSH(b);
-                ip += 1;
-            }
-            break;
-        }
-        case Opcode::LES_LK:
-        case Opcode::LEQ_LK:
-        case Opcode::GRT_LK:
-        case Opcode::GEQ_LK: {
-            Value a = frame->slots[ip[0]], b = constants[ip[1]];
-            if (is_int(a) && is_int(b)) {
-                PUSH(make_bool(fused_compare(code - static_cast<uint8_t>(Opcode::LES_LK), as_int(a), as_int(b))));
-                ip += 3;
-            } else {
-                PUSH(a);
-                PUSH(b);
-                ip += 2;
-            }
-            break;
-        }
-        case Opcode::JN_LES:
-        case Opcode::JN_LEQ:
-        case Opcode::JN_GRT:
-        case Opcode::JN_GEQ: {
-            Value b = peek(0), a = peek(1);
-            if (is_int(a) && is_int(b)) {
-                vm.stack_top -= 2;
-                bool holds = fused_compare(code - static_cast<uint8_t>(Opcode::JN_LES), as_int(a), as_int(b));
-                ip = at + 5 + (holds ? 0 : read16(at + 3));
-            }
-            // Otherwise the embedded operator and jump run as they stand.
-            break;
-        }
-        case Opcode::JN_LES_LK:
-        case Opcode::JN_LEQ_LK:
-        case Opcode::JN_GRT_LK:
-        case Opcode::JN_GEQ_LK: {
-            Value a = frame->slots[ip[0]], b = constants[ip[1]];
-            if (is_int(a) && is_int(b)) {
-                bool holds = fused_compare(code - static_cast<uint8_t>(Opcode::JN_LES_LK), as_int(a), as_int(b));
-                ip = at + 7 + (holds ? 0 : read16(at + 5));
-            } else {
-                PUSH(a);
-                PUSH(b);
-                ip += 2;
-            }
-            break;
-        }
-        case Opcode::INC_LOCAL_PRE:
-        case Opcode::INC_LOCAL_POST: {
-            Value* local = &frame->slots[ip[0]];
-            if (is_int(*local)) {
-                *local = make_int(fused_arith(static_cast<uint8_t>(Opcode::ADD_LK), as_int(*local), 1));
-                ip = at + (code == static_cast<uint8_t>(Opcode::INC_LOCAL_PRE) ? 6 : 8);
-            } else {
-                PUSH(*local);
-                ip += 1;
-            }
-            break;
-        }
-
-        default:
-            FATAL("Unknown Opcode encountered.");
-        }
-        continue;
-
-    stack_overflow:
-        ip = at + 1;
-        RAISE(ERR_RECURSION_DEPTH_EXCEEDED, "Stack overflow: too many nested calls.");
+    // ---- control flow ----
+op_JUMP:
+    ip += 2 + read16(ip);
+    NEXT();
+op_JUMP_IF_FALSE: {
+    uint16_t d = read16(ip);
+    ip += 2;
+    if (falsey(PEEK(0))) ip += d;
+    NEXT();
+}
+op_JUMP_IF_TRUE: {
+    uint16_t d = read16(ip);
+    ip += 2;
+    if (!falsey(PEEK(0))) ip += d;
+    NEXT();
+}
+op_JUMP_IF_FALSE_POP: {
+    uint16_t d = read16(ip);
+    ip += 2;
+    if (falsey(POP())) ip += d;
+    NEXT();
+}
+op_JUMP_IF_TRUE_POP: {
+    uint16_t d = read16(ip);
+    ip += 2;
+    if (!falsey(POP())) ip += d;
+    NEXT();
+}
+op_JUMP_CMP: {
+    uint16_t d = read16(ip);
+    ip += 2;
+    Value v = POP();
+    if (values_equal(PEEK(0), v))
+        sp--;
+    else
+        ip += d;
+    NEXT();
+}
+op_LOOP: {
+    uint16_t d = read16(ip);
+    ip = ip + 2 - d;
+    STEP();
+    POLL();
+    NEXT();
+}
+op_RETURN: {
+    Value result = POP();
+    ObjFunction* returning = frame->closure->function;
+    if (vm.open_upvalues && vm.open_upvalues->location >= slots) close_upvalues(slots);
+    vm.frame_count--;
+    // Handlers of the frame just left can never be reached again.
+    while (vm.try_count > 0 && vm.try_handlers[vm.try_count - 1].frame_index >= vm.frame_count) vm.try_count--;
+    if (vm.frame_count == 0) {
+        vm.stack_top = vm.stack;
+        return 0;
     }
+    sp = slots;
+    if (event_ring.dispatch_state == DISPATCH_CALLBACK && returning == event_ring.callback_function &&
+        vm.frame_count == event_ring.callback_frame) {
+        event_ring.callback_function = nullptr;
+        event_ring.callback_frame = -1;
+        event_ring.dispatch_state = DISPATCH_IDLE;
+    } else {
+        *sp++ = result;
+    }
+    vm.stack_top = sp;
+    RELOAD();
+    POLL();
+    NEXT();
+}
 
+    // ---- constants and variables ----
+op_CONSTANT:
+    PUSH(constants[read16(ip)]);
+    ip += 2;
+    NEXT();
+op_CONSTANT8:
+    PUSH(constants[*ip]);
+    ip += 1;
+    NEXT();
+op_NIL:
+    PUSH(NIL_VAL);
+    NEXT();
+op_TRUE:
+    PUSH(TRUE_VAL);
+    NEXT();
+op_FALSE:
+    PUSH(FALSE_VAL);
+    NEXT();
+op_DEFGLOBAL: {
+    ObjString* name = NAME_AT(ip);
+    ip += 2;
+    SYNC();
+    table_set(&vm.globals, make_obj(name), PEEK(0));
+    sp--;
+    NEXT();
+}
+op_GETGLOBAL: {
+    ObjString* name = NAME_AT(ip);
+    ip += 2;
+    Entry* entry = find_global(name);
+    if (!entry) {
+        RAISE(ERR_NAME_NOT_FOUND, "Undefined variable '%s'.", name->chars());
+        NEXT();
+    }
+    PUSH(entry->value);
+    NEXT();
+}
+op_SETGLOBAL: {
+    ObjString* name = NAME_AT(ip);
+    ip += 2;
+    Entry* entry = find_global(name);
+    if (!entry) {
+        RAISE(ERR_NAME_NOT_FOUND, "Undefined variable '%s'.", name->chars());
+        NEXT();
+    }
+    entry->value = PEEK(0);
+    NEXT();
+}
+op_GETLOCAL:
+    PUSH(slots[ip[1]]);
+    ip += 2;
+    NEXT();
+op_SETLOCAL:
+    slots[ip[1]] = PEEK(0);
+    ip += 2;
+    NEXT();
+op_GETLOCAL8:
+    PUSH(slots[*ip]);
+    ip += 1;
+    NEXT();
+op_SETLOCAL8:
+    slots[*ip] = PEEK(0);
+    ip += 1;
+    NEXT();
+op_SETLOCAL8_POP:
+    slots[*ip] = POP();
+    ip += 1;
+    NEXT();
+op_GET_UPVALUE: {
+    uint8_t i = *ip++;
+    ObjClosure* closure = frame->closure;
+    if (i >= closure->upvalue_count || !closure->upvalues[i]) {
+        RAISE(ERR_INVALID_OPERATION, "Invalid upvalue index %d.", i);
+        NEXT();
+    }
+    PUSH(*closure->upvalues[i]->location);
+    NEXT();
+}
+op_SET_UPVALUE: {
+    uint8_t i = *ip++;
+    ObjClosure* closure = frame->closure;
+    if (i >= closure->upvalue_count || !closure->upvalues[i]) {
+        RAISE(ERR_INVALID_OPERATION, "Invalid upvalue index %d.", i);
+        NEXT();
+    }
+    *closure->upvalues[i]->location = PEEK(0);
+    NEXT();
+}
+
+    // ---- building values ----
+    // These allocate: the new object goes on the stack (and vm.stack_top is
+    // exact) before anything else is allocated.
+op_BUILD_LIST: {
+    int n = read16(ip);
+    ip += 2;
+    if (sp >= stack_end) goto stack_overflow;
+    SYNC();
+    ObjList* list = new_list();
+    *vm.stack_top++ = make_obj(list);
+    for (int i = 0; i < n; ++i) list_append(list, sp[-n + i]);
+    sp -= n;
+    *sp++ = make_obj(list);
+    NEXT();
+}
+op_BUILD_MAP: {
+    int n = read16(ip);
+    ip += 2;
+    if (sp >= stack_end) goto stack_overflow;
+    SYNC();
+    ObjMap* map = new_map();
+    *vm.stack_top++ = make_obj(map);
+    Value* pairs = sp - 2 * n;
+    bool bad_key = false;
+    for (int i = 0; i < n; ++i) {
+        Value key = pairs[2 * i];
+        if (is_list(key) || is_map(key)) {
+            bad_key = true;
+            break;
+        }
+        table_set(&map->table, key, pairs[2 * i + 1]);
+    }
+    sp = pairs;
+    if (bad_key) {
+        RAISE(ERR_TYPE_MISMATCH, "A map key can't be a list or a map.");
+        NEXT();
+    }
+    *sp++ = make_obj(map);
+    NEXT();
+}
+op_BUILD_ARRAY: {
+    int dims = *ip++;
+    OUT(build_array(dims));
+    NEXT();
+}
+op_STRUCT: {
+    ObjString* name = NAME_AT(ip);
+    int fields = ip[2];
+    ip += 3;
+    OUT((build_struct(name, fields), true));
+    NEXT();
+}
+op_CLOSURE: {
+    ObjFunction* function = as<ObjFunction>(constants[read16(ip)]);
+    ip += 2;
+    if (sp >= stack_end) goto stack_overflow;
+    SYNC();
+    ObjClosure* closure = new_closure(function);
+    *sp++ = make_obj(closure);
+    vm.stack_top = sp;
+    for (int32_t i = 0; i < closure->upvalue_count; ++i) {
+        uint8_t is_local = ip[0];
+        uint8_t index = ip[1];
+        ip += 2;
+        if (is_local)
+            closure->upvalues[i] = capture_upvalue(slots + index);
+        else if (index < frame->closure->upvalue_count)
+            closure->upvalues[i] = frame->closure->upvalues[index];
+    }
+    NEXT();
+}
+op_CLOSE_UPVALUE:
+    close_upvalues(sp - 1);
+    sp--;
+    NEXT();
+op_CLASS: {
+    ObjString* name = NAME_AT(ip);
+    ip += 2;
+    if (sp >= stack_end) goto stack_overflow;
+    SYNC();
+    ObjClass* klass = new_class(name);
+    *sp++ = make_obj(klass);
+    NEXT();
+}
+op_METHOD: {
+    ObjString* name = NAME_AT(ip);
+    ip += 2;
+    OUT(define_method(name));
+    NEXT();
+}
+op_INHERIT:
+    OUT(inherit());
+    NEXT();
+op_ENUM: {
+    ObjString* name = NAME_AT(ip);
+    ip += 2;
+    if (sp >= stack_end) goto stack_overflow;
+    SYNC();
+    ObjEnum* e = new_enum(name);
+    *sp++ = make_obj(e);
+    NEXT();
+}
+op_ENUMSETVALUE: {
+    ObjString* name = NAME_AT(ip);
+    ip += 2;
+    SYNC();
+    Value target = PEEK(1);
+    if (is_obj_kind(ObjType::Enumerator, target)) table_set(&as<ObjEnum>(target)->values, make_obj(name), PEEK(0));
+    sp--;
+    NEXT();
+}
+
+    // ---- stack ----
+op_POP:
+    sp--;
+    NEXT();
+op_DUPTOP: {
+    Value top = PEEK(0);
+    PUSH(top);
+    NEXT();
+}
+op_SWAP: {
+    if (sp - vm.stack < 2) FATAL("Stack underflow on oSWAP instruction.");
+    Value top = sp[-1];
+    sp[-1] = sp[-2];
+    sp[-2] = top;
+    NEXT();
+}
+
+    // ---- indexing ----
+    // A list read or written at an integer inside it is done here.
+op_LOAD_INDEX: {
+    Value index = PEEK(0), container = PEEK(1);
+    if (is_int(index) && is_obj_kind(ObjType::List, container)) {
+        ObjList* list = as<ObjList>(container);
+        int32_t i = as_int(index);
+        if (i >= 0 && i < list->count) {
+            sp[-2] = list->items[i];
+            sp--;
+            NEXT();
+        }
+    }
+    OUT(load_index());
+    NEXT();
+}
+op_LOAD_INDEX_END: {
+    int dims = *ip++;
+    // Only an array with its pending indices below has anything to finish.
+    if (sp - vm.stack < 2 || !is_pending_index(PEEK(1)) || !is_obj_kind(ObjType::Array, PEEK(0))) NEXT();
+    OUT((load_index_end(dims), true));
+    NEXT();
+}
+op_STORE_INDEX: {
+    Value index = PEEK(1), container = PEEK(2);
+    if (is_int(index) && is_obj_kind(ObjType::List, container)) {
+        ObjList* list = as<ObjList>(container);
+        int32_t i = as_int(index);
+        if (i >= 0 && i < list->count) {
+            list->items[i] = PEEK(0);
+            sp -= 2;
+            NEXT();
+        }
+    }
+    OUT(store_index());
+    NEXT();
+}
+op_SET_IN_ARRAY: {
+    Value value = POP();
+    Value index = POP();
+    Value target = PEEK(0);
+    if (is_obj_kind(ObjType::Array, target) && is_int(index) && as_int(index) >= 0 &&
+        as_int(index) < as<ObjArray>(target)->count)
+        as<ObjArray>(target)->elements[as_int(index)] = value;
+    NEXT();
+}
+op_ITER_STORE: {
+    SYNC();
+    int outcome = iter_store();
+    RELOAD();
+    if (outcome == 1 && ip == at + 1) ip++;   // the map slot is written: skip STORE_INDEX
+    NEXT();
+}
+
+    // ---- properties, classes, calls ----
+op_GET_PROPERTY: {
+    ObjString* name = NAME_AT(ip);
+    ip += 2;
+    Value object = PEEK(0);
+    if (is_instance(object)) {
+        ObjInstance* instance = as<ObjInstance>(object);
+        Value found;
+        if (instance->fields.count > 0 && table_get(&instance->fields, make_obj(name), &found)) {
+            sp[-1] = found;
+            NEXT();
+        }
+    }
+    OUT(get_property(name));
+    NEXT();
+}
+op_SET_PROPERTY: {
+    ObjString* name = NAME_AT(ip);
+    ip += 2;
+    Value object = PEEK(1);
+    if (is_instance(object)) {
+        Value value = PEEK(0);
+        SYNC();
+        table_set(&as<ObjInstance>(object)->fields, make_obj(name), value);
+        sp[-2] = value;
+        sp--;
+        NEXT();
+    }
+    OUT(set_property(name));
+    NEXT();
+}
+op_GET_PROPERTY_PRIVATE: {
+    ObjString* name = NAME_AT(ip);
+    ip += 2;
+    OUT(get_property_private(name));
+    NEXT();
+}
+op_SET_PROPERTY_PRIVATE: {
+    ObjString* name = NAME_AT(ip);
+    ip += 2;
+    OUT(set_property_private(name));
+    NEXT();
+}
+op_GET_SUPER: {
+    ObjString* name = NAME_AT(ip);
+    ip += 2;
+    OUT(get_super(name));
+    NEXT();
+}
+op_CALL: {
+    int argc = *ip++;
+    STEP();
+    Value callee = PEEK(argc);
+    if (is_obj_kind(ObjType::Closure, callee))
+        CALL_CLOSURE(as<ObjClosure>(callee), argc);
+    else
+        OUT(call_value(callee, argc));
+    POLL();
+    NEXT();
+}
+op_INVOKE: {
+    ObjString* name = NAME_AT(ip);
+    int argc = ip[2];
+    ip += 3;
+    STEP();
+    Value receiver = PEEK(argc);
+    Value found;
+    // An instance's own method, when no field of that name hides it.
+    if (is_instance(receiver)) {
+        ObjInstance* instance = as<ObjInstance>(receiver);
+        if (instance->fields.count == 0 || !table_get(&instance->fields, make_obj(name), &found)) {
+            Entry* method = find_method(instance->klass, name);
+            if (method && is_obj_kind(ObjType::Closure, method->value)) {
+                CALL_CLOSURE(as<ObjClosure>(method->value), argc);
+                POLL();
+                NEXT();
+            }
+        }
+    }
+    OUT(invoke(name, argc));
+    POLL();
+    NEXT();
+}
+op_INVOKE_INSIDE: {
+    ObjString* name = NAME_AT(ip);
+    int argc = ip[2];
+    ip += 3;
+    STEP();
+    OUT(invoke_inside(name, argc));
+    POLL();
+    NEXT();
+}
+op_SUPER_INVOKE: {
+    ObjString* name = NAME_AT(ip);
+    int argc = ip[2];
+    ip += 3;
+    STEP();
+    OUT(super_invoke(name, argc));
+    POLL();
+    NEXT();
+}
+op_DELOBJ:
+    if (is_obj(PEEK(0))) {
+        SYNC();
+        release_object(as_obj(PEEK(0)));
+    }
+    NEXT();
+
+    // ---- operators ----
+    // Integers (and, for equality, anything but instances, whose classes may
+    // define the operator) are done here; the rest goes to operators.cpp.
+#define COMPARE(name, test, equality)                         \
+    op_##name: {                                              \
+        Value b = PEEK(0), a = PEEK(1);                       \
+        if (is_int(a) && is_int(b)) {                         \
+            int32_t x = as_int(a), y = as_int(b);             \
+            sp[-2] = make_bool(test);                         \
+            sp--;                                             \
+            NEXT();                                           \
+        }                                                     \
+        equality;                                             \
+        OUT(op_compare(static_cast<uint8_t>(Opcode::name)));  \
+        NEXT();                                               \
+    }
+#define PLAIN_EQUALITY(result)                                \
+    if (!is_instance(a) && !is_instance(b)) {                 \
+        sp[-2] = make_bool(result);                           \
+        sp--;                                                 \
+        NEXT();                                               \
+    }
+    COMPARE(EQU, x == y, PLAIN_EQUALITY(plain_equal(a, b)))
+    COMPARE(NEQ, x != y, PLAIN_EQUALITY(plain_not_equal(a, b)))
+    COMPARE(GRT, x > y, (void)0)
+    COMPARE(GEQ, x >= y, (void)0)
+    COMPARE(LES, x < y, (void)0)
+    COMPARE(LEQ, x <= y, (void)0)
+#undef PLAIN_EQUALITY
+#undef COMPARE
+
+#define ARITH(name, wrap, slow)                         \
+    op_##name: {                                        \
+        Value b = PEEK(0), a = PEEK(1);                 \
+        if (is_int(a) && is_int(b)) {                   \
+            sp[-2] = make_int(wrap(as_int(a), as_int(b))); \
+            sp--;                                       \
+            NEXT();                                     \
+        }                                               \
+        OUT(slow());                                    \
+        NEXT();                                         \
+    }
+    ARITH(ADD, wrap_add, op_add)
+    ARITH(SUB, wrap_sub, op_sub)
+    ARITH(MULT, wrap_mul, op_mult)
+#undef ARITH
+
+op_DIV:
+    OUT(op_div());
+    NEXT();
+op_IDIV:
+    OUT(op_idiv());
+    NEXT();
+op_MOD:
+    OUT(op_mod());
+    NEXT();
+op_INC:
+    OUT(op_inc());
+    NEXT();
+op_DEC:
+    OUT(op_dec());
+    NEXT();
+op_NEGATE:
+    OUT(op_negate());
+    NEXT();
+op_NOT:
+    OUT(op_not());
+    NEXT();
+op_ANDB:
+    OUT(op_bitwise(static_cast<uint8_t>(Opcode::ANDB)));
+    NEXT();
+op_ORB:
+    OUT(op_bitwise(static_cast<uint8_t>(Opcode::ORB)));
+    NEXT();
+op_XOR:
+    OUT(op_bitwise(static_cast<uint8_t>(Opcode::XOR)));
+    NEXT();
+op_NOTB:
+    OUT(op_notb());
+    NEXT();
+op_SHL:
+    OUT(op_shift(true));
+    NEXT();
+op_SHR:
+    OUT(op_shift(false));
+    NEXT();
+op_TYPE:
+    OUT((op_type(), true));
+    NEXT();
+op_VAL_ITEM_COUNT:
+    OUT((op_item_count(), true));
+    NEXT();
+
+    // ---- switch ----
+op_SWCASE: {
+    int n = *ip++;
+    if (n == 0) NEXT();
+    Value* cases = sp - n;
+    Value subject = cases[-1];
+    Value matched = cases[0];
+    for (int i = n - 1; i >= 0; --i) {
+        if (values_equal(subject, cases[i])) {
+            matched = cases[i];
+            break;
+        }
+    }
+    sp = cases;
+    *sp++ = matched;
+    NEXT();
+}
+
+    // ---- printing ----
+op_PRINT:
+    SYNC();
+    print_value(PEEK(0));
+    sp--;
+    NEXT();
+op_PRINTLN:
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
+    NEXT();
+
+    // ---- modules ----
+op_USEMODULE: {
+    int m = *ip++;
+    if (m >= kNativeModuleCount) {
+        RAISE(ERR_MODULE_NOT_FOUND, "There is no native module number %d.", m);
+        NEXT();
+    }
+    OUT((use_native_module(m), true));
+    NEXT();
+}
+op_GETMODULE: {
+    int m = *ip++;
+    ObjModule* module = m < kModuleCacheSize ? vm.module_cache[m] : nullptr;
+    if (!module) {
+        RAISE(ERR_MODULE_NOT_FOUND, "Module '%s' not found or not imported.",
+              module_number_known(m) ? native_modules[m].name : "<unknown>");
+        NEXT();
+    }
+    PUSH(make_obj(module));
+    NEXT();
+}
+op_SETMODULE:
+    PUSH(make_int(*ip++));
+    NEXT();
+op_GETMODULPROP: {
+    ObjString* name = NAME_AT(ip);
+    ip += 2;
+    Value module = PEEK(0);
+    Value member = NIL_VAL;
+    // A missing member gives nil rather than an unbalanced stack.
+    if (is_obj_kind(ObjType::Module, module)) table_get(&as<ObjModule>(module)->members, make_obj(name), &member);
+    sp[-1] = member;
+    NEXT();
+}
+
+    // ---- ending, exceptions ----
+op_EXIT:
+    SYNC();
+    report_exit();
+    return 0;
+op_SETUP_CATCH: {
+    uint16_t d = read16(ip);
+    ip += 2;
+    SYNC();
+    if (!push_try_handler(ip + d)) return 2;
+    NEXT();
+}
+op_POP_CATCH:
+    SYNC();
+    if (!pop_try_handler()) return 2;
+    NEXT();
+op_THROW:
+    SYNC();
+    if (!unwind_exception()) return 2;
+    RELOAD();
+    NEXT();
+
+    // ---- iterators ----
+op_BUILD_ITER:
+    OUT(build_iter());
+    NEXT();
+op_ITER_CHECK:
+    if (sp >= stack_end) goto stack_overflow;
+    OUT(iter_check());
+    NEXT();
+op_ITER_INC: {
+    Value v = PEEK(0);
+    if (!is_obj_kind(ObjType::Iterator, v)) {
+        RAISE(ERR_TYPE_MISMATCH, "Object is not iterable.");
+        NEXT();
+    }
+    ObjIterator* it = as<ObjIterator>(v);
+    it->position++;
+    PUSH(make_int(it->position));
+    NEXT();
+}
+op_ITER_GET:
+    OUT(iter_get());
+    NEXT();
+
+    // ---- superinstructions ----
+    // Each falls back into the plain tail kept inside its bytes when an
+    // operand is not an integer.
+#define FUSED_TWO(name, wrap, left, right)                     \
+    op_##name: {                                               \
+        Value a = left, b = right;                             \
+        if (is_int(a) && is_int(b)) {                          \
+            PUSH(make_int(wrap(as_int(a), as_int(b))));        \
+            ip += 3;                                           \
+        } else {                                               \
+            PUSH(a);                                           \
+            PUSH(b);                                           \
+            ip += 2;                                           \
+        }                                                      \
+        NEXT();                                                \
+    }
+#define FUSED_ONE(name, wrap, right)                           \
+    op_##name: {                                               \
+        Value a = PEEK(0), b = right;                          \
+        if (is_int(a) && is_int(b)) {                          \
+            sp[-1] = make_int(wrap(as_int(a), as_int(b)));     \
+            ip += 2;                                           \
+        } else {                                               \
+            PUSH(b);                                           \
+            ip += 1;                                           \
+        }                                                      \
+        NEXT();                                                \
+    }
+    FUSED_TWO(ADD_LK, wrap_add, slots[ip[0]], constants[ip[1]])
+    FUSED_TWO(SUB_LK, wrap_sub, slots[ip[0]], constants[ip[1]])
+    FUSED_TWO(MULT_LK, wrap_mul, slots[ip[0]], constants[ip[1]])
+    FUSED_TWO(ADD_LL, wrap_add, slots[ip[0]], slots[ip[1]])
+    FUSED_TWO(SUB_LL, wrap_sub, slots[ip[0]], slots[ip[1]])
+    FUSED_TWO(MULT_LL, wrap_mul, slots[ip[0]], slots[ip[1]])
+    FUSED_ONE(ADD_L, wrap_add, slots[ip[0]])
+    FUSED_ONE(SUB_L, wrap_sub, slots[ip[0]])
+    FUSED_ONE(MULT_L, wrap_mul, slots[ip[0]])
+    FUSED_ONE(ADD_K, wrap_add, constants[ip[0]])
+    FUSED_ONE(SUB_K, wrap_sub, constants[ip[0]])
+    FUSED_ONE(MULT_K, wrap_mul, constants[ip[0]])
+#undef FUSED_TWO
+#undef FUSED_ONE
+
+#define FUSED_COMPARE_LK(name, test)                           \
+    op_##name: {                                               \
+        Value a = slots[ip[0]], b = constants[ip[1]];          \
+        if (is_int(a) && is_int(b)) {                          \
+            int32_t x = as_int(a), y = as_int(b);              \
+            PUSH(make_bool(test));                             \
+            ip += 3;                                           \
+        } else {                                               \
+            PUSH(a);                                           \
+            PUSH(b);                                           \
+            ip += 2;                                           \
+        }                                                      \
+        NEXT();                                                \
+    }
+    FUSED_COMPARE_LK(LES_LK, x < y)
+    FUSED_COMPARE_LK(LEQ_LK, x <= y)
+    FUSED_COMPARE_LK(GRT_LK, x > y)
+    FUSED_COMPARE_LK(GEQ_LK, x >= y)
+#undef FUSED_COMPARE_LK
+
+    // Compare and jump unless it holds; the embedded operator and jump run as
+    // they stand when an operand is not an integer. When it holds and a JUMP
+    // follows (the way into a for loop's body), that jump is taken at once.
+#define BRANCH(end, offset, holds)                                                   \
+    do {                                                                             \
+        ip = (end);                                                                  \
+        if (!(holds))                                                                \
+            ip += read16(offset);                                                    \
+        else if (*ip == static_cast<uint8_t>(Opcode::JUMP))                          \
+            ip += 3 + read16(ip + 1);                                                \
+    } while (0)
+#define FUSED_BRANCH(name, test)                                   \
+    op_##name: {                                                   \
+        Value b = PEEK(0), a = PEEK(1);                            \
+        if (is_int(a) && is_int(b)) {                              \
+            int32_t x = as_int(a), y = as_int(b);                  \
+            sp -= 2;                                               \
+            BRANCH(at + 5, at + 3, test);                          \
+        }                                                          \
+        NEXT();                                                    \
+    }
+#define FUSED_BRANCH_LK(name, test)                                \
+    op_##name: {                                                   \
+        Value a = slots[ip[0]], b = constants[ip[1]];              \
+        if (is_int(a) && is_int(b)) {                              \
+            int32_t x = as_int(a), y = as_int(b);                  \
+            BRANCH(at + 7, at + 5, test);                          \
+        } else {                                                   \
+            PUSH(a);                                               \
+            PUSH(b);                                               \
+            ip += 2;                                               \
+        }                                                          \
+        NEXT();                                                    \
+    }
+    FUSED_BRANCH(JN_LES, x < y)
+    FUSED_BRANCH(JN_LEQ, x <= y)
+    FUSED_BRANCH(JN_GRT, x > y)
+    FUSED_BRANCH(JN_GEQ, x >= y)
+    FUSED_BRANCH_LK(JN_LES_LK, x < y)
+    FUSED_BRANCH_LK(JN_LEQ_LK, x <= y)
+    FUSED_BRANCH_LK(JN_GRT_LK, x > y)
+    FUSED_BRANCH_LK(JN_GEQ_LK, x >= y)
+#undef FUSED_BRANCH
+#undef FUSED_BRANCH_LK
+
+#define FUSED_INC_LOCAL(name, length)                          \
+    op_##name: {                                               \
+        Value* local = &slots[ip[0]];                          \
+        if (is_int(*local)) {                                  \
+            *local = make_int(wrap_add(as_int(*local), 1));    \
+            ip = at + (length);                                \
+            if (*ip == static_cast<uint8_t>(Opcode::LOOP)) {   \
+                ip = ip + 3 - read16(ip + 1);                  \
+                STEP();                                        \
+                POLL();                                        \
+            }                                                  \
+        } else {                                               \
+            PUSH(*local);                                      \
+            ip += 1;                                           \
+        }                                                      \
+        NEXT();                                                \
+    }
+    FUSED_INC_LOCAL(INC_LOCAL_PRE, 6)
+    FUSED_INC_LOCAL(INC_LOCAL_POST, 8)
+#undef FUSED_INC_LOCAL
+
+    // ---- quickened sequences (see quicken.h) ----
+#define QUICK_BRANCH_LL(name, test)                                \
+    quick_##name: {                                                \
+        Value a = slots[ip[0]], b = slots[ip[2]];                  \
+        if (is_int(a) && is_int(b)) {                              \
+            int32_t x = as_int(a), y = as_int(b);                  \
+            BRANCH(at + 9, at + 7, test);                          \
+        } else {                                                   \
+            PUSH(a);                                               \
+            ip += 1;                                               \
+        }                                                          \
+        NEXT();                                                    \
+    }
+    QUICK_BRANCH_LL(JN_LES_LL, x < y)
+    QUICK_BRANCH_LL(JN_LEQ_LL, x <= y)
+    QUICK_BRANCH_LL(JN_GRT_LL, x > y)
+    QUICK_BRANCH_LL(JN_GEQ_LL, x >= y)
+#undef QUICK_BRANCH_LL
+
+#define QUICK_ARITH_SET(name, wrap, right)                         \
+    quick_##name: {                                                \
+        Value a = slots[ip[0]], b = right;                         \
+        if (is_int(a) && is_int(b)) {                              \
+            slots[at[5]] = make_int(wrap(as_int(a), as_int(b)));   \
+            ip = at + 6;                                           \
+        } else {                                                   \
+            PUSH(a);                                               \
+            PUSH(b);                                               \
+            ip += 2;                                               \
+        }                                                          \
+        NEXT();                                                    \
+    }
+    QUICK_ARITH_SET(ADD_LL_SET, wrap_add, slots[ip[1]])
+    QUICK_ARITH_SET(SUB_LL_SET, wrap_sub, slots[ip[1]])
+    QUICK_ARITH_SET(MULT_LL_SET, wrap_mul, slots[ip[1]])
+    QUICK_ARITH_SET(ADD_LK_SET, wrap_add, constants[ip[1]])
+    QUICK_ARITH_SET(SUB_LK_SET, wrap_sub, constants[ip[1]])
+    QUICK_ARITH_SET(MULT_LK_SET, wrap_mul, constants[ip[1]])
+#undef QUICK_ARITH_SET
+
+quick_GET_LOCAL_FIELD: {
+    Value object = slots[ip[0]];
+    if (is_instance(object)) {
+        ObjInstance* instance = as<ObjInstance>(object);
+        Value found;
+        if (instance->fields.count > 0 && table_get(&instance->fields, make_obj(NAME_AT(at + 3)), &found)) {
+            PUSH(found);
+            ip = at + 5;
+            NEXT();
+        }
+    }
+    PUSH(object);
+    ip += 1;
+    NEXT();
+}
+#undef BRANCH
+
+stack_overflow:
+    ip = at + 1;
+    RAISE(ERR_RECURSION_DEPTH_EXCEEDED, "Stack overflow: too many nested calls.");
+    NEXT();
+
+#undef NEXT
 #undef SYNC
 #undef RELOAD
 #undef OUT
 #undef PUSH
+#undef POP
+#undef PEEK
 #undef RAISE
 #undef POLL
 #undef STEP
 #undef NAME_AT
 #undef FATAL
+#undef CALL_CLOSURE
 }
 
 int interpret(ObjFunction* script) {

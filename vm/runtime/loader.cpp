@@ -5,6 +5,7 @@
 #include "core/native.h"
 #include "core/opcodes.h"
 #include "core/vm.h"
+#include "runtime/quicken.h"
 
 #include <openssl/evp.h>
 
@@ -448,6 +449,7 @@ bool ProgramLoader::read_record(uint32_t index) {
                     fault.reason.c_str());
         return false;
     }
+    quicken(f);
     return true;
 }
 

@@ -1,0 +1,86 @@
+#include "runtime/quicken.h"
+
+#include "core/opcodes.h"
+
+namespace {
+
+inline uint8_t op(Opcode code) { return static_cast<uint8_t>(code); }
+inline uint8_t quick(Quick code) { return static_cast<uint8_t>(code); }
+
+// Bytes of the instruction at pos, CLOSURE's capture pairs included.
+uint32_t instruction_length(const Chunk& chunk, uint32_t pos) {
+    const uint8_t* ins = chunk.code + pos;
+    uint32_t length = opcode_info(ins[0]).length;
+    if (ins[0] == op(Opcode::CLOSURE)) {
+        const auto* target = static_cast<const ObjFunction*>(as_obj(chunk.constants[(ins[1] << 8) | ins[2]]));
+        length += 2u * static_cast<uint32_t>(target->upvalue_count);
+    }
+    return length;
+}
+
+// The quickened form of the sequence starting with first (and next after
+// it), or 0.
+uint8_t quickened_form(const uint8_t* first, const uint8_t* next, const uint8_t* after_next, const uint8_t* end) {
+    const uint8_t code = first[0];
+    if (code == op(Opcode::GETLOCAL8) && next < end) {
+        if (next[0] == op(Opcode::GET_PROPERTY)) return quick(Quick::GET_LOCAL_FIELD);
+        if (next[0] == op(Opcode::GETLOCAL8) && after_next < end) {
+            switch (static_cast<Opcode>(after_next[0])) {
+            case Opcode::JN_LES: return quick(Quick::JN_LES_LL);
+            case Opcode::JN_LEQ: return quick(Quick::JN_LEQ_LL);
+            case Opcode::JN_GRT: return quick(Quick::JN_GRT_LL);
+            case Opcode::JN_GEQ: return quick(Quick::JN_GEQ_LL);
+            default: return 0;
+            }
+        }
+        return 0;
+    }
+    if (next >= end || next[0] != op(Opcode::SETLOCAL8_POP)) return 0;
+    switch (static_cast<Opcode>(code)) {
+    case Opcode::ADD_LL: return quick(Quick::ADD_LL_SET);
+    case Opcode::SUB_LL: return quick(Quick::SUB_LL_SET);
+    case Opcode::MULT_LL: return quick(Quick::MULT_LL_SET);
+    case Opcode::ADD_LK: return quick(Quick::ADD_LK_SET);
+    case Opcode::SUB_LK: return quick(Quick::SUB_LK_SET);
+    case Opcode::MULT_LK: return quick(Quick::MULT_LK_SET);
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+void quicken(ObjFunction* function) {
+    Chunk& chunk = function->chunk;
+    if (chunk.count <= 0) return;
+    const uint32_t n = static_cast<uint32_t>(chunk.count);
+    const uint8_t* end = chunk.code + n;
+    // The code is verified: every instruction that starts inside it also
+    // ends inside it, so looking one and two instructions ahead is safe.
+    uint32_t pos = 0;
+    while (pos < n) {
+        const uint32_t next = pos + instruction_length(chunk, pos);
+        if (next < n) {
+            const uint32_t after = next + instruction_length(chunk, next);
+            const uint8_t form = quickened_form(chunk.code + pos, chunk.code + next, chunk.code + after, end);
+            if (form) chunk.code[pos] = form;
+        }
+        pos = next;
+    }
+}
+
+uint8_t unquickened(uint8_t code) {
+    switch (static_cast<Quick>(code)) {
+    case Quick::JN_LES_LL:
+    case Quick::JN_LEQ_LL:
+    case Quick::JN_GRT_LL:
+    case Quick::JN_GEQ_LL:
+    case Quick::GET_LOCAL_FIELD: return op(Opcode::GETLOCAL8);
+    case Quick::ADD_LL_SET: return op(Opcode::ADD_LL);
+    case Quick::SUB_LL_SET: return op(Opcode::SUB_LL);
+    case Quick::MULT_LL_SET: return op(Opcode::MULT_LL);
+    case Quick::ADD_LK_SET: return op(Opcode::ADD_LK);
+    case Quick::SUB_LK_SET: return op(Opcode::SUB_LK);
+    case Quick::MULT_LK_SET: return op(Opcode::MULT_LK);
+    default: return code;
+    }
+}

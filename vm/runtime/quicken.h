@@ -1,0 +1,42 @@
+// Load-time rewriting of a few hot instruction sequences into instructions
+// only this interpreter knows (codes 200 and up, never found in a file).
+//
+// Only the first opcode byte of a sequence changes. Its operands and the
+// instructions after it stay as they were, so a jump into the middle of a
+// sequence still finds the original code, and a quickened instruction that
+// meets an operand it has no fast path for runs its first instruction as
+// written and carries on from there. The program behaves exactly as before;
+// it only takes fewer dispatches.
+#pragma once
+
+#include "core/object.h"
+
+#include <cstdint>
+
+enum class Quick : uint8_t {
+    // GETLOCAL8 a, GETLOCAL8 b, JN_xx: compare two locals and branch.
+    JN_LES_LL = 200,
+    JN_LEQ_LL = 201,
+    JN_GRT_LL = 202,
+    JN_GEQ_LL = 203,
+    // ADD_LL/SUB_LL/MULT_LL/ADD_LK/SUB_LK/MULT_LK, then SETLOCAL8_POP c:
+    // the result goes straight into the local.
+    ADD_LL_SET = 204,
+    SUB_LL_SET = 205,
+    MULT_LL_SET = 206,
+    ADD_LK_SET = 207,
+    SUB_LK_SET = 208,
+    MULT_LK_SET = 209,
+    // GETLOCAL8 s, GET_PROPERTY name: a field of the instance in a local.
+    GET_LOCAL_FIELD = 210,
+};
+
+constexpr uint8_t kFirstQuick = 200;
+constexpr uint8_t kLastQuick = 210;
+
+// Rewrites one verified function's code in place.
+void quicken(ObjFunction* function);
+
+// The instruction a loaded code byte stands for in the program file, for
+// whatever reads code after loading.
+uint8_t unquickened(uint8_t code);
