@@ -123,7 +123,7 @@ inline int32_t wrap_mul(int32_t a, int32_t b) { return static_cast<int32_t>(stat
 
 #define KIVO_QUICK_INSTRUCTIONS(X)                                                                  \
     X(JN_LES_LL) X(JN_LEQ_LL) X(JN_GRT_LL) X(JN_GEQ_LL) X(ADD_LL_SET) X(SUB_LL_SET) X(MULT_LL_SET) \
-    X(ADD_LK_SET) X(SUB_LK_SET) X(MULT_LK_SET) X(GET_LOCAL_FIELD)
+    X(ADD_LK_SET) X(SUB_LK_SET) X(MULT_LK_SET) X(GET_LOCAL_FIELD) X(JF_EQU) X(JF_NEQ)
 
 int run() {
     vm.gc_enabled = true;
@@ -534,15 +534,23 @@ op_SWAP: {
     // A list read or written at an integer inside it is done here.
 op_LOAD_INDEX: {
     Value index = PEEK(0), container = PEEK(1);
+    Value found;
     if (is_int(index) && is_obj_kind(ObjType::List, container)) {
         ObjList* list = as<ObjList>(container);
         int32_t i = as_int(index);
-        if (i >= 0 && i < list->count) {
-            sp[-2] = list->items[i];
-            sp--;
-            NEXT();
-        }
+        if (i < 0 || i >= list->count) goto load_index_slow;
+        found = list->items[i];
+    } else if (is_obj_kind(ObjType::Map, container) && is_hashable(index)) {
+        if (!table_get(&as<ObjMap>(container)->table, index, &found)) goto load_index_slow;
+    } else {
+        goto load_index_slow;
     }
+    sp[-2] = found;
+    sp--;
+    // The LOAD_INDEX_END that follows only finishes arrays.
+    if (*ip == static_cast<uint8_t>(Opcode::LOAD_INDEX_END) && !is_obj_kind(ObjType::Array, found)) ip += 2;
+    NEXT();
+load_index_slow:
     OUT(load_index());
     NEXT();
 }
@@ -672,6 +680,20 @@ op_INVOKE_INSIDE: {
     int argc = ip[2];
     ip += 3;
     STEP();
+    Value receiver = PEEK(argc);
+    // Inside a class the private methods come first, then the class's own.
+    if (is_instance(receiver)) {
+        ObjClass* klass = as<ObjInstance>(receiver)->klass;
+        Value found;
+        if (klass->private_methods.count == 0 || !table_get(&klass->private_methods, make_obj(name), &found)) {
+            Entry* method = find_method(klass, name);
+            if (method && is_obj_kind(ObjType::Closure, method->value)) {
+                CALL_CLOSURE(as<ObjClosure>(method->value), argc);
+                POLL();
+                NEXT();
+            }
+        }
+    }
     OUT(invoke_inside(name, argc));
     POLL();
     NEXT();
@@ -745,9 +767,17 @@ op_DIV:
 op_IDIV:
     OUT(op_idiv());
     NEXT();
-op_MOD:
+op_MOD: {
+    Value b = PEEK(0), a = PEEK(1);
+    if (is_int(a) && is_int(b) && as_int(b) != 0) {
+        int32_t d = as_int(b);
+        sp[-2] = make_int(d == -1 ? 0 : as_int(a) % d);
+        sp--;
+        NEXT();
+    }
     OUT(op_mod());
     NEXT();
+}
 op_INC:
     OUT(op_inc());
     NEXT();
@@ -1078,6 +1108,25 @@ quick_GET_LOCAL_FIELD: {
     ip += 1;
     NEXT();
 }
+
+    // Instances may define the operator: those take the plain instruction.
+#define QUICK_EQUALITY_BRANCH(name, plain, int_test, test)           \
+    quick_##name: {                                                  \
+        Value b = PEEK(0), a = PEEK(1);                              \
+        bool holds;                                                  \
+        if (is_int(a) && is_int(b))                                  \
+            holds = (int_test);                                      \
+        else if (!is_instance(a) && !is_instance(b))                 \
+            holds = (test);                                          \
+        else                                                         \
+            goto op_##plain;                                         \
+        sp -= 2;                                                     \
+        BRANCH(at + 4, at + 2, holds);                               \
+        NEXT();                                                      \
+    }
+    QUICK_EQUALITY_BRANCH(JF_EQU, EQU, a == b, plain_equal(a, b))
+    QUICK_EQUALITY_BRANCH(JF_NEQ, NEQ, a != b, plain_not_equal(a, b))
+#undef QUICK_EQUALITY_BRANCH
 #undef BRANCH
 
 stack_overflow:

@@ -35,7 +35,13 @@ uint8_t quickened_form(const uint8_t* first, const uint8_t* next, const uint8_t*
         }
         return 0;
     }
-    if (next >= end || next[0] != op(Opcode::SETLOCAL8_POP)) return 0;
+    if (next >= end) return 0;
+    if (next[0] == op(Opcode::JUMP_IF_FALSE_POP)) {
+        if (code == op(Opcode::EQU)) return quick(Quick::JF_EQU);
+        if (code == op(Opcode::NEQ)) return quick(Quick::JF_NEQ);
+        return 0;
+    }
+    if (next[0] != op(Opcode::SETLOCAL8_POP)) return 0;
     switch (static_cast<Opcode>(code)) {
     case Opcode::ADD_LL: return quick(Quick::ADD_LL_SET);
     case Opcode::SUB_LL: return quick(Quick::SUB_LL_SET);
@@ -81,6 +87,8 @@ uint8_t unquickened(uint8_t code) {
     case Quick::ADD_LK_SET: return op(Opcode::ADD_LK);
     case Quick::SUB_LK_SET: return op(Opcode::SUB_LK);
     case Quick::MULT_LK_SET: return op(Opcode::MULT_LK);
+    case Quick::JF_EQU: return op(Opcode::EQU);
+    case Quick::JF_NEQ: return op(Opcode::NEQ);
     default: return code;
     }
 }

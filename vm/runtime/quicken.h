@@ -29,10 +29,13 @@ enum class Quick : uint8_t {
     MULT_LK_SET = 209,
     // GETLOCAL8 s, GET_PROPERTY name: a field of the instance in a local.
     GET_LOCAL_FIELD = 210,
+    // EQU or NEQ, then JUMP_IF_FALSE_POP: compare and branch.
+    JF_EQU = 211,
+    JF_NEQ = 212,
 };
 
 constexpr uint8_t kFirstQuick = 200;
-constexpr uint8_t kLastQuick = 210;
+constexpr uint8_t kLastQuick = 212;
 
 // Rewrites one verified function's code in place.
 void quicken(ObjFunction* function);
