@@ -6,7 +6,6 @@
 // new object on the value stack in between; callers do the same.
 #pragma once
 
-#include "core/table.h"
 #include "core/value.h"
 
 #include <cstddef>
@@ -43,7 +42,17 @@ struct Obj {
     Obj* next;
 };
 
-struct ObjString;
+struct ObjString : Obj {
+    uint32_t length;
+    uint32_t hash;
+    // length bytes and a NUL follow the record
+    char* chars() { return reinterpret_cast<char*>(this + 1); }
+    const char* chars() const { return reinterpret_cast<const char*>(this + 1); }
+};
+
+// Tables read a string key's hash inline, so the string record comes first.
+#include "core/table.h"
+
 struct ObjFunction;
 struct ObjClosure;
 struct ObjUpvalue;
@@ -115,14 +124,6 @@ struct ObjInstance : Obj {
 struct ObjNative : Obj {
     NativeFn function;
     uint8_t is_property;   // an accessor: read with 0 arguments, assigned with 1
-};
-
-struct ObjString : Obj {
-    uint32_t length;
-    uint32_t hash;
-    // length bytes and a NUL follow the record
-    char* chars() { return reinterpret_cast<char*>(this + 1); }
-    const char* chars() const { return reinterpret_cast<const char*>(this + 1); }
 };
 
 struct ObjList : Obj {

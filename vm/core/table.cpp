@@ -15,28 +15,10 @@ uint32_t hash_string(const char* chars, size_t length) {
     return hash;
 }
 
-void init_table(Table* table) {
-    table->count = 0;
-    table->capacity = 0;
-    table->tombstones = 0;
-    table->entries = nullptr;
-    table->borrowed = 0;
-}
-
-void free_table(Table* table) {
-    if (table->entries && !table->borrowed) free_array(table->entries, table->capacity);
-    init_table(table);
-}
+void table_free_entries(Table* table) { free_array(table->entries, static_cast<size_t>(table->capacity)); }
 
 static uint32_t hash_key(Value key) {
-    if (is_obj(key)) {
-        Obj* o = as_obj(key);
-        if (o->type == ObjType::String) return static_cast<ObjString*>(o)->hash;
-        if (o->type == ObjType::List || o->type == ObjType::Upvalue) return 0;
-        int32_t p = static_cast<int32_t>(reinterpret_cast<uintptr_t>(o));
-        uint32_t h = static_cast<uint32_t>(p >> 3) * 2654435761u;
-        return h ^ (h >> 16);
-    }
+    if (is_obj(key)) return hash_object_key(as_obj(key));
     if (key == FALSE_VAL) return 0;
     if (key == TRUE_VAL) return 1;
     if (key == NIL_VAL) return 2;
@@ -59,25 +41,40 @@ static bool keys_match(Value slot_key, Value key) {
     return values_equal(slot_key, key);
 }
 
-Entry* table_find_entry(Entry* entries, int32_t capacity, Value key) {
+// keys_match narrowed to an integer search key: the same bits, or a float
+// slot holding the same number (booleans, other integers and objects never).
+static inline bool int_key_matches(Value slot_key, Value key) {
+    return slot_key == key || (is_float(slot_key) && as_float(slot_key) == static_cast<double>(as_int(key)));
+}
+
+// The probe with the slot test given: stops at a match or at the empty slot
+// that ends the path, remembering the first tombstone.
+template <typename Match>
+static inline Entry* probe(Entry* entries, int32_t capacity, Value key, uint32_t hash, Match match) {
     uint32_t mask = static_cast<uint32_t>(capacity) - 1;
-    uint32_t index = hash_key(key) & mask;
+    uint32_t index = hash & mask;
     Entry* tombstone = nullptr;
     for (;;) {
         Entry* entry = &entries[index];
         if (is_empty(entry->key)) {
             if (is_nil(entry->value)) return tombstone ? tombstone : entry;
             if (!tombstone) tombstone = entry;
-        } else if (keys_match(entry->key, key)) {
+        } else if (match(entry->key, key)) {
             return entry;
         }
         index = (index + 1) & mask;
     }
 }
 
-bool table_get(const Table* table, Value key, Value* out) {
+Entry* table_find_value_entry(Entry* entries, int32_t capacity, Value key) {
+    uint32_t hash = hash_key(key);
+    if (is_int(key)) return probe(entries, capacity, key, hash, int_key_matches);
+    return probe(entries, capacity, key, hash, keys_match);
+}
+
+bool table_get_slow(const Table* table, Value key, Value* out) {
     if (table->count == 0) return false;
-    Entry* entry = table_find_entry(table->entries, table->capacity, key);
+    Entry* entry = table_find_value_entry(table->entries, table->capacity, key);
     if (is_empty(entry->key)) return false;
     *out = entry->value;
     return true;
@@ -124,7 +121,7 @@ void table_adjust_capacity(Table* table, int32_t requested) {
     table->tombstones = 0;
 }
 
-bool table_set(Table* table, Value key, Value value) {
+bool table_set_slow(Table* table, Value key, Value value) {
     Entry* entry = nullptr;
     if (table->count > 0) {
         entry = table_find_entry(table->entries, table->capacity, key);
@@ -134,19 +131,31 @@ bool table_set(Table* table, Value key, Value value) {
             return false;
         }
     }
-    if (static_cast<double>(table->count + 1) > static_cast<double>(table->capacity) * 0.75) {
-        table_adjust_capacity(table, table->capacity < 8 ? 8 : table->capacity * 2);
-        entry = table_find_entry(table->entries, table->capacity, key);
-    } else if (!entry) {
-        entry = table_find_entry(table->entries, table->capacity, key);
-    }
-    if (is_nil(entry->value)) {
+    return table_insert_at(table, entry, key, value);
+}
+
+// The 0.75 load limit in integers: count + 1 > capacity * 0.75 exactly.
+static inline bool over_load(int32_t count, int32_t capacity) {
+    return 4 * (static_cast<int64_t>(count) + 1) > 3 * static_cast<int64_t>(capacity);
+}
+
+[[gnu::noinline]] static Entry* grow_for(Table* table, Value key) {
+    table_adjust_capacity(table, table->capacity < 8 ? 8 : table->capacity * 2);
+    return table_find_entry(table->entries, table->capacity, key);
+}
+
+bool table_insert_at(Table* table, Entry* slot, Value key, Value value) {
+    if (over_load(table->count, table->capacity)) [[unlikely]]
+        slot = grow_for(table, key);
+    else if (!slot)
+        slot = table_find_entry(table->entries, table->capacity, key);
+    if (is_nil(slot->value)) {
         table->count++;
     } else if (table->tombstones > 0) {
         table->tombstones--;
     }
-    entry->key = key;
-    entry->value = value;
+    slot->key = key;
+    slot->value = value;
     return true;
 }
 
@@ -197,11 +206,23 @@ int32_t table_remove_white(Table* table) {
     return removed;
 }
 
+// Most keys are frozen strings and most values immediates: test the mark
+// here and call the collector only for an object it has not reached yet.
+static inline void mark_if_white(Value value) {
+    if (is_obj(value)) {
+        Obj* object = as_obj(value);
+        if (!object->marked) mark_object(object);
+    }
+}
+
 void mark_table(Table* table) {
-    for (int32_t i = 0; i < table->capacity; ++i) {
-        Entry* entry = &table->entries[i];
-        mark_value(entry->key);
-        mark_value(entry->value);
+    Entry* entry = table->entries;
+    Entry* end = entry + table->capacity;
+    for (; entry < end; ++entry) {
+        // Empty slots and tombstones hold nil or true: nothing to mark.
+        if (is_empty(entry->key)) continue;
+        mark_if_white(entry->key);
+        mark_if_white(entry->value);
     }
 }
 

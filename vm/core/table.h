@@ -4,6 +4,10 @@
 //
 // Slot states: empty = (EMPTY_VAL, nil), tombstone = (EMPTY_VAL, true),
 // occupied = any other key. Live keys = count - tombstones.
+//
+// Lookups with an object key (names are interned strings) take an inline
+// path that compares key bits only; numbers, booleans and nil go through the
+// general probe, where 1 and 1.0 are one key and 0.0 and -0.0 are two.
 #pragma once
 
 #include "core/value.h"
@@ -11,35 +15,61 @@
 #include <cstddef>
 #include <cstdint>
 
-struct ObjString;
-
 struct Entry {
     Value key;
     Value value;
 };
 
+// borrowed sits in the padding after tombstones: 24 bytes, and an instance
+// carries two of these.
 struct Table {
     int32_t count;       // occupied slots, tombstones included
     int32_t capacity;    // 0 or a power of two
     int32_t tombstones;
-    Entry* entries;      // null while capacity is 0
     uint8_t borrowed;    // entries belong to the owner: never freed here
+    Entry* entries;      // null while capacity is 0
 };
+
+// The inline lookups read a string key's stored hash: object.h defines the
+// string record before it includes this header, and this header pulls in
+// object.h after Table, so either include order sees both complete.
+#include "core/object.h"
 
 // 32-bit FNV-1a.
 uint32_t hash_string(const char* chars, size_t length);
 
-void init_table(Table* table);
+inline void init_table(Table* table) {
+    table->count = 0;
+    table->capacity = 0;
+    table->tombstones = 0;
+    table->borrowed = 0;
+    table->entries = nullptr;
+}
+// Gives the slot array back; the table keeps its fields.
+void table_free_entries(Table* table);
 // Gives the slot array back (unless borrowed) and zeroes the table.
-void free_table(Table* table);
+inline void free_table(Table* table) {
+    if (table->entries && !table->borrowed) table_free_entries(table);
+    init_table(table);
+}
 
 // The slot holding key, else where it would go (first tombstone on the probe
 // path, or the empty slot that ended it). capacity > 0.
-Entry* table_find_entry(Entry* entries, int32_t capacity, Value key);
-bool table_get(const Table* table, Value key, Value* out);
+inline Entry* table_find_entry(Entry* entries, int32_t capacity, Value key);
+// table_find_entry by the general key rules (any key; used for non-objects).
+Entry* table_find_value_entry(Entry* entries, int32_t capacity, Value key);
+inline bool table_get(const Table* table, Value key, Value* out);
+// table_get by the general key rules (any key; used for non-objects).
+bool table_get_slow(const Table* table, Value key, Value* out);
 bool table_get_at(const Table* table, int32_t index, Value* key, Value* value);
 // True when the key was not present.
-bool table_set(Table* table, Value key, Value value);
+inline bool table_set(Table* table, Value key, Value value);
+// table_set without the inline path for object keys already present.
+bool table_set_slow(Table* table, Value key, Value value);
+// Stores an absent key at slot, the insertion point that table_find_entry
+// gave for it in the current slot array (null: not probed yet); grows first
+// when the load demands it. Returns true.
+bool table_insert_at(Table* table, Entry* slot, Value key, Value value);
 bool table_delete(Table* table, Value key);
 void table_add_all(const Table* from, Table* to);
 void table_adjust_capacity(Table* table, int32_t requested);
@@ -52,3 +82,70 @@ bool is_hashable(Value value);
 
 inline int32_t table_live_count(const Table* table) { return table->count - table->tombstones; }
 inline bool entry_is_occupied(const Entry* e) { return !is_empty(e->key); }
+
+// ---- object keys -----------------------------------------------------------
+
+// A string's stored hash; lists and upvalues 0; any other object its address.
+inline uint32_t hash_object_key(const Obj* o) {
+    if (o->type == ObjType::String) return static_cast<const ObjString*>(o)->hash;
+    if (o->type == ObjType::List || o->type == ObjType::Upvalue) return 0;
+    int32_t p = static_cast<int32_t>(reinterpret_cast<uintptr_t>(o));
+    uint32_t h = static_cast<uint32_t>(p >> 3) * 2654435761u;
+    return h ^ (h >> 16);
+}
+
+// Object keys: an object equals nothing but itself, so a slot matches
+// exactly when its key has the same bits.
+
+// table_find_entry for an object key.
+inline Entry* table_find_object_entry(Entry* entries, int32_t capacity, Value key) {
+    const uint32_t mask = static_cast<uint32_t>(capacity) - 1;
+    uint32_t index = hash_object_key(as_obj(key)) & mask;
+    Entry* tombstone = nullptr;
+    for (;;) {
+        Entry* entry = &entries[index];
+        if (entry->key == key) return entry;
+        if (entry->key == EMPTY_VAL) {
+            if (entry->value == NIL_VAL) return tombstone ? tombstone : entry;
+            if (!tombstone) tombstone = entry;
+        }
+        index = (index + 1) & mask;
+    }
+}
+
+// The slot holding the object key, or null: a lookup needs no insertion
+// point, so tombstones are only stepped over.
+inline const Entry* table_find_object(const Table* table, Value key) {
+    const uint32_t mask = static_cast<uint32_t>(table->capacity) - 1;
+    uint32_t index = hash_object_key(as_obj(key)) & mask;
+    for (;;) {
+        const Entry* entry = &table->entries[index];
+        if (entry->key == key) return entry;
+        if (entry->key == EMPTY_VAL && entry->value == NIL_VAL) return nullptr;
+        index = (index + 1) & mask;
+    }
+}
+
+inline Entry* table_find_entry(Entry* entries, int32_t capacity, Value key) {
+    if (is_obj(key)) return table_find_object_entry(entries, capacity, key);
+    return table_find_value_entry(entries, capacity, key);
+}
+
+inline bool table_get(const Table* table, Value key, Value* out) {
+    if (table->count == 0) return false;
+    if (!is_obj(key)) return table_get_slow(table, key, out);
+    const Entry* entry = table_find_object(table, key);
+    if (!entry) return false;
+    *out = entry->value;
+    return true;
+}
+
+inline bool table_set(Table* table, Value key, Value value) {
+    // An empty table with slots (an instance's inline ones) takes this path
+    // too: its probe ends at the home slot, as the first insertion's would.
+    if (!is_obj(key) || table->capacity == 0) return table_set_slow(table, key, value);
+    Entry* entry = table_find_object_entry(table->entries, table->capacity, key);
+    if (entry->key != key) return table_insert_at(table, entry, key, value);
+    entry->value = value;
+    return false;
+}
