@@ -123,7 +123,8 @@ inline int32_t wrap_mul(int32_t a, int32_t b) { return static_cast<int32_t>(stat
 
 #define KIVO_QUICK_INSTRUCTIONS(X)                                                                  \
     X(JN_LES_LL) X(JN_LEQ_LL) X(JN_GRT_LL) X(JN_GEQ_LL) X(ADD_LL_SET) X(SUB_LL_SET) X(MULT_LL_SET) \
-    X(ADD_LK_SET) X(SUB_LK_SET) X(MULT_LK_SET) X(GET_LOCAL_FIELD) X(JF_EQU) X(JF_NEQ)
+    X(ADD_LK_SET) X(SUB_LK_SET) X(MULT_LK_SET) X(GET_LOCAL_FIELD) X(JF_EQU) X(JF_NEQ) \
+    X(FOR_LES_LL) X(FOR_LEQ_LL) X(FOR_LES_LK) X(FOR_LEQ_LK)
 
 int run() {
     vm.gc_enabled = true;
@@ -1127,6 +1128,35 @@ quick_GET_LOCAL_FIELD: {
     QUICK_EQUALITY_BRANCH(JF_EQU, EQU, a == b, plain_equal(a, b))
     QUICK_EQUALITY_BRANCH(JF_NEQ, NEQ, a != b, plain_not_equal(a, b))
 #undef QUICK_EQUALITY_BRANCH
+
+    // The whole way from the end of a for loop's body back into it: what the
+    // LOOP, the increment with its LOOP and the condition with its JUMP do
+    // one after another. With a step budget, a pending event or a counter
+    // that is not an integer, the LOOP runs as written.
+#define QUICK_FOR(name, test, length, right)                                         \
+    quick_##name: {                                                                  \
+        uint8_t* inc = ip + 2 - read16(ip);                                          \
+        Value* counter = &slots[inc[1]];                                             \
+        if (!is_int(*counter) || run_step_budget || event_ring.pending.load(std::memory_order_relaxed)) \
+            goto op_LOOP;                                                            \
+        *counter = make_int(wrap_add(as_int(*counter), 1));                          \
+        uint8_t* back = inc + (*inc == static_cast<uint8_t>(Opcode::INC_LOCAL_POST) ? 8 : 6); \
+        uint8_t* cond = back + 3 - read16(back + 1);                                 \
+        Value a = slots[cond[1]], b = right;                                         \
+        if (!is_int(a) || !is_int(b)) {                                              \
+            ip = cond;                                                               \
+            NEXT();                                                                  \
+        }                                                                            \
+        int32_t x = as_int(a), y = as_int(b);                                        \
+        at = cond;                                                                   \
+        BRANCH(cond + (length), cond + (length) - 2, test);                         \
+        NEXT();                                                                      \
+    }
+    QUICK_FOR(FOR_LES_LL, x < y, 9, slots[cond[3]])
+    QUICK_FOR(FOR_LEQ_LL, x <= y, 9, slots[cond[3]])
+    QUICK_FOR(FOR_LES_LK, x < y, 7, constants[cond[2]])
+    QUICK_FOR(FOR_LEQ_LK, x <= y, 7, constants[cond[2]])
+#undef QUICK_FOR
 #undef BRANCH
 
 stack_overflow:

@@ -4,8 +4,8 @@
 
 namespace {
 
-inline uint8_t op(Opcode code) { return static_cast<uint8_t>(code); }
-inline uint8_t quick(Quick code) { return static_cast<uint8_t>(code); }
+constexpr uint8_t op(Opcode code) { return static_cast<uint8_t>(code); }
+constexpr uint8_t quick(Quick code) { return static_cast<uint8_t>(code); }
 
 // Bytes of the instruction at pos, CLOSURE's capture pairs included.
 uint32_t instruction_length(const Chunk& chunk, uint32_t pos) {
@@ -53,6 +53,41 @@ uint8_t quickened_form(const uint8_t* first, const uint8_t* next, const uint8_t*
     }
 }
 
+inline uint16_t read16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+
+// The FOR_ form of the LOOP at pos, or 0. Everything the quickened loop
+// relies on is checked here, on the code as it stands (the condition, lying
+// before the body, is quickened already).
+uint8_t for_loop_form(const Chunk& chunk, uint32_t pos) {
+    const uint32_t n = static_cast<uint32_t>(chunk.count);
+    const uint8_t* code = chunk.code;
+    const int64_t inc = static_cast<int64_t>(pos) + 3 - read16(code + pos + 1);
+    if (inc < 0 || inc >= pos) return 0;
+    uint32_t inc_length;
+    if (code[inc] == op(Opcode::INC_LOCAL_POST))
+        inc_length = 8;
+    else if (code[inc] == op(Opcode::INC_LOCAL_PRE))
+        inc_length = 6;
+    else
+        return 0;
+    const uint32_t back = static_cast<uint32_t>(inc) + inc_length;
+    if (back + 3 > n || code[back] != op(Opcode::LOOP)) return 0;
+    const int64_t cond = static_cast<int64_t>(back) + 3 - read16(code + back + 1);
+    if (cond < 0 || cond >= back) return 0;
+    uint32_t length;
+    uint8_t form;
+    switch (code[cond]) {
+    case quick(Quick::JN_LES_LL): length = 9; form = quick(Quick::FOR_LES_LL); break;
+    case quick(Quick::JN_LEQ_LL): length = 9; form = quick(Quick::FOR_LEQ_LL); break;
+    case op(Opcode::JN_LES_LK): length = 7; form = quick(Quick::FOR_LES_LK); break;
+    case op(Opcode::JN_LEQ_LK): length = 7; form = quick(Quick::FOR_LEQ_LK); break;
+    default: return 0;
+    }
+    const uint32_t jump = static_cast<uint32_t>(cond) + length;
+    if (jump + 3 > n || code[jump] != op(Opcode::JUMP)) return 0;
+    return form;
+}
+
 }  // namespace
 
 void quicken(ObjFunction* function) {
@@ -68,6 +103,10 @@ void quicken(ObjFunction* function) {
         if (next < n) {
             const uint32_t after = next + instruction_length(chunk, next);
             const uint8_t form = quickened_form(chunk.code + pos, chunk.code + next, chunk.code + after, end);
+            if (form) chunk.code[pos] = form;
+        }
+        if (chunk.code[pos] == op(Opcode::LOOP)) {
+            const uint8_t form = for_loop_form(chunk, pos);
             if (form) chunk.code[pos] = form;
         }
         pos = next;
@@ -89,6 +128,10 @@ uint8_t unquickened(uint8_t code) {
     case Quick::MULT_LK_SET: return op(Opcode::MULT_LK);
     case Quick::JF_EQU: return op(Opcode::EQU);
     case Quick::JF_NEQ: return op(Opcode::NEQ);
+    case Quick::FOR_LES_LL:
+    case Quick::FOR_LEQ_LL:
+    case Quick::FOR_LES_LK:
+    case Quick::FOR_LEQ_LK: return op(Opcode::LOOP);
     default: return code;
     }
 }

@@ -32,10 +32,19 @@ enum class Quick : uint8_t {
     // EQU or NEQ, then JUMP_IF_FALSE_POP: compare and branch.
     JF_EQU = 211,
     JF_NEQ = 212,
+    // The LOOP at the end of a for loop's body whose target is the counter's
+    // increment (INC_LOCAL_POST or INC_LOCAL_PRE, then LOOP), which goes on
+    // to a condition `i < n` / `i <= n` (JN_LES_LL/JN_LEQ_LL quickened, or
+    // JN_LES_LK/JN_LEQ_LK) followed by the JUMP into the body: increment,
+    // test and enter the body again in one step.
+    FOR_LES_LL = 213,
+    FOR_LEQ_LL = 214,
+    FOR_LES_LK = 215,
+    FOR_LEQ_LK = 216,
 };
 
 constexpr uint8_t kFirstQuick = 200;
-constexpr uint8_t kLastQuick = 212;
+constexpr uint8_t kLastQuick = 216;
 
 // Rewrites one verified function's code in place.
 void quicken(ObjFunction* function);
