@@ -91,6 +91,14 @@ inline bool plain_not_equal(Value a, Value b) {
 
 inline bool is_instance(Value v) { return is_obj_kind(ObjType::Instance, v); }
 
+// False when the binary operator may be the class's own method: the
+// instance op_compare would ask is the right operand if that is one, else
+// the left.
+inline bool plain_operator(Value a, Value b, int method) {
+    Value chosen = is_instance(b) ? b : a;
+    return !is_instance(chosen) || !(as<ObjInstance>(chosen)->klass->operator_mask & (1u << method));
+}
+
 inline bool falsey(Value v) {
     if (v == FALSE_VAL || v == NIL_VAL) return true;
     if (v == TRUE_VAL) return false;
@@ -646,10 +654,18 @@ op_CALL: {
     int argc = *ip++;
     STEP();
     Value callee = PEEK(argc);
-    if (is_obj_kind(ObjType::Closure, callee))
+    if (is_obj_kind(ObjType::Closure, callee)) {
         CALL_CLOSURE(as<ObjClosure>(callee), argc);
-    else
+    } else if (is_obj_kind(ObjType::Class, callee) && argc < kConstructorCacheSize &&
+               is_obj_kind(ObjType::Closure, as<ObjClass>(callee)->constructors[argc])) {
+        // A class whose constructor for this many arguments is known.
+        SYNC();
+        ObjInstance* instance = new_instance(as<ObjClass>(callee));
+        sp[-1 - argc] = make_obj(instance);
+        CALL_CLOSURE(as<ObjClosure>(as<ObjClass>(callee)->constructors[argc]), argc);
+    } else {
         OUT(call_value(callee, argc));
+    }
     POLL();
     NEXT();
 }
@@ -731,14 +747,14 @@ op_DELOBJ:
         OUT(op_compare(static_cast<uint8_t>(Opcode::name)));  \
         NEXT();                                               \
     }
-#define PLAIN_EQUALITY(result)                                \
-    if (!is_instance(a) && !is_instance(b)) {                 \
+#define PLAIN_EQUALITY(method, result)                        \
+    if (plain_operator(a, b, method)) {                       \
         sp[-2] = make_bool(result);                           \
         sp--;                                                 \
         NEXT();                                               \
     }
-    COMPARE(EQU, x == y, PLAIN_EQUALITY(plain_equal(a, b)))
-    COMPARE(NEQ, x != y, PLAIN_EQUALITY(plain_not_equal(a, b)))
+    COMPARE(EQU, x == y, PLAIN_EQUALITY(OP_EQU, plain_equal(a, b)))
+    COMPARE(NEQ, x != y, PLAIN_EQUALITY(OP_NEQ, plain_not_equal(a, b)))
     COMPARE(GRT, x > y, (void)0)
     COMPARE(GEQ, x >= y, (void)0)
     COMPARE(LES, x < y, (void)0)
@@ -1111,13 +1127,13 @@ quick_GET_LOCAL_FIELD: {
 }
 
     // Instances may define the operator: those take the plain instruction.
-#define QUICK_EQUALITY_BRANCH(name, plain, int_test, test)           \
+#define QUICK_EQUALITY_BRANCH(name, plain, method, int_test, test)   \
     quick_##name: {                                                  \
         Value b = PEEK(0), a = PEEK(1);                              \
         bool holds;                                                  \
         if (is_int(a) && is_int(b))                                  \
             holds = (int_test);                                      \
-        else if (!is_instance(a) && !is_instance(b))                 \
+        else if (plain_operator(a, b, method))                       \
             holds = (test);                                          \
         else                                                         \
             goto op_##plain;                                         \
@@ -1125,8 +1141,8 @@ quick_GET_LOCAL_FIELD: {
         BRANCH(at + 4, at + 2, holds);                               \
         NEXT();                                                      \
     }
-    QUICK_EQUALITY_BRANCH(JF_EQU, EQU, a == b, plain_equal(a, b))
-    QUICK_EQUALITY_BRANCH(JF_NEQ, NEQ, a != b, plain_not_equal(a, b))
+    QUICK_EQUALITY_BRANCH(JF_EQU, EQU, OP_EQU, a == b, plain_equal(a, b))
+    QUICK_EQUALITY_BRANCH(JF_NEQ, NEQ, OP_NEQ, a != b, plain_not_equal(a, b))
 #undef QUICK_EQUALITY_BRANCH
 
     // The whole way from the end of a for loop's body back into it: what the

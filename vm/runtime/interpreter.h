@@ -66,6 +66,12 @@ bool frame_raised();
 
 bool is_falsey(Value value);
 
+// The operators a class may define, by bit in ObjClass::operator_mask.
+enum OperatorMethod : int {
+    OP_EQU = 0, OP_GRT, OP_LES, OP_LEQ, OP_NEQ, OP_GEQ, OP_ADD, OP_SUB, OP_MUL, OP_DIV,
+    OP_NOT, OP_ORB, OP_ANDB, OP_NEGATION, OP_MOD,
+};
+
 bool op_add();
 bool op_sub();
 bool op_mult();

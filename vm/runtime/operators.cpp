@@ -13,11 +13,6 @@
 
 namespace {
 
-enum OperatorMethod : int {
-    OP_EQU = 0, OP_GRT, OP_LES, OP_LEQ, OP_NEQ, OP_GEQ, OP_ADD, OP_SUB, OP_MUL, OP_DIV,
-    OP_NOT, OP_ORB, OP_ANDB, OP_NEGATION, OP_MOD,
-};
-
 int32_t wrap_add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
 int32_t wrap_sub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 int32_t wrap_mul(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
