@@ -1,4 +1,5 @@
-// A small HTTP client for the Http module, over libcurl.
+// A small HTTP client for the Http module, over libcurl, which is loaded at
+// the first request.
 //
 // A request is made from a URL and a list of options applied in order, then
 // started; the transfer runs while the caller waits with a deadline. Each
@@ -43,7 +44,11 @@ struct HttpResponse {
     size_t capacity;
 };
 
-// Null when the URL is not an http or https URL with a host.
+// Loads libcurl the first time it is called, on any thread; false, then and
+// ever after, when it cannot be loaded.
+bool http_client_available();
+// Null when the URL is not an http or https URL with a host, or when libcurl
+// is not available.
 HttpRequest* http_request_create(const std::string& url, const std::vector<HttpOption>& options);
 // The request's headers in the order they are sent.
 std::vector<std::string> http_request_header_lines(const HttpRequest* request);

@@ -23,6 +23,8 @@ struct HttpState {
 
 HttpState state;
 
+constexpr const char* kHttpClientMissing = "HTTP client not available (libcurl.so.4 could not be loaded)";
+
 bool all_strings(int argc, const Value* slots) {
     for (int i = 1; i <= argc; ++i)
         if (!is_string(slots[i])) return false;
@@ -57,7 +59,8 @@ Value request(const std::string& url, const char* body, const char* content_type
     }
     HttpRequest* req = http_request_create(url, options);
     if (!req) {
-        state.last_error = "Invalid URL";
+        // A missing library is no fault of the URL: say which it is.
+        state.last_error = http_client_available() ? "Invalid URL" : kHttpClientMissing;
         return NIL_VAL;
     }
     HttpResponse* response = http_request_start(req);

@@ -4,10 +4,9 @@
 #include "core/memory.h"
 #include "core/native.h"
 #include "core/opcodes.h"
+#include "core/sha256.h"
 #include "core/vm.h"
 #include "runtime/quicken.h"
-
-#include <openssl/evp.h>
 
 #include <charconv>
 #include <cmath>
@@ -234,25 +233,24 @@ bool ProgramLoader::verify_program_checksum() {
         return true;
     }
     if (!seek(code_start_)) return false;
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    bool read_all = ctx && EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) == 1;
+    Sha256 sha;
+    bool read_all = sha256_init(&sha);
     uint8_t block[kDigestBlock];
     uint64_t left = header_.program_size;
     while (read_all && left > 0) {
         const size_t want = left < kDigestBlock ? static_cast<size_t>(left) : kDigestBlock;
         const size_t got = std::fread(block, 1, want, in_);
-        if (got != want || EVP_DigestUpdate(ctx, block, got) != 1) read_all = false;
+        if (got != want || !sha256_update(&sha, block, got)) read_all = false;
         left -= got;
     }
-    uint8_t digest[EVP_MAX_MD_SIZE];
-    unsigned int digest_length = 0;
-    if (read_all && EVP_DigestFinal_ex(ctx, digest, &digest_length) != 1) read_all = false;
-    EVP_MD_CTX_free(ctx);
+    uint8_t digest[kSha256Size];
+    if (read_all && !sha256_final(&sha, digest)) read_all = false;
     if (!read_all) {
         std::printf("Error: Could not read the KXR program to verify its checksum.\n");
         return false;
     }
-    if (digest_length != sizeof header_.digest || std::memcmp(digest, header_.digest, digest_length) != 0) {
+    static_assert(sizeof header_.digest == kSha256Size);
+    if (std::memcmp(digest, header_.digest, kSha256Size) != 0) {
         std::printf("Error: Checksum does not match; the program is damaged and was not loaded.\n");
         return false;
     }
