@@ -132,7 +132,7 @@ inline int32_t wrap_mul(int32_t a, int32_t b) { return static_cast<int32_t>(stat
 #define KIVO_QUICK_INSTRUCTIONS(X)                                                                  \
     X(JN_LES_LL) X(JN_LEQ_LL) X(JN_GRT_LL) X(JN_GEQ_LL) X(ADD_LL_SET) X(SUB_LL_SET) X(MULT_LL_SET) \
     X(ADD_LK_SET) X(SUB_LK_SET) X(MULT_LK_SET) X(GET_LOCAL_FIELD) X(JF_EQU) X(JF_NEQ) \
-    X(FOR_LES_LL) X(FOR_LEQ_LL) X(FOR_LES_LK) X(FOR_LEQ_LK)
+    X(FOR_LES_LL) X(FOR_LEQ_LL) X(FOR_LES_LK) X(FOR_LEQ_LK) X(INDEX_LL) X(STORE_INDEX_SET)
 
 int run() {
     vm.gc_enabled = true;
@@ -1173,6 +1173,45 @@ quick_GET_LOCAL_FIELD: {
     QUICK_FOR(FOR_LES_LK, x < y, 7, constants[cond[2]])
     QUICK_FOR(FOR_LEQ_LK, x <= y, 7, constants[cond[2]])
 #undef QUICK_FOR
+
+quick_INDEX_LL: {
+    Value container = slots[ip[0]], index = slots[ip[2]];
+    Value found;
+    if (is_int(index) && is_obj_kind(ObjType::List, container)) {
+        ObjList* list = as<ObjList>(container);
+        int32_t i = as_int(index);
+        if (i < 0 || i >= list->count) goto index_ll_plain;
+        found = list->items[i];
+    } else if (is_obj_kind(ObjType::Map, container) && is_hashable(index)) {
+        if (!table_get(&as<ObjMap>(container)->table, index, &found)) goto index_ll_plain;
+    } else {
+        goto index_ll_plain;
+    }
+    PUSH(found);
+    ip = at + 5;
+    // The LOAD_INDEX_END that follows only finishes arrays.
+    if (*ip == static_cast<uint8_t>(Opcode::LOAD_INDEX_END) && !is_obj_kind(ObjType::Array, found)) ip += 2;
+    NEXT();
+index_ll_plain:
+    PUSH(container);
+    ip += 1;
+    NEXT();
+}
+quick_STORE_INDEX_SET: {
+    Value index = PEEK(1), container = PEEK(2);
+    if (is_int(index) && is_obj_kind(ObjType::List, container)) {
+        ObjList* list = as<ObjList>(container);
+        int32_t i = as_int(index);
+        if (i >= 0 && i < list->count) {
+            list->items[i] = PEEK(0);
+            slots[at[2]] = container;
+            sp -= 3;
+            ip = at + 3;
+            NEXT();
+        }
+    }
+    goto op_STORE_INDEX;
+}
 #undef BRANCH
 
 stack_overflow:

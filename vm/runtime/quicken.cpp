@@ -26,6 +26,7 @@ uint8_t quickened_form(const uint8_t* first, const uint8_t* next, const uint8_t*
         if (next[0] == op(Opcode::GET_PROPERTY)) return quick(Quick::GET_LOCAL_FIELD);
         if (next[0] == op(Opcode::GETLOCAL8) && after_next < end) {
             switch (static_cast<Opcode>(after_next[0])) {
+            case Opcode::LOAD_INDEX: return quick(Quick::INDEX_LL);
             case Opcode::JN_LES: return quick(Quick::JN_LES_LL);
             case Opcode::JN_LEQ: return quick(Quick::JN_LEQ_LL);
             case Opcode::JN_GRT: return quick(Quick::JN_GRT_LL);
@@ -36,6 +37,8 @@ uint8_t quickened_form(const uint8_t* first, const uint8_t* next, const uint8_t*
         return 0;
     }
     if (next >= end) return 0;
+    if (code == op(Opcode::STORE_INDEX))
+        return next[0] == op(Opcode::SETLOCAL8_POP) ? quick(Quick::STORE_INDEX_SET) : 0;
     if (next[0] == op(Opcode::JUMP_IF_FALSE_POP)) {
         if (code == op(Opcode::EQU)) return quick(Quick::JF_EQU);
         if (code == op(Opcode::NEQ)) return quick(Quick::JF_NEQ);
@@ -119,7 +122,9 @@ uint8_t unquickened(uint8_t code) {
     case Quick::JN_LEQ_LL:
     case Quick::JN_GRT_LL:
     case Quick::JN_GEQ_LL:
-    case Quick::GET_LOCAL_FIELD: return op(Opcode::GETLOCAL8);
+    case Quick::GET_LOCAL_FIELD:
+    case Quick::INDEX_LL: return op(Opcode::GETLOCAL8);
+    case Quick::STORE_INDEX_SET: return op(Opcode::STORE_INDEX);
     case Quick::ADD_LL_SET: return op(Opcode::ADD_LL);
     case Quick::SUB_LL_SET: return op(Opcode::SUB_LL);
     case Quick::MULT_LL_SET: return op(Opcode::MULT_LL);

@@ -41,10 +41,15 @@ enum class Quick : uint8_t {
     FOR_LEQ_LL = 214,
     FOR_LES_LK = 215,
     FOR_LEQ_LK = 216,
+    // GETLOCAL8 c, GETLOCAL8 i, LOAD_INDEX: an element of a local list or map.
+    INDEX_LL = 217,
+    // STORE_INDEX, then SETLOCAL8_POP c: a list element written and the list
+    // put back into its local.
+    STORE_INDEX_SET = 218,
 };
 
 constexpr uint8_t kFirstQuick = 200;
-constexpr uint8_t kLastQuick = 216;
+constexpr uint8_t kLastQuick = 218;
 
 // Rewrites one verified function's code in place.
 void quicken(ObjFunction* function);
