@@ -25,7 +25,8 @@ public:
     virtual ~CodeOutput() = default;
     // "FN ", "IN ", "MT " or "MN " for the kinds 0..3.
     virtual void writeRecordTag(int kind) = 0;
-    // sourceMap (code offset -> source index) is given for the script only.
+    // sourceMap (code offset -> source index from that offset on, an entry where
+    // the file changes) is given for the script only.
     virtual void writeFunction(ObjFunction* function, const std::string& owner,
                                const std::map<std::int32_t, std::int32_t>* sourceMap) = 0;
     // Index of a source file in the debug information, -1 when not a ".kvo" name.
@@ -159,6 +160,8 @@ public:
 
     // ---- expressions ----
     bool compileNode(ASTNode* node);
+    void compileInfixChain(ASTInfixExpr* top);
+    bool stackTooDeep(const ASTNode* at);
     bool namedVariable(ASTNode* node);
     void storeNamedVariable(const std::string& name);
     bool compileCall(ASTCallExpr* call);
@@ -215,6 +218,9 @@ private:
     CodeOutput* output_ = nullptr;
     bool verbose_ = true;
     bool lineTableFull_ = false;
+    // Stack in use when compile() began, and whether the depth error was given.
+    const char* stackBase_ = nullptr;
+    bool stackExhausted_ = false;
 
     FunctionCompiler script_;
     FunctionCompiler* current_ = nullptr;

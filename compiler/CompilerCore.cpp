@@ -7,6 +7,7 @@
 #include "core/memory.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 
@@ -111,7 +112,8 @@ ObjFunction* Compiler::endFunction() {
         std::printf("|          Disassemble : %s\n", name.c_str());
         std::printf("=======================================================\n");
         std::printf("%s:\n", name.c_str());
-        for (int at = 0; at < chunk().count;) at = disassembleInstruction(&chunk(), at);
+        LineCursor cursor;
+        for (int at = 0; at < chunk().count;) at = disassembleInstruction(&chunk(), at, cursor);
         printChunkConstants(&chunk());
     }
 
@@ -143,7 +145,10 @@ void Compiler::endScope() {
 
 void Compiler::emitByte(std::uint8_t b) {
     Chunk& c = chunk();
-    if (current_->type == 3 && output_ && output_->fileIndex() >= 0) scriptSourceMap_[c.count] = output_->fileIndex();
+    // Only where the source file changes: the writer keeps the last one it set.
+    if (current_->type == 3 && output_ && output_->fileIndex() >= 0 &&
+        (scriptSourceMap_.empty() || std::prev(scriptSourceMap_.end())->second != output_->fileIndex()))
+        scriptSourceMap_[c.count] = output_->fileIndex();
     if (c.count >= c.capacity) {
         const std::int32_t cap = c.capacity < 8 ? 8 : c.capacity * 2;
         c.code = grow_array(c.code, static_cast<size_t>(c.capacity), static_cast<size_t>(cap));

@@ -5,7 +5,9 @@
 #include "core/table.h"
 #include "core/vm.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
 
 bool Compiler::compileVarDeclaration(const std::string& name, ASTNode* value) {
     declareVariable(name);
@@ -164,7 +166,33 @@ bool Compiler::compileEnum(ASTEnumStatement* node) {
     return true;
 }
 
+// Code generation follows the tree by recursion. Operator chains are walked
+// with loops, but a chain of calls or properties as long as the source
+// (f()()()..., a.b.b.b...) would still overflow the stack: stop with an error
+// once this much of it is in use: 4 MiB, or half the stack when it is smaller.
+static std::ptrdiff_t compileStackBudget() {
+    std::ptrdiff_t budget = std::ptrdiff_t{4} << 20;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        budget = std::min(budget, static_cast<std::ptrdiff_t>(limit.rlim_cur / 2));
+    return budget;
+}
+
+bool Compiler::stackTooDeep(const ASTNode* at) {
+    if (!stackBase_) return false;
+    static const std::ptrdiff_t budget = compileStackBudget();
+    const std::ptrdiff_t used = stackBase_ - static_cast<const char*>(__builtin_frame_address(0));
+    if (used < budget) return false;
+    if (!stackExhausted_) {
+        stackExhausted_ = true;
+        errorAt(at, "Compiler", " The expression is nested too deeply to compile.");
+    }
+    return true;
+}
+
 ObjFunction* Compiler::compile(ASTNode* node) {
+    stackBase_ = static_cast<const char*>(__builtin_frame_address(0));
+    stackExhausted_ = false;
     auto* program = nodeAs<ASTProgram>(node);
     if (!program) {
         error("Compiler", "AST incorrecto, se esperaba nodo nProgram");

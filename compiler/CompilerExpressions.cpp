@@ -298,6 +298,7 @@ bool Compiler::compileIndexIncrement(ASTIndexExpr* node, bool inc, bool postfix)
 // ---- property access and method calls ---------------------------------------------
 
 bool Compiler::compileDot(ASTInfixDotExpr* dot, ASTNode* value) {
+    if (stackTooDeep(dot)) return false;
     ASTNode* obj = dot->left.get();
     if (nodeIs<ASTThis>(obj) && !currentClass_ && !nodeIs<ASTCallExpr>(dot->right.get())) {
         // Outside a class `this` would be looked up as a global at run time.

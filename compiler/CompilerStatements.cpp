@@ -26,8 +26,78 @@ void Compiler::enterScopeOf(ASTNode* node) {
     if (node && node->scope && node->scope->isScope()) symtab_.current = static_cast<KVSymbolScope*>(node->scope);
 }
 
+// A left-leaning chain (1 + 2 + 3 ...) is compiled with a loop down its left
+// spine: a recursive walk would nest one call per operator of the source.
+// Same code, lines and order as the recursive form.
+void Compiler::compileInfixChain(ASTInfixExpr* top) {
+    std::vector<ASTInfixExpr*> spine;
+    ASTNode* leaf = top;
+    while (auto* e = nodeAs<ASTInfixExpr>(leaf)) {
+        spine.push_back(e);
+        if (const std::int32_t line = lineOf(e); line > 0) currentLine_ = line;
+        leaf = e->left.get();
+    }
+    KVSymbolScope* const savedScope = symtab_.current;
+    compileNode(leaf);
+    for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+        ASTInfixExpr* e = *it;
+        symtab_.current = savedScope;
+        if (e->op == "and") {
+            const std::int32_t j1 = emitJumpIfFalse();
+            compileNode(e->right.get());
+            const std::int32_t j2 = emitJumpIfFalse();
+            emitOp(Opcode::TRUE);
+            const std::int32_t over = emitJump(Opcode::JUMP);
+            patchJump(j1);
+            patchJump(j2);
+            emitOp(Opcode::FALSE);
+            patchJump(over);
+            continue;
+        }
+        if (e->op == "or") {
+            const std::int32_t t1 = emitJump(Opcode::JUMP_IF_TRUE_POP);
+            compileNode(e->right.get());
+            const std::int32_t t2 = emitJump(Opcode::JUMP_IF_TRUE_POP);
+            emitOp(Opcode::FALSE);
+            const std::int32_t end = emitJump(Opcode::JUMP);
+            patchJump(t1);
+            patchJump(t2);
+            emitOp(Opcode::TRUE);
+            patchJump(end);
+            continue;
+        }
+        compileNode(e->right.get());
+        struct OpEntry {
+            const char* text;
+            Opcode op;
+            bool fuse;
+        };
+        static const OpEntry kOps[] = {
+            {"+", Opcode::ADD, true},   {"-", Opcode::SUB, true},    {"*", Opcode::MULT, true},
+            {"/", Opcode::DIV, false},  {"div", Opcode::IDIV, false}, {"%", Opcode::MOD, false},
+            {"mod", Opcode::MOD, false}, {"==", Opcode::EQU, false},  {"!=", Opcode::NEQ, false},
+            {">", Opcode::GRT, true},   {"<", Opcode::LES, true},    {">=", Opcode::GEQ, true},
+            {"<=", Opcode::LEQ, true},  {"&", Opcode::ANDB, false},  {"|", Opcode::ORB, false},
+            {"^", Opcode::XOR, false},  {"<<", Opcode::SHL, false},  {">>", Opcode::SHR, false},
+        };
+        const OpEntry* found = nullptr;
+        for (const OpEntry& o : kOps)
+            if (e->op == o.text) found = &o;
+        if (!found) {
+            if (e->op == "..")
+                errorAt(e, ">> Compiler Error : ", "Operator '..' doesn't exist in KIVO. Use '+' to join strings.");
+            else
+                errorAt(e, ">> Compiler Error : ", "Operator '" + e->op + "' isn't supported.");
+            continue;
+        }
+        emitOp(found->op);
+        if (found->fuse) fuseBinary(found->op);
+    }
+}
+
 bool Compiler::compileNode(ASTNode* node) {
     if (!node) return true;
+    if (stackTooDeep(node)) return false;
     KVSymbolScope* const savedScope = symtab_.current;
     // Nodes the parser made without a position keep the line of their context.
     if (const std::int32_t line = lineOf(node); line > 0) currentLine_ = line;
@@ -174,63 +244,7 @@ bool Compiler::compileNode(ASTNode* node) {
         }
         break;
     }
-    case NodeKind::InfixExpr: {
-        auto* e = static_cast<ASTInfixExpr*>(node);
-        if (e->op == "and") {
-            compileNode(e->left.get());
-            const std::int32_t j1 = emitJumpIfFalse();
-            compileNode(e->right.get());
-            const std::int32_t j2 = emitJumpIfFalse();
-            emitOp(Opcode::TRUE);
-            const std::int32_t over = emitJump(Opcode::JUMP);
-            patchJump(j1);
-            patchJump(j2);
-            emitOp(Opcode::FALSE);
-            patchJump(over);
-            break;
-        }
-        if (e->op == "or") {
-            compileNode(e->left.get());
-            const std::int32_t t1 = emitJump(Opcode::JUMP_IF_TRUE_POP);
-            compileNode(e->right.get());
-            const std::int32_t t2 = emitJump(Opcode::JUMP_IF_TRUE_POP);
-            emitOp(Opcode::FALSE);
-            const std::int32_t end = emitJump(Opcode::JUMP);
-            patchJump(t1);
-            patchJump(t2);
-            emitOp(Opcode::TRUE);
-            patchJump(end);
-            break;
-        }
-        compileNode(e->left.get());
-        compileNode(e->right.get());
-        struct OpEntry {
-            const char* text;
-            Opcode op;
-            bool fuse;
-        };
-        static const OpEntry kOps[] = {
-            {"+", Opcode::ADD, true},   {"-", Opcode::SUB, true},    {"*", Opcode::MULT, true},
-            {"/", Opcode::DIV, false},  {"div", Opcode::IDIV, false}, {"%", Opcode::MOD, false},
-            {"mod", Opcode::MOD, false}, {"==", Opcode::EQU, false},  {"!=", Opcode::NEQ, false},
-            {">", Opcode::GRT, true},   {"<", Opcode::LES, true},    {">=", Opcode::GEQ, true},
-            {"<=", Opcode::LEQ, true},  {"&", Opcode::ANDB, false},  {"|", Opcode::ORB, false},
-            {"^", Opcode::XOR, false},  {"<<", Opcode::SHL, false},  {">>", Opcode::SHR, false},
-        };
-        const OpEntry* found = nullptr;
-        for (const OpEntry& o : kOps)
-            if (e->op == o.text) found = &o;
-        if (!found) {
-            if (e->op == "..")
-                errorAt(node, ">> Compiler Error : ", "Operator '..' doesn't exist in KIVO. Use '+' to join strings.");
-            else
-                errorAt(node, ">> Compiler Error : ", "Operator '" + e->op + "' isn't supported.");
-            break;
-        }
-        emitOp(found->op);
-        if (found->fuse) fuseBinary(found->op);
-        break;
-    }
+    case NodeKind::InfixExpr: compileInfixChain(static_cast<ASTInfixExpr*>(node)); break;
     case NodeKind::InfixDotExpr: ok = compileDot(static_cast<ASTInfixDotExpr*>(node), nullptr); break;
     case NodeKind::TernaryExpression: {
         auto* t = static_cast<ASTTernaryExpression*>(node);

@@ -2,36 +2,50 @@
 
 #include "json/json_tree.h"
 
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <ctime>
 
 namespace {
 
-void push(json_value* object, const char* key, json_value* value) {
-    json_tree_object_push(object, key, std::char_traits<char>::length(key), value);
+// The file is the single-line form of the JSON tree writer ("{ "a": 1, "b": [] }"),
+// written straight into one string: a tree node per mapping made large programs
+// spend most of their compile time in the allocator.
+void appendString(std::string& out, const std::string& text) {
+    out += '"';
+    char escaped[6];
+    for (unsigned char c : text) out.append(escaped, json_tree_escape_byte(c, escaped));
+    out += '"';
+}
+
+void appendInt(std::string& out, int64_t value) {
+    char digits[24];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, ec == std::errc() ? end : digits);
+}
+
+template <std::size_t N>
+char* put(char* at, const char (&text)[N]) {
+    std::memcpy(at, text, N - 1);
+    return at + N - 1;
+}
+
+void appendKey(std::string& out, const char* key) {
+    out += '"';
+    out += key;
+    out += "\": ";
 }
 
 }  // namespace
 
-DebugGenerator::DebugGenerator(std::string path) : path_(std::move(path)), writePath_(path_) {
-    root_ = json_tree_object_new(3);
-    json_value* header = json_tree_object_new(4);
-    push(header, "format", json_tree_string_new("KXRDEBUG"));
-    push(header, "language", json_tree_string_new("KIVO"));
-    push(header, "version", json_tree_integer_new(1));
-    push(header, "timestamp", json_tree_integer_new(static_cast<int64_t>(std::time(nullptr))));
-    push(root_, "header", header);
-    sourcesArray_ = json_tree_array_new(4);
-    functionsArray_ = json_tree_array_new(16);
-    push(root_, "sources", sourcesArray_);
-    push(root_, "functions", functionsArray_);
+DebugGenerator::DebugGenerator(std::string path)
+    : path_(std::move(path)), writePath_(path_), timestamp_(static_cast<int64_t>(std::time(nullptr))) {
     locals_.emplace_back();
 }
 
-DebugGenerator::~DebugGenerator() {
-    if (root_) json_tree_free(root_);
-}
+DebugGenerator::~DebugGenerator() = default;
 
 int DebugGenerator::addSource(const std::string& fileName) {
     size_t dot = fileName.find_last_of('.');
@@ -39,7 +53,6 @@ int DebugGenerator::addSource(const std::string& fileName) {
     for (size_t i = 0; i < sources_.size(); ++i)
         if (sources_[i] == fileName) return static_cast<int>(i);
     sources_.push_back(fileName);
-    json_tree_array_push(sourcesArray_, json_tree_string_new(fileName.c_str()));
     return static_cast<int>(sources_.size() - 1);
 }
 
@@ -90,30 +103,55 @@ void DebugGenerator::endFunction() {
     else
         locals_.back().clear();
 
-    json_value* entry = json_tree_object_new(4);
-    push(entry, "id", json_tree_integer_new(entryId_));
-    push(entry, "name", json_tree_string_new(entryName_.c_str()));
-    json_value* mappings = json_tree_array_new(mappings_.size());
-    for (const Mapping& m : mappings_) {
-        json_value* item = json_tree_object_new(3);
-        push(item, "offset", json_tree_integer_new(m.offset));
-        push(item, "line", json_tree_integer_new(m.line));
-        push(item, "fileIndex", json_tree_integer_new(m.fileIndex));
-        json_tree_array_push(mappings, item);
+    std::string& out = functionsText_;
+    out += functionCount_++ ? ", { " : "{ ";
+    appendKey(out, "id");
+    appendInt(out, entryId_);
+    out += ", ";
+    appendKey(out, "name");
+    appendString(out, entryName_);
+    out += ", ";
+    appendKey(out, "mappings");
+    if (mappings_.empty()) out += "[]";
+    // One record per code byte: the hot loop of the file.
+    for (std::size_t i = 0; i < mappings_.size(); ++i) {
+        const Mapping& m = mappings_[i];
+        char record[128];
+        char* const numberEnd = record + 96;  // room left for the texts that follow a number
+        char* p = i ? put(record, ", { \"offset\": ") : put(record, "[ { \"offset\": ");
+        p = std::to_chars(p, numberEnd, m.offset).ptr;
+        p = put(p, ", \"line\": ");
+        p = std::to_chars(p, numberEnd, m.line).ptr;
+        p = put(p, ", \"fileIndex\": ");
+        p = std::to_chars(p, numberEnd, m.fileIndex).ptr;
+        p = put(p, " }");
+        out.append(record, static_cast<std::size_t>(p - record));
     }
-    push(entry, "mappings", mappings);
-    json_value* localArray = json_tree_array_new(locals.size());
-    for (const Local& l : locals) {
-        json_value* item = json_tree_object_new(5);
-        push(item, "index", json_tree_integer_new(l.index));
-        push(item, "scopeDepth", json_tree_integer_new(l.scopeDepth));
-        push(item, "name", json_tree_string_new(l.name.c_str()));
-        push(item, "startOffset", json_tree_integer_new(l.startOffset));
-        push(item, "endOffset", json_tree_integer_new(l.endOffset));
-        json_tree_array_push(localArray, item);
+    if (!mappings_.empty()) out += " ]";
+    out += ", ";
+    appendKey(out, "locals");
+    if (locals.empty()) out += "[]";
+    for (std::size_t i = 0; i < locals.size(); ++i) {
+        const Local& l = locals[i];
+        out += i ? ", { " : "[ { ";
+        appendKey(out, "index");
+        appendInt(out, l.index);
+        out += ", ";
+        appendKey(out, "scopeDepth");
+        appendInt(out, l.scopeDepth);
+        out += ", ";
+        appendKey(out, "name");
+        appendString(out, l.name);
+        out += ", ";
+        appendKey(out, "startOffset");
+        appendInt(out, l.startOffset);
+        out += ", ";
+        appendKey(out, "endOffset");
+        appendInt(out, l.endOffset);
+        out += " }";
     }
-    push(entry, "locals", localArray);
-    json_tree_array_push(functionsArray_, entry);
+    if (!locals.empty()) out += " ]";
+    out += " }";
 
     std::printf("DebugGenerator: Función %s añadida con %zu mapeos y %zu variables locales\n",
                 entryName_.c_str(), mappings_.size(), locals.size());
@@ -123,18 +161,41 @@ void DebugGenerator::endFunction() {
 
 bool DebugGenerator::writeFile() {
     if (entryOpen_) endFunction();
-    json_tree_options options{JSON_TREE_MODE_SINGLE_LINE, 0, 3};
-    size_t size = json_tree_measure(root_, options);
-    std::string text(size, '\0');
-    json_tree_serialize(text.data(), root_, options);
-    text.resize(std::char_traits<char>::length(text.c_str()));
+    std::string text = "{ ";
+    appendKey(text, "header");
+    text += "{ ";
+    appendKey(text, "format");
+    text += "\"KXRDEBUG\", ";
+    appendKey(text, "language");
+    text += "\"KIVO\", ";
+    appendKey(text, "version");
+    text += "1, ";
+    appendKey(text, "timestamp");
+    appendInt(text, timestamp_);
+    text += " }, ";
+    appendKey(text, "sources");
+    if (sources_.empty()) text += "[]";
+    for (std::size_t i = 0; i < sources_.size(); ++i) {
+        text += i ? ", " : "[ ";
+        appendString(text, sources_[i]);
+    }
+    if (!sources_.empty()) text += " ]";
+    text += ", ";
+    appendKey(text, "functions");
+    text += functionCount_ == 0 ? "[]" : "[ ";
+    // The entries go to the file as they are, between the head and the tail.
+    const std::string tail = functionCount_ == 0 ? " }" : " ] }";
+    // The size the tree writer reported: its buffer, the closing NUL included.
+    const std::size_t size = text.size() + functionsText_.size() + tail.size() + 1;
 
     std::FILE* out = std::fopen(writePath_.c_str(), "wb");
     if (!out) {
         std::fprintf(stderr, "Error: No se pudo abrir el archivo para escritura: %s\n", path_.c_str());
         return false;
     }
-    bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size() &&
+              std::fwrite(functionsText_.data(), 1, functionsText_.size(), out) == functionsText_.size() &&
+              std::fwrite(tail.data(), 1, tail.size(), out) == tail.size();
     if (std::fclose(out) != 0) ok = false;
     if (!ok) {
         std::remove(writePath_.c_str());
@@ -144,6 +205,6 @@ bool DebugGenerator::writeFile() {
     std::printf("DebugGenerator: Archivo KXD escrito correctamente: %s\n", path_.c_str());
     std::printf("                Tamaño: %zu bytes\n", size);
     std::printf("                Funciones: %zu archivos, %u funciones\n", sources_.size(),
-                functionsArray_->u.array.length);
+                functionCount_);
     return true;
 }

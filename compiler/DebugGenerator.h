@@ -16,11 +16,9 @@
 #include <string>
 #include <vector>
 
-struct _json_value;
-
 class DebugGenerator {
 public:
-    // Creates the tree {"header", "sources": [], "functions": []} stamped now.
+    // Starts the file {"header", "sources": [], "functions": []} stamped now.
     explicit DebugGenerator(std::string path);
     ~DebugGenerator();
     DebugGenerator(const DebugGenerator&) = delete;
@@ -68,9 +66,9 @@ private:
 
     std::string path_;
     std::string writePath_;
-    _json_value* root_ = nullptr;
-    _json_value* sourcesArray_ = nullptr;
-    _json_value* functionsArray_ = nullptr;
+    int64_t timestamp_ = 0;
+    std::string functionsText_;  // the finished entries of "functions", comma-separated
+    unsigned functionCount_ = 0;
     std::vector<std::string> sources_;
     bool entryOpen_ = false;
     uint32_t entryId_ = 0;

@@ -2,7 +2,9 @@
 
 #include "core/opcodes.h"
 
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -24,6 +26,61 @@ const char* kindMark(Value v) {
 
 int u16At(const Chunk* chunk, int at) { return (chunk->code[at] << 8) | chunk->code[at + 1]; }
 
+// The listing of a big program is millions of lines: its pieces are formatted
+// by hand (as printf's %s, %-Ns, %d, %Nd and %0Nd would) and written in one go.
+class Out {
+public:
+    Out() = default;
+    Out(const Out&) = delete;
+    Out& operator=(const Out&) = delete;
+    ~Out() { flush(); }
+
+    Out& text(const char* s, std::size_t n) {
+        if (n_ + n > sizeof buf_) flush();
+        if (n > sizeof buf_) {
+            std::fwrite(s, 1, n, stdout);
+            return *this;
+        }
+        std::memcpy(buf_ + n_, s, n);
+        n_ += n;
+        return *this;
+    }
+    Out& text(const char* s) { return text(s, std::strlen(s)); }
+    Out& left(const char* s, std::size_t width) {
+        const std::size_t n = std::strlen(s);
+        text(s, n);
+        return n < width ? fill(' ', width - n) : *this;
+    }
+    Out& num(long long v, std::size_t width = 0, char pad = ' ') {
+        char digits[24];
+        char* end = std::to_chars(digits, digits + sizeof digits, v < 0 ? -v : v).ptr;
+        const std::size_t length = static_cast<std::size_t>(end - digits) + (v < 0 ? 1 : 0);
+        if (pad == ' ' && length < width) fill(' ', width - length);
+        if (v < 0) text("-", 1);
+        if (pad == '0' && length < width) fill('0', width - length);
+        return text(digits, static_cast<std::size_t>(end - digits));
+    }
+    void flush() {
+        if (n_) std::fwrite(buf_, 1, n_, stdout);
+        n_ = 0;
+    }
+
+private:
+    Out& fill(char c, std::size_t n) {
+        while (n--) text(&c, 1);
+        return *this;
+    }
+    char buf_[512];
+    std::size_t n_ = 0;
+};
+
+// The constant's text comes from the VM's printer, which writes to stdout itself.
+void constantBetweenQuotes(Out& out, const Chunk* chunk, int index) {
+    out.text(" '", 2);
+    out.flush();
+    printConstantValue(chunk, index);
+}
+
 }  // namespace
 
 int lineOfOffset(const Chunk* chunk, int offset) {
@@ -37,20 +94,48 @@ int lineOfOffset(const Chunk* chunk, int offset) {
 
 int printConstantInstruction(const char* name, const Chunk* chunk, int offset) {
     int index = u16At(chunk, offset + 1);
-    std::printf("%-16s %6d '", name, index);
-    printConstantValue(chunk, index);
-    if (index < chunk->const_count) std::printf("%s", kindMark(chunk->constants[index]));
-    std::printf("'\n");
+    Out out;
+    out.left(name, 16).text(" ", 1).num(index, 6);
+    constantBetweenQuotes(out, chunk, index);
+    if (index < chunk->const_count) out.text(kindMark(chunk->constants[index]));
+    out.text("'\n", 2);
     return offset + 3;
 }
 
+// The run holding offset, found from the cursor's run onwards (listings go
+// forward, so a whole listing reads the table once); -1 when none.
+static int lineAt(const Chunk* chunk, int offset, LineCursor& cursor) {
+    if (offset < cursor.start || cursor.run > chunk->line_count) cursor = LineCursor{};
+    while (cursor.run < chunk->line_count && cursor.start + chunk->lines[cursor.run].count <= offset) {
+        cursor.start += chunk->lines[cursor.run].count;
+        ++cursor.run;
+    }
+    return cursor.run < chunk->line_count ? chunk->lines[cursor.run].line : -1;
+}
+
+// The line of offset - 1, given the cursor at offset's run.
+static int lineBefore(const Chunk* chunk, int offset, const LineCursor& cursor) {
+    if (offset - 1 >= cursor.start) return cursor.run < chunk->line_count ? chunk->lines[cursor.run].line : -1;
+    for (int i = cursor.run - 1; i >= 0; --i)
+        if (chunk->lines[i].count > 0) return chunk->lines[i].line;
+    return -1;
+}
+
 int disassembleInstruction(const Chunk* chunk, int offset) {
-    int line = lineOfOffset(chunk, offset);
-    if (offset > 0 && line == lineOfOffset(chunk, offset - 1))
-        std::printf("     |   ");
-    else
-        std::printf("%06d   ", line);
-    std::printf("%06d | ", offset);
+    LineCursor cursor;
+    return disassembleInstruction(chunk, offset, cursor);
+}
+
+int disassembleInstruction(const Chunk* chunk, int offset, LineCursor& cursor) {
+    int line = lineAt(chunk, offset, cursor);
+    {
+        Out out;
+        if (offset > 0 && line == lineBefore(chunk, offset, cursor))
+            out.text("     |   ", 9);
+        else
+            out.num(line, 6, '0').text("   ", 3);
+        out.num(offset, 6, '0').text(" | ", 3);
+    }
 
     uint8_t code = chunk->code[offset];
     const OpcodeInfo& info = opcode_info(code);
@@ -59,48 +144,51 @@ int disassembleInstruction(const Chunk* chunk, int offset) {
         return chunk->count;
     }
     // Names carry one leading space.
-    char name[40];
-    std::snprintf(name, sizeof name, " %s", info.name ? info.name : "");
+    char name[40] = " ";
+    if (info.name) std::strncat(name, info.name, sizeof name - 2);
     const uint8_t* at = chunk->code + offset;
 
     switch (info.format) {
         case DisasmFormat::Plain:
-            std::printf("%s\n", name);
+            Out().text(name).text("\n", 1);
             return offset + 1;
         case DisasmFormat::ForwardJump:
-            std::printf("%-16s %6d -> %d\n", name, offset, offset + 3 + u16At(chunk, offset + 1));
+            Out().left(name, 16).text(" ", 1).num(offset, 6).text(" -> ", 4).num(offset + 3 + u16At(chunk, offset + 1)).text("\n", 1);
             return offset + 3;
         case DisasmFormat::BackwardJump:
-            std::printf("%-16s %6d -> %d\n", name, offset, offset + 3 - u16At(chunk, offset + 1));
+            Out().left(name, 16).text(" ", 1).num(offset, 6).text(" -> ", 4).num(offset + 3 - u16At(chunk, offset + 1)).text("\n", 1);
             return offset + 3;
         case DisasmFormat::Constant16:
             return printConstantInstruction(name, chunk, offset);
         case DisasmFormat::Constant8: {
             int index = at[1];
-            std::printf("%-16s %6d '", name, index);
-            printConstantValue(chunk, index);
-            if (index < chunk->const_count) std::printf("%s", kindMark(chunk->constants[index]));
-            std::printf("'\n");
+            Out out;
+            out.left(name, 16).text(" ", 1).num(index, 6);
+            constantBetweenQuotes(out, chunk, index);
+            if (index < chunk->const_count) out.text(kindMark(chunk->constants[index]));
+            out.text("'\n", 2);
             return offset + 2;
         }
         case DisasmFormat::Number16:
-            std::printf("%-16s %6d\n", name, u16At(chunk, offset + 1));
+            Out().left(name, 16).text(" ", 1).num(u16At(chunk, offset + 1), 6).text("\n", 1);
             return offset + 3;
         case DisasmFormat::Number8:
-            std::printf("%-16s %6d\n", name, at[1]);
+            Out().left(name, 16).text(" ", 1).num(at[1], 6).text("\n", 1);
             return offset + 2;
         case DisasmFormat::Struct: {
             int index = u16At(chunk, offset + 1);
-            std::printf("%-16s %6d '", name, index);
-            printConstantValue(chunk, index);
-            std::printf("' fields: %d\n", at[3]);
+            Out out;
+            out.left(name, 16).text(" ", 1).num(index, 6);
+            constantBetweenQuotes(out, chunk, index);
+            out.text("' fields: ").num(at[3]).text("\n", 1);
             return offset + 4;
         }
         case DisasmFormat::Invoke: {
             int index = u16At(chunk, offset + 1);
-            std::printf("%-16s (%d args) %4d '", name, at[3], index);
-            printConstantValue(chunk, index);
-            std::printf("'\n");
+            Out out;
+            out.left(name, 16).text(" (", 2).num(at[3]).text(" args) ", 7).num(index, 4);
+            constantBetweenQuotes(out, chunk, index);
+            out.text("'\n", 2);
             return offset + 4;
         }
         case DisasmFormat::Closure: {

@@ -10,5 +10,12 @@ int lineOfOffset(const Chunk* chunk, int offset);
 // the offset of the next one. An instruction cut short by the end of the code
 // is listed as such and ends the listing (returns chunk->count).
 int disassembleInstruction(const Chunk* chunk, int offset);
+// The same, for a listing that goes forward: the cursor remembers where in the
+// line table the last instruction was, so a listing reads the table once.
+struct LineCursor {
+    int run = 0;
+    int start = 0;  // offset of the run's first byte
+};
+int disassembleInstruction(const Chunk* chunk, int offset, LineCursor& cursor);
 int printConstantInstruction(const char* name, const Chunk* chunk, int offset);
 void printChunkConstants(const Chunk* chunk);

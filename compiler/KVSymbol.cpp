@@ -3,9 +3,12 @@
 #include "Diagnostics.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
-std::string KVSymbolNode::kindName(std::int32_t nodeKind) {
+namespace {
+
+const char* kindText(std::int32_t nodeKind) {
     switch (nodeKind) {
     case 5: return " Type : Struct declaration";
     case 7: return " Type : Function declaration";
@@ -20,9 +23,25 @@ std::string KVSymbolNode::kindName(std::int32_t nodeKind) {
     }
 }
 
+// The dump of a big program is long: appended piece by piece, no temporaries.
+void appendNumber(std::string& out, long long value) {
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+}  // namespace
+
+std::string KVSymbolNode::kindName(std::int32_t nodeKind) { return kindText(nodeKind); }
+
 void KVSymbol::dump(std::string& out, int level) const {
-    out += std::string(static_cast<std::size_t>(2 * level), ' ') + "-" + name + " " + kindName(typeCode) + "    (" +
-           std::to_string(level) + ")\n";
+    out.append(static_cast<std::size_t>(2 * level), ' ');
+    out += '-';
+    out += name;
+    out += ' ';
+    out += kindText(typeCode);
+    out += "    (";
+    appendNumber(out, level);
+    out += ")\n";
 }
 
 KVSymbolNode* KVSymbol::find(const std::string& n) { return n == name ? this : nullptr; }
@@ -35,23 +54,53 @@ KVSymbolNode* KVSymbol::findChild(const std::string& n) {
 
 KVSymbolScope::~KVSymbolScope() { deleteTree(this); }
 
+namespace {
+
+// A symbol, a function or a class answers a lookup from any block; another
+// scope (a block) only the lookup made with its own index.
+bool matchesAnyIndex(const KVSymbolNode* child) {
+    if (!child->isScope()) return true;
+    const NodeKind k = child->declaringNode ? child->declaringNode->kind() : NodeKind::Program;
+    return k == NodeKind::FunctionDecl || k == NodeKind::ClassDecl;
+}
+
+}  // namespace
+
+// The first child of that name, in insertion order, that answers the index.
 KVSymbolNode* findInScope(KVSymbolScope* scope, const std::string& name, std::int32_t index) {
     auto found = scope->byName.find(name);
     if (found == scope->byName.end()) return nullptr;
-    for (KVSymbolNode* child : found->second) {
-        if (!child) continue;
-        if (!child->isScope()) return child;
-        const NodeKind k = child->declaringNode ? child->declaringNode->kind() : NodeKind::Program;
-        if (k == NodeKind::FunctionDecl || k == NodeKind::ClassDecl || child->index == index) return child;
+    const KVSymbolScope::NameEntries& entries = found->second;
+    std::size_t first = entries.firstAnyIndex;
+    auto byIndex = entries.firstOfIndex.find(index);
+    if (byIndex != entries.firstOfIndex.end() && byIndex->second < first) first = byIndex->second;
+    return first < entries.all.size() ? entries.all[first] : nullptr;
+}
+
+void KVSymbolScope::NameEntries::reindex() {
+    firstAnyIndex = SIZE_MAX;
+    firstOfIndex.clear();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (matchesAnyIndex(all[i])) {
+            if (firstAnyIndex == SIZE_MAX) firstAnyIndex = i;
+        } else {
+            firstOfIndex.emplace(all[i]->index, i);
+        }
     }
-    return nullptr;
 }
 
 bool KVSymbolScope::addChild(KVSymbolNode* entry) {
     if (!entry || findInScope(this, entry->name, entry->index)) return false;
     if (entry->isScope()) static_cast<KVSymbolScope*>(entry)->parent = this;
     children.push_back(entry);
-    byName[entry->name].push_back(entry);
+    NameEntries& entries = byName[entry->name];
+    entries.all.push_back(entry);
+    const std::size_t at = entries.all.size() - 1;
+    if (matchesAnyIndex(entry)) {
+        if (entries.firstAnyIndex == SIZE_MAX) entries.firstAnyIndex = at;
+    } else {
+        entries.firstOfIndex.emplace(entry->index, at);
+    }
     return true;
 }
 
@@ -60,15 +109,25 @@ void KVSymbolScope::removeChild(KVSymbolNode* entry) {
     if (!entry) return;
     auto found = byName.find(entry->name);
     if (found == byName.end()) return;
-    auto& list = found->second;
+    auto& list = found->second.all;
     list.erase(std::remove(list.begin(), list.end(), entry), list.end());
-    if (list.empty()) byName.erase(found);
+    if (list.empty())
+        byName.erase(found);
+    else
+        found->second.reindex();
 }
 
 void KVSymbolScope::dump(std::string& out, int level) const {
     const std::int32_t k = declaringNode ? static_cast<std::int32_t>(declaringNode->kind()) : -1;
-    out += std::string(static_cast<std::size_t>(2 * level), ' ') + "+ " + name + "  Index : " +
-           std::to_string(index) + kindName(k) + " nivel: " + std::to_string(level) + "\n";
+    out.append(static_cast<std::size_t>(2 * level), ' ');
+    out += "+ ";
+    out += name;
+    out += "  Index : ";
+    appendNumber(out, index);
+    out += kindText(k);
+    out += " nivel: ";
+    appendNumber(out, level);
+    out += '\n';
     for (const KVSymbolNode* child : children)
         if (child) child->dump(out, level + 1);
 }
@@ -82,7 +141,7 @@ KVSymbolNode* KVSymbolScope::find(const std::string& n) {
 KVSymbolNode* KVSymbolScope::findChild(const std::string& n) {
     // A symbol matches through its find, a scope by its name: both by name.
     auto found = byName.find(n);
-    return found == byName.end() || found->second.empty() ? nullptr : found->second.front();
+    return found == byName.end() || found->second.all.empty() ? nullptr : found->second.all.front();
 }
 
 KVSymbolNode* KVSymbolScope::resolve(const std::string& n, KVSymbolScope* start) {
@@ -297,42 +356,43 @@ void SymTab::collect(ASTNode* node) {
     }
 }
 
+namespace {
+
+// The child an expression evaluates first when it leads a left-leaning chain
+// (a + b + c, a.b.c, f()(), a[1][2]); such chains can be as long as the source.
+ASTNode* chainHead(ASTNode* node) {
+    switch (node->kind()) {
+    case NodeKind::InfixExpr: return static_cast<ASTInfixExpr*>(node)->left.get();
+    case NodeKind::InfixDotExpr: return static_cast<ASTInfixDotExpr*>(node)->left.get();
+    case NodeKind::CallExpr: return static_cast<ASTCallExpr*>(node)->callee.get();
+    case NodeKind::IndexExpr: return static_cast<ASTIndexExpr*>(node)->base.get();
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
 void SymTab::collectInExpression(ASTNode* node) {
     if (!node) return;
+    // Walk a left-leaning chain with a loop: heads first, in the order a
+    // recursive walk would take, so its length never nests calls.
+    std::vector<ASTNode*> chain;
+    for (ASTNode* n = node; n && chainHead(n); n = chainHead(n)) chain.push_back(n);
+    if (!chain.empty()) {
+        collectInExpression(chainHead(chain.back()));
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) collectAfterHead(*it);
+        return;
+    }
     switch (node->kind()) {
     case NodeKind::FunctionLiteral:
     case NodeKind::FunctionDecl: collect(node); break;
-    case NodeKind::CallExpr: {
-        auto* c = static_cast<ASTCallExpr*>(node);
-        collectInExpression(c->callee.get());
-        for (auto& a : c->arguments) collectInExpression(a.get());
-        break;
-    }
-    case NodeKind::IndexExpr: {
-        auto* c = static_cast<ASTIndexExpr*>(node);
-        collectInExpression(c->base.get());
-        for (auto& a : c->indexes) collectInExpression(a.get());
-        break;
-    }
     case NodeKind::PrefixExpr: collectInExpression(static_cast<ASTPrefixExpr*>(node)->operand.get()); break;
     case NodeKind::PostfixExpr: collectInExpression(static_cast<ASTPostfixExpr*>(node)->operand.get()); break;
-    case NodeKind::InfixExpr: {
-        auto* e = static_cast<ASTInfixExpr*>(node);
-        collectInExpression(e->left.get());
-        collectInExpression(e->right.get());
-        break;
-    }
     case NodeKind::AssignExpr: {
         auto* e = static_cast<ASTAssignExpr*>(node);
         // A compound assignment's value holds the target itself: walk it once.
         if (!e->sharesTarget()) collectInExpression(e->target.get());
         collectInExpression(e->value.get());
-        break;
-    }
-    case NodeKind::InfixDotExpr: {
-        auto* e = static_cast<ASTInfixDotExpr*>(node);
-        collectInExpression(e->left.get());
-        collectInExpression(e->right.get());
         break;
     }
     case NodeKind::TernaryExpression: {
@@ -351,6 +411,21 @@ void SymTab::collectInExpression(ASTNode* node) {
         for (auto& a : m->values) collectInExpression(a.get());
         break;
     }
+    default: break;
+    }
+}
+
+// The children of a chain link after its head.
+void SymTab::collectAfterHead(ASTNode* node) {
+    switch (node->kind()) {
+    case NodeKind::CallExpr:
+        for (auto& a : static_cast<ASTCallExpr*>(node)->arguments) collectInExpression(a.get());
+        break;
+    case NodeKind::IndexExpr:
+        for (auto& a : static_cast<ASTIndexExpr*>(node)->indexes) collectInExpression(a.get());
+        break;
+    case NodeKind::InfixExpr: collectInExpression(static_cast<ASTInfixExpr*>(node)->right.get()); break;
+    case NodeKind::InfixDotExpr: collectInExpression(static_cast<ASTInfixDotExpr*>(node)->right.get()); break;
     default: break;
     }
 }

@@ -61,9 +61,16 @@ public:
 
     KVSymbolScope* parent = nullptr;
     std::vector<KVSymbolNode*> children;  // owned, in insertion order
-    // The children of each name, in insertion order: resolving a name does
-    // not scan a scope that holds thousands of globals.
-    std::unordered_map<std::string, std::vector<KVSymbolNode*>> byName;
+    // The children of each name, in insertion order, and where the lookup of
+    // findInScope stops: resolving a name scans neither a scope that holds
+    // thousands of globals nor the thousands of blocks of an elsif chain.
+    struct NameEntries {
+        std::vector<KVSymbolNode*> all;
+        std::size_t firstAnyIndex = SIZE_MAX;  // first symbol, function or class: found for any index
+        std::unordered_map<std::int32_t, std::size_t> firstOfIndex;  // other scopes: first per index
+        void reindex();
+    };
+    std::unordered_map<std::string, NameEntries> byName;
 };
 
 // First child of `scope` named `name`: any symbol, or a scope declared by a
@@ -82,6 +89,7 @@ public:
     // The symbol pass over one statement or declaration.
     void collect(ASTNode* node);
     void collectInExpression(ASTNode* node);
+    void collectAfterHead(ASTNode* node);
     KVSymbolNode* lookup(const std::string& name);
     std::string dumpText() const;
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <iterator>
 
 namespace fs = std::filesystem;
@@ -45,14 +46,18 @@ bool isRegularFile(const std::string& path) {
 bool readTextFile(const std::string& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ostringstream whole;
+    whole << in.rdbuf();
     if (in.bad()) return false;
-    text.clear();
-    text.reserve(raw.size());
+    std::string raw = std::move(whole).str();
+    // CR LF becomes LF; a lone CR stays.
+    size_t n = 0;
     for (size_t i = 0; i < raw.size(); ++i) {
         if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
-        text += raw[i];
+        raw[n++] = raw[i];
     }
+    raw.resize(n);
+    text = std::move(raw);
     return true;
 }
 

@@ -6,6 +6,9 @@ standard error with expected_err.txt and the VM's exit code with
 exit_code.txt). With --no-superinstr the same files must match: fusing never
 changes what a program does.
 
+With --vm-wrapper the VM runs under another program (a memory checker); the
+wrapper must keep the program's standard error clean (valgrind: --log-file).
+
 A case that talks to a peer has a server.py beside main.kvo: the runner starts
 it, reads the port it prints on its first line, compiles a copy of main.kvo
 with every @PORT@ replaced by that port, and stops the server afterwards.
@@ -73,6 +76,11 @@ def main():
     parser.add_argument("--output", required=True, help="the compiled program to write")
     parser.add_argument("--no-superinstr", action="store_true",
                         help="compile without superinstructions; the output must not change")
+    parser.add_argument("--vm-wrapper", action="append", default=[], metavar="ARG",
+                        help="run KivoVM under this program; repeat for each of its arguments "
+                             "(e.g. --vm-wrapper valgrind --vm-wrapper=--error-exitcode=99)")
+    parser.add_argument("--timeout", type=float, default=TIMEOUT,
+                        help="seconds each of the compiler and the VM may take (default %d)" % TIMEOUT)
     args = parser.parse_args()
 
     case = os.path.abspath(args.case)
@@ -129,7 +137,7 @@ def compile_and_run(args, case, name, program, source_folder,
         if args.no_superinstr:
             command.append("--no-superinstr")
         compiled = subprocess.run(command, cwd=source_folder,
-                                  stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT)
+                                  stdin=subprocess.DEVNULL, capture_output=True, timeout=args.timeout)
     except (OSError, subprocess.TimeoutExpired) as e:
         print("skipped: KivoCompiler could not compile main.kvo (%s)" % e)
         return SKIP
@@ -149,10 +157,10 @@ def compile_and_run(args, case, name, program, source_folder,
         # run its own.
         shutil.copyfile(program, os.path.join(folder, "main.kxr"))
         try:
-            ran = subprocess.run([args.vm, "main.kxr"], cwd=folder, env=env,
-                                 stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT)
+            ran = subprocess.run(args.vm_wrapper + [args.vm, "main.kxr"], cwd=folder, env=env,
+                                 stdin=subprocess.DEVNULL, capture_output=True, timeout=args.timeout)
         except subprocess.TimeoutExpired:
-            print("FAIL: KivoVM did not finish within %d s" % TIMEOUT)
+            print("FAIL: KivoVM did not finish within %d s" % args.timeout)
             return 1
     finally:
         shutil.rmtree(folder, ignore_errors=True)

@@ -4,9 +4,12 @@
 #include "core/media_services.h"
 #include "core/vm.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 [[noreturn]] void allocation_failed(size_t new_size) {
     std::printf("ReallocAlloc failed : NULL(% d)\n", static_cast<int>(new_size));
@@ -14,19 +17,125 @@
     std::exit(1);
 }
 
+// ---- heap limit ------------------------------------------------------------------
+
+namespace {
+
+constexpr uint64_t kNoLimit = UINT64_MAX;
+constexpr uint64_t kMiB = uint64_t{1} << 20;
+constexpr uint64_t kLimitFloor = 64 * kMiB;
+constexpr uint64_t kLimitCap = uint64_t{16} << 30;
+
+// Zero until the limit is resolved, so that the first growth takes the slow path
+// and resolves it; the fast path is then a single comparison.
+uint64_t g_limit = 0;
+bool g_limit_resolved = false;
+
+// The memory limit of the cgroup we run in (a container's), when it has one.
+uint64_t cgroup_memory_limit() {
+    FILE* f = std::fopen("/sys/fs/cgroup/memory.max", "r");
+    if (!f) return kNoLimit;
+    char text[32] = {};
+    size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    uint64_t value = 0;
+    auto [end, ec] = std::from_chars(text, text + n, value);
+    return ec == std::errc() && end != text ? value : kNoLimit;
+}
+
+// The counted bytes leave out the C library's own overhead per block, which
+// can double the real size of many small objects: a quarter of the memory
+// keeps the whole process well inside it.
+uint64_t default_heap_limit() {
+    long pages = sysconf(_SC_PHYS_PAGES);
+    long page_size = sysconf(_SC_PAGE_SIZE);
+    uint64_t memory = pages > 0 && page_size > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size)
+                                                 : uint64_t{4} << 30;
+    memory = std::min(memory, cgroup_memory_limit());
+    return std::clamp(memory / 4, kLimitFloor, kLimitCap);
+}
+
+void resolve_heap_limit() {
+    g_limit_resolved = true;
+    g_limit = default_heap_limit();
+    const char* text = std::getenv("KIVO_HEAP_LIMIT");
+    if (!text) return;
+    uint64_t bytes = 0;
+    if (!parse_heap_limit(text, &bytes)) {
+        std::fprintf(stderr,
+                     "KIVO_HEAP_LIMIT ignored: \"%s\" is not a size in bytes (a number with an optional K, M or G "
+                     "suffix).\n",
+                     text);
+        return;
+    }
+    g_limit = bytes == 0 ? kNoLimit : bytes;
+}
+
+// A growth that passes the limit: collect (unless that just happened) and see
+// whether the total is still above it.
+bool over_heap_limit(bool collected) {
+    if (!g_limit_resolved) resolve_heap_limit();
+    if (vm.bytes_allocated <= g_limit) return false;
+    if (!collected) collect_garbage();
+    return vm.bytes_allocated > g_limit;
+}
+
+}  // namespace
+
+bool parse_heap_limit(const char* text, uint64_t* bytes) {
+    if (!text) return false;
+    const char* end = text + std::strlen(text);
+    uint64_t value = 0;
+    auto [rest, ec] = std::from_chars(text, end, value);
+    if (ec != std::errc() || rest == text) return false;
+    unsigned shift = 0;
+    if (rest != end) {
+        switch (*rest++) {
+        case 'k': case 'K': shift = 10; break;
+        case 'm': case 'M': shift = 20; break;
+        case 'g': case 'G': shift = 30; break;
+        default: return false;
+        }
+        if (rest != end) return false;
+    }
+    if (shift && value > (kNoLimit >> shift)) return false;
+    *bytes = value << shift;
+    return true;
+}
+
+uint64_t heap_limit() {
+    if (!g_limit_resolved) resolve_heap_limit();
+    return g_limit;
+}
+
+void set_heap_limit(uint64_t bytes) {
+    g_limit_resolved = true;
+    g_limit = bytes == 0 ? kNoLimit : bytes;
+}
+
+// ---- allocation ------------------------------------------------------------------
+
 void* ReallocAlloc(void* pointer, size_t old_size, size_t new_size) {
     vm.bytes_allocated += static_cast<uint64_t>(new_size) - static_cast<uint64_t>(old_size);
-    if (new_size > old_size && (vm.gc_stress || vm.bytes_allocated > vm.next_gc)) collect_garbage();
+    const bool grows = new_size > old_size;
+    bool collected = false;
+    if (grows && (vm.gc_stress || vm.bytes_allocated > vm.next_gc)) {
+        collect_garbage();
+        collected = true;
+    }
     if (new_size == 0) {
         std::free(pointer);
         return nullptr;
     }
+    // Past the limit a growth fails as if the C library had refused it.
+    bool refused = grows && vm.bytes_allocated > g_limit && over_heap_limit(collected);
     for (int left = 3; left > 0;) {
-        void* result = std::realloc(pointer, new_size);
+        void* result = refused ? nullptr : std::realloc(pointer, new_size);
         if (result) return result;
         collect_garbage();
         --left;
         std::printf("Reattempting realloc: %d. Remaining attempts: %d\n", static_cast<int>(new_size), left);
+        refused = grows && vm.bytes_allocated > g_limit;
     }
     allocation_failed(new_size);
 }

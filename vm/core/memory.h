@@ -9,12 +9,28 @@
 #include "core/object.h"
 
 #include <cstddef>
+#include <cstdint>
 
 // The only allocator of VM memory. new_size 0 frees and returns null. A
 // growing call may collect first. Three failed attempts end the process.
 void* ReallocAlloc(void* pointer, size_t old_size, size_t new_size);
 // Ends the process the way an exhausted allocation does.
 [[noreturn]] void allocation_failed(size_t new_size);
+
+// The heap limit: a growth that brings the allocated-bytes total above it
+// collects first and, when still above, fails like an exhausted reallocation.
+// On Linux malloc rarely fails, so without it the kernel would end the program.
+// The default is a quarter of the physical memory (or of the cgroup's memory
+// limit when that is lower), between 64 MiB and 16 GiB; KIVO_HEAP_LIMIT
+// (bytes, optional K, M or G suffix, 0 for none) overrides it. A malformed
+// value is reported once on standard error and ignored. Read at the first
+// growing allocation. No limit reads as UINT64_MAX.
+uint64_t heap_limit();
+// Sets the limit (UINT64_MAX or 0 for none), replacing the default and the
+// environment's value.
+void set_heap_limit(uint64_t bytes);
+// Parses a KIVO_HEAP_LIMIT value; false when it is malformed or too large.
+bool parse_heap_limit(const char* text, uint64_t* bytes);
 
 template <typename T>
 inline T* grow_array(T* pointer, size_t old_count, size_t new_count) {
