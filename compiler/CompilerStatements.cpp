@@ -8,6 +8,10 @@
 
 namespace {
 
+// The function declaration an expression statement is about to compile: the
+// one place a declaration may stand.
+const ASTNode* declarationStatement = nullptr;
+
 std::int32_t lineOf(const ASTNode* node) {
     if (auto* e = dynamic_cast<const ASTExpression*>(node)) return e->token.line;
     if (auto* s = dynamic_cast<const ASTStatement*>(node)) return s->token.line;
@@ -311,8 +315,11 @@ bool Compiler::compileNode(ASTNode* node) {
     case NodeKind::ExpStmt: {
         auto* s = static_cast<ASTExpStmt*>(node);
         if (!s->expression) break;  // nothing pushed, so nothing to pop
+        const bool declaration = nodeIs<ASTFunctionDecl>(s->expression.get());
+        if (declaration) declarationStatement = s->expression.get();
         ok = compileNode(s->expression.get());
-        if (!nodeIs<ASTFunctionDecl>(s->expression.get())) {
+        declarationStatement = nullptr;
+        if (!declaration) {
             emitOp(Opcode::POP);
             fuseAfterPop();
         }
@@ -364,7 +371,18 @@ bool Compiler::compileNode(ASTNode* node) {
         ok = compileVarDeclaration(c->name, c->value.get());
         break;
     }
-    case NodeKind::FunctionDecl: ok = compileFunctionDecl(static_cast<ASTFunctionDecl*>(node)); break;
+    case NodeKind::FunctionDecl:
+        // Only a statement of its own: it pushes no value, so as an operand
+        // the code would take values that are not on the stack.
+        if (node != declarationStatement) {
+            errorAt(node, "Compiler", "A function declaration cannot be used as a value: " +
+                                          static_cast<ASTFunctionDecl*>(node)->name);
+            ok = false;
+            break;
+        }
+        declarationStatement = nullptr;
+        ok = compileFunctionDecl(static_cast<ASTFunctionDecl*>(node));
+        break;
     case NodeKind::FunctionLiteral:
         if (!node->scope) {
             errorAt(node, ">> Compiler", "Lambda fn in an unsupported position (no scope in the symbol table)");

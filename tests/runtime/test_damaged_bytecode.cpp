@@ -37,3 +37,28 @@ TEST_F(DamagedBytecodeTest, ClassInstructionsOnOtherValuesRaise) {
 }
 
 }  // namespace
+
+namespace {
+
+// A program file links each function to the one it was declared in by name,
+// so a damaged one can make the links loop or point at a function nothing
+// else holds. Collections while such a function runs must neither walk the
+// loop for ever nor free the owner under it.
+TEST_F(DamagedBytecodeTest, OwnerLinksThatLoopOrDangleAreSafeToCollect) {
+    for (bool cycle : {true, false}) {
+        SCOPED_TRACE(cycle ? "owners in a loop" : "owner held by nothing else");
+        vm.gc_stress = true;
+        Fn s;
+        for (int i = 0; i < 4; ++i) s.op(O::BUILD_LIST).u16(0).op(O::POP);
+        s.ret_nil();
+        Fn other("other");
+        other.ret_nil();
+        s.f->owner = other.f;
+        other.f->owner = cycle ? s.f : nullptr;
+        EXPECT_EQ(run_script(s), 0) << err_text;
+        free_vm();
+        init_vm();
+    }
+}
+
+}  // namespace

@@ -130,7 +130,7 @@ void* ReallocAlloc(void* pointer, size_t old_size, size_t new_size) {
     // Past the limit a growth fails as if the C library had refused it.
     bool refused = grows && vm.bytes_allocated > g_limit && over_heap_limit(collected);
     for (int left = 3; left > 0;) {
-        void* result = refused ? nullptr : std::realloc(pointer, new_size);
+        void* result = refused ? nullptr : pointer ? std::realloc(pointer, new_size) : std::malloc(new_size);
         if (result) return result;
         collect_garbage();
         --left;
@@ -191,6 +191,9 @@ static void blacken(Obj* object) {
     case ObjType::Function: {
         auto* f = static_cast<ObjFunction*>(object);
         mark_object(f->name);
+        // The function it was declared in stays while it does; marking walks
+        // the owner chain once, however a damaged program links it.
+        mark_object(f->owner);
         mark_values(f->chunk.constants, f->chunk.const_count);
         break;
     }
@@ -279,12 +282,7 @@ static void mark_roots() {
     mark_interrupt_roots();
     mark_mqtt_callback();
     mark_contact_roots();
-    if (vm.frame_count > 0 && vm.frames[vm.frame_count - 1].closure) {
-        for (ObjFunction* f = vm.frames[vm.frame_count - 1].closure->function; f; f = f->owner) {
-            mark_object(f);
-            if (f->owner == f) break;
-        }
-    }
+    // The running function's owners are marked through the function itself.
 }
 
 static void sweep() {

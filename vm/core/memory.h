@@ -44,7 +44,7 @@ inline void free_array(T* pointer, size_t count) {
 void collect_garbage();
 void mark_object(Obj* object);
 inline void mark_value(Value value) {
-    if (is_obj(value)) mark_object(as_obj(value));
+    if (is_obj(value) && !as_obj(value)->marked) mark_object(as_obj(value));
 }
 void free_heap_object(Obj* object);
 // DELOBJ: empties a collection, closes a file, releases a native payload.
