@@ -76,6 +76,30 @@ inline Entry* find_method(ObjClass* klass, ObjString* name) {
     return entry;
 }
 
+// An element of a list at an integer inside it, or of a map at a key it
+// holds; false for everything the full indexing path must handle.
+inline bool fast_element(Value container, Value index, Value* found) {
+    if (is_int(index) && is_obj_kind(ObjType::List, container)) {
+        ObjList* list = as<ObjList>(container);
+        int32_t i = as_int(index);
+        if (i < 0 || i >= list->count) return false;
+        *found = list->items[i];
+        return true;
+    }
+    return is_obj_kind(ObjType::Map, container) && is_hashable(index) &&
+           table_get(&as<ObjMap>(container)->table, index, found);
+}
+
+// Writes a list element at an integer inside it; false otherwise.
+inline bool fast_store(Value container, Value index, Value value) {
+    if (!is_int(index) || !is_obj_kind(ObjType::List, container)) return false;
+    ObjList* list = as<ObjList>(container);
+    int32_t i = as_int(index);
+    if (i < 0 || i >= list->count) return false;
+    list->items[i] = value;
+    return true;
+}
+
 // Equality without the operator methods: neither side may be an instance.
 inline bool plain_equal(Value a, Value b) {
     if (a == b) return !is_float(a) || !std::isnan(as_float(a));
@@ -106,9 +130,6 @@ inline bool falsey(Value v) {
     return is_falsey(v);
 }
 
-inline int32_t wrap_add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-inline int32_t wrap_sub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
-inline int32_t wrap_mul(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
 
 }  // namespace
 
@@ -227,6 +248,12 @@ int run() {
     } while (0)
 // A closure call made here when nothing can go wrong; otherwise the full
 // path reports the error.
+// After an element read: the LOAD_INDEX_END that follows only finishes arrays.
+#define SKIP_INDEX_END(element)                                                                        \
+    do {                                                                                               \
+        if (*ip == static_cast<uint8_t>(Opcode::LOAD_INDEX_END) && !is_obj_kind(ObjType::Array, element)) \
+            ip += 2;                                                                                   \
+    } while (0)
 #define CALL_CLOSURE(target, argc)                                                                  \
     do {                                                                                            \
         ObjClosure* callee_ = (target);                                                             \
@@ -542,24 +569,13 @@ op_SWAP: {
     // ---- indexing ----
     // A list read or written at an integer inside it is done here.
 op_LOAD_INDEX: {
-    Value index = PEEK(0), container = PEEK(1);
     Value found;
-    if (is_int(index) && is_obj_kind(ObjType::List, container)) {
-        ObjList* list = as<ObjList>(container);
-        int32_t i = as_int(index);
-        if (i < 0 || i >= list->count) goto load_index_slow;
-        found = list->items[i];
-    } else if (is_obj_kind(ObjType::Map, container) && is_hashable(index)) {
-        if (!table_get(&as<ObjMap>(container)->table, index, &found)) goto load_index_slow;
-    } else {
-        goto load_index_slow;
+    if (fast_element(PEEK(1), PEEK(0), &found)) {
+        sp[-2] = found;
+        sp--;
+        SKIP_INDEX_END(found);
+        NEXT();
     }
-    sp[-2] = found;
-    sp--;
-    // The LOAD_INDEX_END that follows only finishes arrays.
-    if (*ip == static_cast<uint8_t>(Opcode::LOAD_INDEX_END) && !is_obj_kind(ObjType::Array, found)) ip += 2;
-    NEXT();
-load_index_slow:
     OUT(load_index());
     NEXT();
 }
@@ -570,20 +586,13 @@ op_LOAD_INDEX_END: {
     OUT((load_index_end(dims), true));
     NEXT();
 }
-op_STORE_INDEX: {
-    Value index = PEEK(1), container = PEEK(2);
-    if (is_int(index) && is_obj_kind(ObjType::List, container)) {
-        ObjList* list = as<ObjList>(container);
-        int32_t i = as_int(index);
-        if (i >= 0 && i < list->count) {
-            list->items[i] = PEEK(0);
-            sp -= 2;
-            NEXT();
-        }
+op_STORE_INDEX:
+    if (fast_store(PEEK(2), PEEK(1), PEEK(0))) {
+        sp -= 2;
+        NEXT();
     }
     OUT(store_index());
     NEXT();
-}
 op_SET_IN_ARRAY: {
     Value value = POP();
     Value index = POP();
@@ -1175,40 +1184,25 @@ quick_GET_LOCAL_FIELD: {
 #undef QUICK_FOR
 
 quick_INDEX_LL: {
-    Value container = slots[ip[0]], index = slots[ip[2]];
+    Value container = slots[ip[0]];
     Value found;
-    if (is_int(index) && is_obj_kind(ObjType::List, container)) {
-        ObjList* list = as<ObjList>(container);
-        int32_t i = as_int(index);
-        if (i < 0 || i >= list->count) goto index_ll_plain;
-        found = list->items[i];
-    } else if (is_obj_kind(ObjType::Map, container) && is_hashable(index)) {
-        if (!table_get(&as<ObjMap>(container)->table, index, &found)) goto index_ll_plain;
-    } else {
-        goto index_ll_plain;
+    if (fast_element(container, slots[ip[2]], &found)) {
+        PUSH(found);
+        ip = at + 5;
+        SKIP_INDEX_END(found);
+        NEXT();
     }
-    PUSH(found);
-    ip = at + 5;
-    // The LOAD_INDEX_END that follows only finishes arrays.
-    if (*ip == static_cast<uint8_t>(Opcode::LOAD_INDEX_END) && !is_obj_kind(ObjType::Array, found)) ip += 2;
-    NEXT();
-index_ll_plain:
     PUSH(container);
     ip += 1;
     NEXT();
 }
 quick_STORE_INDEX_SET: {
-    Value index = PEEK(1), container = PEEK(2);
-    if (is_int(index) && is_obj_kind(ObjType::List, container)) {
-        ObjList* list = as<ObjList>(container);
-        int32_t i = as_int(index);
-        if (i >= 0 && i < list->count) {
-            list->items[i] = PEEK(0);
-            slots[at[2]] = container;
-            sp -= 3;
-            ip = at + 3;
-            NEXT();
-        }
+    Value container = PEEK(2);
+    if (fast_store(container, PEEK(1), PEEK(0))) {
+        slots[at[2]] = container;
+        sp -= 3;
+        ip = at + 3;
+        NEXT();
     }
     goto op_STORE_INDEX;
 }
@@ -1232,6 +1226,7 @@ stack_overflow:
 #undef NAME_AT
 #undef FATAL
 #undef CALL_CLOSURE
+#undef SKIP_INDEX_END
 }
 
 int interpret(ObjFunction* script) {

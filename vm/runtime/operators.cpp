@@ -13,9 +13,6 @@
 
 namespace {
 
-int32_t wrap_add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-int32_t wrap_sub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
-int32_t wrap_mul(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
 
 bool is_numeric_or_bool(Value v) { return is_int(v) || is_float(v) || is_bool(v); }
 int32_t int_of(Value v) { return is_bool(v) ? (as_bool(v) ? 1 : 0) : as_int(v); }
