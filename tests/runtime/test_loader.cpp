@@ -6,6 +6,7 @@
 #include "core/vm.h"
 #include "runtime/interpreter.h"
 #include "runtime/loader.h"
+#include "runtime/quicken.h"
 
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
@@ -150,6 +151,15 @@ protected:
 };
 
 std::string name_of(const ObjFunction* f) { return f->name ? f->name->chars() : "(none)"; }
+
+// A script that defines the function of record id 1 as a global, calls it
+// with the two constants given and prints what it returns.
+Record printing_call(const std::string& name, const std::string& first, const std::string& second) {
+    return script({op(Opcode::CLOSURE), 0, 0, op(Opcode::DEFGLOBAL), 0, 1, op(Opcode::GETGLOBAL), 0, 1,
+                   op(Opcode::CONSTANT8), 2, op(Opcode::CONSTANT8), 3, op(Opcode::CALL), 2, op(Opcode::PRINT),
+                   op(Opcode::PRINTLN), op(Opcode::NIL), op(Opcode::RETURN), op(Opcode::HALT)},
+                  {"O F " + name + " 1", "O S " + std::to_string(name.size()) + " " + name, first, second});
+}
 
 TEST_F(LoaderTest, ValidProgramBecomesFunctionObjects) {
     Record inner;
@@ -563,15 +573,41 @@ TEST_F(LoaderTest, LoadedProgramRuns) {
     add.arity = "2";
     add.code = {op(Opcode::ADD_LL), 1, 2, op(Opcode::ADD), op(Opcode::RETURN), op(Opcode::HALT)};
     add.lines = {{2, 6}};
-    Record main = script({op(Opcode::CLOSURE), 0, 0, op(Opcode::DEFGLOBAL), 0, 1, op(Opcode::GETGLOBAL), 0, 1,
-                          op(Opcode::CONSTANT8), 2, op(Opcode::CONSTANT8), 3, op(Opcode::CALL), 2, op(Opcode::PRINT),
-                          op(Opcode::PRINTLN), op(Opcode::NIL), op(Opcode::RETURN), op(Opcode::HALT)},
-                         {"O F add 1", "O S 3 add", "I 2", "F 3.5"});
+    Record main = printing_call("add", "I 2", "F 3.5");
     ObjFunction* f = load(program_file({add, main}));
     ASSERT_NE(f, nullptr) << output_;
     ::testing::internal::CaptureStdout();
     const int result = interpret(f);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "5.5\n");
+    EXPECT_EQ(result, 0);
+}
+
+// Nested for loops as the compiler writes them (count(rounds, n) adds every
+// i below n, rounds times, keeping the total below 1000003). Loading turns
+// both loops' back edges into one-step forms with decoded loop records; the
+// code still reads back exactly as the file had it, and runs as written.
+TEST_F(LoaderTest, QuickenedLoopsReadBackAsWrittenAndRun) {
+    Record count;
+    count.name = "count";
+    count.arity = "2";
+    count.code = {0x5d, 0x00, 0x5d, 0x00, 0x59, 0x04, 0x59, 0x01, 0x6e, 0x31, 0x5b, 0x00, 0x3b, 0x01, 0x00, 0x0b,
+                  0x77, 0x04, 0x1e, 0x39, 0x5a, 0x04, 0x1c, 0x1c, 0x05, 0x00, 0x17, 0x5d, 0x00, 0x59, 0x05, 0x59,
+                  0x02, 0x6e, 0x31, 0x5b, 0x00, 0x17, 0x01, 0x00, 0x0b, 0x77, 0x05, 0x1e, 0x39, 0x5a, 0x05, 0x1c,
+                  0x1c, 0x05, 0x00, 0x17, 0x61, 0x03, 0x05, 0x34, 0x78, 0x03, 0x05, 0x00, 0x14, 0x1c, 0x59, 0x03,
+                  0x5d, 0x01, 0x3b, 0x78, 0x03, 0x05, 0x00, 0x38, 0x1c, 0x59, 0x03, 0x06, 0x08, 0x06, 0x00};
+    count.constants = {"I 0", "I 1000003"};
+    Record main = printing_call("count", "I 3", "I 700");
+    ObjFunction* f = load(program_file({count, main}));
+    ASSERT_NE(f, nullptr) << output_;
+    ObjFunction* c = as<ObjFunction>(f->chunk.constants[0]);
+    ASSERT_EQ(c->chunk.loop_count, 2);
+    const std::vector<uint8_t> loaded(c->chunk.code, c->chunk.code + c->chunk.count);
+    EXPECT_NE(loaded, count.code);
+    EXPECT_EQ(unquickened_code(c), count.code);
+    EXPECT_EQ(unquickened_code(f), main.code);
+    ::testing::internal::CaptureStdout();
+    const int result = interpret(f);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "733950\n");  // 3 * (699 * 700 / 2)
     EXPECT_EQ(result, 0);
 }
 

@@ -357,6 +357,11 @@ void free_heap_object(Obj* object) {
         if (f->chunk.code) free_array(f->chunk.code, static_cast<size_t>(f->chunk.capacity));
         if (f->chunk.lines) free_array(f->chunk.lines, f->chunk.line_capacity);
         if (f->chunk.constants) free_array(f->chunk.constants, static_cast<size_t>(f->chunk.const_capacity));
+        if (f->chunk.loops) {
+            if (vm.last_loop >= f->chunk.loops && vm.last_loop < f->chunk.loops + f->chunk.loop_count)
+                vm.last_loop = &kNoForLoop;
+            free_array(f->chunk.loops, static_cast<size_t>(f->chunk.loop_count));
+        }
         ReallocAlloc(object, sizeof(ObjFunction), 0);
         break;
     }

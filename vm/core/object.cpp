@@ -243,6 +243,8 @@ ObjStructDef* new_struct_def(ObjString* name, int field_count) {
     return def;
 }
 
+const ForLoop kNoForLoop{};
+
 ObjFunction* new_function() {
     ObjFunction* f = allocate<ObjFunction>(ObjType::Function);
     f->arity = 0;

@@ -91,6 +91,22 @@ struct LineRun {
 
 // Code, run-length line table and constants of one function. The three arrays
 // are ReallocAlloc memory of their capacities; the collector frees them so.
+// A for loop's way back into its body, decoded when the program is loaded
+// (see runtime/quicken.h).
+struct ForLoop {
+    const uint8_t* at;    // the loop's quickened LOOP
+    uint8_t* increment;   // where the loop's LOOP leads: the counter's increment
+    uint8_t* condition;   // the loop's condition
+    uint8_t* body;        // where the condition leads when it holds
+    uint8_t* exit;        // and when it fails
+    Value limit;          // the constant bound of `i < K`
+    uint8_t counter;      // the local the increment adds one to
+    uint8_t left;         // the locals the condition compares
+    uint8_t right;
+};
+// Stands for no loop where one is remembered (its `at` matches no code).
+extern const ForLoop kNoForLoop;
+
 struct Chunk {
     int32_t count;
     int32_t capacity;
@@ -101,6 +117,8 @@ struct Chunk {
     int32_t const_capacity;
     int32_t const_count;
     Value* constants;
+    int32_t loop_count;
+    ForLoop* loops;
 };
 
 struct ObjFunction : Obj {

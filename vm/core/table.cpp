@@ -104,13 +104,16 @@ void table_adjust_capacity(Table* table, int32_t requested) {
         entries[i].value = NIL_VAL;
     }
     // The allocation above may have collected: read the old slots only now.
+    // The keys are distinct and the new array has no tombstones: each goes
+    // to the first empty slot on its probe path, where a probe would put it.
+    const uint32_t mask = static_cast<uint32_t>(capacity) - 1;
     int32_t count = 0;
     for (int32_t i = 0; i < table->capacity; ++i) {
         Entry* old = &table->entries[i];
         if (is_empty(old->key)) continue;
-        Entry* dest = table_find_entry(entries, capacity, old->key);
-        dest->key = old->key;
-        dest->value = old->value;
+        uint32_t index = hash_key(old->key) & mask;
+        while (!is_empty(entries[index].key)) index = (index + 1) & mask;
+        entries[index] = *old;
         ++count;
     }
     if (table->entries && !table->borrowed) free_array(table->entries, table->capacity);

@@ -126,6 +126,24 @@ inline const Entry* table_find_object(const Table* table, Value key) {
     }
 }
 
+// The slot holding an integer key, or null: the same bits, or a float slot
+// holding the same number (the general rules narrowed to an integer key).
+inline const Entry* table_find_int(const Table* table, Value key) {
+    const uint32_t mask = static_cast<uint32_t>(table->capacity) - 1;
+    const double number = static_cast<double>(as_int(key));
+    uint32_t index = static_cast<uint32_t>(as_int(key)) & mask;
+    for (;;) {
+        const Entry* entry = &table->entries[index];
+        if (entry->key == key) return entry;
+        if (entry->key == EMPTY_VAL) {
+            if (entry->value == NIL_VAL) return nullptr;
+        } else if (is_float(entry->key) && as_float(entry->key) == number) {
+            return entry;
+        }
+        index = (index + 1) & mask;
+    }
+}
+
 inline Entry* table_find_entry(Entry* entries, int32_t capacity, Value key) {
     if (is_obj(key)) return table_find_object_entry(entries, capacity, key);
     return table_find_value_entry(entries, capacity, key);
@@ -133,8 +151,13 @@ inline Entry* table_find_entry(Entry* entries, int32_t capacity, Value key) {
 
 inline bool table_get(const Table* table, Value key, Value* out) {
     if (table->count == 0) return false;
-    if (!is_obj(key)) return table_get_slow(table, key, out);
-    const Entry* entry = table_find_object(table, key);
+    const Entry* entry;
+    if (is_obj(key))
+        entry = table_find_object(table, key);
+    else if (is_int(key))
+        entry = table_find_int(table, key);
+    else
+        return table_get_slow(table, key, out);
     if (!entry) return false;
     *out = entry->value;
     return true;

@@ -60,6 +60,10 @@ struct VM {
     TryHandler try_handlers[kTryHandlersMax];
     int32_t try_count;
 
+    // The for loop the interpreter went round last (kNoForLoop for none):
+    // finding it again costs no decoding. Forgotten with its function.
+    const ForLoop* last_loop;
+
     // Memory and collector. The byte counts are 64-bit: a 32-bit total would
     // wrap past 4 GiB and stop collections.
     uint64_t bytes_allocated;

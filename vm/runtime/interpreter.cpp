@@ -1156,31 +1156,40 @@ quick_GET_LOCAL_FIELD: {
 
     // The whole way from the end of a for loop's body back into it: what the
     // LOOP, the increment with its LOOP and the condition with its JUMP do
-    // one after another. With a step budget, a pending event or a counter
-    // that is not an integer, the LOOP runs as written.
-#define QUICK_FOR(name, test, length, right)                                         \
+    // one after another, along the loop decoded at load time. With a step
+    // budget, a pending event or a counter that is not an integer, the LOOP
+    // runs as written; a bound that is not an integer leaves the test to the
+    // condition.
+#define QUICK_FOR(name, test, right)                                                 \
     quick_##name: {                                                                  \
-        uint8_t* inc = ip + 2 - read16(ip);                                          \
-        Value* counter = &slots[inc[1]];                                             \
-        if (!is_int(*counter) || run_step_budget || event_ring.pending.load(std::memory_order_relaxed)) \
-            goto op_LOOP;                                                            \
-        *counter = make_int(wrap_add(as_int(*counter), 1));                          \
-        uint8_t* back = inc + (*inc == static_cast<uint8_t>(Opcode::INC_LOCAL_POST) ? 8 : 6); \
-        uint8_t* cond = back + 3 - read16(back + 1);                                 \
-        Value a = slots[cond[1]], b = right;                                         \
+        const ForLoop* loop = vm.last_loop;                                          \
+        if (loop->at != at) loop = vm.last_loop = &frame->closure->function->chunk.loops[read16(ip)]; \
+        Value* counter = &slots[loop->counter];                                      \
+        if (!is_int(*counter) || run_step_budget || event_ring.pending.load(std::memory_order_relaxed)) { \
+            ip = loop->increment;                                                    \
+            STEP();                                                                  \
+            POLL();                                                                  \
+            NEXT();                                                                  \
+        }                                                                            \
+        const int32_t counted = wrap_add(as_int(*counter), 1);                       \
+        *counter = make_int(counted);                                                \
+        Value a = loop->counter == loop->left ? make_int(counted) : slots[loop->left]; \
+        Value b = right;                                                             \
         if (!is_int(a) || !is_int(b)) {                                              \
-            ip = cond;                                                               \
+            ip = loop->condition;                                                    \
             NEXT();                                                                  \
         }                                                                            \
         int32_t x = as_int(a), y = as_int(b);                                        \
-        at = cond;                                                                   \
-        BRANCH(cond + (length), cond + (length) - 2, test);                         \
+        if (__builtin_expect(test, 1))                                               \
+            ip = loop->body;                                                         \
+        else                                                                         \
+            ip = loop->exit;                                                         \
         NEXT();                                                                      \
     }
-    QUICK_FOR(FOR_LES_LL, x < y, 9, slots[cond[3]])
-    QUICK_FOR(FOR_LEQ_LL, x <= y, 9, slots[cond[3]])
-    QUICK_FOR(FOR_LES_LK, x < y, 7, constants[cond[2]])
-    QUICK_FOR(FOR_LEQ_LK, x <= y, 7, constants[cond[2]])
+    QUICK_FOR(FOR_LES_LL, x < y, slots[loop->right])
+    QUICK_FOR(FOR_LEQ_LL, x <= y, slots[loop->right])
+    QUICK_FOR(FOR_LES_LK, x < y, loop->limit)
+    QUICK_FOR(FOR_LEQ_LK, x <= y, loop->limit)
 #undef QUICK_FOR
 
 quick_INDEX_LL: {

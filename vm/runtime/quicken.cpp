@@ -1,6 +1,9 @@
 #include "runtime/quicken.h"
 
+#include "core/memory.h"
 #include "core/opcodes.h"
+
+#include <utility>
 
 namespace {
 
@@ -8,15 +11,16 @@ constexpr uint8_t op(Opcode code) { return static_cast<uint8_t>(code); }
 constexpr uint8_t quick(Quick code) { return static_cast<uint8_t>(code); }
 
 // Bytes of the instruction at pos, CLOSURE's capture pairs included.
-uint32_t instruction_length(const Chunk& chunk, uint32_t pos) {
+uint32_t instruction_length(const Chunk& chunk, uint32_t pos, uint8_t code) {
     const uint8_t* ins = chunk.code + pos;
-    uint32_t length = opcode_info(ins[0]).length;
-    if (ins[0] == op(Opcode::CLOSURE)) {
+    uint32_t length = opcode_info(code).length;
+    if (code == op(Opcode::CLOSURE)) {
         const auto* target = static_cast<const ObjFunction*>(as_obj(chunk.constants[(ins[1] << 8) | ins[2]]));
         length += 2u * static_cast<uint32_t>(target->upvalue_count);
     }
     return length;
 }
+uint32_t instruction_length(const Chunk& chunk, uint32_t pos) { return instruction_length(chunk, pos, chunk.code[pos]); }
 
 // The quickened form of the sequence starting with first (and next after
 // it), or 0.
@@ -58,12 +62,12 @@ uint8_t quickened_form(const uint8_t* first, const uint8_t* next, const uint8_t*
 
 inline uint16_t read16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
-// The FOR_ form of the LOOP at pos, or 0. Everything the quickened loop
-// relies on is checked here, on the code as it stands (the condition, lying
-// before the body, is quickened already).
-uint8_t for_loop_form(const Chunk& chunk, uint32_t pos) {
+// The FOR_ form of the LOOP at pos and its decoded loop, or 0. Everything
+// the quickened loop relies on is checked here, on the code as it stands
+// (the condition, lying before the body, is quickened already).
+uint8_t for_loop_form(const Chunk& chunk, uint32_t pos, ForLoop* loop) {
     const uint32_t n = static_cast<uint32_t>(chunk.count);
-    const uint8_t* code = chunk.code;
+    uint8_t* code = chunk.code;
     const int64_t inc = static_cast<int64_t>(pos) + 3 - read16(code + pos + 1);
     if (inc < 0 || inc >= pos) return 0;
     uint32_t inc_length;
@@ -88,16 +92,41 @@ uint8_t for_loop_form(const Chunk& chunk, uint32_t pos) {
     }
     const uint32_t jump = static_cast<uint32_t>(cond) + length;
     if (jump + 3 > n || code[jump] != op(Opcode::JUMP)) return 0;
+    const uint32_t body = jump + 3 + read16(code + jump + 1);
+    const uint32_t exit = jump + read16(code + jump - 2);
+    if (body >= n || exit >= n) return 0;
+    loop->at = code + pos;
+    loop->increment = code + inc;
+    loop->condition = code + cond;
+    loop->body = code + body;
+    loop->exit = code + exit;
+    loop->counter = code[inc + 1];
+    loop->left = code[cond + 1];
+    if (length == 9) {
+        loop->right = code[cond + 3];
+        loop->limit = NIL_VAL;
+    } else {
+        // A constant bound that is not an integer always takes the plain path.
+        loop->right = 0;
+        loop->limit = chunk.constants[code[cond + 2]];
+        if (!is_int(loop->limit)) return 0;
+    }
     return form;
+}
+
+bool is_for_loop(uint8_t code) {
+    return code == quick(Quick::FOR_LES_LL) || code == quick(Quick::FOR_LEQ_LL) || code == quick(Quick::FOR_LES_LK) ||
+           code == quick(Quick::FOR_LEQ_LK);
 }
 
 }  // namespace
 
 void quicken(ObjFunction* function) {
     Chunk& chunk = function->chunk;
-    if (chunk.count <= 0) return;
+    if (chunk.count <= 0 || chunk.loops) return;
     const uint32_t n = static_cast<uint32_t>(chunk.count);
     const uint8_t* end = chunk.code + n;
+    std::vector<std::pair<uint32_t, ForLoop>> loops;
     // The code is verified: every instruction that starts inside it also
     // ends inside it, so looking one and two instructions ahead is safe.
     uint32_t pos = 0;
@@ -108,12 +137,45 @@ void quicken(ObjFunction* function) {
             const uint8_t form = quickened_form(chunk.code + pos, chunk.code + next, chunk.code + after, end);
             if (form) chunk.code[pos] = form;
         }
-        if (chunk.code[pos] == op(Opcode::LOOP)) {
-            const uint8_t form = for_loop_form(chunk, pos);
-            if (form) chunk.code[pos] = form;
+        ForLoop loop;
+        if (chunk.code[pos] == op(Opcode::LOOP) && loops.size() < UINT16_MAX) {
+            const uint8_t form = for_loop_form(chunk, pos, &loop);
+            if (form) {
+                chunk.code[pos] = form;
+                loops.emplace_back(pos, loop);
+            }
         }
         pos = next;
     }
+    if (loops.empty()) return;
+    // A FOR_ instruction's operand becomes the number of its loop; the
+    // LOOP's own offset is the loop's increment.
+    chunk.loops = grow_array<ForLoop>(nullptr, 0, loops.size());
+    chunk.loop_count = static_cast<int32_t>(loops.size());
+    for (size_t i = 0; i < loops.size(); ++i) {
+        chunk.loops[i] = loops[i].second;
+        chunk.code[loops[i].first + 1] = static_cast<uint8_t>(i >> 8);
+        chunk.code[loops[i].first + 2] = static_cast<uint8_t>(i);
+    }
+}
+
+std::vector<uint8_t> unquickened_code(const ObjFunction* function) {
+    const Chunk& chunk = function->chunk;
+    std::vector<uint8_t> code(chunk.code, chunk.code + chunk.count);
+    uint32_t pos = 0;
+    const uint32_t n = static_cast<uint32_t>(chunk.count);
+    while (pos < n) {
+        const uint8_t loaded = code[pos];
+        if (is_for_loop(loaded)) {
+            const ForLoop& loop = chunk.loops[read16(chunk.code + pos + 1)];
+            const uint32_t offset = pos + 3 - static_cast<uint32_t>(loop.increment - chunk.code);
+            code[pos + 1] = static_cast<uint8_t>(offset >> 8);
+            code[pos + 2] = static_cast<uint8_t>(offset);
+        }
+        code[pos] = unquickened(loaded);
+        pos += instruction_length(chunk, pos, code[pos]);
+    }
+    return code;
 }
 
 uint8_t unquickened(uint8_t code) {

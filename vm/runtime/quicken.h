@@ -12,6 +12,7 @@
 #include "core/object.h"
 
 #include <cstdint>
+#include <vector>
 
 enum class Quick : uint8_t {
     // GETLOCAL8 a, GETLOCAL8 b, JN_xx: compare two locals and branch.
@@ -36,7 +37,10 @@ enum class Quick : uint8_t {
     // increment (INC_LOCAL_POST or INC_LOCAL_PRE, then LOOP), which goes on
     // to a condition `i < n` / `i <= n` (JN_LES_LL/JN_LEQ_LL quickened, or
     // JN_LES_LK/JN_LEQ_LK) followed by the JUMP into the body: increment,
-    // test and enter the body again in one step.
+    // test and enter the body again in one step. The LOOP's operand is
+    // replaced by the number of the loop in its chunk's `loops`, where the
+    // way it goes is decoded; nothing jumps into an operand, and
+    // unquickened_code() gives the offset back.
     FOR_LES_LL = 213,
     FOR_LEQ_LL = 214,
     FOR_LES_LK = 215,
@@ -54,6 +58,8 @@ constexpr uint8_t kLastQuick = 218;
 // Rewrites one verified function's code in place.
 void quicken(ObjFunction* function);
 
-// The instruction a loaded code byte stands for in the program file, for
-// whatever reads code after loading.
+// The instruction a loaded code byte stands for in the program file.
 uint8_t unquickened(uint8_t code);
+// A loaded function's code as the program file had it, for whatever reads
+// code after loading.
+std::vector<uint8_t> unquickened_code(const ObjFunction* function);
