@@ -153,7 +153,9 @@ inline bool falsey(Value v) {
 #define KIVO_QUICK_INSTRUCTIONS(X)                                                                  \
     X(JN_LES_LL) X(JN_LEQ_LL) X(JN_GRT_LL) X(JN_GEQ_LL) X(ADD_LL_SET) X(SUB_LL_SET) X(MULT_LL_SET) \
     X(ADD_LK_SET) X(SUB_LK_SET) X(MULT_LK_SET) X(GET_LOCAL_FIELD) X(JF_EQU) X(JF_NEQ) \
-    X(FOR_LES_LL) X(FOR_LEQ_LL) X(FOR_LES_LK) X(FOR_LEQ_LK) X(INDEX_LL) X(STORE_INDEX_SET)
+    X(FOR_LES_LL) X(FOR_LEQ_LL) X(FOR_LES_LK) X(FOR_LEQ_LK) X(INDEX_LL) X(STORE_INDEX_SET) \
+    X(STORE_LOCALS_SET) X(PUSH_LOCALS) X(POP_LOOP) X(JF_EQU_LL) X(JF_NEQ_LL) X(JF_EQU_LK) X(JF_NEQ_LK) \
+    X(PUSH_CONSTANTS) X(PUSH_LOCAL_CONSTANT)
 
 int run() {
     vm.gc_enabled = true;
@@ -1152,6 +1154,27 @@ quick_GET_LOCAL_FIELD: {
     }
     QUICK_EQUALITY_BRANCH(JF_EQU, EQU, OP_EQU, a == b, plain_equal(a, b))
     QUICK_EQUALITY_BRANCH(JF_NEQ, NEQ, OP_NEQ, a != b, plain_not_equal(a, b))
+#define QUICK_EQUALITY_OPERANDS(name, method, int_test, test, right)  \
+    quick_##name: {                                                  \
+        Value a = slots[ip[0]], b = right;                           \
+        bool holds;                                                  \
+        if (is_int(a) && is_int(b))                                  \
+            holds = (int_test);                                      \
+        else if (plain_operator(a, b, method))                       \
+            holds = (test);                                          \
+        else {                                                       \
+            PUSH(a);                                                 \
+            ip += 1;                                                 \
+            NEXT();                                                  \
+        }                                                            \
+        BRANCH(at + 8, at + 6, holds);                               \
+        NEXT();                                                      \
+    }
+    QUICK_EQUALITY_OPERANDS(JF_EQU_LL, OP_EQU, a == b, plain_equal(a, b), slots[ip[2]])
+    QUICK_EQUALITY_OPERANDS(JF_NEQ_LL, OP_NEQ, a != b, plain_not_equal(a, b), slots[ip[2]])
+    QUICK_EQUALITY_OPERANDS(JF_EQU_LK, OP_EQU, a == b, plain_equal(a, b), constants[ip[2]])
+    QUICK_EQUALITY_OPERANDS(JF_NEQ_LK, OP_NEQ, a != b, plain_not_equal(a, b), constants[ip[2]])
+#undef QUICK_EQUALITY_OPERANDS
 #undef QUICK_EQUALITY_BRANCH
 
     // The whole way from the end of a for loop's body back into it: what the
@@ -1215,6 +1238,36 @@ quick_STORE_INDEX_SET: {
     }
     goto op_STORE_INDEX;
 }
+quick_STORE_LOCALS_SET: {
+    Value container = slots[ip[0]];
+    if (fast_store(container, slots[ip[2]], slots[ip[4]])) {
+        slots[at[8]] = container;
+        ip = at + 9;
+        NEXT();
+    }
+    PUSH(container);
+    ip += 1;
+    NEXT();
+}
+    // Two pushes in one step.
+#define QUICK_PUSH_PAIR(name, first, second)                 \
+    quick_##name:                                            \
+        if (sp + 1 >= stack_end) goto stack_overflow;        \
+        sp[0] = (first);                                     \
+        sp[1] = (second);                                    \
+        sp += 2;                                             \
+        ip = at + 4;                                         \
+        NEXT();
+    QUICK_PUSH_PAIR(PUSH_LOCALS, slots[ip[0]], slots[ip[2]])
+    QUICK_PUSH_PAIR(PUSH_LOCAL_CONSTANT, slots[ip[0]], constants[ip[2]])
+    QUICK_PUSH_PAIR(PUSH_CONSTANTS, constants[ip[0]], constants[ip[2]])
+#undef QUICK_PUSH_PAIR
+quick_POP_LOOP:
+    sp--;
+    ip = at + 4 - read16(at + 2);
+    STEP();
+    POLL();
+    NEXT();
 #undef BRANCH
 
 stack_overflow:

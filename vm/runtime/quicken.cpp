@@ -28,7 +28,17 @@ uint8_t quickened_form(const uint8_t* first, const uint8_t* next, const uint8_t*
     const uint8_t code = first[0];
     if (code == op(Opcode::GETLOCAL8) && next < end) {
         if (next[0] == op(Opcode::GET_PROPERTY)) return quick(Quick::GET_LOCAL_FIELD);
+        if ((next[0] == op(Opcode::GETLOCAL8) || next[0] == op(Opcode::CONSTANT8)) && after_next + 3 < end &&
+            after_next[1] == op(Opcode::JUMP_IF_FALSE_POP)) {
+            const bool local = next[0] == op(Opcode::GETLOCAL8);
+            if (after_next[0] == op(Opcode::EQU)) return quick(local ? Quick::JF_EQU_LL : Quick::JF_EQU_LK);
+            if (after_next[0] == op(Opcode::NEQ)) return quick(local ? Quick::JF_NEQ_LL : Quick::JF_NEQ_LK);
+        }
         if (next[0] == op(Opcode::GETLOCAL8) && after_next < end) {
+            // Three locals, STORE_INDEX, SETLOCAL8_POP: 2 + 2 + 2 + 1 + 2 bytes.
+            if (after_next[0] == op(Opcode::GETLOCAL8) && after_next + 5 < end &&
+                after_next[2] == op(Opcode::STORE_INDEX) && after_next[3] == op(Opcode::SETLOCAL8_POP))
+                return quick(Quick::STORE_LOCALS_SET);
             switch (static_cast<Opcode>(after_next[0])) {
             case Opcode::LOAD_INDEX: return quick(Quick::INDEX_LL);
             case Opcode::JN_LES: return quick(Quick::JN_LES_LL);
@@ -147,6 +157,23 @@ void quicken(ObjFunction* function) {
         }
         pos = next;
     }
+    // Pairs that are left over once the longer sequences are in place.
+    for (pos = 0; pos < n;) {
+        const uint32_t next = pos + instruction_length(chunk, pos, unquickened(chunk.code[pos]));
+        if (next < n) {
+            const uint8_t code = chunk.code[pos];
+            const uint8_t following = chunk.code[next];
+            if (code == op(Opcode::GETLOCAL8) && following == op(Opcode::GETLOCAL8))
+                chunk.code[pos] = quick(Quick::PUSH_LOCALS);
+            else if (code == op(Opcode::GETLOCAL8) && following == op(Opcode::CONSTANT8))
+                chunk.code[pos] = quick(Quick::PUSH_LOCAL_CONSTANT);
+            else if (code == op(Opcode::CONSTANT8) && following == op(Opcode::CONSTANT8))
+                chunk.code[pos] = quick(Quick::PUSH_CONSTANTS);
+            else if (code == op(Opcode::POP) && following == op(Opcode::LOOP))
+                chunk.code[pos] = quick(Quick::POP_LOOP);
+        }
+        pos = next;
+    }
     if (loops.empty()) return;
     // A FOR_ instruction's operand becomes the number of its loop; the
     // LOOP's own offset is the loop's increment.
@@ -185,7 +212,16 @@ uint8_t unquickened(uint8_t code) {
     case Quick::JN_GRT_LL:
     case Quick::JN_GEQ_LL:
     case Quick::GET_LOCAL_FIELD:
-    case Quick::INDEX_LL: return op(Opcode::GETLOCAL8);
+    case Quick::INDEX_LL:
+    case Quick::STORE_LOCALS_SET:
+    case Quick::PUSH_LOCALS:
+    case Quick::JF_EQU_LL:
+    case Quick::JF_NEQ_LL:
+    case Quick::JF_EQU_LK:
+    case Quick::JF_NEQ_LK:
+    case Quick::PUSH_LOCAL_CONSTANT: return op(Opcode::GETLOCAL8);
+    case Quick::PUSH_CONSTANTS: return op(Opcode::CONSTANT8);
+    case Quick::POP_LOOP: return op(Opcode::POP);
     case Quick::STORE_INDEX_SET: return op(Opcode::STORE_INDEX);
     case Quick::ADD_LL_SET: return op(Opcode::ADD_LL);
     case Quick::SUB_LL_SET: return op(Opcode::SUB_LL);

@@ -50,10 +50,29 @@ enum class Quick : uint8_t {
     // STORE_INDEX, then SETLOCAL8_POP c: a list element written and the list
     // put back into its local.
     STORE_INDEX_SET = 218,
+    // GETLOCAL8 c, GETLOCAL8 i, GETLOCAL8 v, STORE_INDEX, SETLOCAL8_POP s:
+    // c[i] = v for a local list, the list put back into its local.
+    STORE_LOCALS_SET = 219,
+    // GETLOCAL8 a, GETLOCAL8 b where the second starts no quickened sequence
+    // of its own: both pushed in one step.
+    PUSH_LOCALS = 220,
+    // POP, then a LOOP that is not a for loop's: a block's last local
+    // dropped on the way back.
+    POP_LOOP = 221,
+    // GETLOCAL8 a, GETLOCAL8 b or CONSTANT8 k, EQU or NEQ, JUMP_IF_FALSE_POP:
+    // compare a local with a local or a constant and branch.
+    JF_EQU_LL = 222,
+    JF_NEQ_LL = 223,
+    JF_EQU_LK = 224,
+    JF_NEQ_LK = 225,
+    // CONSTANT8 j, CONSTANT8 k and GETLOCAL8 a, CONSTANT8 k left over: both
+    // pushed in one step.
+    PUSH_CONSTANTS = 226,
+    PUSH_LOCAL_CONSTANT = 227,
 };
 
 constexpr uint8_t kFirstQuick = 200;
-constexpr uint8_t kLastQuick = 218;
+constexpr uint8_t kLastQuick = 227;
 
 // Rewrites one verified function's code in place.
 void quicken(ObjFunction* function);
