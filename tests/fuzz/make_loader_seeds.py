@@ -142,6 +142,8 @@ def main():
     if len(args) >= 2 and args[0] == "--compiler":
         compiler = os.path.abspath(args[1])
         args = args[2:]
+    if len(args) > 1 or (args and args[0].startswith("-")):
+        sys.exit(__doc__.strip().splitlines()[-1])
     out = args[0] if args else os.path.join(HERE, "corpus_loader")
     os.makedirs(out, exist_ok=True)
     for name, data in SEEDS.items():

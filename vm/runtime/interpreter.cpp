@@ -1179,21 +1179,22 @@ quick_GET_LOCAL_FIELD: {
 
     // The whole way from the end of a for loop's body back into it: what the
     // LOOP, the increment with its LOOP and the condition with its JUMP do
-    // one after another, along the loop decoded at load time. With a step
-    // budget, a pending event or a counter that is not an integer, the LOOP
-    // runs as written; a bound that is not an integer leaves the test to the
-    // condition.
+    // one after another, along the loop decoded at load time. With a pending
+    // event or a counter that is not an integer, the LOOP runs as written; a
+    // bound that is not an integer leaves the test to the condition. One step
+    // of a budget is one way round.
 #define QUICK_FOR(name, test, right)                                                 \
     quick_##name: {                                                                  \
         const ForLoop* loop = vm.last_loop;                                          \
         if (loop->at != at) loop = vm.last_loop = &frame->closure->function->chunk.loops[read16(ip)]; \
         Value* counter = &slots[loop->counter];                                      \
-        if (!is_int(*counter) || run_step_budget || event_ring.pending.load(std::memory_order_relaxed)) { \
+        if (!is_int(*counter) || event_ring.pending.load(std::memory_order_relaxed)) { \
             ip = loop->increment;                                                    \
             STEP();                                                                  \
             POLL();                                                                  \
             NEXT();                                                                  \
         }                                                                            \
+        STEP();                                                                      \
         const int32_t counted = wrap_add(as_int(*counter), 1);                       \
         *counter = make_int(counted);                                                \
         Value a = loop->counter == loop->left ? make_int(counted) : slots[loop->left]; \
