@@ -131,7 +131,7 @@ protected:
         table_set(&klass->private_methods, keep_str("hidden"), NIL_VAL);
         ObjInstance* p = as<ObjInstance>(keep(make_obj(new_instance(klass))));
         table_set(&p->fields, keep_str("x"), i(1));
-        table_set(&p->private_fields, keep_str("secret"), i(2));
+        table_set(private_field_table(p), keep_str("secret"), i(2));
         return p;
     }
     Value ocall(const char* name, ObjInstance* p, std::initializer_list<Value> args = {}) {
@@ -194,7 +194,8 @@ TEST_F(ObjectMethods, InstanceCopyAndClone) {
         Value x, secret, list, self;
         ASSERT_TRUE(table_get(&c->fields, make_obj(copy_string("x")), &x));
         EXPECT_EQ(x, i(1));
-        ASSERT_TRUE(table_get(&c->private_fields, make_obj(copy_string("secret")), &secret));
+        ASSERT_NE(c->private_fields, nullptr);
+        ASSERT_TRUE(table_get(c->private_fields, make_obj(copy_string("secret")), &secret));
         EXPECT_EQ(secret, i(2));
         ASSERT_TRUE(table_get(&c->fields, make_obj(copy_string("items")), &list));
         ASSERT_TRUE(table_get(&c->fields, make_obj(copy_string("self")), &self));

@@ -92,7 +92,7 @@ TEST_F(ObjectsTest, ClassesAndClosuresStartEmpty) {
     ObjInstance* instance = new_instance(klass);
     EXPECT_EQ(instance->fields.capacity, 8);
     EXPECT_EQ(instance->fields.borrowed, 1);
-    EXPECT_EQ(instance->private_fields.capacity, 0);
+    EXPECT_EQ(instance->private_fields, nullptr);  // made with the first private field
 }
 
 // [collection, iterator, value] as ITER_STORE finds them.

@@ -201,7 +201,7 @@ static void blacken(Obj* object) {
         auto* i = static_cast<ObjInstance*>(object);
         mark_object(i->klass);
         mark_table(&i->fields);
-        mark_table(&i->private_fields);
+        if (i->private_fields) mark_table(i->private_fields);
         break;
     }
     case ObjType::List: {
@@ -368,7 +368,11 @@ void free_heap_object(Obj* object) {
     case ObjType::Instance: {
         auto* i = static_cast<ObjInstance*>(object);
         free_table(&i->fields);
-        free_table(&i->private_fields);
+        if (i->private_fields) {
+            free_table(i->private_fields);
+            ReallocAlloc(i->private_fields, sizeof(Table), 0);
+            i->private_fields = nullptr;
+        }
         ReallocAlloc(object, sizeof(ObjInstance), 0);
         break;
     }

@@ -163,8 +163,17 @@ ObjInstance* new_instance(ObjClass* klass) {
     instance->fields.entries = instance->inline_slots;
     instance->fields.capacity = kInstanceInlineSlots;
     instance->fields.borrowed = 1;
-    init_table(&instance->private_fields);
+    instance->private_fields = nullptr;
     return instance;
+}
+
+Table* private_field_table(ObjInstance* instance) {
+    if (!instance->private_fields) {
+        Table* table = static_cast<Table*>(ReallocAlloc(nullptr, 0, sizeof(Table)));
+        init_table(table);
+        instance->private_fields = table;
+    }
+    return instance->private_fields;
 }
 
 ObjClass* new_class(ObjString* name) {

@@ -135,7 +135,7 @@ constexpr int kInstanceInlineSlots = 8;
 struct ObjInstance : Obj {
     ObjClass* klass;
     Table fields;          // starts over inline_slots, borrowed
-    Table private_fields;
+    Table* private_fields; // null until the first private field is set
     Entry inline_slots[kInstanceInlineSlots];
 };
 
@@ -272,6 +272,9 @@ ObjArray* new_array_object();
 // Dimensions are integers; a negative one counts as 0. Elements are the integer 0.
 ObjArray* new_array(int dim_count, const Value* dims);
 ObjInstance* new_instance(ObjClass* klass);
+// The instance's private-field table, made empty when it has none yet (an
+// allocation: the instance must be reachable).
+Table* private_field_table(ObjInstance* instance);
 ObjClass* new_class(ObjString* name);
 ObjClosure* new_closure(ObjFunction* function);
 ObjBoundMethod* new_bound_method(Value receiver, ObjClosure* method);

@@ -93,7 +93,7 @@ bool fill_copy(Obj* source, Obj* copy, DeepCopy* deep) {
         auto* from = static_cast<ObjInstance*>(source);
         auto* to = static_cast<ObjInstance*>(copy);
         return copy_table(&from->fields, &to->fields, deep) &&
-               copy_table(&from->private_fields, &to->private_fields, deep);
+               (!from->private_fields || copy_table(from->private_fields, private_field_table(to), deep));
     }
     case ObjType::Struct: {
         auto* from = static_cast<ObjStruct*>(source);

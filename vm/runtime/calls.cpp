@@ -374,7 +374,7 @@ bool invoke_inside(ObjString* name, int argc) {
         if (lookup(&instance->klass->methods, name, &found)) return call_table_entry(found, argc);
         if (lookup(method_table(TypeMethods::Instance), name, &found)) return call_table_entry(found, argc);
         if (lookup(&instance->fields, name, &found)) return call_field(found, argc);
-        if (lookup(&instance->private_fields, name, &found)) return call_field(found, argc);
+        if (instance->private_fields && lookup(instance->private_fields, name, &found)) return call_field(found, argc);
     } else if (is_obj_kind(ObjType::Class, receiver)) {
         ObjClass* klass = as<ObjClass>(receiver);
         if (lookup(&klass->private_methods, name, &found) || lookup(&klass->methods, name, &found))
@@ -534,7 +534,8 @@ bool get_property_private(ObjString* name) {
     if (is_obj(object)) {
         switch (obj_type(object)) {
         case ObjType::Instance:
-            if (lookup(&as<ObjInstance>(object)->private_fields, name, &found)) {
+            if (const Table* privates = as<ObjInstance>(object)->private_fields;
+                privates && lookup(privates, name, &found)) {
                 vm.stack_top[-1] = found;
                 return true;
             }
@@ -610,7 +611,7 @@ bool set_property_private(ObjString* name) {
     Value object = peek(1);
     if (is_obj_kind(ObjType::Instance, object)) {
         Value value = peek(0);
-        table_set(&as<ObjInstance>(object)->private_fields, make_obj(name), value);
+        table_set(private_field_table(as<ObjInstance>(object)), make_obj(name), value);
         vm.stack_top[-2] = value;
         pop();
         return true;
