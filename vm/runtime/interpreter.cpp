@@ -155,7 +155,7 @@ inline bool falsey(Value v) {
     X(ADD_LK_SET) X(SUB_LK_SET) X(MULT_LK_SET) X(GET_LOCAL_FIELD) X(JF_EQU) X(JF_NEQ) \
     X(FOR_LES_LL) X(FOR_LEQ_LL) X(FOR_LES_LK) X(FOR_LEQ_LK) X(INDEX_LL) X(STORE_INDEX_SET) \
     X(STORE_LOCALS_SET) X(PUSH_LOCALS) X(POP_LOOP) X(JF_EQU_LL) X(JF_NEQ_LL) X(JF_EQU_LK) X(JF_NEQ_LK) \
-    X(PUSH_CONSTANTS) X(PUSH_LOCAL_CONSTANT)
+    X(PUSH_CONSTANTS) X(PUSH_LOCAL_CONSTANT) X(COPY_ELEMENT) X(MOD_K)
 
 int run() {
     vm.gc_enabled = true;
@@ -1239,14 +1239,36 @@ quick_STORE_INDEX_SET: {
     }
     goto op_STORE_INDEX;
 }
-quick_STORE_LOCALS_SET: {
-    Value container = slots[ip[0]];
-    if (fast_store(container, slots[ip[2]], slots[ip[4]])) {
-        slots[at[8]] = container;
-        ip = at + 9;
+    // A store into a local list of a value from locals, the list put back
+    // into its local; anything else runs the sequence as written. An array
+    // element takes the plain way: LOAD_INDEX_END finishes it.
+#define QUICK_LOCAL_STORE(name, found, set, length)                          \
+    quick_##name: {                                                          \
+        Value container = slots[ip[0]];                                      \
+        Value element;                                                       \
+        if ((found) && fast_store(container, slots[ip[2]], element)) {       \
+            slots[at[set]] = container;                                      \
+            ip = at + (length);                                              \
+            NEXT();                                                          \
+        }                                                                    \
+        PUSH(container);                                                     \
+        ip += 1;                                                             \
+        NEXT();                                                              \
+    }
+    QUICK_LOCAL_STORE(STORE_LOCALS_SET, (element = slots[ip[4]], true), 8, 9)
+    QUICK_LOCAL_STORE(COPY_ELEMENT,
+                      fast_element(slots[at[5]], slots[at[7]], &element) && !is_obj_kind(ObjType::Array, element), 13,
+                      14)
+#undef QUICK_LOCAL_STORE
+quick_MOD_K: {
+    Value a = PEEK(0), b = constants[ip[0]];
+    if (is_int(a) && is_int(b) && as_int(b) != 0) {
+        int32_t d = as_int(b);
+        sp[-1] = make_int(d == -1 ? 0 : as_int(a) % d);
+        ip = at + 3;
         NEXT();
     }
-    PUSH(container);
+    PUSH(b);
     ip += 1;
     NEXT();
 }

@@ -39,6 +39,12 @@ uint8_t quickened_form(const uint8_t* first, const uint8_t* next, const uint8_t*
             if (after_next[0] == op(Opcode::GETLOCAL8) && after_next + 5 < end &&
                 after_next[2] == op(Opcode::STORE_INDEX) && after_next[3] == op(Opcode::SETLOCAL8_POP))
                 return quick(Quick::STORE_LOCALS_SET);
+            // Four locals, LOAD_INDEX, LOAD_INDEX_END, STORE_INDEX, SETLOCAL8_POP.
+            if (after_next[0] == op(Opcode::GETLOCAL8) && after_next + 9 < end &&
+                after_next[2] == op(Opcode::GETLOCAL8) && after_next[4] == op(Opcode::LOAD_INDEX) &&
+                after_next[5] == op(Opcode::LOAD_INDEX_END) && after_next[7] == op(Opcode::STORE_INDEX) &&
+                after_next[8] == op(Opcode::SETLOCAL8_POP))
+                return quick(Quick::COPY_ELEMENT);
             switch (static_cast<Opcode>(after_next[0])) {
             case Opcode::LOAD_INDEX: return quick(Quick::INDEX_LL);
             case Opcode::JN_LES: return quick(Quick::JN_LES_LL);
@@ -51,6 +57,7 @@ uint8_t quickened_form(const uint8_t* first, const uint8_t* next, const uint8_t*
         return 0;
     }
     if (next >= end) return 0;
+    if (code == op(Opcode::CONSTANT8)) return next[0] == op(Opcode::MOD) ? quick(Quick::MOD_K) : 0;
     if (code == op(Opcode::STORE_INDEX))
         return next[0] == op(Opcode::SETLOCAL8_POP) ? quick(Quick::STORE_INDEX_SET) : 0;
     if (next[0] == op(Opcode::JUMP_IF_FALSE_POP)) {
@@ -220,7 +227,9 @@ uint8_t unquickened(uint8_t code) {
     case Quick::JF_EQU_LK:
     case Quick::JF_NEQ_LK:
     case Quick::PUSH_LOCAL_CONSTANT: return op(Opcode::GETLOCAL8);
-    case Quick::PUSH_CONSTANTS: return op(Opcode::CONSTANT8);
+    case Quick::PUSH_CONSTANTS:
+    case Quick::MOD_K: return op(Opcode::CONSTANT8);
+    case Quick::COPY_ELEMENT: return op(Opcode::GETLOCAL8);
     case Quick::POP_LOOP: return op(Opcode::POP);
     case Quick::STORE_INDEX_SET: return op(Opcode::STORE_INDEX);
     case Quick::ADD_LL_SET: return op(Opcode::ADD_LL);

@@ -69,10 +69,16 @@ enum class Quick : uint8_t {
     // pushed in one step.
     PUSH_CONSTANTS = 226,
     PUSH_LOCAL_CONSTANT = 227,
+    // GETLOCAL8 c, GETLOCAL8 i, GETLOCAL8 d, GETLOCAL8 j, LOAD_INDEX,
+    // LOAD_INDEX_END, STORE_INDEX, SETLOCAL8_POP s: c[i] = d[j] between
+    // local lists, the list put back into its local.
+    COPY_ELEMENT = 228,
+    // CONSTANT8 k, MOD: the top of the stack modulo a constant.
+    MOD_K = 229,
 };
 
 constexpr uint8_t kFirstQuick = 200;
-constexpr uint8_t kLastQuick = 227;
+constexpr uint8_t kLastQuick = 229;
 
 // Rewrites one verified function's code in place.
 void quicken(ObjFunction* function);
