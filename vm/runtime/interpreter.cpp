@@ -933,10 +933,18 @@ op_THROW:
 op_BUILD_ITER:
     OUT(build_iter());
     NEXT();
-op_ITER_CHECK:
+    // Lists, strings and arrays are walked here; maps and faults in operators.cpp.
+op_ITER_CHECK: {
     if (sp >= stack_end) goto stack_overflow;
+    Value v = PEEK(0);
+    if (is_obj_kind(ObjType::Iterator, v) && as<ObjIterator>(v)->object->type != ObjType::Map) {
+        ObjIterator* it = as<ObjIterator>(v);
+        *sp++ = make_bool(it->position < it->count);
+        NEXT();
+    }
     OUT(iter_check());
     NEXT();
+}
 op_ITER_INC: {
     Value v = PEEK(0);
     if (!is_obj_kind(ObjType::Iterator, v)) {
@@ -948,9 +956,19 @@ op_ITER_INC: {
     PUSH(make_int(it->position));
     NEXT();
 }
-op_ITER_GET:
+op_ITER_GET: {
+    Value v = PEEK(0);
+    if (is_obj_kind(ObjType::Iterator, v) && as<ObjIterator>(v)->object->type == ObjType::List) {
+        ObjIterator* it = as<ObjIterator>(v);
+        ObjList* list = static_cast<ObjList*>(it->object);
+        if (it->position >= 0 && it->position < list->count) {
+            sp[-1] = list->items[it->position];
+            NEXT();
+        }
+    }
     OUT(iter_get());
     NEXT();
+}
 
     // ---- superinstructions ----
     // Each falls back into the plain tail kept inside its bytes when an
