@@ -447,7 +447,7 @@ bool ProgramLoader::read_record(uint32_t index) {
                     fault.reason.c_str());
         return false;
     }
-    quicken(f);
+    if (quickening_enabled()) quicken(f);
     return true;
 }
 

@@ -3,6 +3,8 @@
 #include "core/memory.h"
 #include "core/opcodes.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -212,6 +214,14 @@ std::vector<uint8_t> unquickened_code(const ObjFunction* function) {
     return code;
 }
 
+bool quickening_enabled() {
+    static const bool enabled = [] {
+        const char* value = std::getenv("KIVO_NO_QUICKEN");
+        return !value || !*value || std::strcmp(value, "0") == 0;
+    }();
+    return enabled;
+}
+
 uint8_t unquickened(uint8_t code) {
     switch (static_cast<Quick>(code)) {
     case Quick::JN_LES_LL:
@@ -226,10 +236,10 @@ uint8_t unquickened(uint8_t code) {
     case Quick::JF_NEQ_LL:
     case Quick::JF_EQU_LK:
     case Quick::JF_NEQ_LK:
-    case Quick::PUSH_LOCAL_CONSTANT: return op(Opcode::GETLOCAL8);
+    case Quick::PUSH_LOCAL_CONSTANT:
+    case Quick::COPY_ELEMENT: return op(Opcode::GETLOCAL8);
     case Quick::PUSH_CONSTANTS:
     case Quick::MOD_K: return op(Opcode::CONSTANT8);
-    case Quick::COPY_ELEMENT: return op(Opcode::GETLOCAL8);
     case Quick::POP_LOOP: return op(Opcode::POP);
     case Quick::STORE_INDEX_SET: return op(Opcode::STORE_INDEX);
     case Quick::ADD_LL_SET: return op(Opcode::ADD_LL);

@@ -82,6 +82,10 @@ constexpr uint8_t kLastQuick = 229;
 
 // Rewrites one verified function's code in place.
 void quicken(ObjFunction* function);
+// False when KIVO_NO_QUICKEN is set (to anything but 0): the loader then
+// leaves the code as the file has it, so the plain instructions can be
+// compared with the quickened ones.
+bool quickening_enabled();
 
 // The instruction a loaded code byte stands for in the program file.
 uint8_t unquickened(uint8_t code);
