@@ -496,6 +496,9 @@ TEST_F(LoaderTest, BytecodeIsVerifiedBeforeAnythingRuns) {
          "offset 1: stack underflow: CALL needs 6, the stack holds 2."},
         {"list of more items than values", {op(Opcode::BUILD_LIST), 0xFF, 0xFF, RET, HALT}, {}, "0", "0",
          "offset 0: stack underflow: BUILD_LIST needs 65535, the stack holds 1."},
+        // Found by fuzzing: SWCASE 0 was taken to leave a value it never pushes.
+        {"a switch test of no values leaves nothing", {op(Opcode::SWCASE), 0, op(Opcode::ADD), RET, HALT}, {}, "0", "0",
+         "offset 2: stack underflow: ADD needs 2, the stack holds 1."},
         {"underflow on one path only", {op(Opcode::TRUE), JFP, 0, 2, NIL, NIL, POP, POP, POP, NIL, RET, HALT}, {}, "0",
          "0", "offset 7: stack underflow: POP needs 1, the stack holds 0."},
         {"local above the stack", {L8, 3, RET, HALT}, {}, "2", "0",

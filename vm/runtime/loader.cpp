@@ -567,7 +567,8 @@ StackEffect stack_effect(const uint8_t* ins, const OpcodeInfo& info) {
     case Opcode::INVOKE:
     case Opcode::INVOKE_INSIDE: e = {0, ins[3] + 1, 1}; break;
     case Opcode::SUPER_INVOKE: e = {0, ins[3] + 2, 1}; break;
-    case Opcode::SWCASE: e = {0, ins[1] + 1, 2}; break;
+    // [s c1 .. cn] -> [s m]; with no case values nothing changes.
+    case Opcode::SWCASE: e = ins[1] == 0 ? StackEffect{0, 0, 0} : StackEffect{0, ins[1] + 1, 2}; break;
     case Opcode::JUMP_CMP: e = {0, 2, 0}; break;
     case Opcode::GETMODULPROP:
     case Opcode::VAL_ITEM_COUNT: e = {0, 1, 0}; break;
