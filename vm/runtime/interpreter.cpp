@@ -155,7 +155,8 @@ inline bool falsey(Value v) {
     X(ADD_LK_SET) X(SUB_LK_SET) X(MULT_LK_SET) X(GET_LOCAL_FIELD) X(JF_EQU) X(JF_NEQ) \
     X(FOR_LES_LL) X(FOR_LEQ_LL) X(FOR_LES_LK) X(FOR_LEQ_LK) X(INDEX_LL) X(STORE_INDEX_SET) \
     X(STORE_LOCALS_SET) X(PUSH_LOCALS) X(POP_LOOP) X(JF_EQU_LL) X(JF_NEQ_LL) X(JF_EQU_LK) X(JF_NEQ_LK) \
-    X(PUSH_CONSTANTS) X(PUSH_LOCAL_CONSTANT) X(COPY_ELEMENT) X(MOD_K)
+    X(PUSH_CONSTANTS) X(PUSH_LOCAL_CONSTANT) X(COPY_ELEMENT) X(MOD_K) \
+    X(SET_PROPERTY_POP) X(RETURN_LOCAL)
 
 int run() {
     vm.gc_enabled = true;
@@ -1278,6 +1279,18 @@ quick_STORE_INDEX_SET: {
                       fast_element(slots[at[5]], slots[at[7]], &element) && !is_obj_kind(ObjType::Array, element), 13,
                       14)
 #undef QUICK_LOCAL_STORE
+quick_SET_PROPERTY_POP: {
+    Value object = PEEK(1);
+    if (!is_instance(object)) goto op_SET_PROPERTY;
+    SYNC();
+    table_set(&as<ObjInstance>(object)->fields, make_obj(NAME_AT(ip)), PEEK(0));
+    sp -= 2;
+    ip = at + 4;
+    NEXT();
+}
+quick_RETURN_LOCAL:
+    PUSH(slots[ip[0]]);
+    goto op_RETURN;
 quick_MOD_K: {
     Value a = PEEK(0), b = constants[ip[0]];
     if (is_int(a) && is_int(b) && as_int(b) != 0) {

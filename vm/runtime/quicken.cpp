@@ -30,6 +30,7 @@ uint8_t quickened_form(const uint8_t* first, const uint8_t* next, const uint8_t*
     const uint8_t code = first[0];
     if (code == op(Opcode::GETLOCAL8) && next < end) {
         if (next[0] == op(Opcode::GET_PROPERTY)) return quick(Quick::GET_LOCAL_FIELD);
+        if (next[0] == op(Opcode::RETURN)) return quick(Quick::RETURN_LOCAL);
         if ((next[0] == op(Opcode::GETLOCAL8) || next[0] == op(Opcode::CONSTANT8)) && after_next + 3 < end &&
             after_next[1] == op(Opcode::JUMP_IF_FALSE_POP)) {
             const bool local = next[0] == op(Opcode::GETLOCAL8);
@@ -60,6 +61,7 @@ uint8_t quickened_form(const uint8_t* first, const uint8_t* next, const uint8_t*
     }
     if (next >= end) return 0;
     if (code == op(Opcode::CONSTANT8)) return next[0] == op(Opcode::MOD) ? quick(Quick::MOD_K) : 0;
+    if (code == op(Opcode::SET_PROPERTY)) return next[0] == op(Opcode::POP) ? quick(Quick::SET_PROPERTY_POP) : 0;
     if (code == op(Opcode::STORE_INDEX))
         return next[0] == op(Opcode::SETLOCAL8_POP) ? quick(Quick::STORE_INDEX_SET) : 0;
     if (next[0] == op(Opcode::JUMP_IF_FALSE_POP)) {
@@ -237,7 +239,9 @@ uint8_t unquickened(uint8_t code) {
     case Quick::JF_EQU_LK:
     case Quick::JF_NEQ_LK:
     case Quick::PUSH_LOCAL_CONSTANT:
-    case Quick::COPY_ELEMENT: return op(Opcode::GETLOCAL8);
+    case Quick::COPY_ELEMENT:
+    case Quick::RETURN_LOCAL: return op(Opcode::GETLOCAL8);
+    case Quick::SET_PROPERTY_POP: return op(Opcode::SET_PROPERTY);
     case Quick::PUSH_CONSTANTS:
     case Quick::MOD_K: return op(Opcode::CONSTANT8);
     case Quick::POP_LOOP: return op(Opcode::POP);

@@ -75,10 +75,14 @@ enum class Quick : uint8_t {
     COPY_ELEMENT = 228,
     // CONSTANT8 k, MOD: the top of the stack modulo a constant.
     MOD_K = 229,
+    // SET_PROPERTY name, POP: a field assigned as a statement.
+    SET_PROPERTY_POP = 230,
+    // GETLOCAL8 s, RETURN: a local returned.
+    RETURN_LOCAL = 231,
 };
 
 constexpr uint8_t kFirstQuick = 200;
-constexpr uint8_t kLastQuick = 229;
+constexpr uint8_t kLastQuick = 231;
 
 // Rewrites one verified function's code in place.
 void quicken(ObjFunction* function);
