@@ -38,6 +38,18 @@ void appendKey(std::string& out, const char* key) {
     out += "\": ";
 }
 
+// `, "key": value` (without the comma for an object's first member).
+void appendMember(std::string& out, const char* key, int64_t value, bool first = false) {
+    if (!first) out += ", ";
+    appendKey(out, key);
+    appendInt(out, value);
+}
+void appendMember(std::string& out, const char* key, const std::string& value, bool first = false) {
+    if (!first) out += ", ";
+    appendKey(out, key);
+    appendString(out, value);
+}
+
 }  // namespace
 
 DebugGenerator::DebugGenerator(std::string path)
@@ -105,11 +117,8 @@ void DebugGenerator::endFunction() {
 
     std::string& out = functionsText_;
     out += functionCount_++ ? ", { " : "{ ";
-    appendKey(out, "id");
-    appendInt(out, entryId_);
-    out += ", ";
-    appendKey(out, "name");
-    appendString(out, entryName_);
+    appendMember(out, "id", entryId_, true);
+    appendMember(out, "name", entryName_);
     out += ", ";
     appendKey(out, "mappings");
     if (mappings_.empty()) out += "[]";
@@ -134,20 +143,11 @@ void DebugGenerator::endFunction() {
     for (std::size_t i = 0; i < locals.size(); ++i) {
         const Local& l = locals[i];
         out += i ? ", { " : "[ { ";
-        appendKey(out, "index");
-        appendInt(out, l.index);
-        out += ", ";
-        appendKey(out, "scopeDepth");
-        appendInt(out, l.scopeDepth);
-        out += ", ";
-        appendKey(out, "name");
-        appendString(out, l.name);
-        out += ", ";
-        appendKey(out, "startOffset");
-        appendInt(out, l.startOffset);
-        out += ", ";
-        appendKey(out, "endOffset");
-        appendInt(out, l.endOffset);
+        appendMember(out, "index", l.index, true);
+        appendMember(out, "scopeDepth", l.scopeDepth);
+        appendMember(out, "name", l.name);
+        appendMember(out, "startOffset", l.startOffset);
+        appendMember(out, "endOffset", l.endOffset);
         out += " }";
     }
     if (!locals.empty()) out += " ]";

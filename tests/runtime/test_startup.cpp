@@ -1,62 +1,27 @@
 // Start-up of the KivoVM program itself: its arguments, its console output and
 // where it keeps boot.cfg.
+#include "run_program.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
-struct VmRun {
-    int exit_code = -1;
-    std::string output;  // standard output and standard error, interleaved as written
-};
+using VmRun = ProgramRun;
 
-// Runs KivoVM in folder with both output streams on one pipe, so the order in
-// which text reaches a reader is the order of the output.
+// Runs KivoVM in folder with args.
 VmRun run_vm(const std::string& folder, const std::vector<std::string>& args) {
-    VmRun run;
-    int fds[2];
-    if (pipe(fds) != 0) return run;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    std::vector<char*> argv;
-    std::string program = KIVO_VM_BINARY;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = args;
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (rc == 0) {
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(fds[0], buf, sizeof buf)) > 0) run.output.append(buf, static_cast<size_t>(n));
-        int status = 0;
-        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
-    }
-    close(fds[0]);
-    return run;
+    std::vector<std::string> command = {KIVO_VM_BINARY};
+    command.insert(command.end(), args.begin(), args.end());
+    return run_program(folder, command);
 }
 
 // Each marker appears, after the one before it.

@@ -4,20 +4,11 @@
 
 namespace {
 
-class TableTest : public VmTest {
+class TableTest : public TableFixture {
 protected:
-    void SetUp() override {
-        VmTest::SetUp();
-        init_table(&table);
-    }
-    void TearDown() override {
-        free_table(&table);
-        VmTest::TearDown();
-    }
     void fill(int from, int to) {
         for (int i = from; i < to; ++i) ASSERT_TRUE(table_set(&table, make_int(i), make_int(i * 10)));
     }
-    Table table;
 };
 
 }  // namespace

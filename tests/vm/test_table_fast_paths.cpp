@@ -9,16 +9,8 @@
 
 namespace {
 
-class FastPathTest : public VmTest {
+class FastPathTest : public TableFixture {
 protected:
-    void SetUp() override {
-        VmTest::SetUp();
-        init_table(&table);
-    }
-    void TearDown() override {
-        free_table(&table);
-        VmTest::TearDown();
-    }
     // Distinct interned strings whose home slot in an 8-slot table is the same.
     std::vector<Value> colliding_names(int n) {
         std::vector<Value> names;
@@ -29,7 +21,6 @@ protected:
         }
         return names;
     }
-    Table table;
 };
 
 }  // namespace

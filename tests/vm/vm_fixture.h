@@ -21,6 +21,20 @@ protected:
     }
 };
 
+// A fresh VM and an empty table, freed after the test.
+class TableFixture : public VmTest {
+protected:
+    void SetUp() override {
+        VmTest::SetUp();
+        init_table(&table);
+    }
+    void TearDown() override {
+        free_table(&table);
+        VmTest::TearDown();
+    }
+    Table table;
+};
+
 // Freezes what init_vm made, as the start of a run does, and forgets that
 // collection, so a test starts from an empty all-objects list.
 inline void freeze_startup_heap() {
