@@ -28,6 +28,11 @@ void subsystems_mark_roots() {
         if (registered[i]->mark_roots) registered[i]->mark_roots();
 }
 
+void subsystems_stop() {
+    for (int i = registered_count - 1; i >= 0; --i)
+        if (registered[i]->stop) registered[i]->stop();
+}
+
 void subsystems_reset() {
     for (int i = 0; i < registered_count; ++i)
         if (registered[i]->reset) registered[i]->reset();

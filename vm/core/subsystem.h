@@ -42,6 +42,9 @@ struct Subsystem {
     const SubsystemAbstractKind* kinds = nullptr;
     int kind_count = 0;
     void (*mark_roots)() = nullptr;   // collector roots of the subsystem; may be null
+    // At the start of free_vm, before the event ring goes: stop and join the
+    // threads that push into it. May be null.
+    void (*stop)() = nullptr;
     void (*reset)() = nullptr;        // at free_vm, before the objects are freed; may be null
     void (*shutdown)() = nullptr;     // once at process end (threads joined, devices closed); may be null
 
@@ -66,6 +69,7 @@ constexpr int kMaxSubsystems = 16;
 // The core's side: what the descriptors give, found by the core's own fixed points.
 ObjModule* (*subsystem_module_provider(const char* name))();
 void subsystems_mark_roots();
+void subsystems_stop();
 void subsystems_reset();
 void subsystems_shutdown();
 // Dispatches an event taken off the ring; false when no subsystem handles its

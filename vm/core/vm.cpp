@@ -94,6 +94,7 @@ static void free_object_list(Obj* object) {
 }
 
 void free_vm() {
+    subsystems_stop();
     event_ring_shutdown();
     vm.gc_enabled = false;
     free_table(&vm.globals);
