@@ -1,7 +1,7 @@
 // The event ring under a producer thread, and dispatch into program callbacks.
 #include "chunk_builder.h"
 
-#include "core/debug_services.h"
+#include "core/subsystem.h"
 
 #include <thread>
 
@@ -10,22 +10,25 @@ namespace {
 Value callback_name = NIL_VAL;
 
 // Every pin has the callback named by callback_name, except pin 999.
-bool test_lookup(int pin, Value* callback) {
-    if (pin == 999) return false;
-    *callback = callback_name;
-    return true;
+bool dispatch_pin(const VmEvent& event) {
+    if (event.word1 == 999) return false;
+    Value args[2] = {make_int(static_cast<int32_t>(event.word1)), make_int(static_cast<int32_t>(event.word2))};
+    return call_callback(args, 2, callback_name);
 }
+
+const SubsystemEvent pin_events[] = {{EVENT_GPIO, dispatch_pin}};
+const Subsystem pins{.name = "test pins", .events = pin_events, .event_count = 1};
 
 class EventsTest : public InterpTest {
 protected:
     void SetUp() override {
         InterpTest::SetUp();
-        gpio_callback_lookup = test_lookup;
+        register_subsystem(&pins);
         callback_name = str("on_pin");
     }
     void TearDown() override {
-        gpio_callback_lookup = interrupt_callback_for_pin;
         InterpTest::TearDown();
+        clear_subsystems();
     }
 
     // on_pin(pin, level): spins a short loop (whose LOOP polls the ring), then

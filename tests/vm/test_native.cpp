@@ -1,6 +1,7 @@
 #include "vm_fixture.h"
 
 #include "core/native.h"
+#include "core/subsystem.h"
 
 namespace {
 Value native_one(int, Value*) { return make_int(1); }
@@ -19,7 +20,6 @@ TEST(NativeModules, NameTableAndLookup) {
                            "Input", "Timer", "I2C", "Power", "LED", "Sound"};
     for (int i = 0; i < kNativeModuleCount; ++i) {
         EXPECT_STREQ(native_modules[i].name, names[i]);
-        EXPECT_NE(native_modules[i].register_fn, nullptr);
         EXPECT_EQ(native_module_index(names[i], std::strlen(names[i])), i);
     }
     for (const char* unknown : {"math", "MATH", "", "Mathx", "Mat", "Vector"})
@@ -52,6 +52,35 @@ TEST_F(NativeTest, EveryModuleHasItsNameAsFile) {
         EXPECT_EQ(as_string(file), module->name);
     }
     EXPECT_EQ(table_live_count(&vm.modules), kNativeModuleCount);
+}
+
+namespace {
+int sound_registrations = 0;
+ObjModule* register_test_sound() {
+    ++sound_registrations;
+    ObjModule* module = empty_native_module("Sound");
+    define_native_constant(&module->members, "fromTest", make_int(1));
+    return module;
+}
+const SubsystemModule test_modules[] = {{"Sound", register_test_sound}};
+const Subsystem test_sound{.name = "test sound", .modules = test_modules, .module_count = 1};
+}  // namespace
+
+TEST_F(NativeTest, ASubsystemProvidesItsModulesAndTheRestStayEmpty) {
+    register_subsystem(&test_sound);
+    register_subsystem(&test_sound);   // once is enough
+    sound_registrations = 0;
+    const int sound = native_module_index("Sound", 5);
+    ObjModule* module = use_native_module(sound);
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(sound_registrations, 1);
+    Value member;
+    EXPECT_TRUE(table_get(&module->members, str("fromTest"), &member));
+    // Display has no provider here: only its "__file__".
+    ObjModule* display = use_native_module(native_module_index("Display", 7));
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(table_live_count(&display->members), 1);
+    clear_subsystems();
 }
 
 TEST_F(NativeTest, IndexOutsideTheTableHasNoModule) {

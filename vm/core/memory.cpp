@@ -1,7 +1,6 @@
 #include "core/memory.h"
 
-#include "core/debug_services.h"
-#include "core/media_services.h"
+#include "core/subsystem.h"
 #include "core/vm.h"
 
 #include <algorithm>
@@ -225,9 +224,7 @@ static void blacken(Obj* object) {
     case ObjType::Abstract: {
         auto* a = static_cast<ObjAbstract*>(object);
         mark_table(&a->members);
-        if (a->data && (a->subkind == AbstractKind::Sprite || a->subkind == AbstractKind::GridMap ||
-                        a->subkind == AbstractKind::Scene))
-            mark_abstract_record(a);
+        if (a->data) subsystems_trace_abstract(a);
         break;
     }
     case ObjType::Iterator: mark_object(static_cast<ObjIterator*>(object)->object); break;
@@ -278,10 +275,7 @@ static void mark_roots() {
     mark_table(&vm.globals);
     for (ObjString* name : vm.operator_names) mark_object(name);
     for (ObjModule* module : vm.module_cache) mark_object(module);
-    mark_timer_roots();
-    mark_interrupt_roots();
-    mark_mqtt_callback();
-    mark_contact_roots();
+    subsystems_mark_roots();
     // The running function's owners are marked through the function itself.
 }
 
@@ -407,7 +401,7 @@ void free_heap_object(Obj* object) {
         break;
     }
     case ObjType::Bitmap:
-        free_bitmap_native(static_cast<ObjBitmap*>(object));
+        subsystems_free_bitmap(static_cast<ObjBitmap*>(object));
         ReallocAlloc(object, sizeof(ObjBitmap), 0);
         break;
     case ObjType::Module:

@@ -1,36 +1,35 @@
 #include "core/native.h"
 
-#include "core/debug_services.h"
-#include "core/media_services.h"
 #include "core/memory.h"
+#include "core/subsystem.h"
 
 #include <cstring>
 
 const NativeModuleEntry native_modules[kNativeModuleCount] = {
     {"Math", register_math_module},
-    {"Display", register_display_module},
+    {"Display", nullptr},
     {"File", register_file_module},
     {"JSON", register_json_module},
-    {"Draw", register_draw_module},
+    {"Draw", nullptr},
     {"Bytes", register_bytes_module},
-    {"Bitmap", register_bitmap_module},
-    {"Sprite", register_sprite_module},
-    {"Scene", register_scene_module},
-    {"GPIO", register_gpio_module},
+    {"Bitmap", nullptr},
+    {"Sprite", nullptr},
+    {"Scene", nullptr},
+    {"GPIO", nullptr},
     {"GC", register_gc_module},
     {"Http", register_http_module},
-    {"MQTT", register_mqtt_module},
-    {"GridMap", register_gridmap_module},
-    {"Input", register_input_module},
-    {"Timer", register_timer_module},
-    {"I2C", register_i2c_module},
-    {"Power", register_power_module},
-    {"LED", register_led_module},
-    {"Sound", register_sound_module},
+    {"MQTT", nullptr},
+    {"GridMap", nullptr},
+    {"Input", nullptr},
+    {"Timer", nullptr},
+    {"I2C", nullptr},
+    {"Power", nullptr},
+    {"LED", nullptr},
+    {"Sound", nullptr},
 };
 
 int native_module_index(const char* name, size_t length) {
-    for (int i = 0; i < kNativeModuleCount && native_modules[i].register_fn; ++i) {
+    for (int i = 0; i < kNativeModuleCount; ++i) {
         const char* candidate = native_modules[i].name;
         if (std::strlen(candidate) == length && std::memcmp(candidate, name, length) == 0) return i;
     }
@@ -38,8 +37,13 @@ int native_module_index(const char* name, size_t length) {
 }
 
 ObjModule* register_native_module(int index) {
-    if (index < 0 || index >= kNativeModuleCount || !native_modules[index].register_fn) return nullptr;
-    return native_modules[index].register_fn();
+    if (index < 0 || index >= kNativeModuleCount) return nullptr;
+    const NativeModuleEntry& entry = native_modules[index];
+    if (entry.register_fn) return entry.register_fn();
+    // The modules of the subsystem libraries come from their descriptors; a
+    // module that no linked library provides answers as an empty module.
+    if (ObjModule* (*provider)() = subsystem_module_provider(entry.name)) return provider();
+    return empty_native_module(entry.name);
 }
 
 ObjModule* use_native_module(int index) {

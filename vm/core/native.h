@@ -13,9 +13,12 @@
 
 #include <cstddef>
 
+// The module numbers of USEMODULE, in their fixed order. The core's own
+// modules carry their register function; the others are provided by the
+// subsystem libraries' descriptors (core/subsystem.h).
 struct NativeModuleEntry {
     const char* name;
-    ObjModule* (*register_fn)();
+    ObjModule* (*register_fn)();   // null: provided by a subsystem
 };
 
 constexpr int kNativeModuleCount = 20;

@@ -1,6 +1,6 @@
 #include "core/object.h"
 
-#include "core/debug_services.h"
+#include "core/subsystem.h"
 #include "core/error.h"
 #include "core/memory.h"
 #include "core/vm.h"
@@ -545,13 +545,10 @@ ObjString* operator_name(int index) {
 }
 
 const char* source_file_for(ObjFunction* function, int32_t offset) {
-    if (!debugger_session_active() || !debug_info_loaded()) return nullptr;
     if (!function || !function->name) return nullptr;
-    int index = find_debug_function(function->name->chars());
-    if (index < 0) return nullptr;
     int line = 0;
     const char* file = nullptr;
-    if (!DebugInfo::lookup_location(index, offset, &line, &file)) return nullptr;
+    if (!subsystems_source_location(function, offset, &line, &file)) return nullptr;
     return file;
 }
 

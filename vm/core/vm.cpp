@@ -1,10 +1,9 @@
 #include "core/vm.h"
 
-#include "core/debug_services.h"
 #include "core/event_ring.h"
-#include "core/media_services.h"
 #include "core/memory.h"
 #include "core/native.h"
+#include "core/subsystem.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -95,6 +94,7 @@ static void free_object_list(Obj* object) {
 }
 
 void free_vm() {
+    subsystems_stop();
     event_ring_shutdown();
     vm.gc_enabled = false;
     free_table(&vm.globals);
@@ -102,11 +102,7 @@ void free_vm() {
     free_table(&vm.strings);
     for (Table& t : vm.type_methods) free_table(&t);
     for (Table& t : vm.abstract_members) free_table(&t);
-    reset_timer_records();
-    reset_interrupt_records();
-    reset_mqtt_callback();
-    reset_contact_records();
-    reset_input_bindings();
+    subsystems_reset();
     free_object_list(vm.objects);
     free_object_list(vm.permanent);
     vm.objects = nullptr;

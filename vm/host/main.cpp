@@ -1,7 +1,9 @@
 // KivoVM: runs one compiled program per process. Reads the command line, sets
 // up the console, reads boot.cfg, brings the VM up, hands the program to the
 // interpreter and tears everything down again.
+#include "core/subsystem.h"
 #include "core/vm.h"
+#include "host/subsystems.h"
 #include "platform/console.h"
 #include "runtime/boot_config.h"
 #include "runtime/launch.h"
@@ -97,6 +99,7 @@ int main(int argc, char** argv) {
     if (!read_boot_config()) write_boot_config();
     if (boot_settings.mqtt_enable) say("VM: MQTT is not available in this build; running without it.\n");
 
+    register_linked_subsystems();
     init_vm();
     say("VM: Init OK\n");
     if (args.debug) {
@@ -108,6 +111,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     const int result = LaunchVM(args.program_path.c_str());
     free_vm();
+    subsystems_shutdown();
 
     say("\n|    KIVO VM execution ended.    |\n");
     return exit_code_for(result);

@@ -1,5 +1,5 @@
 // Methods of numbers, nil, instances, structs, files and bitmaps.
-#include "natives/bitmap_hooks.h"
+#include "core/subsystem.h"
 #include "natives/collection_methods.h"
 
 #include "core/error.h"
@@ -366,7 +366,7 @@ Value bitmap_tcolor(int argc, Value* slots) {
     if (!is_int(slots[1])) return vm_runtime_error(ERR_TYPE_MISMATCH, "Argument for 'tcolor()' must be an integer.");
     ObjBitmap* bitmap = bitmap_of(slots);
     bitmap->tcolor = static_cast<uint32_t>(as_int(slots[1]));
-    bitmap_apply_color_key(bitmap);
+    subsystems_bitmap_color_key(bitmap);
     return NIL_VAL;
 }
 

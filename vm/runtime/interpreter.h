@@ -125,6 +125,3 @@ void report_exit();
 // Called by the loop when the pending flag is set and nothing is dispatched.
 void poll_events();
 void dispatch_events();
-// Where GPIO events find their callback; the board library's table unless a
-// test replaces it.
-extern bool (*gpio_callback_lookup)(int pin, Value* callback);
