@@ -1,0 +1,590 @@
+// The Sound module: the program's side of the engine, over SDL's audio device.
+//
+// Natives post commands to the engine's queue, or change its samples and its
+// tune directly, always under SDL's audio-device lock while the device is
+// open (the audio thread holds that lock through each callback). Misuse is
+// returned as an error value, never raised.
+#include "sound/sound_subsystem.h"
+
+#include "core/error.h"
+#include "core/native.h"
+#include "core/vm.h"
+#include "natives/bytes_module.h"
+#include "natives/storage_units.h"
+#include "sound/audio_engine.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct SoundState {
+    uint32_t rate = 22050;
+    bool ready = false;
+    SDL_AudioDeviceID device = 0;
+    bool open = false;
+    bool exit_hook = false;
+    AudioEngine engine;
+};
+SoundState g;
+
+void audio_callback(void* user, Uint8* stream, int length) {
+    static_cast<AudioEngine*>(user)->fill(reinterpret_cast<int16_t*>(stream), length / 2);
+}
+
+// SDL_Quit (Display.close) or a lost device takes the device away without
+// telling us: its notes and the tune are gone with it.
+void notice_lost_device() {
+    if (!g.open) return;
+    if (SDL_WasInit(SDL_INIT_AUDIO) && SDL_GetAudioDeviceStatus(g.device) != SDL_AUDIO_STOPPED) return;
+    g.open = false;
+    g.device = 0;
+    g.engine.silence();
+}
+
+void close_device() {
+    notice_lost_device();
+    if (!g.open) return;
+    SDL_PauseAudioDevice(g.device, 1);
+    SDL_CloseAudioDevice(g.device);
+    g.open = false;
+    g.device = 0;
+}
+
+void close_at_exit() { close_device(); }
+
+// Every native but init and close: the engine made ready and the device's
+// lock held while it lives.
+class EngineLock {
+public:
+    EngineLock() {
+        notice_lost_device();
+        device_ = g.open ? g.device : 0;
+        if (device_) SDL_LockAudioDevice(device_);
+        if (!g.ready) {
+            g.engine.reset();
+            g.ready = true;
+        }
+    }
+    ~EngineLock() {
+        if (device_) SDL_UnlockAudioDevice(device_);
+    }
+    EngineLock(const EngineLock&) = delete;
+    EngineLock& operator=(const EngineLock&) = delete;
+
+private:
+    SDL_AudioDeviceID device_ = 0;
+};
+
+// Arguments: slots[1..argc]. Numbers are truncated toward zero unless the
+// argument's bit is in keep_fraction; false when one is not a number.
+bool read_numbers(int argc, const Value* slots, double* out, unsigned keep_fraction = 0) {
+    for (int i = 0; i < argc; ++i) {
+        const Value v = slots[i + 1];
+        if (!is_number(v)) return false;
+        const double d = as_number(v);
+        out[i] = (keep_fraction >> i) & 1 ? d : std::trunc(d);
+    }
+    return true;
+}
+
+bool within(double x, double lo, double hi) { return x >= lo && x <= hi; }
+// A clamped volume; NaN is no volume at all.
+bool volume_of(double x, uint8_t* out) {
+    if (std::isnan(x)) return false;
+    *out = static_cast<uint8_t>(x < 0 ? 0 : x > 255 ? 255 : x);
+    return true;
+}
+uint16_t ticks_of(double ms) { return ms_to_ticks(static_cast<uint64_t>(ms)); }
+uint32_t mHz_of(double hz) { return static_cast<uint32_t>(std::nearbyint(hz * 1000.0)); }
+
+const Value kArgCount = make_error(ERR_INVALID_ARG_NUMBER);
+const Value kType = make_error(ERR_TYPE_MISMATCH);
+const Value kRange = make_error(ERR_INVALID_VALUE);
+
+Value post(const AudioCommand& c) { return make_bool(g.engine.post_command(c) == POST_QUEUED); }
+
+AudioCommand command(uint8_t type, double voice) {
+    AudioCommand c{};
+    c.type = type;
+    c.voice = static_cast<uint8_t>(voice);
+    return c;
+}
+
+// A boolean or an integer, non-zero meaning true.
+bool flag_of(Value v, bool* out) {
+    if (is_bool(v)) *out = as_bool(v);
+    else if (is_int(v)) *out = as_int(v) != 0;
+    else return false;
+    return true;
+}
+
+Value sound_init(int argc, Value*) {
+    if (argc != 0) return kArgCount;
+    notice_lost_device();
+    if (!g.ready) {
+        g.engine.reset();
+        g.ready = true;
+    }
+    if (g.open) return TRUE_VAL;
+    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return FALSE_VAL;
+    SDL_AudioSpec want{};
+    SDL_AudioSpec have{};
+    want.freq = static_cast<int>(g.rate);
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    want.callback = audio_callback;
+    want.userdata = &g.engine;
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device == 0) return FALSE_VAL;
+    g.device = device;
+    g.open = true;
+    SDL_PauseAudioDevice(device, 0);
+    if (!g.exit_hook) {
+        std::atexit(close_at_exit);
+        g.exit_hook = true;
+    }
+    return TRUE_VAL;
+}
+
+Value sound_close(int argc, Value*) {
+    if (argc != 0) return kArgCount;
+    close_device();
+    g.engine.reset();
+    g.ready = false;
+    return TRUE_VAL;
+}
+
+Value sound_tone(int argc, Value* args) {
+    EngineLock lock;
+    if (argc < 3 || argc > 6) return kArgCount;
+    double n[6] = {0, 0, 0, 0, 0, 0};
+    if (!read_numbers(argc, args, n, 1u << 1)) return kType;
+    uint8_t volume;
+    if (!within(n[0], 0, 3) || !(n[1] > 0 && n[1] <= 65535) || !volume_of(n[2], &volume) || !within(n[3], 0, 4) ||
+        !within(n[4], 0, 65535) || !within(n[5], 0, 255))
+        return kRange;
+    AudioCommand c = command(CMD_TONE, n[0]);
+    c.frequency_mHz = mHz_of(n[1]);
+    c.volume = volume;
+    c.waveform = static_cast<uint8_t>(n[3]);
+    c.duty = 50;
+    c.ticks = ticks_of(n[4]);
+    c.priority = static_cast<uint8_t>(n[5]);
+    return post(c);
+}
+
+Value sound_pulse(int argc, Value* args) {
+    EngineLock lock;
+    if (argc < 4 || argc > 6) return kArgCount;
+    double n[6] = {0, 0, 0, 0, 0, 0};
+    if (!read_numbers(argc, args, n, 1u << 1)) return kType;
+    uint8_t volume;
+    if (!within(n[0], 0, 3) || !(n[1] > 0 && n[1] <= 65535) || !volume_of(n[2], &volume) || !(n[3] > 0 && n[3] < 100) ||
+        !within(n[4], 0, 65535) || !within(n[5], 0, 255))
+        return kRange;
+    AudioCommand c = command(CMD_TONE, n[0]);
+    c.frequency_mHz = mHz_of(n[1]);
+    c.volume = volume;
+    c.waveform = WAVE_PULSE;
+    c.duty = static_cast<uint8_t>(n[3]);
+    c.ticks = ticks_of(n[4]);
+    c.priority = static_cast<uint8_t>(n[5]);
+    return post(c);
+}
+
+Value sound_noise(int argc, Value* args) {
+    EngineLock lock;
+    if (argc < 2 || argc > 5) return kArgCount;
+    double n[5] = {0, 0, 0, 0, 0};
+    if (!read_numbers(argc, args, n)) return kType;
+    uint8_t volume;
+    if (!volume_of(n[0], &volume) || !(n[1] > 0 && n[1] <= 65535) || !within(n[2], 0, 3) || !within(n[3], 0, 65535) ||
+        !within(n[4], 0, 255))
+        return kRange;
+    AudioCommand c = command(CMD_NOISE, kNoiseVoice);
+    c.volume = volume;
+    c.period = static_cast<uint16_t>(n[1]);
+    c.noise_kind = static_cast<uint8_t>(n[2]);
+    c.ticks = ticks_of(n[3]);
+    c.priority = static_cast<uint8_t>(n[4]);
+    return post(c);
+}
+
+Value sound_fade(int argc, Value* args) {
+    EngineLock lock;
+    if (argc != 3) return kArgCount;
+    double n[3];
+    if (!read_numbers(argc, args, n)) return kType;
+    if (!within(n[0], 0, 4) || !within(n[1], 0, 255) || !within(n[2], 0, 65535)) return kRange;
+    AudioCommand c = command(CMD_CHANGE, n[0]);
+    c.flags = CHANGE_VOLUME;
+    c.target_volume = static_cast<uint8_t>(n[1]);
+    c.ticks = ticks_of(n[2]);
+    return post(c);
+}
+
+Value sound_set_release(int argc, Value* args) {
+    EngineLock lock;
+    if (argc != 2) return kArgCount;
+    double n[2];
+    if (!read_numbers(argc, args, n)) return kType;
+    if (!within(n[0], 0, 4) || !within(n[1], 0, 65535)) return kRange;
+    AudioCommand c = command(CMD_RELEASE, n[0]);
+    c.ticks = ticks_of(n[1]);
+    return post(c);
+}
+
+Value sound_envelope(int argc, Value* args) {
+    EngineLock lock;
+    if (argc != 5) return kArgCount;
+    double n[5];
+    if (!read_numbers(argc, args, n)) return kType;
+    if (!within(n[0], 0, 4) || !within(n[1], 0, 65535) || !within(n[2], 0, 65535) || !within(n[3], 0, 255) ||
+        !within(n[4], 0, 65535))
+        return kRange;
+    AudioCommand c = command(CMD_ENVELOPE, n[0]);
+    c.ticks = ticks_of(n[1]);
+    c.target_period = ticks_of(n[2]);
+    c.volume = static_cast<uint8_t>(n[3]);
+    c.period = ticks_of(n[4]);
+    return post(c);
+}
+
+Value modulator(int argc, Value* args, uint8_t type, double last_voice) {
+    EngineLock lock;
+    if (argc < 3 || argc > 4) return kArgCount;
+    double n[4] = {0, 0, 0, 0};
+    if (!read_numbers(argc, args, n)) return kType;
+    if (!within(n[0], 0, last_voice) || !within(n[1], 0, 255) || !within(n[2], 0, 255) || !within(n[3], 0, 65535))
+        return kRange;
+    AudioCommand c = command(type, n[0]);
+    c.volume = static_cast<uint8_t>(n[1]);
+    c.duty = static_cast<uint8_t>(n[2]);
+    c.ticks = ticks_of(n[3]);
+    return post(c);
+}
+Value sound_vibrato(int argc, Value* args) { return modulator(argc, args, CMD_VIBRATO, 3); }
+Value sound_pwm(int argc, Value* args) { return modulator(argc, args, CMD_PWM, 3); }
+Value sound_tremolo(int argc, Value* args) { return modulator(argc, args, CMD_TREMOLO, 4); }
+
+Value sound_slide_freq(int argc, Value* args) {
+    EngineLock lock;
+    if (argc != 3) return kArgCount;
+    double n[3];
+    if (!read_numbers(argc, args, n, 1u << 1)) return kType;
+    if (!within(n[0], 0, 3) || !(n[1] > 0 && n[1] <= 65535) || !within(n[2], 0, 65535)) return kRange;
+    AudioCommand c = command(CMD_CHANGE, n[0]);
+    c.flags = CHANGE_FREQUENCY;
+    c.target_mHz = mHz_of(n[1]);
+    c.ticks = ticks_of(n[2]);
+    return post(c);
+}
+
+Value sound_slide_duty(int argc, Value* args) {
+    EngineLock lock;
+    if (argc != 3) return kArgCount;
+    double n[3];
+    if (!read_numbers(argc, args, n)) return kType;
+    if (!within(n[0], 0, 3) || !(n[1] > 0 && n[1] < 100) || !within(n[2], 0, 65535)) return kRange;
+    AudioCommand c = command(CMD_CHANGE, n[0]);
+    c.flags = CHANGE_DUTY;
+    c.target_duty = static_cast<uint8_t>(n[1]);
+    c.ticks = ticks_of(n[2]);
+    return post(c);
+}
+
+Value sound_slide_noise(int argc, Value* args) {
+    EngineLock lock;
+    if (argc != 2) return kArgCount;
+    double n[2];
+    if (!read_numbers(argc, args, n)) return kType;
+    if (!(n[0] > 0 && n[0] <= 65535) || !within(n[1], 0, 65535)) return kRange;
+    AudioCommand c = command(CMD_CHANGE, kNoiseVoice);
+    c.flags = CHANGE_PERIOD;
+    c.target_period = static_cast<uint16_t>(n[0]);
+    c.ticks = ticks_of(n[1]);
+    return post(c);
+}
+
+void free_sample(const int8_t* data) { std::free(const_cast<int8_t*>(data)); }
+void free_music(const uint8_t* data) { std::free(const_cast<uint8_t*>(data)); }
+
+Value sound_load_sample(int argc, Value* args) {
+    EngineLock lock;
+    if (argc != 3) return kArgCount;
+    const BytesBuffer* buffer = bytes_buffer_of(args[2]);
+    if (!is_number(args[1]) || !buffer || !is_number(args[3])) return kType;
+    const double slot = std::trunc(as_number(args[1])), rate = std::trunc(as_number(args[3]));
+    if (!within(slot, 0, kSampleSlots - 1) || buffer->length == 0 || !(rate > 0 && rate <= 4294967295.0)) return kRange;
+    auto* copy = static_cast<int8_t*>(std::malloc(buffer->length));
+    if (!copy) return FALSE_VAL;
+    std::memcpy(copy, buffer->data, buffer->length);
+    g.engine.load_sample(static_cast<int>(slot), copy, buffer->length, static_cast<uint32_t>(rate), free_sample);
+    return TRUE_VAL;
+}
+
+Value sound_unload_sample(int argc, Value* args) {
+    EngineLock lock;
+    if (argc != 1) return kArgCount;
+    double n[1];
+    if (!read_numbers(argc, args, n)) return kType;
+    if (!within(n[0], 0, kSampleSlots - 1)) return kRange;
+    return make_bool(g.engine.unload_sample(static_cast<int>(n[0])));
+}
+
+Value sound_play_sample(int argc, Value* args) {
+    EngineLock lock;
+    if (argc != 4) return kArgCount;
+    double n[3];
+    bool loop = false;
+    if (!read_numbers(3, args, n) || !flag_of(args[4], &loop)) return kType;
+    if (!within(n[0], 5, 6) || !within(n[1], 0, kSampleSlots - 1) || !within(n[2], 0, 4294967295.0)) return kRange;
+    if (!g.engine.slot_loaded(static_cast<int>(n[1]))) return FALSE_VAL;
+    AudioCommand c = command(CMD_SAMPLE, n[0]);
+    c.slot = static_cast<uint8_t>(n[1]);
+    c.rate = static_cast<uint32_t>(n[2]);
+    c.loop = loop;
+    return post(c);
+}
+
+// The whole file of a unit path, at most the largest tune; null when it
+// cannot be read or is empty or larger.
+uint8_t* read_music_file(const char* path, uint32_t* length) {
+    std::string host;
+    if (unit_host_path(path, &host) != UnitPathStatus::Ok) return nullptr;
+    FILE* f = std::fopen(host.c_str(), "rb");
+    if (!f) return nullptr;
+    auto* data = static_cast<uint8_t*>(std::malloc(kMaxMusicBytes + 1));
+    size_t got = data ? std::fread(data, 1, kMaxMusicBytes + 1, f) : 0;
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (!data || failed || got == 0 || got > kMaxMusicBytes) {
+        std::free(data);
+        return nullptr;
+    }
+    *length = static_cast<uint32_t>(got);
+    return data;
+}
+
+Value sound_load_music(int argc, Value* args) {
+    EngineLock lock;
+    if (argc != 1) return kArgCount;
+    uint8_t* data = nullptr;
+    uint32_t length = 0;
+    if (const BytesBuffer* buffer = bytes_buffer_of(args[1])) {
+        if (buffer->length == 0 || buffer->length > kMaxMusicBytes) return FALSE_VAL;
+        data = static_cast<uint8_t*>(std::malloc(buffer->length));
+        if (!data) return FALSE_VAL;
+        std::memcpy(data, buffer->data, buffer->length);
+        length = buffer->length;
+    } else if (is_string(args[1])) {
+        data = read_music_file(as_cstring(args[1]), &length);
+        if (!data) return FALSE_VAL;
+    } else {
+        return kType;
+    }
+    if (g.engine.install_music(data, length, free_music)) return TRUE_VAL;
+    std::free(data);
+    return FALSE_VAL;
+}
+
+Value sound_unload_music(int argc, Value*) {
+    EngineLock lock;
+    if (argc != 0) return kArgCount;
+    return make_bool(g.engine.unload_music());
+}
+
+Value sound_play_music(int argc, Value* args) {
+    EngineLock lock;
+    if (argc > 1) return kArgCount;
+    bool loop = false;
+    if (argc == 1 && !flag_of(args[1], &loop)) return kType;
+    return make_bool(g.engine.play_music(argc == 1 ? loop : -1));
+}
+
+Value sound_seek_music(int argc, Value* args) {
+    EngineLock lock;
+    if (argc != 1) return kArgCount;
+    double n[1];
+    if (!read_numbers(argc, args, n)) return kType;
+    if (!(n[0] >= 0)) return kRange;
+    return make_bool(g.engine.seek_music(n[0] > 1e12 ? 1000000000000ULL : static_cast<uint64_t>(n[0])));
+}
+
+// The music controls without arguments that always succeed.
+template <void (AudioEngine::*control)()>
+Value music_control(int argc, Value*) {
+    EngineLock lock;
+    if (argc != 0) return kArgCount;
+    (g.engine.*control)();
+    return TRUE_VAL;
+}
+
+Value sound_set_music_volume(int argc, Value* args) {
+    EngineLock lock;
+    if (argc != 1) return kArgCount;
+    double n[1];
+    uint8_t volume;
+    if (!read_numbers(argc, args, n)) return kType;
+    if (!volume_of(n[0], &volume)) return kRange;
+    g.engine.set_music_volume(volume);
+    return TRUE_VAL;
+}
+
+Value sound_is_music_playing(int argc, Value*) {
+    EngineLock lock;
+    if (argc != 0) return kArgCount;
+    return make_bool(g.engine.music_playing());
+}
+
+Value sound_stop(int argc, Value* args) {
+    EngineLock lock;
+    if (argc != 1) return kArgCount;
+    double n[1];
+    if (!read_numbers(argc, args, n)) return kType;
+    if (!within(n[0], 0, kVoiceCount - 1)) return kRange;
+    return post(command(CMD_STOP, n[0]));
+}
+
+Value sound_stop_all(int argc, Value*) {
+    EngineLock lock;
+    if (argc != 0) return kArgCount;
+    return post(command(CMD_STOP_ALL, 0));
+}
+
+Value sound_set_volume(int argc, Value* args) {
+    EngineLock lock;
+    if (argc != 2) return kArgCount;
+    double n[2];
+    uint8_t volume;
+    if (!read_numbers(argc, args, n)) return kType;
+    if (!within(n[0], 0, kVoiceCount - 1) || !volume_of(n[1], &volume)) return kRange;
+    AudioCommand c = command(CMD_CHANGE, n[0]);
+    c.flags = CHANGE_VOLUME;
+    c.target_volume = volume;
+    return post(c);
+}
+
+Value sound_set_master_volume(int argc, Value* args) {
+    EngineLock lock;
+    if (argc != 1) return kArgCount;
+    double n[1];
+    uint8_t volume;
+    if (!read_numbers(argc, args, n)) return kType;
+    if (!volume_of(n[0], &volume)) return kRange;
+    AudioCommand c = command(CMD_MASTER, 0);
+    c.volume = volume;
+    return post(c);
+}
+
+Value sound_is_playing(int argc, Value* args) {
+    EngineLock lock;
+    if (argc != 1) return kArgCount;
+    double n[1];
+    if (!read_numbers(argc, args, n)) return kType;
+    if (!within(n[0], 0, kVoiceCount - 1)) return FALSE_VAL;
+    return make_bool(g.engine.voice_active(static_cast<int>(n[0])));
+}
+
+// The output rate from the environment, once per registration.
+void choose_rate() {
+    const char* text = std::getenv("KIVO_AUDIO_SAMPLE_RATE");
+    uint32_t rate = 22050;
+    if (text) {
+        const long value = std::strtol(text, nullptr, 10);
+        if (value == 22050 || value == 44100) rate = static_cast<uint32_t>(value);
+        else std::fprintf(stderr, "[Sound] KIVO_AUDIO_SAMPLE_RATE=%s ignored (use 22050 or 44100)\n", text);
+    }
+    // An open device keeps the rate it was opened with.
+    if (g.open || rate == g.rate) return;
+    g.rate = rate;
+    g.engine.set_rate(rate);
+    g.ready = false;
+}
+
+ObjModule* register_sound_module() {
+    choose_rate();
+    ObjString* name = copy_string("Sound");
+    push(make_obj(name));
+    ObjModule* module = new_module(name);
+    push(make_obj(module));
+    Table* t = &module->members;
+    define_native(t, "init", sound_init);
+    define_native(t, "close", sound_close);
+    define_native(t, "tone", sound_tone);
+    define_native(t, "pulse", sound_pulse);
+    define_native(t, "noise", sound_noise);
+    define_native(t, "fade", sound_fade);
+    define_native(t, "setRelease", sound_set_release);
+    define_native(t, "envelope", sound_envelope);
+    define_native(t, "vibrato", sound_vibrato);
+    define_native(t, "pwm", sound_pwm);
+    define_native(t, "tremolo", sound_tremolo);
+    define_native(t, "slideFreq", sound_slide_freq);
+    define_native(t, "slideDuty", sound_slide_duty);
+    define_native(t, "slideNoise", sound_slide_noise);
+    define_native(t, "loadSample", sound_load_sample);
+    define_native(t, "unloadSample", sound_unload_sample);
+    define_native(t, "playSample", sound_play_sample);
+    define_native(t, "loadMusic", sound_load_music);
+    define_native(t, "unloadMusic", sound_unload_music);
+    define_native(t, "playMusic", sound_play_music);
+    define_native(t, "seekMusic", sound_seek_music);
+    define_native(t, "stopMusic", music_control<&AudioEngine::stop_music>);
+    define_native(t, "pauseMusic", music_control<&AudioEngine::pause_music>);
+    define_native(t, "resumeMusic", music_control<&AudioEngine::resume_music>);
+    define_native(t, "setMusicVolume", sound_set_music_volume);
+    define_native(t, "isMusicPlaying", sound_is_music_playing);
+    define_native(t, "stop", sound_stop);
+    define_native(t, "stopAll", sound_stop_all);
+    define_native(t, "setVolume", sound_set_volume);
+    define_native(t, "setMasterVolume", sound_set_master_volume);
+    define_native(t, "isPlaying", sound_is_playing);
+    static const char* const kWaves[] = {"SQUARE", "TRIANGLE", "SAW", "PULSE", "SINE"};
+    for (int i = 0; i < 5; ++i) define_native_constant(t, kWaves[i], make_int(i));
+    static const char* const kNoises[] = {"NOISE_WHITE", "NOISE_PERIODIC", "NOISE_SHORT", "NOISE_DARK"};
+    for (int i = 0; i < 4; ++i) define_native_constant(t, kNoises[i], make_int(i));
+    define_native_constant(t, "S0", make_int(5));
+    define_native_constant(t, "S1", make_int(6));
+    define_native_constant(t, "MAX_VOLUME", make_int(255));
+    define_native_constant(t, "MAX_SAMPLES", make_int(kSampleSlots));
+    define_native_constant(t, "SAMPLE_RATE", make_int(static_cast<int32_t>(g.rate)));
+    drop(2);
+    return module;
+}
+
+// At free_vm: the device closes and the samples and the tune are released,
+// as Sound.close does.
+void reset_sound() {
+    close_device();
+    g.engine.reset();
+    g.ready = false;
+}
+
+const SubsystemModule kModules[] = {{"Sound", register_sound_module}};
+
+Subsystem make_subsystem() {
+    Subsystem s;
+    s.name = "sound";
+    s.modules = kModules;
+    s.module_count = 1;
+    s.reset = reset_sound;
+    s.shutdown = close_device;
+    return s;
+}
+
+}  // namespace
+
+const Subsystem& sound_subsystem() {
+    static const Subsystem subsystem = make_subsystem();
+    return subsystem;
+}
+
+AudioEngine& sound_engine() { return g.engine; }
+bool sound_device_open() { return g.open; }
