@@ -106,14 +106,6 @@ const Value kArgCount = make_error(ERR_INVALID_ARG_NUMBER);
 const Value kType = make_error(ERR_TYPE_MISMATCH);
 const Value kRange = make_error(ERR_INVALID_VALUE);
 
-Value post(const AudioCommand& c) { return make_bool(g.engine.post_command(c) == POST_QUEUED); }
-
-AudioCommand command(uint8_t type, double voice) {
-    AudioCommand c{};
-    c.type = type;
-    c.voice = static_cast<uint8_t>(voice);
-    return c;
-}
 
 // A boolean or an integer, non-zero meaning true.
 bool flag_of(Value v, bool* out) {
@@ -160,157 +152,174 @@ Value sound_close(int argc, Value*) {
     return TRUE_VAL;
 }
 
-Value sound_tone(int argc, Value* args) {
+// The natives that check their numbers and post one command. Each argument
+// has a rule; what passes is handed to the native's builder as numbers
+// (truncated toward zero, frequencies kept to the milli-hertz, clamped
+// volumes clamped).
+enum class Rule : uint8_t {
+    Range,   // lo <= x <= hi
+    Clamp,   // a volume: clamped to 0..255
+    Above,   // lo < x <= hi
+    Inside,  // lo < x < hi
+    Hertz,   // 0 < x <= 65535, fraction kept
+};
+
+struct ArgRule {
+    Rule rule;
+    double lo, hi;
+};
+
+struct PostedNative {
+    int min_args, max_args;
+    ArgRule args[6];
+    void (*build)(const double* n, AudioCommand* c);
+};
+
+constexpr ArgRule kVoice03 = {Rule::Range, 0, 3};
+constexpr ArgRule kVoice04 = {Rule::Range, 0, 4};
+constexpr ArgRule kVoice06 = {Rule::Range, 0, 6};
+constexpr ArgRule kMs = {Rule::Range, 0, 65535};
+constexpr ArgRule kByte = {Rule::Range, 0, 255};
+constexpr ArgRule kVolume = {Rule::Clamp, 0, 255};
+constexpr ArgRule kHertz = {Rule::Hertz, 0, 65535};
+constexpr ArgRule kDuty = {Rule::Inside, 0, 100};
+constexpr ArgRule kPeriod = {Rule::Above, 0, 65535};
+
+bool passes(const ArgRule& r, double* x) {
+    switch (r.rule) {
+    case Rule::Range: return *x >= r.lo && *x <= r.hi;
+    case Rule::Clamp:
+        if (std::isnan(*x)) return false;
+        *x = *x < 0 ? 0 : *x > 255 ? 255 : *x;
+        return true;
+    case Rule::Above:
+    case Rule::Hertz: return *x > r.lo && *x <= r.hi;
+    case Rule::Inside: return *x > r.lo && *x < r.hi;
+    }
+    return false;
+}
+
+template <const PostedNative& spec>
+Value posted_native(int argc, Value* args) {
     EngineLock lock;
-    if (argc < 3 || argc > 6) return kArgCount;
+    if (argc < spec.min_args || argc > spec.max_args) return kArgCount;
     double n[6] = {0, 0, 0, 0, 0, 0};
-    if (!read_numbers(argc, args, n, 1u << 1)) return kType;
-    uint8_t volume;
-    if (!within(n[0], 0, 3) || !(n[1] > 0 && n[1] <= 65535) || !volume_of(n[2], &volume) || !within(n[3], 0, 4) ||
-        !within(n[4], 0, 65535) || !within(n[5], 0, 255))
-        return kRange;
-    AudioCommand c = command(CMD_TONE, n[0]);
-    c.frequency_mHz = mHz_of(n[1]);
-    c.volume = volume;
-    c.waveform = static_cast<uint8_t>(n[3]);
-    c.duty = 50;
-    c.ticks = ticks_of(n[4]);
-    c.priority = static_cast<uint8_t>(n[5]);
-    return post(c);
+    for (int i = 0; i < argc; ++i) {
+        if (!is_number(args[i + 1])) return kType;
+        n[i] = spec.args[i].rule == Rule::Hertz ? as_number(args[i + 1]) : std::trunc(as_number(args[i + 1]));
+    }
+    for (int i = 0; i < argc; ++i)
+        if (!passes(spec.args[i], &n[i])) return kRange;
+    AudioCommand c{};
+    spec.build(n, &c);
+    return make_bool(g.engine.post_command(c) == POST_QUEUED);
 }
 
-Value sound_pulse(int argc, Value* args) {
-    EngineLock lock;
-    if (argc < 4 || argc > 6) return kArgCount;
-    double n[6] = {0, 0, 0, 0, 0, 0};
-    if (!read_numbers(argc, args, n, 1u << 1)) return kType;
-    uint8_t volume;
-    if (!within(n[0], 0, 3) || !(n[1] > 0 && n[1] <= 65535) || !volume_of(n[2], &volume) || !(n[3] > 0 && n[3] < 100) ||
-        !within(n[4], 0, 65535) || !within(n[5], 0, 255))
-        return kRange;
-    AudioCommand c = command(CMD_TONE, n[0]);
-    c.frequency_mHz = mHz_of(n[1]);
-    c.volume = volume;
-    c.waveform = WAVE_PULSE;
-    c.duty = static_cast<uint8_t>(n[3]);
-    c.ticks = ticks_of(n[4]);
-    c.priority = static_cast<uint8_t>(n[5]);
-    return post(c);
+uint8_t u8(double x) { return static_cast<uint8_t>(x); }
+uint16_t u16(double x) { return static_cast<uint16_t>(x); }
+
+void note_fields(const double* n, AudioCommand* c) {
+    c->type = CMD_TONE;
+    c->voice = u8(n[0]);
+    c->frequency_mHz = mHz_of(n[1]);
+    c->volume = u8(n[2]);
 }
 
-Value sound_noise(int argc, Value* args) {
-    EngineLock lock;
-    if (argc < 2 || argc > 5) return kArgCount;
-    double n[5] = {0, 0, 0, 0, 0};
-    if (!read_numbers(argc, args, n)) return kType;
-    uint8_t volume;
-    if (!volume_of(n[0], &volume) || !(n[1] > 0 && n[1] <= 65535) || !within(n[2], 0, 3) || !within(n[3], 0, 65535) ||
-        !within(n[4], 0, 255))
-        return kRange;
-    AudioCommand c = command(CMD_NOISE, kNoiseVoice);
-    c.volume = volume;
-    c.period = static_cast<uint16_t>(n[1]);
-    c.noise_kind = static_cast<uint8_t>(n[2]);
-    c.ticks = ticks_of(n[3]);
-    c.priority = static_cast<uint8_t>(n[4]);
-    return post(c);
-}
+constexpr PostedNative kTone = {3, 6, {kVoice03, kHertz, kVolume, {Rule::Range, 0, 4}, kMs, kByte},
+                                [](const double* n, AudioCommand* c) {
+                                    note_fields(n, c);
+                                    c->waveform = u8(n[3]);
+                                    c->duty = 50;
+                                    c->ticks = ticks_of(n[4]);
+                                    c->priority = u8(n[5]);
+                                }};
+constexpr PostedNative kPulse = {4, 6, {kVoice03, kHertz, kVolume, kDuty, kMs, kByte},
+                                 [](const double* n, AudioCommand* c) {
+                                     note_fields(n, c);
+                                     c->waveform = WAVE_PULSE;
+                                     c->duty = u8(n[3]);
+                                     c->ticks = ticks_of(n[4]);
+                                     c->priority = u8(n[5]);
+                                 }};
+constexpr PostedNative kNoise = {2, 5, {kVolume, kPeriod, {Rule::Range, 0, 3}, kMs, kByte},
+                                 [](const double* n, AudioCommand* c) {
+                                     c->type = CMD_NOISE;
+                                     c->voice = kNoiseVoice;
+                                     c->volume = u8(n[0]);
+                                     c->period = u16(n[1]);
+                                     c->noise_kind = u8(n[2]);
+                                     c->ticks = ticks_of(n[3]);
+                                     c->priority = u8(n[4]);
+                                 }};
+constexpr PostedNative kFade = {3, 3, {kVoice04, kByte, kMs}, [](const double* n, AudioCommand* c) {
+                                    c->type = CMD_CHANGE;
+                                    c->voice = u8(n[0]);
+                                    c->flags = CHANGE_VOLUME;
+                                    c->target_volume = u8(n[1]);
+                                    c->ticks = ticks_of(n[2]);
+                                }};
+constexpr PostedNative kSetRelease = {2, 2, {kVoice04, kMs}, [](const double* n, AudioCommand* c) {
+                                          c->type = CMD_RELEASE;
+                                          c->voice = u8(n[0]);
+                                          c->ticks = ticks_of(n[1]);
+                                      }};
+constexpr PostedNative kEnvelope = {5, 5, {kVoice04, kMs, kMs, kByte, kMs}, [](const double* n, AudioCommand* c) {
+                                        c->type = CMD_ENVELOPE;
+                                        c->voice = u8(n[0]);
+                                        c->ticks = ticks_of(n[1]);
+                                        c->target_period = ticks_of(n[2]);
+                                        c->volume = u8(n[3]);
+                                        c->period = ticks_of(n[4]);
+                                    }};
 
-Value sound_fade(int argc, Value* args) {
-    EngineLock lock;
-    if (argc != 3) return kArgCount;
-    double n[3];
-    if (!read_numbers(argc, args, n)) return kType;
-    if (!within(n[0], 0, 4) || !within(n[1], 0, 255) || !within(n[2], 0, 65535)) return kRange;
-    AudioCommand c = command(CMD_CHANGE, n[0]);
-    c.flags = CHANGE_VOLUME;
-    c.target_volume = static_cast<uint8_t>(n[1]);
-    c.ticks = ticks_of(n[2]);
-    return post(c);
+template <uint8_t type>
+void modulator_fields(const double* n, AudioCommand* c) {
+    c->type = type;
+    c->voice = u8(n[0]);
+    c->volume = u8(n[1]);
+    c->duty = u8(n[2]);
+    c->ticks = ticks_of(n[3]);
 }
+constexpr PostedNative kVibrato = {3, 4, {kVoice03, kByte, kByte, kMs}, modulator_fields<CMD_VIBRATO>};
+constexpr PostedNative kPwm = {3, 4, {kVoice03, kByte, kByte, kMs}, modulator_fields<CMD_PWM>};
+constexpr PostedNative kTremolo = {3, 4, {kVoice04, kByte, kByte, kMs}, modulator_fields<CMD_TREMOLO>};
 
-Value sound_set_release(int argc, Value* args) {
-    EngineLock lock;
-    if (argc != 2) return kArgCount;
-    double n[2];
-    if (!read_numbers(argc, args, n)) return kType;
-    if (!within(n[0], 0, 4) || !within(n[1], 0, 65535)) return kRange;
-    AudioCommand c = command(CMD_RELEASE, n[0]);
-    c.ticks = ticks_of(n[1]);
-    return post(c);
-}
-
-Value sound_envelope(int argc, Value* args) {
-    EngineLock lock;
-    if (argc != 5) return kArgCount;
-    double n[5];
-    if (!read_numbers(argc, args, n)) return kType;
-    if (!within(n[0], 0, 4) || !within(n[1], 0, 65535) || !within(n[2], 0, 65535) || !within(n[3], 0, 255) ||
-        !within(n[4], 0, 65535))
-        return kRange;
-    AudioCommand c = command(CMD_ENVELOPE, n[0]);
-    c.ticks = ticks_of(n[1]);
-    c.target_period = ticks_of(n[2]);
-    c.volume = static_cast<uint8_t>(n[3]);
-    c.period = ticks_of(n[4]);
-    return post(c);
-}
-
-Value modulator(int argc, Value* args, uint8_t type, double last_voice) {
-    EngineLock lock;
-    if (argc < 3 || argc > 4) return kArgCount;
-    double n[4] = {0, 0, 0, 0};
-    if (!read_numbers(argc, args, n)) return kType;
-    if (!within(n[0], 0, last_voice) || !within(n[1], 0, 255) || !within(n[2], 0, 255) || !within(n[3], 0, 65535))
-        return kRange;
-    AudioCommand c = command(type, n[0]);
-    c.volume = static_cast<uint8_t>(n[1]);
-    c.duty = static_cast<uint8_t>(n[2]);
-    c.ticks = ticks_of(n[3]);
-    return post(c);
-}
-Value sound_vibrato(int argc, Value* args) { return modulator(argc, args, CMD_VIBRATO, 3); }
-Value sound_pwm(int argc, Value* args) { return modulator(argc, args, CMD_PWM, 3); }
-Value sound_tremolo(int argc, Value* args) { return modulator(argc, args, CMD_TREMOLO, 4); }
-
-Value sound_slide_freq(int argc, Value* args) {
-    EngineLock lock;
-    if (argc != 3) return kArgCount;
-    double n[3];
-    if (!read_numbers(argc, args, n, 1u << 1)) return kType;
-    if (!within(n[0], 0, 3) || !(n[1] > 0 && n[1] <= 65535) || !within(n[2], 0, 65535)) return kRange;
-    AudioCommand c = command(CMD_CHANGE, n[0]);
-    c.flags = CHANGE_FREQUENCY;
-    c.target_mHz = mHz_of(n[1]);
-    c.ticks = ticks_of(n[2]);
-    return post(c);
-}
-
-Value sound_slide_duty(int argc, Value* args) {
-    EngineLock lock;
-    if (argc != 3) return kArgCount;
-    double n[3];
-    if (!read_numbers(argc, args, n)) return kType;
-    if (!within(n[0], 0, 3) || !(n[1] > 0 && n[1] < 100) || !within(n[2], 0, 65535)) return kRange;
-    AudioCommand c = command(CMD_CHANGE, n[0]);
-    c.flags = CHANGE_DUTY;
-    c.target_duty = static_cast<uint8_t>(n[1]);
-    c.ticks = ticks_of(n[2]);
-    return post(c);
-}
-
-Value sound_slide_noise(int argc, Value* args) {
-    EngineLock lock;
-    if (argc != 2) return kArgCount;
-    double n[2];
-    if (!read_numbers(argc, args, n)) return kType;
-    if (!(n[0] > 0 && n[0] <= 65535) || !within(n[1], 0, 65535)) return kRange;
-    AudioCommand c = command(CMD_CHANGE, kNoiseVoice);
-    c.flags = CHANGE_PERIOD;
-    c.target_period = static_cast<uint16_t>(n[0]);
-    c.ticks = ticks_of(n[1]);
-    return post(c);
-}
+constexpr PostedNative kSlideFreq = {3, 3, {kVoice03, kHertz, kMs}, [](const double* n, AudioCommand* c) {
+                                         c->type = CMD_CHANGE;
+                                         c->voice = u8(n[0]);
+                                         c->flags = CHANGE_FREQUENCY;
+                                         c->target_mHz = mHz_of(n[1]);
+                                         c->ticks = ticks_of(n[2]);
+                                     }};
+constexpr PostedNative kSlideDuty = {3, 3, {kVoice03, kDuty, kMs}, [](const double* n, AudioCommand* c) {
+                                         c->type = CMD_CHANGE;
+                                         c->voice = u8(n[0]);
+                                         c->flags = CHANGE_DUTY;
+                                         c->target_duty = u8(n[1]);
+                                         c->ticks = ticks_of(n[2]);
+                                     }};
+constexpr PostedNative kSlideNoise = {2, 2, {kPeriod, kMs}, [](const double* n, AudioCommand* c) {
+                                          c->type = CMD_CHANGE;
+                                          c->voice = kNoiseVoice;
+                                          c->flags = CHANGE_PERIOD;
+                                          c->target_period = u16(n[0]);
+                                          c->ticks = ticks_of(n[1]);
+                                      }};
+constexpr PostedNative kStop = {1, 1, {kVoice06}, [](const double* n, AudioCommand* c) {
+                                    c->type = CMD_STOP;
+                                    c->voice = u8(n[0]);
+                                }};
+constexpr PostedNative kStopAll = {0, 0, {}, [](const double*, AudioCommand* c) { c->type = CMD_STOP_ALL; }};
+constexpr PostedNative kSetVolume = {2, 2, {kVoice06, kVolume}, [](const double* n, AudioCommand* c) {
+                                         c->type = CMD_CHANGE;
+                                         c->voice = u8(n[0]);
+                                         c->flags = CHANGE_VOLUME;
+                                         c->target_volume = u8(n[1]);
+                                     }};
+constexpr PostedNative kSetMasterVolume = {1, 1, {kVolume}, [](const double* n, AudioCommand* c) {
+                                               c->type = CMD_MASTER;
+                                               c->volume = u8(n[0]);
+                                           }};
 
 void free_sample(const int8_t* data) { std::free(const_cast<int8_t*>(data)); }
 void free_music(const uint8_t* data) { std::free(const_cast<uint8_t*>(data)); }
@@ -346,11 +355,13 @@ Value sound_play_sample(int argc, Value* args) {
     if (!read_numbers(3, args, n) || !flag_of(args[4], &loop)) return kType;
     if (!within(n[0], 5, 6) || !within(n[1], 0, kSampleSlots - 1) || !within(n[2], 0, 4294967295.0)) return kRange;
     if (!g.engine.slot_loaded(static_cast<int>(n[1]))) return FALSE_VAL;
-    AudioCommand c = command(CMD_SAMPLE, n[0]);
+    AudioCommand c{};
+    c.type = CMD_SAMPLE;
+    c.voice = static_cast<uint8_t>(n[0]);
     c.slot = static_cast<uint8_t>(n[1]);
     c.rate = static_cast<uint32_t>(n[2]);
     c.loop = loop;
-    return post(c);
+    return make_bool(g.engine.post_command(c) == POST_QUEUED);
 }
 
 // The whole file of a unit path, at most the largest tune; null when it
@@ -443,46 +454,6 @@ Value sound_is_music_playing(int argc, Value*) {
     return make_bool(g.engine.music_playing());
 }
 
-Value sound_stop(int argc, Value* args) {
-    EngineLock lock;
-    if (argc != 1) return kArgCount;
-    double n[1];
-    if (!read_numbers(argc, args, n)) return kType;
-    if (!within(n[0], 0, kVoiceCount - 1)) return kRange;
-    return post(command(CMD_STOP, n[0]));
-}
-
-Value sound_stop_all(int argc, Value*) {
-    EngineLock lock;
-    if (argc != 0) return kArgCount;
-    return post(command(CMD_STOP_ALL, 0));
-}
-
-Value sound_set_volume(int argc, Value* args) {
-    EngineLock lock;
-    if (argc != 2) return kArgCount;
-    double n[2];
-    uint8_t volume;
-    if (!read_numbers(argc, args, n)) return kType;
-    if (!within(n[0], 0, kVoiceCount - 1) || !volume_of(n[1], &volume)) return kRange;
-    AudioCommand c = command(CMD_CHANGE, n[0]);
-    c.flags = CHANGE_VOLUME;
-    c.target_volume = volume;
-    return post(c);
-}
-
-Value sound_set_master_volume(int argc, Value* args) {
-    EngineLock lock;
-    if (argc != 1) return kArgCount;
-    double n[1];
-    uint8_t volume;
-    if (!read_numbers(argc, args, n)) return kType;
-    if (!volume_of(n[0], &volume)) return kRange;
-    AudioCommand c = command(CMD_MASTER, 0);
-    c.volume = volume;
-    return post(c);
-}
-
 Value sound_is_playing(int argc, Value* args) {
     EngineLock lock;
     if (argc != 1) return kArgCount;
@@ -517,18 +488,18 @@ ObjModule* register_sound_module() {
     Table* t = &module->members;
     define_native(t, "init", sound_init);
     define_native(t, "close", sound_close);
-    define_native(t, "tone", sound_tone);
-    define_native(t, "pulse", sound_pulse);
-    define_native(t, "noise", sound_noise);
-    define_native(t, "fade", sound_fade);
-    define_native(t, "setRelease", sound_set_release);
-    define_native(t, "envelope", sound_envelope);
-    define_native(t, "vibrato", sound_vibrato);
-    define_native(t, "pwm", sound_pwm);
-    define_native(t, "tremolo", sound_tremolo);
-    define_native(t, "slideFreq", sound_slide_freq);
-    define_native(t, "slideDuty", sound_slide_duty);
-    define_native(t, "slideNoise", sound_slide_noise);
+    define_native(t, "tone", posted_native<kTone>);
+    define_native(t, "pulse", posted_native<kPulse>);
+    define_native(t, "noise", posted_native<kNoise>);
+    define_native(t, "fade", posted_native<kFade>);
+    define_native(t, "setRelease", posted_native<kSetRelease>);
+    define_native(t, "envelope", posted_native<kEnvelope>);
+    define_native(t, "vibrato", posted_native<kVibrato>);
+    define_native(t, "pwm", posted_native<kPwm>);
+    define_native(t, "tremolo", posted_native<kTremolo>);
+    define_native(t, "slideFreq", posted_native<kSlideFreq>);
+    define_native(t, "slideDuty", posted_native<kSlideDuty>);
+    define_native(t, "slideNoise", posted_native<kSlideNoise>);
     define_native(t, "loadSample", sound_load_sample);
     define_native(t, "unloadSample", sound_unload_sample);
     define_native(t, "playSample", sound_play_sample);
@@ -541,10 +512,10 @@ ObjModule* register_sound_module() {
     define_native(t, "resumeMusic", music_control<&AudioEngine::resume_music>);
     define_native(t, "setMusicVolume", sound_set_music_volume);
     define_native(t, "isMusicPlaying", sound_is_music_playing);
-    define_native(t, "stop", sound_stop);
-    define_native(t, "stopAll", sound_stop_all);
-    define_native(t, "setVolume", sound_set_volume);
-    define_native(t, "setMasterVolume", sound_set_master_volume);
+    define_native(t, "stop", posted_native<kStop>);
+    define_native(t, "stopAll", posted_native<kStopAll>);
+    define_native(t, "setVolume", posted_native<kSetVolume>);
+    define_native(t, "setMasterVolume", posted_native<kSetMasterVolume>);
     define_native(t, "isPlaying", sound_is_playing);
     static const char* const kWaves[] = {"SQUARE", "TRIANGLE", "SAW", "PULSE", "SINE"};
     for (int i = 0; i < 5; ++i) define_native_constant(t, kWaves[i], make_int(i));

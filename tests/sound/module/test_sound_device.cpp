@@ -58,6 +58,16 @@ TEST_F(SoundDevice, ShuttingSdlDownClosesTheDeviceAndInitReopensIt) {
     EXPECT_TRUE(eventually("isPlaying", {I(1)}));
 }
 
+TEST_F(SoundDevice, InitIsFalseWhenSdlAudioCannotStart) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    EXPECT_TRUE(is_false(snd("init")));
+    EXPECT_FALSE(sound_device_open());
+    // The engine still takes commands; they wait for a device.
+    EXPECT_TRUE(is_true(snd("tone", {I(0), I(440), I(100)})));
+    EXPECT_EQ(sound_engine().queued(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
 TEST_F(SoundDevice, NativesChangeTheEngineWhileTheAudioThreadRenders) {
     std::ifstream in(std::string(KIVO_SOUND_DATA) + "/loop.kmu", std::ios::binary);
     const Value tune = bytes(std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {}));
