@@ -144,3 +144,14 @@ struct EventLog {
             this);
     }
 };
+
+// An engine with a fixture tune installed (not started) and its event log.
+struct LoggedTune {
+    TestEngine e;
+    EventLog log;
+    bool installed;
+    explicit LoggedTune(const std::string& name, uint32_t rate = 22050) : e(rate) {
+        log.attach(e.engine.get());
+        installed = install(e.engine.get(), read_fixture(name + ".kmu"));
+    }
+};

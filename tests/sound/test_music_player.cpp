@@ -60,10 +60,10 @@ TEST(MusicPlayer, HeaderRulesRefuseWhatCannotBeRead) {
 TEST(MusicPlayer, EventsFallOnTheirScheduledSamples) {
     for (const char* name : {"schedule", "durations", "instruments"}) {
         for (uint32_t rate : {22050u, 44100u}) {
-            TestEngine e(rate);
-            EventLog log;
-            log.attach(e.engine.get());
-            ASSERT_TRUE(install(e.engine.get(), read_fixture(std::string(name) + ".kmu"))) << name;
+            LoggedTune t(name, rate);
+            auto& e = t.e;
+            auto& log = t.log;
+            ASSERT_TRUE(t.installed) << name;
             ASSERT_TRUE(e->play_music(-1));
             const std::vector<ScheduledEvent> want = read_schedule(std::string(name) + ".schedule", rate);
             ASSERT_FALSE(want.empty());
@@ -86,10 +86,10 @@ TEST(MusicPlayer, TickLengthAndDurationCodeSetTheWait) {
 }
 
 TEST(MusicPlayer, LoopsBackToItsLoopOffset) {
-    TestEngine e;
-    EventLog log;
-    log.attach(e.engine.get());
-    ASSERT_TRUE(install(e.engine.get(), read_fixture("loop.kmu")));
+    LoggedTune t("loop");
+    auto& e = t.e;
+    auto& log = t.log;
+    ASSERT_TRUE(t.installed);
     e->play_music(-1);
     const std::vector<ScheduledEvent> want = read_schedule("loop.schedule", 22050);
     e.fill_callbacks(static_cast<int>(want.back().sample) + 1);
@@ -223,10 +223,10 @@ TEST(MusicPlayer, SeekPositionsAtTheTargetSample) {
     const std::vector<ScheduledEvent> want = read_schedule("schedule.schedule", 22050);
     // Half way between the fourth and fifth events, 1000 ms = 22050 samples.
     for (bool was_playing : {false, true}) {
-        TestEngine e;
-        EventLog log;
-        log.attach(e.engine.get());
-        ASSERT_TRUE(install(e.engine.get(), read_fixture("schedule.kmu")));
+        LoggedTune t("schedule");
+        auto& e = t.e;
+        auto& log = t.log;
+        ASSERT_TRUE(t.installed);
         if (was_playing) e->play_music(-1);
         ASSERT_TRUE(e->seek_music(1000));
         // Stopped before: paused at the position; playing: playing on.
@@ -257,10 +257,10 @@ TEST(MusicPlayer, SeekPositionsAtTheTargetSample) {
 }
 
 TEST(MusicPlayer, PauseStopsTheNotesAndResumeGoesOnWhereItWas) {
-    TestEngine e;
-    EventLog log;
-    log.attach(e.engine.get());
-    ASSERT_TRUE(install(e.engine.get(), read_fixture("schedule.kmu")));
+    LoggedTune t("schedule");
+    auto& e = t.e;
+    auto& log = t.log;
+    ASSERT_TRUE(t.installed);
     e->play_music(-1);
     e.fill(5000);
     e->pause_music();
