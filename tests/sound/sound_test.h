@@ -78,6 +78,10 @@ struct TestEngine {
         engine->set_rate(rate);
         engine->reset();
     }
+    // Gives back the tune and the samples the test installed.
+    ~TestEngine() { engine->reset(); }
+    TestEngine(const TestEngine&) = delete;
+    TestEngine& operator=(const TestEngine&) = delete;
     AudioEngine* operator->() { return engine.get(); }
     void post(const AudioCommand& c) { ASSERT_EQ(engine->post_command(c), POST_QUEUED); }
     std::vector<int16_t> fill(int count) {
