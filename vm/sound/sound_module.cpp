@@ -80,23 +80,20 @@ private:
     SDL_AudioDeviceID device_ = 0;
 };
 
-// Arguments: slots[1..argc]. Numbers are truncated toward zero unless the
-// argument's bit is in keep_fraction; false when one is not a number.
-bool read_numbers(int argc, const Value* slots, double* out, unsigned keep_fraction = 0) {
+// Arguments: slots[1..argc], truncated toward zero; false when one is not a number.
+bool read_numbers(int argc, const Value* slots, double* out) {
     for (int i = 0; i < argc; ++i) {
-        const Value v = slots[i + 1];
-        if (!is_number(v)) return false;
-        const double d = as_number(v);
-        out[i] = (keep_fraction >> i) & 1 ? d : std::trunc(d);
+        if (!is_number(slots[i + 1])) return false;
+        out[i] = std::trunc(as_number(slots[i + 1]));
     }
     return true;
 }
 
 bool within(double x, double lo, double hi) { return x >= lo && x <= hi; }
-// A clamped volume; NaN is no volume at all.
-bool volume_of(double x, uint8_t* out) {
-    if (std::isnan(x)) return false;
-    *out = static_cast<uint8_t>(x < 0 ? 0 : x > 255 ? 255 : x);
+// Volumes are clamped to 0..255; NaN is no volume at all.
+bool clamp_volume(double* x) {
+    if (std::isnan(*x)) return false;
+    *x = *x < 0 ? 0 : *x > 255 ? 255 : *x;
     return true;
 }
 uint16_t ticks_of(double ms) { return ms_to_ticks(static_cast<uint64_t>(ms)); }
@@ -105,7 +102,6 @@ uint32_t mHz_of(double hz) { return static_cast<uint32_t>(std::nearbyint(hz * 10
 const Value kArgCount = make_error(ERR_INVALID_ARG_NUMBER);
 const Value kType = make_error(ERR_TYPE_MISMATCH);
 const Value kRange = make_error(ERR_INVALID_VALUE);
-
 
 // A boolean or an integer, non-zero meaning true.
 bool flag_of(Value v, bool* out) {
@@ -188,10 +184,7 @@ constexpr ArgRule kPeriod = {Rule::Above, 0, 65535};
 bool passes(const ArgRule& r, double* x) {
     switch (r.rule) {
     case Rule::Range: return *x >= r.lo && *x <= r.hi;
-    case Rule::Clamp:
-        if (std::isnan(*x)) return false;
-        *x = *x < 0 ? 0 : *x > 255 ? 255 : *x;
-        return true;
+    case Rule::Clamp: return clamp_volume(x);
     case Rule::Above:
     case Rule::Hertz: return *x > r.lo && *x <= r.hi;
     case Rule::Inside: return *x > r.lo && *x < r.hi;
@@ -441,10 +434,9 @@ Value sound_set_music_volume(int argc, Value* args) {
     EngineLock lock;
     if (argc != 1) return kArgCount;
     double n[1];
-    uint8_t volume;
     if (!read_numbers(argc, args, n)) return kType;
-    if (!volume_of(n[0], &volume)) return kRange;
-    g.engine.set_music_volume(volume);
+    if (!clamp_volume(&n[0])) return kRange;
+    g.engine.set_music_volume(static_cast<uint8_t>(n[0]));
     return TRUE_VAL;
 }
 
