@@ -262,7 +262,8 @@ void TMcpBridge::HandleMessage(std::string_view line) {
     }
     try {
         data = Json::parse(line);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
+        // Also a number too large for a double.
         Log("parse error: " + LogSafe(e.what()));
         SendError(nullptr, -32700, "Parse error");
         return;
