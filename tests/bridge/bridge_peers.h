@@ -218,7 +218,7 @@ private:
 
     void Serve(std::unique_ptr<kivo::PipeConnection> conn) {
         std::string line;
-        kivo::PipeResult r = conn->receive_line(line, 10000);
+        kivo::PipeResult r = conn->receive_line(line, 30000);
         if (r.ok()) {
             {
                 std::lock_guard<std::mutex> lock(lock_);

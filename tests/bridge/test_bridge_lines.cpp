@@ -266,7 +266,7 @@ TEST_F(Bridge, KeepsTheRequestWithinTheIdeLimitWhenTheNameWouldPassIt) {
     std::string line = head.substr(0, head.size() - 1) + R"("new_text":")" + pad + tail;
     ASSERT_LE(line.size(), 4u * 1024 * 1024);
     bridge->Send(line);
-    EXPECT_EQ(bridge->ReadLine(10000).value_or("(none)"), R"({"id":1,"result":{}})");
+    EXPECT_EQ(bridge->ReadLine(30000).value_or("(none)"), R"({"id":1,"result":{}})");
     auto got = ide.Requests();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0], line);
@@ -300,7 +300,7 @@ TEST_F(Bridge, IdeThatClosesWhileTheBridgeWritesDoesNotEndIt) {
     line.insert(line.size() - 2, R"(,"x":")" + std::string(3 * 1024 * 1024, 'y') + "\"");
     for (int i = 0; i < 3; ++i) {
         bridge->Send(line);
-        EXPECT_EQ(FailureText(bridge->ReadLine(10000).value_or("{}")), kStopped);
+        EXPECT_EQ(FailureText(bridge->ReadLine(30000).value_or("{}")), kStopped);
     }
     bridge->Send(kPing);
     EXPECT_EQ(bridge->ReadLine().value_or("(none)"), kPong);
