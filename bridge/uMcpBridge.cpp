@@ -360,20 +360,24 @@ void TMcpBridge::HandleToolsCall(const Json& id, const Json* params, std::string
     call->toolName = std::move(toolName);
     call->requestLine = std::move(request);
 
+    // Listed before it starts, so the list owns it while it runs.
+    calls_.push_back(std::move(call));
+    TCallThread& started = *calls_.back();
     pthread_attr_t attr;
     pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, kCallStackSize);
-    running_.fetch_add(1);
-    int rc = pthread_create(&call->thread, &attr, &TCallThread::Execute, call.get());
+    int rc = pthread_attr_setstacksize(&attr, callStackSize_);
+    if (rc == 0) {
+        running_.fetch_add(1);
+        rc = pthread_create(&started.thread, &attr, &TCallThread::Execute, &started);
+        if (rc != 0) running_.fetch_sub(1);
+    }
     pthread_attr_destroy(&attr);
     if (rc != 0) {
-        running_.fetch_sub(1);
         std::string why = std::strerror(rc);
-        Log("tools/call " + LogSafe(call->toolName) + ": cannot start a thread: " + why);
+        Log("tools/call " + LogSafe(started.toolName) + ": cannot start a thread: " + why);
+        calls_.pop_back();
         SendError(id, -32603, "Internal error: cannot start a thread for the call: " + why);
-        return;
     }
-    calls_.push_back(std::move(call));
 }
 
 void TMcpBridge::RunCall(TCallThread& call) {

@@ -99,6 +99,9 @@ public:
 
     void Log(std::string_view text);
 
+    // For the tests: a stack the system refuses makes starting a call fail.
+    void SetCallStackSize(std::size_t bytes) { callStackSize_ = bytes; }
+
     int RunningCalls() const { return running_.load(); }
     const std::string& ClientName() const { return clientName_; }
 
@@ -127,6 +130,7 @@ private:
     const std::string pipePath_;
     const std::string logPath_;
     std::string clientName_;
+    std::size_t callStackSize_ = kCallStackSize;
 
     std::mutex outputLock_;
     std::atomic<int> running_{0};
