@@ -40,8 +40,10 @@ QString ResolveInside(const QString& folder, const QString& stored) {
         if (segment == "..") return {};
         parts << segment;
     }
+    // No node stands for the project folder itself.
+    if (parts.isEmpty()) return {};
     const QString root = QDir::cleanPath(QDir(folder).absolutePath());
-    const QString full = parts.isEmpty() ? root : (root == "/" ? root : root + '/') + parts.join('/');
+    const QString full = (root == "/" ? root : root + '/') + parts.join('/');
     return staysInside(root, full) ? full : QString();
 }
 

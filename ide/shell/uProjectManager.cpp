@@ -115,8 +115,21 @@ bool IsTextDocumentName(const QString& fileName) {
 
 bool MoveToRecycleBin(const QString& path) {
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    // moveToTrash fails on volumes without a trash folder: then the file stays.
-    QFile::moveToTrash(absolute);
+    // Where no trash folder can be made, Qt moves the file into "files" below
+    // the working folder and calls that success: make sure the user's Trash
+    // exists first, and take back a file that went astray all the same.
+    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash";
+    if (!QDir().mkpath(trash + "/files") || !QDir().mkpath(trash + "/info")) return false;
+    QString inTrash;
+    if (!QFile::moveToTrash(absolute, &inTrash)) return false;
+    if (!QDir::isAbsolutePath(inTrash)) {
+        const QString info = QFileInfo(QFileInfo(inTrash).path()).path() + "/info/" + QFileInfo(inTrash).fileName() +
+                             ".trashinfo";
+        QFile::remove(info);
+        if (QFileInfo(inTrash).isDir()) QDir().rename(inTrash, absolute);
+        else QFile::rename(inTrash, absolute);
+        return false;
+    }
     const QFileInfo after(absolute);
     return !after.exists() && !after.isSymLink();
 }

@@ -183,7 +183,8 @@ QString TProjectManager::deleteTree(TProjectNode* node, bool useRecycleBin) {
             if (!error.isEmpty()) return error;
         }
         if (onDisk && QFileInfo(node->FullPath).isDir()) QDir().rmdir(node->FullPath);
-    } else if (onDisk && existsOnDisk(node->FullPath)) {
+    } else if (onDisk && existsOnDisk(node->FullPath) && !(info.isDir() && !info.isSymLink())) {
+        // (a file node never takes a directory with it)
         if (useRecycleBin) {
             // A file that cannot go to the Trash is not deleted for good
             // without the user's say.
