@@ -39,7 +39,8 @@ std::int32_t Int(const Json& obj, const char* key, std::int32_t fallback) {
 
 double Float(const Json& obj, const char* key, double fallback) {
     const Json* m = Member(obj, key);
-    return m && m->is_number() ? m->get<double>() : fallback;
+    // 1e999 reads as infinity, which JSON cannot write back.
+    return m && m->is_number() && std::isfinite(m->get<double>()) ? m->get<double>() : fallback;
 }
 
 bool Bool(const Json& obj, const char* key, bool fallback) {

@@ -16,6 +16,7 @@ const Json* Member(const Json& obj, const char* key);
 std::optional<std::int64_t> AsInt64(const Json& value);
 std::int32_t Int(const Json& obj, const char* key, std::int32_t fallback);
 std::int64_t Int64(const Json& obj, const char* key, std::int64_t fallback);
+// Any finite JSON number.
 double Float(const Json& obj, const char* key, double fallback);
 bool Bool(const Json& obj, const char* key, bool fallback);
 QString String(const Json& obj, const char* key, const QString& fallback);

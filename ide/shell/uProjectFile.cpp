@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <climits>
+#include <vector>
 
 using JsonMembers::Json;
 using JsonMembers::Utf8;
@@ -16,6 +17,60 @@ namespace jm = JsonMembers;
 namespace {
 // Folders nest at most this deep: the tree is walked recursively everywhere.
 constexpr int kMaxNodeDepth = 200;
+
+// One metadata member of a kind: its key, its field and the reader's default
+// when the member is absent or of another JSON type. Keys in the written order.
+struct MetaMember {
+    const char* key;
+    std::int32_t TProjectNode::*integer;
+    double TProjectNode::*real;
+    bool TProjectNode::*flag;
+    double fallback;
+};
+
+constexpr MetaMember Int(const char* key, std::int32_t TProjectNode::*field, double fallback) {
+    return {key, field, nullptr, nullptr, fallback};
+}
+constexpr MetaMember Real(const char* key, double TProjectNode::*field) { return {key, nullptr, field, nullptr, 1.0}; }
+constexpr MetaMember Flag(const char* key, bool TProjectNode::*field, bool fallback) {
+    return {key, nullptr, nullptr, field, fallback ? 1.0 : 0.0};
+}
+
+using N = TProjectNode;
+const std::vector<MetaMember> kCodeMeta = {Flag("IsASTDirty", &N::IsASTDirty, true)};
+const std::vector<MetaMember> kImageMeta = {Int("Width", &N::Width, 0), Int("Height", &N::Height, 0),
+                                            Int("PaletteOption", &N::PaletteOption, 1),
+                                            Flag("SaveToData", &N::SaveToData, false)};
+const std::vector<MetaMember> kSpriteMeta = {
+    Int("SpriteAlignment", &N::SpriteAlignment, 0), Real("ZoomFactor", &N::ZoomFactor),
+    Int("BackgroundColor", &N::BackgroundColor, 0), Int("GridWidth", &N::GridWidth, 16),
+    Int("GridHeight", &N::GridHeight, 16),          Int("PanX", &N::PanX, 0),
+    Int("PanY", &N::PanY, 0),                       Flag("IsTransparent", &N::IsTransparent, false),
+    Int("FPS", &N::FPS, 15),                        Int("CellSize", &N::CellSize, 16),
+    Int("EditMode", &N::EditMode, 0),               Flag("AnimationStatic", &N::AnimationStatic, true),
+    Int("AnimationPosition", &N::AnimationPosition, 1), Int("ImageNodeID", &N::ImageNodeID, -1)};
+const std::vector<MetaMember> kTilemapMeta = {
+    Int("TilemapMode", &N::TilemapMode, 0), Int("TilesetNodeID", &N::TilesetNodeID, -1),
+    Int("MapWidth", &N::MapWidth, 20),      Int("MapHeight", &N::MapHeight, 15),
+    Int("TileWidth", &N::TileWidth, 16),    Int("TileHeight", &N::TileHeight, 16),
+    Int("BackgroundColor", &N::BackgroundColor, 0), Real("ZoomFactor", &N::ZoomFactor),
+    Flag("ShowGrid", &N::ShowGrid, true)};
+const std::vector<MetaMember> kMusicMeta = {Int("TickMs", &N::TickMs, 72), Int("Volume", &N::Volume, 185),
+                                            Flag("LoopEnabled", &N::LoopEnabled, true),
+                                            Int("LoopStartEvent", &N::LoopStartEvent, 0),
+                                            Real("ZoomFactor", &N::ZoomFactor)};
+
+const std::vector<MetaMember>& metadataOf(TProjectNodeType kind) {
+    static const std::vector<MetaMember> none;
+    switch (kind) {
+    case pntCode: return kCodeMeta;
+    case pntImage: return kImageMeta;
+    case pntSprite: return kSpriteMeta;
+    case pntTilemap: return kTilemapMeta;
+    case pntMusic: return kMusicMeta;
+    default: return none;
+    }
+}
 
 bool nestsTooDeep(const Json& nodes, int depth) {
     if (!nodes.is_array()) return false;
@@ -37,52 +92,11 @@ Json TProjectManager::NodeToJson(const TProjectNode* node) const {
     obj["filesize"] = node->FileSize;
     obj["nodetype"] = std::int32_t(node->NodeType);
     Json meta = Json::object();
-    switch (node->NodeType) {
-    case pntCode:
-        meta["IsASTDirty"] = true;
-        break;
-    case pntImage:
-        meta["Width"] = node->Width;
-        meta["Height"] = node->Height;
-        meta["PaletteOption"] = node->PaletteOption;
-        meta["SaveToData"] = node->SaveToData;
-        break;
-    case pntSprite:
-        meta["SpriteAlignment"] = node->SpriteAlignment;
-        meta["ZoomFactor"] = node->ZoomFactor;
-        meta["BackgroundColor"] = node->BackgroundColor;
-        meta["GridWidth"] = node->GridWidth;
-        meta["GridHeight"] = node->GridHeight;
-        meta["PanX"] = node->PanX;
-        meta["PanY"] = node->PanY;
-        meta["IsTransparent"] = node->IsTransparent;
-        meta["FPS"] = node->FPS;
-        meta["CellSize"] = node->CellSize;
-        meta["EditMode"] = node->EditMode;
-        meta["AnimationStatic"] = node->AnimationStatic;
-        meta["AnimationPosition"] = node->AnimationPosition;
-        meta["ImageNodeID"] = node->ImageNodeID;
-        break;
-    case pntTilemap:
-        meta["TilemapMode"] = node->TilemapMode;
-        meta["TilesetNodeID"] = node->TilesetNodeID;
-        meta["MapWidth"] = node->MapWidth;
-        meta["MapHeight"] = node->MapHeight;
-        meta["TileWidth"] = node->TileWidth;
-        meta["TileHeight"] = node->TileHeight;
-        meta["BackgroundColor"] = node->BackgroundColor;
-        meta["ZoomFactor"] = node->ZoomFactor;
-        meta["ShowGrid"] = node->ShowGrid;
-        break;
-    case pntMusic:
-        meta["TickMs"] = node->TickMs;
-        meta["Volume"] = node->Volume;
-        meta["LoopEnabled"] = node->LoopEnabled;
-        meta["LoopStartEvent"] = node->LoopStartEvent;
-        meta["ZoomFactor"] = node->ZoomFactor;
-        break;
-    default:
-        break;
+    for (const MetaMember& m : metadataOf(node->NodeType)) {
+        if (m.integer) meta[m.key] = node->*m.integer;
+        else if (m.real) meta[m.key] = node->*m.real;
+        // A code node always writes IsASTDirty true: a project read is parsed anew.
+        else meta[m.key] = m.flag == &TProjectNode::IsASTDirty || node->*m.flag;
     }
     obj["metadata"] = std::move(meta);
     if (!node->Children.empty()) obj["children"] = NodesToJson(node->Children);
@@ -221,54 +235,12 @@ std::unique_ptr<TProjectNode> TProjectManager::nodeFromJson(const Json& object, 
     static const Json empty = Json::object();
     const Json* found = jm::Member(object, "metadata");
     const Json& meta = found && found->is_object() ? *found : empty;
-    switch (node->NodeType) {
-    case pntCode:
-        node->IsASTDirty = jm::Bool(meta, "IsASTDirty", true);
-        break;
-    case pntImage:
-        node->Width = jm::Int(meta, "Width", 0);
-        node->Height = jm::Int(meta, "Height", 0);
-        node->PaletteOption = jm::Int(meta, "PaletteOption", 1);
-        node->SaveToData = jm::Bool(meta, "SaveToData", false);
-        break;
-    case pntSprite:
-        node->Regions.clear();
-        node->SpriteAlignment = jm::Int(meta, "SpriteAlignment", 0);
-        node->ZoomFactor = jm::Float(meta, "ZoomFactor", 1.0);
-        node->BackgroundColor = jm::Int(meta, "BackgroundColor", 0);
-        node->GridWidth = jm::Int(meta, "GridWidth", 16);
-        node->GridHeight = jm::Int(meta, "GridHeight", 16);
-        node->PanX = jm::Int(meta, "PanX", 0);
-        node->PanY = jm::Int(meta, "PanY", 0);
-        node->IsTransparent = jm::Bool(meta, "IsTransparent", false);
-        node->FPS = jm::Int(meta, "FPS", 15);
-        node->CellSize = jm::Int(meta, "CellSize", 16);
-        node->EditMode = jm::Int(meta, "EditMode", 0);
-        node->AnimationStatic = jm::Bool(meta, "AnimationStatic", true);
-        node->AnimationPosition = jm::Int(meta, "AnimationPosition", 1);
-        node->ImageNodeID = jm::Int(meta, "ImageNodeID", -1);
-        break;
-    case pntTilemap:
-        node->TilemapMode = jm::Int(meta, "TilemapMode", 0);
-        node->TilesetNodeID = jm::Int(meta, "TilesetNodeID", -1);
-        node->MapWidth = jm::Int(meta, "MapWidth", 20);
-        node->MapHeight = jm::Int(meta, "MapHeight", 15);
-        node->TileWidth = jm::Int(meta, "TileWidth", 16);
-        node->TileHeight = jm::Int(meta, "TileHeight", 16);
-        node->BackgroundColor = jm::Int(meta, "BackgroundColor", 0);
-        node->ZoomFactor = jm::Float(meta, "ZoomFactor", 1.0);
-        node->ShowGrid = jm::Bool(meta, "ShowGrid", true);
-        break;
-    case pntMusic:
-        node->TickMs = jm::Int(meta, "TickMs", 72);
-        node->Volume = jm::Int(meta, "Volume", 185);
-        node->LoopEnabled = jm::Bool(meta, "LoopEnabled", true);
-        node->LoopStartEvent = jm::Int(meta, "LoopStartEvent", 0);
-        node->ZoomFactor = jm::Float(meta, "ZoomFactor", 1.0);
-        break;
-    default:
-        break;
+    for (const MetaMember& m : metadataOf(node->NodeType)) {
+        if (m.integer) (*node).*m.integer = jm::Int(meta, m.key, std::int32_t(m.fallback));
+        else if (m.real) (*node).*m.real = jm::Float(meta, m.key, m.fallback);
+        else (*node).*m.flag = jm::Bool(meta, m.key, m.fallback != 0);
     }
+    if (node->NodeType == pntSprite) node->Regions.clear();
 
     // Only a folder takes children: entries under another kind are dropped
     // (never registered, so no id points at a freed node).
