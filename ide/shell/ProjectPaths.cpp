@@ -56,9 +56,4 @@ QString RelativeInside(const QString& folder, const QString& path) {
     if (!staysInside(root, full)) return {};
     return rel.replace('/', '\\');
 }
-
-QString FileNamePart(const QString& path) {
-    const qsizetype cut = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
-    return path.mid(cut + 1);
-}
 }  // namespace ProjectPaths

@@ -15,6 +15,4 @@ QString ResolveInside(const QString& folder, const QString& stored);
 // The stored relative form of a native path inside folder, or a null string
 // when the path lies outside it (or leads out through a symbolic link).
 QString RelativeInside(const QString& folder, const QString& path);
-// The last segment of a native or stored path.
-QString FileNamePart(const QString& path);
 }  // namespace ProjectPaths

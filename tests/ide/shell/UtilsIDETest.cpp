@@ -3,7 +3,9 @@
 #include "shell/widgets/UtilsIDEWidgets.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <gtest/gtest.h>
@@ -144,4 +146,16 @@ TEST(UtilsIDEWidgets, AppendColoredTextColoursEachPiece) {
     EXPECT_EQ(pieces[1].second, QColor(255, 255, 0));
     EXPECT_FALSE(memo.textCursor().hasSelection());
     EXPECT_EQ(memo.textCursor().position(), memo.document()->characterCount() - 1);
+}
+
+TEST(UtilsIDEWidgets, AFloatingWindowHalfOffTheScreenIsBroughtBackWhenFirstShown) {
+    QWidget form;
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    form.setGeometry(work.right() - 100, work.bottom() - 50, 300, 200);
+    KeepFormOnScreen(&form);
+    form.show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(work.contains(form.frameGeometry())) << form.frameGeometry().x() << "," << form.frameGeometry().y();
+    EXPECT_EQ(form.size(), QSize(300, 200));
 }
