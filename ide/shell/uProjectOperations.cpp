@@ -67,6 +67,7 @@ TProjectNode* TProjectManager::addFile(const QString& path, std::int32_t folderI
     const bool isDocument = !defaultFolderOf(kind).isEmpty();
     if ((kind == pntCode || kind == pntText) && !info.isFile()) throw EIdeError("File not found: " + path);
     const QString fileName = info.fileName();
+    if (!IsValidFileName(fileName)) throw EIdeError("The file name is not valid: " + path);
 
     QString relative;
     if (isDocument) {
@@ -79,9 +80,7 @@ TProjectNode* TProjectManager::addFile(const QString& path, std::int32_t folderI
         if (relative.isNull()) throw EIdeError("The file lies outside the project folder: " + path);
     }
     const QString fullPath = ResolveProjectPath(relative);
-    if (fullPath.isEmpty() || !IsValidFileName(fileName)) {
-        throw EIdeError("The file lies outside the project folder: " + path);
-    }
+    if (fullPath.isEmpty()) throw EIdeError("The file lies outside the project folder: " + path);
 
     auto node = std::make_unique<TProjectNode>();
     node->Name = fileName;

@@ -64,6 +64,7 @@ TEST_F(ProjectOperations, AddingRefusesWhatLiesOutsideTheProject) {
     ASSERT_TRUE(QFile::link(outside.path(), path("Code/ext")));
     EXPECT_TRUE(
         errorOf([&] { manager->AddCodeFile(path("Code/ext/util.kvo"), 0); }).startsWith("The file lies outside"));
+    EXPECT_EQ(errorOf([&] { manager->AddSpriteFile(path("Sprites/"), 2); }), "The file name is not valid: " + path("Sprites/"));
     EXPECT_TRUE(errorOf([&] { manager->AddFolder("../../escape", -1); }).startsWith("The directory could not be created"));
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(folder.path()).path() + "/escape"));
     EXPECT_EQ(manager->FindNodeByFileName("../../escape"), nullptr);
