@@ -178,6 +178,7 @@ void TProjectManager::LoadProjectFromBytes(const QByteArray& bytes) {
     LineNumbers = jm::Bool(doc, "line_numbers", true);
 
     NodesById.clear();
+    ParsedNodes.clear();  // it points into the tree freed here
     RootNodes.clear();
     NodeIdCounter = 0;
     std::vector<TProjectNode*> needFreshIds;

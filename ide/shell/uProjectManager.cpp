@@ -176,6 +176,9 @@ void TProjectManager::UnregisterNode(TProjectNode* node) {
     // must not take the first one's entry away.
     auto it = NodesById.find(node->ID);
     if (it != NodesById.end() && it.value() == node) NodesById.erase(it);
+    // A node leaving the tree is about to be freed: the parsed list must not
+    // keep pointing at it until the next refresh.
+    std::erase(ParsedNodes, node);
 }
 
 TProjectNode* TProjectManager::AddRootNode(std::unique_ptr<TProjectNode> node) {

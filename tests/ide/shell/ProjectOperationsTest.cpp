@@ -106,10 +106,12 @@ TEST_F(ProjectOperations, DeletingFilesAndFoldersToTheTrash) {
 
     // The whole folder goes to the Trash once, not file by file.
     const std::int32_t aId = a->ID;
+    manager->ParsedNodes = {a};
     EXPECT_EQ(manager->DeleteNode(lib->ID, true), "");
     EXPECT_FALSE(exists("Code/Lib"));
     EXPECT_EQ(trashed(), QStringList({"Lib", "main.kvo"}));
     EXPECT_EQ(manager->FindNodeById(aId), nullptr);
+    EXPECT_TRUE(manager->ParsedNodes.empty());  // no pointer to a freed node is left
     EXPECT_TRUE(root("Code")->Children.empty());
     EXPECT_EQ(manager->DeleteNode(12345, true), "");
 
