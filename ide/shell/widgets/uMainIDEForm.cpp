@@ -507,7 +507,8 @@ void TMainIDEForm::FormShow() {
         }
         if (!open || ProjectManager->ProjectName.isEmpty()) {
             Terminated = true;
-            QCoreApplication::exit(0);
+            // Queued: the first show may run before the event loop does.
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
             return;
         }
         afterProjectChange();
@@ -574,13 +575,16 @@ QPixmap splashPicture() {
 }  // namespace
 
 int RunKivoIDE(int argc, char** argv) {
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No window of the IDE draws with OpenGL: without the GLX probe the
+    // program does not load the GL driver stack at start.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication app(argc, argv);
     QApplication::setApplicationName("KivoIDE");
     QApplication::setApplicationDisplayName("Kivo IDE");
     uIDETheme::ApplySlateStyle(app);
     auto* splash = new QSplashScreen(splashPicture());
     splash->setObjectName("SplashForm");
+    splash->setWindowTitle("Starting KIVO");
     splash->show();
     splash->repaint();
     QApplication::processEvents();
@@ -598,7 +602,8 @@ int RunKivoIDE(int argc, char** argv) {
         const QStringList args = QCoreApplication::arguments();
         if (args.size() > 1) form->StartProject = args[1];
         form->show();
-        splash->finish(form.get());
+        // Closed at once rather than through finish(), whose wait for the
+        // window would run the first show (and the wizard) under the splash.
         delete splash;
         splash = nullptr;
         code = app.exec();
