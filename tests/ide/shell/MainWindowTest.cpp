@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -283,4 +284,19 @@ TEST_F(MainWindow, IconListsKeepTheirPositions) {
     EXPECT_EQ(above.IconList[4].toImage().pixelColor(24, 24), QColor(Qt::red));
     EXPECT_EQ(above.IconList[5].toImage().pixelColor(24, 24).alpha(), 0);
     EXPECT_EQ(above.IconList.size(), 21);
+}
+
+TEST_F(MainWindow, AboutBoxAndCommandsThatComeLater) {
+    create();
+    form->Button("SpkLargeButton16")->click();
+    auto* about = form->findChild<QDialog*>();
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->windowTitle(), "About KIVO");
+    EXPECT_EQ(about->size(), QSize(738, 838));
+    form->Button("SpkLargeButton16")->click();
+    EXPECT_EQ(form->findChildren<QDialog*>().size(), 1);
+    calls.clear();
+    form->Button("SpkLargeButton6")->click();
+    form->Button("SpkLargeButton29")->click();
+    EXPECT_EQ(calls, (QStringList{"not built Code", "manual update"}));
 }
