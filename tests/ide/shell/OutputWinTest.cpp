@@ -8,6 +8,8 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTextBlock>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -148,4 +150,19 @@ TEST(OutputLogWithoutWindow, GoesToTheSink) {
     EXPECT_EQ(uOutputLog::ImageIndexForColor(0x00FFFF), 1);
     EXPECT_EQ(uOutputLog::ImageIndexForColor(0xFFFFFF), 3);
     EXPECT_EQ(uOutputLog::ImageIndexForColor(0x0000FF), 2);
+}
+
+TEST_F(OutputLog, TypedKeysGoToTheProgram) {
+    QByteArray sent;
+    window->KeySink = [&](const QByteArray& bytes) { sent += bytes; };
+    auto press = [&](int key, const QString& text) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(window->LogControl(), &event);
+    };
+    press(Qt::Key_A, "a");
+    press(Qt::Key_B, "b");
+    press(Qt::Key_Return, "\r");
+    EXPECT_EQ(sent, QByteArray("ab\r\n"));
+    // The keys also reach the log's text.
+    EXPECT_TRUE(window->LogText().contains("ab"));
 }
