@@ -178,7 +178,10 @@ TMainIDEForm::TMainIDEForm(const QString& folder)
     if (projects.isEmpty()) projects = QDir::homePath() + "/Documents";
     projects = QDir(projects).filePath("KivoProjects");
     QDir().mkpath(projects);
-    if (!ProjectManager) ProjectManager = new TProjectManager;
+    if (!ProjectManager) {
+        ProjectManager = new TProjectManager;
+        ownsProjectManager = true;
+    }
     ProjectManager->ProjectName.clear();
     ProjectManager->ProjectFolder.clear();
     ProjectManager->ProjectFolderName.clear();
@@ -199,7 +202,13 @@ TMainIDEForm::TMainIDEForm(const QString& folder)
     UpdateTargetButton();
     SetRunState(rsIdle);
     DebugAfterBuild = RunAfterBuild = false;
-    // Step 18.
+    // Steps 17 and 18: the AI status chip (it opens the settings, as the
+    // ribbon's Settings button does) and the AI link.
+    auto* chip = new QToolButton(MainMenu);
+    chip->setObjectName("AIStatusChip");
+    chip->setText(ProjectManager->ClaudeEnabled ? "AI: on" : "AI: off");
+    connect(chip, &QToolButton::clicked, this, [this] { projectCommand("SpkLargeButton15"); });
+    MainMenu->setCornerWidget(chip, Qt::TopRightCorner);
     MainServices().SetAILink(ProjectManager->ClaudeEnabled);
 }
 
@@ -210,8 +219,10 @@ TMainIDEForm::~TMainIDEForm() {
     if (OutputWin && OutputWin->parent() == nullptr) delete OutputWin;
     OutputWin = nullptr;
     DataModule1 = nullptr;
-    delete ProjectManager;
-    ProjectManager = nullptr;
+    if (ownsProjectManager) {
+        delete ProjectManager;
+        ProjectManager = nullptr;
+    }
     if (MainIDEForm == this) MainIDEForm = nullptr;
 }
 

@@ -85,6 +85,7 @@ private:
     QMap<QString, QToolButton*> buttons;
     TRunButtons runButtons{};
     bool shownOnce = false;
+    bool ownsProjectManager = false;
 };
 
 extern TMainIDEForm* MainIDEForm;

@@ -11,6 +11,8 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDockWidget>
+#include <QPlainTextEdit>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -299,4 +301,23 @@ TEST_F(MainWindow, AboutBoxAndCommandsThatComeLater) {
     form->Button("SpkLargeButton6")->click();
     form->Button("SpkLargeButton29")->click();
     EXPECT_EQ(calls, (QStringList{"not built Code", "manual update"}));
+}
+
+TEST_F(MainWindow, LogGrowsItsDockOnlyWhenDocked) {
+    create();
+    firstShow();
+    QPlainTextEdit* log = OutputWin->LogControl();
+    const int before = log->viewport()->height();
+    OutputWin->EnsureLogLinesVisible(2);  // tall enough already
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log->viewport()->height(), before);
+    OutputWin->EnsureLogLinesVisible(20);
+    QCoreApplication::processEvents();
+    EXPECT_GT(log->viewport()->height(), before);
+    form->OutputDock->setFloating(true);
+    QCoreApplication::processEvents();
+    const int floating = log->viewport()->height();
+    OutputWin->EnsureLogLinesVisible(30);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log->viewport()->height(), floating);
 }
