@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -112,6 +113,11 @@ void copyTreeKeeping(const QString& from, const QString& to) {
         }
     }
 }
+
+// From the program's entry, the splash's wait left out: what the start-up
+// report gives beside the wall-clock time.
+QElapsedTimer startClock;
+qint64 splashWaited = 0;
 
 long residentKilobytes() {
     std::ifstream status("/proc/self/status");
@@ -503,7 +509,8 @@ void TMainIDEForm::showEvent(QShowEvent* event) {
 
 void TMainIDEForm::FormShow() {
     if (qEnvironmentVariableIsSet("KIVO_REPORT_SHOWN")) {
-        std::printf("kivo-ide-shown %lld %ld\n", (long long)QDateTime::currentMSecsSinceEpoch(), residentKilobytes());
+        std::printf("kivo-ide-shown %lld %ld %lld\n", (long long)QDateTime::currentMSecsSinceEpoch(), residentKilobytes(),
+                    (long long)(startClock.elapsed() - splashWaited));
         std::fflush(stdout);
     }
     TMainServices& services = MainServices();
@@ -586,6 +593,7 @@ QPixmap splashPicture() {
 }  // namespace
 
 int RunKivoIDE(int argc, char** argv) {
+    startClock.start();
     // No window of the IDE draws with OpenGL: without the GLX probe the
     // program does not load the GL driver stack at start.
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
@@ -600,6 +608,7 @@ int RunKivoIDE(int argc, char** argv) {
     splash->repaint();
     QApplication::processEvents();
     QThread::msleep(SplashMilliseconds());
+    splashWaited = SplashMilliseconds();
     int code = 0;
     {
         std::unique_ptr<TMainIDEForm> form;
