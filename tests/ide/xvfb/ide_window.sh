@@ -51,10 +51,15 @@ size=$(xdotool getwindowgeometry "$splash" | sed -n 's/.*Geometry: //p')
 [[ $size == 560x300* ]] || fail "the splash is $size"
 xdotool search --onlyvisible --name '^KIVO IDE' >/dev/null 2>&1 && fail "the main window came before the splash ended"
 window '^KIVO IDE' >/dev/null || fail "no main window after the splash"
-wizard=$(window 'Kivo Project Wizard') || fail "no wizard at first show"
-xdotool windowfocus --sync "$wizard"
-xdotool key --window "$wizard" Escape
-for _ in $(seq 200); do kill -0 "$first" 2>/dev/null || break; sleep 0.05; done
+window 'Kivo Project Wizard' >/dev/null || fail "no wizard at first show"
+# Escape on the wizard; again if the key went to a window that was replaced.
+for _ in 1 2 3; do
+  wizard=$(window 'Kivo Project Wizard') || break
+  xdotool windowfocus --sync "$wizard" 2>/dev/null || true
+  xdotool key --window "$wizard" Escape 2>/dev/null || true
+  for _ in $(seq 60); do kill -0 "$first" 2>/dev/null || break 2; sleep 0.05; done
+done
+for _ in $(seq 100); do kill -0 "$first" 2>/dev/null || break; sleep 0.05; done
 kill -0 "$first" 2>/dev/null && fail "cancelling the wizard did not end the program"
 wait "$first" || fail "the program ended with an error"
 
