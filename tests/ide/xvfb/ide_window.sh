@@ -30,6 +30,8 @@ export HOME=$tmp/home XDG_DATA_HOME=$tmp/home/.local/share XDG_CONFIG_HOME=$tmp/
 export XDG_CACHE_HOME=$tmp/home/.cache XDG_RUNTIME_DIR=$tmp/run
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
+# Under the sanitizers: what Qt's system libraries keep is not ours to report.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 # Waits up to 10 s for a visible window whose name matches; prints its id.
 window() {
@@ -61,7 +63,7 @@ for _ in 1 2 3; do
 done
 for _ in $(seq 100); do kill -0 "$first" 2>/dev/null || break; sleep 0.05; done
 kill -0 "$first" 2>/dev/null && fail "cancelling the wizard did not end the program"
-wait "$first" || fail "the program ended with an error"
+wait "$first" || { tail -n 40 "$tmp/first.log" >&2; fail "the program ended with an error"; }
 
 # 2. Opened on the example project: the window in the Slate colours.
 KIVO_SPLASH_MS=0 "$ide" "$example" >"$tmp/second.log" 2>&1 &
