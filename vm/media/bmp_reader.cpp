@@ -138,10 +138,11 @@ SDL_Surface* decode(BmpInput& in, const char* path, int* status) {
     if (compression != 0 && compression != 3)
         return fail(status, BMP_FAILED, "[ERROR] Unsupported compression %u in %s\n", compression, path);
 
-    // Bit fields sit at offset 54 both inside a larger header and right after
-    // a 40-byte one, so they are read for either.
+    // Bit fields sit at offset 54, inside a header of 52 bytes or more or
+    // right after a 40-byte one; after a 40-byte header they count only when
+    // the pixels leave room for them (some writers put none there).
     uint32_t masks[3] = {0, 0, 0};
-    if (compression == 3 && info_size >= 40) {
+    if (compression == 3 && (info_size >= 52 || (info_size >= 40 && data_offset >= 66))) {
         uint8_t m[12];
         if (!in.read_at(54, m, sizeof m))
             return fail(status, BMP_FAILED, "[ERROR] File %s ends before its pixel data\n", path);
