@@ -66,7 +66,11 @@ protected:
         media_clock.desktop_size = media_test::fake_desktop;
         boot_settings.window_scale = 1;
         char pattern[] = "/tmp/kivo-media-XXXXXX";
-        folder_ = mkdtemp(pattern) ? pattern : "/tmp";
+        root_ = mkdtemp(pattern) ? pattern : "/tmp/kivo-media";
+        // The sd unit is the folder sd beside the flash folder.
+        folder_ = root_ + "/flash";
+        std::filesystem::create_directories(folder_);
+        std::filesystem::create_directories(root_ + "/sd");
         set_flash_folder(folder_);
         ModuleTest::SetUp();
         display_ = use("Display");
@@ -75,7 +79,7 @@ protected:
         ModuleTest::TearDown();
         reset_media_clock();
         std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
+        std::filesystem::remove_all(root_, ec);
     }
 
     std::string path(const std::string& name) const { return folder_ + "/" + name; }
@@ -111,7 +115,8 @@ protected:
         std::string out;
     };
 
-    std::string folder_;
+    std::string root_;
+    std::string folder_;  // the flash unit
     ObjModule* display_ = nullptr;
 };
 
