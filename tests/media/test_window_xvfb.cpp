@@ -198,7 +198,14 @@ TEST_F(WindowTest, TheRealWindowUnderXvfb) {
     const std::vector<std::string> x_env = {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11"};
 
     const std::string out = path("vm.out");
-    pid_t vm_pid = spawn({KIVO_VM_BINARY, "main.kxr"}, x_env, out, -1, folder);
+    std::vector<std::string> vm_env = x_env;
+    // The system's X11 libraries that SDL loads and unloads keep memory
+    // for the process, which a leak check cannot name once they are gone;
+    // every other check of a sanitizer build stays on. KivoVM's own leaks
+    // are checked by the dummy-driver runs.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    vm_env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
+    pid_t vm_pid = spawn({KIVO_VM_BINARY, "main.kxr"}, vm_env, out, -1, folder);
     ASSERT_GT(vm_pid, 0);
     struct Reap {
         pid_t pid;
@@ -253,8 +260,8 @@ TEST_F(WindowTest, TheRealWindowUnderXvfb) {
     ASSERT_TRUE(send_close(display, window));
     const int code = wait_for(vm_pid, std::chrono::seconds(20));
     reap.done = true;
-    EXPECT_EQ(code, 0);
     const std::string text = read_text(out);
+    EXPECT_EQ(code, 0) << text;
     EXPECT_EQ(text.find("not closed"), std::string::npos);
     EXPECT_NE(text.find("|    KIVO VM execution ended.    |"), std::string::npos) << text;
 }
