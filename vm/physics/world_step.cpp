@@ -314,7 +314,7 @@ void wake_touched(PhysicsWorld* w, const SortKey* order, uint16_t* sleepers, flo
             if (!overlaps(bounds_of(s), box)) continue;
             if (!kinematic && !collide_bodies(&s, &a, nullptr)) continue;
             uint32_t before = queueCount;
-            world_wake_island_into(w, {s.slot, w->slots[s.slot].generation}, queue + queueCount, &queueCount);
+            world_wake_island_into(w, {s.slot, w->slots[s.slot].generation}, queue, &queueCount);
             // Woken bodies wake others in turn; those that cannot are dropped.
             uint32_t kept = before;
             for (uint32_t m = before; m < queueCount; m++) {

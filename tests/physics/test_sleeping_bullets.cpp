@@ -1,0 +1,208 @@
+#include "physics_fixture.h"
+
+#include <cmath>
+
+namespace {
+
+class Sleeping : public PhysicsTest {
+protected:
+    void SetUp() override {
+        PhysicsTest::SetUp();
+        world.gravityY = 500;
+        world.sleepingOn = 1;
+    }
+    bool asleep(BodyHandle h) { return (body(h).flags & BODY_ASLEEP) != 0; }
+};
+
+TEST_F(Sleeping, RestingBoxFallsAsleepAfterHalfASecondAndWakesWhenTouched) {
+    floor_at(0);
+    BodyHandle h = add(box_def(BODY_DYNAMIC, 0, -5.005f, 5, 5));
+    int firstRest = -1, slept = -1;
+    for (int i = 0; i < 120 && slept < 0; i++) {
+        steps(1);
+        if (firstRest < 0 && body(h).sleepTime == 17) firstRest = i;
+        if (asleep(h)) slept = i;
+    }
+    ASSERT_GE(firstRest, 0);
+    // 30 steps of 17 ms reach 500 ms.
+    EXPECT_EQ(slept - firstRest, 29);
+    EXPECT_EQ(body(h).sleepTime, 510);
+    EXPECT_EQ(body(h).vx, 0.0f);
+    EXPECT_EQ(body(h).vy, 0.0f);
+    float y = body(h).y;
+    steps(30);
+    EXPECT_TRUE(asleep(h));
+    EXPECT_EQ(body(h).y, y);
+    // A box dropped onto it wakes it.
+    BodyHandle other = add(box_def(BODY_DYNAMIC, 0, -40, 5, 5));
+    bool woke = false;
+    for (int i = 0; i < 60 && !woke; i++) {
+        steps(1);
+        woke = !asleep(h);
+    }
+    EXPECT_TRUE(woke);
+    EXPECT_FALSE(asleep(other));
+}
+
+TEST_F(Sleeping, AStackSleepsAndWakesAsOneIsland) {
+    floor_at(0);
+    BodyHandle h[3];
+    for (int i = 0; i < 3; i++) h[i] = add(box_def(BODY_DYNAMIC, 0, -5.005f - float(i) * 10, 5, 5));
+    steps(180);
+    for (auto& x : h) ASSERT_TRUE(asleep(x));
+    EXPECT_EQ(island_find_root(&world, h[2].slot), island_find_root(&world, h[0].slot));
+    // A ball rolling into the bottom box wakes the whole stack.
+    BodyDef ball = circle_def(BODY_DYNAMIC, -30, -5, 5);
+    ball.vx = 200;
+    add(ball);
+    bool any = false;
+    for (int i = 0; i < 30 && !any; i++) {
+        steps(1);
+        any = !asleep(h[0]) || !asleep(h[1]) || !asleep(h[2]);
+    }
+    ASSERT_TRUE(any);
+    for (auto& x : h) EXPECT_FALSE(asleep(x));
+}
+
+TEST_F(Sleeping, OneMoverAmongManySleepersWakesOnlyWhatItTouches) {
+    add(box_def(BODY_STATIC, 2000, 10, 2100, 10));
+    std::vector<BodyHandle> row;
+    for (int i = 0; i < 200; i++) row.push_back(add(box_def(BODY_DYNAMIC, float(i) * 20, -5.005f, 5, 5)));
+    steps(90);
+    for (auto& x : row) ASSERT_TRUE(asleep(x));
+    // Dropped onto box 100.
+    add(box_def(BODY_DYNAMIC, 2000, -30, 4, 4));
+    for (int i = 0; i < 30; i++) steps(1);
+    for (size_t i = 0; i < row.size(); i++) EXPECT_EQ(asleep(row[i]), i != 100) << i;
+}
+
+TEST_F(Sleeping, MovingKinematicPlatformKeepsItsRiderAwake) {
+    world.gravityY = 0;
+    BodyDef platform = box_def(BODY_KINEMATIC, 0, 0, 50, 5);
+    platform.vx = 20;
+    add(platform);
+    BodyDef rider = box_def(BODY_DYNAMIC, 0, -9.99f, 5, 5);
+    rider.friction = 1;
+    BodyHandle r = add(rider);
+    steps(120);
+    EXPECT_FALSE(asleep(r));
+    EXPECT_EQ(body(r).sleepTime, 0);
+}
+
+TEST_F(Sleeping, SleepAllRequestSkipsIslandsWithBulletsOrKinematicContact) {
+    world.gravityY = 0;
+    BodyHandle a = add(box_def(BODY_DYNAMIC, 0, 0, 5, 5));
+    BodyDef fast = box_def(BODY_DYNAMIC, 100, 0, 5, 5);
+    fast.flags |= BODY_BULLET;
+    BodyHandle b = add(fast);
+    BodyDef touching = box_def(BODY_DYNAMIC, 104, 0, 5, 5);   // in b's island
+    BodyHandle c = add(touching);
+    EXPECT_TRUE(world_step(&world, 1.0f / 60.0f, true));
+    EXPECT_TRUE(asleep(a));
+    EXPECT_EQ(body(a).sleepTime, 500);
+    EXPECT_FALSE(asleep(b));
+    EXPECT_FALSE(asleep(c));
+    // Without sleeping the request does nothing.
+    world.sleepingOn = 0;
+    EXPECT_FALSE(world_step(&world, 1.0f / 60.0f, true));
+    // Switching sleeping off woke everything.
+    EXPECT_FALSE(asleep(a));
+}
+
+TEST_F(Sleeping, DestroyingTheFloorWakesEverything) {
+    BodyHandle ground = floor_at(0);
+    BodyHandle h = add(box_def(BODY_DYNAMIC, 0, -5.005f, 5, 5));
+    steps(60);
+    ASSERT_TRUE(asleep(h));
+    world_destroy_body(&world, ground);
+    EXPECT_FALSE(asleep(h));
+    steps(10);
+    EXPECT_GT(body(h).y, 0.0f);   // falls
+}
+
+using Bullets = PhysicsTest;
+
+TEST_F(Bullets, BulletStopsAtAThinWallInsteadOfTunnelling) {
+    for (uint8_t shape : {SHAPE_CIRCLE, SHAPE_BOX}) {
+        for (bool bullet : {true, false}) {
+            world_clear(&world);
+            world_init(&world);
+            // 6000 px/s: 100 px per step against a wall 2 px thick.
+            add(box_def(BODY_STATIC, 50, 0, 1, 40));
+            BodyDef d = shape == SHAPE_CIRCLE ? circle_def(BODY_DYNAMIC, 0, 0, 3) : box_def(BODY_DYNAMIC, 0, 0, 3, 3);
+            d.vx = 6000;
+            if (bullet) d.flags |= BODY_BULLET;
+            BodyHandle h = add(d);
+            steps(1);
+            if (!bullet) {
+                EXPECT_GT(body(h).x, 60.0f);   // passed straight through
+                continue;
+            }
+            PhysicsBody& b = body(h);
+            EXPECT_LE(b.x, 46.0f) << int(shape);
+            EXPECT_NEAR(b.x, 46.0f - 0.0005f, 2e-3f) << int(shape);
+            EXPECT_LE(b.vx, 0.5f);
+            ASSERT_GE(world.contactCount, 1);
+            EXPECT_EQ(world.contacts[0].kind, CONTACT_CCD);
+            EXPECT_EQ(world.firstSolverContact, 1);
+            steps(30);
+            EXPECT_LT(body(h).x, 46.0f) << int(shape);
+        }
+    }
+}
+
+TEST_F(Bullets, UnrotatedBulletBoxGetsNoContactsAlongItsPath) {
+    // A diagonal shot past a box in the corner of its swept bounds: the path
+    // misses it, so there is no contact and the bullet keeps its velocity.
+    add(box_def(BODY_STATIC, 90, 10, 3, 3));
+    BodyDef d = box_def(BODY_DYNAMIC, 0, 0, 2, 2);
+    d.vx = 6000;
+    d.vy = 6000;
+    d.flags |= BODY_BULLET;
+    BodyHandle h = add(d);
+    steps(1);
+    EXPECT_EQ(world.contactCount, 0);
+    EXPECT_FLOAT_EQ(body(h).x, 100.0f);
+    EXPECT_FLOAT_EQ(body(h).vx, 6000.0f);
+}
+
+TEST_F(Bullets, TwoBulletsMeetOnceByTheSmallerSlot) {
+    BodyDef a = circle_def(BODY_DYNAMIC, 0, 0, 3);
+    a.vx = 3000;
+    a.flags |= BODY_BULLET;
+    BodyDef b = a;
+    b.x = 100;
+    b.vx = -3000;
+    BodyHandle ha = add(a), hb = add(b);
+    steps(1);
+    int ccd = 0;
+    for (uint32_t i = 0; i < world.contactCount; i++) {
+        if (world.contacts[i].kind & CONTACT_CCD) {
+            ccd++;
+            EXPECT_EQ(world.contacts[i].slotA, ha.slot);
+        }
+    }
+    EXPECT_EQ(ccd, 1);
+    EXPECT_LT(body(ha).x, body(hb).x);
+    EXPECT_LE(body(ha).vx, 0.0f);
+}
+
+TEST_F(Bullets, BulletWakesTheSleeperItHits) {
+    world.gravityY = 500;
+    world.sleepingOn = 1;
+    floor_at(0);
+    BodyHandle target = add(box_def(BODY_DYNAMIC, 100, -5.005f, 5, 5));
+    steps(60);
+    ASSERT_NE(body(target).flags & BODY_ASLEEP, 0);
+    BodyDef d = circle_def(BODY_DYNAMIC, 0, -5, 2);
+    d.vx = 9000;
+    d.gravityScale = 0;
+    d.flags |= BODY_BULLET;
+    BodyHandle h = add(d);
+    steps(1);
+    EXPECT_EQ(body(target).flags & BODY_ASLEEP, 0);
+    EXPECT_LT(body(h).x, 95.0f);
+    EXPECT_GT(body(target).vx, 0.0f);
+}
+
+}  // namespace
