@@ -32,6 +32,13 @@ void world_update_sleep(PhysicsWorld* w, float h, bool sleepAll) {
     if (!w->sleepingOn) return;
     uint32_t n = w->bodyCount;
     PhysicsBody* bodies = w->bodies;
+    // Everything already asleep and nothing touching: the update would only
+    // confirm what the last one decided.
+    if (w->contactCount == 0) {
+        bool awake = false;
+        for (uint32_t i = 0; i < n && !awake; i++) awake = awake_dynamic(bodies[i]);
+        if (!awake) return;
+    }
     for (uint32_t i = 0; i < n; i++) {
         PhysicsBody& b = bodies[i];
         b.flags &= static_cast<uint16_t>(~BODY_ISLAND_MARK);

@@ -370,6 +370,7 @@ bool contact_search(PhysicsWorld* w, bool force, bool probe) {
 
     if (sleeper && mover) wake_touched(w, keys, sleepers, sleeperMinX, queue, queued);
 
+    bool active = false;
     for (uint32_t k = 0; k < n; k++) {
         const PhysicsBody& b = bodies[keys[k].body];
         SweepEntry& e = entries[k];
@@ -389,7 +390,10 @@ bool contact_search(PhysicsWorld* w, bool force, bool probe) {
             (b.type == BODY_KINEMATIC && !kinematic_moving(b)))
             cls |= CLS_AT_REST;
         e.cls = cls;
+        if ((cls & CLS_CANDIDATE) && (cls & (CLS_SENSOR | CLS_AT_REST)) != CLS_AT_REST) active = true;
     }
+    // With every body at rest and no sensor, every pair would be skipped.
+    if (sleepMode && !active) return true;
 
     bool ok = true;
     ContactManifold m;
@@ -740,9 +744,9 @@ bool world_step(PhysicsWorld* w, float dt, bool sleepAllNow) {
     uint32_t n = w->bodyCount;
     uint32_t count = w->contactCount - w->firstSolverContact;
     size_t bytes = count * sizeof(SolverContact) + n * sizeof(Vel) + 64;
-    uint8_t* mem = static_cast<uint8_t*>(world_scratch(w, bytes));
-    SolverContact* solver = nullptr;
+    uint8_t* mem = count ? static_cast<uint8_t*>(world_scratch(w, bytes)) : nullptr;
     if (mem) {
+        SolverContact* solver;
         solver = reinterpret_cast<SolverContact*>(mem);
         Vel* vel = reinterpret_cast<Vel*>(solver + count);
         for (uint32_t i = 0; i < n; i++) vel[i] = vel_of(w->bodies[i]);
@@ -761,9 +765,6 @@ bool world_step(PhysicsWorld* w, float dt, bool sleepAllNow) {
         }
         for (uint32_t i = 0; i < n; i++) store_vel(w->bodies[i], vel[i]);
         correct_positions(w, solver, count);
-    } else {
-        // No room for the solver: the contacts are left as they are.
-        count = 0;
     }
 
     for (uint32_t i = 0; i < w->contactCount; i++) mark_grounded(w, w->contacts[i]);
