@@ -206,12 +206,28 @@ int main() {
     // sleeping off (everything wakes) and time the same scene awake.
     const int kSettleSteps = 1200;
     int kAsleep = 0, bAsleep = 0;
-    double settledAwakeK = 0;
+    double settledAwakeK = 0, settledMoverK = 0;
     double settledK = best_of([&] {
         Kivo k(settle, true);
         for (int i = 0; i < kSettleSteps; i++) k.step();
         kAsleep = k.asleep();
         double t = time_steps([&] { k.step(); });
+        // One KINEMATIC mover high above the sleepers: the wake-up pass runs
+        // every step and finds its few candidates through the sorted order.
+        BodyDef mover = {};
+        mover.type = BODY_KINEMATIC;
+        mover.shape = SHAPE_BOX;
+        mover.flags = BODY_ENABLED | BODY_COLLIDABLE;
+        mover.category = 1;
+        mover.mask = 0xFFFF;
+        mover.x = -1500;
+        mover.y = -400;
+        mover.vx = 50;
+        mover.halfWidth = mover.halfHeight = 8;
+        mover.mass = 1;
+        BodyHandle h = world_create_body(&k.w, &mover);
+        settledMoverK = std::max(settledMoverK, time_steps([&] { k.step(); }));
+        world_destroy_body(&k.w, h);
         k.w.sleepingOn = 0;
         settledAwakeK = std::max(settledAwakeK, time_steps([&] { k.step(); }));
         return t;
@@ -230,7 +246,8 @@ int main() {
     std::printf("%-10s %12.4f %12.4f %8.3f\n", "circles", circlesK, circlesB, circlesK / circlesB);
     std::printf("%-10s %12.4f %12.4f %8.3f   (asleep: kivo %d/500, box2d %d/500)\n", "settled", settledK, settledB,
                 settledK / settledB, kAsleep, bAsleep);
-    std::printf("%-10s %12.4f\n", "awake", settledAwakeK);
+    std::printf("%-10s %12.4f   (the settled scene, sleeping off)\n", "awake", settledAwakeK);
+    std::printf("%-10s %12.4f   (the settled scene asleep, one KINEMATIC body moving)\n", "mover", settledMoverK);
     std::printf("pyramid.step %.4f ms\n", pyramidK);
     std::printf("pyramid.box2d.step %.4f ms\n", pyramidB);
     std::printf("circles.step %.4f ms\n", circlesK);
@@ -238,6 +255,7 @@ int main() {
     std::printf("settled.step %.4f ms\n", settledK);
     std::printf("settled.box2d.step %.4f ms\n", settledB);
     std::printf("settled.awake.step %.4f ms\n", settledAwakeK);
+    std::printf("settled.mover.step %.4f ms\n", settledMoverK);
     std::printf("settled.asleep %d bodies\n", kAsleep);
     std::printf("cores %u count\n", cores);
     std::printf("pyramid/box2d %.3f ratio\n", pyramidK / pyramidB);
