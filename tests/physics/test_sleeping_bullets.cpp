@@ -1,6 +1,8 @@
 #include "physics_fixture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -203,6 +205,111 @@ TEST_F(Bullets, BulletWakesTheSleeperItHits) {
     EXPECT_EQ(body(target).flags & BODY_ASLEEP, 0);
     EXPECT_LT(body(h).x, 95.0f);
     EXPECT_GT(body(target).vx, 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// The wake-up pass as first described: every sleeper against every other
+// body, starting again after each wake, until a pass wakes nothing.
+void wake_all_pairs(PhysicsWorld* w) {
+    auto participant = [](const PhysicsBody& b) {
+        return (b.flags & BODY_ENABLED) && (b.flags & BODY_COLLIDABLE) && !(b.flags & BODY_SENSOR) &&
+               b.type != BODY_VISUAL;
+    };
+    auto overlap = [](const BodyBounds& a, const BodyBounds& b) {
+        return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
+    };
+    for (bool woke = true; woke;) {
+        woke = false;
+        for (uint32_t i = 0; i < w->bodyCount && !woke; i++) {
+            PhysicsBody& s = w->bodies[i];
+            if (!participant(s) || s.type != BODY_DYNAMIC || !(s.flags & BODY_ASLEEP)) continue;
+            BodyBounds sb = {s.minX, s.minY, s.maxX, s.maxY};
+            for (uint32_t j = 0; j < w->bodyCount && !woke; j++) {
+                const PhysicsBody& o = w->bodies[j];
+                if (i == j || !participant(o) || !(s.mask & o.category) || !(o.mask & s.category)) continue;
+                bool wake = false;
+                if (o.type == BODY_DYNAMIC && !(o.flags & BODY_ASLEEP)) {
+                    wake = overlap(sb, {o.minX, o.minY, o.maxX, o.maxY}) && collide_bodies(&s, &o, nullptr);
+                } else if (o.type == BODY_KINEMATIC && kinematic_body_moving(&o)) {
+                    BodyBounds p = body_shape_bounds(&o, o.prevAngle, o.prevX, o.prevY);
+                    BodyBounds u = {std::fmin(p.minX, o.minX), std::fmin(p.minY, o.minY), std::fmax(p.maxX, o.maxX),
+                                    std::fmax(p.maxY, o.maxY)};
+                    wake = overlap(sb, u);
+                }
+                if (wake) {
+                    world_wake_island(w, body_handle(w, &s));
+                    woke = true;
+                }
+            }
+        }
+    }
+}
+
+template <typename T>
+T* copy_array(const T* from, size_t count) {
+    T* to = static_cast<T*>(std::malloc(std::max<size_t>(count, 1) * sizeof(T)));
+    std::memcpy(to, from, count * sizeof(T));
+    return to;
+}
+
+TEST_F(Sleeping, WakeUpThroughTheSortedOrderWakesWhatTheAllPairsPassWakes) {
+    world.gravityY = 0;
+    // Clusters of overlapping sleepers (chains of wakes), islands of three,
+    // a few awake bodies among them and a KINEMATIC one passing through.
+    uint32_t seed = 12345;
+    auto rnd = [&](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * float(seed >> 8) / float(1 << 24);
+    };
+    for (int i = 0; i < 400; i++) {
+        float x = rnd(0, 1500), y = rnd(0, 300);
+        BodyDef d = (i % 4 == 0) ? circle_def(BODY_DYNAMIC, x, y, rnd(3, 9))
+                                 : box_def(BODY_DYNAMIC, x, y, rnd(3, 12), rnd(3, 12));
+        d.angle = (i % 3 == 0) ? rnd(-1, 1) : 0.0f;
+        if (i % 17 == 0) d.category = 2, d.mask = 2;
+        add(d);
+    }
+    for (uint32_t i = 0; i < world.bodyCount; i++) {
+        PhysicsBody& b = world.bodies[i];
+        bool awake = i % 97 == 5;
+        if (!awake) {
+            b.flags |= BODY_ASLEEP;
+            b.sleepTime = 700;
+            if (i % 3 != 0) world.slots[b.slot].link = world.bodies[i - i % 3].slot;
+        }
+    }
+    BodyDef k = box_def(BODY_KINEMATIC, 700, 150, 10, 40);
+    k.vx = 600;
+    PhysicsBody& kin = body(add(k));
+    kin.prevX = 650;
+    for (uint32_t i = 0; i < world.bodyCount; i++) body_update_bounds(&world.bodies[i], false);
+    world.sleepingOn = 1;
+
+    PhysicsWorld naive = world;
+    naive.bodies = copy_array(world.bodies, world.bodyCount);
+    naive.bodyOrder = copy_array(world.bodyOrder, world.bodyCount);
+    naive.slots = copy_array(world.slots, world.slotCapacity);
+    naive.bodyCapacity = naive.orderCapacity = world.bodyCount;
+    naive.contacts = naive.sensorContacts = nullptr;
+    naive.impulseCache = nullptr;
+    naive.contactCapacity = naive.sensorCapacity = naive.cacheCapacity = 0;
+    naive.scratch = nullptr;
+    naive.scratchBytes = 0;
+
+    wake_all_pairs(&naive);
+    world_find_contacts(&world, false, false);
+    int woken = 0;
+    for (uint32_t i = 0; i < world.bodyCount; i++) {
+        EXPECT_EQ(world.bodies[i].flags & BODY_ASLEEP, naive.bodies[i].flags & BODY_ASLEEP) << i;
+        EXPECT_EQ(world.bodies[i].sleepTime, naive.bodies[i].sleepTime) << i;
+        woken += (naive.bodies[i].flags & BODY_ASLEEP) ? 0 : 1;
+    }
+    EXPECT_GT(woken, 20);
+    EXPECT_LT(woken, 300);
+    world_clear(&naive);
 }
 
 }  // namespace

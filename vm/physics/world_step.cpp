@@ -638,6 +638,10 @@ bool step_valid(const PhysicsWorld* w, float dt) {
 
 }  // namespace
 
+bool world_find_contacts(PhysicsWorld* w, bool force, bool probe) { return contact_search(w, force, probe); }
+
+bool kinematic_body_moving(const PhysicsBody* body) { return kinematic_moving(*body); }
+
 void contact_restitution_bias(const PhysicsWorld* w, const PhysicsBody* a, const PhysicsBody* b, ContactRecord* c) {
     float g = std::max({1.0f, std::fabs(a->gravityScale), std::fabs(b->gravityScale)});
     float threshold = std::max(w->restThreshold, 2.0f * g * w->gravityStep);
