@@ -1,5 +1,6 @@
 #include "physics_fixture.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -212,6 +213,28 @@ TEST_F(World, BoundsFollowTheRotatedShapeAndTheSweep) {
     body_update_bounds(&b, true);
     EXPECT_NEAR(b.minX, -12.0f, 1e-5f);
     EXPECT_NEAR(b.maxX, 12.0f, 1e-5f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PhysicsCosSin, AgreesWithTheLibraryToAnUlp) {
+    float worst = 0;
+    for (int i = -200000; i <= 200000; i++) {
+        float a = float(i) * 0.0001f;   // [-20, 20] radians
+        float c, s;
+        physics_cos_sin(a, &c, &s);
+        float ec = float(std::cos(double(a))), es = float(std::sin(double(a)));
+        worst = std::max({worst, std::fabs(c - ec), std::fabs(s - es)});
+        ASSERT_LE(std::fabs(c - ec), 6e-8f) << a;
+        ASSERT_LE(std::fabs(s - es), 6e-8f) << a;
+    }
+    float c, s;
+    physics_cos_sin(std::numeric_limits<float>::quiet_NaN(), &c, &s);
+    EXPECT_TRUE(std::isnan(c) && std::isnan(s));
+    physics_cos_sin(3.1415927f, &c, &s);
+    EXPECT_EQ(c, -1.0f);
 }
 
 }  // namespace

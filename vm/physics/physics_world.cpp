@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -192,9 +193,51 @@ void body_rotation(const PhysicsBody* body, float angle, float* c, float* s) {
         *c = 1.0f;
         *s = 0.0f;
     } else {
-        *c = std::cos(angle);
-        *s = std::sin(angle);
+        physics_cos_sin(angle, c, s);
     }
+}
+
+// cos and sin of our own, so that every build and every machine gets the same
+// bits (a C library picks its own variant per processor). Cody-Waite reduction
+// by pi/2 and Taylor polynomials in double on [-pi/4, pi/4], then rounded to
+// float; plain double arithmetic is the same everywhere without contraction.
+void physics_cos_sin(float angle, float* c, float* s) {
+    if (!std::isfinite(angle)) {
+        *c = *s = std::numeric_limits<float>::quiet_NaN();
+        return;
+    }
+    const double x = angle;
+    const double k = std::nearbyint(x * 0.63661977236758134308);
+    const double r = (x - k * 1.57079632673412561417e+00) - k * 6.07710050650619224932e-11;
+    const double r2 = r * r;
+    double sn = -1.0 / 1307674368000.0;
+    sn = sn * r2 + 1.0 / 6227020800.0;
+    sn = sn * r2 - 1.0 / 39916800.0;
+    sn = sn * r2 + 1.0 / 362880.0;
+    sn = sn * r2 - 1.0 / 5040.0;
+    sn = sn * r2 + 1.0 / 120.0;
+    sn = sn * r2 - 1.0 / 6.0;
+    sn = r + r * r2 * sn;
+    double cs = 1.0 / 20922789888000.0;
+    cs = cs * r2 - 1.0 / 87178291200.0;
+    cs = cs * r2 + 1.0 / 479001600.0;
+    cs = cs * r2 - 1.0 / 3628800.0;
+    cs = cs * r2 + 1.0 / 40320.0;
+    cs = cs * r2 - 1.0 / 720.0;
+    cs = cs * r2 + 1.0 / 24.0;
+    cs = cs * r2 - 0.5;
+    cs = 1.0 + r2 * cs;
+    int quadrant = static_cast<int>(std::fmod(k, 4.0));
+    if (quadrant < 0) quadrant += 4;
+    double cv, sv;
+    switch (quadrant) {
+    case 0: cv = cs; sv = sn; break;
+    case 1: cv = -sn; sv = cs; break;
+    case 2: cv = -cs; sv = -sn; break;
+    default: cv = sn; sv = -cs; break;
+    }
+    *c = static_cast<float>(cv);
+    *s = static_cast<float>(sv);
 }
 
 BodyBounds body_shape_bounds(const PhysicsBody* body, float angle, float x, float y) {

@@ -202,6 +202,8 @@ bool body_set_type_flags(PhysicsBody* body, uint8_t type, uint16_t flags, uint16
                          uint16_t mask);
 
 float physics_wrap_angle(float angle);
+// cos and sin in float, the same bits on every build and machine.
+void physics_cos_sin(float angle, float* c, float* s);
 // cos and sin of an angle, from the body's cache when it holds that angle.
 void body_rotation(const PhysicsBody* body, float angle, float* c, float* s);
 BodyBounds body_shape_bounds(const PhysicsBody* body, float angle, float x, float y);
