@@ -170,12 +170,15 @@ TEST_F(World, SettersRefuseNonFiniteValues) {
     EXPECT_FALSE(body_set_shape(&b, SHAPE_BOX, 0, 1, 1, 0, 0));
     EXPECT_FALSE(body_set_shape(&b, SHAPE_CIRCLE, 1, 1, inf, 0, 0));
     EXPECT_FALSE(body_set_material(&b, 0, 0, nan, 0, 0));
-    EXPECT_FALSE(body_set_type_flags(&b, 7, 0, 0, 0));
+    EXPECT_FALSE(body_set_type_flags(&b, 7, 0, 0, 0, false));
     EXPECT_EQ(std::memcmp(&before, &b, sizeof(b)), 0);
     EXPECT_TRUE(body_set_pose(&b, 5, 6, 4.0f, 5, 6, 4.0f));
     EXPECT_FLOAT_EQ(b.angle, 4.0f - 6.2831855f);
-    EXPECT_TRUE(body_set_type_flags(&b, BODY_STATIC, BODY_ENABLED | BODY_BULLET, 1, 1));
-    EXPECT_EQ(b.flags & BODY_BULLET, 0);
+    EXPECT_TRUE(body_set_type_flags(&b, BODY_STATIC, BODY_ENABLED | BODY_BULLET, 1, 1, false));
+    EXPECT_EQ(b.flags, BODY_ENABLED);
+    b.flags |= BODY_ASLEEP | BODY_GROUNDED;
+    EXPECT_TRUE(body_set_type_flags(&b, BODY_DYNAMIC, BODY_ENABLED | BODY_BULLET | BODY_ISLAND_MARK, 1, 1, true));
+    EXPECT_EQ(b.flags, BODY_ENABLED | BODY_BULLET | BODY_ASLEEP | BODY_GROUNDED);
 }
 
 TEST_F(World, WakingAnIslandWakesAllOfItAndNoMore) {

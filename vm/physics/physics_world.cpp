@@ -482,12 +482,13 @@ bool body_set_material(PhysicsBody* b, float friction, float restitution, float 
     return true;
 }
 
-bool body_set_type_flags(PhysicsBody* b, uint8_t type, uint16_t flags, uint16_t category, uint16_t mask) {
+bool body_set_type_flags(PhysicsBody* b, uint8_t type, uint16_t flags, uint16_t category, uint16_t mask,
+                         bool keepSleep) {
     if (type > BODY_KINEMATIC) return false;
     if (type != BODY_DYNAMIC) flags &= static_cast<uint16_t>(~BODY_BULLET);
-    const uint16_t kept = BODY_GROUNDED | BODY_ASLEEP | BODY_ISLAND_MARK;
+    uint16_t kept = keepSleep ? static_cast<uint16_t>(b->flags & (BODY_GROUNDED | BODY_ASLEEP)) : 0;
     b->type = type;
-    b->flags = static_cast<uint16_t>((b->flags & kept) | (flags & ~kept));
+    b->flags = static_cast<uint16_t>((flags & kBodyCreateFlagMask) | kept);
     b->category = category;
     b->mask = mask;
     return true;

@@ -196,10 +196,12 @@ bool body_set_motion(PhysicsBody* body, float vx, float vy, float angularVel, fl
                      float forceY, float torque);
 bool body_set_material(PhysicsBody* body, float friction, float restitution, float gravityScale,
                        float linearDamping, float angularDamping);
-// Type and flags together: the bullet flag is kept for DYNAMIC bodies only.
-// The island bits stay as they are; mass is recomputed by the caller.
-bool body_set_type_flags(PhysicsBody* body, uint8_t type, uint16_t flags, uint16_t category,
-                         uint16_t mask);
+// Type and flags together: the bullet flag is kept for DYNAMIC bodies only,
+// and the step's own bits (grounded, asleep, island mark) are not taken from
+// flags. With keepSleep the body keeps its grounded and asleep bits (a body
+// left asleep), else they are cleared. Mass is recomputed by the caller.
+bool body_set_type_flags(PhysicsBody* body, uint8_t type, uint16_t flags, uint16_t category, uint16_t mask,
+                         bool keepSleep);
 
 float physics_wrap_angle(float angle);
 // cos and sin in float, the same bits on every build and machine.
