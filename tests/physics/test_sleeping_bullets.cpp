@@ -168,6 +168,24 @@ TEST_F(Bullets, UnrotatedBulletBoxGetsNoContactsAlongItsPath) {
     EXPECT_FLOAT_EQ(body(h).vx, 6000.0f);
 }
 
+TEST_F(Bullets, BulletCrossingASensorReportsItAndFlies) {
+    BodyDef s = box_def(BODY_STATIC, 50, 0, 1, 40);
+    s.flags |= BODY_SENSOR;
+    add(s);
+    BodyDef wall = box_def(BODY_STATIC, 80, 0, 1, 40);
+    add(wall);
+    BodyDef d = circle_def(BODY_DYNAMIC, 0, 0, 3);
+    d.vx = 6000;
+    d.flags |= BODY_BULLET;
+    BodyHandle h = add(d);
+    steps(1);
+    // The sensor on the way, before the wall, is reported; the wall stops it.
+    ASSERT_EQ(world.sensorCount, 1);
+    EXPECT_EQ(world.sensorContacts[0].kind, CONTACT_SENSOR | CONTACT_CCD);
+    EXPECT_NEAR(world.sensorContacts[0].normalX, 1.0f, 1e-5f);
+    EXPECT_NEAR(body(h).x, 76.0f, 2e-3f);
+}
+
 TEST_F(Bullets, TwoBulletsMeetOnceByTheSmallerSlot) {
     BodyDef a = circle_def(BODY_DYNAMIC, 0, 0, 3);
     a.vx = 3000;
