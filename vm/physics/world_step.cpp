@@ -748,10 +748,13 @@ bool world_step(PhysicsWorld* w, float dt, bool sleepAllNow) {
     uint32_t n = w->bodyCount;
     uint32_t count = w->contactCount - w->firstSolverContact;
     size_t bytes = count * sizeof(SolverContact) + n * sizeof(Vel) + 64;
+    // The solver works on copies of the velocities and on per-contact
+    // constants (lever arms, effective masses) worked out once per step: the
+    // positions do not change during the iterations. Without memory for them
+    // the contacts stay unsolved for this step.
     uint8_t* mem = count ? static_cast<uint8_t*>(world_scratch(w, bytes)) : nullptr;
     if (mem) {
-        SolverContact* solver;
-        solver = reinterpret_cast<SolverContact*>(mem);
+        SolverContact* solver = reinterpret_cast<SolverContact*>(mem);
         Vel* vel = reinterpret_cast<Vel*>(solver + count);
         for (uint32_t i = 0; i < n; i++) vel[i] = vel_of(w->bodies[i]);
         for (uint32_t i = 0; i < count; i++) solver[i] = make_solver_contact(w, &w->contacts[w->firstSolverContact + i]);
