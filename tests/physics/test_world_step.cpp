@@ -266,3 +266,53 @@ TEST_F(Step, BusySceneDigestMatchesTheReleaseBuild) {
 }
 
 }  // namespace
+
+namespace {
+
+// Extreme but finite values everywhere: the step never leaves a non-finite
+// pose or velocity behind, and never crashes.
+TEST_F(Step, ExtremeValuesNeverPoisonTheWorld) {
+    uint32_t seed = 99;
+    auto pick = [&](std::initializer_list<float> values) {
+        seed = seed * 1664525u + 1013904223u;
+        return *(values.begin() + (seed >> 16) % values.size());
+    };
+    world.gravityY = 500;
+    world.sleepingOn = 1;
+    world.maxCorrection = 1e9f;
+    for (int i = 0; i < 120; i++) {
+        BodyDef d = (i % 2) ? box_def(BODY_DYNAMIC, 0, 0, 1, 1) : circle_def(BODY_DYNAMIC, 0, 0, 1);
+        d.type = static_cast<uint8_t>(pick({BODY_DYNAMIC, BODY_DYNAMIC, BODY_STATIC, BODY_KINEMATIC}));
+        d.x = pick({0.0f, 5.0f, -3e37f, 1e30f, 1e-30f});
+        d.y = pick({0.0f, 7.0f, 2e37f, -1e20f});
+        d.vx = pick({0.0f, 1e38f, -3e38f, 1e-38f, 1e6f});
+        d.vy = pick({0.0f, 3e38f, -1e10f});
+        d.halfWidth = d.halfHeight = pick({1.0f, 1e-20f, 1e30f, 0.00005f});
+        d.radius = pick({1.0f, 1e-20f, 1e30f});
+        d.angle = pick({0.0f, 1e30f, -7.0f});
+        d.angularVel = pick({0.0f, 1e38f, -5.0f});
+        d.mass = pick({0.0f, 0.0001f, 1000000.0f});
+        d.gravityScale = pick({1.0f, 3e38f, -3e38f});
+        d.linearDamping = pick({0.0f, 3e38f});
+        if (d.type == BODY_DYNAMIC && i % 7 == 0) d.flags |= BODY_BULLET;
+        world_create_body(&world, &d);
+    }
+    ASSERT_GT(world.bodyCount, 50);
+    for (int step = 0; step < 120; step++) {
+        if (step % 10 == 0) {
+            for (uint32_t i = 0; i < world.bodyCount; i += 3) {
+                body_set_motion(&world.bodies[i], 0, 0, 0, pick({0.0f, 3e38f, -3e38f}), pick({0.0f, 3e38f}),
+                                pick({0.0f, 3e38f}));
+            }
+        }
+        world_step(&world, pick({1.0f / 60.0f, 0.0f, 0.05f}), step % 37 == 0);
+        for (uint32_t i = 0; i < world.bodyCount; i++) {
+            const PhysicsBody& b = world.bodies[i];
+            ASSERT_TRUE(std::isfinite(b.x) && std::isfinite(b.y) && std::isfinite(b.angle)) << i << " " << step;
+            ASSERT_TRUE(std::isfinite(b.vx) && std::isfinite(b.vy) && std::isfinite(b.angularVel)) << i;
+            ASSERT_TRUE(std::isfinite(b.prevX) && std::isfinite(b.prevY) && std::isfinite(b.prevAngle)) << i;
+        }
+    }
+}
+
+}  // namespace
