@@ -153,6 +153,21 @@ TEST_F(Bullets, BulletStopsAtAThinWallInsteadOfTunnelling) {
     }
 }
 
+TEST_F(Bullets, BulletBoxSlidesAlongTheFloorItRestsOn) {
+    world.gravityY = 500;
+    add(box_def(BODY_STATIC, 0, 10, 1000, 10));
+    for (uint8_t shape : {SHAPE_BOX, SHAPE_CIRCLE}) {
+        BodyDef d = shape == SHAPE_BOX ? box_def(BODY_DYNAMIC, -500, -5, 5, 5) : circle_def(BODY_DYNAMIC, -500, -5, 5);
+        d.vx = 300;
+        d.flags |= BODY_BULLET;
+        BodyHandle h = add(d);
+        steps(60);
+        EXPECT_NEAR(body(h).x, -200.0f, 1.0f) << int(shape);
+        EXPECT_NEAR(body(h).y, -5.0f, 0.1f) << int(shape);
+        world_destroy_body(&world, h);
+    }
+}
+
 TEST_F(Bullets, UnrotatedBulletBoxGetsNoContactsAlongItsPath) {
     // A diagonal shot past a box in the corner of its swept bounds: the path
     // misses it, so there is no contact and the bullet keeps its velocity.

@@ -262,7 +262,7 @@ TEST_F(Step, BusySceneDigestMatchesTheReleaseBuild) {
     build_busy_scene(&world);
     for (int i = 0; i < 1000; i++) world_step(&world, 1.0f / 60.0f, false);
     for (uint32_t i = 0; i < world.bodyCount; i++) ASSERT_TRUE(std::isfinite(world.bodies[i].y));
-    EXPECT_EQ(world_digest(world), 0x80f1ca511f01bfbeull) << std::hex << world_digest(world);
+    EXPECT_EQ(world_digest(world), 0xa47d095967c5f030ull) << std::hex << world_digest(world);
 }
 
 }  // namespace

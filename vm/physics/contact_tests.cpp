@@ -368,11 +368,18 @@ bool toi_box_box(const Swept& a, const Swept& b, ToiResult* res) {
     int entering = 0;
     float enterTime = 0.0f, enterRate = 0.0f;
     bool entered = false;
+    int shallowest = 0;
+    float shallowOverlap = 0.0f;
     for (int i = 0; i < 4; i++) {
         Vec ax = axes[i];
         float r = dot(ax, rel);
         float U = swept_projected(a, ax) + swept_projected(b, ax);
         float q = dot(ax, q0);
+        float overlap = U - std::fabs(q);
+        if (i == 0 || overlap < shallowOverlap) {
+            shallowest = i;
+            shallowOverlap = overlap;
+        }
         if (std::fabs(r) <= 1e-6f) {
             if (U < std::fabs(q)) return false;
             continue;
@@ -397,13 +404,24 @@ bool toi_box_box(const Swept& a, const Swept& b, ToiResult* res) {
         if (tIn > tOut) return false;
     }
     if (tOut < 0.0f || tIn > 1.0f) return false;
+    // Touching or overlapping from the start, no axis is entered: the normal
+    // is the axis of least overlap, as for the overlap test. (The first axis
+    // would stop a box sliding along a floor it rests on.)
+    if (!entered) entering = shallowest;
     float t = tIn;
     Vec ca = add(a.c0, mul(da, t)), cb = add(b.c0, mul(db, t));
     Vec n = axes[entering];
     if (dot(n, sub(cb, ca)) < 0.0f) n = mul(n, -1.0f);
-    Vec sa = add(ca, mul(n, swept_projected(a, n)));
-    Vec sb = sub(cb, mul(n, swept_projected(b, n)));
-    set_hit(res, t, n, mul(add(sa, sb), 0.5f));
+    // Midway between the two surfaces along the normal; across it, in the
+    // middle of where the two boxes overlap (not between their centres, which
+    // for a long floor lies far from the body that touches it).
+    float along = (dot(n, ca) + swept_projected(a, n) + dot(n, cb) - swept_projected(b, n)) * 0.5f;
+    Vec tg = {-n.y, n.x};
+    float ta = dot(tg, ca), tb = dot(tg, cb);
+    float ra = swept_projected(a, tg), rb = swept_projected(b, tg);
+    float lo = std::fmax(ta - ra, tb - rb), hi = std::fmin(ta + ra, tb + rb);
+    float across = lo <= hi ? (lo + hi) * 0.5f : (ta + tb) * 0.5f;
+    set_hit(res, t, n, add(mul(n, along), mul(tg, across)));
     return true;
 }
 
