@@ -73,6 +73,8 @@ void BM_SdlLoadAndConvert(benchmark::State& state) {
 // Keeps the mean time per iteration of every run, by name.
 class Collector : public benchmark::ConsoleReporter {
 public:
+    // No colours: the figures after the table are read by scripts.
+    Collector() : ConsoleReporter(OO_None) {}
     std::map<std::string, double> ms;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
