@@ -1,0 +1,14 @@
+// The tracker music document (.kms): one JSON object in UTF-8. Its readers
+// take any layout but not a byte-order mark, which is no JSON.
+#pragma once
+
+#include <QByteArray>
+#include <nlohmann/json.hpp>
+
+namespace MusicDocument {
+using Json = nlohmann::ordered_json;
+
+// Raises EIdeError for a text that begins with a byte-order mark and passes on
+// the parser's exception for one that is no JSON.
+Json ParseMusicJson(const QByteArray& utf8);
+}  // namespace MusicDocument
