@@ -345,6 +345,9 @@ TEST_F(MusicFiles, AFailedCompileLeavesTheOldResource) {
     EXPECT_EQ(read("old.kmu"), "previous");
     EXPECT_FALSE(CompileMusicFile(path("none.kms"), path("old.kmu"), error));
     EXPECT_EQ(error, "music source file not found: " + path("none.kms"));
+    // A source that cannot be read as a file.
+    EXPECT_FALSE(CompileMusicFile(dir.path(), path("old.kmu"), error));
+    EXPECT_FALSE(error.isEmpty());
     // An output that cannot be written: its folder is a file.
     EXPECT_FALSE(CompileMusicText(QString::fromStdString(Song(kOneNote)), path("old.kmu/x.kmu"), error));
     EXPECT_FALSE(error.isEmpty());

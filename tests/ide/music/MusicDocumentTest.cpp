@@ -1,8 +1,10 @@
-// Instruments and timed commands as every music reader reads them, and the
-// shared tables.
+// The document's text form, instruments and timed commands as every music
+// reader reads them, and the shared tables.
 #include "music/InstrumentJson.h"
+#include "music/MusicDocument.h"
 #include "music/MusicTables.h"
 #include "music/uMusicResourceCompiler.h"
+#include "shell/IdeServices.h"
 
 #include <QString>
 #include <gtest/gtest.h>
@@ -132,5 +134,21 @@ TEST(InstrumentJson, ToneSlideTargets) {
         {R"({"targetNote": "69"})", 0},
     };
     for (auto [json, want] : cases) EXPECT_EQ(TargetMilliHz(J(json)), want) << json;
+}
+}  // namespace
+
+namespace {
+TEST(MusicDocument, WrittenOnOneLineInTheCompactForm) {
+    const Json doc = Json::parse(R"({"version": 1, "format": "tracker", "loop": true, "name": "a\"b",
+        "instruments": [{"id": 0, "type": "tone"}], "rows": [{}, {"ch0": {"note": 60, "dur": 7}, "cmds": []}], "x": -1.5})");
+    EXPECT_EQ(MusicDocument::MusicJsonText(doc).toStdString(),
+              "{ \"version\" : 1, \"format\" : \"tracker\", \"loop\" : true, \"name\" : \"a\\\"b\", "
+              "\"instruments\" : [{ \"id\" : 0, \"type\" : \"tone\" }], "
+              "\"rows\" : [{}, { \"ch0\" : { \"note\" : 60, \"dur\" : 7 }, \"cmds\" : [] }], \"x\" : -1.5 }\r\n");
+    // Read back as the same document.
+    EXPECT_EQ(MusicDocument::ParseMusicJson(MusicDocument::MusicJsonText(doc)), doc);
+    Json deep = Json::array();
+    for (int i = 0; i < 600; ++i) deep = Json::array({deep});
+    EXPECT_THROW(MusicDocument::MusicJsonText(Json{{"rows", deep}}), EIdeError);
 }
 }  // namespace
