@@ -37,7 +37,9 @@ TEST(MusicCompiler, HeaderCarriesTheSongSettings) {
     EXPECT_EQ(Hex(c.bytes), "10 64 07 01 " + kToneEntry + " EC 00 00 07 3C C0");
     EXPECT_EQ(Play(c.bytes), (Events{"0 ch0 inst 0", "0 ch0 60", "8 end"}));
     // Any loop that is not the boolean false loops.
-    EXPECT_EQ(static_cast<std::uint8_t>(CompileSong(Song(kOneNote, R"("loop": 0, )")).bytes[0]), 0x11);
+    const Compiled looping = CompileSong(Song(kOneNote, R"("loop": 0, )"));
+    EXPECT_EQ(Hex(looping.bytes, 0, 5), "11 48 B9 00 00");
+    EXPECT_EQ(Play(looping.bytes, 2), (Events{"0 ch0 inst 0", "0 ch0 60", "8 end", "8 ch0 inst 0", "8 ch0 60", "16 end"}));
 }
 
 TEST(MusicCompiler, InstrumentEntriesInIdOrderAndSelectedByIndex) {
@@ -365,5 +367,6 @@ TEST_F(MusicFiles, AByteOrderMarkIsNoJson) {
     EXPECT_EQ(error, "music text is not valid JSON: it begins with a UTF-8 byte-order mark");
     EXPECT_FALSE(QFile::exists(path("bom.kmu")));
     ASSERT_TRUE(CompileMusicText(QString::fromUtf8(song), path("bom.kmu"), error)) << error.toStdString();
+    EXPECT_EQ(Play(read("bom.kmu")), (Events{"0 ch0 inst 0", "0 ch0 60", "8 end"}));
 }
 }  // namespace
