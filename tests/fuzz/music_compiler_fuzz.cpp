@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
         if (error.isEmpty() || error.contains('\n') || !kmu.isEmpty()) std::abort();
         return 0;
     }
-    if (!error.isEmpty() || kmu.size() > 65535) std::abort();
+    // Only the loop bit is ever set: no custom duration table.
+    if (!error.isEmpty() || kmu.size() > 65535 || (kmu[0] != 0x10 && kmu[0] != 0x11)) std::abort();
     AudioEngine* e = engine();
     static LastEvent probe;
     e->set_music_observer(
