@@ -139,11 +139,13 @@ bool queue_with_room(size_t size, Queue queue) {
         if (rc != MQTT_ERROR_SEND_BUFFER_FULL) return false;
         if (attempt == kRoomAttempts) break;
         if (mqtt_sync(&client) != MQTT_OK) return false;
-        // No room in the bytes: wait until the socket takes more. Room in the
-        // bytes but too many answers awaited: wait for them to arrive.
-        const bool bytes_full = client.send_length + size > kSendBufferSize;
-        pollfd fd{socket_fd, static_cast<short>(bytes_full ? POLLOUT : POLLIN), 0};
-        if (poll(&fd, 1, kStepMs) < 0) break;
+        // Still no room in the bytes: wait until the socket takes more. Too
+        // many answers awaited: wait for them to arrive.
+        short events = 0;
+        if (client.send_length + size > kSendBufferSize) events = POLLOUT;
+        else if (client.awaiting_count >= kMqttMaxAwaiting) events = POLLIN;
+        pollfd fd{socket_fd, events, 0};
+        if (events && poll(&fd, 1, kStepMs) < 0) break;
     }
     mqtt_set_fault(&client, MQTT_ERROR_SEND_BUFFER_FULL, "the broker takes no more data and the send buffer is full");
     return false;
