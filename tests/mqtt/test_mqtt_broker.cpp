@@ -266,3 +266,26 @@ TEST_F(MqttBroker, PublishingFasterThanTheStepsLosesNothing) {
     EXPECT_EQ(count_of(got.output, "\n"), 3000u);
     EXPECT_NE(got.output.find("kivo/flood 2999 0123"), std::string::npos);
 }
+
+// A packet that can never fit the send buffer ends the link with a line that
+// names its size; the link comes back.
+TEST_F(MqttBroker, PacketLargerThanTheSendBufferEndsTheLinkWhichComesBack) {
+    start_broker();
+    program_.boot_config(port_, "kivoB");
+    ASSERT_TRUE(program_.compile("use MQTT\n"
+                                 "var big = \"\";\n"
+                                 "for (var i = 0; i < 300; i++) big = big + \"0123456789\"; end\n"
+                                 "println(MQTT.publish(\"kivo/big\", big), \" \", MQTT.isConnect());\n"
+                                 "var t = clock();\n"
+                                 "while (not MQTT.isConnect() and clock() - t < 10000) pause(5); end\n"
+                                 "println(\"back \", MQTT.isConnect());\n"));
+    ProgramRun r = program_.run();
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find("MQTT: connection closed (a packet of 3013 bytes does not fit the 2016-byte send buffer), "
+                            "trying again in 5 s."),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(program_output(r.output).find("true false\n"), std::string::npos) << r.output;
+    EXPECT_NE(program_output(r.output).find("back true\n"), std::string::npos) << r.output;
+    EXPECT_EQ(broker_->log().find("kivo/big"), std::string::npos);
+}
