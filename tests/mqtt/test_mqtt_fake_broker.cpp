@@ -165,3 +165,36 @@ TEST(MqttFakeBroker, PayloadIsCutAtAZeroByte) {
     ASSERT_EQ(r.exit_code, 0) << r.output;
     EXPECT_EQ(program_output(r.output), "Subscrito a T\u00f3pico  --> t\ngot t with\ndone 1\n");
 }
+
+// A listener whose queue is full never completes a connect: the system
+// would let it run for minutes, but the end of the program cuts it short.
+TEST(MqttFakeBroker, EndOfProgramInterruptsAHangingConnect) {
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    socklen_t len = sizeof a;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        fillers.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+    ProgramFolder program;
+    program.boot_config(ntohs(a.sin_port), "kivoH");
+    ASSERT_TRUE(program.compile("use MQTT\nprintln(MQTT.isConnect());\n"));
+    const auto start = std::chrono::steady_clock::now();
+    ProgramRun r = program.run();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    for (int fd : fillers) close(fd);
+    close(listener);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(program_output(r.output), "false\n");
+    EXPECT_NE(r.output.find("yet, still trying."), std::string::npos) << r.output;
+    EXPECT_LT(seconds.count(), 30) << "the end of the program waited for the connect";
+}

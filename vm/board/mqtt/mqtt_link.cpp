@@ -7,6 +7,7 @@
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 
+#include <errno.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -161,7 +162,9 @@ bool queue_subscribe(const std::string& topic) {
 
 // A TCP connection through a connect BIO, non-blocking from the start so that
 // the end of the program can interrupt a connect that the system would let
-// run for minutes. Name lookup itself still blocks.
+// run for minutes. The BIO is asked again only once the socket is writable:
+// asked while the connect is pending, it waits for it without sleeping.
+// Name lookup itself still blocks.
 BIO* open_connection(int* fd_out) {
     char port[16];
     std::snprintf(port, sizeof port, "%d", static_cast<int>(boot_settings.mqtt_port));
@@ -170,18 +173,29 @@ BIO* open_connection(int* fd_out) {
     BIO_set_conn_hostname(bio, boot_settings.mqtt_server);
     BIO_set_conn_port(bio, port);
     BIO_set_nbio(bio, 1);
+    // Each call creates a socket and starts its connect, or finishes the
+    // pending one (moving on to the next address when it failed).
+    bool connected = false;
     while (!stopping()) {
         if (BIO_do_connect(bio) > 0) {
-            int fd = -1;
-            BIO_get_fd(bio, &fd);
-            if (fd < 0) break;
-            *fd_out = fd;
-            return bio;
+            connected = true;
+            break;
         }
-        if (!BIO_should_retry(bio)) break;
         int fd = -1;
         BIO_get_fd(bio, &fd);
-        wait_for(fd, POLLOUT, fd >= 0 ? 1000 : 10);
+        if (!BIO_should_retry(bio) || fd < 0) break;
+        for (;;) {
+            if (stopping()) break;
+            pollfd fds[2] = {{wake_fd, POLLIN, 0}, {fd, POLLOUT, 0}};
+            if (poll(fds, 2, 1000) < 0 && errno != EINTR) break;
+            if (fds[0].revents & POLLIN) drain_wake();
+            if (fds[1].revents) break;
+        }
+    }
+    int fd = -1;
+    if (connected && !stopping() && BIO_get_fd(bio, &fd) >= 0 && fd >= 0) {
+        *fd_out = fd;
+        return bio;
     }
     BIO_free_all(bio);
     ERR_clear_error();
