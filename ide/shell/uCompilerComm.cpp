@@ -92,7 +92,7 @@ TCompilerComm::TCompilerComm(const QString& compiler, const QString& source, con
 
 TCompilerComm::~TCompilerComm() {
     if (process) {
-        if (process->state() != QProcess::NotRunning) uProcessTree::KillProcessTree(pid_t(pid), 0);
+        if (process->state() != QProcess::NotRunning) uProcessTree::KillProcessTreeNow(pid_t(pid));
         process->disconnect();
         process->waitForFinished(2000);
     }
@@ -321,9 +321,7 @@ void TCompilerComm::complete(bool success, std::int32_t errors, std::int32_t war
     if (process && process->state() != QProcess::NotRunning) {
         process->disconnect(this);
         connect(process, &QProcess::finished, this, [this] { deleteLater(); });
-        QTimer::singleShot(5000, this, [this] {
-            uProcessTree::KillProcessTree(pid_t(pid), 0);
-        });
+        QTimer::singleShot(5000, this, [this] { uProcessTree::KillProcessTreeNow(pid_t(pid)); });
         return;
     }
     deleteLater();

@@ -13,9 +13,17 @@ void StartInOwnGroup(QProcess& process) {
 
 bool GroupAlive(pid_t pgid) { return pgid > 1 && (::kill(-pgid, 0) == 0 || errno == EPERM); }
 
+namespace {
+// Never signal our own group or every process of the user.
+bool isForeignGroup(pid_t pgid) { return pgid > 1 && pgid != ::getpgrp(); }
+}  // namespace
+
+void KillProcessTreeNow(pid_t pgid) {
+    if (isForeignGroup(pgid)) ::kill(-pgid, SIGKILL);
+}
+
 void KillProcessTree(pid_t pgid, int graceMs) {
-    // Never signal our own group or every process of the user.
-    if (pgid <= 1 || pgid == ::getpgrp()) return;
+    if (!isForeignGroup(pgid)) return;
     ::kill(-pgid, SIGTERM);
     QTimer::singleShot(graceMs, [pgid] {
         if (GroupAlive(pgid)) ::kill(-pgid, SIGKILL);

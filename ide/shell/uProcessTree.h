@@ -13,6 +13,8 @@ void StartInOwnGroup(QProcess& process);
 // whatever of it is left (a program that ignores SIGTERM, its children).
 // Safe to call for a group that is already gone.
 void KillProcessTree(pid_t pgid, int graceMs = 1000);
+// SIGKILL to the whole group at once (for owners that are going away).
+void KillProcessTreeNow(pid_t pgid);
 // True while any process of the group is alive.
 bool GroupAlive(pid_t pgid);
 }  // namespace uProcessTree
