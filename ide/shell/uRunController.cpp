@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QTimer>
 #include <functional>
+#include <nlohmann/json.hpp>
 
 namespace {
 constexpr TColor clFollowUpFailure = 0x3030FF;
@@ -68,6 +69,21 @@ bool IRunHost::ResolveBuildTarget(QString& chip, QString& port, QString& flashSi
     caption = "Windows x64";
     const QString id = ProjectManager ? ProjectManager->TargetID.trimmed() : QString();
     return id.isEmpty() || id.compare("windows", Qt::CaseInsensitive) == 0;
+}
+
+QString TRunServices::SceneIdent(const QString& name) {
+    QString ident;
+    for (QChar c : name) {
+        if ((c.unicode() < 128 && c.isLetterOrNumber())) {
+            ident += c;
+        } else if ((c == ' ' || c == '-' || c == '_') && !ident.isEmpty()) {
+            ident += '_';
+        }
+    }
+    if (ident.endsWith('_')) ident.chop(1);
+    if (ident.isEmpty()) return "Scene";
+    if (ident[0].isDigit()) ident.prepend('S');
+    return ident;
 }
 
 TRunController::TRunController(IRunHost& h, TRunServices* s) : host(h), services(s ? *s : standIns) {}
@@ -458,6 +474,7 @@ void TRunController::Run(bool fromUser) {
         break;
     }
     if (!chip.isEmpty()) {
+        WarnRoomsNotLoaded();
         uOutputWin::Log("[ESP32] Sending the program to " + caption + " (interpreted)...", clBoard);
         QString error;
         if (!services.SendProgramToBoard(error) && !error.isEmpty()) uOutputWin::Log(error, clFollowUpFailure);
@@ -467,6 +484,7 @@ void TRunController::Run(bool fromUser) {
     if (name.isEmpty()) return compileFirst("No output file specified. Compiling main project first...");
     WindowsConfig.Save(ProjectManager->ProjectFolder);
     WindowsConfig.Deploy(ProjectManager->ProjectFolder);
+    WarnRoomsNotLoaded();
     RunWithPause(ProjectManager->PathVM, {QDir(buildFolder()).filePath("Flash/" + name)}, {}, false);
 }
 
@@ -655,6 +673,7 @@ void TRunController::RunProgramCaptured(std::function<void()> onEnded) {
     const QString tag = logTag();
     WindowsConfig.Save(ProjectManager->ProjectFolder);
     WindowsConfig.Deploy(ProjectManager->ProjectFolder);
+    WarnRoomsNotLoaded();
     uOutputWin::Log(tag + " Running the program...", clDebugNews);
     captureTag = tag.size() >= 2 ? tag.mid(1, tag.size() - 2) : tag;
     RunWithPause(ProjectManager->PathVM, {GetProgramPath()}, {}, true, std::move(onEnded));
@@ -673,6 +692,7 @@ void TRunController::RunProgramCapturedAndWait() {
 
 bool TRunController::SendProgramToBoard(const QString& port, QString& errorText) {
     host.ShowOutputWindow();
+    WarnRoomsNotLoaded();
     uOutputWin::Log(logTag() + " Sending the program to " + port + " (interpreted)...", clBoard);
     errorText.clear();
     return services.SendProgramToBoard(errorText);
@@ -749,17 +769,100 @@ void TRunController::Continue() {
 }
 
 void TRunController::OnDebugEvent(std::int32_t kind, const QByteArray& payload) {
-    (void)payload;
+    services.McpOnDebugEvent(kind, payload);
+    try {
+        const auto body = nlohmann::json::parse(payload.constData(), payload.constData() + payload.size());
+        if (body.is_object() && body.contains("error")) {
+            services.WatchHandleError(payload);
+            return;
+        }
+    } catch (const std::exception&) {
+        // A payload that is no JSON carries no error for the watch window.
+    }
     switch (kind) {
+    case 1:
+    case 2: {
+        const QString file = services.DebugCurrentFile();
+        const std::int32_t line = services.DebugCurrentLine();
+        if (!file.isEmpty() && line > 0 && ProjectManager) {
+            if (TProjectNode* node = ProjectManager->FindNodeByRelativePath(file)) host.ShowDebugLine(node, line);
+        }
+        if (line > 0) {
+            uOutputWin::Log(QString("[Paused at line %1 of %2. The game waits: Step or Continue it from the Build tab.]")
+                                .arg(line)
+                                .arg(fileNameOf(file)),
+                            clDebugNews);
+        }
+        if (services.McpIdeMayTakeFocus()) host.BringToFront();
+        services.RefreshWatches();
+        break;
+    }
     case 4:
         setRunState(rsIdle);
         host.ClearDebugLines();
         uOutputWin::Log("[Debug session ended]", clDebugNews);
+        services.RefreshWatches();
         break;
     case 5:
         uOutputWin::Log("[Debugger ready. Sending continue command...]", clSuccessBright);
         break;
+    case 7:
+        services.WatchHandleResult(payload);
+        break;
+    case 8:
+        services.WatchHandlePage(payload);
+        break;
     default:
         break;
     }
+}
+
+// ---- the rooms hint ----------------------------------------------------------
+
+void TRunController::WarnRoomsNotLoaded() {
+    if (!IsProjectLoaded()) return;
+    QString main = ProjectManager->MainFileName;
+    if (!QFileInfo::exists(main)) main = ProjectManager->ResolveProjectPath(main);
+    if (main.isEmpty() || !QFileInfo(main).isFile()) return;
+    const QStringList scenes = services.ListSceneNames();
+    if (scenes.isEmpty()) return;
+    QStringList visited;
+    if (SourceLoadsScene(main, scenes, visited)) return;
+    QStringList shown;
+    for (const QString& name : scenes) {
+        const bool quote = name.contains(' ') || name.contains(',') || name.contains('"');
+        shown << (quote ? '"' + name + '"' : name);
+    }
+    uOutputWin::Log(QString("[Run] Run runs %1, and it loads no room of the Scene Editor (%2). To try a room, press "
+                            "Play in the Scene Editor; to make it part of the game, import its .gen.kvo and call its "
+                            "Load: the header of each .gen.kvo shows how.")
+                        .arg(fileNameOf(main), shown.join(", ")),
+                    clLogWarning);
+}
+
+bool TRunController::SourceLoadsScene(const QString& file, const QStringList& scenes, QStringList& visited) {
+    if (file.isEmpty() || !QFileInfo(file).isFile()) return false;
+    const QString key = QFileInfo(file).absoluteFilePath().toLower();
+    if (visited.contains(key)) return false;
+    visited << key;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    QString text = QString::fromUtf8(f.readAll());
+    QString lower = text.toLower();
+    if (lower.contains("sceneload(")) return true;
+    for (const QString& scene : scenes) {
+        if (lower.contains(("import \"" + services.SceneIdent(scene) + ".gen.kvo\"").toLower())) return true;
+    }
+    const QString marker = "import \"";
+    for (qsizetype at; (at = lower.indexOf(marker)) >= 0;) {
+        text.remove(0, at + marker.size());
+        lower.remove(0, at + marker.size());
+        const qsizetype end = text.indexOf('"');
+        if (end < 0) break;
+        const QString name = text.left(end);
+        QString next = QDir(QFileInfo(file).path()).filePath(name);
+        if (!QFileInfo::exists(next)) next = QDir(ProjectManager->ProjectFolder).filePath("Code/" + name);
+        if (SourceLoadsScene(next, scenes, visited)) return true;
+    }
+    return false;
 }

@@ -23,6 +23,7 @@
 
 class QProcess;
 class TCompilerComm;
+class TProjectNode;
 
 // Run states of the ribbon.
 enum TRunState : std::int32_t { rsIdle = 0, rsRunning = 1, rsBuilding = 2, rsDebugging = 3 };
@@ -43,6 +44,10 @@ public:
     virtual QString ActiveTabPath() const { return {}; }
     virtual void RefreshCodeAnalysis() {}
     virtual void ClearDebugLines() {}
+    // Shows the node's code tab with the debugger's stop line at line.
+    virtual void ShowDebugLine(TProjectNode* node, std::int32_t line) { (void)node, (void)line; }
+    // Restores the main window and brings it to the front.
+    virtual void BringToFront() {}
     // The build target: false when a board profile is gone. The default
     // knows the Windows VM only.
     virtual bool ResolveBuildTarget(QString& chip, QString& port, QString& flashSize, QString& caption);
@@ -86,6 +91,20 @@ public:
     virtual bool DebugContinue() { return false; }
     virtual bool DebugStepOver() { return false; }
     virtual bool DebugStepInto() { return false; }
+    // Where the session stopped last: a project-relative path and a line (0: none).
+    virtual QString DebugCurrentFile() { return {}; }
+    virtual std::int32_t DebugCurrentLine() { return 0; }
+    virtual void McpOnDebugEvent(std::int32_t kind, const QByteArray& payload) { (void)kind, (void)payload; }
+    // False while a debug session that the AI tools started runs.
+    virtual bool McpIdeMayTakeFocus() { return true; }
+    // The watch window, when it exists: answers of the debugger for it.
+    virtual void WatchHandleError(const QByteArray& payload) { (void)payload; }
+    virtual void WatchHandleResult(const QByteArray& payload) { (void)payload; }
+    virtual void WatchHandlePage(const QByteArray& payload) { (void)payload; }
+    virtual void RefreshWatches() {}
+    // The project's scenes, and the identifier a scene's generated source is named after.
+    virtual QStringList ListSceneNames() { return {}; }
+    virtual QString SceneIdent(const QString& sceneName);
     // The board tools.
     virtual bool SendProgramToBoard(QString& error) { error = "The board tools are not available."; return false; }
     virtual bool FlashVmFirmware(QString& error) { error = "The board tools are not available."; return false; }
@@ -132,6 +151,10 @@ public:
     bool ResourcesChanged() const;
     bool TargetChanged() const;
     bool IsRebuildNeeded() const;
+    // The hint that Run runs a main file that loads no room of the scene editor.
+    void WarnRoomsNotLoaded();
+    // True when the file, or a file it imports, loads a scene.
+    bool SourceLoadsScene(const QString& file, const QStringList& scenes, QStringList& visited);
 
     // Operations for the AI tools.
     QString SaveAllDocuments() { return host.SaveAllDocuments(); }

@@ -222,3 +222,85 @@ TEST_F(RunControllerTest, OperationsOfTheAiTools) {
 }
 
 }  // namespace
+
+namespace {
+
+// A "VM" that prints what a case needs; run captured, as the scene preview does.
+class ProgramOutputTest : public RunControllerTest {
+protected:
+    QStringList runScript(const QByteArray& body) {
+        const QString script = write("vm.sh", "#!/bin/sh\n" + body);
+        QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        log.clear();
+        bool ended = false;
+        controller->RunWithPause(script, {}, {}, true, [&] { ended = true; });
+        EXPECT_TRUE(WaitUntil([&] { return ended; }));
+        return log;
+    }
+};
+
+TEST_F(ProgramOutputTest, ShowsWhatTheProgramWrote) {
+    // Start-up lines are held back until the checksum line, or shown when
+    // the program ends before it (a load error).
+    QStringList out = runScript("echo Loading; echo Checksum verified successfully; echo one; printf 'two'\n");
+    EXPECT_EQ(out, (QStringList{"[Scene Editor] The program printed:", "  one", "  two"}));
+    out = runScript("echo Loading; echo 'Bad program'\n");
+    EXPECT_EQ(out, (QStringList{"[Scene Editor] The program printed:", "  Loading", "  Bad program"}));
+    // A warning before the checksum ends the preamble and is the first line.
+    out = runScript("echo Loading; echo 'Warning: old program'; echo after\n");
+    EXPECT_EQ(out, (QStringList{"[Scene Editor] The program printed:", "  Warning: old program", "  after"}));
+    // Latin-1 output is shown converted; errors come after the end.
+    out = runScript("echo Checksum verified successfully; printf 'caf\\351\\n'; echo oops >&2; echo '  ' >&2\n");
+    EXPECT_EQ(out, (QStringList{"[Scene Editor] The program printed:", QString::fromUtf8("  caf\xC3\xA9"),
+                                "[Run] The program wrote these errors:", "  oops"}));
+    out = runScript("echo Checksum verified successfully; seq 1 1005\n");
+    ASSERT_EQ(out.size(), 1002);
+    EXPECT_EQ(out[1000], "  1000");
+    EXPECT_TRUE(out[1001].startsWith("  ... more than 1000 lines; all of them are in ")) << out[1001].toStdString();
+}
+
+TEST_F(RunControllerTest, DebugEventsReachTheLogAndTheRunState) {
+    controller->OnDebugEvent(5, "{}");
+    EXPECT_TRUE(logHas("[Debugger ready. Sending continue command...]"));
+    controller->OnDebugEvent(4, "{}");
+    EXPECT_TRUE(logHas("[Debug session ended]"));
+    EXPECT_EQ(host.states.last(), rsIdle);
+    log.clear();
+    controller->OnDebugEvent(4, R"({"error":"no such variable"})");  // for the watch window only
+    EXPECT_TRUE(log.isEmpty());
+    controller->Continue();
+    EXPECT_TRUE(logHas("[No active debug session]"));
+}
+
+class SceneServices : public TRunServices {
+public:
+    QStringList ListSceneNames() override { return {"Level 1", "Boss"}; }
+};
+
+TEST_F(RunControllerTest, HintsWhenTheMainFileLoadsNoRoom) {
+    SceneServices scenes;
+    TRunController withScenes(host, &scenes);
+    const QString hint = "[Run] Run runs main.kvo, and it loads no room of the Scene Editor (\"Level 1\", Boss).";
+    struct Case {
+        QByteArray main, other;
+        bool hinted;
+    };
+    const Case cases[] = {
+        {"println(1);\n", "", true},
+        {"import \"Level_1.gen.kvo\"\n", "", false},
+        {"import \"other.kvo\"\n", "SceneLoad(boss);\n", false},
+        {"import \"other.kvo\"\n", "import \"main.kvo\"\n", true},  // a cycle is followed once
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.main.toStdString());
+        write("Code/main.kvo", c.main);
+        write("Code/other.kvo", c.other);
+        log.clear();
+        withScenes.WarnRoomsNotLoaded();
+        EXPECT_EQ(logHas(hint), c.hinted) << Joined(log).toStdString();
+    }
+    EXPECT_EQ(scenes.SceneIdent("9 lives-x_"), "S9_lives_x");
+    EXPECT_EQ(scenes.SceneIdent("--"), "Scene");
+}
+
+}  // namespace
