@@ -37,6 +37,20 @@ qint64 dosAge(const QFileInfo& info) {
     const QDateTime t = info.lastModified();
     return t.toSecsSinceEpoch() + t.offsetFromUtc() - ((t.toSecsSinceEpoch() + t.offsetFromUtc()) & 1);
 }
+
+// True when a file of a node that counts, anywhere below the folders of
+// list, exists and is newer than age (a DOS date-time).
+bool anyNewer(const TNodeList& list, const std::function<bool(const TProjectNode*)>& counts, qint64 age) {
+    for (auto& node : list) {
+        if (node->NodeType == pntFolder) {
+            if (anyNewer(node->Children, counts, age)) return true;
+        } else if (counts(node.get()) && !node->FullPath.isEmpty()) {
+            const QFileInfo f(node->FullPath);
+            if (f.isFile() && dosAge(f) > age) return true;
+        }
+    }
+    return false;
+}
 }  // namespace
 
 // The program started by Run: its process, its capture files and the state
@@ -356,37 +370,18 @@ bool TRunController::CodeChanged() const {
     if (program.isEmpty()) return false;
     const QFileInfo target(program);
     if (!target.exists()) return true;
-    const qint64 age = dosAge(target);
-    std::function<bool(const TNodeList&)> walk = [&](const TNodeList& list) {
-        for (auto& node : list) {
-            if (node->NodeType == pntFolder) {
-                if (walk(node->Children)) return true;
-            } else if (TProjectNode::IsCodeFile(node.get()) && !node->FullPath.isEmpty()) {
-                const QFileInfo f(node->FullPath);
-                if (f.isFile() && dosAge(f) > age) return true;
-            }
-        }
-        return false;
-    };
-    return walk(ProjectManager->RootNodes);
+    return anyNodeNewer([](const TProjectNode* n) { return TProjectNode::IsCodeFile(n); }, dosAge(target));
 }
 
 bool TRunController::ResourcesChanged() const {
     const QFileInfo stamp(QDir(buildFolder()).filePath("assets.stamp"));
     if (!stamp.isFile()) return true;
-    const qint64 age = dosAge(stamp);
-    std::function<bool(const TNodeList&)> walk = [&](const TNodeList& list) {
-        for (auto& node : list) {
-            if (node->NodeType == pntFolder) {
-                if (walk(node->Children)) return true;
-            } else if (node->NodeType >= pntImage && node->NodeType <= pntMusic && !node->FullPath.isEmpty()) {
-                const QFileInfo f(node->FullPath);
-                if (f.isFile() && dosAge(f) > age) return true;
-            }
-        }
-        return false;
-    };
-    return walk(ProjectManager->RootNodes);
+    return anyNodeNewer([](const TProjectNode* n) { return n->NodeType >= pntImage && n->NodeType <= pntMusic; },
+                        dosAge(stamp));
+}
+
+bool TRunController::anyNodeNewer(const std::function<bool(const TProjectNode*)>& counts, qint64 age) const {
+    return anyNewer(ProjectManager->RootNodes, counts, age);
 }
 
 bool TRunController::TargetChanged() const {
@@ -735,24 +730,20 @@ void TRunController::Debug() {
     CompileProject();
 }
 
-void TRunController::StepOver() {
+void TRunController::step(bool (TRunServices::*command)(), const char* done, const char* failed) {
     if (!services.DebugActive()) return;
     host.ClearDebugLines();
-    if (services.DebugStepOver()) {
-        uOutputWin::Log("[Step Over done]", clLogSuccess);
+    if ((services.*command)()) {
+        uOutputWin::Log(done, clLogSuccess);
     } else {
-        uOutputWin::Log("[Step Over failed]", clFollowUpFailure);
+        uOutputWin::Log(failed, clFollowUpFailure);
     }
 }
 
+void TRunController::StepOver() { step(&TRunServices::DebugStepOver, "[Step Over done]", "[Step Over failed]"); }
+
 void TRunController::StepInto() {
-    if (!services.DebugActive()) return;
-    host.ClearDebugLines();
-    if (services.DebugStepInto()) {
-        uOutputWin::Log("[Step Into complete]", clLogSuccess);
-    } else {
-        uOutputWin::Log("[Error during Step Into]", clFollowUpFailure);
-    }
+    step(&TRunServices::DebugStepInto, "[Step Into complete]", "[Error during Step Into]");
 }
 
 void TRunController::Continue() {

@@ -192,6 +192,8 @@ private:
     struct TRun;
 
     void setRunState(std::int32_t state);
+    bool anyNodeNewer(const std::function<bool(const TProjectNode*)>& counts, qint64 age) const;
+    void step(bool (TRunServices::*command)(), const char* done, const char* failed);
     void onCompileMessage(const QString& type, const QString& file, std::int32_t line, std::int32_t column,
                           const QString& message);
     void onCompileComplete(bool success, std::int32_t errors, std::int32_t warnings, std::int64_t durationMs,
