@@ -4,6 +4,7 @@
 #include "shell/IdeServices.h"
 #include "shell/uProcessTree.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -88,7 +89,9 @@ bool ReadProgramLineInfo(const QString& programPath, bool& hasLineInfo) {
 
 TCompilerComm::TCompilerComm(const QString& compiler, const QString& source, const QString& output,
                              const QString& root)
-    : compilerPath(compiler), sourceFile(source), outputFile(output), projectRoot(root) {}
+    // Owned by the application until it deletes itself, so that a run still
+    // waiting for its compiler to exit is not lost at shutdown.
+    : QObject(QCoreApplication::instance()), compilerPath(compiler), sourceFile(source), outputFile(output), projectRoot(root) {}
 
 TCompilerComm::~TCompilerComm() {
     if (process) {

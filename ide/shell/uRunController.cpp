@@ -4,6 +4,7 @@
 #include "shell/uProcessTree.h"
 #include "shell/uProjectManager.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
@@ -511,7 +512,7 @@ void TRunController::RunWithPause(const QString& program, const QStringList& arg
     r.out.open(QIODevice::WriteOnly);
     r.err.open(QIODevice::WriteOnly);
 
-    r.process = new QProcess;
+    r.process = new QProcess(QCoreApplication::instance());
     r.process->setProgram(program);
     r.process->setArguments(args);
     if (!workFolder.isEmpty()) r.process->setWorkingDirectory(workFolder);
