@@ -104,3 +104,40 @@ TEST_F(WindowsConfigTest, DeployCreatesTheFileAndKivoVMReadsItBack) {
 }
 
 }  // namespace
+
+#include "shell/widgets/uWinConfig.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace {
+
+TEST_F(WindowsConfigTest, TheWindowEditsTheSettingsInPlace) {
+    write("Config/windows.cfg", R"({"dev_id":"A","window":{"scale":3}})");
+    TFormWindowsCfg form(config, folder.path());
+    EXPECT_EQ(form.EditDevID->text(), "A");
+    EXPECT_EQ(form.ComboBoxWindowScale->currentIndex(), 2);
+    EXPECT_FALSE(form.EditMQTTServer->isEnabled());  // MQTT is off
+
+    form.CheckBoxMQTTEnable->setChecked(true);
+    EXPECT_TRUE(form.EditMQTTServer->isEnabled());
+    form.EditMQTTPort->setText("");
+    EXPECT_EQ(config.MqttPort, 1883);
+    form.EditMQTTPort->setText("8883");
+    form.EditMQTTPassword->setText("pw");
+    form.ComboBoxWindowScale->setCurrentIndex(0);
+    form.CheckBoxMQTTEnable->setChecked(false);
+    EXPECT_FALSE(form.EditMQTTPassword->isEnabled());
+    form.btSaveConfigClick();
+    EXPECT_EQ(messages.last(), "Windows Tools: Windows VM configuration saved.");
+
+    TWindowsVMConfigManager back;
+    back.Load(folder.path());
+    EXPECT_EQ(back.MqttPort, 8883);
+    EXPECT_EQ(back.MqttPassword, "pw");  // kept while MQTT is off
+    EXPECT_EQ(back.Scale(), 1);
+    EXPECT_FALSE(back.MqttEnable);
+}
+
+}  // namespace
