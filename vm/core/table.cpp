@@ -6,15 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-uint32_t hash_string(const char* chars, size_t length) {
-    uint32_t hash = 2166136261u;
-    for (size_t i = 0; i < length; ++i) {
-        hash ^= static_cast<uint8_t>(chars[i]);
-        hash *= 16777619u;
-    }
-    return hash;
-}
-
 void table_free_entries(Table* table) { free_array(table->entries, static_cast<size_t>(table->capacity)); }
 
 static uint32_t hash_key(Value key) {

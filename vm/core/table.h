@@ -35,9 +35,6 @@ struct Table {
 // object.h after Table, so either include order sees both complete.
 #include "core/object.h"
 
-// 32-bit FNV-1a.
-uint32_t hash_string(const char* chars, size_t length);
-
 inline void init_table(Table* table) {
     table->count = 0;
     table->capacity = 0;

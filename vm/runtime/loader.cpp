@@ -4,7 +4,7 @@
 #include "core/memory.h"
 #include "core/native.h"
 #include "core/opcodes.h"
-#include "core/sha256.h"
+#include "core/program_file.h"
 #include "core/vm.h"
 #include "runtime/quicken.h"
 
@@ -22,37 +22,18 @@
 
 namespace {
 
-constexpr size_t kHeaderSize = 76;
 constexpr size_t kMaxWord = 127;
 constexpr size_t kMarkerWindow = 1024;
-constexpr size_t kDigestBlock = 4096;
-constexpr const char kMarker[] = "KXRCODE";
-constexpr size_t kMarkerLength = sizeof kMarker - 1;
-constexpr uint8_t kVmMajor = 0, kVmMinor = 9, kVmPatch = 9;
+constexpr uint8_t kVmMajor = kProgramMajor, kVmMinor = kProgramMinor, kVmPatch = kProgramPatch;
 // The compiler refuses more; a larger count could only ask for a huge
 // upvalue array when the function is made a closure.
 constexpr uint32_t kMaxUpvalues = 256;
-
-struct ProgramHeader {
-    uint8_t major, minor, patch, flags;
-    uint32_t compile_time;
-    uint16_t header_size;
-    uint32_t program_size;
-    uint32_t function_count;
-    uint8_t digest[32];
-};
 
 struct FunctionEntry {
     uint32_t id;
     ObjFunction* function;
     ObjString* owner;
 };
-
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -140,25 +121,16 @@ bool ProgramLoader::read_word(std::string_view* word) {
 }
 
 bool ProgramLoader::read_program_header() {
-    uint8_t raw[kHeaderSize];
-    if (std::fread(raw, 1, kHeaderSize, in_) != kHeaderSize) {
+    uint8_t raw[kProgramHeaderSize];
+    if (std::fread(raw, 1, kProgramHeaderSize, in_) != kProgramHeaderSize) {
         std::printf("Error: Could not read the complete KXR header.\n");
         return false;
     }
-    if (std::memcmp(raw, "XRKV", 4) != 0) {
+    ProgramHeader& h = header_;
+    if (!decode_program_header(raw, &h)) {
         std::printf("Error: File is not a valid KIVO program (incorrect magic number).\n");
         return false;
     }
-    ProgramHeader& h = header_;
-    h.major = raw[4];
-    h.minor = raw[5];
-    h.patch = raw[6];
-    h.flags = raw[7];
-    h.compile_time = le32(raw + 8);
-    h.header_size = le16(raw + 12);
-    h.program_size = le32(raw + 16);
-    h.function_count = le32(raw + 20);
-    std::memcpy(h.digest, raw + 24, sizeof h.digest);
 
     if (h.major != kVmMajor) {
         std::printf("Error: Program version %u.%u requires a newer VM than %u.%u.\n", h.major, h.minor, kVmMajor,
@@ -171,7 +143,7 @@ bool ProgramLoader::read_program_header() {
                     h.major, h.minor, h.patch, kVmMajor, kVmMinor, kVmPatch);
         return false;
     }
-    if (h.header_size < kHeaderSize) {
+    if (h.header_size < kProgramHeaderSize) {
         std::printf("Error: Invalid KXR header size: %u.\n", h.header_size);
         return false;
     }
@@ -183,8 +155,8 @@ bool ProgramLoader::read_program_header() {
     if (localtime_r(&when, &local) && std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &local) > 0)
         std::printf("Compilation date: %s\n", date);
     std::printf("Functions: %u, program size: %u bytes\n", h.function_count, h.program_size);
-    if (h.flags & 1) std::printf("Debug mode enabled\n");
-    if (h.flags & 2) std::printf("Compressed bytecode format\n");
+    if (h.flags & kProgramFlagDebug) std::printf("Debug mode enabled\n");
+    if (h.flags & kProgramFlagCompressed) std::printf("Compressed bytecode format\n");
     std::printf("Program SHA-256: ");
     for (int i = 0; i < 32; ++i) std::printf(i % 4 == 3 && i != 31 ? "%02x " : "%02x", h.digest[i]);
     std::printf("\n");
@@ -198,17 +170,17 @@ bool ProgramLoader::read_program_header() {
     for (size_t read = 0; read < kMarkerWindow; ++read) {
         const int c = next_byte();
         if (c == EOF) break;
-        if (c == kMarker[matched])
+        if (c == kProgramMarker[matched])
             ++matched;
         else
-            matched = c == kMarker[0] ? 1 : 0;
-        if (matched == kMarkerLength) {
+            matched = c == kProgramMarker[0] ? 1 : 0;
+        if (matched == kProgramMarkerLength) {
             found = true;
             break;
         }
     }
     if (!found) {
-        std::printf("Error: Marker %s was not found after the KXR header.\n", kMarker);
+        std::printf("Error: Marker %s was not found after the KXR header.\n", kProgramMarker);
         return false;
     }
     code_start_ = pos_;
@@ -232,25 +204,13 @@ bool ProgramLoader::verify_program_checksum() {
         std::printf("Warning: Program size is 0; there is no content to verify.\n");
         return true;
     }
-    if (!seek(code_start_)) return false;
-    Sha256 sha;
-    bool read_all = sha256_init(&sha);
-    uint8_t block[kDigestBlock];
-    uint64_t left = header_.program_size;
-    while (read_all && left > 0) {
-        const size_t want = left < kDigestBlock ? static_cast<size_t>(left) : kDigestBlock;
-        const size_t got = std::fread(block, 1, want, in_);
-        if (got != want || !sha256_update(&sha, block, got)) read_all = false;
-        left -= got;
-    }
-    uint8_t digest[kSha256Size];
-    if (read_all && !sha256_final(&sha, digest)) read_all = false;
+    uint8_t digest[32];
+    const bool read_all = program_digest(in_, code_start_, header_.program_size, digest);
     if (!read_all) {
         std::printf("Error: Could not read the KXR program to verify its checksum.\n");
         return false;
     }
-    static_assert(sizeof header_.digest == kSha256Size);
-    if (std::memcmp(digest, header_.digest, kSha256Size) != 0) {
+    if (std::memcmp(digest, header_.digest.data(), sizeof digest) != 0) {
         std::printf("Error: Checksum does not match; the program is damaged and was not loaded.\n");
         return false;
     }
