@@ -3,6 +3,7 @@
 #include "core/memory.h"
 #include "core/opcodes.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -35,17 +36,37 @@ bool matches(const Chunk& chunk, uint32_t pos, const QuickInfo& form) {
     return true;
 }
 
+// The forms of one pass by the instruction they start with, longest first.
+struct Candidates {
+    uint8_t count;
+    uint8_t codes[16];
+};
+
+constexpr std::array<Candidates, 256> forms_by_first(int pass) {
+    std::array<Candidates, 256> by_first{};
+    for (int code = kFirstQuick; code <= kLastQuick; ++code) {
+        const QuickInfo& form = kQuickTable[code];
+        if (!form.name || form.pass != pass) continue;
+        Candidates& c = by_first[static_cast<uint8_t>(form.items[0])];
+        int at = c.count++;
+        while (at > 0 && kQuickTable[c.codes[at - 1]].count < form.count) {
+            c.codes[at] = c.codes[at - 1];
+            --at;
+        }
+        c.codes[at] = static_cast<uint8_t>(code);
+    }
+    return by_first;
+}
+
+constexpr std::array<Candidates, 256> kFirstPass = forms_by_first(1), kSecondPass = forms_by_first(2);
+
 // The form of the given pass whose sequence starts at pos, or 0; of two, the
 // longer.
-uint8_t quickened_form(const Chunk& chunk, uint32_t pos, int pass) {
-    uint8_t found = 0;
-    for (int code = kFirstQuick; code <= kLastQuick; ++code) {
-        const QuickInfo& form = quick_info(static_cast<uint8_t>(code));
-        if (form.name && form.pass == pass && (!found || form.count > quick_info(found).count) &&
-            matches(chunk, pos, form))
-            found = static_cast<uint8_t>(code);
-    }
-    return found;
+uint8_t quickened_form(const Chunk& chunk, uint32_t pos, const std::array<Candidates, 256>& pass) {
+    const Candidates& candidates = pass[chunk.code[pos]];
+    for (int i = 0; i < candidates.count; ++i)
+        if (matches(chunk, pos, quick_info(candidates.codes[i]))) return candidates.codes[i];
+    return 0;
 }
 
 inline uint16_t read16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
@@ -122,7 +143,7 @@ void quicken(ObjFunction* function) {
     while (pos < n) {
         const uint32_t next = pos + instruction_length(chunk, pos);
         if (next < n) {
-            const uint8_t form = quickened_form(chunk, pos, 1);
+            const uint8_t form = quickened_form(chunk, pos, kFirstPass);
             if (form) chunk.code[pos] = form;
         }
         ForLoop loop;
@@ -139,7 +160,7 @@ void quicken(ObjFunction* function) {
     for (pos = 0; pos < n;) {
         const uint32_t next = pos + instruction_length(chunk, pos, unquickened(chunk.code[pos]));
         if (next < n) {
-            const uint8_t form = quickened_form(chunk, pos, 2);
+            const uint8_t form = quickened_form(chunk, pos, kSecondPass);
             if (form) chunk.code[pos] = form;
         }
         pos = next;
