@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ASTNode.h"
+#include "Fuser.h"
 #include "KVSymbol.h"
 
 #include "core/object.h"
@@ -50,11 +51,6 @@ struct SourceNodeRange {
 // File of a node by binary search over ascending ranges; "unknown" when none holds it.
 std::string sourceFileOfNode(const std::vector<SourceNodeRange>& ranges, const ASTNode* node);
 
-// Process-wide superinstruction switch (on by default; --no-superinstr).
-extern bool superinstructionsEnabled;
-// Counters of the superinstructions made, indexed by opcode - 94.
-extern std::int64_t superinstructionCounts[27];
-void printSuperinstructionStats();
 
 struct Local {
     std::string name;
@@ -157,6 +153,8 @@ public:
     std::int32_t emitJumpIfFalse();
     void fuseAfterPop();
     void replaceTail(int k, const std::uint8_t* bytes, int n);
+    int findFusion(bool jump, std::uint8_t* bytes, int* length);
+    void fuseWindow();
 
     // ---- expressions ----
     bool compileNode(ASTNode* node);

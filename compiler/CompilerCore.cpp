@@ -11,9 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-bool superinstructionsEnabled = true;
-std::int64_t superinstructionCounts[27] = {};
-
 namespace {
 
 const Token* tokenOf(const ASTNode* node) {
@@ -22,29 +19,7 @@ const Token* tokenOf(const ASTNode* node) {
     return nullptr;
 }
 
-bool statsRegistered = false;
-
-void countSuperinstruction(std::uint8_t op) {
-    if (op < kFirstSuperinstruction || op > kLastSuperinstruction) return;
-    ++superinstructionCounts[op - kFirstSuperinstruction];
-    if (!statsRegistered) {
-        statsRegistered = true;
-        std::atexit(printSuperinstructionStats);
-    }
-}
-
 }  // namespace
-
-void printSuperinstructionStats() {
-    if (!std::getenv("KIVO_PH_STATS")) return;
-    std::int64_t total = 0;
-    for (std::int64_t c : superinstructionCounts) total += c;
-    std::printf("PH superinstrucciones emitidas: %lld\n", static_cast<long long>(total));
-    for (int i = 0; i < 27; ++i)
-        if (superinstructionCounts[i])
-            std::printf("PH   %-16s %lld\n", opcode_info(static_cast<std::uint8_t>(kFirstSuperinstruction + i)).name,
-                        static_cast<long long>(superinstructionCounts[i]));
-}
 
 std::string sourceFileOfNode(const std::vector<SourceNodeRange>& ranges, const ASTNode* node) {
     if (!node || ranges.empty()) return "unknown";
@@ -327,139 +302,4 @@ bool Compiler::checkName(const ASTNode* node, const std::string& name, const cha
     if (name.size() <= 127) return true;
     errorAt(node, "Compiler", std::string(" The ") + what + " name is longer than 127 bytes: " + name.substr(0, 32) + "...");
     return false;
-}
-
-// ---- fuser ----------------------------------------------------------------------
-
-void Compiler::noteInstruction(std::uint8_t op, std::int32_t offset) {
-    if (!superinstructionsEnabled) return;
-    if (watched_ != &chunk()) {
-        watched_ = &chunk();
-        barrier_ = offset;
-        window_.clear();
-    } else if (offset != expected_) {
-        window_.clear();
-    }
-    if (window_.size() >= 8) window_.erase(window_.begin());
-    window_.push_back({op, offset});
-    expected_ = codeCount();
-}
-
-void Compiler::replaceTail(int k, const std::uint8_t* bytes, int n) {
-    Chunk& c = chunk();
-    const std::int32_t pos = window_[window_.size() - static_cast<std::size_t>(k)].offset;
-    while (c.count > pos + n) {
-        --c.count;
-        scriptSourceMap_.erase(c.count);
-        if (c.line_count > 0) {
-            LineRun& run = c.lines[c.line_count - 1];
-            if (--run.count == 0) --c.line_count;
-        }
-    }
-    for (int i = 0; i < n; ++i) c.code[pos + i] = bytes[i];
-    window_.resize(window_.size() - static_cast<std::size_t>(k));
-    window_.push_back({bytes[0], pos});
-    expected_ = c.count;
-    countSuperinstruction(bytes[0]);
-}
-
-void Compiler::fuseBinary(Opcode op) {
-    const std::int32_t at = codeCount() - 1;
-    noteInstruction(static_cast<std::uint8_t>(op), at);
-    if (!superinstructionsEnabled) return;
-    int arith = -1, cmp = -1;
-    switch (op) {
-    case Opcode::ADD: arith = 0; break;
-    case Opcode::SUB: arith = 1; break;
-    case Opcode::MULT: arith = 2; break;
-    case Opcode::LES: cmp = 0; break;
-    case Opcode::LEQ: cmp = 1; break;
-    case Opcode::GRT: cmp = 2; break;
-    case Opcode::GEQ: cmp = 3; break;
-    default: return;
-    }
-    const std::uint8_t* code = chunk().code;
-    const std::size_t n = window_.size();
-    auto is = [&](std::size_t back, Opcode o) { return window_[n - back].op == static_cast<std::uint8_t>(o); };
-    const auto opb = static_cast<std::uint8_t>(op);
-    if (n >= 3 && is(3, Opcode::GETLOCAL8) && is(2, Opcode::CONSTANT8) && window_[n - 3].offset >= barrier_) {
-        const std::uint8_t f = static_cast<std::uint8_t>(arith >= 0 ? 94 + arith : 106 + cmp);
-        const std::uint8_t bytes[4] = {f, code[window_[n - 3].offset + 1], code[window_[n - 2].offset + 1], opb};
-        replaceTail(3, bytes, 4);
-        return;
-    }
-    if (arith < 0) return;
-    if (n >= 3 && is(3, Opcode::GETLOCAL8) && is(2, Opcode::GETLOCAL8) && window_[n - 3].offset >= barrier_) {
-        const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(97 + arith), code[window_[n - 3].offset + 1],
-                                       code[window_[n - 2].offset + 1], opb};
-        replaceTail(3, bytes, 4);
-        return;
-    }
-    if (n >= 2 && is(2, Opcode::GETLOCAL8) && window_[n - 2].offset >= barrier_) {
-        const std::uint8_t bytes[3] = {static_cast<std::uint8_t>(100 + arith), code[window_[n - 2].offset + 1], opb};
-        replaceTail(2, bytes, 3);
-        return;
-    }
-    if (n >= 2 && is(2, Opcode::CONSTANT8) && window_[n - 2].offset >= barrier_) {
-        const std::uint8_t bytes[3] = {static_cast<std::uint8_t>(103 + arith), code[window_[n - 2].offset + 1], opb};
-        replaceTail(2, bytes, 3);
-    }
-}
-
-std::int32_t Compiler::emitJumpIfFalse() {
-    if (superinstructionsEnabled && !window_.empty() && watched_ == &chunk() && expected_ == codeCount() &&
-        window_.back().offset >= barrier_) {
-        const std::int32_t at = window_.back().offset;
-        const std::uint8_t op = window_.back().op;
-        std::uint8_t* code = chunk().code;
-        int cmp = -1;
-        switch (static_cast<Opcode>(op)) {
-        case Opcode::LES: cmp = 0; break;
-        case Opcode::LEQ: cmp = 1; break;
-        case Opcode::GRT: cmp = 2; break;
-        case Opcode::GEQ: cmp = 3; break;
-        default: break;
-        }
-        if (cmp >= 0) {
-            code[at] = static_cast<std::uint8_t>(110 + cmp);
-            emitByte(op);
-            countSuperinstruction(static_cast<std::uint8_t>(110 + cmp));
-        } else if (op >= 106 && op <= 109) {
-            code[at] = static_cast<std::uint8_t>(op + 8);
-            countSuperinstruction(static_cast<std::uint8_t>(op + 8));
-        }
-    }
-    window_.clear();
-    return emitJump(Opcode::JUMP_IF_FALSE_POP);
-}
-
-void Compiler::fuseAfterPop() {
-    noteInstruction(static_cast<std::uint8_t>(Opcode::POP), codeCount() - 1);
-    if (!superinstructionsEnabled) return;
-    const std::size_t n = window_.size();
-    const std::uint8_t* code = chunk().code;
-    auto is = [&](std::size_t back, Opcode o) { return window_[n - back].op == static_cast<std::uint8_t>(o); };
-    auto operand = [&](std::size_t back) { return code[window_[n - back].offset + 1]; };
-    auto collapse = [&](std::size_t k, Opcode f) {
-        const std::int32_t at = window_[n - k].offset;
-        chunk().code[at] = static_cast<std::uint8_t>(f);
-        window_.resize(n - k);
-        window_.push_back({static_cast<std::uint8_t>(f), at});
-        countSuperinstruction(static_cast<std::uint8_t>(f));
-    };
-    if (n >= 6 && is(6, Opcode::GETLOCAL8) && is(5, Opcode::DUPTOP) && is(4, Opcode::INC) &&
-        is(3, Opcode::SETLOCAL8) && is(2, Opcode::POP) && is(1, Opcode::POP) && window_[n - 6].offset >= barrier_ &&
-        operand(6) == operand(3)) {
-        collapse(6, Opcode::INC_LOCAL_POST);
-        return;
-    }
-    if (n >= 4 && is(4, Opcode::GETLOCAL8) && is(3, Opcode::INC) && is(2, Opcode::SETLOCAL8) && is(1, Opcode::POP) &&
-        window_[n - 4].offset >= barrier_ && operand(4) == operand(2)) {
-        collapse(4, Opcode::INC_LOCAL_PRE);
-        return;
-    }
-    if (n >= 2 && is(2, Opcode::SETLOCAL8) && is(1, Opcode::POP) && window_[n - 2].offset >= barrier_) {
-        const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(Opcode::SETLOCAL8_POP), operand(2)};
-        replaceTail(2, bytes, 2);
-    }
 }

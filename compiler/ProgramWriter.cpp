@@ -5,8 +5,6 @@
 
 #include "core/memory.h"
 
-#include <openssl/evp.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,10 +28,6 @@ int addConstant(Chunk* chunk, Value value) {
 }
 
 namespace {
-
-void putLe(uint8_t* at, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
 
 std::string decimal(long long value) {
     char buffer[24];
@@ -72,22 +66,6 @@ std::FILE* openTemporaryBeside(const std::string& target, std::string& tempPath)
 }
 
 }  // namespace
-
-std::array<uint8_t, kProgramHeaderSize> ProgramHeader::encode() const {
-    std::array<uint8_t, kProgramHeaderSize> bytes{};
-    putLe(&bytes[0], magic, 4);
-    bytes[4] = major;
-    bytes[5] = minor;
-    bytes[6] = patch;
-    bytes[7] = flags;
-    putLe(&bytes[8], compileTime, 4);
-    putLe(&bytes[12], headerSize, 2);
-    putLe(&bytes[14], reserved0, 2);
-    putLe(&bytes[16], programSize, 4);
-    putLe(&bytes[20], functionCount, 4);
-    std::memcpy(&bytes[24], digest.data(), digest.size());
-    return bytes;
-}
 
 ProgramWriter::~ProgramWriter() {
     if (active_) close();
@@ -149,10 +127,10 @@ void ProgramWriter::writeHeader() {
     headerPos_ = std::ftell(file_);
     ProgramHeader header;
     header.flags = flags_;
-    header.compileTime = static_cast<uint32_t>(std::time(nullptr));
-    auto bytes = header.encode();
+    header.compile_time = static_cast<uint32_t>(std::time(nullptr));
+    auto bytes = encode_program_header(header);
     put(bytes.data(), bytes.size());
-    put("KXRCODE", 7);
+    put(kProgramMarker, kProgramMarkerLength);
     codePos_ = std::ftell(file_);
     headerWritten_ = true;
     if (std::fflush(file_) != 0) failed_ = true;
@@ -295,18 +273,11 @@ void ProgramWriter::computeHash(uint8_t digest[32]) {
         std::fclose(in);
         return;
     }
-    std::vector<unsigned char> bytes(static_cast<size_t>(length));
-    std::fseek(in, codePos_, SEEK_SET);
-    bool readOk = std::fread(bytes.data(), 1, bytes.size(), in) == bytes.size();
+    const bool hashed = program_digest(in, static_cast<uint64_t>(codePos_), static_cast<uint64_t>(length), digest);
     std::fclose(in);
-    if (!readOk) {
-        std::printf("Error: No se pudo leer el contenido del archivo para el hash\n");
-        failed_ = true;
-        return;
-    }
-    unsigned int outLength = 0;
-    if (!EVP_Digest(bytes.data(), bytes.size(), digest, &outLength, EVP_sha256(), nullptr)) {
+    if (!hashed) {
         std::memset(digest, 0, 32);
+        std::printf("Error: No se pudo leer el contenido del archivo para el hash\n");
         failed_ = true;
         return;
     }
@@ -324,11 +295,11 @@ void ProgramWriter::rewriteHeader() {
     long end = std::ftell(file_);
     ProgramHeader header;
     header.flags = flags_;
-    header.compileTime = static_cast<uint32_t>(std::time(nullptr));
-    header.programSize = static_cast<uint32_t>(end - codePos_);
-    header.functionCount = functionCount_;
+    header.compile_time = static_cast<uint32_t>(std::time(nullptr));
+    header.program_size = static_cast<uint32_t>(end - codePos_);
+    header.function_count = functionCount_;
     computeHash(header.digest.data());
-    auto bytes = header.encode();
+    auto bytes = encode_program_header(header);
     if (std::fseek(file_, headerPos_, SEEK_SET) != 0) failed_ = true;
     put(bytes.data(), bytes.size());
     if (std::fseek(file_, end, SEEK_SET) != 0) failed_ = true;

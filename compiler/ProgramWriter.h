@@ -1,6 +1,5 @@
-// Compiled program writer (.kxr): a 76-byte little-endian header, the marker
-// "KXRCODE", then one text record per function with its raw bytecode. The
-// header's SHA-256 covers every byte after the marker.
+// Compiled program writer (.kxr): the header and marker of core/program_file.h,
+// then one text record per function with its raw bytecode.
 //
 // Order of calls (the driver opens and closes; the code generator's output
 // forwards the rest):
@@ -19,6 +18,7 @@
 #include "DebugGenerator.h"
 
 #include "core/object.h"
+#include "core/program_file.h"
 
 #include <array>
 #include <cstdint>
@@ -43,25 +43,6 @@ enum RecordKind : int {
 
 // Bytecode offset -> source-file index, filled for the script only.
 using ScriptSourceMap = std::map<int32_t, int32_t>;
-
-constexpr uint32_t kProgramMagic = 0x564B5258;  // "XRKV" on disk
-constexpr uint16_t kProgramHeaderSize = 76;
-constexpr uint8_t kProgramFlagNoLineInfo = 4;
-
-struct ProgramHeader {
-    uint32_t magic = kProgramMagic;
-    uint8_t major = 0, minor = 9, patch = 9;
-    uint8_t flags = 0;
-    uint32_t compileTime = 0;
-    uint16_t headerSize = kProgramHeaderSize;
-    uint16_t reserved0 = 0;
-    uint32_t programSize = 0;
-    uint32_t functionCount = 0;
-    std::array<uint8_t, 32> digest{};
-    // 20 reserved zero bytes follow on disk.
-
-    std::array<uint8_t, kProgramHeaderSize> encode() const;
-};
 
 class ProgramWriter {
 public:

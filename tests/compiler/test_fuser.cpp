@@ -2,6 +2,7 @@
 // the line and debug information of fused code.
 #include "test_codegen_support.h"
 
+#include <algorithm>
 #include <iterator>
 #include <set>
 #include <utility>
@@ -199,3 +200,31 @@ TEST_F(Fuser, LineRunsStillDescribeEveryByte) {
 }
 
 }  // namespace
+
+// Every superinstruction read back into the plain instructions it stands for
+// gives its own bytes again, and names itself as their one form.
+TEST(FuserTable, SuperinstructionsRoundTripThroughTheirSequences) {
+    for (int code = kFirstSuperinstruction; code <= kLastSuperinstruction; ++code) {
+        const OpcodeInfo& info = opcode_info(static_cast<std::uint8_t>(code));
+        std::uint8_t bytes[32];
+        bytes[0] = static_cast<std::uint8_t>(code);
+        for (int i = 1; i < info.length; ++i) bytes[i] = static_cast<std::uint8_t>(40 + i);
+        for (int i = info.lead; i < info.count; ++i) bytes[info.at[i]] = static_cast<std::uint8_t>(info.items[i]);
+        if (info.one_slot)
+            for (int i = 0; i < info.count; ++i)
+                if (opcode_info(info.items[i]).operands[0] == 's') bytes[info.at[i] + 1] = 3;
+        FuserStep steps[kMaxSequence];
+        ASSERT_EQ(expandInstruction(bytes, steps), info.count) << info.name;
+        EXPECT_EQ(fusedFormOf(steps, info.count), code) << info.name;
+        std::uint8_t again[32] = {};
+        ASSERT_EQ(encodeFused(static_cast<std::uint8_t>(code), steps, again), info.length) << info.name;
+        EXPECT_TRUE(std::equal(bytes, bytes + info.length, again)) << info.name;
+    }
+    // The increments need one local throughout.
+    const OpcodeInfo& pre = opcode_info(Opcode::INC_LOCAL_PRE);
+    std::uint8_t bytes[8] = {static_cast<std::uint8_t>(Opcode::INC_LOCAL_PRE), 1, static_cast<std::uint8_t>(Opcode::INC),
+                             static_cast<std::uint8_t>(Opcode::SETLOCAL8), 2, static_cast<std::uint8_t>(Opcode::POP)};
+    FuserStep steps[kMaxSequence];
+    ASSERT_EQ(expandInstruction(bytes, steps), pre.count);
+    EXPECT_EQ(fusedFormOf(steps, pre.count), 0);
+}

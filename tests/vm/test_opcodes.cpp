@@ -80,3 +80,38 @@ TEST(Opcodes, SuperinstructionLayouts) {
     EXPECT_FALSE(is_superinstruction(static_cast<uint8_t>(Opcode::ITER_STORE)));
     EXPECT_FALSE(is_superinstruction(static_cast<uint8_t>(Opcode::CONSTANT8)));
 }
+
+// A sequence that two forms of one kind stand for would make the fuser or the
+// quickener pick either; every instruction of a sequence must be one a file
+// can hold, laid out in order inside the form's bytes.
+TEST(Opcodes, EachSequenceHasOneFormAndFitsItsBytes) {
+    std::set<std::string> fused, quick;
+    for (int code = 0; code < 256; ++code) {
+        const OpcodeInfo& info = opcode_info(static_cast<uint8_t>(code));
+        if (info.count) {
+            std::string key;
+            for (int i = 0; i < info.count; ++i) {
+                EXPECT_NE(opcode_info(info.items[i]).name, nullptr) << info.name;
+                EXPECT_FALSE(is_superinstruction(static_cast<uint8_t>(info.items[i]))) << info.name;
+                if (i > 0) {
+                    EXPECT_GT(info.at[i], info.at[i - 1]) << info.name;
+                }
+                EXPECT_LE(info.at[i] + length_of(info.items[i]), info.length) << info.name;
+                key += std::to_string(static_cast<int>(info.items[i])) + " ";
+            }
+            EXPECT_TRUE(fused.insert(key).second) << info.name;
+        }
+        const QuickInfo& form = quick_info(static_cast<uint8_t>(code));
+        if (!form.name) continue;
+        EXPECT_GE(code, kOpcodeCount) << form.name;
+        std::string key = std::to_string(form.pass) + ":";
+        for (int i = 0; i < form.count; ++i) {
+            EXPECT_LT(static_cast<int>(form.items[i]), kOpcodeCount) << form.name;
+            EXPECT_NE(opcode_info(form.items[i]).name, nullptr) << form.name;
+            key += std::to_string(static_cast<int>(form.items[i])) + " ";
+        }
+        if (form.pass > 0) {
+            EXPECT_TRUE(quick.insert(key).second) << form.name;
+        }
+    }
+}

@@ -317,12 +317,7 @@ void collect_garbage() {
     }
     mark_table(&vm.modules);
     while (vm.gray_count > 0) blacken(vm.gray_stack[--vm.gray_count]);
-    if (!vm.permanent) {
-        table_remove_white(&vm.strings);
-    } else if (vm.new_string_count > 0) {
-        vm.new_string_count -= table_remove_white(&vm.strings);
-        if (vm.new_string_count < 0) vm.new_string_count = 0;
-    }
+    intern_remove_white();
     sweep();
     vm.next_gc = static_cast<uint64_t>(static_cast<float>(vm.bytes_allocated) * vm.gc_factor);
     collecting = false;
@@ -504,7 +499,7 @@ void freeze_objects_since(Obj* old_head) {
     Obj* last = nullptr;
     for (Obj* o = first; o && o != old_head; o = o->next) {
         o->marked = 1;
-        if (o->type == ObjType::String && vm.new_string_count > 0) vm.new_string_count--;
+        intern_note_frozen(o);
         last = o;
     }
     vm.objects = old_head;

@@ -27,41 +27,6 @@ static T* allocate(ObjType type, size_t extra = 0) {
 
 // ---- strings -------------------------------------------------------------------
 
-ObjString* allocate_string(const char* chars, size_t length, uint32_t hash) {
-    if (length > UINT32_MAX - 1) allocation_failed(length);
-    ObjString* string = allocate<ObjString>(ObjType::String, length + 1);
-    string->length = static_cast<uint32_t>(length);
-    string->hash = hash;
-    if (length) std::memcpy(string->chars(), chars, length);
-    string->chars()[length] = '\0';
-    if (vm.permanent) vm.new_string_count++;
-    if (vm.gc_enabled) {
-        push(make_obj(string));
-        table_set(&vm.strings, make_obj(string), NIL_VAL);
-        pop();
-    } else {
-        table_set(&vm.strings, make_obj(string), NIL_VAL);
-    }
-    return string;
-}
-
-ObjString* copy_string(const char* chars, size_t length) {
-    uint32_t hash = hash_string(chars, length);
-    ObjString* interned = table_find_string(&vm.strings, chars, length, hash);
-    if (interned) return interned;
-    return allocate_string(chars, length, hash);
-}
-
-ObjString* copy_string(const char* chars) { return copy_string(chars, std::strlen(chars)); }
-
-ObjString* take_string(char* buffer, size_t length) {
-    uint32_t hash = hash_string(buffer, length);
-    ObjString* string = table_find_string(&vm.strings, buffer, length, hash);
-    if (!string) string = allocate_string(buffer, length, hash);
-    ReallocAlloc(buffer, length + 1, 0);
-    return string;
-}
-
 ObjString* string_char_at(ObjString* string, int32_t index) {
     if (index < 0 || static_cast<uint32_t>(index) >= string->length) return copy_string("", 0);
     return copy_string(string->chars() + index, 1);

@@ -6,6 +6,7 @@
 // new object on the value stack in between; callers do the same.
 #pragma once
 
+#include "core/intern.h"
 #include "core/value.h"
 
 #include <cstddef>
@@ -260,11 +261,7 @@ inline const char* as_cstring(Value v) { return as_string(v)->chars(); }
 // Allocates a record of size bytes, sets the header, links it.
 Obj* allocate_object(size_t size, ObjType type);
 
-ObjString* allocate_string(const char* chars, size_t length, uint32_t hash);
-ObjString* copy_string(const char* chars, size_t length);
-ObjString* copy_string(const char* chars);
-// buffer: length + 1 bytes from ReallocAlloc; always given back.
-ObjString* take_string(char* buffer, size_t length);
+// Strings: allocate_string, copy_string, take_string in core/intern.h.
 
 ObjList* new_list();
 ObjMap* new_map();

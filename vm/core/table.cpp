@@ -6,15 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-uint32_t hash_string(const char* chars, size_t length) {
-    uint32_t hash = 2166136261u;
-    for (size_t i = 0; i < length; ++i) {
-        hash ^= static_cast<uint8_t>(chars[i]);
-        hash *= 16777619u;
-    }
-    return hash;
-}
-
 void table_free_entries(Table* table) { free_array(table->entries, static_cast<size_t>(table->capacity)); }
 
 static uint32_t hash_key(Value key) {
@@ -41,35 +32,30 @@ static bool keys_match(Value slot_key, Value key) {
     return values_equal(slot_key, key);
 }
 
-// keys_match narrowed to an integer search key: the same bits, or a float
-// slot holding the same number (booleans, other integers and objects never).
-static inline bool int_key_matches(Value slot_key, Value key) {
-    return slot_key == key || (is_float(slot_key) && as_float(slot_key) == static_cast<double>(as_int(key)));
-}
+// Any key by the general rules, where 1 and 1.0 are one key.
+struct ValueKeyMatch {
+    Value key;
+    bool same(Value slot) const { return slot == key; }
+    bool equal(Value slot) const { return keys_match(slot, key); }
+};
 
-// The probe with the slot test given: stops at a match or at the empty slot
-// that ends the path, remembering the first tombstone.
-template <typename Match>
-static inline Entry* probe(Entry* entries, int32_t capacity, Value key, uint32_t hash, Match match) {
-    uint32_t mask = static_cast<uint32_t>(capacity) - 1;
-    uint32_t index = hash & mask;
-    Entry* tombstone = nullptr;
-    for (;;) {
-        Entry* entry = &entries[index];
-        if (is_empty(entry->key)) {
-            if (is_nil(entry->value)) return tombstone ? tombstone : entry;
-            if (!tombstone) tombstone = entry;
-        } else if (match(entry->key, key)) {
-            return entry;
-        }
-        index = (index + 1) & mask;
+// A string of the given bytes; only strings are compared.
+struct StringKeyMatch {
+    const char* chars;
+    size_t length;
+    uint32_t hash;
+    static constexpr bool same(Value) { return false; }
+    bool equal(Value slot) const {
+        if (!is_string(slot)) return false;
+        const ObjString* s = as_string(slot);
+        return s->length == length && s->hash == hash && std::memcmp(s->chars(), chars, length) == 0;
     }
-}
+};
 
 Entry* table_find_value_entry(Entry* entries, int32_t capacity, Value key) {
-    uint32_t hash = hash_key(key);
-    if (is_int(key)) return probe(entries, capacity, key, hash, int_key_matches);
-    return probe(entries, capacity, key, hash, keys_match);
+    const uint32_t hash = hash_key(key);
+    if (is_int(key)) return table_probe<true>(entries, capacity, hash, IntKeyMatch(key));
+    return table_probe<true>(entries, capacity, hash, ValueKeyMatch{key});
 }
 
 bool table_get_slow(const Table* table, Value key, Value* out) {
@@ -181,18 +167,8 @@ void table_add_all(const Table* from, Table* to) {
 
 ObjString* table_find_string(const Table* table, const char* chars, size_t length, uint32_t hash) {
     if (table->count == 0) return nullptr;
-    uint32_t mask = static_cast<uint32_t>(table->capacity) - 1;
-    uint32_t index = hash & mask;
-    for (;;) {
-        const Entry* entry = &table->entries[index];
-        if (is_empty(entry->key)) {
-            if (is_nil(entry->value)) return nullptr;
-        } else if (is_string(entry->key)) {
-            ObjString* s = as_string(entry->key);
-            if (s->length == length && s->hash == hash && std::memcmp(s->chars(), chars, length) == 0) return s;
-        }
-        index = (index + 1) & mask;
-    }
+    const Entry* entry = table_probe<false>(table->entries, table->capacity, hash, StringKeyMatch{chars, length, hash});
+    return entry ? as_string(entry->key) : nullptr;
 }
 
 int32_t table_remove_white(Table* table) {

@@ -35,9 +35,6 @@ struct Table {
 // object.h after Table, so either include order sees both complete.
 #include "core/object.h"
 
-// 32-bit FNV-1a.
-uint32_t hash_string(const char* chars, size_t length);
-
 inline void init_table(Table* table) {
     table->count = 0;
     table->capacity = 0;
@@ -94,54 +91,69 @@ inline uint32_t hash_object_key(const Obj* o) {
     return h ^ (h >> 16);
 }
 
-// Object keys: an object equals nothing but itself, so a slot matches
-// exactly when its key has the same bits.
+// ---- the probe ---------------------------------------------------------------
 
-// table_find_entry for an object key.
-inline Entry* table_find_object_entry(Entry* entries, int32_t capacity, Value key) {
+// Walks the probe path from hash and stops at the slot whose key matches, or
+// at the empty slot that ends the path: a lookup (insert false) gives null
+// there, an insertion the first tombstone it passed, else that empty slot.
+// Each lookup instantiates it with its key match: same(k) tests a slot's key
+// bits (never true for an empty slot or a tombstone, so it comes first), and
+// equal(k) the looser rules, for occupied slots only. Forced inline: the
+// interpreter's loop is past the compiler's growth limits, and a lookup there
+// must stay as tight as a loop written out by hand.
+template <bool insert, typename Match>
+[[gnu::always_inline]] inline Entry* table_probe(Entry* entries, int32_t capacity, uint32_t hash, const Match& match) {
     const uint32_t mask = static_cast<uint32_t>(capacity) - 1;
-    uint32_t index = hash_object_key(as_obj(key)) & mask;
+    uint32_t index = hash & mask;
     Entry* tombstone = nullptr;
     for (;;) {
         Entry* entry = &entries[index];
-        if (entry->key == key) return entry;
+        if (match.same(entry->key)) return entry;
         if (entry->key == EMPTY_VAL) {
-            if (entry->value == NIL_VAL) return tombstone ? tombstone : entry;
-            if (!tombstone) tombstone = entry;
+            if (entry->value == NIL_VAL) {
+                if constexpr (insert) return tombstone ? tombstone : entry;
+                return nullptr;
+            }
+            if (insert && !tombstone) tombstone = entry;
+        } else if (match.equal(entry->key)) {
+            return entry;
         }
         index = (index + 1) & mask;
     }
+}
+
+// An object equals nothing but itself: a slot matches exactly when its key
+// has the same bits.
+struct ObjectKeyMatch {
+    Value key;
+    bool same(Value slot) const { return slot == key; }
+    static constexpr bool equal(Value) { return false; }
+};
+
+// The general key rules narrowed to an integer key: the same bits, or a
+// float slot holding the same number.
+struct IntKeyMatch {
+    Value key;
+    double number;
+    explicit IntKeyMatch(Value k) : key(k), number(static_cast<double>(as_int(k))) {}
+    bool same(Value slot) const { return slot == key; }
+    bool equal(Value slot) const { return is_float(slot) && as_float(slot) == number; }
+};
+
+// table_find_entry for an object key.
+inline Entry* table_find_object_entry(Entry* entries, int32_t capacity, Value key) {
+    return table_probe<true>(entries, capacity, hash_object_key(as_obj(key)), ObjectKeyMatch{key});
 }
 
 // The slot holding the object key, or null: a lookup needs no insertion
 // point, so tombstones are only stepped over.
 inline const Entry* table_find_object(const Table* table, Value key) {
-    const uint32_t mask = static_cast<uint32_t>(table->capacity) - 1;
-    uint32_t index = hash_object_key(as_obj(key)) & mask;
-    for (;;) {
-        const Entry* entry = &table->entries[index];
-        if (entry->key == key) return entry;
-        if (entry->key == EMPTY_VAL && entry->value == NIL_VAL) return nullptr;
-        index = (index + 1) & mask;
-    }
+    return table_probe<false>(table->entries, table->capacity, hash_object_key(as_obj(key)), ObjectKeyMatch{key});
 }
 
-// The slot holding an integer key, or null: the same bits, or a float slot
-// holding the same number (the general rules narrowed to an integer key).
+// The slot holding an integer key, or null.
 inline const Entry* table_find_int(const Table* table, Value key) {
-    const uint32_t mask = static_cast<uint32_t>(table->capacity) - 1;
-    const double number = static_cast<double>(as_int(key));
-    uint32_t index = static_cast<uint32_t>(as_int(key)) & mask;
-    for (;;) {
-        const Entry* entry = &table->entries[index];
-        if (entry->key == key) return entry;
-        if (entry->key == EMPTY_VAL) {
-            if (entry->value == NIL_VAL) return nullptr;
-        } else if (is_float(entry->key) && as_float(entry->key) == number) {
-            return entry;
-        }
-        index = (index + 1) & mask;
-    }
+    return table_probe<false>(table->entries, table->capacity, static_cast<uint32_t>(as_int(key)), IntKeyMatch(key));
 }
 
 inline Entry* table_find_entry(Entry* entries, int32_t capacity, Value key) {

@@ -133,31 +133,6 @@ inline bool falsey(Value v) {
 
 }  // namespace
 
-// Every instruction the loop knows, for the dispatch table.
-#define KIVO_INSTRUCTIONS(X)                                                                                \
-    X(HALT) X(JUMP) X(JUMP_IF_FALSE) X(JUMP_IF_TRUE) X(JUMP_CMP) X(LOOP) X(RETURN) X(CONSTANT) X(NIL)       \
-    X(TRUE) X(FALSE) X(DEFGLOBAL) X(SETGLOBAL) X(GETGLOBAL) X(GETLOCAL) X(SETLOCAL) X(GET_UPVALUE)           \
-    X(SET_UPVALUE) X(BUILD_LIST) X(BUILD_MAP) X(BUILD_ARRAY) X(STORE_INDEX) X(LOAD_INDEX) X(LOAD_INDEX_END) \
-    X(STRUCT) X(POP) X(SWAP) X(DUPTOP) X(SET_IN_ARRAY) X(SET_PROPERTY) X(GET_PROPERTY)                      \
-    X(SET_PROPERTY_PRIVATE) X(GET_PROPERTY_PRIVATE) X(GET_SUPER) X(CLASS) X(INHERIT) X(METHOD) X(CLOSURE)   \
-    X(SUPER_INVOKE) X(INVOKE) X(DELOBJ) X(INVOKE_INSIDE) X(CLOSE_UPVALUE) X(EQU) X(GRT) X(GEQ) X(LES)       \
-    X(LEQ) X(NEQ) X(ADD) X(SUB) X(MULT) X(DIV) X(IDIV) X(INC) X(DEC) X(MOD) X(NOT) X(ANDB) X(ORB) X(XOR)    \
-    X(NOTB) X(SHL) X(SHR) X(CALL) X(VAL_ITEM_COUNT) X(SWCASE) X(PRINT) X(PRINTLN) X(TYPE) X(ENUM)           \
-    X(ENUMSETVALUE) X(USEMODULE) X(GETMODULE) X(SETMODULE) X(GETMODULPROP) X(EXIT) X(SETUP_CATCH)           \
-    X(POP_CATCH) X(THROW) X(NEGATE) X(BUILD_ITER) X(ITER_CHECK) X(ITER_INC) X(ITER_GET) X(GETLOCAL8)        \
-    X(SETLOCAL8) X(JUMP_IF_FALSE_POP) X(JUMP_IF_TRUE_POP) X(CONSTANT8) X(ADD_LK) X(SUB_LK) X(MULT_LK)       \
-    X(ADD_LL) X(SUB_LL) X(MULT_LL) X(ADD_L) X(SUB_L) X(MULT_L) X(ADD_K) X(SUB_K) X(MULT_K) X(LES_LK)        \
-    X(LEQ_LK) X(GRT_LK) X(GEQ_LK) X(JN_LES) X(JN_LEQ) X(JN_GRT) X(JN_GEQ) X(JN_LES_LK) X(JN_LEQ_LK)         \
-    X(JN_GRT_LK) X(JN_GEQ_LK) X(INC_LOCAL_PRE) X(INC_LOCAL_POST) X(SETLOCAL8_POP) X(ITER_STORE)
-
-#define KIVO_QUICK_INSTRUCTIONS(X)                                                                  \
-    X(JN_LES_LL) X(JN_LEQ_LL) X(JN_GRT_LL) X(JN_GEQ_LL) X(ADD_LL_SET) X(SUB_LL_SET) X(MULT_LL_SET) \
-    X(ADD_LK_SET) X(SUB_LK_SET) X(MULT_LK_SET) X(GET_LOCAL_FIELD) X(JF_EQU) X(JF_NEQ) \
-    X(FOR_LES_LL) X(FOR_LEQ_LL) X(FOR_LES_LK) X(FOR_LEQ_LK) X(INDEX_LL) X(STORE_INDEX_SET) \
-    X(STORE_LOCALS_SET) X(PUSH_LOCALS) X(POP_LOOP) X(JF_EQU_LL) X(JF_NEQ_LL) X(JF_EQU_LK) X(JF_NEQ_LK) \
-    X(PUSH_CONSTANTS) X(PUSH_LOCAL_CONSTANT) X(COPY_ELEMENT) X(MOD_K) \
-    X(SET_PROPERTY_POP) X(RETURN_LOCAL)
-
 int run() {
     vm.gc_enabled = true;
     if (!vm.permanent && vm.objects) freeze_heap();
@@ -168,10 +143,11 @@ int run() {
     static bool dispatch_ready = false;
     if (!dispatch_ready) {
         for (void*& target : dispatch) target = &&op_unknown;
-#define KIVO_TARGET(name) dispatch[static_cast<int>(Opcode::name)] = &&op_##name;
-        KIVO_INSTRUCTIONS(KIVO_TARGET)
+#define KIVO_TARGET(name, ...) dispatch[static_cast<int>(Opcode::name)] = &&op_##name;
+        KIVO_PLAIN_INSTRUCTIONS(KIVO_TARGET)
+        KIVO_FUSED_INSTRUCTIONS(KIVO_TARGET)
 #undef KIVO_TARGET
-#define KIVO_QUICK_TARGET(name) dispatch[static_cast<int>(Quick::name)] = &&quick_##name;
+#define KIVO_QUICK_TARGET(name, ...) dispatch[static_cast<int>(Quick::name)] = &&quick_##name;
         KIVO_QUICK_INSTRUCTIONS(KIVO_QUICK_TARGET)
 #undef KIVO_QUICK_TARGET
         dispatch_ready = true;
@@ -243,6 +219,10 @@ int run() {
         if (run_step_budget && steps_left-- == 0) FATAL("Step budget exhausted."); \
     } while (0)
 #define NAME_AT(p) as_string(constants[read16(p)])
+// The first operand byte of the i-th instruction of a load-time form: from
+// ip while it is at + 1, from at afterwards.
+#define OPERAND(form, i) ip[item_at(Quick::form, i)]
+#define OPERAND_AT(form, i) at[item_at(Quick::form, i) + 1]
 #define FATAL(text)                       \
     do {                                  \
         SYNC();                           \
@@ -255,7 +235,7 @@ int run() {
 #define SKIP_INDEX_END(element)                                                                        \
     do {                                                                                               \
         if (*ip == static_cast<uint8_t>(Opcode::LOAD_INDEX_END) && !is_obj_kind(ObjType::Array, element)) \
-            ip += 2;                                                                                   \
+            ip += length_of(Opcode::LOAD_INDEX_END);                                                   \
     } while (0)
 #define CALL_CLOSURE(target, argc)                                                                  \
     do {                                                                                            \
@@ -972,6 +952,8 @@ op_ITER_GET: {
 }
 
     // ---- superinstructions ----
+    // Every handler starts with ip one byte past at: `ip += offset - 1` goes
+    // to at + offset.
     // Each falls back into the plain tail kept inside its bytes when an
     // operand is not an integer.
 #define FUSED_TWO(name, wrap, left, right)                     \
@@ -979,11 +961,11 @@ op_ITER_GET: {
         Value a = left, b = right;                             \
         if (is_int(a) && is_int(b)) {                          \
             PUSH(make_int(wrap(as_int(a), as_int(b))));        \
-            ip += 3;                                           \
+            ip += length_of(Opcode::name) - 1;                 \
         } else {                                               \
             PUSH(a);                                           \
             PUSH(b);                                           \
-            ip += 2;                                           \
+            ip += tail_of(Opcode::name) - 1;                   \
         }                                                      \
         NEXT();                                                \
     }
@@ -992,10 +974,10 @@ op_ITER_GET: {
         Value a = PEEK(0), b = right;                          \
         if (is_int(a) && is_int(b)) {                          \
             sp[-1] = make_int(wrap(as_int(a), as_int(b)));     \
-            ip += 2;                                           \
+            ip += length_of(Opcode::name) - 1;                 \
         } else {                                               \
             PUSH(b);                                           \
-            ip += 1;                                           \
+            ip += tail_of(Opcode::name) - 1;                   \
         }                                                      \
         NEXT();                                                \
     }
@@ -1020,11 +1002,11 @@ op_ITER_GET: {
         if (is_int(a) && is_int(b)) {                          \
             int32_t x = as_int(a), y = as_int(b);              \
             PUSH(make_bool(test));                             \
-            ip += 3;                                           \
+            ip += length_of(Opcode::name) - 1;                 \
         } else {                                               \
             PUSH(a);                                           \
             PUSH(b);                                           \
-            ip += 2;                                           \
+            ip += tail_of(Opcode::name) - 1;                   \
         }                                                      \
         NEXT();                                                \
     }
@@ -1037,13 +1019,14 @@ op_ITER_GET: {
     // Compare and jump unless it holds; the embedded operator and jump run as
     // they stand when an operand is not an integer. When it holds and a JUMP
     // follows (the way into a for loop's body), that jump is taken at once.
-#define BRANCH(end, offset, holds)                                                   \
+// end: the end of the sequence, whose last two bytes are the jump's operand.
+#define BRANCH(end, holds)                                                           \
     do {                                                                             \
         ip = (end);                                                                  \
         if (!(holds))                                                                \
-            ip += read16(offset);                                                    \
+            ip += read16(ip - 2);                                                    \
         else if (*ip == static_cast<uint8_t>(Opcode::JUMP))                          \
-            ip += 3 + read16(ip + 1);                                                \
+            ip += length_of(Opcode::JUMP) + read16(ip + 1);                          \
     } while (0)
 #define FUSED_BRANCH(name, test)                                   \
     op_##name: {                                                   \
@@ -1051,7 +1034,7 @@ op_ITER_GET: {
         if (is_int(a) && is_int(b)) {                              \
             int32_t x = as_int(a), y = as_int(b);                  \
             sp -= 2;                                               \
-            BRANCH(at + 5, at + 3, test);                          \
+            BRANCH(at + length_of(Opcode::name), test);                          \
         }                                                          \
         NEXT();                                                    \
     }
@@ -1060,11 +1043,11 @@ op_ITER_GET: {
         Value a = slots[ip[0]], b = constants[ip[1]];              \
         if (is_int(a) && is_int(b)) {                              \
             int32_t x = as_int(a), y = as_int(b);                  \
-            BRANCH(at + 7, at + 5, test);                          \
+            BRANCH(at + length_of(Opcode::name), test);            \
         } else {                                                   \
             PUSH(a);                                               \
             PUSH(b);                                               \
-            ip += 2;                                               \
+            ip += tail_of(Opcode::name) - 1;                       \
         }                                                          \
         NEXT();                                                    \
     }
@@ -1079,37 +1062,37 @@ op_ITER_GET: {
 #undef FUSED_BRANCH
 #undef FUSED_BRANCH_LK
 
-#define FUSED_INC_LOCAL(name, length)                          \
+#define FUSED_INC_LOCAL(name)                                  \
     op_##name: {                                               \
         Value* local = &slots[ip[0]];                          \
         if (is_int(*local)) {                                  \
             *local = make_int(wrap_add(as_int(*local), 1));    \
-            ip = at + (length);                                \
+            ip += length_of(Opcode::name) - 1;                 \
             if (*ip == static_cast<uint8_t>(Opcode::LOOP)) {   \
-                ip = ip + 3 - read16(ip + 1);                  \
+                ip = ip + length_of(Opcode::LOOP) - read16(ip + 1); \
                 STEP();                                        \
                 POLL();                                        \
             }                                                  \
         } else {                                               \
             PUSH(*local);                                      \
-            ip += 1;                                           \
+            ip += tail_of(Opcode::name) - 1;                   \
         }                                                      \
         NEXT();                                                \
     }
-    FUSED_INC_LOCAL(INC_LOCAL_PRE, 6)
-    FUSED_INC_LOCAL(INC_LOCAL_POST, 8)
+    FUSED_INC_LOCAL(INC_LOCAL_PRE)
+    FUSED_INC_LOCAL(INC_LOCAL_POST)
 #undef FUSED_INC_LOCAL
 
     // ---- quickened sequences (see quicken.h) ----
 #define QUICK_BRANCH_LL(name, test)                                \
     quick_##name: {                                                \
-        Value a = slots[ip[0]], b = slots[ip[2]];                  \
+        Value a = slots[ip[0]], b = slots[OPERAND(name, 1)];       \
         if (is_int(a) && is_int(b)) {                              \
             int32_t x = as_int(a), y = as_int(b);                  \
-            BRANCH(at + 9, at + 7, test);                          \
+            BRANCH(at + length_of(Quick::name), test);             \
         } else {                                                   \
             PUSH(a);                                               \
-            ip += 1;                                               \
+            ip += item_at(Quick::name, 1) - 1;                     \
         }                                                          \
         NEXT();                                                    \
     }
@@ -1123,12 +1106,12 @@ op_ITER_GET: {
     quick_##name: {                                                \
         Value a = slots[ip[0]], b = right;                         \
         if (is_int(a) && is_int(b)) {                              \
-            slots[at[5]] = make_int(wrap(as_int(a), as_int(b)));   \
-            ip = at + 6;                                           \
+            slots[OPERAND_AT(name, 1)] = make_int(wrap(as_int(a), as_int(b))); \
+            ip = at + length_of(Quick::name);                      \
         } else {                                                   \
             PUSH(a);                                               \
             PUSH(b);                                               \
-            ip += 2;                                               \
+            ip += tail_of(quick_info(Quick::name).items[0]) - 1;   \
         }                                                          \
         NEXT();                                                    \
     }
@@ -1145,14 +1128,15 @@ quick_GET_LOCAL_FIELD: {
     if (is_instance(object)) {
         ObjInstance* instance = as<ObjInstance>(object);
         Value found;
-        if (instance->fields.count > 0 && table_get(&instance->fields, make_obj(NAME_AT(at + 3)), &found)) {
+        if (instance->fields.count > 0 &&
+            table_get(&instance->fields, make_obj(NAME_AT(&OPERAND_AT(GET_LOCAL_FIELD, 1))), &found)) {
             PUSH(found);
-            ip = at + 5;
+            ip = at + length_of(Quick::GET_LOCAL_FIELD);
             NEXT();
         }
     }
     PUSH(object);
-    ip += 1;
+    ip += item_at(Quick::GET_LOCAL_FIELD, 1) - 1;
     NEXT();
 }
 
@@ -1168,7 +1152,7 @@ quick_GET_LOCAL_FIELD: {
         else                                                         \
             goto op_##plain;                                         \
         sp -= 2;                                                     \
-        BRANCH(at + 4, at + 2, holds);                               \
+        BRANCH(at + length_of(Quick::name), holds);                  \
         NEXT();                                                      \
     }
     QUICK_EQUALITY_BRANCH(JF_EQU, EQU, OP_EQU, a == b, plain_equal(a, b))
@@ -1183,16 +1167,16 @@ quick_GET_LOCAL_FIELD: {
             holds = (test);                                          \
         else {                                                       \
             PUSH(a);                                                 \
-            ip += 1;                                                 \
+            ip += item_at(Quick::name, 1) - 1;                       \
             NEXT();                                                  \
         }                                                            \
-        BRANCH(at + 8, at + 6, holds);                               \
+        BRANCH(at + length_of(Quick::name), holds);                  \
         NEXT();                                                      \
     }
-    QUICK_EQUALITY_OPERANDS(JF_EQU_LL, OP_EQU, a == b, plain_equal(a, b), slots[ip[2]])
-    QUICK_EQUALITY_OPERANDS(JF_NEQ_LL, OP_NEQ, a != b, plain_not_equal(a, b), slots[ip[2]])
-    QUICK_EQUALITY_OPERANDS(JF_EQU_LK, OP_EQU, a == b, plain_equal(a, b), constants[ip[2]])
-    QUICK_EQUALITY_OPERANDS(JF_NEQ_LK, OP_NEQ, a != b, plain_not_equal(a, b), constants[ip[2]])
+    QUICK_EQUALITY_OPERANDS(JF_EQU_LL, OP_EQU, a == b, plain_equal(a, b), slots[OPERAND(JF_EQU_LL, 1)])
+    QUICK_EQUALITY_OPERANDS(JF_NEQ_LL, OP_NEQ, a != b, plain_not_equal(a, b), slots[OPERAND(JF_NEQ_LL, 1)])
+    QUICK_EQUALITY_OPERANDS(JF_EQU_LK, OP_EQU, a == b, plain_equal(a, b), constants[OPERAND(JF_EQU_LK, 1)])
+    QUICK_EQUALITY_OPERANDS(JF_NEQ_LK, OP_NEQ, a != b, plain_not_equal(a, b), constants[OPERAND(JF_NEQ_LK, 1)])
 #undef QUICK_EQUALITY_OPERANDS
 #undef QUICK_EQUALITY_BRANCH
 
@@ -1238,22 +1222,22 @@ quick_GET_LOCAL_FIELD: {
 quick_INDEX_LL: {
     Value container = slots[ip[0]];
     Value found;
-    if (fast_element(container, slots[ip[2]], &found)) {
+    if (fast_element(container, slots[OPERAND(INDEX_LL, 1)], &found)) {
         PUSH(found);
-        ip = at + 5;
+        ip = at + length_of(Quick::INDEX_LL);
         SKIP_INDEX_END(found);
         NEXT();
     }
     PUSH(container);
-    ip += 1;
+    ip += item_at(Quick::INDEX_LL, 1) - 1;
     NEXT();
 }
 quick_STORE_INDEX_SET: {
     Value container = PEEK(2);
     if (fast_store(container, PEEK(1), PEEK(0))) {
-        slots[at[2]] = container;
+        slots[OPERAND_AT(STORE_INDEX_SET, 1)] = container;
         sp -= 3;
-        ip = at + 3;
+        ip = at + length_of(Quick::STORE_INDEX_SET);
         NEXT();
     }
     goto op_STORE_INDEX;
@@ -1261,23 +1245,23 @@ quick_STORE_INDEX_SET: {
     // A store into a local list of a value from locals, the list put back
     // into its local; anything else runs the sequence as written. An array
     // element takes the plain way: LOAD_INDEX_END finishes it.
-#define QUICK_LOCAL_STORE(name, found, set, length)                          \
-    quick_##name: {                                                          \
-        Value container = slots[ip[0]];                                      \
-        Value element;                                                       \
-        if ((found) && fast_store(container, slots[ip[2]], element)) {       \
-            slots[at[set]] = container;                                      \
-            ip = at + (length);                                              \
-            NEXT();                                                          \
-        }                                                                    \
-        PUSH(container);                                                     \
-        ip += 1;                                                             \
-        NEXT();                                                              \
+#define QUICK_LOCAL_STORE(name, found)                                             \
+    quick_##name: {                                                                \
+        Value container = slots[ip[0]];                                            \
+        Value element;                                                             \
+        if ((found) && fast_store(container, slots[OPERAND(name, 1)], element)) {  \
+            slots[OPERAND_AT(name, quick_info(Quick::name).count - 1)] = container; \
+            ip = at + length_of(Quick::name);                                      \
+            NEXT();                                                                \
+        }                                                                          \
+        PUSH(container);                                                           \
+        ip += item_at(Quick::name, 1) - 1;                                         \
+        NEXT();                                                                    \
     }
-    QUICK_LOCAL_STORE(STORE_LOCALS_SET, (element = slots[ip[4]], true), 8, 9)
-    QUICK_LOCAL_STORE(COPY_ELEMENT,
-                      fast_element(slots[at[5]], slots[at[7]], &element) && !is_obj_kind(ObjType::Array, element), 13,
-                      14)
+    QUICK_LOCAL_STORE(STORE_LOCALS_SET, (element = slots[OPERAND(STORE_LOCALS_SET, 2)], true))
+    QUICK_LOCAL_STORE(COPY_ELEMENT, fast_element(slots[OPERAND_AT(COPY_ELEMENT, 2)], slots[OPERAND_AT(COPY_ELEMENT, 3)],
+                                                 &element) &&
+                                        !is_obj_kind(ObjType::Array, element))
 #undef QUICK_LOCAL_STORE
 quick_SET_PROPERTY_POP: {
     Value object = PEEK(1);
@@ -1285,7 +1269,7 @@ quick_SET_PROPERTY_POP: {
     SYNC();
     table_set(&as<ObjInstance>(object)->fields, make_obj(NAME_AT(ip)), PEEK(0));
     sp -= 2;
-    ip = at + 4;
+    ip = at + length_of(Quick::SET_PROPERTY_POP);
     NEXT();
 }
 quick_RETURN_LOCAL:
@@ -1296,11 +1280,11 @@ quick_MOD_K: {
     if (is_int(a) && is_int(b) && as_int(b) != 0) {
         int32_t d = as_int(b);
         sp[-1] = make_int(d == -1 ? 0 : as_int(a) % d);
-        ip = at + 3;
+        ip = at + length_of(Quick::MOD_K);
         NEXT();
     }
     PUSH(b);
-    ip += 1;
+    ip += item_at(Quick::MOD_K, 1) - 1;
     NEXT();
 }
     // Two pushes in one step.
@@ -1310,15 +1294,15 @@ quick_MOD_K: {
         sp[0] = (first);                                     \
         sp[1] = (second);                                    \
         sp += 2;                                             \
-        ip = at + 4;                                         \
+        ip = at + length_of(Quick::name);                    \
         NEXT();
-    QUICK_PUSH_PAIR(PUSH_LOCALS, slots[ip[0]], slots[ip[2]])
-    QUICK_PUSH_PAIR(PUSH_LOCAL_CONSTANT, slots[ip[0]], constants[ip[2]])
-    QUICK_PUSH_PAIR(PUSH_CONSTANTS, constants[ip[0]], constants[ip[2]])
+    QUICK_PUSH_PAIR(PUSH_LOCALS, slots[ip[0]], slots[OPERAND(PUSH_LOCALS, 1)])
+    QUICK_PUSH_PAIR(PUSH_LOCAL_CONSTANT, slots[ip[0]], constants[OPERAND(PUSH_LOCAL_CONSTANT, 1)])
+    QUICK_PUSH_PAIR(PUSH_CONSTANTS, constants[ip[0]], constants[OPERAND(PUSH_CONSTANTS, 1)])
 #undef QUICK_PUSH_PAIR
 quick_POP_LOOP:
     sp--;
-    ip = at + 4 - read16(at + 2);
+    ip = at + length_of(Quick::POP_LOOP) - read16(at + item_at(Quick::POP_LOOP, 1) + 1);
     STEP();
     POLL();
     NEXT();
@@ -1340,6 +1324,8 @@ stack_overflow:
 #undef POLL
 #undef STEP
 #undef NAME_AT
+#undef OPERAND
+#undef OPERAND_AT
 #undef FATAL
 #undef CALL_CLOSURE
 #undef SKIP_INDEX_END

@@ -4,7 +4,7 @@
 #include "core/memory.h"
 #include "core/native.h"
 #include "core/opcodes.h"
-#include "core/sha256.h"
+#include "core/program_file.h"
 #include "core/vm.h"
 #include "runtime/quicken.h"
 
@@ -13,8 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <functional>
-#include <queue>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -22,37 +20,18 @@
 
 namespace {
 
-constexpr size_t kHeaderSize = 76;
 constexpr size_t kMaxWord = 127;
 constexpr size_t kMarkerWindow = 1024;
-constexpr size_t kDigestBlock = 4096;
-constexpr const char kMarker[] = "KXRCODE";
-constexpr size_t kMarkerLength = sizeof kMarker - 1;
-constexpr uint8_t kVmMajor = 0, kVmMinor = 9, kVmPatch = 9;
+constexpr uint8_t kVmMajor = kProgramMajor, kVmMinor = kProgramMinor, kVmPatch = kProgramPatch;
 // The compiler refuses more; a larger count could only ask for a huge
 // upvalue array when the function is made a closure.
 constexpr uint32_t kMaxUpvalues = 256;
-
-struct ProgramHeader {
-    uint8_t major, minor, patch, flags;
-    uint32_t compile_time;
-    uint16_t header_size;
-    uint32_t program_size;
-    uint32_t function_count;
-    uint8_t digest[32];
-};
 
 struct FunctionEntry {
     uint32_t id;
     ObjFunction* function;
     ObjString* owner;
 };
-
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -140,25 +119,16 @@ bool ProgramLoader::read_word(std::string_view* word) {
 }
 
 bool ProgramLoader::read_program_header() {
-    uint8_t raw[kHeaderSize];
-    if (std::fread(raw, 1, kHeaderSize, in_) != kHeaderSize) {
+    uint8_t raw[kProgramHeaderSize];
+    if (std::fread(raw, 1, kProgramHeaderSize, in_) != kProgramHeaderSize) {
         std::printf("Error: Could not read the complete KXR header.\n");
         return false;
     }
-    if (std::memcmp(raw, "XRKV", 4) != 0) {
+    ProgramHeader& h = header_;
+    if (!decode_program_header(raw, &h)) {
         std::printf("Error: File is not a valid KIVO program (incorrect magic number).\n");
         return false;
     }
-    ProgramHeader& h = header_;
-    h.major = raw[4];
-    h.minor = raw[5];
-    h.patch = raw[6];
-    h.flags = raw[7];
-    h.compile_time = le32(raw + 8);
-    h.header_size = le16(raw + 12);
-    h.program_size = le32(raw + 16);
-    h.function_count = le32(raw + 20);
-    std::memcpy(h.digest, raw + 24, sizeof h.digest);
 
     if (h.major != kVmMajor) {
         std::printf("Error: Program version %u.%u requires a newer VM than %u.%u.\n", h.major, h.minor, kVmMajor,
@@ -171,7 +141,7 @@ bool ProgramLoader::read_program_header() {
                     h.major, h.minor, h.patch, kVmMajor, kVmMinor, kVmPatch);
         return false;
     }
-    if (h.header_size < kHeaderSize) {
+    if (h.header_size < kProgramHeaderSize) {
         std::printf("Error: Invalid KXR header size: %u.\n", h.header_size);
         return false;
     }
@@ -183,8 +153,8 @@ bool ProgramLoader::read_program_header() {
     if (localtime_r(&when, &local) && std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &local) > 0)
         std::printf("Compilation date: %s\n", date);
     std::printf("Functions: %u, program size: %u bytes\n", h.function_count, h.program_size);
-    if (h.flags & 1) std::printf("Debug mode enabled\n");
-    if (h.flags & 2) std::printf("Compressed bytecode format\n");
+    if (h.flags & kProgramFlagDebug) std::printf("Debug mode enabled\n");
+    if (h.flags & kProgramFlagCompressed) std::printf("Compressed bytecode format\n");
     std::printf("Program SHA-256: ");
     for (int i = 0; i < 32; ++i) std::printf(i % 4 == 3 && i != 31 ? "%02x " : "%02x", h.digest[i]);
     std::printf("\n");
@@ -198,17 +168,17 @@ bool ProgramLoader::read_program_header() {
     for (size_t read = 0; read < kMarkerWindow; ++read) {
         const int c = next_byte();
         if (c == EOF) break;
-        if (c == kMarker[matched])
+        if (c == kProgramMarker[matched])
             ++matched;
         else
-            matched = c == kMarker[0] ? 1 : 0;
-        if (matched == kMarkerLength) {
+            matched = c == kProgramMarker[0] ? 1 : 0;
+        if (matched == kProgramMarkerLength) {
             found = true;
             break;
         }
     }
     if (!found) {
-        std::printf("Error: Marker %s was not found after the KXR header.\n", kMarker);
+        std::printf("Error: Marker %s was not found after the KXR header.\n", kProgramMarker);
         return false;
     }
     code_start_ = pos_;
@@ -232,25 +202,13 @@ bool ProgramLoader::verify_program_checksum() {
         std::printf("Warning: Program size is 0; there is no content to verify.\n");
         return true;
     }
-    if (!seek(code_start_)) return false;
-    Sha256 sha;
-    bool read_all = sha256_init(&sha);
-    uint8_t block[kDigestBlock];
-    uint64_t left = header_.program_size;
-    while (read_all && left > 0) {
-        const size_t want = left < kDigestBlock ? static_cast<size_t>(left) : kDigestBlock;
-        const size_t got = std::fread(block, 1, want, in_);
-        if (got != want || !sha256_update(&sha, block, got)) read_all = false;
-        left -= got;
-    }
-    uint8_t digest[kSha256Size];
-    if (read_all && !sha256_final(&sha, digest)) read_all = false;
+    uint8_t digest[32];
+    const bool read_all = program_digest(in_, code_start_, header_.program_size, digest);
     if (!read_all) {
         std::printf("Error: Could not read the KXR program to verify its checksum.\n");
         return false;
     }
-    static_assert(sizeof header_.digest == kSha256Size);
-    if (std::memcmp(digest, header_.digest, kSha256Size) != 0) {
+    if (std::memcmp(digest, header_.digest.data(), sizeof digest) != 0) {
         std::printf("Error: Checksum does not match; the program is damaged and was not loaded.\n");
         return false;
     }
@@ -494,296 +452,6 @@ ObjFunction* ProgramLoader::load() {
 }
 
 } // namespace
-
-// ---- bytecode verification ---------------------------------------------------
-
-namespace {
-
-uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-
-bool is_function_constant(const Chunk& c, uint32_t index) {
-    return index < static_cast<uint32_t>(c.const_count) && is_obj_kind(ObjType::Function, c.constants[index]);
-}
-
-// Instructions after which execution never falls through to the next byte.
-bool ends_flow(uint8_t op) {
-    switch (static_cast<Opcode>(op)) {
-    case Opcode::HALT:
-    case Opcode::RETURN:
-    case Opcode::LOOP:
-    case Opcode::EXIT:
-    case Opcode::THROW: return true;
-    default: return false;
-    }
-}
-
-// The plain tail a superinstruction carries: the bytes it must hold so that
-// falling back into them runs exactly the sequence it replaced.
-const char* fused_tail_fault(const uint8_t* ins, const OpcodeInfo& info) {
-    const uint8_t code = ins[0];
-    const auto plain = static_cast<uint8_t>(info.plain);
-    constexpr auto jfp = static_cast<uint8_t>(Opcode::JUMP_IF_FALSE_POP);
-    bool ok = true;
-    if ((code >= 94 && code <= 99) || (code >= 106 && code <= 109))
-        ok = ins[3] == plain;
-    else if (code >= 100 && code <= 105)
-        ok = ins[2] == plain;
-    else if (code >= 110 && code <= 113)
-        ok = ins[1] == plain && ins[2] == jfp;
-    else if (code >= 114 && code <= 117)
-        ok = ins[3] == plain && ins[4] == jfp;
-    else if (code == static_cast<uint8_t>(Opcode::INC_LOCAL_PRE))
-        ok = ins[2] == static_cast<uint8_t>(Opcode::INC) && ins[3] == static_cast<uint8_t>(Opcode::SETLOCAL8) &&
-             ins[4] == ins[1] && ins[5] == static_cast<uint8_t>(Opcode::POP);
-    else if (code == static_cast<uint8_t>(Opcode::INC_LOCAL_POST))
-        ok = ins[2] == static_cast<uint8_t>(Opcode::DUPTOP) && ins[3] == static_cast<uint8_t>(Opcode::INC) &&
-             ins[4] == static_cast<uint8_t>(Opcode::SETLOCAL8) && ins[5] == ins[1] &&
-             ins[6] == static_cast<uint8_t>(Opcode::POP) && ins[7] == static_cast<uint8_t>(Opcode::POP);
-    return ok ? nullptr : "superinstruction with a damaged plain tail";
-}
-
-
-// What an instruction needs on the stack, takes from it and leaves on it,
-// counted so that the height is never overstated: an array index that
-// LOAD_INDEX leaves pending is not counted (LOAD_INDEX_END and STORE_INDEX
-// take such indices back), and GETMODULPROP and VAL_ITEM_COUNT may push
-// nothing. JUMP_CMP is counted as it falls through; its jump keeps the subject.
-struct StackEffect {
-    int64_t needs;
-    int64_t pops;
-    int64_t pushes;
-};
-
-StackEffect stack_effect(const uint8_t* ins, const OpcodeInfo& info) {
-    StackEffect e{info.pops, info.pops, info.pushes};
-    switch (static_cast<Opcode>(ins[0])) {
-    case Opcode::BUILD_LIST: e = {0, be16(ins + 1), 1}; break;
-    case Opcode::BUILD_MAP: e = {0, 2 * be16(ins + 1), 1}; break;
-    case Opcode::BUILD_ARRAY: e = {0, ins[1], 1}; break;
-    case Opcode::LOAD_INDEX: e = {0, 2, 1}; break;
-    case Opcode::LOAD_INDEX_END: e = {1, 0, 0}; break;
-    case Opcode::STRUCT: e = {0, 2 * ins[3], 1}; break;
-    case Opcode::CALL: e = {0, ins[1] + 1, 1}; break;
-    case Opcode::INVOKE:
-    case Opcode::INVOKE_INSIDE: e = {0, ins[3] + 1, 1}; break;
-    case Opcode::SUPER_INVOKE: e = {0, ins[3] + 2, 1}; break;
-    // [s c1 .. cn] -> [s m]; with no case values nothing changes.
-    case Opcode::SWCASE: e = ins[1] == 0 ? StackEffect{0, 0, 0} : StackEffect{0, ins[1] + 1, 2}; break;
-    case Opcode::JUMP_CMP: e = {0, 2, 0}; break;
-    case Opcode::GETMODULPROP:
-    case Opcode::VAL_ITEM_COUNT: e = {0, 1, 0}; break;
-    case Opcode::JUMP_IF_FALSE:
-    case Opcode::JUMP_IF_TRUE: e = {1, 0, 0}; break;
-    case Opcode::ITER_STORE: e = {3, 0, 0}; break;
-    default: break;
-    }
-    if (e.needs < e.pops) e.needs = e.pops;
-    return e;
-}
-
-// The local slots an instruction reads or writes (the fused forms included).
-int local_slots(const uint8_t* ins, uint8_t out[2]) {
-    const uint8_t code = ins[0];
-    switch (static_cast<Opcode>(code)) {
-    case Opcode::GETLOCAL:
-    case Opcode::SETLOCAL: out[0] = ins[2]; return 1;  // only the low byte counts
-    case Opcode::GETLOCAL8:
-    case Opcode::SETLOCAL8: out[0] = ins[1]; return 1;
-    default: break;
-    }
-    if (code >= 97 && code <= 99) {
-        out[0] = ins[1];
-        out[1] = ins[2];
-        return 2;
-    }
-    if ((code >= 94 && code <= 96) || (code >= 100 && code <= 102) || (code >= 106 && code <= 109) ||
-        (code >= 114 && code <= 120)) {
-        out[0] = ins[1];
-        return 1;
-    }
-    return 0;
-}
-
-// The jump target of an instruction, or -1 when it has none.
-int64_t jump_target(const uint8_t* ins, uint32_t pos, const OpcodeInfo& info) {
-    uint32_t at = 1;
-    for (const char* p = info.operands; *p; ++p) {
-        if (*p == 'j') return static_cast<int64_t>(pos) + info.length + be16(ins + at);
-        if (*p == 'b') return static_cast<int64_t>(pos) + info.length - be16(ins + at);
-        at += (*p == 'K' || *p == 'N' || *p == 'F' || *p == 'S' || *p == 'C') ? 2 : 1;
-    }
-    return -1;
-}
-
-// Follows every path through the code with the lowest stack height it can
-// have (counted from the frame's first slot, which holds the callee): no
-// instruction may take more values than are there, and no local slot may lie
-// above the values of the frame. Code no path reaches is never run and not
-// checked. Valid code keeps loops balanced, so a loop that lowers the height
-// is refused, which also bounds the work.
-bool check_stack(const ObjFunction* f, const std::vector<uint16_t>& lengths, BytecodeFault* fault) {
-    const Chunk& c = f->chunk;
-    const auto n = static_cast<uint32_t>(lengths.size());
-    const auto fail = [fault](uint32_t offset, std::string reason) {
-        fault->offset = offset;
-        fault->reason = std::move(reason);
-        return false;
-    };
-    std::vector<int64_t> height(n, -1);
-    std::vector<bool> queued(n, false);
-    std::priority_queue<uint32_t, std::vector<uint32_t>, std::greater<uint32_t>> queue;
-    height[0] = static_cast<int64_t>(f->arity) + 1;
-    queue.push(0);
-    queued[0] = true;
-    bool shrinks = false;
-    uint32_t shrink_at = 0;
-    const auto reach = [&](uint32_t from, int64_t target, int64_t h) {
-        const auto t = static_cast<uint32_t>(target);
-        if (height[t] != -1 && h >= height[t]) return;
-        if (height[t] != -1 && t <= from) {
-            shrinks = true;
-            shrink_at = from;
-            return;
-        }
-        height[t] = h;
-        if (!queued[t]) {
-            queued[t] = true;
-            queue.push(t);
-        }
-    };
-    uint64_t steps = 0;
-    while (!queue.empty()) {
-        const uint32_t pos = queue.top();
-        queue.pop();
-        queued[pos] = false;
-        if (++steps > 4ull * n + 64) return fail(pos, "the stack heights do not settle");
-        const uint8_t* ins = c.code + pos;
-        const OpcodeInfo& info = opcode_info(ins[0]);
-        const int64_t h = height[pos];
-        const StackEffect e = stack_effect(ins, info);
-        if (e.pops < 0 || e.pushes < 0) return fail(pos, std::string(info.name) + " has no known stack effect");
-        if (h < e.needs)
-            return fail(pos, "stack underflow: " + std::string(info.name) + " needs " + std::to_string(e.needs) +
-                                 ", the stack holds " + std::to_string(h));
-        uint8_t slots[2];
-        const int slot_count = local_slots(ins, slots);
-        for (int i = 0; i < slot_count; ++i)
-            if (slots[i] >= h)
-                return fail(pos, std::string(info.name) + " uses local slot " + std::to_string(slots[i]) +
-                                     " above the stack (height " + std::to_string(h) + ")");
-        if (ins[0] == static_cast<uint8_t>(Opcode::CLOSURE)) {
-            const auto* target = static_cast<const ObjFunction*>(as_obj(c.constants[be16(ins + 1)]));
-            for (int32_t i = 0; i < target->upvalue_count; ++i)
-                // the closure is pushed before it captures, so slot h (itself) is sound
-                if (ins[3 + 2 * i] == 1 && ins[4 + 2 * i] > h)
-                    return fail(pos, "CLOSURE captures local slot " + std::to_string(ins[4 + 2 * i]) +
-                                         " above the stack (height " + std::to_string(h) + ")");
-        }
-        const int64_t after = h - e.pops + e.pushes;
-        const auto code = static_cast<Opcode>(ins[0]);
-        if (!ends_flow(ins[0]) && code != Opcode::JUMP) reach(pos, pos + lengths[pos], after);
-        const int64_t target = jump_target(ins, pos, info);
-        if (target >= 0) {
-            int64_t h_target = after;
-            if (code == Opcode::JUMP_CMP) h_target = h - 1;            // the subject stays
-            if (code == Opcode::SETUP_CATCH) h_target = h + 1;         // the saved height and the exception
-            reach(pos, target, h_target);
-        }
-        if (shrinks) return fail(shrink_at, "the stack shrinks around a loop");
-    }
-    return true;
-}
-
-} // namespace
-
-bool verify_function(const ObjFunction* f, BytecodeFault* fault) {
-    const Chunk& c = f->chunk;
-    const uint32_t n = c.count > 0 ? static_cast<uint32_t>(c.count) : 0;
-    const auto fail = [fault](uint32_t offset, std::string reason) {
-        fault->offset = offset;
-        fault->reason = std::move(reason);
-        return false;
-    };
-    if (n == 0) return fail(0, "the code is empty");
-
-    std::vector<uint16_t> lengths(n, 0);  // at each instruction start its length, else 0
-    struct Jump {
-        uint32_t from;
-        int64_t target;
-    };
-    std::vector<Jump> jumps;
-    uint32_t pos = 0;
-    uint32_t last = 0;
-    while (pos < n) {
-        const uint8_t* ins = c.code + pos;
-        const OpcodeInfo& info = opcode_info(ins[0]);
-        if (!info.name) return fail(pos, "unknown opcode " + std::to_string(ins[0]));
-        uint64_t length = info.length;
-        if (pos + length > n) return fail(pos, std::string(info.name) + " runs past the end of the code");
-        if (ins[0] == static_cast<uint8_t>(Opcode::CLOSURE)) {
-            const uint16_t k = be16(ins + 1);
-            if (!is_function_constant(c, k)) return fail(pos, "CLOSURE constant " + std::to_string(k) + " is not a function");
-            const auto* target = static_cast<const ObjFunction*>(as_obj(c.constants[k]));
-            length += 2ull * static_cast<uint32_t>(target->upvalue_count);
-            if (pos + length > n) return fail(pos, "CLOSURE runs past the end of the code");
-            for (int32_t i = 0; i < target->upvalue_count; ++i) {
-                const uint8_t is_local = ins[3 + 2 * i], index = ins[4 + 2 * i];
-                if (is_local > 1) return fail(pos, "CLOSURE capture flag is neither 0 nor 1");
-                if (!is_local && index >= static_cast<uint32_t>(f->upvalue_count))
-                    return fail(pos, "CLOSURE captures upvalue " + std::to_string(index) + " of " +
-                                         std::to_string(f->upvalue_count));
-            }
-        }
-        // Operands, one pattern letter each, in byte order.
-        uint32_t at = 1;
-        for (const char* p = info.operands; *p; ++p) {
-            const uint8_t* op = ins + at;
-            switch (*p) {
-            case 'j': jumps.push_back({pos, static_cast<int64_t>(pos) + info.length + be16(op)}); break;
-            case 'b': jumps.push_back({pos, static_cast<int64_t>(pos) + info.length - be16(op)}); break;
-            case 'K':
-                if (be16(op) >= static_cast<uint32_t>(c.const_count))
-                    return fail(pos, std::string(info.name) + " constant " + std::to_string(be16(op)) + " out of range");
-                break;
-            case 'N':
-                if (be16(op) >= static_cast<uint32_t>(c.const_count) || !is_string(c.constants[be16(op)]))
-                    return fail(pos, std::string(info.name) + " name constant " + std::to_string(be16(op)) +
-                                         " is not a string");
-                break;
-            case 'k':
-                if (*op >= static_cast<uint32_t>(c.const_count))
-                    return fail(pos, std::string(info.name) + " constant " + std::to_string(*op) + " out of range");
-                break;
-            case 'u':
-                if (*op >= static_cast<uint32_t>(f->upvalue_count))
-                    return fail(pos, std::string(info.name) + " upvalue " + std::to_string(*op) + " out of range");
-                break;
-            case 'm':
-                if (*op >= kNativeModuleCount)
-                    return fail(pos, std::string(info.name) + " module " + std::to_string(*op) + " out of range");
-                break;
-            default: break;  // slots and counts: every value of their bytes is valid
-            }
-            at += (*p == 'j' || *p == 'b' || *p == 'K' || *p == 'N' || *p == 'F' || *p == 'S' || *p == 'C') ? 2 : 1;
-        }
-        if (is_superinstruction(ins[0])) {
-            if (const char* why = fused_tail_fault(ins, info)) return fail(pos, std::string(info.name) + ": " + why);
-        }
-        // Its map case skips the STORE_INDEX that must follow.
-        if (ins[0] == static_cast<uint8_t>(Opcode::ITER_STORE) &&
-            (pos + 1 >= n || ins[1] != static_cast<uint8_t>(Opcode::STORE_INDEX)))
-            return fail(pos, "ITER_STORE is not followed by STORE_INDEX");
-        lengths[pos] = static_cast<uint16_t>(length);
-        last = pos;
-        pos += static_cast<uint32_t>(length);
-    }
-    if (!ends_flow(c.code[last])) return fail(last, "the code runs off its end");
-    for (const Jump& j : jumps) {
-        if (j.target < 0 || j.target >= n || lengths[static_cast<size_t>(j.target)] == 0)
-            return fail(j.from, "jump target " + std::to_string(j.target) + " is not an instruction of the code");
-    }
-    return check_stack(f, lengths, fault);
-}
 
 ObjFunction* load_program(const char* path, int* error) {
     if (error) *error = ERR_NO_ERROR;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "core/object.h"
+#include "runtime/verifier.h"
 
 #include <cstdint>
 #include <string>
@@ -19,15 +20,3 @@
 // cannot be opened or is not a sound program. error, when given, receives
 // ERR_FILE_NOT_FOUND or ERR_INVALID_FORMAT on failure and 0 on success.
 ObjFunction* load_program(const char* path, int* error = nullptr);
-
-// Where and why a function's code was refused.
-struct BytecodeFault {
-    uint32_t offset = 0;
-    std::string reason;
-};
-
-// Checks one function's code against its own constants, arity and upvalue
-// count: instruction boundaries, operands, jump targets, the tails that
-// superinstructions carry, and the stack height on every path. The loader
-// runs it on every record.
-bool verify_function(const ObjFunction* function, BytecodeFault* fault);

@@ -1,0 +1,29 @@
+// String interning: no two live strings hold the same bytes, so strings
+// compare, hash and key tables by address. vm.strings is the set (a table
+// whose keys are the strings, values nil); it holds them weakly: after the
+// mark phase the collector drops the strings nothing reached.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct ObjString;
+struct Obj;
+
+// 32-bit FNV-1a.
+uint32_t hash_string(const char* chars, size_t length);
+
+// A new string of those bytes, entered into the set (the caller has looked
+// them up first).
+ObjString* allocate_string(const char* chars, size_t length, uint32_t hash);
+// The string of those bytes: the interned one, else a new one.
+ObjString* copy_string(const char* chars, size_t length);
+ObjString* copy_string(const char* chars);
+// buffer: length + 1 bytes from ReallocAlloc; always given back.
+ObjString* take_string(char* buffer, size_t length);
+
+// After marking: removes the unmarked strings from the set.
+void intern_remove_white();
+// object has just been made permanent: the set no longer needs to look
+// among the new strings for it.
+void intern_note_frozen(const Obj* object);
