@@ -4,10 +4,9 @@
 #pragma once
 
 #include "core/object.h"
+#include "game/sprite_metadata.h"
 
-#include <cstddef>
 #include <cstdint>
-#include <string>
 
 struct SpriteBody {
     float vx, vy;
@@ -93,25 +92,6 @@ void sprite_animate(SpriteData* sprite);
 void sprite_refresh_rotation(SpriteData* sprite);
 // Draws an active sprite with frames after its animation step (Draw.sprite).
 bool draw_sprite_value(Value value);
-
-// What a sprite metadata file gives; a member absent or not a JSON integer
-// keeps its "absent" state.
-struct SpriteMetadata {
-    int32_t frameWidth = 0, frameHeight = 0, totalFrames = 0, fps = 0, suffix = 0;
-    int32_t backgroundcolor = 0;
-    int32_t pivotX = 0, pivotY = 0;
-    bool hasPivotX = false, hasPivotY = false;
-    int32_t loop = 1, yoyo = 0;
-    bool hasLoop = false, hasYoyo = false;
-    int32_t colliderType = 0;
-    bool hasColliderType = false;
-    int32_t colliderX = 0, colliderY = 0, colliderW = 0, colliderH = 0, colliderR = 0;
-    int32_t sheet = 0;
-};
-
-// Reads the metadata text; false with a reason when it is no JSON object or
-// a value does not fit the field it goes into.
-bool parse_sprite_metadata(const char* text, size_t length, SpriteMetadata* out, std::string* problem);
 
 ObjModule* register_sprite_module();
 void trace_sprite(ObjAbstract* object);
