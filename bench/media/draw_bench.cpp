@@ -17,6 +17,7 @@
 #include "runtime/loader.h"
 
 #include <SDL2/SDL.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
