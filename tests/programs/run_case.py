@@ -162,6 +162,11 @@ def compile_and_run(args, case, name, program, source_folder,
         shot_failures = []
         if os.path.exists(os.path.join(case, "screenshot.txt")):
             missing = screenshot.tools_missing()
+            if args.vm_wrapper:
+                # The system's X11 libraries keep memory of their own that a
+                # memory checker reports; the dummy-driver cases are checked.
+                print("skipped: a screenshot case does not run under --vm-wrapper")
+                return SKIP
             if missing:
                 print("skipped: %s not installed" % ", ".join(missing))
                 return SKIP
