@@ -1,5 +1,9 @@
 #include "shell/IdeServices.h"
 
+#include "shell/uIDETheme.h"
+
+#include <QCoreApplication>
+
 #include <cstdio>
 
 namespace uOutputWin {
@@ -8,16 +12,63 @@ TLogSink& sink() {
     static TLogSink current;
     return current;
 }
-}  // namespace
-
-void Log(const QString& text, TColor colour) {
+ILogWindow* window = nullptr;
+int callCount = 0;
+std::function<void()>& pumpHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+void pump() {
+    if (pumpHook()) {
+        pumpHook()();
+    } else if (QCoreApplication::instance()) {
+        QCoreApplication::processEvents();
+    }
+}
+void toSink(const QString& text, TColor colour) {
     if (sink()) {
         sink()(text, colour);
         return;
     }
     std::fprintf(stderr, "%s\n", text.toUtf8().constData());
 }
+bool append(const QString& text, TColor colour, bool newLine) {
+    if (!window) {
+        toSink(text, colour);
+        return false;
+    }
+    window->AppendLog(text, uIDETheme::MapLegacyColor(colour), colour, newLine);
+    ++callCount;
+    return true;
+}
+}  // namespace
 
+void SetLogWindow(ILogWindow* w) { window = w; }
+ILogWindow* LogWindow() { return window; }
+
+void Log(const QString& text, TColor colour, bool newLine) {
+    if (!append(text, colour, newLine)) return;
+    if (callCount >= 20) {
+        // Reset first: the pump may log in turn.
+        callCount = 0;
+        pump();
+    }
+}
+
+void LogNoPump(const QString& text, TColor colour, bool newLine) { append(text, colour, newLine); }
+
+void LogLines(const QStringList& lines, TColor colour) {
+    if (lines.isEmpty()) return;
+    if (!window) {
+        for (const QString& line : lines) toSink(line, colour);
+        return;
+    }
+    window->AppendLogLines(lines, uIDETheme::MapLegacyColor(colour), colour);
+    pump();
+}
+
+int LogCallCount() { return callCount; }
+void SetPumpHook(std::function<void()> hook) { pumpHook() = std::move(hook); }
 void SetLogSink(TLogSink s) { sink() = std::move(s); }
 }  // namespace uOutputWin
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -33,10 +34,33 @@ private:
 namespace uOutputWin {
 using TLogSink = std::function<void(const QString& text, TColor colour)>;
 
-// One line in the IDE's log. Without a sink the line goes to standard error.
-void Log(const QString& text, TColor colour = clLogInfo);
-// Installs the sink (the output window, a test's recorder); an empty one
-// restores standard error.
+// The output window, once it exists: every log call goes there, in the colour
+// the theme shows for the caller's value (shown) and with the caller's own
+// value (raw) for its message list.
+class ILogWindow {
+public:
+    virtual ~ILogWindow() = default;
+    virtual void AppendLog(const QString& text, TColor shown, TColor raw, bool newLine) = 0;
+    virtual void AppendLogLines(const QStringList& lines, TColor shown, TColor raw) = 0;
+};
+void SetLogWindow(ILogWindow* window);
+ILogWindow* LogWindow();
+
+// A line (or, with newLine false, text continuing the last line) in the IDE's
+// log. Without the window the text goes to the sink, else to standard error.
+// Every 20th call counted since the last pump lets the event loop run, so a
+// long loop that logs keeps the IDE responsive.
+void Log(const QString& text, TColor colour = clLogInfo, bool newLine = true);
+// The same without the pump, for callers that must not re-enter the event loop;
+// its calls still count.
+void LogNoPump(const QString& text, TColor colour = clLogInfo, bool newLine = true);
+// All lines as one block in one colour, then one pump.
+void LogLines(const QStringList& lines, TColor colour = clLogInfo);
+// Calls counted since the last pump.
+int LogCallCount();
+// What a pump does (the event loop's pending events by default); for tests.
+void SetPumpHook(std::function<void()> pump);
+// Installs the sink (a test's recorder); an empty one restores standard error.
 void SetLogSink(TLogSink sink);
 }  // namespace uOutputWin
 

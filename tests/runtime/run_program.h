@@ -25,7 +25,9 @@ inline ProgramRun run_program(const std::string& folder, std::vector<std::string
                               const std::vector<std::string>& env_extra = {}) {
     ProgramRun result;
     int fds[2];
-    if (pipe(fds) != 0) return result;
+    // Close-on-exec: a child spawned meanwhile by another thread must not
+    // hold the write end open, or this read would wait for that child too.
+    if (pipe2(fds, O_CLOEXEC) != 0) return result;
     std::vector<std::string> env_copy(env_extra);
     for (char** e = environ; *e; ++e) {
         std::string entry = *e;

@@ -1,5 +1,6 @@
 #include "host/subsystems.h"
 
+#include "board/mqtt/mqtt_module.h"
 #include "core/subsystem.h"
 #include "game/game.h"
 #include "media/media.h"
@@ -12,4 +13,5 @@ void register_linked_subsystems() {
     register_subsystem(&media_subsystem());
     register_subsystem(&game_subsystem());
     register_subsystem(&sound_subsystem());
+    register_subsystem(&mqtt_subsystem());
 }

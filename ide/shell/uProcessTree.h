@@ -1,0 +1,20 @@
+// Programs the IDE starts (the compiler, the VM) run each in a process group
+// of their own, so that stopping one ends everything it started, also
+// children that outlive it.
+#pragma once
+
+#include <QProcess>
+#include <sys/types.h>
+
+namespace uProcessTree {
+// Makes the process the leader of a new session (and group) when it starts.
+void StartInOwnGroup(QProcess& process);
+// Ends the group led by pgid: SIGTERM at once, SIGKILL after graceMs to
+// whatever of it is left (a program that ignores SIGTERM, its children).
+// Safe to call for a group that is already gone.
+void KillProcessTree(pid_t pgid, int graceMs = 1000);
+// SIGKILL to the whole group at once (for owners that are going away).
+void KillProcessTreeNow(pid_t pgid);
+// True while any process of the group is alive.
+bool GroupAlive(pid_t pgid);
+}  // namespace uProcessTree

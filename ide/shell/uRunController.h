@@ -1,0 +1,219 @@
+// Compile, Run, Stop and Debug of the open project, and the operations the
+// AI tools build and run with, without a window: the main window owns one
+// TRunController, forwards its ribbon buttons to it and implements
+// IRunHost (its run states, the explorer's "Output:" field, the output
+// window). What later subsystems do around a build (resources, generated
+// code, the debug session, the board, the AI link) is reached through
+// TRunServices, whose defaults stand in until they exist.
+//
+// Nothing here blocks: the compiler and the program run as processes on the
+// event loop, and each end is reported through the log and the run state.
+#pragma once
+
+#include "shell/uWindowsVMConfigManager.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QProcess;
+class TCompilerComm;
+class TProjectNode;
+
+// Run states of the ribbon.
+enum TRunState : std::int32_t { rsIdle = 0, rsRunning = 1, rsBuilding = 2, rsDebugging = 3 };
+
+// What the controller asks of the main window.
+class IRunHost {
+public:
+    virtual ~IRunHost() = default;
+    // Sets the ribbon's buttons for the state (the controller keeps the state).
+    virtual void SetRunState(std::int32_t state) { (void)state; }
+    virtual void ShowOutputWindow() {}
+    // The explorer's "Output:" field.
+    virtual QString OutputName() const { return outputName; }
+    virtual void SetOutputName(const QString& name) { outputName = name; }
+    // Full path of the main file selected in the explorer; empty for none.
+    virtual QString MainCodeFilePath() const;
+    // The file of the code editor's active tab; empty when it has none.
+    virtual QString ActiveTabPath() const { return {}; }
+    virtual void RefreshCodeAnalysis() {}
+    virtual void ClearDebugLines() {}
+    // Shows the node's code tab with the debugger's stop line at line.
+    virtual void ShowDebugLine(TProjectNode* node, std::int32_t line) { (void)node, (void)line; }
+    // Restores the main window and brings it to the front.
+    virtual void BringToFront() {}
+    // The build target: false when a board profile is gone. The default
+    // knows the Windows VM only.
+    virtual bool ResolveBuildTarget(QString& chip, QString& port, QString& flashSize, QString& caption);
+    // Saves the modified documents of every editor; the saved code files' names.
+    virtual QString SaveAllDocuments() { return {}; }
+    virtual void CloseProjectNoPrompt() {}
+
+private:
+    QString outputName;
+};
+
+// One syntax error that the code editor marks.
+struct TEditorError {
+    QString File;
+    std::int32_t Line = 0, Column = 0;
+    QString Message;
+};
+
+// What a build and a run call of later subsystems. Each default is the
+// stand-in used until that subsystem installs its own.
+class TRunServices {
+public:
+    virtual ~TRunServices() = default;
+    // The resource build; false (with a reason when known) when it failed.
+    virtual bool BuildResources(QString& error) { (void)error; return true; }
+    virtual void GenerateActors() {}
+    virtual void UpdateBoardCode() {}
+    virtual QList<TEditorError> EditorSyntaxErrors() { return {}; }
+    // The AI link's build records and the tag of the current client.
+    virtual void McpOnBuildStarted() {}
+    virtual void McpOnBuildMessage(const QString&, const QString&, std::int32_t, std::int32_t, const QString&) {}
+    virtual void McpOnBuildFinished(bool, std::int32_t, std::int32_t) {}
+    virtual QString McpClientLogTag() { return "[AI]"; }
+    // The debug session.
+    virtual bool DebugActive() { return false; }
+    virtual bool StartDebugSession(const QString& vmPath, const QString& programPath) {
+        (void)vmPath, (void)programPath;
+        return false;
+    }
+    virtual bool StopDebugSession() { return false; }
+    virtual bool DebugContinue() { return false; }
+    virtual bool DebugStepOver() { return false; }
+    virtual bool DebugStepInto() { return false; }
+    // Where the session stopped last: a project-relative path and a line (0: none).
+    virtual QString DebugCurrentFile() { return {}; }
+    virtual std::int32_t DebugCurrentLine() { return 0; }
+    virtual void McpOnDebugEvent(std::int32_t kind, const QByteArray& payload) { (void)kind, (void)payload; }
+    // False while a debug session that the AI tools started runs.
+    virtual bool McpIdeMayTakeFocus() { return true; }
+    // The watch window, when it exists: answers of the debugger for it.
+    virtual void WatchHandleError(const QByteArray& payload) { (void)payload; }
+    virtual void WatchHandleResult(const QByteArray& payload) { (void)payload; }
+    virtual void WatchHandlePage(const QByteArray& payload) { (void)payload; }
+    virtual void RefreshWatches() {}
+    // The project's scenes, and the identifier a scene's generated source is named after.
+    virtual QStringList ListSceneNames() { return {}; }
+    virtual QString SceneIdent(const QString& sceneName);
+    // The board tools.
+    virtual bool SendProgramToBoard(QString& error) { error = "The board tools are not available."; return false; }
+    virtual bool FlashVmFirmware(QString& error) { error = "The board tools are not available."; return false; }
+    // The native build after a successful compile.
+    virtual void RunNativeBuild() {}
+};
+
+class TRunController {
+public:
+    // Neither is owned; both must outlive the controller. Without services
+    // the stand-ins are used.
+    explicit TRunController(IRunHost& host, TRunServices* services = nullptr);
+    virtual ~TRunController();
+    TRunController(const TRunController&) = delete;
+    TRunController& operator=(const TRunController&) = delete;
+
+    TWindowsVMConfigManager WindowsConfig;
+
+    std::int32_t RunState() const { return runState; }
+    bool IsBusy() const { return runState != rsIdle; }
+    bool IsProjectLoaded() const;
+
+    // The ribbon's commands. Run with fromUser false is the run after a
+    // compile: it never compiles again and only warns.
+    void CompileProject(const QString& source = {}, bool forPreview = false);
+    void Run(bool fromUser = true);
+    // Ends the debug session, the program's whole process group, and a
+    // running compile.
+    void Stop();
+    void Debug();
+    void StepOver();
+    void StepInto();
+    void Continue();
+    // The debug session's events (kind, JSON payload).
+    void OnDebugEvent(std::int32_t kind, const QByteArray& payload);
+
+    // Build stamps and staleness.
+    QString GetProgramPath() const;
+    QString CurrentTargetKey() const;
+    void WriteAssetsStamp();
+    void WriteTargetStamp(const QString& key);
+    bool LineNumbersChanged() const;
+    bool CodeChanged() const;
+    bool ResourcesChanged() const;
+    bool TargetChanged() const;
+    bool IsRebuildNeeded() const;
+    // The hint that Run runs a main file that loads no room of the scene editor.
+    void WarnRoomsNotLoaded();
+    // True when the file, or a file it imports, loads a scene.
+    bool SourceLoadsScene(const QString& file, const QStringList& scenes, QStringList& visited);
+
+    // Operations for the AI tools.
+    QString SaveAllDocuments() { return host.SaveAllDocuments(); }
+    bool CancelBuild();
+    bool IsProgramRunning() const;
+    std::int64_t GetProgramProcessId() const;
+    void GetRunCaptureFiles(QString& outPath, QString& errPath) const;
+    // Runs the compiled program with its output captured; onEnded is called
+    // once the program has ended (also when it could not start).
+    void RunProgramCaptured(std::function<void()> onEnded = {});
+    // The same, returning only when the program has ended (the AI tools'
+    // call waits on it); the event loop keeps running meanwhile.
+    void RunProgramCapturedAndWait();
+    bool SendProgramToBoard(const QString& port, QString& errorText);
+    bool FlashVmFirmware(const QString& port, QString& errorText);
+    void StopDebugSession();
+    void CloseProjectNoPrompt() { host.CloseProjectNoPrompt(); }
+    void StopProgram();
+
+    // Starts program with args in its own process group, its output and
+    // errors captured; captured false is the Run button's form.
+    void RunWithPause(const QString& program, const QStringList& args, const QString& workFolder, bool captured,
+                      std::function<void()> onEnded = {});
+
+    // How long Stop lets a program end on SIGTERM before SIGKILL.
+    int StopGraceMs = 1000;
+
+private:
+    struct TProgramOutput {
+        qint64 count = 0;
+        QByteArray pending;
+        bool inPreamble = true;
+        QByteArray held;
+    };
+    struct TRun;
+
+    void setRunState(std::int32_t state);
+    bool anyNodeNewer(const std::function<bool(const TProjectNode*)>& counts, qint64 age) const;
+    void step(bool (TRunServices::*command)(), const char* done, const char* failed);
+    void onCompileMessage(const QString& type, const QString& file, std::int32_t line, std::int32_t column,
+                          const QString& message);
+    void onCompileComplete(bool success, std::int32_t errors, std::int32_t warnings, std::int64_t durationMs,
+                           const QString& outputFile);
+    void warnEditorErrors();
+    void handleOutputBytes(TRun& run, const QByteArray& bytes, bool final);
+    void handleOutputLine(TRun& run, QByteArray line);
+    void showProgramErrors(const QString& errFile, bool captured);
+    void endRun(TRun* run);
+    QString buildFolder() const;
+    QString logTag();
+
+    IRunHost& host;
+    TRunServices standIns;
+    TRunServices& services;
+    std::int32_t runState = rsIdle;
+    TCompilerComm* compilerThread = nullptr;
+    QString outputProgramPath, pendingTargetKey, firstErrorText;
+    bool debugAfterBuild = false, runAfterBuild = false, nativeAfterBuild = false, previewAfterBuild = false;
+    QString captureTag;
+    QTemporaryDir captureFolder;
+    std::unique_ptr<TRun> run;  // the program started by Run, while it lives
+};

@@ -1,0 +1,205 @@
+#include "shell/uWindowsVMConfigManager.h"
+
+#include "shell/JsonMembers.h"
+#include "shell/UtilsIDE.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
+
+namespace {
+using Json = nlohmann::ordered_json;
+
+constexpr TColor clSilver = 0xC0C0C0;
+
+// { "key" : value, ... } on one line; arrays never occur here.
+void writeSpaced(const Json& value, std::string& out) {
+    if (!value.is_object()) {
+        out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
+        return;
+    }
+    out += "{ ";
+    bool first = true;
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        if (!first) out += ", ";
+        first = false;
+        out += Json(it.key()).dump(-1, ' ', false, Json::error_handler_t::replace);
+        out += " : ";
+        writeSpaced(it.value(), out);
+    }
+    out += " }";
+}
+
+// A member of the wrong kind counts as absent.
+QString str(const Json& obj, const char* key, const QString& fallback) {
+    const Json* m = JsonMembers::Member(obj, key);
+    return m && m->is_string() ? QString::fromStdString(m->get<std::string>()) : fallback;
+}
+bool flag(const Json& obj, const char* key, bool fallback) {
+    const Json* m = JsonMembers::Member(obj, key);
+    return m && m->is_boolean() ? m->get<bool>() : fallback;
+}
+std::int32_t integer(const Json& obj, const char* key, std::int32_t fallback) {
+    const Json* m = JsonMembers::Member(obj, key);
+    return m && m->is_number_integer() ? JsonMembers::Int(obj, key, fallback) : fallback;
+}
+}  // namespace
+
+const char* const TWindowsVMConfigManager::DefaultServer = "test.mosquitto.org";
+
+TWindowsVMConfigManager::TWindowsVMConfigManager() { SetDefaults(); }
+
+void TWindowsVMConfigManager::SetScale(std::int32_t value) { scale = value <= 0 ? 1 : value >= 5 ? 4 : value; }
+
+void TWindowsVMConfigManager::SetDefaults() {
+    DevID = GetComputerName();
+    MqttEnable = false;
+    MqttServer = DefaultServer;
+    MqttPort = 1883;
+    MqttRetain = false;
+    MqttQoS = 0;
+    MqttID = "KIVOWin11_01";
+    MqttUser.clear();
+    MqttPassword.clear();
+    MqttCleanSessions = true;
+    MqttWillTopic = "iotdev/ESP32D47A93E5210C/status";
+    MqttWillMessage = "{\"connected\": false}";
+    MqttWillQoS = 0;
+    MqttWillRetain = false;
+    MqttTimeSend = true;
+    MqttTimeInterval = 60000;
+    MqttStatusSend = true;
+    scale = 1;
+}
+
+QString TWindowsVMConfigManager::GetComputerName() { return QSysInfo::machineHostName().left(15); }
+
+QString TWindowsVMConfigManager::ConfigPath(const QString& projectFolder) {
+    return QDir(projectFolder).filePath("Config/windows.cfg");
+}
+QString TWindowsVMConfigManager::BootPath(const QString& projectFolder) {
+    return QDir(projectFolder).filePath("Build/Flash/boot.cfg");
+}
+
+void TWindowsVMConfigManager::Load(const QString& projectFolder) {
+    const QString path = ConfigPath(projectFolder);
+    if (!QFileInfo::exists(path)) {
+        uOutputWin::Log("Windows settings: the defaults (the project has no Config\\windows.cfg yet).", clSilver);
+        SetDefaults();
+        return;
+    }
+    uOutputWin::Log("Load config from: " + path, clSilver);
+    QString failure;
+    try {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) throw EIdeError(file.errorString());
+        QByteArray bytes = file.readAll();
+        if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+        Json root;
+        try {
+            root = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+        } catch (const std::exception& e) {
+            failure = QString("Error parsing config file \"windows.cfg\": ") + e.what();
+        }
+        if (failure.isEmpty()) {
+            if (!root.is_object()) throw EIdeError("the file holds no JSON object");
+            const Json* mqtt = JsonMembers::Member(root, "mqtt");
+            const Json* window = JsonMembers::Member(root, "window");
+            if ((mqtt && !mqtt->is_object()) || (window && !window->is_object())) {
+                throw EIdeError("\"mqtt\" and \"window\" must be objects");
+            }
+            SetDefaults();
+            DevID = str(root, "dev_id", GetComputerName());
+            if (mqtt) {
+                MqttEnable = flag(*mqtt, "enable", MqttEnable);
+                MqttServer = str(*mqtt, "server", MqttServer);
+                MqttPort = integer(*mqtt, "port", MqttPort);
+                MqttRetain = flag(*mqtt, "retain", MqttRetain);
+                MqttQoS = integer(*mqtt, "qos", MqttQoS);
+                MqttID = str(*mqtt, "id", MqttID);
+                MqttUser = str(*mqtt, "user", MqttUser);
+                MqttPassword = str(*mqtt, "password", MqttPassword);
+                MqttCleanSessions = flag(*mqtt, "clean_sessions", MqttCleanSessions);
+                MqttWillTopic = str(*mqtt, "willTopic", MqttWillTopic);
+                MqttWillMessage = str(*mqtt, "willMessage", MqttWillMessage);
+                MqttWillQoS = integer(*mqtt, "willQoS", MqttWillQoS);
+                MqttWillRetain = flag(*mqtt, "willRetain", MqttWillRetain);
+                MqttTimeSend = flag(*mqtt, "time_send", MqttTimeSend);
+                MqttTimeInterval = integer(*mqtt, "time_interval", MqttTimeInterval);
+                MqttStatusSend = flag(*mqtt, "status_send", MqttStatusSend);
+            }
+            SetScale(window ? integer(*window, "scale", 1) : 1);
+            return;
+        }
+    } catch (const std::exception& e) {
+        failure = QString("Error loading configuration from \"windows.cfg\": ") + e.what();
+    }
+    SetDefaults();
+    // The next run saves the settings; the user's broken file must survive it.
+    const QString aside = path + ".bad";
+    QFile::remove(aside);
+    if (QFile::rename(path, aside)) failure += "\r\n\r\nThe file was kept as " + aside + "; the defaults are used.";
+    uDialogs::ShowMessage("Windows settings", failure, TMsgDlgType::mtError);
+}
+
+QByteArray TWindowsVMConfigManager::ToText() const {
+    auto u = [](const QString& s) { return s.toStdString(); };
+    Json mqtt = Json::object();
+    mqtt["enable"] = MqttEnable;
+    mqtt["server"] = u(MqttServer);
+    mqtt["port"] = MqttPort;
+    mqtt["retain"] = MqttRetain;
+    mqtt["qos"] = MqttQoS;
+    mqtt["id"] = u(MqttID);
+    mqtt["user"] = u(MqttUser);
+    mqtt["password"] = u(MqttPassword);
+    mqtt["clean_sessions"] = MqttCleanSessions;
+    mqtt["willTopic"] = u(MqttWillTopic);
+    mqtt["willMessage"] = u(MqttWillMessage);
+    mqtt["willQoS"] = MqttWillQoS;
+    mqtt["willRetain"] = MqttWillRetain;
+    mqtt["time_send"] = MqttTimeSend;
+    mqtt["time_interval"] = MqttTimeInterval;
+    mqtt["status_send"] = MqttStatusSend;
+    Json root = Json::object();
+    root["dev_id"] = u(DevID);
+    root["file_version"] = "0.8.6";
+    root["mqtt"] = mqtt;
+    root["window"] = Json{{"scale", scale}};
+    std::string text;
+    writeSpaced(root, text);
+    return QByteArray::fromStdString(text);
+}
+
+void TWindowsVMConfigManager::Save(const QString& projectFolder) {
+    const QString path = ConfigPath(projectFolder);
+    if (!QDir().mkpath(QFileInfo(path).path())) throw EIdeError("Could not create the folder of " + path);
+    WriteFileAtomically(path, ToText(), true);
+    uOutputWin::Log("Master Windows VM configuration saved to: " + path, clLogSuccess);
+}
+
+void TWindowsVMConfigManager::Deploy(const QString& projectFolder) {
+    const QString source = ConfigPath(projectFolder);
+    if (!QFileInfo::exists(source)) {
+        uOutputWin::Log("Info: \"windows.cfg\" not found. Creating with default values...", clLogWarning);
+        Load(projectFolder);
+        Save(projectFolder);
+    }
+    const QString target = BootPath(projectFolder);
+    bool copied = false;
+    QFile in(source);
+    if (QDir().mkpath(QFileInfo(target).path()) && in.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = in.readAll();
+        try {
+            WriteFileAtomically(target, bytes, true);
+            copied = true;
+        } catch (const EIdeError&) {
+        }
+    }
+    if (copied) {
+        uOutputWin::Log("Deployment configuration generated at: " + target, clLogSuccess);
+    } else {
+        uOutputWin::Log("Error: Failed to copy configuration to " + target, clLogError);
+    }
+}

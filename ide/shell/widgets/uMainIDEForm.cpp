@@ -1,0 +1,632 @@
+#include "shell/widgets/uMainIDEForm.h"
+
+#include "shell/uOutputLog.h"
+#include "shell/uProjectManager.h"
+#include "shell/uSerialPorts.h"
+#include "shell/widgets/UtilsIDEWidgets.h"
+#include "shell/widgets/uAboutForm.h"
+#include "shell/widgets/uDataModule.h"
+#include "shell/widgets/uIDEThemeWidgets.h"
+#include "shell/widgets/uMainServices.h"
+#include "shell/widgets/uOutputWin.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QProcess>
+#include <QSplashScreen>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+
+TMainIDEForm* MainIDEForm = nullptr;
+
+namespace {
+struct TRibbonButtonDef {
+    const char* Name;
+    const char* Caption;
+    int Image;
+};
+struct TRibbonPaneDef {
+    const char* Caption;
+    std::vector<TRibbonButtonDef> Buttons;
+};
+struct TRibbonTabDef {
+    const char* Caption;
+    std::vector<TRibbonPaneDef> Panes;
+};
+
+const std::vector<TRibbonTabDef>& ribbonLayout() {
+    static const std::vector<TRibbonTabDef> tabs = {
+        {"Home",
+         {{"Project",
+           {{"SpkLargeButton4", "New", 3}, {"SpkLargeButton1", "Open", 0}, {"SpkLargeButton2", "Save", 1},
+            {"SpkLargeButton3", "Close", 2}}},
+          {"View",
+           {{"SpkLargeButton5", "Explorer", 4}, {"SpkLargeButton6", "Code", 5}, {"SpkLargeButton7", "Images", 6},
+            {"SpkLargeButton8", "Sprites", 7}, {"SpkLargeButton19", "TileMap", 19},
+            {"SpkLargeButton32", "Scenes", 33}, {"SpkLargeButton30", "Music", 20},
+            {"SpkLargeButton11", "Separator", -1}, {"SpkLargeButton9", "Output", 8},
+            {"SpkLargeButton10", "Errors", 9}, {"SpkLargeButton18", "Git", 21},
+            {"SpkLargeButton17", "I2C Controller", 29}, {"SpkLargeButton27", "Task List", 23}}}}},
+        {"Build",
+         {{"Target", {}},
+          {"Compiler",
+           {{"SpkLargeButton12", "Compile", 12}, {"SpkLargeButton13", "Run", 13}, {"SpkLargeButton14", "Stop", 14}}},
+          {"Debug",
+           {{"SpkLargeButton21", "Debug", 26}, {"SpkLargeButton22", "Step Over", 15},
+            {"SpkLargeButton23", "Step Into", 16}, {"SpkLargeButton24", "Continue", 17},
+            {"SpkLargeButton26", "Watch", 22}, {"SpkLargeButton28", "GPIO Sim", 28}}},
+          {"Publish", {{"SpkLargeButton31", "Build Native", 34}}}}},
+        {"Config",
+         {{"Platform", {{"SpkLargeButton25", "Windows", 25}, {"SpkLargeButton20", "ESP32", 30}}},
+          {"IDE",
+           {{"SpkLargeButton15", "Settings", 10}, {"SpkLargeButton16", "About", 11},
+            {"SpkLargeButton29", "Updates", 24}}}}},
+    };
+    return tabs;
+}
+
+// The run-state table's buttons by component name.
+const std::pair<TRunButton, const char*> RunButtonNames[] = {
+    {TRunButton::Compile, "SpkLargeButton12"}, {TRunButton::Run, "SpkLargeButton13"},
+    {TRunButton::Stop, "SpkLargeButton14"},    {TRunButton::Debug, "SpkLargeButton21"},
+    {TRunButton::StepOver, "SpkLargeButton22"}, {TRunButton::StepInto, "SpkLargeButton23"},
+    {TRunButton::Continue, "SpkLargeButton24"}, {TRunButton::Watch, "SpkLargeButton26"},
+    {TRunButton::BuildNative, "SpkLargeButton31"}, {TRunButton::BuildRun, "SpkBtnBuildRun"},
+    {TRunButton::Target, "SpkBtnTarget"},
+};
+
+QString css(TColor c) { return uIDETheme::ToQColor(c).name(); }
+
+// Copies a tree, keeping every file that is there already.
+void copyTreeKeeping(const QString& from, const QString& to) {
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    QDir().mkpath(to);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isSymLink()) continue;
+        const QString target = to + "/" + QDir(from).relativeFilePath(source);
+        if (info.isDir()) {
+            QDir().mkpath(target);
+        } else if (!QFileInfo::exists(target)) {
+            QFile::copy(source, target);
+        }
+    }
+}
+
+// From the program's entry, the splash's wait left out: what the start-up
+// report gives beside the wall-clock time.
+QElapsedTimer startClock;
+qint64 splashWaited = 0;
+
+long residentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            long kb = 0;
+            status >> kb;
+            return kb;
+        }
+        status.ignore(1 << 16, '\n');
+    }
+    return 0;
+}
+}  // namespace
+
+int SplashMilliseconds() {
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("KIVO_SPLASH_MS", &ok);
+    return ok && ms >= 0 ? ms : 2000;
+}
+
+TMainIDEForm::TMainIDEForm(const QString& folder)
+    : programFolder(folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder) {
+    MainIDEForm = this;
+    setObjectName("MainIDEForm");
+    setWindowTitle("KIVO IDE");
+    resize(1280, 800);
+    setDockNestingEnabled(true);
+    // FormCreate, in its order. The application name names the per-user folder.
+    QCoreApplication::setApplicationName(GetIdeApplicationName());
+    CreateIdeFolders();
+    // The docking site: the window itself, the work area in the middle.
+    auto* site = new QWidget(this);
+    site->setObjectName("AnchorDockPanel1");
+    site->setAutoFillBackground(true);
+    QPalette sitePal = site->palette();
+    sitePal.setColor(QPalette::Window, uIDETheme::ToQColor(uIDETheme::SlateDeep));
+    site->setPalette(sitePal);
+    setCentralWidget(site);
+    // Dock headers in the "Line" style and the header colours.
+    setStyleSheet(QString("QDockWidget { color: %1; titlebar-close-icon: none; }"
+                          "QDockWidget::title { background: %2; border-bottom: 1px solid %3; padding: 3px 6px; }"
+                          "QMainWindow::separator { background: %4; width: 4px; height: 4px; }")
+                      .arg(css(0xE2DAD6), css(0x27201E), css(0xD7914B), css(0x50423C)));
+
+    // Step 7: the output window with the console header and the ports.
+    if (!OutputWin) OutputWin = new TOutputWin(nullptr);
+    uOutputWin::SetLogWindow(OutputWin);
+    OutputDock = dock(OutputWin, "Output", Qt::BottomDockWidgetArea);
+    OutputWin->ClearLog();
+    for (const QString& line : uOutputLog::ConsoleHeaderLines()) uOutputWin::Log(line, uOutputLog::ConsoleHeaderColor);
+    uOutputWin::Log("Available COM Ports:", uIDETheme::clNone);
+    for (const QString& port : uSerialPorts::GetSerialPorts()) uOutputWin::Log(port, uIDETheme::clNone);
+    OutputWin->KeySink = [this](const QByteArray& bytes) {
+        if (MainServices().DebugSessionActive()) return;
+        if (ProgramProcess && ProgramProcess->state() == QProcess::Running) ProgramProcess->write(bytes);
+    };
+    // Step 8: the icons, before any window that shows one.
+    dataModule = new TDataModule1(this, programFolder);
+    DataModule1 = dataModule;
+    // Steps 10 and 11: the projects folder in Documents, the project manager.
+    QString projects = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (projects.isEmpty()) projects = QDir::homePath() + "/Documents";
+    projects = QDir(projects).filePath("KivoProjects");
+    QDir().mkpath(projects);
+    if (!ProjectManager) {
+        ProjectManager = new TProjectManager;
+        ownsProjectManager = true;
+    }
+    ProjectManager->ProjectName.clear();
+    ProjectManager->ProjectFolder.clear();
+    ProjectManager->ProjectFolderName.clear();
+    ProjectManager->ProjectsFolder = projects + "/";
+    // Step 12: the explorer (its tree comes with the project explorer).
+    ExplorerTree = new QTreeWidget;
+    ExplorerTree->setObjectName("FormExplorer");
+    ExplorerTree->setHeaderHidden(true);
+    ExplorerDock = dock(ExplorerTree, "Project Explorer", Qt::LeftDockWidgetArea);
+    fillExplorer();
+    resizeDocks({OutputDock}, {260}, Qt::Vertical);
+    resizeDocks({ExplorerDock}, {260}, Qt::Horizontal);
+    // Step 13: the saved layout.
+    MainServices().LoadLayout(this, uProjectManager::IdeConfigFolder());
+    // Step 15: the native build tool; then the ribbon.
+    NativeToolFound = !MainServices().FindNativeTool(ProjectManager->IdeFolder).isEmpty();
+    buildRibbon();
+    UpdateTargetButton();
+    SetRunState(rsIdle);
+    DebugAfterBuild = RunAfterBuild = false;
+    // Steps 17 and 18: the AI status chip (it opens the settings, as the
+    // ribbon's Settings button does) and the AI link.
+    auto* chip = new QToolButton(MainMenu);
+    chip->setObjectName("AIStatusChip");
+    chip->setText(ProjectManager->ClaudeEnabled ? "AI: on" : "AI: off");
+    connect(chip, &QToolButton::clicked, this, [this] { projectCommand("SpkLargeButton15"); });
+    MainMenu->setCornerWidget(chip, Qt::TopRightCorner);
+    MainServices().SetAILink(ProjectManager->ClaudeEnabled);
+}
+
+TMainIDEForm::~TMainIDEForm() {
+    // FormDestroy.
+    MainServices().ShutdownAILink();
+    if (uOutputWin::LogWindow() == OutputWin) uOutputWin::SetLogWindow(nullptr);
+    if (OutputWin && OutputWin->parent() == nullptr) delete OutputWin;
+    OutputWin = nullptr;
+    DataModule1 = nullptr;
+    if (ownsProjectManager) {
+        delete ProjectManager;
+        ProjectManager = nullptr;
+    }
+    if (MainIDEForm == this) MainIDEForm = nullptr;
+}
+
+void TMainIDEForm::CreateIdeFolders() {
+    const QString config = uProjectManager::IdeConfigFolder();
+    QDir().mkpath(config);
+    const QString drivers = QDir(programFolder).filePath("DriversI2C");
+    if (QFileInfo(drivers).isDir()) copyTreeKeeping(drivers, config + "/DriversI2C");
+    MainServices().SyncFactoryFiles(programFolder, config);
+}
+
+QDockWidget* TMainIDEForm::dock(QWidget* content, const QString& title, Qt::DockWidgetArea area) {
+    auto* d = new QDockWidget(title, this);
+    d->setObjectName(content->objectName() + "Dock");
+    d->setWidget(content);
+    addDockWidget(area, d);
+    connect(d, &QDockWidget::topLevelChanged, this, [d](bool floating) {
+        if (floating) QTimer::singleShot(0, d, [d] { FitFormToWorkArea(d); });
+    });
+    return d;
+}
+
+void TMainIDEForm::showDocked(QDockWidget* d) {
+    if (!d) return;
+    d->show();
+    d->raise();
+    if (d->widget()) d->widget()->setFocus();
+}
+
+QWidget* TMainIDEForm::CreateDockedForm(const QString& name) {
+    // The other windows of the layout come with their parts of the IDE.
+    if (name == "OutputWin") return OutputWin;
+    if (name == "FormExplorer") return ExplorerTree;
+    return nullptr;
+}
+
+void TMainIDEForm::fillExplorer() {
+    ExplorerTree->clear();
+    if (!ProjectManager || ProjectManager->ProjectName.isEmpty()) return;
+    auto* root = new QTreeWidgetItem(ExplorerTree, {ProjectManager->ProjectName});
+    if (dataModule && !dataModule->IconList.isEmpty()) root->setIcon(0, QIcon(dataModule->IconList[1]));
+    for (const auto& node : ProjectManager->RootNodes) new QTreeWidgetItem(root, {node->Name});
+    root->setExpanded(true);
+}
+
+void TMainIDEForm::buildRibbon() {
+    MainMenu = new QTabWidget(this);
+    MainMenu->setObjectName("MainMenu");
+    MainMenu->setDocumentMode(true);
+    MainMenu->setFixedHeight(118);
+    MainMenu->setStyleSheet(
+        QString("QTabWidget::pane { background: %1; border-top: 1px solid %2; }"
+                "QTabBar::tab { background: %3; color: %4; padding: 5px 16px; border: none; }"
+                "QTabBar::tab:selected { background: %5; color: white; }"
+                "QTabBar::tab:hover:!selected { background: %6; color: white; }"
+                "QToolButton { background: transparent; color: %4; border: none; border-radius: 3px; padding: 2px; }"
+                "QToolButton:hover { background: %6; color: white; }"
+                "QToolButton:pressed, QToolButton:checked { background: %5; color: white; }"
+                "QToolButton:disabled { color: %7; }"
+                "QLabel#paneCaption { color: %8; }"
+                "QCheckBox { color: %4; } QCheckBox:disabled { color: %7; }")
+            .arg(css(uIDETheme::SlatePanel), css(uIDETheme::SlateEdge), css(uIDETheme::SlateDeep),
+                 css(uIDETheme::SlateText), css(uIDETheme::SlateAccent), css(uIDETheme::SlateButton),
+                 css(uIDETheme::SlateMutedText), css(uIDETheme::SlateSecondaryText)));
+    auto makeButton = [this](QWidget* parent, const QString& name, const QString& caption, int image) {
+        auto* b = new QToolButton(parent);
+        b->setObjectName(name);
+        b->setText(caption);
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setIconSize(QSize(32, 32));
+        b->setMinimumWidth(56);
+        b->setCheckable(true);
+        if (image >= 0 && image < dataModule->ImgListButtonsLarge.size()) {
+            b->setIcon(QIcon(dataModule->ImgListButtonsLarge[image]));
+        }
+        buttons.insert(name, b);
+        return b;
+    };
+    for (const TRibbonTabDef& tab : ribbonLayout()) {
+        auto* page = new QWidget;
+        auto* row = new QHBoxLayout(page);
+        row->setContentsMargins(4, 2, 4, 0);
+        row->setSpacing(6);
+        for (const TRibbonPaneDef& pane : tab.Panes) {
+            auto* frame = new QWidget(page);
+            frame->setObjectName(QString("Pane") + pane.Caption);
+            auto* column = new QVBoxLayout(frame);
+            column->setContentsMargins(2, 0, 2, 0);
+            column->setSpacing(0);
+            auto* line = new QHBoxLayout;
+            line->setSpacing(2);
+            if (QString(pane.Caption) == "Target") {
+                SpkBtnTarget = makeButton(frame, "SpkBtnTarget", "Target: Windows", 32);
+                SpkBtnTarget->setCheckable(false);
+                SpkBtnTarget->setPopupMode(QToolButton::InstantPopup);
+                TargetPopupMenu = new QMenu(SpkBtnTarget);
+                TargetPopupMenu->setObjectName("TargetPopupMenu");
+                SpkBtnTarget->setMenu(TargetPopupMenu);
+                connect(TargetPopupMenu, &QMenu::aboutToShow, this, [this] { TargetPopupMenuPopup(); });
+                line->addWidget(SpkBtnTarget);
+                SpkChkLineNumbers = new QCheckBox("Line numbers", frame);
+                SpkChkLineNumbers->setObjectName("SpkChkLineNumbers");
+                SpkChkLineNumbers->setToolTip(
+                    "Keep line numbers in the compiled program. Off saves RAM on the board, but runtime errors "
+                    "show no line. Debug always includes them");
+                connect(SpkChkLineNumbers, &QCheckBox::clicked, this, [this](bool on) {
+                    if (!ProjectManager) return;
+                    ProjectManager->LineNumbers = on;
+                    if (IsProjectLoaded()) ProjectManager->SaveProject();
+                });
+                line->addWidget(SpkChkLineNumbers);
+            }
+            for (const TRibbonButtonDef& def : pane.Buttons) {
+                QToolButton* b = makeButton(frame, def.Name, def.Caption, def.Image);
+                if (def.Image < 0) {
+                    b->setText(QString());
+                    b->setEnabled(false);
+                }
+                line->addWidget(b);
+                const QString name = def.Name, caption = def.Caption;
+                connect(b, &QToolButton::clicked, this, [this, name, caption, b] {
+                    // The pressed look belongs to the run state, not to the click.
+                    b->setChecked(b->property("pressedLook").toBool());
+                    projectCommand(name.isEmpty() ? caption : name);
+                });
+            }
+            if (QString(pane.Caption) == "Publish") {
+                SpkBtnBuildRun = makeButton(frame, "SpkBtnBuildRun", "Build + Run", 13);
+                SpkBtnBuildRun->setCheckable(false);
+                connect(SpkBtnBuildRun, &QToolButton::clicked, this, [] { MainServices().NotBuiltYet("Build + Run"); });
+                line->addWidget(SpkBtnBuildRun);
+                PublishPane = frame;
+            }
+            column->addLayout(line);
+            auto* caption = new QLabel(pane.Caption, frame);
+            caption->setObjectName("paneCaption");
+            caption->setAlignment(Qt::AlignCenter);
+            column->addWidget(caption);
+            row->addWidget(frame);
+        }
+        row->addStretch();
+        MainMenu->addTab(page, tab.Caption);
+    }
+    // The Publish pane only when the native build tool is there.
+    PublishPane->setVisible(NativeToolFound);
+    setMenuWidget(MainMenu);
+}
+
+void TMainIDEForm::projectCommand(const QString& name) {
+    TMainServices& services = MainServices();
+    static const QStringList projectCommands = {"SpkLargeButton4", "SpkLargeButton1", "SpkLargeButton2",
+                                                "SpkLargeButton3"};
+    if (projectCommands.contains(name) && IsBusy()) {
+        // The resource build, the run and the debug session walk the project.
+        uDialogs::ShowMessage("Project", "Stop the running program, build or debug session first.",
+                              TMsgDlgType::mtWarning);
+        return;
+    }
+    if (name == "SpkLargeButton4") {
+        services.NewProject(this);
+    } else if (name == "SpkLargeButton1") {
+        if (services.OpenProjectDialog(this)) afterProjectChange();
+    } else if (name == "SpkLargeButton2") {
+        services.SaveAll();
+    } else if (name == "SpkLargeButton3") {
+        services.CloseProject(true);
+        afterProjectChange();
+    } else if (name == "SpkLargeButton5") {
+        showDocked(ExplorerDock);
+    } else if (name == "SpkLargeButton9") {
+        showDocked(OutputDock);
+    } else if (name == "SpkLargeButton16") {
+        auto* about = findChild<TAboutForm*>();
+        if (!about) about = new TAboutForm(this);
+        about->show();
+        about->raise();
+    } else if (name == "SpkLargeButton29") {
+        services.StartUpdateCheck(true);
+    } else if (QToolButton* b = Button(name)) {
+        services.NotBuiltYet(b->text());
+    }
+}
+
+void TMainIDEForm::afterProjectChange() {
+    fillExplorer();
+    UpdateTargetButton();
+    SetRunState(rsIdle);
+}
+
+bool TMainIDEForm::IsProjectLoaded() const { return ::IsProjectLoaded(ProjectManager); }
+
+void TMainIDEForm::SetRunState(int state) {
+    RunState = state;
+    if (state < rsIdle || state > rsDebugging) return;
+    ApplyRunState(runButtons, state, IsProjectLoaded());
+    applyRunButtons();
+}
+
+void TMainIDEForm::applyRunButtons() {
+    for (const auto& [which, name] : RunButtonNames) {
+        QToolButton* b = Button(name);
+        if (!b) continue;
+        const TRunButtonStatus& s = runButtons[int(which)];
+        b->setEnabled(s.Enabled);
+        b->setProperty("pressedLook", s.Pressed);
+        if (b->isCheckable()) b->setChecked(s.Pressed);
+    }
+    if (SpkChkLineNumbers) SpkChkLineNumbers->setEnabled(runButtons[int(TRunButton::LineNumbers)].Enabled);
+}
+
+void TMainIDEForm::UpdateTargetButton() {
+    if (!SpkBtnTarget) return;
+    if (ProjectManager) SpkChkLineNumbers->setChecked(ProjectManager->LineNumbers);
+    TResolvedTarget target;
+    const bool ok = ResolveBuildTarget(ProjectManager, target);
+    const TButtonText look = TargetButtonFor(ok, target, NativeToolFound, TargetIsBoard);
+    SpkBtnTarget->setText(look.Caption);
+    SpkBtnTarget->setToolTip(look.Hint);
+    if (look.Image < dataModule->ImgListButtonsLarge.size()) {
+        SpkBtnTarget->setIcon(QIcon(dataModule->ImgListButtonsLarge[look.Image]));
+    }
+    UpdateBuildRunButton();
+}
+
+void TMainIDEForm::UpdateBuildRunButton() {
+    if (!SpkBtnBuildRun) return;
+    const TButtonText look = BuildRunButtonFor(TargetIsBoard);
+    SpkBtnBuildRun->setText(look.Caption);
+    SpkBtnBuildRun->setToolTip(look.Hint);
+    if (look.Image < dataModule->ImgListButtonsLarge.size()) {
+        SpkBtnBuildRun->setIcon(QIcon(dataModule->ImgListButtonsLarge[look.Image]));
+    }
+}
+
+void TMainIDEForm::SetBuildTarget(const QString& id) {
+    ApplyBuildTarget(ProjectManager, id);
+    if (IsProjectLoaded()) ProjectManager->SaveProject();
+    UpdateTargetButton();
+    SetRunState(rsIdle);
+}
+
+void TMainIDEForm::TargetPopupMenuPopup() {
+    TargetPopupMenu->clear();
+    auto* group = new QActionGroup(TargetPopupMenu);
+    for (const TTargetMenuEntry& e : TargetMenuEntries(ProjectManager, TargetIds)) {
+        if (e.Text == "-") {
+            TargetPopupMenu->addSeparator();
+            continue;
+        }
+        QAction* a = TargetPopupMenu->addAction(e.Text);
+        if (e.Tag != -2) {
+            a->setCheckable(true);
+            a->setChecked(e.Checked);
+            group->addAction(a);
+        }
+        const int tag = e.Tag;
+        connect(a, &QAction::triggered, this, [this, tag] { TargetMenuItemClick(tag); });
+    }
+}
+
+void TMainIDEForm::TargetMenuItemClick(int tag) {
+    if (tag == -2) {
+        MainServices().NotBuiltYet("ESP32");
+    } else if (tag == -1) {
+        SetBuildTarget(QString());
+    } else if (tag >= 0 && tag < TargetIds.size()) {
+        SetBuildTarget(TargetIds[tag]);
+    }
+}
+
+void TMainIDEForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (shownOnce) return;
+    shownOnce = true;
+    // After the window is on screen, so the wizard stands over it.
+    QTimer::singleShot(0, this, [this] { FormShow(); });
+}
+
+void TMainIDEForm::FormShow() {
+    if (qEnvironmentVariableIsSet("KIVO_REPORT_SHOWN")) {
+        std::printf("kivo-ide-shown %lld %ld %lld\n", (long long)QDateTime::currentMSecsSinceEpoch(), residentKilobytes(),
+                    (long long)(startClock.elapsed() - splashWaited));
+        std::fflush(stdout);
+    }
+    TMainServices& services = MainServices();
+    if (!StartProject.isEmpty() && services.OpenProject(StartProject)) afterProjectChange();
+    if (ProjectManager->ProjectName.isEmpty()) {
+        const int result = services.ShowProjectWizard(this);
+        bool open = false;
+        if (result == 1) {
+            open = services.OpenProject(QDir(ProjectManager->ProjectFolder).filePath(ProjectManager->ProjectName + ".kpr"));
+        } else if (result == 6) {
+            open = services.OpenProjectDialog(this);
+        }
+        if (!open || ProjectManager->ProjectName.isEmpty()) {
+            Terminated = true;
+            // Queued: the first show may run before the event loop does.
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+            return;
+        }
+        afterProjectChange();
+    }
+    if (ProjectManager->CheckForUpdates) services.StartUpdateCheck(false);
+}
+
+void TMainIDEForm::KillProcessTree() {
+    if (!ProgramProcess) return;
+    const qint64 pid = ProgramProcess->processId();
+    if (pid > 0) {
+        // The program runs in its own group: end all of it.
+        ::kill(-pid_t(pid), SIGTERM);
+        ::kill(pid_t(pid), SIGTERM);
+        if (!ProgramProcess->waitForFinished(1000)) {
+            ::kill(-pid_t(pid), SIGKILL);
+            ::kill(pid_t(pid), SIGKILL);
+            ProgramProcess->waitForFinished(1000);
+        }
+    }
+    delete ProgramProcess.data();
+    ProgramProcess = nullptr;
+}
+
+void TMainIDEForm::closeEvent(QCloseEvent* event) {
+    TMainServices& services = MainServices();
+    const bool running = ProgramProcess && ProgramProcess->state() != QProcess::NotRunning;
+    if ((running || services.DebugSessionActive()) &&
+        !services.Confirm(this, "Program running",
+                          "There is a KIVO program currently running. Do you want to stop it and close the IDE?")) {
+        event->ignore();
+        return;
+    }
+    if (!services.ConfirmCloseEditors()) {
+        event->ignore();
+        return;
+    }
+    if (services.DebugSessionActive()) services.StopDebugSession();
+    KillProcessTree();
+    // Nothing of a build may outlive the IDE.
+    if (services.CompileRunning()) services.CancelCompile();
+    if (services.NativeBuildRunning()) services.CancelNativeBuild();
+    services.CloseProject(false);
+    services.ShutdownUpdateCheck(20000);
+    event->accept();
+}
+
+namespace {
+QPixmap splashPicture() {
+    QPixmap picture(560, 300);
+    picture.fill(uIDETheme::ToQColor(uIDETheme::SlatePanel));
+    QPainter p(&picture);
+    p.fillRect(0, 0, 560, 6, uIDETheme::ToQColor(uIDETheme::SlateAccent));
+    p.setPen(uIDETheme::ToQColor(uIDETheme::SlateText));
+    QFont title("DejaVu Sans", 40, QFont::Bold);
+    p.setFont(title);
+    p.drawText(QRect(0, 70, 560, 80), Qt::AlignCenter, "KIVO IDE");
+    p.setFont(QFont("DejaVu Sans", 11));
+    p.setPen(uIDETheme::ToQColor(uIDETheme::SlateSecondaryText));
+    p.drawText(QRect(0, 150, 560, 30), Qt::AlignCenter, "INTEGRATED DEVELOPMENT ENVIRONMENT");
+    p.drawText(QRect(0, 240, 560, 30), Qt::AlignCenter, "Version 0.9.9");
+    return picture;
+}
+}  // namespace
+
+int RunKivoIDE(int argc, char** argv) {
+    startClock.start();
+    // No window of the IDE draws with OpenGL: without the GLX probe the
+    // program does not load the GL driver stack at start.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("KivoIDE");
+    QApplication::setApplicationDisplayName("Kivo IDE");
+    uIDETheme::ApplySlateStyle(app);
+    auto* splash = new QSplashScreen(splashPicture());
+    splash->setObjectName("SplashForm");
+    splash->setWindowTitle("Starting KIVO");
+    splash->show();
+    splash->repaint();
+    QApplication::processEvents();
+    QThread::msleep(SplashMilliseconds());
+    splashWaited = SplashMilliseconds();
+    int code = 0;
+    {
+        std::unique_ptr<TMainIDEForm> form;
+        try {
+            form = std::make_unique<TMainIDEForm>();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "KivoIDE: %s\n", e.what());
+            delete splash;
+            return 1;
+        }
+        const QStringList args = QCoreApplication::arguments();
+        if (args.size() > 1) form->StartProject = args[1];
+        form->show();
+        // Closed at once rather than through finish(), whose wait for the
+        // window would run the first show (and the wizard) under the splash.
+        delete splash;
+        splash = nullptr;
+        code = app.exec();
+    }
+    return code;
+}

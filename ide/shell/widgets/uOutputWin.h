@@ -1,0 +1,67 @@
+// The output window: the IDE's log, a coloured text that every subsystem
+// writes through uOutputWin::Log, with the serial monitor's controls above it.
+// A flood of lines (a program printing in a loop) is gathered and appended in
+// batches, and the log keeps its last uOutputLog::MaxLogLines lines.
+#pragma once
+
+#include "shell/IdeServices.h"
+
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class QComboBox;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+
+class TOutputWin : public QWidget, public uOutputWin::ILogWindow {
+    Q_OBJECT
+public:
+    explicit TOutputWin(QWidget* parent = nullptr);
+    ~TOutputWin() override;
+
+    void AppendLog(const QString& text, TColor shown, TColor raw, bool newLine) override;
+    void AppendLogLines(const QStringList& lines, TColor shown, TColor raw) override;
+    // The build title block, at the start of every compile.
+    void ShowTitleBlock();
+    void AddToListView(const QString& text, int icon, TColor raw);
+    // Grows the dock until the log shows n lines (docked and visible only).
+    void EnsureLogLinesVisible(int n);
+    void ClearLog();
+    // Writes what is still gathered; the text and the list are then complete.
+    void Flush();
+    QString LogText();
+    QPlainTextEdit* LogControl() const { return Log; }
+    QListWidget* MessageList() const { return ListView1; }
+    // Where typed keys go (the running program's input), when set.
+    std::function<void(const QByteArray&)> KeySink;
+
+    QPushButton* btClearLog = nullptr;
+    QPushButton* btSerialMonitor = nullptr;
+    QComboBox* cbComSelect = nullptr;
+    QToolButton* btRefreshPorts = nullptr;
+    QComboBox* cbBaudRates = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct TPending {
+        QString Text;
+        TColor Shown, Raw;
+        bool NewLine;
+        bool InText;
+        bool ListEntry;
+    };
+    void schedule();
+    QPlainTextEdit* Log = nullptr;
+    QListWidget* ListView1 = nullptr;
+    std::vector<TPending> pending;
+    bool flushQueued = false;
+    bool firstText = true;
+};
+
+extern TOutputWin* OutputWin;

@@ -1,0 +1,306 @@
+#include "RunTestSupport.h"
+#include "shell/uProcessTree.h"
+#include "shell/uRunController.h"
+
+#include <QDateTime>
+#include <QFile>
+
+namespace {
+
+class TestHost : public IRunHost {
+public:
+    void SetRunState(std::int32_t state) override { states << state; }
+    QString SaveAllDocuments() override {
+        ++saves;
+        return "main.kvo";
+    }
+    void CloseProjectNoPrompt() override { ++closes; }
+    QList<std::int32_t> states;
+    int saves = 0, closes = 0;
+};
+
+class RunControllerTest : public ProjectFixture {
+protected:
+    void SetUp() override {
+        ProjectFixture::SetUp();
+        manager->PathCompiler = KIVO_COMPILER_BINARY;
+        manager->PathVM = KIVO_VM_BINARY;
+        setMain(exampleSource());
+        controller = std::make_unique<TRunController>(host);
+        controller->StopGraceMs = 200;
+    }
+    void TearDown() override {
+        controller.reset();
+        qunsetenv("KIVO_FAKE_MODE");
+        ProjectFixture::TearDown();
+    }
+    static QByteArray exampleSource() {
+        QFile f(KIVO_EXAMPLES "/hello/main.kvo");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void setMain(const QByteArray& text) {
+        const QString file = write("Code/main.kvo", text);
+        if (!mainNode) mainNode = manager->AddCodeFile(file, root("Code")->ID);
+        manager->MainFileName = "Code\\main.kvo";
+        manager->MainFileID = mainNode->ID;
+    }
+    bool logHas(const QString& text) const { return Joined(log).contains(text); }
+    int logCount(const QString& line) const { return int(log.count(line)); }
+    // Compiles the main program and waits for the IDE to be idle again.
+    void compile() {
+        controller->CompileProject();
+        ASSERT_TRUE(WaitUntil([&] { return !controller->IsBusy(); })) << Joined(log).toStdString();
+    }
+    void setTime(const QString& relative, const QDateTime& t) {
+        QFile f(path(relative));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(t, QFileDevice::FileModificationTime));
+    }
+
+    TestHost host;
+    std::unique_ptr<TRunController> controller;
+    TProjectNode* mainNode = nullptr;
+};
+
+TEST_F(RunControllerTest, CompilesTheProjectAndWritesItsStamps) {
+    compile();
+    EXPECT_TRUE(logHas("[COMPILE] === STARTING COMPILATION ==="));
+    EXPECT_TRUE(logHas("[PROGRESS] 100% - "));
+    EXPECT_TRUE(logHas("[Build completed successfully in ")) << Joined(log).toStdString();
+    EXPECT_EQ(host.OutputName(), "main.kxr");
+    EXPECT_EQ(controller->GetProgramPath(), path("Build/Flash/main.kxr"));
+    EXPECT_TRUE(exists("Build/Flash/main.kxr"));
+    EXPECT_TRUE(read("Build/target.stamp").startsWith("windows\r\n"));
+    EXPECT_TRUE(exists("Build/assets.stamp"));
+    ASSERT_GE(host.states.size(), 2);
+    EXPECT_EQ(host.states.first(), rsBuilding);
+    EXPECT_EQ(host.states.last(), rsIdle);
+
+    EXPECT_FALSE(controller->LineNumbersChanged());
+    EXPECT_FALSE(controller->CodeChanged());
+    EXPECT_FALSE(controller->ResourcesChanged());
+    EXPECT_FALSE(controller->TargetChanged());
+    EXPECT_FALSE(controller->IsRebuildNeeded());
+
+    manager->LineNumbers = false;
+    EXPECT_TRUE(controller->LineNumbersChanged());
+    manager->LineNumbers = true;
+    manager->TargetID = " Windows ";
+    EXPECT_FALSE(controller->TargetChanged());
+    manager->TargetID = "board-1";
+    EXPECT_TRUE(controller->TargetChanged());
+    manager->TargetID.clear();
+
+    // Times in the same 2-second step: only the exact comparison sees the edit.
+    const QDateTime even = QDateTime::fromSecsSinceEpoch((QDateTime::currentSecsSinceEpoch() - 100) & ~qint64(1));
+    setTime("Build/Flash/main.kxr", even);
+    setTime("Code/main.kvo", even.addSecs(1));
+    EXPECT_FALSE(controller->CodeChanged());
+    EXPECT_TRUE(controller->IsRebuildNeeded());
+    setTime("Code/main.kvo", even.addSecs(2));
+    EXPECT_TRUE(controller->CodeChanged());
+
+    QFile::remove(path("Build/target.stamp"));
+    EXPECT_TRUE(controller->TargetChanged());
+    QFile::remove(path("Build/assets.stamp"));
+    EXPECT_TRUE(controller->ResourcesChanged());
+}
+
+TEST_F(RunControllerTest, ListsCompileErrorsAndLeavesTheTargetStamp) {
+    setMain("println(1);\nvar = ;\n");
+    compile();
+    EXPECT_TRUE(logHas("[Compilation failed with ")) << Joined(log).toStdString();
+    EXPECT_TRUE(logHas("[ERROR] "));
+    EXPECT_TRUE(logHas("First error: "));
+    EXPECT_FALSE(exists("Build/target.stamp"));
+
+    manager->MainFileName.clear();
+    manager->MainFileID = 0;
+    controller->CompileProject();
+    EXPECT_TRUE(logHas("[Error: There is no source file selected to compile]"));
+    EXPECT_EQ(controller->RunState(), rsIdle);
+}
+
+TEST_F(RunControllerTest, RunCompilesWhenStaleThenShowsTheProgramsOutput) {
+    controller->Run();
+    EXPECT_TRUE(logHas("No output file specified. Compiling main project first...") ||
+                logHas("The code has changed since the last build. Compiling first..."))
+        << Joined(log).toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return logHas("  Counting: 3") && !controller->IsBusy(); }))
+        << Joined(log).toStdString();
+    EXPECT_EQ(logCount("  Hello, Kivo!"), 1);
+    EXPECT_TRUE(logHas("[Run] The program printed:"));
+    EXPECT_FALSE(logHas("Loading program"));  // the VM's start-up lines stay out
+    EXPECT_TRUE(host.states.contains(rsRunning));
+    EXPECT_EQ(host.states.last(), rsIdle);
+    EXPECT_TRUE(exists("Build/Flash/boot.cfg"));
+
+    // Up to date now: Run starts the program at once.
+    log.clear();
+    controller->Run();
+    EXPECT_FALSE(logHas("Compiling first"));
+    ASSERT_TRUE(WaitUntil([&] { return logHas("  Counting: 3") && !controller->IsBusy(); }));
+}
+
+TEST_F(RunControllerTest, StopEndsALoopingProgramAndEverythingItStarted) {
+    // A "VM" that ignores SIGTERM and leaves a child behind.
+    const QString vm = write("loop.sh", "#!/bin/sh\ntrap '' TERM\nsleep 300 &\n"
+                                        "echo Checksum verified successfully\necho started\n"
+                                        "while :; do sleep 0.05; done\n");
+    QFile::setPermissions(vm, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    controller->RunWithPause(vm, {}, {}, false);
+    ASSERT_TRUE(WaitUntil([&] { return logHas("  started"); })) << Joined(log).toStdString();
+    const pid_t group = pid_t(controller->GetProgramProcessId());
+    EXPECT_TRUE(controller->IsProgramRunning());
+    controller->Run();
+    EXPECT_TRUE(logHas("There is already a program running."));
+
+    controller->Stop();
+    EXPECT_TRUE(logHas("[KIVO program stopped]"));
+    EXPECT_EQ(controller->RunState(), rsIdle);
+    EXPECT_TRUE(WaitUntil([&] { return !uProcessTree::GroupAlive(group); }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return controller->GetProgramProcessId() == 0; }, 5000));
+    controller->Stop();
+    EXPECT_TRUE(logHas("The program is already stopped."));
+}
+
+TEST_F(RunControllerTest, StopCancelsAHungCompile) {
+    manager->PathCompiler = KIVO_FAKE_COMPILER;
+    qputenv("KIVO_FAKE_MODE", "hang");
+    controller->CompileProject();
+    WaitUntil([] { return false; }, 300);
+    EXPECT_EQ(controller->RunState(), rsBuilding);
+    controller->Stop();
+    ASSERT_TRUE(WaitUntil([&] { return !controller->IsBusy(); }, 5000));
+    EXPECT_TRUE(logHas("The build was cancelled: the compiler was stopped. The program was not compiled."));
+    EXPECT_TRUE(logHas("[Compilation failed with 1 errors. Time: "));
+}
+
+TEST_F(RunControllerTest, DebugReportsThatTheDebuggerCannotStart) {
+    controller->Debug();
+    ASSERT_TRUE(WaitUntil([&] { return logHas("[Error starting the debugger]"); })) << Joined(log).toStdString();
+    EXPECT_TRUE(logHas("[Building before debug...]"));
+    EXPECT_TRUE(host.states.contains(rsBuilding));
+    EXPECT_EQ(controller->RunState(), rsIdle);
+    EXPECT_FALSE(host.states.contains(rsDebugging));
+}
+
+TEST_F(RunControllerTest, OperationsOfTheAiTools) {
+    EXPECT_FALSE(controller->CancelBuild());
+    EXPECT_FALSE(controller->IsProgramRunning());
+    EXPECT_EQ(controller->GetProgramProcessId(), 0);
+    EXPECT_EQ(controller->SaveAllDocuments(), "main.kvo");
+    compile();
+
+    log.clear();
+    controller->RunProgramCapturedAndWait();
+    EXPECT_TRUE(logHas("[AI] Running the program..."));
+    EXPECT_TRUE(logHas("[AI] The program printed:"));
+    EXPECT_TRUE(logHas("  Hello, Kivo!"));
+    EXPECT_EQ(controller->RunState(), rsIdle);
+    QString out, err;
+    controller->GetRunCaptureFiles(out, err);
+    QFile outFile(out);
+    ASSERT_TRUE(outFile.open(QIODevice::ReadOnly));  // stays until the next run
+    EXPECT_TRUE(outFile.readAll().contains("Hello, Kivo!"));
+    EXPECT_FALSE(QFileInfo::exists(err));
+
+    QString error;
+    EXPECT_FALSE(controller->SendProgramToBoard("/dev/ttyUSB0", error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(logHas("[AI] Sending the program to /dev/ttyUSB0 (interpreted)..."));
+    EXPECT_FALSE(controller->FlashVmFirmware("/dev/ttyUSB0", error));
+    EXPECT_TRUE(logHas("[AI] Writing the KIVO VM firmware to /dev/ttyUSB0..."));
+
+    log.clear();
+    controller->StopDebugSession();
+    controller->StopProgram();
+    EXPECT_EQ(controller->RunState(), rsIdle);
+    EXPECT_TRUE(log.isEmpty()) << Joined(log).toStdString();
+    controller->CloseProjectNoPrompt();
+    EXPECT_EQ(host.closes, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A "VM" that prints what a case needs; run captured, as the scene preview does.
+class ProgramOutputTest : public RunControllerTest {
+protected:
+    QStringList runScript(const QByteArray& body) {
+        const QString script = write("vm.sh", "#!/bin/sh\n" + body);
+        QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        log.clear();
+        bool ended = false;
+        controller->RunWithPause(script, {}, {}, true, [&] { ended = true; });
+        EXPECT_TRUE(WaitUntil([&] { return ended; }));
+        return log;
+    }
+};
+
+TEST_F(ProgramOutputTest, ShowsWhatTheProgramWrote) {
+    // Start-up lines are held back until the checksum line, or shown when
+    // the program ends before it (a load error).
+    QStringList out = runScript("echo Loading; echo Checksum verified successfully; echo one; printf 'two'\n");
+    EXPECT_EQ(out, (QStringList{"[Scene Editor] The program printed:", "  one", "  two"}));
+    out = runScript("echo Loading; echo 'Bad program'\n");
+    EXPECT_EQ(out, (QStringList{"[Scene Editor] The program printed:", "  Loading", "  Bad program"}));
+    // A warning before the checksum ends the preamble and is the first line.
+    out = runScript("echo Loading; echo 'Warning: old program'; echo after\n");
+    EXPECT_EQ(out, (QStringList{"[Scene Editor] The program printed:", "  Warning: old program", "  after"}));
+    // Latin-1 output is shown converted; errors come after the end.
+    out = runScript("echo Checksum verified successfully; printf 'caf\\351\\n'; echo oops >&2; echo '  ' >&2\n");
+    EXPECT_EQ(out, (QStringList{"[Scene Editor] The program printed:", QString::fromUtf8("  caf\xC3\xA9"),
+                                "[Run] The program wrote these errors:", "  oops"}));
+    out = runScript("echo Checksum verified successfully; seq 1 1005\n");
+    ASSERT_EQ(out.size(), 1002);
+    EXPECT_EQ(out[1000], "  1000");
+    EXPECT_TRUE(out[1001].startsWith("  ... more than 1000 lines; all of them are in ")) << out[1001].toStdString();
+}
+
+TEST_F(RunControllerTest, DebugEventsReachTheLogAndTheRunState) {
+    controller->OnDebugEvent(5, "{}");
+    EXPECT_TRUE(logHas("[Debugger ready. Sending continue command...]"));
+    controller->OnDebugEvent(4, "{}");
+    EXPECT_TRUE(logHas("[Debug session ended]"));
+    EXPECT_EQ(host.states.last(), rsIdle);
+    log.clear();
+    controller->OnDebugEvent(4, R"({"error":"no such variable"})");  // for the watch window only
+    EXPECT_TRUE(log.isEmpty());
+    controller->Continue();
+    EXPECT_TRUE(logHas("[No active debug session]"));
+}
+
+class SceneServices : public TRunServices {
+public:
+    QStringList ListSceneNames() override { return {"Level 1", "Boss"}; }
+};
+
+TEST_F(RunControllerTest, HintsWhenTheMainFileLoadsNoRoom) {
+    SceneServices scenes;
+    TRunController withScenes(host, &scenes);
+    const QString hint = "[Run] Run runs main.kvo, and it loads no room of the Scene Editor (\"Level 1\", Boss).";
+    struct Case {
+        QByteArray main, other;
+        bool hinted;
+    };
+    const Case cases[] = {
+        {"println(1);\n", "", true},
+        {"import \"Level_1.gen.kvo\"\n", "", false},
+        {"import \"other.kvo\"\n", "SceneLoad(boss);\n", false},
+        {"import \"other.kvo\"\n", "import \"main.kvo\"\n", true},  // a cycle is followed once
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.main.toStdString());
+        write("Code/main.kvo", c.main);
+        write("Code/other.kvo", c.other);
+        log.clear();
+        withScenes.WarnRoomsNotLoaded();
+        EXPECT_EQ(logHas(hint), c.hinted) << Joined(log).toStdString();
+    }
+    EXPECT_EQ(scenes.SceneIdent("9 lives-x_"), "S9_lives_x");
+    EXPECT_EQ(scenes.SceneIdent("--"), "Scene");
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// A stand-in for KivoCompiler that misbehaves on purpose, for the compile
+// runner's tests. It takes the real compiler's arguments; the environment
+// variable KIVO_FAKE_MODE picks what it does.
+#include "platform/pipe.h"
+
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+kivo::PipeConnection pipeToIde;
+
+bool connectTo(const std::string& name) {
+    return kivo::PipeConnection::connect_retry("\\\\.\\pipe\\" + name, kivo::PipeMode::Message, 50, 100, pipeToIde)
+        .ok();
+}
+
+void sendLength(std::uint32_t n) {
+    const char b[4] = {char(n & 0xFF), char((n >> 8) & 0xFF), char((n >> 16) & 0xFF), char((n >> 24) & 0xFF)};
+    pipeToIde.send(std::string_view(b, 4));
+}
+
+void send(const std::string& body) {
+    sendLength(std::uint32_t(body.size()));
+    pipeToIde.send(body);
+}
+
+const char* kComplete =
+    R"({"event":"EVENT_COMPILE_COMPLETE","status":"SUCCESS","errorCount":0,"warningCount":2,"durationMs":7,)"
+    R"("outputFile":"out.kxr","debugFile":"out.kxd"})";
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string name;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "-s") == 0) name = argv[i + 1];
+    }
+    const char* env = std::getenv("KIVO_FAKE_MODE");
+    const std::string mode = env ? env : "";
+    if (mode == "exit3") return 3;
+    if (mode == "child") {
+        // Someone other than the started compiler speaks on the pipe.
+        const pid_t child = fork();
+        if (child == 0) {
+            if (connectTo(name)) send(kComplete);
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return 0;
+    }
+    if (!connectTo(name)) return 9;
+    if (mode == "connect-exit") return 5;
+    if (mode == "crash") {
+        std::signal(SIGSEGV, SIG_DFL);
+        std::raise(SIGSEGV);
+    }
+    if (mode == "hang") {
+        std::signal(SIGTERM, SIG_IGN);
+        for (;;) pause();
+    }
+    if (mode == "protocol") {
+        send(R"({"event":"EVENT_COMPILE_PROGRESS","progress":10})");
+        send(R"({"event":"EVENT_COMPILE_MESSAGE","type":"error","file":"a.kvo","line":1,"message":"no column"})");
+        sendLength(5000);
+        pipeToIde.send(std::string(5000, ' '));
+        send("not json");
+        send(R"({"event":"EVENT_COMPILE_PROGRESS","progress":"fifty","statusMessage":"wrong kind"})");
+        // A file name with one raw Latin-1 byte, as the compiler can pass it.
+        send("{\"event\":\"EVENT_COMPILE_MESSAGE\",\"type\":\"warning\",\"file\":\"caf\xE9.kvo\",\"line\":3,"
+             "\"column\":4,\"message\":\"raw byte\"}");
+        send(R"({"event":"EVENT_COMPILE_PROGRESS","progress":50,"statusMessage":"half"})");
+        send(kComplete);
+        send(R"({"event":"EVENT_COMPILE_PROGRESS","progress":99,"statusMessage":"after the end"})");
+        return 0;
+    }
+    return 0;
+}

@@ -1,0 +1,168 @@
+// The IDE log: its pump, its text and colours, its message list and its bound.
+#include "shell/uIDETheme.h"
+#include "shell/uOutputLog.h"
+#include "shell/widgets/uIDEThemeWidgets.h"
+#include "shell/widgets/uOutputWin.h"
+
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+class OutputLog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = std::make_unique<TOutputWin>();
+        window->ClearLog();
+        OutputWin = window.get();
+        uOutputWin::SetLogWindow(window.get());
+        uOutputWin::SetPumpHook([this] { ++pumps; });
+        // Start each test with the counter at zero.
+        while (uOutputWin::LogCallCount() != 0) uOutputWin::Log("", 0, false);
+        window->ClearLog();
+        window->MessageList()->clear();
+        pumps = 0;
+    }
+    void TearDown() override {
+        uOutputWin::SetPumpHook(nullptr);
+        uOutputWin::SetLogWindow(nullptr);
+        OutputWin = nullptr;
+    }
+    // The colour shown for the line's first character.
+    QColor colourOfLine(int line) {
+        window->Flush();
+        const QTextBlock block = window->LogControl()->document()->findBlockByNumber(line);
+        return block.begin().fragment().charFormat().foreground().color();
+    }
+    std::unique_ptr<TOutputWin> window;
+    int pumps = 0;
+};
+}  // namespace
+
+TEST_F(OutputLog, PumpsOnEveryTwentiethCall) {
+    for (int i = 0; i < 19; ++i) uOutputWin::LogNoPump("a");
+    EXPECT_EQ(pumps, 0);
+    uOutputWin::Log("b");
+    EXPECT_EQ(pumps, 1);
+    EXPECT_EQ(uOutputWin::LogCallCount(), 0);
+    for (int i = 0; i < 25; ++i) uOutputWin::LogNoPump("c");
+    EXPECT_EQ(pumps, 1);
+    uOutputWin::Log("d");
+    EXPECT_EQ(pumps, 2);
+    // A block pumps once and leaves the counter alone.
+    uOutputWin::Log("e");
+    uOutputWin::LogLines({"x", "y"});
+    EXPECT_EQ(pumps, 3);
+    EXPECT_EQ(uOutputWin::LogCallCount(), 1);
+    uOutputWin::LogLines({});
+    EXPECT_EQ(pumps, 3);
+}
+
+TEST_F(OutputLog, TextLinesAndListEntries) {
+    uOutputWin::Log("first");
+    uOutputWin::Log(" more", clLogInfo, false);
+    uOutputWin::Log("");
+    uOutputWin::LogLines({"one", "two"}, 0xFF0000);
+    uOutputWin::Log("!", clLogInfo, false);
+    window->ShowTitleBlock();
+    uOutputWin::Log(" tail", clLogInfo, false);
+    const QStringList lines = window->LogText().split('\n');
+    ASSERT_EQ(lines.size(), 4 + 7);
+    EXPECT_EQ(lines[0], "first more");
+    EXPECT_EQ(lines[1], "");
+    EXPECT_EQ(lines[2], "one");
+    EXPECT_EQ(lines[3], "two!");
+    EXPECT_EQ(lines[4], QString(69, '_'));
+    EXPECT_EQ(lines[10], QString(69, '_') + " tail");
+    // One entry per call, one per line of a block; the title block adds none.
+    QListWidget* list = window->MessageList();
+    ASSERT_EQ(list->count(), 7);
+    EXPECT_EQ(list->item(1)->text(), " more");
+    EXPECT_EQ(list->item(2)->text(), "");
+    EXPECT_EQ(list->item(3)->text(), "one");
+    EXPECT_EQ(list->item(3)->data(Qt::UserRole).toUInt(), 0xFF0000u);
+    EXPECT_EQ(list->item(3)->data(Qt::UserRole + 1).toInt(), 4);
+    // Clearing empties the text only.
+    window->ClearLog();
+    EXPECT_EQ(window->LogText(), "");
+    EXPECT_EQ(list->count(), 7);
+    uOutputWin::Log("again");
+    EXPECT_EQ(window->LogText(), "again");
+}
+
+TEST_F(OutputLog, ColoursThroughTheTheme) {
+    using namespace uIDETheme;
+    uOutputWin::Log("error", 0x0000FF);
+    uOutputWin::Log("plain", 0);
+    uOutputWin::Log("failure", 0x3030FF);
+    uOutputWin::Log("note", 0xC0C0C0);
+    EXPECT_EQ(colourOfLine(0), uIDETheme::ToQColor(SlateLogRed));
+    EXPECT_EQ(colourOfLine(1), uIDETheme::ToQColor(SlateText));
+    EXPECT_EQ(colourOfLine(2), uIDETheme::ToQColor(0x3030FF));
+    EXPECT_EQ(colourOfLine(3), uIDETheme::ToQColor(SlateSecondaryText));
+    EXPECT_EQ(window->MessageList()->item(1)->data(Qt::UserRole + 1).toInt(), 0);
+}
+
+TEST_F(OutputLog, TitleBlock) {
+    window->ShowTitleBlock();
+    const QStringList lines = window->LogText().split('\n');
+    ASSERT_EQ(lines.size(), 7);
+    for (int i = 1; i <= 5; ++i) {
+        const QString& art = lines[i];
+        EXPECT_EQ(art.size(), 45) << i;
+        const int lead = art.indexOf(QRegularExpression("[^ ]"));
+        EXPECT_GE(lead, 17);
+        EXPECT_LE(lead, 24);
+        EXPECT_TRUE(QRegularExpression("^[ /\\\\_|]+$").match(art).hasMatch()) << art.toStdString();
+    }
+    EXPECT_EQ(colourOfLine(0), uIDETheme::ToQColor(0xFF0000));  // not mapped
+    EXPECT_EQ(colourOfLine(1), uIDETheme::ToQColor(0x00A5FF));
+    EXPECT_EQ(window->MessageList()->count(), 0);
+}
+
+TEST_F(OutputLog, FloodIsBatchedAndBounded) {
+    // A program printing in a loop: the window is written in batches, keeps
+    // its last lines and stays bounded.
+    const int total = uOutputLog::MaxLogLines + 5000;
+    for (int i = 0; i < total; ++i) uOutputWin::Log(QString("line %1").arg(i));
+    EXPECT_EQ(pumps, total / 20);
+    window->Flush();
+    QPlainTextEdit* log = window->LogControl();
+    EXPECT_LE(log->document()->blockCount(), uOutputLog::MaxLogLines);
+    EXPECT_GE(log->document()->blockCount(), 10000);
+    EXPECT_EQ(log->document()->lastBlock().text(), QString("line %1").arg(total - 1));
+    EXPECT_LE(window->MessageList()->count(), uOutputLog::MaxLogLines);
+}
+
+TEST(OutputLogWithoutWindow, GoesToTheSink) {
+    QStringList seen;
+    uOutputWin::SetLogSink([&](const QString& text, TColor) { seen << text; });
+    uOutputWin::Log("early");
+    uOutputWin::LogLines({"a", "b"});
+    uOutputWin::SetLogSink(nullptr);
+    EXPECT_EQ(seen, (QStringList{"early", "a", "b"}));
+    EXPECT_EQ(uOutputLog::ImageIndexForColor(0x00A5FF), 5);
+    EXPECT_EQ(uOutputLog::ImageIndexForColor(0x00FFFF), 1);
+    EXPECT_EQ(uOutputLog::ImageIndexForColor(0xFFFFFF), 3);
+    EXPECT_EQ(uOutputLog::ImageIndexForColor(0x0000FF), 2);
+}
+
+TEST_F(OutputLog, TypedKeysGoToTheProgram) {
+    QByteArray sent;
+    window->KeySink = [&](const QByteArray& bytes) { sent += bytes; };
+    auto press = [&](int key, const QString& text) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(window->LogControl(), &event);
+    };
+    press(Qt::Key_A, "a");
+    press(Qt::Key_B, "b");
+    press(Qt::Key_Return, "\r");
+    EXPECT_EQ(sent, QByteArray("ab\r\n"));
+    // The keys also reach the log's text.
+    EXPECT_TRUE(window->LogText().contains("ab"));
+}

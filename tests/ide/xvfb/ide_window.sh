@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# KivoIDE on a real X server (Xvfb): the splash, then the main window with the
+# wizard over it, cancelling the wizard ending the program; then, opened on the
+# example project, a screenshot whose ribbon, docking site and log show the
+# Slate colours. The screenshot is left in OUT_DIR beside the committed
+# reference (main-window.png here) for a reviewer to compare.
+# Usage: ide_window.sh KIVOIDE EXAMPLE_PROJECT OUT_DIR
+set -euo pipefail
+ide=$1 example=$2 out=$3
+for tool in Xvfb xdotool import convert; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+mkdir -p "$out"
+tmp=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+Xvfb -displayfd 3 -screen 0 1366x860x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 100); do [[ -s $tmp/display ]] && break; sleep 0.05; done
+[[ -s $tmp/display ]] || fail "Xvfb did not start"
+export DISPLAY=":$(cat "$tmp/display")"
+export HOME=$tmp/home XDG_DATA_HOME=$tmp/home/.local/share XDG_CONFIG_HOME=$tmp/home/.config
+export XDG_CACHE_HOME=$tmp/home/.cache XDG_RUNTIME_DIR=$tmp/run
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM
+# Under the sanitizers: what Qt's system libraries keep is not ours to report.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+# Waits up to 10 s for a visible window whose name matches; prints its id.
+window() {
+  for _ in $(seq 200); do
+    local w
+    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+    [[ -n $w ]] && { echo "$w"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+
+# 1. First start without a project.
+KIVO_SPLASH_MS=1500 "$ide" >"$tmp/first.log" 2>&1 &
+first=$!
+pids+=($first)
+splash=$(window '^Starting KIVO$') || fail "no splash"
+size=$(xdotool getwindowgeometry "$splash" | sed -n 's/.*Geometry: //p')
+[[ $size == 560x300* ]] || fail "the splash is $size"
+xdotool search --onlyvisible --name '^KIVO IDE' >/dev/null 2>&1 && fail "the main window came before the splash ended"
+window '^KIVO IDE' >/dev/null || fail "no main window after the splash"
+window 'Kivo Project Wizard' >/dev/null || fail "no wizard at first show"
+# Escape on the wizard; again if the key went to a window that was replaced.
+for _ in 1 2 3; do
+  wizard=$(window 'Kivo Project Wizard') || break
+  xdotool windowfocus --sync "$wizard" 2>/dev/null || true
+  xdotool key --window "$wizard" Escape 2>/dev/null || true
+  for _ in $(seq 60); do kill -0 "$first" 2>/dev/null || break 2; sleep 0.05; done
+done
+for _ in $(seq 100); do kill -0 "$first" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$first" 2>/dev/null && fail "cancelling the wizard did not end the program"
+wait "$first" || { tail -n 40 "$tmp/first.log" >&2; fail "the program ended with an error"; }
+
+# 2. Opened on the example project: the window in the Slate colours.
+KIVO_SPLASH_MS=0 "$ide" "$example" >"$tmp/second.log" 2>&1 &
+pids+=($!)
+window '^KIVO IDE' >/dev/null || fail "no main window on the example project"
+xdotool search --onlyvisible --name 'Kivo Project Wizard' >/dev/null 2>&1 && fail "the wizard opened over a project"
+sleep 1
+import -window root "$out/main-window.png"
+check() {  # x,y expected-RGB what
+  local got
+  got=$(convert "$out/main-window.png" -format "%[hex:p{$1}]" info:)
+  [[ ${got^^} == "$2" ]] || fail "$3 at $1 is #$got, not #$2"
+}
+check 1200,60 262931 "the ribbon"
+check 600,10 262931 "the ribbon's tab row"
+check 700,300 1E2027 "the docking site"
+check 130,400 1A1C22 "the explorer"
+check 1000,760 1A1C22 "the log"
+echo "OK: splash, main window, wizard and Slate colours; screenshot in $out/main-window.png"
