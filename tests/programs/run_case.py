@@ -13,6 +13,7 @@ A case that talks to a peer has a server.py beside main.kvo: the runner starts
 it, reads the port it prints on its first line, compiles a copy of main.kvo
 with every @PORT@ replaced by that port, and stops the server afterwards.
 
+A case with a screenshot.txt draws on a real window: see screenshot.py.
 Exit codes: 0 passed, 1 failed, 77 skipped (main.kvo does not compile yet).
 """
 
@@ -23,6 +24,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
+
+import screenshot
 
 SKIP = 77
 TIMEOUT = 60
@@ -156,16 +159,35 @@ def compile_and_run(args, case, name, program, source_folder,
         # The program folder holds boot.cfg and the flash: files; give each
         # run its own.
         shutil.copyfile(program, os.path.join(folder, "main.kxr"))
-        try:
-            ran = subprocess.run(args.vm_wrapper + [args.vm, "main.kxr"], cwd=folder, env=env,
-                                 stdin=subprocess.DEVNULL, capture_output=True, timeout=args.timeout)
-        except subprocess.TimeoutExpired:
-            print("FAIL: KivoVM did not finish within %d s" % args.timeout)
-            return 1
+        shot_failures = []
+        if os.path.exists(os.path.join(case, "screenshot.txt")):
+            missing = screenshot.tools_missing()
+            if args.vm_wrapper:
+                # The system's X11 libraries keep memory of their own that a
+                # memory checker reports; the dummy-driver cases are checked.
+                print("skipped: a screenshot case does not run under --vm-wrapper")
+                return SKIP
+            if missing:
+                print("skipped: %s not installed" % ", ".join(missing))
+                return SKIP
+            code, out, err, shot_failures = screenshot.run_vm(
+                args.vm_wrapper + [args.vm, "main.kxr"], folder, env, os.path.join(case, "screenshot.txt"),
+                args.timeout)
+            ran = subprocess.CompletedProcess([], code, out, err)
+        else:
+            try:
+                ran = subprocess.run(args.vm_wrapper + [args.vm, "main.kxr"], cwd=folder, env=env,
+                                     stdin=subprocess.DEVNULL, capture_output=True, timeout=args.timeout)
+            except subprocess.TimeoutExpired:
+                print("FAIL: KivoVM did not finish within %d s" % args.timeout)
+                return 1
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
     failed = False
+    for failure in shot_failures:
+        print("FAIL: " + failure)
+        failed = True
     if ran.returncode < 0:
         print("FAIL: KivoVM ended by signal %d" % -ran.returncode)
         failed = True

@@ -1,6 +1,7 @@
 #include "game/game.h"
 
 #include "game/input.h"
+#include "game/sprite.h"
 #include "game/timer.h"
 
 namespace {
@@ -8,6 +9,11 @@ namespace {
 const SubsystemModule kModules[] = {
     {"Input", register_input_module},
     {"Timer", register_timer_module},
+    {"Sprite", register_sprite_module},
+};
+
+const SubsystemAbstractKind kKinds[] = {
+    {AbstractKind::Sprite, trace_sprite},
 };
 
 const SubsystemEvent kEvents[] = {
@@ -23,6 +29,8 @@ Subsystem make_game_subsystem() {
     s.module_count = static_cast<int>(sizeof kModules / sizeof kModules[0]);
     s.events = kEvents;
     s.event_count = static_cast<int>(sizeof kEvents / sizeof kEvents[0]);
+    s.kinds = kKinds;
+    s.kind_count = static_cast<int>(sizeof kKinds / sizeof kKinds[0]);
     s.mark_roots = mark_timer_roots;
     // The timer thread pushes into the ring: it stops before the ring goes.
     s.stop = timer_reset;

@@ -9,6 +9,7 @@
 #include "media/bitmap.h"
 #include "media/bmp_reader.h"
 #include "media/draw.h"
+#include "media/media_args.h"
 #include "natives/storage_units.h"
 #include "runtime/boot_config.h"
 
@@ -132,23 +133,6 @@ void display_reset_settings() {
 }
 
 namespace {
-
-// An integer, or a float truncated toward zero.
-bool number_arg(Value v, int32_t* out) {
-    if (is_int(v)) {
-        *out = as_int(v);
-        return true;
-    }
-    if (is_float(v)) {
-        double d = std::trunc(as_float(v));
-        if (!std::isfinite(d)) d = 0;
-        if (d > 2147483647.0) d = 2147483647.0;
-        if (d < -2147483648.0) d = -2147483648.0;
-        *out = static_cast<int32_t>(d);
-        return true;
-    }
-    return false;
-}
 
 // A boolean, or an integer counted as (v != 0).
 bool flag_arg(Value v, bool* out) {
