@@ -227,3 +227,38 @@ TEST_F(SerialMonitor, SelectPortTakesOnlyListedPorts) {
 }
 
 }  // namespace
+
+#include "shell/widgets/uSerialMonitorBar.h"
+
+#include <QComboBox>
+#include <QPushButton>
+
+namespace {
+
+TEST_F(SerialMonitor, ToolbarOpensAndClosesThePort) {
+    TSerialMonitorBar bar(*monitor);
+    EXPECT_EQ(bar.cbComSelect->currentText(), port);
+    EXPECT_EQ(bar.cbBaudRates->currentText(), "115200");
+    EXPECT_EQ(bar.cbBaudRates->count(), 8);
+    bar.cbBaudRates->setCurrentText("57600");
+    bar.btSerialMonitor->click();
+    ASSERT_TRUE(monitor->IsOpen());
+    EXPECT_EQ(bar.btSerialMonitor->text(), "Close Serial");
+    QString statePort;
+    std::int32_t baud = 0;
+    bool pending = false, paused = false;
+    monitor->GetSerialState(statePort, baud, pending, paused);
+    EXPECT_EQ(baud, 57600);
+    bar.btSerialMonitor->click();
+    EXPECT_EQ(bar.btSerialMonitor->text(), "Open Serial");
+    QStringList report;
+    bar.OnPortReport = [&](const QStringList& lines) { report = lines; };
+    present = false;
+    bar.btRefreshPorts->click();
+    EXPECT_EQ(bar.cbComSelect->count(), 0);
+    EXPECT_EQ(report, (QStringList{"", "Available COM Ports :"}));
+    bar.btSerialMonitor->click();
+    EXPECT_EQ(messages.last(), "Serial Monitor: Select a COM port before opening or closing the serial port.");
+}
+
+}  // namespace
