@@ -25,12 +25,12 @@ SharedMemoryResult failure(SharedMemoryStatus status, int code = 0, std::size_t 
 
 }  // namespace
 
-SharedMemoryResult shared_memory_open(const std::string& name, std::size_t size, SharedMemory* out) {
+SharedMemoryResult shared_memory_open(const std::string& name, std::size_t size, SharedMemory* out, bool create) {
     *out = SharedMemory{};
     if (!valid_name(name) || size == 0) return failure(SharedMemoryStatus::BadName);
-    bool created = true;
-    int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-    if (fd < 0 && errno == EEXIST) {
+    bool created = create;
+    int fd = create ? shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600) : -1;
+    if (!create || (fd < 0 && errno == EEXIST)) {
         created = false;
         fd = shm_open(name.c_str(), O_RDWR, 0);
     }
@@ -50,7 +50,8 @@ SharedMemoryResult shared_memory_open(const std::string& name, std::size_t size,
     if ((st.st_mode & 0777) != 0600) fchmod(fd, 0600);
     const std::size_t found = static_cast<std::size_t>(st.st_size);
     if (found != size) {
-        if (found != 0) {
+        // Only a creator resizes an empty block; an opener waits for it.
+        if (found != 0 || !create) {
             close(fd);
             return failure(SharedMemoryStatus::WrongSize, 0, found);
         }

@@ -33,8 +33,11 @@ struct SharedMemory {
     bool created = false;     // the name did not exist before open
 };
 
-// Creates or opens the block name of size bytes and maps all of it.
-SharedMemoryResult shared_memory_open(const std::string& name, std::size_t size, SharedMemory* out);
+// Creates or opens the block name of size bytes and maps all of it. With
+// create false only a block that exists is opened (Error with ENOENT else),
+// and an empty one is WrongSize.
+SharedMemoryResult shared_memory_open(const std::string& name, std::size_t size, SharedMemory* out,
+                                      bool create = true);
 // Unmaps the view (the name stays).
 void shared_memory_close(SharedMemory* memory);
 // Removes the name; mappings that exist stay valid.

@@ -42,13 +42,14 @@ std::mutex gpio_lock;
 GpioInterrupt interrupts[kInterrupts];
 int armed_count = 0;   // entries in use; under gpio_lock
 
-// The poll thread: never destroyed while running (a joinable thread object
-// left at process end would terminate the process).
+// The poll thread and what it sleeps on. Never destroyed: std::exit may end
+// the process while the thread runs, and neither a joinable thread object nor
+// a condition variable with a waiter survives its static destructor.
 std::thread* poll_thread = nullptr;
 std::atomic<bool> poll_stop{false};
 std::atomic<bool> poll_armed{false};
-std::mutex poll_sleep_lock;
-std::condition_variable poll_wake;
+std::mutex& poll_sleep_lock = *new std::mutex;
+std::condition_variable& poll_wake = *new std::condition_variable;
 
 bool valid_pin(int64_t pin) { return pin >= 0 && pin < sim::kPins; }
 
