@@ -275,8 +275,7 @@ Value strip_show(int, Value* slots) {
     const std::size_t at = sim::strip_at(strip->slot);
     sim::put8(view, at + sim::kStripBrightness, strip->brightness);
     // After the pixels: the simulator reads them once it sees the flag.
-    __atomic_thread_fence(__ATOMIC_RELEASE);
-    sim::put8(view, at + sim::kStripChanged, 1);
+    sim::publish8(view, at + sim::kStripChanged, 1);
     return TRUE_VAL;
 }
 
@@ -308,8 +307,7 @@ Value strip_close(int, Value* slots) {
             if (record_active(view, strip->slot) && strip->pixels) {
                 copy_to_pool(view, strip);
                 sim::put8(view, at + sim::kStripBrightness, 255);
-                __atomic_thread_fence(__ATOMIC_RELEASE);
-                sim::put8(view, at + sim::kStripChanged, 1);
+                sim::publish8(view, at + sim::kStripChanged, 1);
             }
             sim::put8(view, at + sim::kStripActive, 0);
         }

@@ -49,6 +49,8 @@ constexpr std::size_t strip_at(int slot) { return kStripBase + kStripRecord * st
 
 inline uint8_t get8(const uint8_t* view, std::size_t at) { return __atomic_load_n(view + at, __ATOMIC_RELAXED); }
 inline void put8(uint8_t* view, std::size_t at, uint8_t v) { __atomic_store_n(view + at, v, __ATOMIC_RELAXED); }
+// A flag the other side reads before what was written ahead of it.
+inline void publish8(uint8_t* view, std::size_t at, uint8_t v) { __atomic_store_n(view + at, v, __ATOMIC_RELEASE); }
 inline uint16_t get16(const uint8_t* view, std::size_t at) {
     return static_cast<uint16_t>(get8(view, at) | get8(view, at + 1) << 8);
 }
