@@ -5,7 +5,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <mutex>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/signalfd.h>
 #include <thread>
 #include <unistd.h>
 
@@ -67,13 +69,37 @@ bool run_handlers(ConsoleControl event) {
     _exit(128 + signo);
 }
 
-void watch(int read_fd) {
+void mask_console_signals(int how) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signo : kSignals) sigaddset(&set, signo);
+    pthread_sigmask(how, &set, nullptr);
+}
+
+// Takes the signals two ways: through the pipe the handler writes to (a thread
+// that does not block them took one) and through a signalfd (every thread
+// blocks them, so they wait at the process). No asynchronous handler runs on
+// the threads that block them: a sanitizer that defers such handlers may
+// never run them.
+void watch(int read_fd, int signal_fd) {
+    mask_console_signals(SIG_BLOCK);
+    pollfd fds[2] = {{read_fd, POLLIN, 0}, {signal_fd, POLLIN, 0}};
     for (;;) {
-        unsigned char byte;
-        ssize_t n = read(read_fd, &byte, 1);
-        if (n < 0 && errno == EINTR) continue;
-        if (n != 1) return;
-        if (!run_handlers(event_of(byte))) end_by(byte);
+        if (poll(fds, signal_fd >= 0 ? 2 : 1, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        int signo = 0;
+        if (fds[0].revents & POLLIN) {
+            unsigned char byte;
+            if (read(read_fd, &byte, 1) == 1) signo = byte;
+        } else if (signal_fd >= 0 && (fds[1].revents & POLLIN)) {
+            signalfd_siginfo info;
+            if (read(signal_fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) signo = static_cast<int>(info.ssi_signo);
+        } else if (fds[0].revents & (POLLHUP | POLLERR)) {
+            return;
+        }
+        if (signo && !run_handlers(event_of(signo))) end_by(signo);
     }
 }
 
@@ -83,13 +109,22 @@ bool start() {
     // A burst of signals must never block the handler.
     fcntl(fds[1], F_SETFL, O_NONBLOCK);
     wake_fd.store(fds[1]);
+    // From here on the signals wait for the watcher in this thread and in the
+    // threads it starts later (they inherit the mask).
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signo : kSignals) sigaddset(&set, signo);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    const int signal_fd = signalfd(-1, &set, SFD_CLOEXEC);
     try {
         // Lives as long as the process; never joined.
-        std::thread(watch, fds[0]).detach();
+        std::thread(watch, fds[0], signal_fd).detach();
     } catch (...) {
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
         wake_fd.store(-1);
         close(fds[0]);
         close(fds[1]);
+        if (signal_fd >= 0) close(signal_fd);
         return false;
     }
     struct sigaction action {};
@@ -115,5 +150,7 @@ bool console_control_add_handler(ConsoleControlHandler handler) {
     handlers[handler_count++] = handler;
     return true;
 }
+
+void console_control_block_in_this_thread() { mask_console_signals(SIG_BLOCK); }
 
 }  // namespace kivo

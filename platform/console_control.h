@@ -5,6 +5,10 @@
 // Handlers run newest first until one returns true (the event is handled and
 // the program goes on). When none does, the signal's default action ends the
 // process, with that signal as its status.
+//
+// The thread that adds the first handler, and every thread it starts from then
+// on, blocks the three signals (they wait for the handlers' thread): a program
+// it starts must be given a mask of its own (posix_spawnattr_setsigmask).
 #pragma once
 
 namespace kivo {
@@ -21,5 +25,9 @@ typedef bool (*ConsoleControlHandler)(ConsoleControl event);
 // installs the signal handlers and starts the thread. False when that fails
 // or the list is full.
 bool console_control_add_handler(ConsoleControlHandler handler);
+
+// Keeps the console signals away from the calling thread, for helper threads
+// that may have been started before the first handler was added.
+void console_control_block_in_this_thread();
 
 }  // namespace kivo

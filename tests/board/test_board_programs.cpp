@@ -266,7 +266,10 @@ TEST_F(BoardPrograms, CtrlCReleasesTheBlockAndTheProgramRunsOn) {
     attach();
     ASSERT_TRUE(wait_for([&] { return pin(2, sim::kPinLevel) == 1; }));
     kill(vm_.pid, SIGINT);
-    ASSERT_TRUE(wait_for([&] { return sim::get8(view(), sim::kVersion) == 0; }));
+    if (!wait_for([&] { return sim::get8(view(), sim::kVersion) == 0; })) {
+        kill(vm_.pid, SIGKILL);
+        FAIL() << "Ctrl+C left the block alone\n" << finish().output;
+    }
     // The program saw the block go (its reads give 0) and says so.
     std::this_thread::sleep_for(300ms);
     kill(vm_.pid, SIGINT);

@@ -10,6 +10,7 @@
 #include "core/event_ring.h"
 #include "core/memory.h"
 #include "core/native.h"
+#include "platform/console_control.h"
 #include "runtime/interpreter.h"
 
 #include <atomic>
@@ -113,6 +114,7 @@ namespace {
 // Every millisecond while an interrupt is armed; parked while none is.
 void gpio_poll_thread() {
     pthread_setname_np(pthread_self(), "gpio-poll");
+    kivo::console_control_block_in_this_thread();
     std::unique_lock<std::mutex> sleeping(poll_sleep_lock);
     while (!poll_stop.load()) {
         sleeping.unlock();
