@@ -109,18 +109,20 @@ bool Compiler::namedVariable(ASTNode* node) {
                 emitConstant(make_float(f->value));
             return true;
         }
-        if (isForeachVariable(name)) {
-            int arg = resolveLocal(current_, name);
-            if (arg != -1) {
-                emitOp(Opcode::GETLOCAL8);
-                emitByte(static_cast<std::uint8_t>(arg));
-            } else if ((arg = resolveUpvalue(current_, name)) != -1) {
-                emitOp(Opcode::GET_UPVALUE);
-                emitByte(static_cast<std::uint8_t>(arg));
-            }
-            emitOp(Opcode::ITER_GET);
-            return true;
+    }
+    // A loop variable holds its loop's iterator: every read of it, the callee
+    // of a call included, yields the current element.
+    if ((nodeIs<ASTIdentifier>(node) || nodeIs<ASTCallExpr>(node)) && isForeachVariable(name)) {
+        int arg = resolveLocal(current_, name);
+        if (arg != -1) {
+            emitOp(Opcode::GETLOCAL8);
+            emitByte(static_cast<std::uint8_t>(arg));
+        } else if ((arg = resolveUpvalue(current_, name)) != -1) {
+            emitOp(Opcode::GET_UPVALUE);
+            emitByte(static_cast<std::uint8_t>(arg));
         }
+        emitOp(Opcode::ITER_GET);
+        return true;
     }
 
     bool ok = true;

@@ -52,6 +52,12 @@ const Golden kPlain[] = {
      "CONSTANT8 0, GETLOCAL8 1, BUILD_ITER, ITER_CHECK, JUMP_IF_FALSE_POP ->33, JUMP ->19, ITER_INC, SETLOCAL8 2, "
      "POP, LOOP ->5, GETLOCAL8 1, GETLOCAL8 3, CONSTANT8 0, ITER_STORE, STORE_INDEX, SETLOCAL8 1, POP, LOOP ->12, POP, "
      "POP"},
+    // Calling the loop variable calls the current element, not the iterator.
+    {"func f(l) foreach (var e in l) e(1).x; end end", "f",
+     "CONSTANT8 0, GETLOCAL8 1, BUILD_ITER, ITER_CHECK, JUMP_IF_FALSE_POP ->33, JUMP ->19, ITER_INC, SETLOCAL8 2, "
+     "POP, LOOP ->5, GETLOCAL8 3, ITER_GET, CONSTANT8 1, CALL 1, GET_PROPERTY x, POP, LOOP ->12, POP, POP"},
+    {"func f(l) foreach (var e in l) func g() return e()[0]; end end end", "g",
+     "GET_UPVALUE 0, ITER_GET, CALL 0, CONSTANT8 0, LOAD_INDEX, LOAD_INDEX_END 1, RETURN"},
     {"func f() var x = 1; try x = 2; catch (var e) x = e; end end", "f",
      "CONSTANT8 1, SETUP_CATCH ->14, CONSTANT8 2, SETLOCAL8 1, POP, POP_CATCH, JUMP ->26, CONSTANT8 0, SWAP, SETLOCAL8 2, "
      "POP, GETLOCAL8 2, SETLOCAL8 1, POP, POP"},

@@ -311,9 +311,9 @@ TEST(HttpTls, SelfSignedCertificateIsRefused) {
         Value result = as<ObjNative>(get)->function(1, slots);
         vm.stack_top = slots;
         EXPECT_TRUE(is_nil(result));
-        Value status, error;
-        table_get(&http->members, make_obj(copy_string("status")), &status);
-        table_get(&http->members, make_obj(copy_string("error")), &error);
+        Value status = NIL_VAL, error = NIL_VAL;
+        ASSERT_TRUE(table_get(&http->members, make_obj(copy_string("status")), &status));
+        ASSERT_TRUE(table_get(&http->members, make_obj(copy_string("error")), &error));
         push(make_obj(http));
         EXPECT_TRUE(is_int_value(as<ObjNative>(status)->function(0, slots), -1));
         EXPECT_EQ(text_of(as<ObjNative>(error)->function(0, slots)), "Connection error");

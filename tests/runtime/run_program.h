@@ -36,7 +36,9 @@ inline SpawnedProgram spawn_program(const std::string& folder, std::vector<std::
                                     const std::vector<std::string>& env_extra = {}) {
     SpawnedProgram spawned;
     int fds[2];
-    if (pipe(fds) != 0) return spawned;
+    // Close-on-exec: a child spawned meanwhile by another thread must not
+    // hold the write end open, or this read would wait for that child too.
+    if (pipe2(fds, O_CLOEXEC) != 0) return spawned;
     std::vector<std::string> env_copy(env_extra);
     for (char** e = environ; *e; ++e) {
         std::string entry = *e;

@@ -138,7 +138,7 @@ TEST_F(StartupTest, ProgramFolderHoldsBootCfg) {
         out << R"({"mqtt": {"enable": true}, "window": {"scale": 9}})";
     }
     const VmRun run = run_vm(folder_, {"Build/Flash/main.kxr"});
-    expect_in_order(run.output, {"Config Ok\n", "VM: MQTT is not available in this build; running without it.\n",
+    expect_in_order(run.output, {"Config Ok\n", "MQTT: not connected to :0 yet, still trying.\n",
                                  "VM: Init OK\n", "VM: Launching VM with program Build/Flash/main.kxr\n"});
     EXPECT_FALSE(exists("boot.cfg"));
 }

@@ -23,7 +23,7 @@ TEST_F(TableTest, FirstInsertAllocatesEightSlots) {
     EXPECT_TRUE(table_set(&table, make_int(5), TRUE_VAL));
     EXPECT_EQ(table.capacity, 8);
     EXPECT_EQ(table.count, 1);
-    Value v;
+    Value v = NIL_VAL;
     EXPECT_TRUE(table_get(&table, make_int(5), &v));
     EXPECT_EQ(v, TRUE_VAL);
     EXPECT_FALSE(table_set(&table, make_int(5), FALSE_VAL));  // overwrite

@@ -1,7 +1,9 @@
 // KivoVM: runs one compiled program per process. Reads the command line, sets
 // up the console, reads boot.cfg, brings the VM up, hands the program to the
 // interpreter and tears everything down again.
+#include "board/mqtt/mqtt_link.h"
 #include "core/subsystem.h"
+#include "core/version.h"
 #include "core/vm.h"
 #include "host/subsystems.h"
 #include "platform/console.h"
@@ -14,7 +16,7 @@
 
 namespace {
 
-constexpr const char* kVersion = "0.9.9.20261120 01";
+constexpr const char* kVersion = kVmVersion;
 constexpr const char* kCredit = "by the Kivo developers";
 
 struct Arguments {
@@ -97,7 +99,8 @@ int main(int argc, char** argv) {
     print_title_block();
 
     if (!read_boot_config()) write_boot_config();
-    if (boot_settings.mqtt_enable) say("VM: MQTT is not available in this build; running without it.\n");
+    // Its result does not matter: the connection thread goes on trying.
+    if (boot_settings.mqtt_enable) mqtt_start();
 
     register_linked_subsystems();
     init_vm();

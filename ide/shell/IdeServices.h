@@ -1,0 +1,51 @@
+// The few services of the IDE's windows that the window-free libraries call:
+// the IDE-wide log and the message box. The output window and the main window
+// install the real ones; until then (and in tests) they go to a replaceable
+// sink, so that no library needs a widget to report.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <exception>
+#include <functional>
+
+// A component-library colour, $BBGGRR (blue in the high byte).
+using TColor = std::uint32_t;
+
+constexpr TColor clLogInfo = 0xFFFFFF;
+constexpr TColor clLogError = 0x0000FF;
+constexpr TColor clLogWarning = 0x00FFFF;
+constexpr TColor clLogSuccess = 0x00D200;
+constexpr TColor clLogNote = 0x808080;
+
+// The exceptions the IDE's operations raise, with the fixed English texts
+// their callers catch and show.
+class EIdeError : public std::exception {
+public:
+    explicit EIdeError(QString message) : Message(std::move(message)), utf8(Message.toUtf8()) {}
+    const char* what() const noexcept override { return utf8.constData(); }
+    QString Message;
+
+private:
+    QByteArray utf8;
+};
+
+namespace uOutputWin {
+using TLogSink = std::function<void(const QString& text, TColor colour)>;
+
+// One line in the IDE's log. Without a sink the line goes to standard error.
+void Log(const QString& text, TColor colour = clLogInfo);
+// Installs the sink (the output window, a test's recorder); an empty one
+// restores standard error.
+void SetLogSink(TLogSink sink);
+}  // namespace uOutputWin
+
+enum class TMsgDlgType { mtInformation, mtWarning, mtError, mtConfirmation };
+
+namespace uDialogs {
+// A message box with an OK button. The widgets layer installs QMessageBox;
+// without a handler the message is logged, so nothing ever blocks.
+using TMessageHandler = std::function<void(const QString& caption, const QString& text, TMsgDlgType type)>;
+void ShowMessage(const QString& caption, const QString& text, TMsgDlgType type);
+void SetMessageHandler(TMessageHandler handler);
+}  // namespace uDialogs

@@ -1,0 +1,69 @@
+// A temporary project folder with a project manager on it, and the messages
+// the operations showed.
+#pragma once
+
+#include "shell/uProjectManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+
+// Readable QStrings in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+class ProjectFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid() && userData.isValid());
+        // A per-user folder (and Trash) of this test's own.
+        savedDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", userData.path().toUtf8());
+        uDialogs::SetMessageHandler([this](const QString& caption, const QString& text, TMsgDlgType) {
+            messages << caption + ": " + text;
+        });
+        uOutputWin::SetLogSink([this](const QString& text, TColor) { log << text; });
+        manager = std::make_unique<TProjectManager>();
+        ProjectManager = manager.get();
+        manager->ClearProject();
+        manager->ProjectFolder = folder.path();
+        manager->ProjectName = "Demo";
+        manager->EnsureRequiredFolders();
+    }
+    void TearDown() override {
+        ProjectManager = nullptr;
+        manager.reset();
+        uDialogs::SetMessageHandler(nullptr);
+        uOutputWin::SetLogSink(nullptr);
+        qputenv("XDG_DATA_HOME", savedDataHome);
+    }
+
+    QString path(const QString& relative) const { return folder.path() + "/" + relative; }
+    // A file inside the project (folders made as needed).
+    QString write(const QString& relative, const QByteArray& bytes = "x") const {
+        const QString p = path(relative);
+        QDir().mkpath(QFileInfo(p).path());
+        QFile f(p);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return p;
+    }
+    QByteArray read(const QString& relative) const {
+        QFile f(path(relative));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    bool exists(const QString& relative) const { return QFileInfo::exists(path(relative)); }
+    TProjectNode* root(const QString& name) const { return manager->FindFolderByName(name); }
+    // The project file as saved, after loading it back into the manager.
+    void reload() { manager->LoadProjectFile("Demo.kpr"); }
+
+    QTemporaryDir folder;
+    QTemporaryDir userData;
+    QByteArray savedDataHome;
+    std::unique_ptr<TProjectManager> manager;
+    QStringList messages;
+    QStringList log;
+};

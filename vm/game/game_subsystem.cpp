@@ -1,0 +1,38 @@
+#include "game/game.h"
+
+#include "game/input.h"
+#include "game/timer.h"
+
+namespace {
+
+const SubsystemModule kModules[] = {
+    {"Input", register_input_module},
+    {"Timer", register_timer_module},
+};
+
+const SubsystemEvent kEvents[] = {
+    {EVENT_TIMER, dispatch_timer_event},
+};
+
+void game_reset() { input_reset(); }
+
+Subsystem make_game_subsystem() {
+    Subsystem s;
+    s.name = "game";
+    s.modules = kModules;
+    s.module_count = static_cast<int>(sizeof kModules / sizeof kModules[0]);
+    s.events = kEvents;
+    s.event_count = static_cast<int>(sizeof kEvents / sizeof kEvents[0]);
+    s.mark_roots = mark_timer_roots;
+    // The timer thread pushes into the ring: it stops before the ring goes.
+    s.stop = timer_reset;
+    s.reset = game_reset;
+    return s;
+}
+
+}  // namespace
+
+const Subsystem& game_subsystem() {
+    static const Subsystem subsystem = make_game_subsystem();
+    return subsystem;
+}
