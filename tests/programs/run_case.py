@@ -155,6 +155,9 @@ def compile_and_run(args, case, name, program, source_folder,
     env.setdefault("SDL_VIDEODRIVER", "dummy")
     env.setdefault("SDL_AUDIODRIVER", "dummy")
     folder = tempfile.mkdtemp(prefix="kivo-case-")
+    # A simulator block of the run's own: cases running side by side (and
+    # the user's own programs) never share one.
+    env["KIVO_SIM_MEMORY"] = "/" + os.path.basename(folder)
     try:
         # The program folder holds boot.cfg and the flash: files; give each
         # run its own.

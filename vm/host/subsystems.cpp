@@ -1,5 +1,6 @@
 #include "host/subsystems.h"
 
+#include "board/board_subsystem.h"
 #include "board/mqtt/mqtt_module.h"
 #include "core/subsystem.h"
 #include "game/game.h"
@@ -14,4 +15,5 @@ void register_linked_subsystems() {
     register_subsystem(&game_subsystem());
     register_subsystem(&sound_subsystem());
     register_subsystem(&mqtt_subsystem());
+    register_subsystem(&board_subsystem());
 }
