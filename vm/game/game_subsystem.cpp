@@ -1,5 +1,6 @@
 #include "game/game.h"
 
+#include "game/grid_map.h"
 #include "game/input.h"
 #include "game/timer.h"
 
@@ -8,6 +9,11 @@ namespace {
 const SubsystemModule kModules[] = {
     {"Input", register_input_module},
     {"Timer", register_timer_module},
+    {"GridMap", register_grid_map_module},
+};
+
+const SubsystemAbstractKind kKinds[] = {
+    {AbstractKind::GridMap, trace_grid_map},
 };
 
 const SubsystemEvent kEvents[] = {
@@ -23,6 +29,8 @@ Subsystem make_game_subsystem() {
     s.module_count = static_cast<int>(sizeof kModules / sizeof kModules[0]);
     s.events = kEvents;
     s.event_count = static_cast<int>(sizeof kEvents / sizeof kEvents[0]);
+    s.kinds = kKinds;
+    s.kind_count = static_cast<int>(sizeof kKinds / sizeof kKinds[0]);
     s.mark_roots = mark_timer_roots;
     // The timer thread pushes into the ring: it stops before the ring goes.
     s.stop = timer_reset;

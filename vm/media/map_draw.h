@@ -1,0 +1,20 @@
+// Drawing of grid maps (Draw.tilemap, Draw.gridBitmap) and of scenes
+// (Draw.scene), with each map's picture cached in a texture.
+#pragma once
+
+#include "core/object.h"
+
+#include <cstdint>
+
+struct GridMapData;
+
+// Adds tilemap and gridBitmap to the Draw module's members.
+void register_map_draw_natives(ObjModule* draw);
+// Destroys the map's cached texture (the grid map is freed).
+void map_texture_release(GridMapData* map);
+
+// A cache of W x tw by H x th pixels above this many bytes, or above the
+// renderer's largest texture, is not made: such maps are drawn tile by tile.
+constexpr uint64_t kMapCacheBudget = 16u << 20;
+// Whether the map's last drawing went through its cached texture (tests).
+bool map_drawn_from_cache(const GridMapData* map);
