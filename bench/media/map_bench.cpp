@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -114,8 +115,19 @@ int main() {
         }
         return seconds_since(start);
     };
+    // Both sides must leave the same picture of the same frame.
+    auto picture = [&]() {
+        std::vector<uint32_t> pixels(320 * 240);
+        SDL_RenderReadPixels(display.renderer, nullptr, SDL_PIXELFORMAT_RGB888, pixels.data(), 320 * 4);
+        return pixels;
+    };
     run_vm(100);
+    const std::vector<uint32_t> vm_picture = picture();
     run_sdl(100);
+    if (picture() != vm_picture) {
+        std::fprintf(stderr, "the VM and SDL drew different pictures\n");
+        return 1;
+    }
     // Alternating halves, so that a noisy neighbour weighs on both sides.
     double vm_time = 0, sdl_time = 0;
     for (int half = 0; half < 2; ++half) {
