@@ -1,5 +1,6 @@
 #include "game/game.h"
 
+#include "game/grid_map.h"
 #include "game/input.h"
 #include "game/sprite.h"
 #include "game/timer.h"
@@ -10,10 +11,12 @@ const SubsystemModule kModules[] = {
     {"Input", register_input_module},
     {"Timer", register_timer_module},
     {"Sprite", register_sprite_module},
+    {"GridMap", register_grid_map_module},
 };
 
 const SubsystemAbstractKind kKinds[] = {
     {AbstractKind::Sprite, trace_sprite},
+    {AbstractKind::GridMap, trace_grid_map},
 };
 
 const SubsystemEvent kEvents[] = {

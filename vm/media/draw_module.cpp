@@ -8,6 +8,7 @@
 #include "core/native.h"
 #include "media/bitmap.h"
 #include "media/display.h"
+#include "media/map_draw.h"
 #include "media/media_args.h"
 #include "natives/bytes_module.h"
 
@@ -363,13 +364,10 @@ Value draw_sprite(int argc, Value* slots) {
     return NIL_VAL;
 }
 
-// The map and scene drawing come with the grid maps and scenes.
-Value not_available(const char* name) {
-    return vm_runtime_error(ERR_NOT_IMPLEMENTED, "'Draw.%s()' is not available: grid maps and scenes are not built in this VM yet.", name);
+// Scenes come with the scene object.
+Value draw_scene(int, Value*) {
+    return vm_runtime_error(ERR_NOT_IMPLEMENTED, "'Draw.scene()' is not available: scenes are not built in this VM yet.");
 }
-Value draw_grid_bitmap(int, Value*) { return not_available("gridBitmap"); }
-Value draw_tilemap(int, Value*) { return not_available("tilemap"); }
-Value draw_scene(int, Value*) { return not_available("scene"); }
 
 }  // namespace
 
@@ -392,9 +390,9 @@ ObjModule* register_draw_module() {
     define_native(t, "cls", draw_cls);
     define_native(t, "text", draw_text);
     define_native(t, "font", draw_font);
-    define_native(t, "gridBitmap", draw_grid_bitmap);
+    define_native(t, "gridBitmap", map_draw_grid_bitmap);
     define_native(t, "bitmapBatch", draw_bitmap_batch);
-    define_native(t, "tilemap", draw_tilemap);
+    define_native(t, "tilemap", map_draw_tilemap);
     define_native(t, "scene", draw_scene);
     draw_state = DrawState();
     frame_clock.ticks = media_clock.ticks_ms();
