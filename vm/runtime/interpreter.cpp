@@ -6,6 +6,7 @@
 #include "core/error.h"
 #include "core/memory.h"
 #include "core/native.h"
+#include "core/debug_hook.h"
 #include "core/opcodes.h"
 #include "runtime/quicken.h"
 
@@ -165,6 +166,8 @@ int run() {
 
     // Threaded dispatch: every handler ends in its own indirect jump.
     static void* dispatch[256];
+    // The debugger's table: every instruction through its hook first.
+    static void* debug_dispatch[256];
     static bool dispatch_ready = false;
     if (!dispatch_ready) {
         for (void*& target : dispatch) target = &&op_unknown;
@@ -174,8 +177,10 @@ int run() {
 #define KIVO_QUICK_TARGET(name) dispatch[static_cast<int>(Quick::name)] = &&quick_##name;
         KIVO_QUICK_INSTRUCTIONS(KIVO_QUICK_TARGET)
 #undef KIVO_QUICK_TARGET
+        for (void*& target : debug_dispatch) target = &&op_debug_hook;
         dispatch_ready = true;
     }
+    void** table = debug_hook_armed.load(std::memory_order_relaxed) ? debug_dispatch : dispatch;
 
     // The loop keeps the frame's state in locals: instruction pointer, stack
     // top, slots and constants. vm.stack_top is only exact while something
@@ -192,7 +197,7 @@ int run() {
 #define NEXT()                 \
     do {                       \
         at = ip;               \
-        goto* dispatch[*ip++]; \
+        goto* table[*ip++];    \
     } while (0)
 #define SYNC()             \
     do {                   \
@@ -235,6 +240,7 @@ int run() {
             SYNC();                                                              \
             poll_events();                                                       \
             RELOAD();                                                            \
+            table = debug_hook_armed.load(std::memory_order_relaxed) ? debug_dispatch : dispatch; \
         }                                                                        \
     } while (0)
 // Only backward jumps and calls can make a program run on without end.
@@ -274,6 +280,29 @@ int run() {
     } while (0)
 
     NEXT();
+
+    // The hook sees the instruction before it runs. A rewritten for loop
+    // would jump from the body's end straight back into it, hiding the loop
+    // line from the hook, so while the hook is armed it runs as written.
+op_debug_hook: {
+    SYNC();
+    frame->ip = at;
+    if (debug_hook) debug_hook(frame);
+    RELOAD();
+    table = debug_hook_armed.load(std::memory_order_relaxed) ? debug_dispatch : dispatch;
+    ip = at + 1;
+    const uint8_t op = *at;
+    if (op == static_cast<uint8_t>(Quick::FOR_LES_LL) || op == static_cast<uint8_t>(Quick::FOR_LEQ_LL) ||
+        op == static_cast<uint8_t>(Quick::FOR_LES_LK) || op == static_cast<uint8_t>(Quick::FOR_LEQ_LK)) {
+        const ForLoop* loop = vm.last_loop;
+        if (loop->at != at) loop = vm.last_loop = &frame->closure->function->chunk.loops[read16(ip)];
+        ip = loop->increment;
+        STEP();
+        POLL();
+        NEXT();
+    }
+    goto* dispatch[op];
+}
 
 op_unknown:
     FATAL("Unknown Opcode encountered.");

@@ -1,0 +1,4 @@
+#include "core/debug_hook.h"
+
+std::atomic<bool> debug_hook_armed{false};
+void (*debug_hook)(CallFrame* frame) = nullptr;
