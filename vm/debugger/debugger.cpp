@@ -76,6 +76,8 @@ struct DebuggerState {
     int seen_line = 0;
     const char* seen_file = nullptr;
     std::unordered_map<ObjFunction*, int32_t> function_ids;
+    // Per function, the position key of every code offset (see DebugHookView).
+    std::unordered_map<ObjFunction*, std::vector<uint64_t>> function_keys;
     // The position last seen in each frame, by depth: coming back to a line
     // from a call it made continues that line, it does not reach it again.
     std::vector<std::pair<ObjFunction*, int>> frame_lines;
@@ -413,6 +415,30 @@ bool check_breakpoint(ObjFunction* f, int line, const char* file) {
     return false;
 }
 
+constexpr uint64_t kNoPosition = ~0ull;
+uint64_t position_key(int line, uint16_t file_index) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(line)) << 16 | file_index;
+}
+
+// Lets the loop pass the instructions of f that stay on the position last seen.
+void show_function(ObjFunction* f, int32_t id) {
+    const uint64_t last = debug_hook_view.last_key;
+    debug_hook_view = DebugHookView{};
+    debug_hook_view.last_key = last;
+    auto index = state.info.function_index.find(id);
+    if (id < 0 || index == state.info.function_index.end()) return;
+    std::vector<uint64_t>& keys = state.function_keys[f];
+    if (keys.empty()) {
+        const std::vector<LineEntry>& table = state.info.functions[index->second].line_table;
+        keys.assign(static_cast<size_t>(f->chunk.count), kNoPosition);
+        for (size_t i = 0; i < table.size() && i < keys.size(); ++i)
+            keys[i] = position_key(table[i].line, table[i].file_index);
+    }
+    debug_hook_view.code = f->chunk.code;
+    debug_hook_view.length = static_cast<uint32_t>(keys.size());
+    debug_hook_view.keys = keys.data();
+}
+
 void hook(CallFrame* frame) {
     if (!state.session_active.load(std::memory_order_relaxed) || !state.info_loaded.load(std::memory_order_relaxed))
         return;
@@ -421,6 +447,7 @@ void hook(CallFrame* frame) {
         state.hook_function = f;
         state.hook_id = function_id(f);
         state.hook_offset = -1;
+        show_function(f, state.hook_id);
     }
     if (state.hook_id < 0) return;
     const int64_t offset = frame->ip - f->chunk.code;
@@ -432,6 +459,9 @@ void hook(CallFrame* frame) {
     if (line == state.seen_line && file == state.seen_file) return;
     state.seen_line = line;
     state.seen_file = file;
+    debug_hook_view.last_key = static_cast<uint32_t>(offset) < debug_hook_view.length
+                                   ? debug_hook_view.keys[offset]
+                                   : kNoPosition;
     const size_t depth = static_cast<size_t>(vm.frame_count);
     state.frame_lines.resize(depth + 1, {nullptr, 0});
     const bool continued = state.frame_lines[depth] == std::make_pair(f, line);
@@ -466,7 +496,9 @@ void reset_state() {
     state.session_active.store(true);
     state.run_state.store(RUN_PAUSED);
     state.saved_depth.store(0);
-    state.interpreter_waiting.store(false);
+    // The session starts paused: until the first wait drains the ring,
+    // commands wait for the interpreter thread.
+    state.interpreter_waiting.store(true);
     {
         std::lock_guard<std::mutex> guard(state.breakpoint_lock);
         state.breakpoints.clear();
@@ -489,6 +521,8 @@ void reset_state() {
     state.seen_line = 0;
     state.seen_file = nullptr;
     state.function_ids.clear();
+    state.function_keys.clear();
+    debug_hook_view = DebugHookView{};
     state.frame_lines.clear();
     debug_hook = hook;
 }
@@ -638,6 +672,9 @@ void debugger_shutdown() {
         }
         state.info.clear();
         state.info_loaded.store(false);
+        state.function_keys.clear();
+        debug_hook_view = DebugHookView{};
+        state.hook_function = nullptr;
     }
     state.session_active.store(false);
     update_arming();
@@ -663,6 +700,9 @@ bool load_debug_info(const char* program_path) {
     state.info.function_ids_by_name.clear();
     for (const FunctionDebug& record : state.info.functions) state.info.function_ids_by_name[record.name] = record.id;
     state.function_ids.clear();
+    state.function_keys.clear();
+    debug_hook_view = DebugHookView{};
+    state.hook_function = nullptr;
     state.info_loaded.store(true);
     say("VM: JSON debug file loaded successfully\n");
     // Both stamps come from one compilation, which takes seconds at most.

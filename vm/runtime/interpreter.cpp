@@ -168,6 +168,7 @@ int run() {
     static void* dispatch[256];
     // The debugger's table: every instruction through its hook first.
     static void* debug_dispatch[256];
+    static void* debug_resume[256];
     static bool dispatch_ready = false;
     if (!dispatch_ready) {
         for (void*& target : dispatch) target = &&op_unknown;
@@ -178,6 +179,11 @@ int run() {
         KIVO_QUICK_INSTRUCTIONS(KIVO_QUICK_TARGET)
 #undef KIVO_QUICK_TARGET
         for (void*& target : debug_dispatch) target = &&op_debug_hook;
+        for (int i = 0; i < 256; ++i) debug_resume[i] = dispatch[i];
+        debug_resume[static_cast<int>(Quick::FOR_LES_LL)] = &&debug_for;
+        debug_resume[static_cast<int>(Quick::FOR_LEQ_LL)] = &&debug_for;
+        debug_resume[static_cast<int>(Quick::FOR_LES_LK)] = &&debug_for;
+        debug_resume[static_cast<int>(Quick::FOR_LEQ_LK)] = &&debug_for;
         dispatch_ready = true;
     }
     void** table = debug_hook_armed.load(std::memory_order_relaxed) ? debug_dispatch : dispatch;
@@ -285,23 +291,24 @@ int run() {
     // would jump from the body's end straight back into it, hiding the loop
     // line from the hook, so while the hook is armed it runs as written.
 op_debug_hook: {
+    const uint32_t offset = static_cast<uint32_t>(at - debug_hook_view.code);
+    if (offset < debug_hook_view.length && debug_hook_view.keys[offset] == debug_hook_view.last_key)
+        goto* debug_resume[*at];
     SYNC();
     frame->ip = at;
     if (debug_hook) debug_hook(frame);
     RELOAD();
     table = debug_hook_armed.load(std::memory_order_relaxed) ? debug_dispatch : dispatch;
     ip = at + 1;
-    const uint8_t op = *at;
-    if (op == static_cast<uint8_t>(Quick::FOR_LES_LL) || op == static_cast<uint8_t>(Quick::FOR_LEQ_LL) ||
-        op == static_cast<uint8_t>(Quick::FOR_LES_LK) || op == static_cast<uint8_t>(Quick::FOR_LEQ_LK)) {
-        const ForLoop* loop = vm.last_loop;
-        if (loop->at != at) loop = vm.last_loop = &frame->closure->function->chunk.loops[read16(ip)];
-        ip = loop->increment;
-        STEP();
-        POLL();
-        NEXT();
-    }
-    goto* dispatch[op];
+    goto* debug_resume[*at];
+}
+debug_for: {
+    const ForLoop* loop = vm.last_loop;
+    if (loop->at != at) loop = vm.last_loop = &frame->closure->function->chunk.loops[read16(ip)];
+    ip = loop->increment;
+    STEP();
+    POLL();
+    NEXT();
 }
 
 op_unknown:
