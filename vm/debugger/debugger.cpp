@@ -73,8 +73,8 @@ struct DebuggerState {
     ObjFunction* hook_function = nullptr;
     int32_t hook_id = -1;
     int64_t hook_offset = -1;
-    int seen_line = 0;
-    const char* seen_file = nullptr;
+    // Per source, the source that breakpoints on its base name resolve to.
+    std::vector<int32_t> source_by_base;
     std::unordered_map<ObjFunction*, int32_t> function_ids;
     // Per function, the position key of every code offset (see DebugHookView).
     std::unordered_map<ObjFunction*, std::vector<uint64_t>> function_keys;
@@ -131,7 +131,6 @@ bool send_locked(uint8_t type, const std::string& text) {
     return debugger_send(type, text.c_str());
 }
 
-std::string base_name_of(const char* text) { return debug_base_name(text ? text : ""); }
 
 int32_t find_source(const std::string& file) {
     if (!state.info_loaded.load()) return -1;
@@ -393,18 +392,17 @@ void refresh_snapshot() {
     state.snapshot_generation = state.breakpoint_generation.load();
 }
 
-bool check_breakpoint(ObjFunction* f, int line, const char* file) {
-    if (!state.session_active.load() || !state.info_loaded.load()) return false;
+// source: the position's source as breakpoints resolve it (by base name).
+bool check_breakpoint(ObjFunction* f, int line, const char* file, int32_t source) {
+    if (!state.session_active.load() || !state.info_loaded.load() || source < 0) return false;
     refresh_snapshot();
     if (state.snapshot.empty()) return false;
-    auto current = state.info.sources_by_base_name.find(base_name_of(file));
-    if (current == state.info.sources_by_base_name.end() || current->second == -1) return false;
     for (Breakpoint& b : state.snapshot) {
         if (b.source_index == -1) {
             const int32_t found = find_source(b.file);
             b.source_index = found >= 0 ? found : -2;
         }
-        if (b.enabled && b.source_index == current->second && b.line == line) {
+        if (b.enabled && b.source_index == source && b.line == line) {
             state.run_state.store(RUN_PAUSED);
             state.last_stop_function = f;
             state.last_stop_line = line;
@@ -420,23 +418,43 @@ uint64_t position_key(int line, uint16_t file_index) {
     return static_cast<uint64_t>(static_cast<uint32_t>(line)) << 16 | file_index;
 }
 
-// Lets the loop pass the instructions of f that stay on the position last seen.
-void show_function(ObjFunction* f, int32_t id) {
+// What the hook needs of a function, found once: calls and returns switch
+// functions all the time, and maps are too slow for that.
+struct FunctionSlot {
+    ObjFunction* function = nullptr;
+    int32_t id = -1;
+    const uint64_t* keys = nullptr;
+    uint32_t length = 0;
+};
+FunctionSlot function_slots[512];
+
+void forget_functions() {
+    for (FunctionSlot& slot : function_slots) slot = FunctionSlot{};
+    state.function_ids.clear();
+    state.function_keys.clear();
     const uint64_t last = debug_hook_view.last_key;
     debug_hook_view = DebugHookView{};
     debug_hook_view.last_key = last;
-    auto index = state.info.function_index.find(id);
-    if (id < 0 || index == state.info.function_index.end()) return;
-    std::vector<uint64_t>& keys = state.function_keys[f];
-    if (keys.empty()) {
-        const std::vector<LineEntry>& table = state.info.functions[index->second].line_table;
-        keys.assign(static_cast<size_t>(f->chunk.count), kNoPosition);
-        for (size_t i = 0; i < table.size() && i < keys.size(); ++i)
-            keys[i] = position_key(table[i].line, table[i].file_index);
+    state.hook_function = nullptr;
+}
+
+const FunctionSlot& function_slot(ObjFunction* f) {
+    FunctionSlot& slot = function_slots[(reinterpret_cast<uintptr_t>(f) >> 4) & 511];
+    if (slot.function == f) return slot;
+    slot = FunctionSlot{f, function_id(f), nullptr, 0};
+    auto index = state.info.function_index.find(slot.id);
+    if (slot.id >= 0 && index != state.info.function_index.end()) {
+        std::vector<uint64_t>& keys = state.function_keys[f];
+        if (keys.empty()) {
+            const std::vector<LineEntry>& table = state.info.functions[index->second].line_table;
+            keys.assign(static_cast<size_t>(f->chunk.count), kNoPosition);
+            for (size_t i = 0; i < table.size() && i < keys.size(); ++i)
+                keys[i] = position_key(table[i].line, table[i].file_index);
+        }
+        slot.keys = keys.data();
+        slot.length = static_cast<uint32_t>(keys.size());
     }
-    debug_hook_view.code = f->chunk.code;
-    debug_hook_view.length = static_cast<uint32_t>(keys.size());
-    debug_hook_view.keys = keys.data();
+    return slot;
 }
 
 void hook(CallFrame* frame) {
@@ -444,35 +462,39 @@ void hook(CallFrame* frame) {
         return;
     ObjFunction* f = frame->closure->function;
     if (f != state.hook_function) {
+        const FunctionSlot& slot = function_slot(f);
         state.hook_function = f;
-        state.hook_id = function_id(f);
+        state.hook_id = slot.id;
         state.hook_offset = -1;
-        show_function(f, state.hook_id);
+        // Lets the loop pass f's instructions that stay on the position last seen.
+        debug_hook_view.code = f->chunk.code;
+        debug_hook_view.length = slot.length;
+        debug_hook_view.keys = slot.keys;
     }
-    if (state.hook_id < 0) return;
+    if (!debug_hook_view.keys) return;
     const int64_t offset = frame->ip - f->chunk.code;
     if (offset == state.hook_offset) return;
     state.hook_offset = offset;
-    int line = 0;
-    const char* file = nullptr;
-    if (!state.info.lookup_location(state.hook_id, static_cast<uint32_t>(offset), &line, &file)) return;
-    if (line == state.seen_line && file == state.seen_file) return;
-    state.seen_line = line;
-    state.seen_file = file;
-    debug_hook_view.last_key = static_cast<uint32_t>(offset) < debug_hook_view.length
-                                   ? debug_hook_view.keys[offset]
-                                   : kNoPosition;
+    if (offset < 0 || offset >= debug_hook_view.length) return;
+    const uint64_t key = debug_hook_view.keys[offset];
+    if (key == kNoPosition || key == debug_hook_view.last_key) return;
+    debug_hook_view.last_key = key;
+    const int line = static_cast<int>(key >> 16);
+    const size_t file_index = key & 0xFFFF;
+    const char* file = file_index < state.info.sources.size() ? state.info.sources[file_index].c_str()
+                                                              : "<archivo desconocido>";
+    const int32_t source = file_index < state.source_by_base.size() ? state.source_by_base[file_index] : -1;
     const size_t depth = static_cast<size_t>(vm.frame_count);
     state.frame_lines.resize(depth + 1, {nullptr, 0});
     const bool continued = state.frame_lines[depth] == std::make_pair(f, line);
     state.frame_lines[depth] = {f, line};
-    const bool hit = !continued && check_breakpoint(f, line, file);
+    const bool hit = !continued && check_breakpoint(f, line, file, source);
     if (state.session_active.load() && state.run_state.load() == RUN_PAUSED) debugger_wait_continue();
     if (!hit) {
         const int run = state.run_state.load();
-        const int depth = state.saved_depth.load();
-        const bool stop = run == RUN_STEP_INTO || (run == RUN_STEP_OVER && vm.frame_count <= depth) ||
-                          (run == RUN_STEP_OUT && vm.frame_count < depth);
+        const int saved = state.saved_depth.load();
+        const bool stop = run == RUN_STEP_INTO || (run == RUN_STEP_OVER && vm.frame_count <= saved) ||
+                          (run == RUN_STEP_OUT && vm.frame_count < saved);
         if (stop && !(f == state.last_stop_function && line == state.last_stop_line) &&
             state.session_active.load()) {
             state.run_state.store(RUN_PAUSED);
@@ -518,12 +540,10 @@ void reset_state() {
     state.hook_function = nullptr;
     state.hook_id = -1;
     state.hook_offset = -1;
-    state.seen_line = 0;
-    state.seen_file = nullptr;
-    state.function_ids.clear();
-    state.function_keys.clear();
-    debug_hook_view = DebugHookView{};
+    state.source_by_base.clear();
+    forget_functions();
     state.frame_lines.clear();
+    debug_hook_view = DebugHookView{};
     debug_hook = hook;
 }
 
@@ -672,9 +692,7 @@ void debugger_shutdown() {
         }
         state.info.clear();
         state.info_loaded.store(false);
-        state.function_keys.clear();
-        debug_hook_view = DebugHookView{};
-        state.hook_function = nullptr;
+        forget_functions();
     }
     state.session_active.store(false);
     update_arming();
@@ -699,10 +717,12 @@ bool load_debug_info(const char* program_path) {
     }
     state.info.function_ids_by_name.clear();
     for (const FunctionDebug& record : state.info.functions) state.info.function_ids_by_name[record.name] = record.id;
-    state.function_ids.clear();
-    state.function_keys.clear();
-    debug_hook_view = DebugHookView{};
-    state.hook_function = nullptr;
+    forget_functions();
+    state.source_by_base.assign(state.info.sources.size(), -1);
+    for (size_t k = 0; k < state.info.sources.size(); ++k) {
+        auto found = state.info.sources_by_base_name.find(debug_base_name(state.info.sources[k]));
+        if (found != state.info.sources_by_base_name.end()) state.source_by_base[k] = found->second;
+    }
     state.info_loaded.store(true);
     say("VM: JSON debug file loaded successfully\n");
     // Both stamps come from one compilation, which takes seconds at most.
