@@ -19,10 +19,18 @@ extern void (*debug_hook)(CallFrame* frame);
 // same source position without calling it: the code of one function, a key
 // of its source position per code offset, and the key of the position last
 // seen. Written by the hook; read by the loop; both on the interpreter thread.
+// While the program runs without stepping, a new position passes too unless
+// `stops` marks it (a breakpoint there, or no position): the loop then only
+// records it and the frame count it was reached at.
 struct DebugHookView {
     const uint8_t* code = nullptr;
     uint32_t length = 0;
     const uint64_t* keys = nullptr;
+    const uint8_t* stops = nullptr;
     uint64_t last_key = 0;
+    int32_t last_depth = 0;
 };
 extern DebugHookView debug_hook_view;
+// Set by the debugger (any thread) while every new position must reach the
+// hook: a step is under way, or the breakpoints changed since it last looked.
+extern std::atomic<bool> debug_hook_every_position;

@@ -38,6 +38,14 @@ struct QueuedCommand {
     bool has_text = false;
 };
 
+// Per function, the position key of every code offset and whether the loop
+// must call the hook there (see DebugHookView).
+struct Positions {
+    std::vector<uint64_t> keys;
+    std::vector<uint8_t> stops;
+    unsigned generation = ~0u;   // of the breakpoints the stops were made from
+};
+
 struct DebuggerState {
     std::atomic<bool> session_active{false};
     std::atomic<int> run_state{RUN_PAUSED};
@@ -71,16 +79,12 @@ struct DebuggerState {
     ObjFunction* last_stop_function = nullptr;
     int last_stop_line = 0;
     ObjFunction* hook_function = nullptr;
-    int32_t hook_id = -1;
+    Positions* hook_positions = nullptr;
     int64_t hook_offset = -1;
     // Per source, the source that breakpoints on its base name resolve to.
     std::vector<int32_t> source_by_base;
     std::unordered_map<ObjFunction*, int32_t> function_ids;
-    // Per function, the position key of every code offset (see DebugHookView).
-    std::unordered_map<ObjFunction*, std::vector<uint64_t>> function_keys;
-    // The position last seen in each frame, by depth: coming back to a line
-    // from a call it made continues that line, it does not reach it again.
-    std::vector<std::pair<ObjFunction*, int>> frame_lines;
+    std::unordered_map<ObjFunction*, Positions> function_positions;
 
     void (*test_sink)(uint8_t, const std::string&) = nullptr;
 };
@@ -97,6 +101,14 @@ void say(const char* text) {
 }
 
 void raise_poll() { event_ring.pending.store(1); }
+
+// Every change of the run state or the breakpoints sends the loop to the
+// hook at the next new position, where it takes the change in.
+void set_run_state(int run_state) {
+    std::lock_guard<std::mutex> guard(state.breakpoint_lock);
+    state.run_state.store(run_state);
+    debug_hook_every_position.store(true);
+}
 
 // The hook runs while the session lives and breakpoints exist.
 void update_arming() {
@@ -159,6 +171,7 @@ bool debugger_add_breakpoint(const char* text) {
             }
         if (!found) state.breakpoints.push_back(Breakpoint{file, line, 1, source});
         state.breakpoint_generation.fetch_add(1);
+        debug_hook_every_position.store(true);
     }
     update_arming();
     return true;
@@ -176,6 +189,7 @@ void debugger_remove_breakpoint(const char* text) {
             if (state.breakpoints[i].file == file && state.breakpoints[i].line == line) {
                 state.breakpoints.erase(state.breakpoints.begin() + static_cast<long>(i));
                 state.breakpoint_generation.fetch_add(1);
+                debug_hook_every_position.store(true);
                 break;
             }
     }
@@ -188,15 +202,15 @@ void debugger_dispatch(uint32_t type, const char* text, int length, bool on_inte
         if (text) debugger_add_breakpoint(text);
         break;
     case CMD_REMOVE_BREAKPOINT: debugger_remove_breakpoint(text); break;
-    case CMD_CONTINUE: state.run_state.store(RUN_RUNNING); break;
+    case CMD_CONTINUE: set_run_state(RUN_RUNNING); break;
     case CMD_STEP_OVER:
         state.saved_depth.store(vm.frame_count);
-        state.run_state.store(RUN_STEP_OVER);
+        set_run_state(RUN_STEP_OVER);
         break;
-    case CMD_STEP_INTO: state.run_state.store(RUN_STEP_INTO); break;
+    case CMD_STEP_INTO: set_run_state(RUN_STEP_INTO); break;
     case CMD_STEP_OUT:
         state.saved_depth.store(vm.frame_count);
-        state.run_state.store(RUN_STEP_OUT);
+        set_run_state(RUN_STEP_OUT);
         break;
     case CMD_GET_VARIABLE:
     case CMD_GET_VARIABLE_PAGE: {
@@ -384,26 +398,30 @@ int32_t function_id(ObjFunction* f) {
     return id;
 }
 
+// Takes in what the reader changed: the breakpoints (copied, their sources
+// resolved) and whether every new position must come here.
 void refresh_snapshot() {
-    const unsigned generation = state.breakpoint_generation.load();
-    if (generation == state.snapshot_generation) return;
     std::lock_guard<std::mutex> guard(state.breakpoint_lock);
-    state.snapshot = state.breakpoints;
-    state.snapshot_generation = state.breakpoint_generation.load();
+    const unsigned generation = state.breakpoint_generation.load();
+    if (generation != state.snapshot_generation) {
+        state.snapshot = state.breakpoints;
+        state.snapshot_generation = generation;
+        for (Breakpoint& b : state.snapshot)
+            if (b.source_index == -1) {
+                const int32_t found = find_source(b.file);
+                b.source_index = found >= 0 ? found : -2;
+            }
+    }
+    const int run = state.run_state.load();
+    debug_hook_every_position.store(run != RUN_RUNNING);
 }
 
 // source: the position's source as breakpoints resolve it (by base name).
 bool check_breakpoint(ObjFunction* f, int line, const char* file, int32_t source) {
     if (!state.session_active.load() || !state.info_loaded.load() || source < 0) return false;
-    refresh_snapshot();
-    if (state.snapshot.empty()) return false;
     for (Breakpoint& b : state.snapshot) {
-        if (b.source_index == -1) {
-            const int32_t found = find_source(b.file);
-            b.source_index = found >= 0 ? found : -2;
-        }
         if (b.enabled && b.source_index == source && b.line == line) {
-            state.run_state.store(RUN_PAUSED);
+            set_run_state(RUN_PAUSED);
             state.last_stop_function = f;
             state.last_stop_line = line;
             send_locked(EVT_BREAKPOINT_HIT, debugger_position_json(file, line));
@@ -423,38 +441,57 @@ uint64_t position_key(int line, uint16_t file_index) {
 struct FunctionSlot {
     ObjFunction* function = nullptr;
     int32_t id = -1;
-    const uint64_t* keys = nullptr;
-    uint32_t length = 0;
+    Positions* positions = nullptr;
 };
 FunctionSlot function_slots[512];
 
 void forget_functions() {
     for (FunctionSlot& slot : function_slots) slot = FunctionSlot{};
     state.function_ids.clear();
-    state.function_keys.clear();
+    state.function_positions.clear();
     const uint64_t last = debug_hook_view.last_key;
     debug_hook_view = DebugHookView{};
     debug_hook_view.last_key = last;
     state.hook_function = nullptr;
+    state.hook_positions = nullptr;
 }
 
 const FunctionSlot& function_slot(ObjFunction* f) {
     FunctionSlot& slot = function_slots[(reinterpret_cast<uintptr_t>(f) >> 4) & 511];
     if (slot.function == f) return slot;
-    slot = FunctionSlot{f, function_id(f), nullptr, 0};
+    slot = FunctionSlot{f, function_id(f), nullptr};
     auto index = state.info.function_index.find(slot.id);
     if (slot.id >= 0 && index != state.info.function_index.end()) {
-        std::vector<uint64_t>& keys = state.function_keys[f];
-        if (keys.empty()) {
+        Positions& positions = state.function_positions[f];
+        if (positions.keys.empty()) {
             const std::vector<LineEntry>& table = state.info.functions[index->second].line_table;
-            keys.assign(static_cast<size_t>(f->chunk.count), kNoPosition);
-            for (size_t i = 0; i < table.size() && i < keys.size(); ++i)
-                keys[i] = position_key(table[i].line, table[i].file_index);
+            positions.keys.assign(static_cast<size_t>(f->chunk.count), kNoPosition);
+            for (size_t i = 0; i < table.size() && i < positions.keys.size(); ++i)
+                positions.keys[i] = position_key(table[i].line, table[i].file_index);
         }
-        slot.keys = keys.data();
-        slot.length = static_cast<uint32_t>(keys.size());
+        slot.positions = &positions;
     }
     return slot;
+}
+
+// Marks the offsets whose position holds a breakpoint of the snapshot (and
+// those without a position, which the hook sorts out).
+void mark_stops(Positions& positions) {
+    if (positions.generation == state.snapshot_generation) return;
+    positions.generation = state.snapshot_generation;
+    positions.stops.assign(positions.keys.size(), 0);
+    for (size_t i = 0; i < positions.keys.size(); ++i) {
+        const uint64_t key = positions.keys[i];
+        if (key == kNoPosition) {
+            positions.stops[i] = 1;
+            continue;
+        }
+        const size_t file_index = key & 0xFFFF;
+        const int32_t source = file_index < state.source_by_base.size() ? state.source_by_base[file_index] : -1;
+        for (const Breakpoint& b : state.snapshot)
+            if (b.enabled && source >= 0 && b.source_index == source && b.line == static_cast<int>(key >> 16))
+                positions.stops[i] = 1;
+    }
 }
 
 void hook(CallFrame* frame) {
@@ -464,30 +501,39 @@ void hook(CallFrame* frame) {
     if (f != state.hook_function) {
         const FunctionSlot& slot = function_slot(f);
         state.hook_function = f;
-        state.hook_id = slot.id;
+        state.hook_positions = slot.positions;
         state.hook_offset = -1;
-        // Lets the loop pass f's instructions that stay on the position last seen.
         debug_hook_view.code = f->chunk.code;
-        debug_hook_view.length = slot.length;
-        debug_hook_view.keys = slot.keys;
+        debug_hook_view.length = 0;
     }
-    if (!debug_hook_view.keys) return;
+    Positions* positions = state.hook_positions;
+    if (!positions) return;
     const int64_t offset = frame->ip - f->chunk.code;
     if (offset == state.hook_offset) return;
     state.hook_offset = offset;
-    if (offset < 0 || offset >= debug_hook_view.length) return;
-    const uint64_t key = debug_hook_view.keys[offset];
+    if (offset < 0 || static_cast<size_t>(offset) >= positions->keys.size()) return;
+    const size_t at = static_cast<size_t>(offset);
+    const uint64_t key = positions->keys[at];
     if (key == kNoPosition || key == debug_hook_view.last_key) return;
+    if (debug_hook_every_position.load() || state.breakpoint_generation.load() != state.snapshot_generation)
+        refresh_snapshot();
+    mark_stops(*positions);
+    // From here the loop passes f's instructions that need no hook itself.
+    debug_hook_view.length = static_cast<uint32_t>(positions->keys.size());
+    debug_hook_view.keys = positions->keys.data();
+    debug_hook_view.stops = positions->stops.data();
+    const int32_t depth = vm.frame_count;
+    // Coming back into a line from a call it made continues that line.
+    const bool continued = depth < debug_hook_view.last_depth && at > 0 && positions->keys[at - 1] == key;
     debug_hook_view.last_key = key;
+    debug_hook_view.last_depth = depth;
+    if (!positions->stops[at] && !debug_hook_every_position.load()) return;
+
     const int line = static_cast<int>(key >> 16);
     const size_t file_index = key & 0xFFFF;
     const char* file = file_index < state.info.sources.size() ? state.info.sources[file_index].c_str()
                                                               : "<archivo desconocido>";
     const int32_t source = file_index < state.source_by_base.size() ? state.source_by_base[file_index] : -1;
-    const size_t depth = static_cast<size_t>(vm.frame_count);
-    state.frame_lines.resize(depth + 1, {nullptr, 0});
-    const bool continued = state.frame_lines[depth] == std::make_pair(f, line);
-    state.frame_lines[depth] = {f, line};
     const bool hit = !continued && check_breakpoint(f, line, file, source);
     if (state.session_active.load() && state.run_state.load() == RUN_PAUSED) debugger_wait_continue();
     if (!hit) {
@@ -497,7 +543,7 @@ void hook(CallFrame* frame) {
                           (run == RUN_STEP_OUT && vm.frame_count < saved);
         if (stop && !(f == state.last_stop_function && line == state.last_stop_line) &&
             state.session_active.load()) {
-            state.run_state.store(RUN_PAUSED);
+            set_run_state(RUN_PAUSED);
             state.last_stop_function = f;
             state.last_stop_line = line;
             send_locked(EVT_STEP_STOPPED, debugger_position_json(file, line));
@@ -525,6 +571,7 @@ void reset_state() {
         std::lock_guard<std::mutex> guard(state.breakpoint_lock);
         state.breakpoints.clear();
         state.breakpoint_generation.fetch_add(1);
+        debug_hook_every_position.store(true);
     }
     {
         std::lock_guard<std::mutex> guard(state.ring_lock);
@@ -538,11 +585,10 @@ void reset_state() {
     state.last_stop_function = nullptr;
     state.last_stop_line = 0;
     state.hook_function = nullptr;
-    state.hook_id = -1;
+    state.hook_positions = nullptr;
     state.hook_offset = -1;
     state.source_by_base.clear();
     forget_functions();
-    state.frame_lines.clear();
     debug_hook_view = DebugHookView{};
     debug_hook = hook;
 }
@@ -689,6 +735,7 @@ void debugger_shutdown() {
             std::lock_guard<std::mutex> guard(state.breakpoint_lock);
             state.breakpoints.clear();
             state.breakpoint_generation.fetch_add(1);
+            debug_hook_every_position.store(true);
         }
         state.info.clear();
         state.info_loaded.store(false);

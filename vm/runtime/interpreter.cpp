@@ -292,8 +292,15 @@ int run() {
     // line from the hook, so while the hook is armed it runs as written.
 op_debug_hook: {
     const uint32_t offset = static_cast<uint32_t>(at - debug_hook_view.code);
-    if (offset < debug_hook_view.length && debug_hook_view.keys[offset] == debug_hook_view.last_key)
-        goto* debug_resume[*at];
+    if (offset < debug_hook_view.length) {
+        const uint64_t key = debug_hook_view.keys[offset];
+        if (key == debug_hook_view.last_key) goto* debug_resume[*at];
+        if (!debug_hook_view.stops[offset] && !debug_hook_every_position.load(std::memory_order_relaxed)) {
+            debug_hook_view.last_key = key;
+            debug_hook_view.last_depth = vm.frame_count;
+            goto* debug_resume[*at];
+        }
+    }
     SYNC();
     frame->ip = at;
     if (debug_hook) debug_hook(frame);
