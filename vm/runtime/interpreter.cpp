@@ -291,7 +291,8 @@ int run() {
     // would jump from the body's end straight back into it, hiding the loop
     // line from the hook, so while the hook is armed it runs as written.
 op_debug_hook: {
-    const uint32_t offset = static_cast<uint32_t>(at - debug_hook_view.code);
+    // Not cut to 32 bits: another function's code may lie gigabytes away.
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(at) - reinterpret_cast<uintptr_t>(debug_hook_view.code);
     if (offset < debug_hook_view.length) {
         const uint64_t key = debug_hook_view.keys[offset];
         if (key == debug_hook_view.last_key) goto* debug_resume[*at];
