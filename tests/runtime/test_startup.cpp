@@ -82,8 +82,7 @@ TEST_F(StartupTest, LastNonDebugArgumentIsTheProgram) {
                   std::string::npos)
             << run.output;
         const bool debug_lines = run.output.find("VM: Starting KIVO VM in debug mode...\n"
-                                                 "VM: The debugger is not available in this build; running "
-                                                 "without it.\n") != std::string::npos;
+                                                 "VM: Connecting as CLIENT to pipe: ") != std::string::npos;
         EXPECT_EQ(debug_lines, c.debug) << run.output;
         // The program never loads here; the run still ends cleanly.
         EXPECT_NE(run.exit_code, 0);

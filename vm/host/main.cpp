@@ -5,6 +5,7 @@
 #include "core/subsystem.h"
 #include "core/version.h"
 #include "core/vm.h"
+#include "debugger/debugger.h"
 #include "host/subsystems.h"
 #include "platform/console.h"
 #include "runtime/boot_config.h"
@@ -107,12 +108,21 @@ int main(int argc, char** argv) {
     say("VM: Init OK\n");
     if (args.debug) {
         say("VM: Starting KIVO VM in debug mode...\n");
-        say("VM: The debugger is not available in this build; running without it.\n");
+        if (debugger_init()) {
+            say("VM: Debugger initialized successfully. Waiting for IDE commands...\n");
+            if (debugger_session_active() && debugger_run_state() == RUN_PAUSED)
+                say("VM: Waiting for initial IDE command...\n");
+        } else {
+            say("VM: Error initializing debugger. Continuing without debugging.\n");
+        }
+        if (debugger_session_active()) load_debug_info(args.program_path.c_str());
     }
 
     std::printf("VM: Launching VM with program %s\n", args.program_path.c_str());
     std::fflush(stdout);
+    if (args.debug) debugger_before_launch();
     const int result = LaunchVM(args.program_path.c_str());
+    if (args.debug) debugger_after_launch(result);
     free_vm();
     subsystems_shutdown();
 

@@ -3,6 +3,7 @@
 #include "board/board_subsystem.h"
 #include "board/mqtt/mqtt_module.h"
 #include "core/subsystem.h"
+#include "debugger/debugger.h"
 #include "game/game.h"
 #include "media/media.h"
 #include "sound/sound_subsystem.h"
@@ -16,4 +17,5 @@ void register_linked_subsystems() {
     register_subsystem(&sound_subsystem());
     register_subsystem(&mqtt_subsystem());
     register_subsystem(&board_subsystem());
+    register_subsystem(&debugger_subsystem());
 }

@@ -6,6 +6,7 @@
 #include "core/error.h"
 #include "core/memory.h"
 #include "core/native.h"
+#include "core/debug_hook.h"
 #include "core/opcodes.h"
 #include "runtime/quicken.h"
 
@@ -140,6 +141,9 @@ int run() {
 
     // Threaded dispatch: every handler ends in its own indirect jump.
     static void* dispatch[256];
+    // The debugger's table: every instruction through its hook first.
+    static void* debug_dispatch[256];
+    static void* debug_resume[256];
     static bool dispatch_ready = false;
     if (!dispatch_ready) {
         for (void*& target : dispatch) target = &&op_unknown;
@@ -150,8 +154,15 @@ int run() {
 #define KIVO_QUICK_TARGET(name, ...) dispatch[static_cast<int>(Quick::name)] = &&quick_##name;
         KIVO_QUICK_INSTRUCTIONS(KIVO_QUICK_TARGET)
 #undef KIVO_QUICK_TARGET
+        for (void*& target : debug_dispatch) target = &&op_debug_hook;
+        for (int i = 0; i < 256; ++i) debug_resume[i] = dispatch[i];
+        debug_resume[static_cast<int>(Quick::FOR_LES_LL)] = &&debug_for;
+        debug_resume[static_cast<int>(Quick::FOR_LEQ_LL)] = &&debug_for;
+        debug_resume[static_cast<int>(Quick::FOR_LES_LK)] = &&debug_for;
+        debug_resume[static_cast<int>(Quick::FOR_LEQ_LK)] = &&debug_for;
         dispatch_ready = true;
     }
+    void** table = debug_hook_armed.load(std::memory_order_relaxed) ? debug_dispatch : dispatch;
 
     // The loop keeps the frame's state in locals: instruction pointer, stack
     // top, slots and constants. vm.stack_top is only exact while something
@@ -168,7 +179,7 @@ int run() {
 #define NEXT()                 \
     do {                       \
         at = ip;               \
-        goto* dispatch[*ip++]; \
+        goto* table[*ip++];    \
     } while (0)
 #define SYNC()             \
     do {                   \
@@ -211,6 +222,7 @@ int run() {
             SYNC();                                                              \
             poll_events();                                                       \
             RELOAD();                                                            \
+            table = debug_hook_armed.load(std::memory_order_relaxed) ? debug_dispatch : dispatch; \
         }                                                                        \
     } while (0)
 // Only backward jumps and calls can make a program run on without end.
@@ -254,6 +266,38 @@ int run() {
     } while (0)
 
     NEXT();
+
+    // The hook sees the instruction before it runs. A rewritten for loop
+    // would jump from the body's end straight back into it, hiding the loop
+    // line from the hook, so while the hook is armed it runs as written.
+op_debug_hook: {
+    // Not cut to 32 bits: another function's code may lie gigabytes away.
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(at) - reinterpret_cast<uintptr_t>(debug_hook_view.code);
+    if (offset < debug_hook_view.length) {
+        const uint64_t key = debug_hook_view.keys[offset];
+        if (key == debug_hook_view.last_key) goto* debug_resume[*at];
+        if (!debug_hook_view.stops[offset] && !debug_hook_every_position.load(std::memory_order_relaxed)) {
+            debug_hook_view.last_key = key;
+            debug_hook_view.last_depth = vm.frame_count;
+            goto* debug_resume[*at];
+        }
+    }
+    SYNC();
+    frame->ip = at;
+    if (debug_hook) debug_hook(frame);
+    RELOAD();
+    table = debug_hook_armed.load(std::memory_order_relaxed) ? debug_dispatch : dispatch;
+    ip = at + 1;
+    goto* debug_resume[*at];
+}
+debug_for: {
+    const ForLoop* loop = vm.last_loop;
+    if (loop->at != at) loop = vm.last_loop = &frame->closure->function->chunk.loops[read16(ip)];
+    ip = loop->increment;
+    STEP();
+    POLL();
+    NEXT();
+}
 
 op_unknown:
     FATAL("Unknown Opcode encountered.");

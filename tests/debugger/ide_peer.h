@@ -1,0 +1,110 @@
+// Plays the IDE: serves the debugger socket, starts a real KivoVM on a
+// program compiled by KivoCompiler, and exchanges frames with it. Every wait
+// is bounded.
+#pragma once
+
+#include "platform/pipe.h"
+#include "../runtime/run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+using Files = std::map<std::string, std::string>;
+
+struct Frame {
+    int type = -1;   // -1: nothing arrived in time
+    std::string body;
+};
+
+class IdePeer {
+public:
+    // files: name to text; the first import root is main.kvo.
+    explicit IdePeer(const Files& files,
+                     std::vector<std::string> compile_extra = {}) {
+        char pattern[] = "/tmp/kivo-debugger-test-XXXXXX";
+        folder_ = mkdtemp(pattern);
+        for (const auto& [name, text] : files) std::ofstream(folder_ / name) << text;
+        std::vector<std::string> args = {KIVO_COMPILER_BINARY, "-i", "main.kvo", "-o", "main.kxr"};
+        args.insert(args.end(), compile_extra.begin(), compile_extra.end());
+        ProgramRun compiled = run_program(folder_.string(), args);
+        compiled_ = compiled.exit_code == 0;
+        compile_output_ = compiled.output;
+    }
+    ~IdePeer() {
+        conn_.close();
+        server_.close();
+        if (vm_.joinable()) vm_.join();
+        std::error_code ec;
+        fs::remove_all(folder_, ec);
+    }
+    const fs::path& folder() const { return folder_; }
+    bool compiled() const { return compiled_; }
+    const std::string& compile_output() const { return compile_output_; }
+
+    // Starts KivoVM --debug and takes its connection; false when it never came.
+    bool start(std::vector<std::string> env = {}, bool serve = true) {
+        socket_ = (folder_ / "dbg.sock").string();
+        if (serve && !server_.listen(socket_, kivo::PipeMode::Message, server_).ok()) return false;
+        env.push_back("KIVO_DEBUG_PIPE=" + socket_);
+        vm_ = std::thread([this, env] {
+            run_ = run_program(folder_.string(), {KIVO_VM_BINARY, "main.kxr", "--debug"}, env);
+            done_.store(true);
+        });
+        if (!serve) return true;
+        return server_.accept(conn_, 15000).ok();
+    }
+
+    void send(int type, const std::string& body = "") {
+        std::string frame(5, '\0');
+        frame[0] = static_cast<char>(type);
+        for (int i = 0; i < 4; ++i) frame[1 + i] = static_cast<char>((body.size() >> (8 * i)) & 0xFF);
+        frame += body;
+        ASSERT_TRUE(conn_.send(frame, 5000).ok());
+    }
+    void send_raw(const std::string& bytes) { ASSERT_TRUE(conn_.send(bytes, 5000).ok()); }
+
+    Frame next(int timeout_ms = 15000) {
+        Frame f;
+        std::string message;
+        if (!conn_.receive(message, timeout_ms).ok() || message.size() < 5) return f;
+        f.type = static_cast<unsigned char>(message[0]);
+        f.body = message.substr(5);
+        return f;
+    }
+    void close_connection() { conn_.close(); }
+
+    // Waits for KivoVM to end and gives its run.
+    const ProgramRun& finish() {
+        for (int i = 0; i < 1500 && !done_.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(done_.load()) << "KivoVM did not end";
+        // A VM left paused by a failed expectation runs on once the IDE goes.
+        conn_.close();
+        if (vm_.joinable()) vm_.join();
+        return run_;
+    }
+
+private:
+    fs::path folder_;
+    bool compiled_ = false;
+    std::string compile_output_;
+    std::string socket_;
+    kivo::PipeServer server_;
+    kivo::PipeConnection conn_;
+    std::thread vm_;
+    std::atomic<bool> done_{false};
+    ProgramRun run_;
+};
+
+inline std::string at(const std::string& file, int line) {
+    return "{\"file\":\"" + file + "\",\"line\":" + std::to_string(line) + "}";
+}

@@ -1,0 +1,259 @@
+// KivoVM under a scripted IDE: breakpoints, steps, the end of a session.
+#include "ide_peer.h"
+
+namespace {
+
+const Frame kReady{5, "{\"status\":\"ready\"}"};
+const std::string kNormal = "{\"reason\":\"normal\"}";
+
+// Line numbers matter below. The loop body has two lines: the code after a
+// loop counts as its last body line in the compiler's line table.
+const char* const kCalls =
+    "func f(x)\n"                    // 1
+    "  var y = x + 1;\n"             // 2
+    "  return y;\n"                  // 3
+    "end\n"                          // 4
+    "var t = 0;\n"                   // 5
+    "for (var i = 0; i < 3; i++)\n"  // 6
+    "  t = t + f(i);\n"              // 7
+    "  t = t + 0;\n"                 // 8
+    "end\n"                          // 9
+    "println(\"total \", t);\n";     // 10
+
+void expect_frame(const Frame& got, int type, const std::string& body) {
+    EXPECT_EQ(got.type, type) << got.body;
+    EXPECT_EQ(got.body, body);
+}
+
+std::string bp(const std::string& file, int line) { return at(file, line); }
+
+TEST(DebuggerSession, LoopBodyBreakpointIsHitOnEveryPassInEveryRunMode) {
+    struct Mode {
+        const char* name;
+        std::vector<std::string> compile;
+        std::vector<std::string> env;
+    };
+    const Mode modes[] = {{"fused and quickened", {}, {}},
+                          {"without superinstructions", {"--no-superinstr"}, {}},
+                          {"unquickened", {}, {"KIVO_NO_QUICKEN=1"}}};
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        IdePeer peer(Files{{"main.kvo", kCalls}}, mode.compile);
+        ASSERT_TRUE(peer.compiled()) << peer.compile_output();
+        ASSERT_TRUE(peer.start(mode.env));
+        Frame ready = peer.next();
+        expect_frame(ready, kReady.type, kReady.body);
+        peer.send(1, bp("main.kvo", 7));
+        peer.send(3);
+        for (int pass = 0; pass < 3; ++pass) {
+            expect_frame(peer.next(), 1, at("main.kvo", 7));
+            peer.send(3);
+        }
+        expect_frame(peer.next(), 4, kNormal);
+        const ProgramRun& run = peer.finish();
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_NE(run.output.find("total 6"), std::string::npos) << run.output;
+    }
+}
+
+TEST(DebuggerSession, StepsIntoOverAndOutOfCalls) {
+    IdePeer peer(Files{{"main.kvo", kCalls}});
+    ASSERT_TRUE(peer.compiled()) << peer.compile_output();
+    ASSERT_TRUE(peer.start());
+    expect_frame(peer.next(), kReady.type, kReady.body);
+    peer.send(1, bp("main.kvo", 7));
+    peer.send(3);
+    expect_frame(peer.next(), 1, at("main.kvo", 7));
+    peer.send(5);  // into f
+    expect_frame(peer.next(), 2, at("main.kvo", 2));
+    peer.send(4);  // over, inside f
+    expect_frame(peer.next(), 2, at("main.kvo", 3));
+    peer.send(6);  // out to the caller's line
+    expect_frame(peer.next(), 2, at("main.kvo", 7));
+    peer.send(4);  // over the rest of line 7
+    expect_frame(peer.next(), 2, at("main.kvo", 8));
+    peer.send(4);  // back to the loop line
+    expect_frame(peer.next(), 2, at("main.kvo", 6));
+    // The breakpoint removed, a step runs to the next line and continue to the end.
+    peer.send(2, bp("main.kvo", 7));
+    peer.send(3);
+    expect_frame(peer.next(), 4, kNormal);
+    EXPECT_EQ(peer.finish().exit_code, 0);
+}
+
+TEST(DebuggerSession, OneLineLoopIsHitOnce) {
+    IdePeer peer(Files{{"main.kvo", "var n = 0;\nwhile (n < 50) n = n + 1; end\nprintln(n);\n"}});
+    ASSERT_TRUE(peer.compiled()) << peer.compile_output();
+    ASSERT_TRUE(peer.start());
+    expect_frame(peer.next(), kReady.type, kReady.body);
+    peer.send(1, bp("main.kvo", 2));
+    peer.send(3);
+    expect_frame(peer.next(), 1, at("main.kvo", 2));
+    peer.send(3);
+    expect_frame(peer.next(), 4, kNormal);
+    EXPECT_NE(peer.finish().output.find("50"), std::string::npos);
+}
+
+TEST(DebuggerSession, SameNamedFunctionsOfTwoFilesKeepTheirOwnLines) {
+    // Both files have a class whose init and update stand on the same lines;
+    // the two inits are even the same code.
+    const std::string klass = "class %\n"
+                              "  def init()\n"
+                              "    this.v = 1;\n"
+                              "  end\n"
+                              "  def update()\n"
+                              "    return this.v@;\n"
+                              "  end\n"
+                              "end\n";
+    auto make = [&](const std::string& name, const std::string& extra) {
+        std::string text = klass;
+        text.replace(text.find('%'), 1, name);
+        text.replace(text.find('@'), 1, extra);
+        return text;
+    };
+    IdePeer peer(Files{{"main.kvo", "import \"b\"\n" + make("A", "") +      // A: lines 2-9
+                                        "var a = A();\n"                          // 10
+                                        "println(a.update() + other());\n"},     // 11
+                       {"b.kvo", "// twin\n" + make("B", " + 1") +              // B: lines 2-9
+                                     "func other()\n"                             // 10
+                                     "  var b = B();\n"                           // 11
+                                     "  return b.update();\n"                     // 12
+                                     "end\n"}});
+    ASSERT_TRUE(peer.compiled()) << peer.compile_output();
+    ASSERT_TRUE(peer.start());
+    expect_frame(peer.next(), kReady.type, kReady.body);
+    peer.send(1, bp("main.kvo", 4));
+    peer.send(1, bp("main.kvo", 7));
+    peer.send(1, bp("C:\\\\proj\\\\b.kvo", 4));
+    peer.send(3);
+    expect_frame(peer.next(), 1, at("main.kvo", 4));
+    peer.send(3);
+    expect_frame(peer.next(), 1, at("main.kvo", 7));
+    peer.send(3);
+    expect_frame(peer.next(), 1, at("b.kvo", 4));
+    peer.send(6);  // out of B's init into other()
+    expect_frame(peer.next(), 2, at("b.kvo", 12));  // the call ends line 11
+    peer.send(3);
+    expect_frame(peer.next(), 4, kNormal);
+    EXPECT_NE(peer.finish().output.find("3"), std::string::npos);
+}
+
+TEST(DebuggerSession, RuntimeErrorEndsWithErrorReason) {
+    IdePeer peer(Files{{"main.kvo", "var a = 1;\nprintln(a + nothing);\n"}});
+    ASSERT_TRUE(peer.compiled()) << peer.compile_output();
+    ASSERT_TRUE(peer.start());
+    expect_frame(peer.next(), kReady.type, kReady.body);
+    peer.send(3);
+    expect_frame(peer.next(), 4, "{\"reason\":\"error\"}");
+    peer.finish();
+}
+
+TEST(DebuggerSession, EndDebuggingLetsTheProgramRunWithoutEvents) {
+    IdePeer peer(Files{{"main.kvo", kCalls}});
+    ASSERT_TRUE(peer.compiled()) << peer.compile_output();
+    ASSERT_TRUE(peer.start());
+    expect_frame(peer.next(), kReady.type, kReady.body);
+    peer.send(1, bp("main.kvo", 7));
+    peer.send(3);
+    expect_frame(peer.next(), 1, at("main.kvo", 7));
+    peer.send(9);
+    peer.send(3);  // received, never executed
+    const ProgramRun& run = peer.finish();
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_NE(run.output.find("total 6"), std::string::npos);
+    EXPECT_EQ(peer.next(300).type, -1);
+}
+
+TEST(DebuggerSession, IdeClosingWhilePausedEndsTheSession) {
+    for (bool before_load : {true, false}) {
+        SCOPED_TRACE(before_load ? "in the first wait" : "at a breakpoint");
+        IdePeer peer(Files{{"main.kvo", kCalls}});
+        ASSERT_TRUE(peer.compiled()) << peer.compile_output();
+        ASSERT_TRUE(peer.start());
+        expect_frame(peer.next(), kReady.type, kReady.body);
+        if (!before_load) {
+            peer.send(1, bp("main.kvo", 7));
+            peer.send(3);
+            expect_frame(peer.next(), 1, at("main.kvo", 7));
+        }
+        peer.close_connection();
+        const ProgramRun& run = peer.finish();
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_NE(run.output.find("VM: The IDE closed the debugger pipe"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("total 6"), std::string::npos);
+    }
+}
+
+TEST(DebuggerSession, VariableRequestsAnsweredPausedAndRunning) {
+    // A long loop keeps the program running after continue.
+    IdePeer peer(Files{{"main.kvo", "var s = 0;\nfor (var i = 0; i < 1000000; i++)\n  s = s + 1;\nend\nprintln(s);\n"}});
+    ASSERT_TRUE(peer.compiled()) << peer.compile_output();
+    ASSERT_TRUE(peer.start());
+    expect_frame(peer.next(), kReady.type, kReady.body);
+    peer.send(7, "{\"request_id\":4,\"expression\":\"s\",\"path\":[{\"id\":\"s\"}]}");
+    expect_frame(peer.next(), 7,
+                 "{\"request_id\":4,\"s\":{\"value\":\"base variable 's' not found\",\"type\":\"variable_not_found\","
+                 "\"scope\":\"unknown\"}}");
+    peer.send(8);
+    expect_frame(peer.next(), 8,
+                 "{\"error\":{\"value\":\"missing page request parameters for path pagination\",\"type\":\"error\"}}");
+    peer.send(3);
+    peer.send(7, "{\"request_id\":5,\"expression\":\"s\",\"path\":[{\"id\":\"s\"}]}");
+    peer.send(1, bp("main.kvo", 99));  // behind the request: must not wait for a pause
+    Frame reply = peer.next();
+    EXPECT_EQ(reply.type, 7);
+    EXPECT_NE(reply.body.find("\"request_id\":5,\"error\":"), std::string::npos) << reply.body;
+    EXPECT_NE(reply.body.find("running"), std::string::npos) << reply.body;
+    expect_frame(peer.next(), 4, kNormal);
+    peer.finish();
+}
+
+TEST(DebuggerSession, MissingOrDamagedDebugFileRunsWithoutPauses) {
+    for (const char* damage : {"", "{ \"header\": { \"format\": \"KXRDEBUG\" }, \"sources\": [],"
+                                   " \"functions\": [ { \"id\": 1, \"name\": \"f\", \"mappings\": "
+                                   "[ { \"offset\": 4000000000, \"line\": 1, \"fileIndex\": 0 } ] } ] }"}) {
+        IdePeer peer(Files{{"main.kvo", kCalls}});
+        ASSERT_TRUE(peer.compiled()) << peer.compile_output();
+        if (*damage)
+            std::ofstream(peer.folder() / "main.kxd") << damage;
+        else
+            fs::remove(peer.folder() / "main.kxd");
+        ASSERT_TRUE(peer.start());
+        expect_frame(peer.next(), kReady.type, kReady.body);
+        peer.send(1, bp("main.kvo", 7));
+        peer.send(3);
+        expect_frame(peer.next(), 4, kNormal);
+        const ProgramRun& run = peer.finish();
+        EXPECT_NE(run.output.find("VM: Failed to load JSON debug file"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("total 6"), std::string::npos);
+    }
+}
+
+TEST(DebuggerSession, StaleDebugFileIsReported) {
+    IdePeer peer(Files{{"main.kvo", kCalls}});
+    ASSERT_TRUE(peer.compiled()) << peer.compile_output();
+    std::string text;
+    {
+        std::ifstream in(peer.folder() / "main.kxd");
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const size_t stamp = text.find("\"timestamp\": ") + 13;
+    text.replace(stamp, text.find(' ', stamp) - stamp, "1000");
+    std::ofstream(peer.folder() / "main.kxd") << text;
+    ASSERT_TRUE(peer.start());
+    expect_frame(peer.next(), kReady.type, kReady.body);
+    peer.send(3);
+    expect_frame(peer.next(), 4, kNormal);
+    EXPECT_NE(peer.finish().output.find("stale"), std::string::npos);
+}
+
+TEST(DebuggerSession, NoIdeListeningRunsWithoutDebugging) {
+    IdePeer peer(Files{{"main.kvo", kCalls}});
+    ASSERT_TRUE(peer.compiled()) << peer.compile_output();
+    ASSERT_TRUE(peer.start({}, false));
+    const ProgramRun& run = peer.finish();
+    EXPECT_NE(run.output.find("VM: Error initializing debugger. Continuing without debugging."), std::string::npos);
+    EXPECT_NE(run.output.find("total 6"), std::string::npos);
+}
+
+}  // namespace
