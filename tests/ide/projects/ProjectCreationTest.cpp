@@ -61,7 +61,7 @@ TEST_F(ProjectCreation, ValidationStopsAtTheFirstFailingCheck) {
     EXPECT_EQ(error, "Write a name for the project.");
     creator->Name = "3d";
     creator->ValidateNewProject(error, toCreate);
-    EXPECT_TRUE(error.startsWith("The project name has to start with a letter")) << error;
+    EXPECT_TRUE(error.startsWith("The project name has to start with a letter")) << error.toStdString();
     creator->Name = "Game";
     creator->ValidateNewProject(error, toCreate);
     EXPECT_EQ(error, "Choose the directory of the project (Browse).");
@@ -182,13 +182,13 @@ TEST_F(ProjectCreation, QuietCreationReturnsErrorsAndRestoresTheFlags) {
     creator->License = "MIT";
     QString error;
     EXPECT_FALSE(creator->CreateProjectQuietly("9lives", "", error));
-    EXPECT_TRUE(error.startsWith("The project name has to start")) << error;
+    EXPECT_TRUE(error.startsWith("The project name has to start")) << error.toStdString();
 
     QString folder;
     creator->CheckNewProject("Quiet", error, folder);
     EXPECT_EQ(error, "");
     EXPECT_EQ(folder, projectPath("Quiet"));
-    ASSERT_TRUE(creator->CreateProjectQuietly("Quiet", "About", error)) << error;
+    ASSERT_TRUE(creator->CreateProjectQuietly("Quiet", "About", error)) << error.toStdString();
     EXPECT_FALSE(QFileInfo::exists(projectPath("Quiet/.git")));
     EXPECT_FALSE(QFileInfo::exists(projectPath("Quiet/LICENSE")));
     EXPECT_TRUE(creator->ReadmeFlag && creator->GitFlag);
@@ -196,7 +196,7 @@ TEST_F(ProjectCreation, QuietCreationReturnsErrorsAndRestoresTheFlags) {
     EXPECT_EQ(creator->Name, "");
     EXPECT_EQ(creator->Description, "");
     EXPECT_FALSE(creator->CreateProjectQuietly("Quiet", "", error));
-    EXPECT_TRUE(error.contains("already exists and is not empty")) << error;
+    EXPECT_TRUE(error.contains("already exists and is not empty")) << error.toStdString();
 }
 
 TEST_F(ProjectCreation, AnExampleIsCopiedWithoutItsBuildAndRenamed) {
@@ -237,13 +237,13 @@ TEST_F(ProjectCreation, ABrokenExampleStopsWithItsMessage) {
     EXPECT_FALSE(creator->CreateFromExample("Copy", projectPath("Copy"), ""));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains("CRITICAL ERROR: Original project file not found \"" + projectPath("Copy/Bare.kpr")))
-        << messages[0];
+        << messages[0].toStdString();
 
     WriteFile(example + "/Bare.kpr", "not json");
     messages.clear();
     EXPECT_FALSE(creator->CreateFromExample("Other", projectPath("Other"), ""));
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].contains("An error occurred while modifying the .kpr project file:\n")) << messages[0];
+    EXPECT_TRUE(messages[0].contains("An error occurred while modifying the .kpr project file:\n")) << messages[0].toStdString();
 
     // A name that is no file name cannot lead the rename out of the folder.
     messages.clear();

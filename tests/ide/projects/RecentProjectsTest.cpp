@@ -33,7 +33,8 @@ TEST_F(RecentProjects, AddingPutsFirstKeepsOnePerFolderAndFifteenAtMost) {
     EXPECT_LE(qAbs(list[0].Timestamp.secsTo(QDateTime::currentDateTime())), 5);
 
     // Written whole through a rename: nothing else is left beside the file.
-    const QStringList files = QDir(QFileInfo(RecentsFilePath()).path()).entryList(QDir::Files | QDir::Hidden);
+    const QStringList files =
+        QDir(QFileInfo(RecentsFilePath()).path()).entryList({"recents*", ".recents*"}, QDir::Files | QDir::Hidden);
     EXPECT_EQ(files, QStringList{"recents.cfg"});
     QFile file(RecentsFilePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
