@@ -192,19 +192,19 @@ bool passes(const ArgRule& r, double* x) {
     return false;
 }
 
-template <const PostedNative& spec>
+template <const PostedNative& native>
 Value posted_native(int argc, Value* args) {
     EngineLock lock;
-    if (argc < spec.min_args || argc > spec.max_args) return kArgCount;
+    if (argc < native.min_args || argc > native.max_args) return kArgCount;
     double n[6] = {0, 0, 0, 0, 0, 0};
     for (int i = 0; i < argc; ++i) {
         if (!is_number(args[i + 1])) return kType;
-        n[i] = spec.args[i].rule == Rule::Hertz ? as_number(args[i + 1]) : std::trunc(as_number(args[i + 1]));
+        n[i] = native.args[i].rule == Rule::Hertz ? as_number(args[i + 1]) : std::trunc(as_number(args[i + 1]));
     }
     for (int i = 0; i < argc; ++i)
-        if (!passes(spec.args[i], &n[i])) return kRange;
+        if (!passes(native.args[i], &n[i])) return kRange;
     AudioCommand c{};
-    spec.build(n, &c);
+    native.build(n, &c);
     return make_bool(g.engine.post_command(c) == POST_QUEUED);
 }
 
