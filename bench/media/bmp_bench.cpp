@@ -3,6 +3,8 @@
 //   bmp1024 MS ms, bmp1024.sdl MS ms, bmp1024/sdl RATIO ratio (below 1: ours is faster).
 #include "media/bmp_reader.h"
 
+#include "bmp24.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -20,21 +22,7 @@ constexpr int kSide = 1024;
 std::string file_path;
 
 void write_file(const std::string& path) {
-    const uint32_t pitch = kSide * 3, image = pitch * kSide;
-    std::vector<uint8_t> bytes(54 + image);
-    auto u32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    };
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    u32(2, 54 + image);
-    u32(10, 54);
-    u32(14, 40);
-    u32(18, kSide);
-    u32(22, kSide);
-    bytes[26] = 1;
-    bytes[28] = 24;
-    u32(34, image);
+    std::vector<uint8_t> bytes = bmp24_file(kSide, kSide, nullptr);
     uint32_t seed = 12345;
     for (size_t i = 54; i < bytes.size(); ++i) {
         seed = seed * 1103515245 + 12345;

@@ -5,6 +5,7 @@
 //   sprites1k MS ms, sprites1k.sdl MS ms, sprites1k/sdl RATIO ratio, and the same for 10k.
 // The renderer is SDL's software renderer on the dummy video driver unless
 // SDL_VIDEODRIVER says otherwise.
+#include "bmp24.h"
 #include "core/subsystem.h"
 #include "core/vm.h"
 #include "game/game.h"
@@ -39,21 +40,8 @@ constexpr int kFrameSide = 16, kSheetFrames = 4;
 
 void write_sheet(const std::string& folder) {
     const int w = kFrameSide, h = kFrameSide * kSheetFrames;
-    const uint32_t pitch = (w * 3 + 3) & ~3u, image = pitch * h;
-    std::vector<uint8_t> bytes(54 + image);
-    auto u32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    };
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    u32(2, 54 + image);
-    u32(10, 54);
-    u32(14, 40);
-    u32(18, w);
-    u32(22, h);
-    bytes[26] = 1;
-    bytes[28] = 24;
-    u32(34, image);
+    uint32_t pitch = 0;
+    std::vector<uint8_t> bytes = bmp24_file(w, h, &pitch);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             uint8_t* p = &bytes[54 + y * pitch + x * 3];
