@@ -614,6 +614,9 @@ bool CompileMusicBytes(const QByteArray& utf8, QByteArray& output, QString& erro
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }
+    // A parser's message can quote the text it stopped at, line breaks and all:
+    // the caller shows one line.
+    error.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     return false;
 }
 
