@@ -5,6 +5,7 @@
 
 #include "core/object.h"
 #include "game/sprite_metadata.h"
+#include "physics/physics_world.h"
 
 #include <cstdint>
 
@@ -33,7 +34,7 @@ struct SpriteBody {
     float stepGravity;
 };
 
-enum SpriteBodyType : uint32_t { BODY_VISUAL = 0, BODY_DYNAMIC = 1, BODY_STATIC = 2, BODY_KINEMATIC = 3 };
+// bodyType holds one of the engine's BodyType values (VISUAL, DYNAMIC, STATIC, KINEMATIC).
 enum SpriteCollider : int32_t { COLLIDER_RECTANGLE = 1, COLLIDER_CIRCLE = 2 };
 
 struct SpriteData {
