@@ -1,7 +1,8 @@
 // GridMap.dMap on a 1024 x 1024 open map and on a maze of the same size,
 // called as the interpreter calls natives, against a plain C++ breadth-first
-// fill over a byte array in the same run (both allocate their result and
-// queue on every call, and must agree cell for cell). Ends with the figures:
+// fill over a byte array in the same run (which keeps its buffers, while
+// dMap makes a new map each call); the two must agree cell for cell. Ends
+// with the figures:
 //   dmap.open MS ms, dmap.open.bfs MS ms, dmap.open/bfs RATIO ratio,
 //   and the same for dmap.maze (time per call, below 1: ours is faster).
 #include "../native_call.h"
@@ -19,7 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -54,32 +54,38 @@ void carve_maze(uint8_t* cells) {
     }
 }
 
-// The plain fill: distances from every target through cells that are not walls.
-std::unique_ptr<uint8_t[]> plain_bfs(const uint8_t* cells) {
-    const uint32_t n = static_cast<uint32_t>(kSide) * kSide;
-    std::unique_ptr<uint8_t[]> dist(new uint8_t[n]);
-    std::unique_ptr<uint32_t[]> queue(new uint32_t[n]);
-    uint32_t tail = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        dist[i] = cells[i] == kTarget ? 0 : 255;
-        if (cells[i] == kTarget) queue[tail++] = i;
+// The plain fill: distances from every target through cells that are not
+// walls, into buffers it keeps from call to call (no allocation is timed on
+// this side, so the VM's own allocations count against it).
+struct PlainFill {
+    std::vector<uint8_t> dist = std::vector<uint8_t>(static_cast<size_t>(kSide) * kSide);
+    std::vector<uint32_t> queue = std::vector<uint32_t>(static_cast<size_t>(kSide) * kSide);
+
+    void run(const uint8_t* cells) {
+        const uint32_t n = static_cast<uint32_t>(kSide) * kSide;
+        uint8_t* d = dist.data();
+        uint32_t* q = queue.data();
+        uint32_t tail = 0;
+        for (uint32_t i = 0; i < n; ++i) {
+            d[i] = cells[i] == kTarget ? 0 : 255;
+            if (cells[i] == kTarget) q[tail++] = i;
+        }
+        for (uint32_t head = 0; head < tail; ++head) {
+            const uint32_t i = q[head], x = i % kSide, y = i / kSide;
+            const uint8_t next = d[i] >= 253 ? 254 : static_cast<uint8_t>(d[i] + 1);
+            auto visit = [&](uint32_t j) {
+                if (d[j] == 255 && cells[j] != kWall) {
+                    d[j] = next;
+                    q[tail++] = j;
+                }
+            };
+            if (x + 1 < kSide) visit(i + 1);
+            if (x > 0) visit(i - 1);
+            if (y + 1 < kSide) visit(i + kSide);
+            if (y > 0) visit(i - kSide);
+        }
     }
-    for (uint32_t head = 0; head < tail; ++head) {
-        const uint32_t i = queue[head], x = i % kSide, y = i / kSide;
-        const uint8_t d = dist[i] >= 253 ? 254 : static_cast<uint8_t>(dist[i] + 1);
-        auto visit = [&](uint32_t j) {
-            if (dist[j] == 255 && cells[j] != kWall) {
-                dist[j] = d;
-                queue[tail++] = j;
-            }
-        };
-        if (x + 1 < kSide) visit(i + 1);
-        if (x > 0) visit(i - 1);
-        if (y + 1 < kSide) visit(i + kSide);
-        if (y > 0) visit(i - kSide);
-    }
-    return dist;
-}
+};
 
 double seconds_since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
@@ -95,8 +101,9 @@ bool measure(const char* name, Value map, int rounds) {
     Table* members = &as<ObjAbstract>(map)->members;
     const GridMapData* g = grid_map_data(map);
     Value ours = call(members, map, "dMap", {make_int(kTarget)});
-    std::unique_ptr<uint8_t[]> theirs = plain_bfs(g->cells);
-    if (!is_grid_map(ours) || std::memcmp(grid_map_data(ours)->cells, theirs.get(), g->cellCount) != 0) {
+    PlainFill plain;
+    plain.run(g->cells);
+    if (!is_grid_map(ours) || std::memcmp(grid_map_data(ours)->cells, plain.dist.data(), g->cellCount) != 0) {
         std::fprintf(stderr, "%s: dMap and the plain fill disagree\n", name);
         return false;
     }
@@ -106,7 +113,7 @@ bool measure(const char* name, Value map, int rounds) {
         ours = call(members, map, "dMap", {make_int(kTarget)});
         vm_times.push_back(seconds_since(t));
         t = std::chrono::steady_clock::now();
-        theirs = plain_bfs(g->cells);
+        plain.run(g->cells);
         bfs_times.push_back(seconds_since(t));
     }
     const double vm_ms = median(vm_times) * 1000.0, bfs_ms = median(bfs_times) * 1000.0;
