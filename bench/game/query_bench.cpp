@@ -4,7 +4,7 @@
 // dMap makes a new map each call); the two must agree cell for cell. Ends
 // with the figures:
 //   dmap.open MS ms, dmap.open.bfs MS ms, dmap.open/bfs RATIO ratio,
-//   and the same for dmap.maze (time per call, below 1: ours is faster).
+//   and the same for dmap.maze (best time per call, below 1: ours is faster).
 #include "../native_call.h"
 #include "core/memory.h"
 #include "core/native.h"
@@ -91,10 +91,9 @@ double seconds_since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+// The best of the rounds: on a machine shared with builds, the other rounds
+// measure the neighbours.
+double best(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 // Returns false when the two sides disagree.
 bool measure(const char* name, Value map, int rounds) {
@@ -116,7 +115,7 @@ bool measure(const char* name, Value map, int rounds) {
         plain.run(g->cells);
         bfs_times.push_back(seconds_since(t));
     }
-    const double vm_ms = median(vm_times) * 1000.0, bfs_ms = median(bfs_times) * 1000.0;
+    const double vm_ms = best(vm_times) * 1000.0, bfs_ms = best(bfs_times) * 1000.0;
     std::printf("%s %.3f ms\n", name, vm_ms);
     std::printf("%s.bfs %.3f ms\n", name, bfs_ms);
     std::printf("%s/bfs %.3f ratio\n", name, vm_ms / bfs_ms);
