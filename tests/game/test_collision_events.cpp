@@ -146,4 +146,22 @@ TEST_F(CollisionEvents, ARecordKeepsItsSpritesAliveAndTheSceneStaysConsistentWhe
     EXPECT_NEAR(data(hits[0].other)->x, 109.0f, 5.0f);
 }
 
+TEST_F(CollisionEvents, APairReportedTwiceInOneStepBeginsOnce) {
+    ObjAbstract* a = add(0, 0, BODY_DYNAMIC);
+    ObjAbstract* b = add(9, 0, BODY_DYNAMIC);
+    on_collision(a, closure(5));
+    steps(1);
+    ASSERT_EQ(dispatch_all().size(), 1u);
+    // As after a bullet's impact that the contact search found again.
+    PhysicsWorld* w = scene.world;
+    ASSERT_GE(w->contactCount, 1);
+    w->contacts[1] = w->contacts[0];
+    w->contacts[1].kind = CONTACT_CCD;
+    w->contactCount = 2;
+    w->pairKeyCount = 0;
+    emit_collision_events(w);
+    EXPECT_EQ(dispatch_all().size(), 1u);
+    EXPECT_NE(body_of(b), nullptr);
+}
+
 }  // namespace

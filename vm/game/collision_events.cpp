@@ -5,6 +5,9 @@
 #include "physics/pair_keys.h"
 #include "runtime/interpreter.h"
 
+#include <algorithm>
+#include <vector>
+
 CollisionInfo collision_pool[kCollisionPoolSize];
 
 namespace {
@@ -40,13 +43,19 @@ void queue_event(ObjAbstract* self, ObjAbstract* other, float impulse, float nx,
 void emit_collision_events(PhysicsWorld* w) {
     const int64_t count = world_collect_pair_keys(w);
     if (count < 0) return;
+    // A bullet's impact and the search can both report one pair in a step:
+    // it still begins to touch once.
+    std::vector<uint32_t> begun;
     for (uint32_t i = 0; i < w->contactCount; i++) {
         const ContactRecord& c = w->contacts[i];
         if (c.kind & CONTACT_SENSOR) continue;
         PhysicsBody* a = world_body(w, {c.slotA, c.generationA});
         PhysicsBody* b = world_body(w, {c.slotB, c.generationB});
         if (!a || !b || !a->userData || !b->userData) continue;
-        if (world_pair_was_touching(w, pair_key(c.slotA, c.slotB))) continue;
+        const uint32_t key = pair_key(c.slotA, c.slotB);
+        if (world_pair_was_touching(w, key)) continue;
+        if (std::find(begun.begin(), begun.end(), key) != begun.end()) continue;
+        begun.push_back(key);
         const float impulse = c.normalImpulse0 + (c.pointCount == 2 ? c.normalImpulse1 : 0.0f);
         auto* sa = static_cast<ObjAbstract*>(a->userData);
         auto* sb = static_cast<ObjAbstract*>(b->userData);
@@ -60,7 +69,6 @@ bool dispatch_collision_event(const VmEvent& event) {
     if (event.word1 >= static_cast<uint64_t>(kCollisionPoolSize)) return false;
     CollisionInfo& info = collision_pool[event.word1];
     if (!info.inUse) return false;
-    bool started = false;
     if (info.self && info.other) {
         const SpriteData* s = static_cast<const SpriteData*>(info.self->data);
         if (s && s->active && is_callback(s->collisionCallback)) {
@@ -73,7 +81,7 @@ bool dispatch_collision_event(const VmEvent& event) {
         }
     }
     release(info);
-    return started;
+    return false;
 }
 
 void mark_collision_roots() {
