@@ -64,6 +64,18 @@ def differ(what, expected, actual):
                          % (expected[-40:], actual[-40:]))
 
 
+def case_environment(case):
+    """The NAME=VALUE lines of the case's env.txt (such as a fixed frame
+    time), or nothing."""
+    text = read_optional(os.path.join(case, "env.txt"))
+    pairs = {}
+    for line in (text or b"").decode("utf-8").splitlines():
+        name, sep, value = line.strip().partition("=")
+        if sep and name:
+            pairs[name] = value
+    return pairs
+
+
 def read_optional(path):
     if not os.path.exists(path):
         return None
@@ -158,6 +170,7 @@ def compile_and_run(args, case, name, program, source_folder,
     # A simulator block of the run's own: cases running side by side (and
     # the user's own programs) never share one.
     env["KIVO_SIM_MEMORY"] = "/" + os.path.basename(folder)
+    env.update(case_environment(case))
     try:
         # The program folder holds boot.cfg and the flash: files; give each
         # run its own.
