@@ -23,6 +23,17 @@ void scene_free_world(SceneData* scene) {
     scene->world = nullptr;
 }
 
-void scene_gravity_changed(SceneData*, float) {}
+namespace {
 
-void scene_sleeping_changed(SceneData*, bool) {}
+void hand_world_settings(SceneData* scene) {
+    world_wake_all(scene->world);
+    scene->world->gravityX = 0;
+    scene->world->gravityY = scene->gravity;
+    scene->world->sleepingOn = scene->world->sleepingWas = scene->sleeping;
+}
+
+}  // namespace
+
+void scene_gravity_changed(SceneData* scene, float) { hand_world_settings(scene); }
+
+void scene_sleeping_changed(SceneData* scene, bool) { hand_world_settings(scene); }
