@@ -42,7 +42,11 @@ constexpr uint16_t kSceneMaxSprites = 65535;
 constexpr int kSceneMaxSteps = 4;
 
 // The record of a scene value, or null for anything else.
-SceneData* scene_of(Value value);
+inline SceneData* scene_of(Value value) {
+    if (!is_obj_kind(ObjType::Abstract, value)) return nullptr;
+    ObjAbstract* a = as<ObjAbstract>(value);
+    return a->subkind == AbstractKind::Scene ? static_cast<SceneData*>(a->data) : nullptr;
+}
 // The record of the i-th sprite of the list (i < spriteCount).
 inline SpriteData* scene_sprite(const SceneData* scene, uint16_t i) {
     return static_cast<SpriteData*>(scene->sprites[i]->data);
@@ -54,6 +58,9 @@ ObjAbstract* new_scene_object();
 // The work of Scene.update: fixed physics steps, camera follow, bounds and the
 // cull rectangle, with the frame time of the frame clock.
 void scene_advance(SceneData* scene);
+// The physics step scene_advance runs (scene_world_step); tests put their own
+// here to watch the steps.
+extern void (*scene_step_fn)(SceneData* scene, bool firstStep, float dt);
 
 ObjModule* register_scene_module();
 void trace_scene(ObjAbstract* object);

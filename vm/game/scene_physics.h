@@ -19,9 +19,10 @@ void scene_world_step(SceneData* scene, bool firstStep, float dt);
 void scene_remove_sprite_body(SceneData* scene, SpriteData* sprite);
 // Frees the scene's world and its arrays, if any; world becomes null.
 void scene_free_world(SceneData* scene);
-// Called after Scene.gravity was written (scene->gravity holds the new value).
+// Scene.gravity was given a new value (held in scene->gravity) while the
+// scene has a world: wakes the bodies and hands the world gravity and sleeping.
 void scene_gravity_changed(SceneData* scene, float oldGravity);
-// Called after Scene.sleeping was written (scene->sleeping holds the new value).
+// Scene.sleeping was switched off while the scene has a world: the same.
 void scene_sleeping_changed(SceneData* scene, bool wasSleeping);
 
 // The scene's world, made with the engine's defaults when there is none.
