@@ -64,18 +64,6 @@ def differ(what, expected, actual):
                          % (expected[-40:], actual[-40:]))
 
 
-def case_environment(case):
-    """The NAME=VALUE lines of the case's env.txt (such as a fixed frame
-    time), or nothing."""
-    text = read_optional(os.path.join(case, "env.txt"))
-    pairs = {}
-    for line in (text or b"").decode("utf-8").splitlines():
-        name, sep, value = line.strip().partition("=")
-        if sep and name:
-            pairs[name] = value
-    return pairs
-
-
 def read_optional(path):
     if not os.path.exists(path):
         return None
@@ -166,11 +154,17 @@ def compile_and_run(args, case, name, program, source_folder,
     env = dict(os.environ)
     env.setdefault("SDL_VIDEODRIVER", "dummy")
     env.setdefault("SDL_AUDIODRIVER", "dummy")
+    env_file = os.path.join(case, "env.txt")
+    if os.path.exists(env_file):
+        with open(env_file, encoding="utf-8") as f:
+            for line in f:
+                key, sep, value = line.strip().partition("=")
+                if sep and key:
+                    env[key] = value
     folder = tempfile.mkdtemp(prefix="kivo-case-")
     # A simulator block of the run's own: cases running side by side (and
     # the user's own programs) never share one.
     env["KIVO_SIM_MEMORY"] = "/" + os.path.basename(folder)
-    env.update(case_environment(case))
     try:
         # The program folder holds boot.cfg and the flash: files; give each
         # run its own.
