@@ -97,14 +97,8 @@ protected:
     // frame is read and dropped again.
     std::vector<Hit> dispatch_all() {
         std::vector<Hit> hits;
-        for (;;) {
-            VmEvent event;
-            {
-                std::lock_guard<std::mutex> guard(event_ring.lock);
-                if (event_ring.head == event_ring.tail) break;
-                event = event_ring.slots[event_ring.tail];
-                event_ring.tail = (event_ring.tail + 1) % kEventRingSize;
-            }
+        VmEvent event;
+        while (take_event(&event)) {
             EXPECT_EQ(event.type, EVENT_COLLISION);
             Value* top = vm.stack_top;
             const int frames = vm.frame_count;

@@ -115,6 +115,16 @@ protected:
         std::string out;
     };
 
+    // Takes the next event off the ring, as the interpreter's dispatch does;
+    // false when the ring is empty.
+    static bool take_event(VmEvent* event) {
+        std::lock_guard<std::mutex> guard(event_ring.lock);
+        if (event_ring.head == event_ring.tail) return false;
+        *event = event_ring.slots[event_ring.tail];
+        event_ring.tail = (event_ring.tail + 1) % kEventRingSize;
+        return true;
+    }
+
     std::string root_;
     std::string folder_;  // the flash unit
     ObjModule* display_ = nullptr;
