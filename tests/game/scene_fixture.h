@@ -93,23 +93,13 @@ protected:
         ObjAbstract* other;
         double impulse, nx, ny;
     };
-    // Takes every event off the ring and dispatches it; a started callback's
-    // frame is read and dropped again.
+    // The collision callbacks the events in the ring start, in order.
     std::vector<Hit> dispatch_all() {
         std::vector<Hit> hits;
-        VmEvent event;
-        while (take_event(&event)) {
-            EXPECT_EQ(event.type, EVENT_COLLISION);
-            Value* top = vm.stack_top;
-            const int frames = vm.frame_count;
-            if (subsystems_dispatch(event)) {
-                EXPECT_EQ(vm.stack_top, top + 6);  // the callee and five arguments
-                hits.push_back({as<ObjAbstract>(top[1]), as<ObjAbstract>(top[2]), as_float(top[3]),
-                                as_float(top[4]), as_float(top[5])});
-                vm.frame_count = frames;
-                vm.stack_top = top;
-            }
-        }
+        dispatch_events(EVENT_COLLISION, 5, [&](const Value* args) {
+            hits.push_back({as<ObjAbstract>(args[0]), as<ObjAbstract>(args[1]), as_float(args[2]),
+                            as_float(args[3]), as_float(args[4])});
+        });
         return hits;
     }
     static int records_in_use() {

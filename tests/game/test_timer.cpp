@@ -45,23 +45,11 @@ protected:
         media_test::fake_us += ms * 1000;
         queue_.run_due();
     }
-    // Takes every event off the ring and dispatches it as the interpreter
-    // would; a started callback's frame is read and dropped again.
     std::vector<Fired> dispatch_all() {
         std::vector<Fired> fired;
-        VmEvent event;
-        while (take_event(&event)) {
-            EXPECT_EQ(event.type, EVENT_TIMER);
-            Value* top = vm.stack_top;
-            const int frames = vm.frame_count;
-            if (dispatch_timer_event(event)) {
-                EXPECT_EQ(vm.frame_count, frames + 1);
-                EXPECT_EQ(vm.stack_top, top + 4);  // the callee and three arguments
-                fired.push_back({as_int(top[1]), as_bool(top[2]), as_int(top[3])});
-                vm.frame_count = frames;
-                vm.stack_top = top;
-            }
-        }
+        dispatch_events(EVENT_TIMER, 3, [&](const Value* args) {
+            fired.push_back({as_int(args[0]), as_bool(args[1]), as_int(args[2])});
+        });
         return fired;
     }
     int live_slots() {
