@@ -6,7 +6,6 @@
 #include "physics/pair_keys.h"
 #include "physics/world_step.h"
 
-#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -22,7 +21,7 @@ struct Vec {
 };
 
 Vec rotate(float angle, float x, float y) {
-    if (angle == 0.0f) return {x, y};
+    if (angle == 0.0f || (x == 0.0f && y == 0.0f)) return {x, y};
     float c, s;
     physics_cos_sin(angle, &c, &s);
     return {c * x - s * y, s * x + c * y};
@@ -284,7 +283,7 @@ bool sync_sprite_to_body(PhysicsWorld* w, ObjAbstract* owner, float dt, bool cre
     body_set_material(body, friction, restitution, sb->gravityScale, damping, angularDamping);
     body->userData = owner;
     body_set_type_flags(body, type, flags, sb->category, sb->collideWith, sleeping && asleep);
-    body->cachedAngle = FLT_MAX;
+    // The cos and sin cache is kept: it is keyed by the angle it holds.
 
     if (massChanged || shapeChanged || typeChanged) {
         if (std::fabs(body->invMass - invMass) > 1e-7f && ((body->flags & BODY_ASLEEP) || body->sleepTime))
