@@ -122,7 +122,10 @@ void write_back(SceneData* scene, SpriteData* s, PhysicsWorld* w, bool firstStep
     SpriteBody* sb = s->body;
     if (!sb || sb->worldId != w->worldId) return;
     const PhysicsBody* b = world_body(w, {sb->handleSlot, sb->handleGeneration});
-    if (!b) return;
+    // A sprite listed twice is written back once: its per-update sums count
+    // each step once. The stamps are not read again in this step.
+    if (!b || !stamped(w, b->slot)) return;
+    w->touchStamps[b->slot] = w->touchStamp - 1;
     SpriteColliderShape shape;
     const bool hasShape = sprite_collider_shape(s, &shape);
     const float ox = hasShape ? shape.offsetX : 0.0f, oy = hasShape ? shape.offsetY : 0.0f;
