@@ -75,15 +75,6 @@ protected:
         PhysicsBody* b = world_body(scene.world, {sb->handleSlot, sb->handleGeneration});
         return b && b->userData == o ? b : nullptr;
     }
-    // A program function of that many parameters.
-    Value closure(int arity) {
-        ObjFunction* f = new_function();
-        push(make_obj(f));
-        f->arity = arity;
-        Value c = make_obj(new_closure(f));
-        pop();
-        return keep(c);
-    }
     void on_collision(ObjAbstract* o, Value callback, double minImpulse = 0) {
         method(make_obj(o), "onCollision", {callback, make_float(minImpulse)});
     }

@@ -32,15 +32,6 @@ protected:
         set_next_timer_id(1);
     }
     Value timer(const char* name, std::initializer_list<Value> args) { return call(timer_, name, args); }
-    // A program function of that many parameters, kept on the stack.
-    Value closure(int arity) {
-        ObjFunction* f = new_function();
-        push(make_obj(f));
-        f->arity = arity;
-        Value c = make_obj(new_closure(f));
-        pop();
-        return keep(c);
-    }
     void advance(uint64_t ms) {
         media_test::fake_us += ms * 1000;
         queue_.run_due();

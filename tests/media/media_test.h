@@ -115,6 +115,16 @@ protected:
         std::string out;
     };
 
+    // A program function of that many parameters (no code), kept on the stack.
+    Value closure(int arity) {
+        ObjFunction* f = new_function();
+        push(make_obj(f));
+        f->arity = arity;
+        Value c = make_obj(new_closure(f));
+        pop();
+        return keep(c);
+    }
+
     // Takes every event off the ring and dispatches it as the interpreter
     // would; each callback started shows its argc arguments to read, and its
     // frame is dropped again.
