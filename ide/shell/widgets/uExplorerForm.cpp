@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDrag>
+#include <QFormLayout>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -291,9 +292,9 @@ TFormExplorer::TFormExplorer(QWidget* parent) : QWidget(parent), Commands(Model)
 
     auto* pnTop = new QWidget(this);
     pnTop->setObjectName("pnTop");
-    auto* top = new QVBoxLayout(pnTop);
+    auto* top = new QFormLayout(pnTop);
     top->setContentsMargins(8, 4, 8, 4);
-    top->setSpacing(2);
+    top->setSpacing(3);
     auto* projectLabel = new QLabel("Project:", pnTop);
     EditProjectName = new QLineEdit(pnTop);
     EditProjectName->setObjectName("EditProjectName");
@@ -311,10 +312,9 @@ TFormExplorer::TFormExplorer(QWidget* parent) : QWidget(parent), Commands(Model)
     edOuputKivo = new QLineEdit(pnTop);
     edOuputKivo->setObjectName("edOuputKivo");
     edOuputKivo->setAlignment(Qt::AlignCenter);
-    for (QWidget* w : std::initializer_list<QWidget*>{projectLabel, EditProjectName, mainLabel, cbMainCodeSelect,
-                                                      outputLabel, edOuputKivo}) {
-        top->addWidget(w);
-    }
+    top->addRow(projectLabel, EditProjectName);
+    top->addRow(mainLabel, cbMainCodeSelect);
+    top->addRow(outputLabel, edOuputKivo);
     layout->addWidget(pnTop);
 
     auto* pnVST = new QWidget(this);

@@ -88,7 +88,7 @@ public:
         p->setFont(second);
         p->setPen(rgb("#9AA0AE"));
         p->drawText(QRect(x, y2, textWidth, secondHeight), Qt::AlignLeft | Qt::AlignTop,
-                    QFontMetrics(second).elidedText(fields.value(1), Qt::ElideMiddle, textWidth));
+                    QFontMetrics(second).elidedText(fields.value(1), Qt::ElideRight, textWidth));
         p->setFont(third);
         p->setPen(rgb("#6E7585"));
         p->drawText(QRect(x, y2 + secondHeight + 2, textWidth, QFontMetrics(third).height()),
@@ -148,7 +148,7 @@ TFormProjectWizard::TFormProjectWizard(TProjectManager& m, QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
     auto* header = new QWidget(this);
     header->setObjectName("PanelHeader");
-    header->setFixedWidth(210);
+    header->setFixedWidth(230);
     header->setAutoFillBackground(true);
     header->setStyleSheet("QWidget#PanelHeader { background: #1E2027; }");
     auto* side = new QVBoxLayout(header);
@@ -158,7 +158,7 @@ TFormProjectWizard::TFormProjectWizard(TProjectManager& m, QWidget* parent)
     ImageLogo->setFixedSize(96, 96);
     side->addWidget(ImageLogo, 0, Qt::AlignHCenter);
     auto* title = new QLabel("Project Wizard", header);
-    title->setFont(uiFont(16, true));
+    title->setFont(uiFont(14, true));
     side->addWidget(title, 0, Qt::AlignHCenter);
     LabelSubTitle = new QLabel("KIVO IDE", header);
     LabelSubTitle->setObjectName("LabelSubTitle");
