@@ -67,7 +67,12 @@ void openError(const QString& text) { uDialogs::ShowMessage("Open Project", text
 bool TMainServices::OpenProject(const QString& path) {
     if (!ProjectManager) return false;
     if (wizard && wizard->isVisible()) wizard->done(0);
-    const QFileInfo info(path);
+    QFileInfo info(path);
+    if (info.isDir() && !QFileInfo::exists(QDir(path).filePath(info.fileName() + ".kpr"))) {
+        // A folder whose one project file has another name opens that file.
+        const QFileInfoList files = QDir(path).entryInfoList({"*.kpr"}, QDir::Files);
+        if (files.size() == 1) info = files.first();
+    }
     const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
     const QString name = info.isDir() ? info.fileName() : info.completeBaseName();
     const QString file = name + ".kpr";

@@ -6,20 +6,9 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QDirIterator>
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
-
-namespace {
-QStringList trashed() {
-    QStringList names;
-    QDirIterator it(QString(qgetenv("XDG_DATA_HOME")) + "/Trash/files", QDir::AllEntries | QDir::NoDotAndDotDot);
-    while (it.hasNext()) names << QFileInfo(it.next()).fileName();
-    names.sort();
-    return names;
-}
-}  // namespace
 
 class Explorer : public AnsweringFixture {
 protected:
@@ -274,7 +263,7 @@ TEST_F(Explorer, DeleteClosesTheEditorsFirstAndGoesToTheTrash) {
     EXPECT_TRUE(commands->DeleteSelected());
     EXPECT_EQ(calls, (QStringList{"close deep.kvo", "close a.kvo"}));  // children before their folder
     EXPECT_FALSE(exists("Code/lib"));
-    EXPECT_EQ(trashed(), QStringList{"lib"});
+    EXPECT_EQ(TrashedNames(), QStringList{"lib"});
     EXPECT_FALSE(model->FindById(lib->ID).isValid());
     EXPECT_FALSE(model->FindById(inner->ID).isValid());
     EXPECT_FALSE(read("Demo.kpr").contains("deep.kvo"));
@@ -286,7 +275,7 @@ TEST_F(Explorer, DeleteClosesTheEditorsFirstAndGoesToTheTrash) {
     calls.clear();
     EXPECT_TRUE(commands->DeleteNodeToRecycleBin(main, error));
     EXPECT_EQ(calls, QStringList{"close main.kvo"});
-    EXPECT_EQ(trashed(), (QStringList{"lib", "main.kvo"}));
+    EXPECT_EQ(TrashedNames(), (QStringList{"lib", "main.kvo"}));
     EXPECT_EQ(manager->FindNodeByFileName("main.kvo"), nullptr);
 
     select(nullptr);

@@ -70,10 +70,12 @@ TEST_F(ProjectLife, OpenReadsTheFileFillsTheExplorerAndRemembersIt) {
     EXPECT_EQ(recents[0].Name, "Demo");
     EXPECT_EQ(QDir(recents[0].Path), QDir(folder.path()));
 
-    // Another project: the editors are asked, everything closes, the new one opens.
+    // Another project (given by its folder, whose one project file is named
+    // otherwise): the editors are asked, everything closes, the new one opens.
     editors->Simulator = true;
     calls.clear();
-    ASSERT_TRUE(services.OpenProject(otherProject()));
+    otherProject();
+    ASSERT_TRUE(services.OpenProject(other.path()));
     EXPECT_EQ(calls, (QStringList{"confirm editors", "close all editors", "sim save", "sim clear", "clear errors",
                                   "parse", "sim load"}));
     EXPECT_EQ(manager->ProjectName, "Other");

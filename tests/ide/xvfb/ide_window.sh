@@ -45,6 +45,13 @@ window() {
   return 1
 }
 
+# The colour of a screenshot's pixel.
+check() {  # picture x,y expected-RGB what
+  local got
+  got=$(convert "$1" -format "%[hex:p{$2}]" info:)
+  [[ ${got^^} == "$3" ]] || fail "$4 at $2 is #$got, not #$3"
+}
+
 # 1. First start without a project.
 KIVO_SPLASH_MS=1500 "$ide" >"$tmp/first.log" 2>&1 &
 first=$!
@@ -58,13 +65,8 @@ window '^Project Wizard$' >/dev/null || fail "no wizard at first show"
 sleep 1
 import -window root "$out/wizard.png"
 # The wizard over the main window: its side panel and its lists of cards.
-wcheck() {  # x,y expected-RGB what
-  local got
-  got=$(convert "$out/wizard.png" -format "%[hex:p{$1}]" info:)
-  [[ ${got^^} == "$2" ]] || fail "$3 at $1 is #$got, not #$2"
-}
-wcheck 250,500 1E2027 "the wizard's side panel"
-wcheck 560,500 1A1C22 "the recent projects list"
+check "$out/wizard.png" 250,500 1E2027 "the wizard's side panel"
+check "$out/wizard.png" 560,500 1A1C22 "the recent projects list"
 # Escape on the wizard; again if the key went to a window that was replaced.
 for _ in 1 2 3; do
   wizard=$(window '^Project Wizard$') || break
@@ -85,14 +87,9 @@ window '^KIVO IDE' >/dev/null || fail "no main window on the example project"
 xdotool search --onlyvisible --name '^Project Wizard$' >/dev/null 2>&1 && fail "the wizard opened over a project"
 sleep 1
 import -window root "$out/main-window.png"
-check() {  # x,y expected-RGB what
-  local got
-  got=$(convert "$out/main-window.png" -format "%[hex:p{$1}]" info:)
-  [[ ${got^^} == "$2" ]] || fail "$3 at $1 is #$got, not #$2"
-}
-check 1200,60 262931 "the ribbon"
-check 600,10 262931 "the ribbon's tab row"
-check 700,300 1E2027 "the docking site"
-check 130,400 1A1C22 "the explorer"
-check 1000,760 1A1C22 "the log"
+check "$out/main-window.png" 1200,60 262931 "the ribbon"
+check "$out/main-window.png" 600,10 262931 "the ribbon's tab row"
+check "$out/main-window.png" 700,300 1E2027 "the docking site"
+check "$out/main-window.png" 130,400 1A1C22 "the explorer"
+check "$out/main-window.png" 1000,760 1A1C22 "the log"
 echo "OK: splash, main window, wizard and Slate colours; screenshot in $out/main-window.png"
