@@ -97,8 +97,9 @@ TEST_F(Explorer, RowsShowTheTreeWithSizesIconsAndColours) {
     EXPECT_EQ(entries[0].first, "util.kvo");
     EXPECT_EQ(entries[1].first, "main.kvo");
     // A row whose node is gone shows no folder count and its own size.
-    manager->DeleteNode(lib->ID, false);
-    EXPECT_EQ(cell(lib, 1), "");
+    const std::int32_t libId = lib->ID;
+    manager->DeleteNode(libId, false);
+    EXPECT_EQ(model->FindById(libId).siblingAtColumn(1).data().toString(), "");
     EXPECT_EQ(uExplorer::FormatSize(0), "0 Bytes");
 }
 
@@ -260,12 +261,13 @@ TEST_F(Explorer, DeleteClosesTheEditorsFirstAndGoesToTheTrash) {
 
     answers = {true};
     calls.clear();
+    const std::int32_t libId = lib->ID, innerId = inner->ID;
     EXPECT_TRUE(commands->DeleteSelected());
     EXPECT_EQ(calls, (QStringList{"close deep.kvo", "close a.kvo"}));  // children before their folder
     EXPECT_FALSE(exists("Code/lib"));
     EXPECT_EQ(TrashedNames(), QStringList{"lib"});
-    EXPECT_FALSE(model->FindById(lib->ID).isValid());
-    EXPECT_FALSE(model->FindById(inner->ID).isValid());
+    EXPECT_FALSE(model->FindById(libId).isValid());
+    EXPECT_FALSE(model->FindById(innerId).isValid());
     EXPECT_FALSE(read("Demo.kpr").contains("deep.kvo"));
 
     // The AI tools' delete: files only.
@@ -412,6 +414,23 @@ TEST_F(Explorer, WindowFillsItsComboMenuAndFilter) {
     EXPECT_TRUE(form.MenuItem("Rename File")->isEnabled() && form.MenuItem("Set Main")->isEnabled());
     form.MenuItem("Set Main")->trigger();
     EXPECT_EQ(form.GetMainCodeNodeId(), other->ID);
+
+    // Double-click opens files in their editor (a folder only folds); "Open in
+    // Explorer" shows what exists on disk.
+    calls.clear();
+    form.onVSTDblClick(form.FindTreeNodeById(other->ID));
+    form.onVSTDblClick(form.FindTreeNodeById(root("Code")->ID));
+    form.onVSTDblClick({});
+    EXPECT_EQ(calls, QStringList{"open other.kvo"});
+    QStringList revealed;
+    form.RevealInFileManager = [&](const QString& p) { revealed << p; };
+    form.SelectRow(form.FindTreeNodeById(other->ID));
+    form.miOpenInExplorerClick();
+    EXPECT_EQ(revealed, QStringList{other->FullPath});
+    QFile::remove(other->FullPath);
+    messages.clear();
+    form.miOpenInExplorerClick();
+    EXPECT_EQ(messages, QStringList{"KIVO IDE: The item path does not exist on disk: " + other->FullPath});
 
     // The filter hides rows in the view; Refresh shows them all again.
     form.edFilter->setText("other");
