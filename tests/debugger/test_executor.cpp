@@ -99,11 +99,13 @@ TEST_F(Executor, VariableRequestsGetNotFoundReplies) {
     ASSERT_EQ(sent.size(), 4u);
     EXPECT_EQ(sent[0], std::make_pair(7, std::string("{\"error\":{\"value\":\"invalid request - missing data\","
                                                      "\"type\":\"error\",\"scope\":\"unknown\"}}")));
-    EXPECT_EQ(sent[1].second, "{\"a.b\":{\"value\":\"base variable 'a\\\"' not found\",\"type\":\"variable_not_found\","
+    // Past one element, not found is an ordinary error.
+    EXPECT_EQ(sent[1].second, "{\"error\":{\"value\":\"base variable 'a\\\"' not found\",\"type\":\"error\","
                               "\"scope\":\"unknown\"}}");
     EXPECT_EQ(sent[2].first, 7);
     EXPECT_EQ(sent[3].first, 8);
-    EXPECT_EQ(sent[3].second.rfind("{\"request_id\":2,\"x\":", 0), 0u) << sent[3].second;
+    EXPECT_EQ(sent[3].second, "{\"request_id\":2,\"error\":{\"value\":\"base variable 'x' not found\",\"type\":\"error\","
+                              "\"scope\":\"unknown\"}}");
 }
 
 TEST(DebuggerText, PositionIsEscapedJson) {

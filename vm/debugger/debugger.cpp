@@ -137,6 +137,11 @@ void signal_command() {
 bool send_locked(uint8_t type, const std::string& text) {
     std::lock_guard<std::mutex> guard(send_lock);
     if (state.test_sink) {
+        // The sink stands for the pipe: what the pipe refuses, it never sees.
+        if (text.size() + 5 > kDebuggerFrameMax) {
+            say("VM: Error: data too large for the buffer\n");
+            return false;
+        }
         state.test_sink(type, text);
         return true;
     }
@@ -223,6 +228,12 @@ void debugger_dispatch(uint32_t type, const char* text, int length, bool on_inte
             reply = debugger_get_variable_page(text, length);
         else
             reply = "{\"error\":{\"value\":\"missing page request parameters for path pagination\",\"type\":\"error\"}}";
+        if (reply.empty() && type == CMD_GET_VARIABLE) {
+            say("VM: Critical memory error while processing CMD_GET_VARIABLE with path.\n");
+            reply = "{\"error\":{\"value\":\"internal memory error processing get_variable_path\",\"type\":\"error\"}}";
+        } else if (reply.empty()) {
+            reply = "{\"error\":{\"value\":\"internal processing error for get_variable_page_path\",\"type\":\"error\"}}";
+        }
         send_locked(static_cast<uint8_t>(type), reply);
         break;
     }
@@ -609,6 +620,9 @@ std::string debugger_pipe_name() {
 }
 
 bool debugger_session_active() { return state.session_active.load(); }
+int32_t debugger_function_id(ObjFunction* f) {
+    return state.info_loaded.load() && f ? function_id(f) : -1;
+}
 int debugger_run_state() { return state.run_state.load(); }
 DebugInfo& debug_info() { return state.info; }
 
