@@ -428,6 +428,23 @@ void refresh_snapshot() {
 }
 
 // source: the position's source as breakpoints resolve it (by base name).
+// The interpreter takes the commands over before the IDE hears of a stop, so
+// that a variable request sent on the event is answered paused.
+void announce_stop(uint8_t type, const std::string& text) {
+    {
+        std::lock_guard<std::mutex> dispatch(dispatch_lock);
+        state.interpreter_waiting.store(true);
+    }
+    send_locked(type, text);
+}
+
+// After a stop that was not waited out (the session ended), the reader
+// executes the commands again.
+void release_commands() {
+    std::lock_guard<std::mutex> dispatch(dispatch_lock);
+    state.interpreter_waiting.store(false);
+}
+
 bool check_breakpoint(ObjFunction* f, int line, const char* file, int32_t source) {
     if (!state.session_active.load() || !state.info_loaded.load() || source < 0) return false;
     for (Breakpoint& b : state.snapshot) {
@@ -435,7 +452,7 @@ bool check_breakpoint(ObjFunction* f, int line, const char* file, int32_t source
             set_run_state(RUN_PAUSED);
             state.last_stop_function = f;
             state.last_stop_line = line;
-            send_locked(EVT_BREAKPOINT_HIT, debugger_position_json(file, line));
+            announce_stop(EVT_BREAKPOINT_HIT, debugger_position_json(file, line));
             return true;
         }
     }
@@ -557,10 +574,11 @@ void hook(CallFrame* frame) {
             set_run_state(RUN_PAUSED);
             state.last_stop_function = f;
             state.last_stop_line = line;
-            send_locked(EVT_STEP_STOPPED, debugger_position_json(file, line));
+            announce_stop(EVT_STEP_STOPPED, debugger_position_json(file, line));
         }
     }
     if (state.session_active.load() && state.run_state.load() == RUN_PAUSED) debugger_wait_continue();
+    if (state.interpreter_waiting.load()) release_commands();
 }
 
 bool source_location(ObjFunction* function, int32_t offset, int* line, const char** file) {

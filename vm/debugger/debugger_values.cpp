@@ -196,7 +196,9 @@ bool debug_write_packed(json_value* node, std::string* out) {
         return false;
     }
     json_tree_serialize(out->data(), node, kPacked);
-    out->resize(size - 1);
+    // The measure leaves room for a ".0" that integral doubles may not need;
+    // the text itself holds no NUL (the writer escapes it).
+    out->resize(std::strlen(out->c_str()));
     return true;
 }
 

@@ -45,7 +45,7 @@ bool debug_push_integer(json_value* object, std::string_view name, int64_t value
 
 // Packed text with invalid UTF-8 escaped; false when memory runs out.
 bool debug_write_packed(json_value* node, std::string* out);
-// Its length, terminating NUL included.
+// At least its length, terminating NUL included.
 size_t debug_packed_size(json_value* node);
 
 // Shared by sprite previews, members and pages.
