@@ -531,34 +531,22 @@ json_value* page_node(const Page& p, size_t allowance) {
 // texts are cut to the longest allowance that fits. Empty when memory ran out.
 std::string page_reply(const Request& r, const Page& p, bool* made) {
     std::string out;
-    auto build = [&](size_t allowance, std::string* text) {
-        JsonTree root(keyed_reply(r, r.expression, page_node(p, allowance)));
-        if (!root) return SIZE_MAX;
-        const size_t size = debug_packed_size(root.get()) - 1;
-        if (text && !debug_write_packed(root.get(), text)) return SIZE_MAX;
-        return size;
-    };
-    *made = true;
-    const size_t full = build(kDebugTextMax, nullptr);
-    if (full == SIZE_MAX) {
-        *made = false;
-        return out;
-    }
-    size_t allowance = kDebugTextMax;
-    if (full > kReplyMax) {
-        size_t lo = 0, hi = kDebugTextMax;  // the answer lies in [lo, hi)
+    *made = false;
+    auto build = [&](size_t allowance) { return JsonTree(keyed_reply(r, r.expression, page_node(p, allowance))); };
+    JsonTree root = build(kDebugTextMax);
+    if (!root) return out;
+    if (debug_packed_size(root.get()) - 1 > kReplyMax) {
+        size_t lo = 0, hi = kDebugTextMax;  // the longest allowance that fits lies in [lo, hi)
         while (lo + 1 < hi) {
             const size_t mid = (lo + hi) / 2;
-            const size_t size = build(mid, nullptr);
-            if (size == SIZE_MAX) {
-                *made = false;
-                return out;
-            }
-            (size <= kReplyMax ? lo : hi) = mid;
+            JsonTree trial = build(mid);
+            if (!trial) return out;
+            (debug_packed_size(trial.get()) - 1 <= kReplyMax ? lo : hi) = mid;
         }
-        allowance = lo;
+        root = build(lo);
+        if (!root) return out;
     }
-    if (build(allowance, &out) == SIZE_MAX) *made = false;
+    *made = debug_write_packed(root.get(), &out);
     return out;
 }
 
