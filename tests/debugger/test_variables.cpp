@@ -83,7 +83,6 @@ const char* const kProgram =
     "println(work(1));\n";
 constexpr int kBreakLine = 62;  // println(ch), first pass
 
-std::string quoted(const std::string& s) { return json(s).dump(); }
 
 class Paused : public ::testing::Test {
 protected:
@@ -461,17 +460,26 @@ TEST_F(Paused, NativeObjectPages) {
 }
 
 TEST_F(Paused, HundredThousandItemListPagedToItsEnd) {
-    const int size = 100;
-    for (int number = 0; number < 1000; ++number) {
-        json node = page({id("big")}, number, size);
+    const int size = 128;
+    const int pages = (100000 + size - 1) / size;
+    int checked = 0;
+    for (int number = 0; number < pages; ++number) {
+        const json node = page({id("big")}, number, size);
         ASSERT_EQ(node["total_items"], 100000);
-        ASSERT_EQ(node["items"].size(), static_cast<size_t>(size)) << number;
-        for (int k = 0; k < size; ++k) {
-            const int at = number * size + k;
-            ASSERT_EQ(node["items"][k], json({{"index", at}, {"value", std::to_string(at)}, {"type", "integer"}}));
+        ASSERT_EQ(node["page_size"], size);
+        const json& items = node["items"];
+        ASSERT_EQ(items.size(), static_cast<size_t>(std::min(size, 100000 - number * size))) << number;
+        for (const json& item : items) {
+            const int at = number * size + checked % size;
+            ASSERT_EQ(item.size(), 3u);
+            ASSERT_EQ(item["index"].get<int>(), at);
+            ASSERT_EQ(item["value"].get_ref<const std::string&>(), std::to_string(at));
+            ASSERT_EQ(item["type"].get_ref<const std::string&>(), "integer");
+            ++checked;
         }
     }
-    EXPECT_EQ(page({id("big")}, 1000, size)["error"], "page_out_of_range");
+    EXPECT_EQ(checked, 100000);
+    EXPECT_EQ(page({id("big")}, pages, size)["error"], "page_out_of_range");
 }
 
 TEST_F(Paused, TenThousandEntryMapPagedToItsEnd) {

@@ -53,6 +53,8 @@ struct DebuggerState {
     kivo::PipeConnection pipe;
 
     std::mutex ring_lock;
+    // Wakes a paused interpreter when a command is queued.
+    std::condition_variable ring_event;
     QueuedCommand ring[kDebuggerRingSize];
     int head = 0, tail = 0, count = 0;
 
@@ -253,6 +255,7 @@ bool enqueue_command(uint32_t type, const char* text, size_t length) {
         state.tail = (state.tail + 1) % kDebuggerRingSize;
         state.count++;
     }
+    state.ring_event.notify_all();
     signal_command();
     return true;
 }
@@ -329,9 +332,12 @@ void wait_paused() {
         std::lock_guard<std::mutex> dispatch(dispatch_lock);
         state.interpreter_waiting.store(true);
     }
+    // A queued command is taken at once; the time-out only looks at the
+    // session and run state again.
     while (state.session_active.load() && state.run_state.load() == RUN_PAUSED) {
-        process_command(true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (process_command(true)) continue;
+        std::unique_lock<std::mutex> lock(state.ring_lock);
+        state.ring_event.wait_for(lock, std::chrono::milliseconds(10), [] { return state.count > 0; });
     }
     std::lock_guard<std::mutex> dispatch(dispatch_lock);
     state.interpreter_waiting.store(false);
