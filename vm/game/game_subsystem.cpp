@@ -2,6 +2,7 @@
 
 #include "game/grid_map.h"
 #include "game/input.h"
+#include "game/scene.h"
 #include "game/sprite.h"
 #include "game/timer.h"
 
@@ -12,11 +13,13 @@ const SubsystemModule kModules[] = {
     {"Timer", register_timer_module},
     {"Sprite", register_sprite_module},
     {"GridMap", register_grid_map_module},
+    {"Scene", register_scene_module},
 };
 
 const SubsystemAbstractKind kKinds[] = {
     {AbstractKind::Sprite, trace_sprite},
     {AbstractKind::GridMap, trace_grid_map},
+    {AbstractKind::Scene, trace_scene},
 };
 
 const SubsystemEvent kEvents[] = {

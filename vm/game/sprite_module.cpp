@@ -694,6 +694,7 @@ ObjModule* register_sprite_module() {
     define_native_constant(own, "RECTANGLE", make_int(COLLIDER_RECTANGLE));
     define_native_constant(own, "CIRCLE", make_int(COLLIDER_CIRCLE));
     draw_sprite_hook = draw_sprite_value;
+    draw_sprite_in_camera_hook = draw_sprite_in_camera;
     drop(2);
     return module;
 }

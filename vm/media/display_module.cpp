@@ -16,7 +16,10 @@
 #include <SDL2/SDL_image.h>
 
 #include <cmath>
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 DisplayState display;
@@ -109,6 +112,36 @@ void destroy_window() {
 }
 
 bool sdl_started = false;
+
+// KIVO_FRAME_STEP_MS, a testing aid: a positive number of milliseconds that
+// every frame lasts on the frame clock, whatever the real time. Read at every
+// frame so that a test may set it at any point; fractions of a millisecond
+// carry over into the ticks.
+double frame_step_ms() {
+    const char* text = std::getenv("KIVO_FRAME_STEP_MS");
+    if (!text || !*text) return 0;
+    double ms = 0;
+    const char* end = text + std::strlen(text);
+    const auto [stop, error] = std::from_chars(text, end, ms);
+    return error == std::errc() && stop == end && ms > 0 && ms <= 3600000 ? ms : 0;  // at most an hour a frame
+}
+
+double frame_step_carry = 0;
+
+void advance_frame_clock() {
+    frame_clock.previous_ticks = frame_clock.ticks;
+    if (const double step = frame_step_ms()) {
+        frame_step_carry += step;
+        const double whole = std::floor(frame_step_carry);
+        frame_step_carry -= whole;
+        frame_clock.ticks += static_cast<uint32_t>(whole);
+        frame_clock.delta = static_cast<float>(step / 1000.0);
+        return;
+    }
+    frame_step_carry = 0;
+    frame_clock.ticks = media_clock.ticks_ms();
+    frame_clock.delta = static_cast<float>(static_cast<uint32_t>(frame_clock.ticks - frame_clock.previous_ticks)) / 1000.0f;
+}
 
 }  // namespace
 
@@ -281,9 +314,7 @@ Value display_update(int argc, Value*) {
     int64_t periods = 0;
     if (display.target_fps > 0) periods = pace_frame();
 
-    frame_clock.previous_ticks = frame_clock.ticks;
-    frame_clock.ticks = media_clock.ticks_ms();
-    frame_clock.delta = static_cast<float>(static_cast<uint32_t>(frame_clock.ticks - frame_clock.previous_ticks)) / 1000.0f;
+    advance_frame_clock();
 
     const uint64_t now = media_clock_us();
     if (display.last_update_us) {
