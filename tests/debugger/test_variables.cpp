@@ -19,6 +19,7 @@ const char* const kProgram =
     "use Bitmap\n"
     "use Sprite\n"
     "use GridMap\n"
+    "use Scene\n"
     "class Account\n"
     "  private balance\n"
     "  def init(amount)\n"
@@ -73,6 +74,9 @@ const char* const kProgram =
     "var empty = [];\n"
     "var fat = [];\n"
     "for (var k = 0; k < 128; k++) fat.append(long); end\n"
+    "var sc = Scene.new();\n"
+    "sc.gravity = 9.5;\n"
+    "var scenes = [sc];\n"
     "func work(a)\n"
     "  var local = a + 1;\n"
     "  foreach (var ch in \"xyz\")\n"
@@ -81,7 +85,7 @@ const char* const kProgram =
     "  return local;\n"
     "end\n"
     "println(work(1));\n";
-constexpr int kBreakLine = 62;  // println(ch), first pass
+constexpr int kBreakLine = 66;  // println(ch), first pass
 
 
 class Paused : public ::testing::Test {
@@ -195,6 +199,13 @@ TEST_F(Paused, GlobalsReadWhole) {
         {"dot", with_ref(global("<object>", "object", 0), "bitmap")},
         {"sp", with_ref(global("<sprite>", "sprite", 25), "sprite")},
         {"gm", with_ref(global("<gridmap>", "gridmap", 15), "gridmap")},
+        {"sc", with_ref(global("<scene>", "scene", 16), "scene")},
+        {"scenes", with_ref(global("[{\"cameraX\":0.0,\"cameraY\":0.0,\"smoothFactor\":0.0,\"cameraModeX\":0,"
+                                   "\"cameraModeY\":0,\"boundsMinX\":0.0,\"boundsMinY\":0.0,\"boundsMaxX\":0.0,"
+                                   "\"boundsMaxY\":0.0,\"useBounds\":false,\"gravity\":9.5,\"solverIterations\":3,"
+                                   "\"cullLeft\":0,\"cullTop\":0,\"cullRight\":0,\"cullBottom\":0}]",
+                                   "list", 1),
+                            "list")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,6 +272,10 @@ TEST_F(Paused, PathsReachFieldsItemsAndMembers) {
         {"gm.solidsList", {id("gm"), member("solidsList")}, with_ref(global("[1,2]", "list", 2), "list")},
         {"gm.tileset", {id("gm"), member("tileset")}, global("nil", "nil", 0)},
         {"gm.cellCount", {id("gm"), member("cellcount")}, global("12", "integer", 0)},
+        {"sc.CameraX", {id("sc"), member("CameraX")}, global("0", "float", 0)},
+        {"sc.gravity", {id("sc"), member("gravity")}, global("9.5", "float", 0)},
+        {"sc.solverIterations", {id("sc"), member("solverIterations")}, global("3", "integer", 0)},
+        {"sc.useBounds", {id("sc"), member("useBounds")}, global("false", "boolean", 0)},
         // The special sprite members, as the last element only, without reference info.
         {"sp.collider", {id("sp"), member("collider")}, global("[1, 2, 8, 6]", "list", 4)},
         {"moving.velocity", {id("moving"), member("velocity")}, global("[5, 0]", "list", 2)},
@@ -449,6 +464,15 @@ TEST_F(Paused, NativeObjectPages) {
                                                     "solids", "platforms"}));
     EXPECT_EQ(map["items"][13], json({{"property", "solids"}, {"value", "[2 items]"}, {"type", "list"}, {"index", 13}}));
     EXPECT_EQ(map["items"][14], json({{"property", "platforms"}, {"value", "nil"}, {"type", "nil"}, {"index", 14}}));
+
+    json scene = page({id("sc")}, 0, 20);
+    EXPECT_EQ(scene["total_items"], 16);
+    EXPECT_EQ(names(scene), (std::vector<std::string>{"cameraX", "cameraY", "follow", "cameraModeX", "cameraModeY",
+                                                      "boundsMinX", "boundsMinY", "boundsMaxX", "boundsMaxY",
+                                                      "useBounds", "gravity", "iters", "cullLeft", "cullTop",
+                                                      "cullRight", "cullBottom"}));
+    EXPECT_EQ(scene["items"][10], json({{"property", "gravity"}, {"value", "9.5"}, {"type", "float"}, {"index", 10}}));
+    EXPECT_EQ(scene["items"][11], json({{"property", "iters"}, {"value", "3"}, {"type", "integer"}, {"index", 11}}));
 
     EXPECT_EQ(page({id("moving"), member("velocity")}, 0),
               json::parse(R"({"type":"list","scope":"global","page_index":0,"page_size":10,"total_items":2,"items":[)"

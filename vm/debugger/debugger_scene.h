@@ -1,5 +1,4 @@
-// The debugger's view of a scene: preview, members and page properties. Kept
-// apart so that the rest of the debugger builds before scenes exist.
+// The debugger's view of a scene: preview, members and page properties.
 #pragma once
 
 #include "core/value.h"
