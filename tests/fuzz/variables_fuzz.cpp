@@ -112,7 +112,6 @@ Value make_value(Input& in, std::vector<Value>& pool) {
         const int n = 1 + in.byte() % 3;
         for (int i = 0; i < n; ++i) dims[i] = make_int(in.byte() % 5);
         ObjArray* a = new_array(n, dims);
-        pop();
         for (int32_t i = 0; i < a->count; ++i) a->elements[i] = pick(in, pool);
         return make_obj(a);
     }
