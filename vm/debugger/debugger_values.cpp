@@ -132,12 +132,20 @@ json_value* struct_preview(int depth, ObjStruct* s) {
     return o.release();
 }
 
+// Appended piece by piece: GCC 12 at -O3 warns falsely on "<" + std::string&&.
+std::string bracketed(std::string_view head, std::string_view name) {
+    std::string out(head);
+    out += name;
+    out += '>';
+    return out;
+}
+
 std::string angle_text(const ObjString* name, const char* fallback) {
-    return "<" + name_or(name, fallback) + ">";
+    return bracketed("<", name ? chars_of(name) : std::string_view(fallback));
 }
 
 std::string function_text(const ObjFunction* f) {
-    return f->name ? "<function " + std::string(chars_of(f->name)) + ">" : "<function>";
+    return f->name ? bracketed("<function ", chars_of(f->name)) : "<function>";
 }
 
 std::string packed_text(json_value* node) {
@@ -454,9 +462,13 @@ json_value* debug_sprite_special_field_node(const SpriteData* s, std::string_vie
     std::string text = "nil", type = "unknown";
     int64_t total = 0;
     auto list_of = [&](std::initializer_list<std::string> parts) {
-        text = "[";
-        for (const std::string& p : parts) text += (text.size() > 1 ? ", " : "") + p;
-        text += "]";
+        std::string joined(1, '[');
+        for (const std::string& p : parts) {
+            if (joined.size() > 1) joined.append(", ");
+            joined.append(p);
+        }
+        joined.push_back(']');
+        text.swap(joined);
         type = "list";
         total = static_cast<int64_t>(parts.size());
     };
