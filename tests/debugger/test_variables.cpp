@@ -56,7 +56,7 @@ const char* const kProgram =
     "var seven = [1, 2, 3, 4, 5, 6, 7];\n"
     "var five = [1, 2, 3, 4, 5];\n"
     "var deep = [[[[1]]]];\n"
-    "var mixed = [0.1, nan, broken, sp];\n"
+    "var mixed = [0.1, nan, broken, sp, dot];\n"
     "var m = {1: \"int\", \"1\": \"str\"};\n"
     "var acc = Account(10);\n"
     "acc.extra = nil;\n"
@@ -187,8 +187,8 @@ TEST_F(Paused, GlobalsReadWhole) {
                                   "\"pivotY\":1,\"isCollidable\":true,\"collider\":{\"shape\":1,\"x\":1,\"y\":2,"
                                   "\"width\":8,\"height\":6},\"velocity\":null,\"acceleration\":null,"
                                   "\"friction\":null,\"mass\":null,\"elasticity\":null,\"flipX\":false,"
-                                  "\"flipY\":false}]",
-                                  "list", 4),
+                                  "\"flipY\":false},\"<object>\"]",
+                                  "list", 5),
                            "list")},
         {"loop", with_ref(global("[1,[1,[1,\"<truncated>\"]]]", "list", 2), "list")},
         // Fields live: owner, extra (nil now) and the private balance.
@@ -263,6 +263,8 @@ TEST_F(Paused, PathsReachFieldsItemsAndMembers) {
         {"grid[1][2]", {id("grid"), index(1), index(2)}, global("6", "integer", 0)},
         {"grid[1]", {id("grid"), index(1)}, global("1", "integer", 0)},
         {"seven[6]", {id("seven"), index(6)}, global("7", "integer", 0)},
+        {"mixed[4]", {id("mixed"), index(4)}, with_ref(global("<object>", "object", 0), "bitmap")},
+        {"mixed[3].flipX", {id("mixed"), index(3), member("flipX")}, global("false", "boolean", 0)},
         {"s[1]", {id("s"), index(1)}, with_ref(global("\xc3\xa9", "string", 0), "string")},
         {"deep[0][0][0][0]", {id("deep"), index(0), index(0), index(0), index(0)}, global("1", "integer", 0)},
         {"loop[1][1][0]", {id("loop"), index(1), index(1), index(0)}, global("1", "integer", 0)},
