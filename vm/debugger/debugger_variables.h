@@ -5,8 +5,9 @@
 // Run on the interpreter thread while the program is paused (the hook saves
 // the stack top first); nothing here allocates on the VM's heap, and a
 // request also holds collection off, so no live value can be missed.
-// Every reply is valid JSON and fits a frame unless its own key (the
-// request's expression) does not.
+// Every reply is valid JSON. A page's texts are cut until it fits a frame; a
+// reply that still would not (a key or name from the request too long for
+// one) is dropped by the sender, and the session goes on.
 #pragma once
 
 #include "core/value.h"
