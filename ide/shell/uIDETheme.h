@@ -42,6 +42,12 @@ constexpr TColor SlateHintBackground = RGB(0x3342A3);
 constexpr TColor SlateHintFrame = RGB(0x5767D1);
 constexpr TColor SlateHintText = RGB(0xE8ECF4);
 
+// The docking headers' colour table, in its order: the header, the active
+// header, their texts (normal, active), the accent line, the splitter, the
+// button, the pressed button, the muted text and the frame.
+constexpr std::array<TColor, 10> DockHeaderColors = {0x27201E, 0x27201E, 0xE2DAD6, 0xFFFFFF, 0xD7914B,
+                                                      0x50423C, 0x5C4C45, 0xA6631A, 0xAEA09A, 0x27201E};
+
 // The dark style's table: one entry per system-colour index (0 scroll bar to
 // 30 menu bar), then the form colour (31) and three further entries.
 constexpr int PaletteSize = 35;

@@ -10,6 +10,7 @@
 // event loop, and each end is reported through the log and the run state.
 #pragma once
 
+#include "shell/uRibbonModel.h"  // the run states
 #include "shell/uWindowsVMConfigManager.h"
 
 #include <QByteArray>
@@ -25,8 +26,6 @@ class QProcess;
 class TCompilerComm;
 class TProjectNode;
 
-// Run states of the ribbon.
-enum TRunState : std::int32_t { rsIdle = 0, rsRunning = 1, rsBuilding = 2, rsDebugging = 3 };
 
 // What the controller asks of the main window.
 class IRunHost {
@@ -130,6 +129,8 @@ public:
     // The ribbon's commands. Run with fromUser false is the run after a
     // compile: it never compiles again and only warns.
     void CompileProject(const QString& source = {}, bool forPreview = false);
+    // The main compile of "Build Native": on success services.RunNativeBuild runs.
+    void CompileProjectForNative();
     void Run(bool fromUser = true);
     // Ends the debug session, the program's whole process group, and a
     // running compile.

@@ -1,7 +1,9 @@
 #include "shell/widgets/uMainServices.h"
 
 #include "shell/IdeServices.h"
+#include "shell/uNativeBuild.h"
 #include "shell/uProjectManager.h"
+#include "shell/uUpdateChecker.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -83,8 +85,16 @@ void TMainServices::CloseProject(bool) {
 }
 
 void TMainServices::StartUpdateCheck(bool manual) {
-    if (manual) NotBuiltYet("Updates");
+    if (manual) {
+        uUpdateChecker::CheckForUpdatesNow();
+    } else {
+        uUpdateChecker::CheckForUpdatesAtStart();
+    }
 }
+
+void TMainServices::ShutdownUpdateCheck(int timeoutMs) { uUpdateChecker::StopUpdateChecks(timeoutMs); }
+
+QString TMainServices::FindNativeTool(const QString& ideFolder) { return uNativeBuild::FindNativeTool(ideFolder); }
 
 bool TMainServices::Confirm(QWidget* parent, const QString& title, const QString& text) {
     return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) != QMessageBox::No;
