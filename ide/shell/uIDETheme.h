@@ -73,11 +73,19 @@ enum class TBackgroundStyle { Clear, Solid, Gradient };
 struct TGradient {
     TColor Start = 0, End = 0;
 };
+// Where a state puts the caption: alignment, padding and wrapping.
+enum class TTextAlign { Left, Center, Right };
+struct TTextLayout {
+    TTextAlign Alignment = TTextAlign::Center;
+    int PaddingLeft = 0, PaddingRight = 0, PaddingTop = 0, PaddingBottom = 0;
+    bool WordBreak = false, SingleLine = true, EndEllipsis = false;
+};
 struct TButtonState {
     TBackgroundStyle Style = TBackgroundStyle::Solid;
     TColor Background = 0;
     TColor Text = 0;
     TGradient Gradient;  // radial, from the middle of the bottom edge
+    TTextLayout Layout;
 };
 struct TButtonLook {
     TButtonState Normal, Hover, Pressed;
@@ -87,4 +95,10 @@ TButtonLook ButtonLook(int kind, bool active);
 TButtonLook ToggleButtonLook(bool pressed);
 // Hover and pressed gradients derived from a button's base colour.
 void AccentGradients(TColor base, TGradient& hover, TGradient& pressed);
+// The normal state's text layout given to hover and pressed; colours stay.
+void SyncStateFonts(TButtonLook& look);
+// The base colour of a look: the normal gradient's mean, else its background.
+TColor AccentBaseColor(const TButtonState& normal);
+// Hover and pressed become the accent gradients of the look's base colour.
+void ApplyAccentGradient(TButtonLook& look);
 }  // namespace uIDETheme

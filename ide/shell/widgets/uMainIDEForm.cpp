@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -215,6 +216,7 @@ TMainIDEForm::TMainIDEForm(const QString& folder)
     // Step 13: the saved layout, through the settings dialog that saves it.
     Settings = new TFormSettings(this, this);
     FormSettings = Settings;
+    for (QComboBox* box : Settings->findChildren<QComboBox*>()) uIDETheme::ApplyComboItemDrawing(box);
     Settings->LoadLayout(uDockLayout::LayoutFile());
     // Step 14: the build and run commands (the debug session comes with them).
     runServices = std::make_unique<TMainRunServices>(*this);
