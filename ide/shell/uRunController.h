@@ -123,6 +123,9 @@ public:
     TWindowsVMConfigManager WindowsConfig;
 
     std::int32_t RunState() const { return runState; }
+    // The state of work the controller does not run itself (the native
+    // build), so that its busy state and the host's stay one.
+    void SetRunState(std::int32_t state) { setRunState(state); }
     bool IsBusy() const { return runState != rsIdle; }
     bool IsProjectLoaded() const;
 

@@ -46,6 +46,30 @@
 
 TMainIDEForm* MainIDEForm = nullptr;
 
+// The native build's host: the window, with the build's run state passed
+// through the controller so that both know the IDE is busy.
+class TMainNativeHost : public INativeBuildHost {
+public:
+    explicit TMainNativeHost(TMainIDEForm& form) : form(form) {}
+    bool ResolveBuildTarget(QString& chip, QString& port, QString& flashSize, QString& caption) override {
+        return form.ResolveBuildTarget(chip, port, flashSize, caption);
+    }
+    void StartCompile() override { form.Controller().CompileProjectForNative(); }
+    void SetRunState(int state) override {
+        form.nativeBuilding = state == rsBuilding;
+        form.Controller().SetRunState(state);
+    }
+    void ShowOutputWindow() override { form.ShowOutputWindow(); }
+    QString OutputFileName() override { return form.OutputName(); }
+    bool ProgramRunning() override { return form.Controller().IsProgramRunning(); }
+    void RunWithPause(const QString& commandLine, const QString& folder) override {
+        form.RunWithPause(commandLine, folder);
+    }
+
+private:
+    TMainIDEForm& form;
+};
+
 namespace {
 struct TRibbonButtonDef {
     const char* Name;
@@ -221,7 +245,8 @@ TMainIDEForm::TMainIDEForm(const QString& folder)
     // Step 14: the build and run commands (the debug session comes with them).
     runServices = std::make_unique<TMainRunServices>(*this);
     controller = std::make_unique<TRunController>(*this, runServices.get());
-    nativeCommands = std::make_unique<TNativeBuildCommands>(*this);
+    nativeHost = std::make_unique<TMainNativeHost>(*this);
+    nativeCommands = std::make_unique<TNativeBuildCommands>(*nativeHost);
     // Step 15: the native build tool; then the ribbon.
     NativeToolFound = !MainServices().FindNativeTool(ProjectManager->IdeFolder).isEmpty();
     nativeCommands->NativeToolFound = NativeToolFound;
@@ -245,6 +270,7 @@ TMainIDEForm::~TMainIDEForm() {
     uUpdateChecker::SetPresenter(nullptr);
     // The commands go before the windows they log to.
     nativeCommands.reset();
+    nativeHost.reset();
     controller.reset();
     serialMonitor->OnStateChanged = nullptr;
     serialMonitor->OnData = nullptr;
@@ -494,8 +520,6 @@ void TMainIDEForm::StepInto() { controller->StepInto(); }
 void TMainIDEForm::Continue() { controller->Continue(); }
 void TMainIDEForm::StartNativeBuild(bool runAfter) { nativeCommands->StartNativeBuild(runAfter); }
 void TMainIDEForm::RunNativeBuild() { nativeCommands->RunNativeBuild(); }
-void TMainIDEForm::StartCompile() { controller->CompileProjectForNative(); }
-bool TMainIDEForm::ProgramRunning() { return controller->IsProgramRunning(); }
 
 void TMainIDEForm::RunWithPause(const QString& commandLine, const QString& folder) {
     // The native build hands over the executable's path in quotes; it runs
@@ -564,6 +588,8 @@ void TMainIDEForm::SetRunState(int state) {
     RunState = state;
     if (state < rsIdle || state > rsDebugging) return;
     ApplyRunState(runButtons, state, IsProjectLoaded());
+    // Stop also ends a compile that hangs (a native build cannot be stopped).
+    if (state == rsBuilding) runButtons[int(TRunButton::Stop)].Enabled = !nativeBuilding;
     applyRunButtons();
 }
 

@@ -25,6 +25,7 @@ class TDataModule1;
 class TFormSettings;
 class TFormWindowsCfg;
 class TMainIDEForm;
+class TMainNativeHost;
 class TSerialMonitor;
 class TSerialMonitorBar;
 
@@ -42,7 +43,7 @@ private:
     TMainIDEForm& form;
 };
 
-class TMainIDEForm : public QMainWindow, public IRunHost, public INativeBuildHost {
+class TMainIDEForm : public QMainWindow, public IRunHost {
     Q_OBJECT
 public:
     // Runs FormCreate. programFolder empty: the executable's folder.
@@ -88,15 +89,13 @@ public:
     void ShowWindowsConfig();
     void ShowSettings();
 
-    // IRunHost and INativeBuildHost.
+    // IRunHost (the native build's host asks the same of the window).
     void ShowOutputWindow() override;
     void BringToFront() override;
     bool ResolveBuildTarget(QString& chip, QString& port, QString& flashSize, QString& caption) override;
     void CloseProjectNoPrompt() override;
-    void StartCompile() override;
-    QString OutputFileName() override { return OutputName(); }
-    bool ProgramRunning() override;
-    void RunWithPause(const QString& commandLine, const QString& folder) override;
+    // Runs an executable of the native build in place of the VM.
+    void RunWithPause(const QString& commandLine, const QString& folder);
 
     TRunController& Controller() const { return *controller; }
     TNativeBuildCommands& NativeCommands() const { return *nativeCommands; }
@@ -143,7 +142,10 @@ private:
     QString windowsCfgFolder;
     std::unique_ptr<TMainRunServices> runServices;
     std::unique_ptr<TRunController> controller;
+    std::unique_ptr<TMainNativeHost> nativeHost;
     std::unique_ptr<TNativeBuildCommands> nativeCommands;
+    bool nativeBuilding = false;  // the tool runs (a compile before it does not count)
+    friend class TMainNativeHost;
     std::unique_ptr<TSerialMonitor> serialMonitor;
 };
 

@@ -192,8 +192,9 @@ TEST_F(MainWindow, RibbonFollowsTheRunState) {
                            "SpkLargeButton22", "SpkLargeButton23", "SpkLargeButton24", "SpkLargeButton26",
                            "SpkLargeButton31", "SpkBtnBuildRun",   "SpkBtnTarget"};
     // Compile Run Stop Debug StepOver StepInto Continue Watch BuildNative Build+Run target, then line numbers.
-    const char* expected[2][4] = {{"000000010010", "001000010000", "000000000000", "001011110000"},
-                                  {"110100011111", "001000010000", "000000000000", "001011110000"}};
+    // Stop is also on while building: it ends a compile that hangs.
+    const char* expected[2][4] = {{"000000010010", "001000010000", "001000000000", "001011110000"},
+                                  {"110100011111", "001000010000", "001000000000", "001011110000"}};
     for (int loaded = 0; loaded < 2; ++loaded) {
         if (loaded) {
             ASSERT_TRUE(services->OpenProject(demo()));
@@ -387,11 +388,10 @@ TEST_F(MainWindowBuild, RibbonCompilesRunsAndStopsTheProgram) {
     QToolButton *compile = button("SpkLargeButton12"), *run = button("SpkLargeButton13"),
                 *stop = button("SpkLargeButton14");
     compile->click();
-    // Building: Compile looks pressed, nothing else of the run may start, and a
-    // compile cannot be stopped from the ribbon.
+    // Building: Compile looks pressed and nothing else of the run may start.
     EXPECT_EQ(form->RunState, rsBuilding);
     EXPECT_TRUE(compile->isChecked());
-    EXPECT_FALSE(compile->isEnabled() || run->isEnabled() || stop->isEnabled());
+    EXPECT_FALSE(compile->isEnabled() || run->isEnabled());
     ASSERT_TRUE(waitIdle()) << log().toStdString();
     EXPECT_TRUE(log().contains("[Build completed successfully in ")) << log().toStdString();
     EXPECT_TRUE(QFileInfo::exists(demo() + "/Build/Flash/main.kxr"));
@@ -427,6 +427,25 @@ TEST_F(MainWindowBuild, RibbonCompilesRunsAndStopsTheProgram) {
     ASSERT_TRUE(WaitUntil([&] { return !form->Controller().IsProgramRunning(); }, 5000));
 }
 
+TEST_F(MainWindowBuild, StopEndsACompileThatHangs) {
+    openDemo("println(1);\n");
+    const QString hang = program.path() + "/hanging-compiler";
+    QFile script(hang);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nexec sleep 30\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ProjectManager->PathCompiler = hang;
+    button("SpkLargeButton12")->click();
+    ASSERT_EQ(form->RunState, rsBuilding);
+    ASSERT_TRUE(button("SpkLargeButton14")->isEnabled());
+    button("SpkLargeButton14")->click();
+    ASSERT_TRUE(waitIdle()) << log().toStdString();
+    EXPECT_TRUE(log().contains("The build was cancelled")) << log().toStdString();
+    EXPECT_FALSE(log().contains("The program is already stopped."));
+    EXPECT_EQ(form->Controller().RunState(), rsIdle);
+}
+
 TEST_F(MainWindowBuild, DebugCompilesAndStepsNeedASession) {
     openDemo("println(1);\n");
     button("SpkLargeButton21")->click();
@@ -449,11 +468,16 @@ TEST_F(MainWindowBuild, BuildNativeRunsTheToolAfterTheCompile) {
     const QString tool = program.path() + "/aot/bin/kivoaot";
     QFile script(tool);
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\necho \"tool ran with $1\"\nexit 3\n");
+    script.write("#!/bin/sh\necho \"tool ran with $1\"\nsleep 1\nexit 3\n");
     script.close();
     script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     button("SpkLargeButton31")->click();
+    // While the tool runs the IDE is busy and nothing stops it.
+    ASSERT_TRUE(waitFor("tool ran with")) << log().toStdString();
+    EXPECT_EQ(form->RunState, rsBuilding);
+    EXPECT_FALSE(button("SpkLargeButton14")->isEnabled());
+    EXPECT_TRUE(form->Controller().IsBusy());
     ASSERT_TRUE(waitFor("[NATIVE] The native executable could not be generated.")) << log().toStdString();
     const QString text = log();
     const qsizetype built = text.indexOf("[Build completed successfully in ");
@@ -463,6 +487,7 @@ TEST_F(MainWindowBuild, BuildNativeRunsTheToolAfterTheCompile) {
     EXPECT_TRUE(text.contains("tool ran with " + demo() + "/Build/Flash/main.kxr")) << text.toStdString();
     ASSERT_TRUE(waitIdle());
     EXPECT_TRUE(button("SpkLargeButton31")->isEnabled());
+    EXPECT_EQ(form->Controller().RunState(), rsIdle);
 
     // A failed compile has no native follow-up.
     writeMain("var = ;\n");
