@@ -13,6 +13,7 @@
 #include "shell/widgets/uWinConfig.h"
 #include "shell/uDockLayout.h"
 #include "shell/uSerialMonitor.h"
+#include "shell/uWindowsVMConfigManager.h"
 #include "../run/RunTestSupport.h"
 
 #include <QApplication>
@@ -534,12 +535,20 @@ TEST_F(MainWindow, SerialMonitorBarSitsInTheOutputToolbar) {
 }
 
 TEST_F(MainWindow, WindowsSettingsOpenDockedAndFollowTheProject) {
+    {
+        TWindowsVMConfigManager saved;
+        saved.DevID = "dev-42";
+        saved.Save(demo());
+    }
     create();
     form->StartProject = demo();
     firstShow();
+    // Opening the project loaded its settings.
+    EXPECT_EQ(form->Controller().WindowsConfig.DevID, "dev-42");
     form->Button("SpkLargeButton25")->click();
     QPointer<TFormWindowsCfg> first = form->FormWindowsCfg;
     ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first->EditDevID->text(), "dev-42");
     EXPECT_EQ(form->CreateDockedForm("FormWindowsCfg"), first.data());
     ASSERT_NE(form->WindowsCfgDock, nullptr);
     EXPECT_EQ(form->WindowsCfgDock->objectName(), "FormWindowsCfgDock");
