@@ -121,11 +121,17 @@ for _ in $(seq 200); do
 done
 [[ -n $game ]] || { tail -n 40 "$tmp/third.log" >&2; fail "Run opened no program window"; }
 xdotool mousemove 1320 830
-sleep 1
+# The window draws its first frames a little later (much later under the
+# sanitizers): shoot until its middle is the program's green, 10 s at most.
 shot=$out/build-run.png
-import -window root "$shot"
-eval "$(xdotool getwindowgeometry --shell "$game")"
-check "$((X + WIDTH / 2)),$((Y + HEIGHT / 2))" 00FF00 "the program's window"
+for _ in $(seq 50); do
+  sleep 0.2
+  import -window root "$shot"
+  eval "$(xdotool getwindowgeometry --shell "$game")"
+  middle="$((X + WIDTH / 2)),$((Y + HEIGHT / 2))"
+  [[ $(convert "$shot" -format "%[hex:p{$middle}]" info:) == 00FF00 ]] && break
+done
+check "$middle" 00FF00 "the program's window"
 check 1000,760 1A1C22 "the log"
 # Stop is enabled while the program runs, and ends its window.
 click 391 55
