@@ -503,7 +503,7 @@ void TMainIDEForm::afterProjectChange() {
     if (FormWindowsCfg && windowsCfgFolder != folder) {
         const bool visible = WindowsCfgDock && WindowsCfgDock->isVisible();
         delete FormWindowsCfg.data();
-        if (visible) ShowWindowsConfig();
+        if (visible && IsProjectLoaded()) ShowWindowsConfig();
     }
     UpdateTargetButton();
     SetRunState(rsIdle);
@@ -553,12 +553,22 @@ void TMainIDEForm::CloseProjectNoPrompt() {
 }
 
 void TMainIDEForm::ShowWindowsConfig() {
+    // The settings are the open project's file; without one there is
+    // nowhere to save them.
+    if (!IsProjectLoaded()) {
+        uDialogs::ShowMessage("No project loaded",
+                              "There is no project loaded. Open or create a project before editing its Windows VM "
+                              "settings.",
+                              TMsgDlgType::mtWarning);
+        return;
+    }
     if (!FormWindowsCfg) {
-        windowsCfgFolder = IsProjectLoaded() ? ProjectManager->ProjectFolder : QString();
+        windowsCfgFolder = ProjectManager->ProjectFolder;
         FormWindowsCfg = new TFormWindowsCfg(controller->WindowsConfig, windowsCfgFolder);
         FormWindowsCfg->setObjectName("FormWindowsCfg");
         if (!WindowsCfgDock) {
             WindowsCfgDock = dock(FormWindowsCfg, "Windows Tools", Qt::RightDockWidgetArea);
+            restoreDockWidget(WindowsCfgDock);
         } else {
             WindowsCfgDock->setWidget(FormWindowsCfg);
         }

@@ -555,9 +555,16 @@ TEST_F(MainWindow, WindowsSettingsOpenDockedAndFollowTheProject) {
     EXPECT_EQ(form->WindowsCfgDock->widget(), first.data());
     form->Button("SpkLargeButton25")->click();
     EXPECT_EQ(form->FormWindowsCfg, first);
-    // Closing the project drops the window that edited its settings.
+    // Closing the project drops the window that edited its settings, and
+    // none opens without a project (nothing would say where to save).
     form->Button("SpkLargeButton3")->click();
     EXPECT_TRUE(first.isNull());
+    QStringList messages;
+    uDialogs::SetMessageHandler([&](const QString& caption, const QString&, TMsgDlgType) { messages << caption; });
+    form->Button("SpkLargeButton25")->click();
+    uDialogs::SetMessageHandler(nullptr);
+    EXPECT_EQ(messages, (QStringList{"No project loaded"}));
+    EXPECT_TRUE(form->FormWindowsCfg.isNull());
 }
 
 namespace {
