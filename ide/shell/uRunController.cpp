@@ -858,3 +858,10 @@ bool TRunController::SourceLoadsScene(const QString& file, const QStringList& sc
     }
     return false;
 }
+
+void TRunController::CompileProjectForNative() {
+    nativeAfterBuild = true;
+    CompileProject();
+    // A compile that did not start has no follow-up.
+    if (!compilerThread) nativeAfterBuild = false;
+}

@@ -2,10 +2,12 @@
 
 #include "shell/IdeServices.h"
 #include "shell/uEditorHub.h"
+#include "shell/uNativeBuild.h"
 #include "shell/uProjectManager.h"
 #include "shell/uPrompts.h"
 #include "shell/uRibbonModel.h"
 #include "shell/uSettingsManagerIDE.h"
+#include "shell/uUpdateChecker.h"
 #include "shell/widgets/uExplorerForm.h"
 #include "shell/widgets/uMainIDEForm.h"
 #include "shell/widgets/uProjectWizard.h"
@@ -248,8 +250,16 @@ void TMainServices::ReloadChangedFiles(const QStringList& changed, bool silent) 
 }
 
 void TMainServices::StartUpdateCheck(bool manual) {
-    if (manual) NotBuiltYet("Updates");
+    if (manual) {
+        uUpdateChecker::CheckForUpdatesNow();
+    } else {
+        uUpdateChecker::CheckForUpdatesAtStart();
+    }
 }
+
+void TMainServices::ShutdownUpdateCheck(int timeoutMs) { uUpdateChecker::StopUpdateChecks(timeoutMs); }
+
+QString TMainServices::FindNativeTool(const QString& ideFolder) { return uNativeBuild::FindNativeTool(ideFolder); }
 
 bool TMainServices::Confirm(QWidget* parent, const QString& title, const QString& text) {
     return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) != QMessageBox::No;

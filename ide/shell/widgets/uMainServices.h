@@ -1,8 +1,8 @@
-// What the main window asks of parts of the IDE that come later: projects and
-// the wizard, build and run, the debug session, the update check, the AI link,
-// the docking layout and the board tools. Each call has a stand-in here that
-// does nothing (or the least that keeps the window usable); those parts
-// override them and install theirs with SetMainServices.
+// What the main window asks of other parts of the IDE: projects and the
+// wizard, the debug session, the update check, the AI link and the board
+// tools. Each call has a default here (the real service where it exists, else
+// a stand-in that does the least that keeps the window usable); later parts
+// and tests override them and install theirs with SetMainServices.
 #pragma once
 
 #include <QPointer>
@@ -10,7 +10,6 @@
 #include <QStringList>
 #include <memory>
 
-class QMainWindow;
 class QWidget;
 class TFormProjectWizard;
 
@@ -46,16 +45,13 @@ public:
     virtual void LoadWindowsVMSettings(const QString& projectFolder) { (void)projectFolder; }
     virtual bool DebugSessionActive() { return false; }
     virtual void StopDebugSession() {}
-    virtual bool CompileRunning() { return false; }
-    virtual void CancelCompile() {}
-    virtual bool NativeBuildRunning() { return false; }
-    virtual void CancelNativeBuild() {}
+    // The update check: automatic (once per process) or manual; at shut-down
+    // the wait for running checks.
     virtual void StartUpdateCheck(bool manual);
-    virtual void ShutdownUpdateCheck(int timeoutMs) { (void)timeoutMs; }
+    virtual void ShutdownUpdateCheck(int timeoutMs);
     virtual void SetAILink(bool on) { (void)on; }
     virtual void ShutdownAILink() {}
-    virtual QString FindNativeTool(const QString& ideFolder) { (void)ideFolder; return {}; }
-    virtual void LoadLayout(QMainWindow* window, const QString& configFolder) { (void)window; (void)configFolder; }
+    virtual QString FindNativeTool(const QString& ideFolder);
     virtual void SyncFactoryFiles(const QString& programFolder, const QString& configFolder) {
         (void)programFolder;
         (void)configFolder;

@@ -2,9 +2,11 @@
 # KivoIDE on a real X server (Xvfb): the splash, then the main window with the
 # project wizard over it (a screenshot), cancelling the wizard ending the
 # program; then, opened on a copy of the example project, a screenshot whose
-# ribbon, docking site, explorer and log show the Slate colours. The
-# screenshots are left in OUT_DIR beside the committed references
-# (main-window.png and wizard.png here) for a reviewer to compare.
+# ribbon, docking site, explorer and log show the Slate colours; then, on a
+# project of the test's own, Compile and Run from the ribbon, with a screenshot
+# holding the program's window and the log, and Stop. The screenshots are left
+# in OUT_DIR (main-window.png and wizard.png beside the committed references
+# here) for a reviewer to compare.
 # Usage: ide_window.sh KIVOIDE EXAMPLE_PROJECT OUT_DIR
 set -euo pipefail
 ide=$1 example=$2 out=$3
@@ -31,6 +33,8 @@ export HOME=$tmp/home XDG_DATA_HOME=$tmp/home/.local/share XDG_CONFIG_HOME=$tmp/
 export XDG_CACHE_HOME=$tmp/home/.cache XDG_RUNTIME_DIR=$tmp/run
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
+# The update check at start reads a file that is not there: no network, nothing shown.
+export KIVO_UPDATE_URL=$tmp/no-version.json
 # Under the sanitizers: what Qt's system libraries keep is not ours to report.
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
@@ -92,4 +96,58 @@ check "$out/main-window.png" 600,10 262931 "the ribbon's tab row"
 check "$out/main-window.png" 700,300 1E2027 "the docking site"
 check "$out/main-window.png" 130,400 1A1C22 "the explorer"
 check "$out/main-window.png" 1000,760 1A1C22 "the log"
-echo "OK: splash, main window, wizard and Slate colours; screenshot in $out/main-window.png"
+kill "${pids[-1]}" 2>/dev/null || true
+wait "${pids[-1]}" 2>/dev/null || true
+
+# 3. Compile and Run from the ribbon, on the test's own copy of the example:
+# its project file, and a window that the program draws into until stopped.
+proj=$tmp/projects/hello
+mkdir -p "$proj/Code"
+{ printf 'use Display\nuse Draw\n'; cat "$example/main.kvo"
+  printf '\nDisplay.fps = 60;\nDisplay.open(320, 240);\nvar frames = 0;\n'
+  printf 'while (frames < 3000)\n  Draw.color = 0x00FF00;\n  Draw.rect(40, 40, 240, 160, true);\n'
+  printf '  Display.update();\n  frames = frames + 1;\nend\n'; } >"$proj/Code/main.kvo"
+printf '{"projectname": "hello", "mainfilename": "Code\\\\main.kvo", "target_id": "windows", "line_numbers": true, "nodes": []}\n' \
+  >"$proj/hello.kpr"
+KIVO_SPLASH_MS=0 "$ide" "$proj/hello.kpr" >"$tmp/third.log" 2>&1 &
+pids+=($!)
+main=$(window '^KIVO IDE') || fail "no main window on the project copy"
+sleep 0.5
+# The ribbon's places: the Build tab, then Compile, Run and Stop on it.
+click() { xdotool mousemove "$1" "$2" click 1; }
+click 99 11
+sleep 0.3
+click 271 55
+for _ in $(seq 100); do [[ -f $proj/Build/Flash/main.kxr ]] && break; sleep 0.1; done
+[[ -f $proj/Build/Flash/main.kxr ]] || { tail -n 40 "$tmp/third.log" >&2; fail "Compile wrote no program"; }
+sleep 0.5
+click 334 55
+game=""
+for _ in $(seq 200); do
+  game=$(xdotool search --onlyvisible --class KivoVM 2>/dev/null | head -1 || true)
+  [[ -n $game ]] && break
+  sleep 0.05
+done
+[[ -n $game ]] || { tail -n 40 "$tmp/third.log" >&2; fail "Run opened no program window"; }
+xdotool mousemove 1320 830
+# The window draws its first frames a little later (much later under the
+# sanitizers): shoot until its middle is the program's green, 10 s at most.
+shot=$out/build-run.png
+for _ in $(seq 50); do
+  sleep 0.2
+  import -window root "$shot"
+  eval "$(xdotool getwindowgeometry --shell "$game")"
+  middle="$((X + WIDTH / 2)),$((Y + HEIGHT / 2))"
+  [[ $(convert "$shot" -format "%[hex:p{$middle}]" info:) == 00FF00 ]] && break
+done
+check "$shot" "$middle" 00FF00 "the program's window"
+check "$shot" 1000,760 1A1C22 "the log"
+# Stop is enabled while the program runs, and ends its window.
+click 391 55
+for _ in $(seq 100); do
+  xdotool search --onlyvisible --class KivoVM >/dev/null 2>&1 || break
+  sleep 0.05
+done
+xdotool search --onlyvisible --class KivoVM >/dev/null 2>&1 && fail "Stop left the program's window open"
+xdotool search --onlyvisible --name '^KIVO IDE' >/dev/null 2>&1 || fail "the IDE ended with the program"
+echo "OK: splash, main window, wizard, Slate colours, Compile, Run and Stop; screenshots in $out"
