@@ -3,8 +3,8 @@
 // and Draw.scene (called as the interpreter calls natives), against plain SDL
 // copying the same visible tiles and the sprites in view, in one run on the
 // same renderer (SDL_VIDEODRIVER=dummy unless set). Ends with the figures:
-//   scene10k FPS fps, scene10k.sdl FPS fps, scene10k/sdl RATIO ratio (time
-//   per frame, below 1: ours is faster).
+//   scenedraw10k FPS fps, scenedraw10k.sdl FPS fps, scenedraw10k/sdl RATIO ratio
+//   (time per frame, below 1: ours is faster).
 #include "core/memory.h"
 #include "core/native.h"
 #include "core/subsystem.h"
@@ -179,9 +179,9 @@ int main() {
         vm_time += run_vm(half * kFrames / 2, kFrames / 2);
         sdl_time += run_sdl(half * kFrames / 2, kFrames / 2);
     }
-    std::printf("scene10k %.1f fps\n", kFrames / vm_time);
-    std::printf("scene10k.sdl %.1f fps\n", kFrames / sdl_time);
-    std::printf("scene10k/sdl %.3f ratio\n", vm_time / sdl_time);
+    std::printf("scenedraw10k %.1f fps\n", kFrames / vm_time);
+    std::printf("scenedraw10k.sdl %.1f fps\n", kFrames / sdl_time);
+    std::printf("scenedraw10k/sdl %.3f ratio\n", vm_time / sdl_time);
     drop(4);
     free_vm();
     return 0;
