@@ -5,6 +5,7 @@
 // same renderer (SDL_VIDEODRIVER=dummy unless set). Ends with the figures:
 //   scenedraw10k FPS fps, scenedraw10k.sdl FPS fps, scenedraw10k/sdl RATIO ratio
 //   (time per frame, below 1: ours is faster).
+#include "../native_call.h"
 #include "core/memory.h"
 #include "core/native.h"
 #include "core/subsystem.h"
@@ -28,24 +29,6 @@
 namespace {
 
 constexpr int kSide = 256, kTile = 16, kSprites = 10000, kFrames = 2000, kViewW = 320, kViewH = 240;
-
-Value call(Table* members, Value receiver, const char* name, std::initializer_list<Value> args) {
-    Value native;
-    if (!table_get(members, make_obj(copy_string(name)), &native)) {
-        std::fprintf(stderr, "no member %s\n", name);
-        std::exit(1);
-    }
-    Value* slots = vm.stack_top;
-    push(receiver);
-    for (Value a : args) push(a);
-    Value result = as<ObjNative>(native)->function(static_cast<int>(args.size()), slots);
-    vm.stack_top = slots;
-    return result;
-}
-
-ObjModule* use(const char* name) {
-    return use_native_module(native_module_index(name, std::char_traits<char>::length(name)));
-}
 
 ObjBitmap* solid_bitmap(int w, int h, std::initializer_list<uint32_t> colours) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w * static_cast<int>(colours.size()), h, 16, SDL_PIXELFORMAT_RGB565);
