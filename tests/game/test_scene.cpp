@@ -259,12 +259,19 @@ TEST_F(SceneTest, TheSpriteListGrowsByHalvesAndRemovesByMovingTheLast) {
 TEST_F(SceneTest, RemovingTheLastSpriteOrClearingReleasesTheWorld) {
     Value s = make_scene();
     SceneData* sc = scene_of(s);
+    Value a = sprite(0, 0), b = sprite(0, 0);
+    // A world with a body of b's: removing a leaves it a body.
     auto give_world = [&] {
         sc->world = static_cast<PhysicsWorld*>(ReallocAlloc(nullptr, 0, sizeof(PhysicsWorld)));
         std::memset(sc->world, 0, sizeof(PhysicsWorld));
         world_init(sc->world);
+        BodyDef d{};
+        d.type = BODY_STATIC;
+        d.shape = SHAPE_BOX;
+        d.halfWidth = d.halfHeight = 1;
+        d.userData = as<ObjAbstract>(b);
+        world_create_body(sc->world, &d);
     };
-    Value a = sprite(0, 0), b = sprite(0, 0);
     method(s, "addSprite", {a});
     method(s, "addSprite", {b});
     give_world();

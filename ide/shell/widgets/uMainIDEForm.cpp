@@ -6,9 +6,11 @@
 #include "shell/widgets/UtilsIDEWidgets.h"
 #include "shell/widgets/uAboutForm.h"
 #include "shell/widgets/uDataModule.h"
+#include "shell/widgets/uExplorerForm.h"
 #include "shell/widgets/uIDEThemeWidgets.h"
 #include "shell/widgets/uMainServices.h"
 #include "shell/widgets/uOutputWin.h"
+#include "shell/widgets/uPromptsWidgets.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -192,12 +194,8 @@ TMainIDEForm::TMainIDEForm(const QString& folder)
     ProjectManager->ProjectFolder.clear();
     ProjectManager->ProjectFolderName.clear();
     ProjectManager->ProjectsFolder = projects + "/";
-    // Step 12: the explorer (its tree comes with the project explorer).
-    ExplorerTree = new QTreeWidget;
-    ExplorerTree->setObjectName("FormExplorer");
-    ExplorerTree->setHeaderHidden(true);
-    ExplorerDock = dock(ExplorerTree, "Project Explorer", Qt::LeftDockWidgetArea);
-    fillExplorer();
+    // Step 12: the explorer.
+    createExplorer();
     resizeDocks({OutputDock}, {260}, Qt::Vertical);
     resizeDocks({ExplorerDock}, {260}, Qt::Horizontal);
     // Step 13: the saved layout.
@@ -265,13 +263,16 @@ QWidget* TMainIDEForm::CreateDockedForm(const QString& name) {
     return nullptr;
 }
 
+void TMainIDEForm::createExplorer() {
+    auto* explorer = new TFormExplorer;
+    ExplorerTree = explorer;
+    ExplorerDock = dock(explorer, "Explorer", Qt::LeftDockWidgetArea);
+    ExplorerDock->setFeatures(ExplorerDock->features() & ~QDockWidget::DockWidgetClosable);
+    explorer->InitTree();
+}
+
 void TMainIDEForm::fillExplorer() {
-    ExplorerTree->clear();
-    if (!ProjectManager || ProjectManager->ProjectName.isEmpty()) return;
-    auto* root = new QTreeWidgetItem(ExplorerTree, {ProjectManager->ProjectName});
-    if (dataModule && !dataModule->IconList.isEmpty()) root->setIcon(0, QIcon(dataModule->IconList[1]));
-    for (const auto& node : ProjectManager->RootNodes) new QTreeWidgetItem(root, {node->Name});
-    root->setExpanded(true);
+    if (FormExplorer) FormExplorer->RefreshTree();
 }
 
 void TMainIDEForm::buildRibbon() {
@@ -394,7 +395,7 @@ void TMainIDEForm::projectCommand(const QString& name) {
     } else if (name == "SpkLargeButton2") {
         services.SaveAll();
     } else if (name == "SpkLargeButton3") {
-        services.CloseProject(true);
+        services.CloseCommand(this);
         afterProjectChange();
     } else if (name == "SpkLargeButton5") {
         showDocked(ExplorerDock);
@@ -600,6 +601,7 @@ int RunKivoIDE(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("KivoIDE");
     QApplication::setApplicationDisplayName("Kivo IDE");
+    InstallPromptHandlers();
     uIDETheme::ApplySlateStyle(app);
     auto* splash = new QSplashScreen(splashPicture());
     splash->setObjectName("SplashForm");

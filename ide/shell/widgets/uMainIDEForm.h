@@ -62,7 +62,7 @@ public:
     QWidget* PublishPane = nullptr;
     QDockWidget* OutputDock = nullptr;
     QDockWidget* ExplorerDock = nullptr;
-    QTreeWidget* ExplorerTree = nullptr;
+    QWidget* ExplorerTree = nullptr;  // the TFormExplorer
     TDataModule1* Icons() const { return dataModule; }
 
 protected:
@@ -74,6 +74,7 @@ private:
     void buildRibbon();
     QDockWidget* dock(QWidget* content, const QString& title, Qt::DockWidgetArea area);
     void showDocked(QDockWidget* dock);
+    void createExplorer();
     void fillExplorer();
     void projectCommand(const QString& name);
     void afterProjectChange();

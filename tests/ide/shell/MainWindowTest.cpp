@@ -31,6 +31,10 @@ public:
         *calls << "wizard";
         return WizardResult;
     }
+    int RunWizard(QWidget*, bool, bool) override {
+        *calls << "wizard";
+        return WizardResult;
+    }
     bool OpenProject(const QString& path) override {
         *calls << "open " + QFileInfo(path).fileName();
         return TMainServices::OpenProject(path);
@@ -217,7 +221,7 @@ TEST_F(MainWindow, ProjectCommandsAreRefusedWhileBusy) {
     form->SetRunState(0);
     calls.clear();
     form->Button("SpkLargeButton3")->click();
-    EXPECT_EQ(calls, (QStringList{"close project asking"}));
+    EXPECT_EQ(calls, (QStringList{"close project asking", "confirm editors", "wizard"}));
     EXPECT_FALSE(form->IsProjectLoaded());
     uDialogs::SetMessageHandler(nullptr);
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # KivoIDE on a real X server (Xvfb): the splash, then the main window with the
-# wizard over it, cancelling the wizard ending the program; then, opened on the
-# example project, a screenshot whose ribbon, docking site and log show the
-# Slate colours. The screenshot is left in OUT_DIR beside the committed
-# reference (main-window.png here) for a reviewer to compare.
+# project wizard over it (a screenshot), cancelling the wizard ending the
+# program; then, opened on a copy of the example project, a screenshot whose
+# ribbon, docking site, explorer and log show the Slate colours. The
+# screenshots are left in OUT_DIR beside the committed references
+# (main-window.png and wizard.png here) for a reviewer to compare.
 # Usage: ide_window.sh KIVOIDE EXAMPLE_PROJECT OUT_DIR
 set -euo pipefail
 ide=$1 example=$2 out=$3
@@ -44,6 +45,13 @@ window() {
   return 1
 }
 
+# The colour of a screenshot's pixel.
+check() {  # picture x,y expected-RGB what
+  local got
+  got=$(convert "$1" -format "%[hex:p{$2}]" info:)
+  [[ ${got^^} == "$3" ]] || fail "$4 at $2 is #$got, not #$3"
+}
+
 # 1. First start without a project.
 KIVO_SPLASH_MS=1500 "$ide" >"$tmp/first.log" 2>&1 &
 first=$!
@@ -53,10 +61,15 @@ size=$(xdotool getwindowgeometry "$splash" | sed -n 's/.*Geometry: //p')
 [[ $size == 560x300* ]] || fail "the splash is $size"
 xdotool search --onlyvisible --name '^KIVO IDE' >/dev/null 2>&1 && fail "the main window came before the splash ended"
 window '^KIVO IDE' >/dev/null || fail "no main window after the splash"
-window 'Kivo Project Wizard' >/dev/null || fail "no wizard at first show"
+window '^Project Wizard$' >/dev/null || fail "no wizard at first show"
+sleep 1
+import -window root "$out/wizard.png"
+# The wizard over the main window: its side panel and its lists of cards.
+check "$out/wizard.png" 250,500 1E2027 "the wizard's side panel"
+check "$out/wizard.png" 560,500 1A1C22 "the recent projects list"
 # Escape on the wizard; again if the key went to a window that was replaced.
 for _ in 1 2 3; do
-  wizard=$(window 'Kivo Project Wizard') || break
+  wizard=$(window '^Project Wizard$') || break
   xdotool windowfocus --sync "$wizard" 2>/dev/null || true
   xdotool key --window "$wizard" Escape 2>/dev/null || true
   for _ in $(seq 60); do kill -0 "$first" 2>/dev/null || break 2; sleep 0.05; done
@@ -65,21 +78,18 @@ for _ in $(seq 100); do kill -0 "$first" 2>/dev/null || break; sleep 0.05; done
 kill -0 "$first" 2>/dev/null && fail "cancelling the wizard did not end the program"
 wait "$first" || { tail -n 40 "$tmp/first.log" >&2; fail "the program ended with an error"; }
 
-# 2. Opened on the example project: the window in the Slate colours.
-KIVO_SPLASH_MS=0 "$ide" "$example" >"$tmp/second.log" 2>&1 &
+# 2. Opened on a copy of the example project (opening makes the project's
+# folders): the window in the Slate colours, the explorer filled.
+cp -r "$example" "$tmp/example"
+KIVO_SPLASH_MS=0 "$ide" "$tmp/example/$(basename "$example").kpr" >"$tmp/second.log" 2>&1 &
 pids+=($!)
 window '^KIVO IDE' >/dev/null || fail "no main window on the example project"
-xdotool search --onlyvisible --name 'Kivo Project Wizard' >/dev/null 2>&1 && fail "the wizard opened over a project"
+xdotool search --onlyvisible --name '^Project Wizard$' >/dev/null 2>&1 && fail "the wizard opened over a project"
 sleep 1
 import -window root "$out/main-window.png"
-check() {  # x,y expected-RGB what
-  local got
-  got=$(convert "$out/main-window.png" -format "%[hex:p{$1}]" info:)
-  [[ ${got^^} == "$2" ]] || fail "$3 at $1 is #$got, not #$2"
-}
-check 1200,60 262931 "the ribbon"
-check 600,10 262931 "the ribbon's tab row"
-check 700,300 1E2027 "the docking site"
-check 130,400 1A1C22 "the explorer"
-check 1000,760 1A1C22 "the log"
+check "$out/main-window.png" 1200,60 262931 "the ribbon"
+check "$out/main-window.png" 600,10 262931 "the ribbon's tab row"
+check "$out/main-window.png" 700,300 1E2027 "the docking site"
+check "$out/main-window.png" 130,400 1A1C22 "the explorer"
+check "$out/main-window.png" 1000,760 1A1C22 "the log"
 echo "OK: splash, main window, wizard and Slate colours; screenshot in $out/main-window.png"
