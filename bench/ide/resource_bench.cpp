@@ -99,15 +99,19 @@ void makeProject(TProjectManager& m, const QString& folder) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QTemporaryDir folder;
-    if (!folder.isValid()) return 1;
+    // --keep DIR builds the project in DIR (an empty folder), left for a look.
+    QTemporaryDir temporary;
+    QString folder = temporary.path();
+    const QStringList args = app.arguments();
+    if (args.size() == 3 && args[1] == "--keep") folder = QDir(args[2]).absolutePath();
+    if (!QDir().mkpath(folder)) return 1;
     TProjectManager manager;
     ProjectManager = &manager;
     manager.ClearProject();
-    manager.ProjectFolder = folder.path();
+    manager.ProjectFolder = folder;
     manager.ProjectName = "Bench";
     manager.EnsureRequiredFolders();
-    makeProject(manager, folder.path());
+    makeProject(manager, folder);
     // The report goes nowhere: the figures are the output.
     uOutputWin::SetLogSink([](const QString&, TColor) {});
 
