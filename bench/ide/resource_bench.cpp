@@ -44,7 +44,7 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 
 // Smooth colour with noise: thousands of colours an image, as painted art has.
 QImage picture(int seed) {
-    QRandomGenerator random(quint32(seed));
+    QRandomGenerator random{quint32(seed)};
     QImage image(256, 256, QImage::Format_ARGB32);
     for (int y = 0; y < 256; ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));

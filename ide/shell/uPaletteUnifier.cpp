@@ -9,14 +9,9 @@ struct TCount {
     std::uint64_t count;
 };
 
-int comp(QRgb c, int channel) {
-    switch (channel) {
-    case 0: return qRed(c);
-    case 1: return qGreen(c);
-    case 2: return qBlue(c);
-    default: return qAlpha(c);
-    }
-}
+// Channel 0 red, 1 green, 2 blue, 3 alpha.
+constexpr int kShift[4] = {16, 8, 0, 24};
+inline int comp(QRgb c, int channel) { return int((c >> kShift[channel]) & 0xFF); }
 
 QRgb normal(QRgb c) { return qAlpha(c) == 0 ? 0u : c; }
 
@@ -64,9 +59,18 @@ QRgb representative(const std::vector<TCount>& counts, const TBox& box) {
     return best;
 }
 
-std::vector<QRgb> medianCut(std::vector<QRgb> pixels, int maxColours) {
+// Scratch space kept between calls: fresh large blocks cost a page fault per
+// page, more than the cut itself.
+std::vector<QRgb>& pixelScratch() {
+    thread_local std::vector<QRgb> pixels;
+    pixels.clear();
+    return pixels;
+}
+
+std::vector<QRgb> medianCut(std::vector<QRgb>& pixels, int maxColours) {
     std::sort(pixels.begin(), pixels.end());
-    std::vector<TCount> counts;
+    thread_local std::vector<TCount> counts;
+    counts.clear();
     for (QRgb p : pixels) {
         if (!counts.empty() && counts.back().colour == p) ++counts.back().count;
         else counts.push_back({p, 1});
@@ -87,16 +91,12 @@ std::vector<QRgb> medianCut(std::vector<QRgb> pixels, int maxColours) {
         if (pick < 0) break;
         TBox box = boxes[pick];
         const int ch = box.channel;
-        std::sort(counts.begin() + std::ptrdiff_t(box.from), counts.begin() + std::ptrdiff_t(box.to),
-                  [ch](const TCount& a, const TCount& b) { return comp(a.colour, ch) < comp(b.colour, ch); });
-        std::uint64_t total = 0, half = 0;
-        for (std::size_t i = box.from; i < box.to; ++i) total += counts[i].count;
-        std::size_t cut = box.from + 1;
-        for (std::size_t i = box.from; i < box.to - 1; ++i) {
-            half += counts[i].count;
-            cut = i + 1;
-            if (half * 2 >= total) break;
-        }
+        // The middle colour of the box along its widest channel; a partial
+        // order is enough to split there.
+        const std::size_t cut = box.from + (box.to - box.from) / 2;
+        std::nth_element(counts.begin() + std::ptrdiff_t(box.from), counts.begin() + std::ptrdiff_t(cut),
+                         counts.begin() + std::ptrdiff_t(box.to),
+                         [ch](const TCount& a, const TCount& b) { return comp(a.colour, ch) < comp(b.colour, ch); });
         TBox left{box.from, cut}, right{cut, box.to};
         measure(counts, left);
         measure(counts, right);
@@ -121,24 +121,24 @@ void TSharedPalette::Clear() {
 
 TColorQuantizer TColorQuantizer::FromImage(const QImage& image, int maxColours) {
     const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-    std::vector<QRgb> pixels;
+    std::vector<QRgb>& pixels = pixelScratch();
     pixels.reserve(std::size_t(argb.width()) * std::size_t(argb.height()));
     for (int y = 0; y < argb.height(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
         for (int x = 0; x < argb.width(); ++x) pixels.push_back(normal(row[x]));
     }
     TColorQuantizer q;
-    q.palette = medianCut(std::move(pixels), maxColours);
+    q.palette = medianCut(pixels, maxColours);
     q.index();
     return q;
 }
 
 TColorQuantizer TColorQuantizer::FromColours(const std::vector<QRgb>& colours, int maxColours) {
-    std::vector<QRgb> pixels;
+    std::vector<QRgb>& pixels = pixelScratch();
     pixels.reserve(colours.size());
     for (QRgb c : colours) pixels.push_back(normal(c));
     TColorQuantizer q;
-    q.palette = medianCut(std::move(pixels), maxColours);
+    q.palette = medianCut(pixels, maxColours);
     q.index();
     return q;
 }
@@ -146,11 +146,52 @@ TColorQuantizer TColorQuantizer::FromColours(const std::vector<QRgb>& colours, i
 void TColorQuantizer::index() {
     byGreen = palette;
     std::sort(byGreen.begin(), byGreen.end(), [](QRgb a, QRgb b) { return qGreen(a) < qGreen(b); });
+    cells.assign(4096, {});
+    cellMade.assign(4096, false);
+}
+
+const std::vector<std::uint16_t>& TColorQuantizer::candidates(int cell) const {
+    std::vector<std::uint16_t>& list = cells[std::size_t(cell)];
+    if (cellMade[std::size_t(cell)]) return list;
+    cellMade[std::size_t(cell)] = true;
+    const int lo[3] = {(cell >> 8) * 16, ((cell >> 4) & 15) * 16, (cell & 15) * 16};
+    std::vector<std::int64_t> nearest(palette.size());
+    std::int64_t bound = -1;
+    for (std::size_t e = 0; e < palette.size(); ++e) {
+        // For an opaque colour the alpha term is the same anywhere in the cell.
+        const std::int64_t da = 255 - qAlpha(palette[e]);
+        std::int64_t near = da * da, far = da * da;
+        for (int c = 0; c < 3; ++c) {
+            const int v = comp(palette[e], c), a = lo[c], b = lo[c] + 15;
+            const std::int64_t in = v < a ? a - v : v > b ? v - b : 0;
+            const std::int64_t out = std::max(std::abs(v - a), std::abs(v - b));
+            near += in * in;
+            far += out * out;
+        }
+        nearest[e] = near;
+        if (bound < 0 || far < bound) bound = far;
+    }
+    for (std::size_t e = 0; e < palette.size(); ++e)
+        if (nearest[e] <= bound) list.push_back(std::uint16_t(e));
+    return list;
 }
 
 QRgb TColorQuantizer::Nearest(QRgb colour) const {
     if (byGreen.empty()) return colour;
     colour = normal(colour);
+    if (qAlpha(colour) != 255 || palette.size() > 65535) return nearestBySearch(colour);
+    const std::vector<std::uint16_t>& list =
+        candidates(int((qRed(colour) >> 4) << 8 | (qGreen(colour) >> 4) << 4 | (qBlue(colour) >> 4)));
+    QRgb best = palette[list.front()];
+    std::int64_t bestD = distance(colour, best);
+    for (std::uint16_t e : list) {
+        const std::int64_t d = distance(colour, palette[e]);
+        if (d < bestD) bestD = d, best = palette[e];
+    }
+    return best;
+}
+
+QRgb TColorQuantizer::nearestBySearch(QRgb colour) const {
     const int g = qGreen(colour);
     // Walk out from the first entry of the same green both ways; a side stops
     // once its green alone is farther than the best match.

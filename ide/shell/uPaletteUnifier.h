@@ -39,7 +39,13 @@ public:
 
 private:
     void index();
+    QRgb nearestBySearch(QRgb colour) const;
+    const std::vector<std::uint16_t>& candidates(int cell) const;
     std::vector<QRgb> palette;
     // The palette sorted by green, for a nearest search that stops early.
     std::vector<QRgb> byGreen;
+    // Opaque colours: per cell of 16 x 16 x 16 RGB values, the palette entries
+    // that can be nearest to some colour of the cell, made when first needed.
+    mutable std::vector<std::vector<std::uint16_t>> cells;
+    mutable std::vector<bool> cellMade;
 };
