@@ -233,7 +233,7 @@ void TResourceBuilder::CollectPaletteNode(TProjectNode* node, TSharedPalette& pa
     case 2: Log("    - Extracting unique 256-color palette from: " + node->FileName, clOwnPalette); break;
     case 3:
         AddImageToPalette(fileOf(node), palette);
-        Log("    - Extracting color palette for unification from: " + node->FileName, clOwnPalette);
+        Log("    - Extracting color palette for unification from: " + node->FileName, clImageNote);
         break;
     default: break;
     }

@@ -3,9 +3,11 @@
 #include "shell/uBmpWriter.h"
 #include "shell/uPaletteUnifier.h"
 
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <set>
+#include <unistd.h>
 
 namespace {
 
@@ -253,6 +255,9 @@ TEST_F(ResourceFixture, ImageStepAppliesEachPaletteOption) {
     EXPECT_TRUE(log.contains("    - Exported image to \\flash\\Images\\ui\\uni2.bmp"));
     EXPECT_TRUE(log.contains("    - Keeping original palette for: keep.png"));
     EXPECT_EQ(colourOf("    - Keeping original palette for: keep.png"), clKeepPalette);
+    EXPECT_EQ(colourOf("    - Extracting unique 256-color palette from: own.png"), clOwnPalette);
+    EXPECT_EQ(colourOf("    - Extracting color palette for unification from: uni1.png"), clImageNote);
+    EXPECT_EQ(colourOf("    - Exported image to \\flash\\Images\\keep.bmp"), clResult);
     EXPECT_TRUE(log.contains("    - Extracting unique 256-color palette from: own.png"));
     EXPECT_TRUE(log.contains("    - Unified color palette to 256 colors successfully."));
 }
@@ -281,6 +286,37 @@ TEST_F(ResourceFixture, AnImageThatCannotBeReadEndsTheBuildWithItsName) {
     } catch (const EIdeError& e) {
         EXPECT_TRUE(e.Message.contains(node->FullPath)) << e.Message.toStdString();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Makes the file undeletable (immutable for root, who ignores permissions; a
+// read-only folder for others); false when this machine cannot.
+bool lockFile(const QString& file, bool lock) {
+    if (::geteuid() == 0) return QProcess::execute("chattr", {lock ? "+i" : "-i", file}) == 0;
+    const QString folder = QFileInfo(file).path();
+    return QFile::setPermissions(folder, lock ? QFileDevice::ReadOwner | QFileDevice::ExeOwner
+                                              : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST_F(ResourceFixture, AFolderThatCannotBeClearedWarnsForMusicButStopsTheImages) {
+    const QString music = write("Build/Flash/Music/sub/locked.kmu");
+    if (!lockFile(music, true)) GTEST_SKIP() << "cannot make a file undeletable here";
+    const bool built = build();
+    lockFile(music, false);
+    EXPECT_TRUE(built);
+    EXPECT_TRUE(log.contains("  - WARNING: Could not delete the music directory.")) << logText().toStdString();
+    EXPECT_TRUE(log.contains("Resource Builder Completion: Success"));
+
+    const QString image = write("Build/Flash/Images/sub/locked.bmp");
+    ASSERT_TRUE(lockFile(image, true));
+    const bool again = build();
+    lockFile(image, false);
+    EXPECT_FALSE(again);
+    EXPECT_TRUE(log.contains("    - ERROR: Could not delete the directory. Check file permissions."));
+    EXPECT_FALSE(log.contains("[BUILDING SPRITES]"));
 }
 
 }  // namespace
