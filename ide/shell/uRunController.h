@@ -70,8 +70,9 @@ struct TEditorError {
 class TRunServices {
 public:
     virtual ~TRunServices() = default;
-    // The resource build; false (with a reason when known) when it failed.
-    virtual bool BuildResources(QString& error) { (void)error; return true; }
+    // The resource build (TResourceBuilder, which logs its own report); false
+    // (with a reason when known) when it failed. It may raise.
+    virtual bool BuildResources(QString& error);
     virtual void GenerateActors() {}
     virtual void UpdateBoardCode() {}
     virtual QList<TEditorError> EditorSyntaxErrors() { return {}; }
