@@ -9,6 +9,7 @@
 #include "media/bitmap.h"
 #include "media/bmp_reader.h"
 #include "media/draw.h"
+#include "media/frame_seams.h"
 #include "media/media_args.h"
 #include "natives/storage_units.h"
 #include "runtime/boot_config.h"
@@ -278,11 +279,16 @@ Value display_update(int argc, Value*) {
             }
         }
     }
+    if (!frame_gate_pass()) {
+        stop_program();
+        return TRUE_VAL;
+    }
     int64_t periods = 0;
     if (display.target_fps > 0) periods = pace_frame();
 
     frame_clock.previous_ticks = frame_clock.ticks;
-    frame_clock.ticks = media_clock.ticks_ms();
+    const uint32_t step = frame_step_ms();
+    frame_clock.ticks = step ? frame_clock.ticks + step : media_clock.ticks_ms();
     frame_clock.delta = static_cast<float>(static_cast<uint32_t>(frame_clock.ticks - frame_clock.previous_ticks)) / 1000.0f;
 
     const uint64_t now = media_clock_us();
@@ -293,6 +299,11 @@ Value display_update(int argc, Value*) {
         display.dt = static_cast<float>(elapsed) / 1000000.0f;
     }
     display.last_update_us = now;
+    if (step) {
+        // A fixed step counts every frame as one period, late or not.
+        display.dt = static_cast<float>(step) / 1000.0f;
+        if (periods > 1) periods = 1;
+    }
     if (display.target_fps > 0) return make_int(static_cast<int32_t>(periods));
     return TRUE_VAL;
 }

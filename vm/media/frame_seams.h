@@ -1,0 +1,19 @@
+// Test seams of the frame loop, read from the environment once:
+//   KIVO_FRAME_STEP_MS=N  every frame's delta is N ms, so animation, spin and
+//                         Display.dt advance the same on every machine;
+//   KIVO_FRAME_GATE=A,B,..  at the A-th, B-th... Display.update (counted from
+//                         1, after the frame is presented) the VM prints
+//                         "frame A" and waits for one line on standard input,
+//                         echoing each key event as "key SCANCODE down|up", so
+//                         a driver can take a screenshot and press keys while
+//                         nothing moves. End of input lets every gate pass.
+#pragma once
+
+#include <cstdint>
+
+// 0 when the step is not fixed.
+uint32_t frame_step_ms();
+
+// Counts one update and holds at a gate; false when the window was closed
+// while held.
+bool frame_gate_pass();
