@@ -283,6 +283,7 @@ Value display_update(int argc, Value*) {
         stop_program();
         return TRUE_VAL;
     }
+    frame_log_work(media_clock_us());
     int64_t periods = 0;
     if (display.target_fps > 0) periods = pace_frame();
 
@@ -304,6 +305,7 @@ Value display_update(int argc, Value*) {
         display.dt = static_cast<float>(step) / 1000.0f;
         if (periods > 1) periods = 1;
     }
+    frame_log_resume(media_clock_us());
     if (display.target_fps > 0) return make_int(static_cast<int32_t>(periods));
     return TRUE_VAL;
 }

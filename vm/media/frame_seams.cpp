@@ -19,6 +19,8 @@ struct Seams {
     uint64_t frames = 0;
     size_t next_gate = 0;
     bool input_open = true;
+    FILE* log = nullptr;
+    uint64_t resumed_us = 0;
 };
 
 Seams& seams() {
@@ -42,6 +44,7 @@ Seams& seams() {
                 else break;
             }
         }
+        if (const char* v = std::getenv("KIVO_FRAME_LOG"); v && *v) r.log = std::fopen(v, "w");
         return r;
     }();
     return s;
@@ -90,4 +93,16 @@ bool frame_gate_pass() {
             return true;
         }
     }
+}
+
+void frame_log_work(uint64_t now_us) {
+    Seams& s = seams();
+    if (s.log && s.resumed_us && now_us >= s.resumed_us)
+        std::fprintf(s.log, "%llu\n", static_cast<unsigned long long>(now_us - s.resumed_us));
+}
+
+void frame_log_resume(uint64_t end_us) {
+    Seams& s = seams();
+    if (!s.log) return;
+    s.resumed_us = end_us;
 }

@@ -6,7 +6,11 @@
 //                         "frame A" and waits for one line on standard input,
 //                         echoing each key event as "key SCANCODE down|up", so
 //                         a driver can take a screenshot and press keys while
-//                         nothing moves. End of input lets every gate pass.
+//                         nothing moves. End of input lets every gate pass;
+//   KIVO_FRAME_LOG=FILE   one line a frame: the microseconds from the return of
+//                         one update to the pacing wait of the next (the
+//                         program's work and the present), for the frame-time
+//                         benchmark; written out when the program ends.
 #pragma once
 
 #include <cstdint>
@@ -17,3 +21,8 @@ uint32_t frame_step_ms();
 // Counts one update and holds at a gate; false when the window was closed
 // while held.
 bool frame_gate_pass();
+
+// A frame's work ends before the pacing wait (now_us) and starts again where
+// update returns (end_us); logged when KIVO_FRAME_LOG is set.
+void frame_log_work(uint64_t now_us);
+void frame_log_resume(uint64_t end_us);
