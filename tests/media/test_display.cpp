@@ -239,6 +239,32 @@ TEST_F(DisplayTest, DtAndTheFrameClock) {
     EXPECT_NEAR(frame_clock.delta, 0.5f, 1e-6);      // the frame clock is not
 }
 
+// KIVO_FRAME_STEP_MS: every frame lasts the given time whatever the clock
+// says; fractions of a millisecond carry into the ticks. A value that is not
+// a positive number leaves the real clock in charge.
+TEST_F(DisplayTest, AFixedFrameStepReplacesTheClock) {
+    use("Draw");
+    setenv("KIVO_FRAME_STEP_MS", "12.5", 1);
+    const uint32_t start = frame_clock.ticks;
+    std::vector<uint32_t> ticks;
+    for (int k = 0; k < 4; ++k) {
+        media_test::fake_us += 700000;  // ignored
+        display("update");
+        EXPECT_FLOAT_EQ(frame_clock.delta, 0.0125f);
+        ticks.push_back(frame_clock.ticks - start);
+    }
+    EXPECT_EQ(ticks, (std::vector<uint32_t>{12, 25, 37, 50}));
+    unsetenv("KIVO_FRAME_STEP_MS");
+    display("update");  // back on the real clock
+    for (const char* bad : {"0", "-5", "fast", "12ms", ""}) {
+        setenv("KIVO_FRAME_STEP_MS", bad, 1);
+        media_test::fake_us += 40000;
+        display("update");
+        EXPECT_NEAR(frame_clock.delta, 0.04f, 1e-6) << bad;
+    }
+    unsetenv("KIVO_FRAME_STEP_MS");
+}
+
 TEST_F(DisplayTest, MisuseValuesAndRaisedErrors) {
     Value list1 = keep(make_obj(new_list()));
     list_append(as<ObjList>(list1), make_int(1));

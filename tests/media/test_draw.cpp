@@ -284,7 +284,6 @@ TEST_F(DrawTest, MisuseValuesAndTheFontIndex) {
     EXPECT_EQ(raised(draw("font", {str("a")})), "ERR_TYPE_MISMATCH: The «font» property must be an integer.");
     EXPECT_TRUE(is_true(draw("font", {i(3)})));
     EXPECT_TRUE(is_int_value(draw("font"), 3));
-    EXPECT_TRUE(raised(draw("scene")).find("not available") != std::string::npos);
     // Before Display.open nothing is drawn and nothing fails.
     EXPECT_TRUE(is_nil(draw("line", {i(1), i(2), i(3), i(4)})));
 }

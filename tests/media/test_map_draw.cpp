@@ -4,6 +4,7 @@
 #include "media_test.h"
 
 #include "game/grid_map.h"
+#include "game/sprite.h"
 #include "media/bitmap.h"
 #include "media/map_draw.h"
 
@@ -227,6 +228,92 @@ TEST_F(MapDrawTest, GridBitmapStampsTheCellsOfOneValue) {
     EXPECT_TRUE(is_error(bad));
     EXPECT_EQ(call(draw_, "gridBitmap", {m, make_float(1), stamp, make_int(0), make_int(0), make_int(1), make_int(1)}),
               make_error(ERR_TYPE_MISMATCH));
+}
+
+// Draw.scene: the map and the sprites, moved by the scene's camera, and the
+// sprites outside the cull rectangle (with its margin of 16) neither drawn nor
+// animated.
+TEST_F(MapDrawTest, ASceneIsDrawnAsItsCameraSeesIt) {
+    Value m = columns_map(20, 8);
+    method(m, "x", {make_int(4)});
+    Value scene = call(use("Scene"), "new");
+    method(scene, "setGridMap", {m});
+    Value white = tileset("white.bmp", 8, 8, {kWhite}, 8);
+    ObjModule* sprites = use("Sprite");
+    Value hero = call(sprites, "new", {make_int(100), make_int(60), white});  // pivot (4, 4)
+    method(scene, "addSprite", {hero});
+    method(scene, "setCamera", {make_float(20.9), make_float(8.5)});
+    method(scene, "update");
+    SDL_SetRenderDrawColor(display_state().renderer, 0, 0, 0, 255);
+    SDL_RenderClear(display_state().renderer);
+    EXPECT_TRUE(is_nil(call(draw_, "scene", {scene})));
+    // The map at offset (4 - 20, -8): view x 0 shows map pixel 16.
+    EXPECT_EQ(row(100, {0, 15, 16, 159}), (std::vector<uint32_t>{kGreen, kGreen, kBlue, kGreen}));
+    // The hero at (100 - 20 - 4, 60 - 8 - 4).
+    EXPECT_EQ(row(48, {75, 76, 83, 84}), (std::vector<uint32_t>{kBlue, kWhite, kWhite, kRed}));
+    EXPECT_EQ(at(80, 47), kRed);
+    EXPECT_EQ(at(80, 55), kWhite);
+    EXPECT_EQ(at(80, 56), kRed);
+}
+
+TEST_F(MapDrawTest, SpritesBeyondTheCullMarginAreSkippedAndNotAnimated) {
+    Value scene = call(use("Scene"), "new");
+    Value white = tileset("white.bmp", 8, 8, {kWhite}, 8);
+    ObjModule* sprites = use("Sprite");
+    method(scene, "setCamera", {make_int(20), make_int(8)});
+    method(scene, "update");  // cull rectangle (20, 8) to (180, 136)
+    struct Case {
+        int x, y;    // pivot (4, 4): the frame's left is x - 4, its top y - 4
+        bool drawn;
+    };
+    const Case cases[] = {
+        {30, 60, true},                     // in view
+        {6, 60, true},   {-4, 60, false},   // right edge 10 and 20 pixels left of cullLeft
+        {0, 60, true},   {-1, 60, false},   // right edge exactly 16 pixels left, and 17
+        {194, 60, true}, {204, 60, false},  // left edge 10 and 20 pixels right of cullRight
+        {100, 150, true}, {100, 164, false},
+        {100, -6, true}, {100, -16, false},
+    };
+    std::vector<Value> made;
+    for (const Case& c : cases) {
+        Value sp = call(sprites, "new", {make_int(c.x), make_int(c.y), white});
+        method(sp, "addImage", {white});
+        method(scene, "addSprite", {sp});
+        made.push_back(sp);
+    }
+    EXPECT_TRUE(is_nil(call(draw_, "scene", {scene})));
+    for (size_t k = 0; k < made.size(); ++k)
+        EXPECT_EQ(sprite_of(made[k])->frame, cases[k].drawn ? 1 : 0) << cases[k].x << ", " << cases[k].y;
+    // A sprite in view is drawn where the camera puts it.
+    EXPECT_EQ(at(30 - 20 - 4, 60 - 8 - 4), kWhite);
+    EXPECT_EQ(at(30 - 20 - 5, 60 - 8 - 4), kBlack);
+}
+
+TEST_F(MapDrawTest, SceneDrawingMisuseAndMapsThatCannotBeDrawn) {
+    Value scene = call(use("Scene"), "new");
+    Value bare = call(grid_, "new", {make_int(4), make_int(4)});
+    method(scene, "setGridMap", {bare});
+    const std::pair<Value, const char*> cases[] = {
+        {call(draw_, "scene", {}), "ERR_INVALID_ARG_NUMBER: draw.scene expects 1 argument: (scene)"},
+        {call(draw_, "scene", {scene, scene}), "ERR_INVALID_ARG_NUMBER: draw.scene expects 1 argument: (scene)"},
+        {call(draw_, "scene", {bare}), "ERR_TYPE_MISMATCH: Argument must be a Scene."},
+        {call(draw_, "scene", {scene}), "ERR_INVALID_VALUE: Scene's GridMap has no tileset assigned."},
+    };
+    for (const auto& [result, text] : cases) EXPECT_EQ(raised(result), text);
+    // Without a tile size, or with a tileset narrower than a tile, the map is
+    // skipped and the sprites are still drawn.
+    Value white = tileset("white.bmp", 8, 8, {kWhite}, 8);
+    method(bare, "tileset", {tileset_});
+    method(scene, "addSprite", {call(use("Sprite"), "new", {make_int(10), make_int(10), white})});
+    method(scene, "update");
+    for (int tile : {0, 128}) {
+        if (tile) method(bare, "tSize", {make_int(tile), make_int(16)});
+        SDL_SetRenderDrawColor(display_state().renderer, 0, 0, 0, 255);
+        SDL_RenderClear(display_state().renderer);
+        EXPECT_TRUE(is_nil(call(draw_, "scene", {scene}))) << tile;
+        EXPECT_EQ(at(40, 40), kBlack) << tile;
+        EXPECT_EQ(at(8, 8), kWhite) << tile;
+    }
 }
 
 }  // namespace

@@ -154,6 +154,13 @@ def compile_and_run(args, case, name, program, source_folder,
     env = dict(os.environ)
     env.setdefault("SDL_VIDEODRIVER", "dummy")
     env.setdefault("SDL_AUDIODRIVER", "dummy")
+    env_file = os.path.join(case, "env.txt")
+    if os.path.exists(env_file):
+        with open(env_file, encoding="utf-8") as f:
+            for line in f:
+                key, sep, value = line.strip().partition("=")
+                if sep and key:
+                    env[key] = value
     folder = tempfile.mkdtemp(prefix="kivo-case-")
     # A simulator block of the run's own: cases running side by side (and
     # the user's own programs) never share one.

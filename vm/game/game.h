@@ -1,4 +1,4 @@
-// The game library (Input, Timer, Sprite; grid maps and scenes join it) as the core sees it.
+// The game library (Input, Timer, Sprite, GridMap, Scene) as the core sees it.
 #pragma once
 
 #include "core/subsystem.h"

@@ -1,7 +1,9 @@
 #include "game/game.h"
 
+#include "game/collision_events.h"
 #include "game/grid_map.h"
 #include "game/input.h"
+#include "game/scene.h"
 #include "game/sprite.h"
 #include "game/timer.h"
 
@@ -12,18 +14,29 @@ const SubsystemModule kModules[] = {
     {"Timer", register_timer_module},
     {"Sprite", register_sprite_module},
     {"GridMap", register_grid_map_module},
+    {"Scene", register_scene_module},
 };
 
 const SubsystemAbstractKind kKinds[] = {
     {AbstractKind::Sprite, trace_sprite},
     {AbstractKind::GridMap, trace_grid_map},
+    {AbstractKind::Scene, trace_scene},
 };
 
 const SubsystemEvent kEvents[] = {
     {EVENT_TIMER, dispatch_timer_event},
+    {EVENT_COLLISION, dispatch_collision_event},
 };
 
-void game_reset() { input_reset(); }
+void game_mark_roots() {
+    mark_timer_roots();
+    mark_collision_roots();
+}
+
+void game_reset() {
+    input_reset();
+    collision_events_reset();
+}
 
 Subsystem make_game_subsystem() {
     Subsystem s;
@@ -34,7 +47,7 @@ Subsystem make_game_subsystem() {
     s.event_count = static_cast<int>(sizeof kEvents / sizeof kEvents[0]);
     s.kinds = kKinds;
     s.kind_count = static_cast<int>(sizeof kKinds / sizeof kKinds[0]);
-    s.mark_roots = mark_timer_roots;
+    s.mark_roots = game_mark_roots;
     // The timer thread pushes into the ring: it stops before the ring goes.
     s.stop = timer_reset;
     s.reset = game_reset;

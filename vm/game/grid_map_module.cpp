@@ -1,4 +1,5 @@
 #include "game/grid_map.h"
+#include "game/grid_map_query.h"
 
 #include "core/error.h"
 #include "core/memory.h"
@@ -355,12 +356,7 @@ Value gridmap_load(int argc, Value* slots) {
     return make_obj(map);
 }
 
-// The path and neighbourhood queries come with the map's query library; the
-// members hold their place in the table until then.
-Value gm_query_missing(int, Value*) {
-    return vm_runtime_error(ERR_NOT_IMPLEMENTED, "This GridMap query is not available in this build.");
-}
-void grid_map_define_query(Table* table, const char* name) { define_native(table, name, gm_query_missing); }
+void grid_map_define_query(Table* table, const char* name) { define_native(table, name, grid_map_query_native(name)); }
 
 }  // namespace
 

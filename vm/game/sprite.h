@@ -93,6 +93,9 @@ void sprite_animate(SpriteData* sprite);
 void sprite_refresh_rotation(SpriteData* sprite);
 // Draws an active sprite with frames after its animation step (Draw.sprite).
 bool draw_sprite_value(Value value);
+// The same for a sprite seen by a camera whose top-left corner is at
+// (cameraX, cameraY) of the world (Draw.scene).
+void draw_sprite_in_camera(SpriteData* sprite, float cameraX, float cameraY);
 
 ObjModule* register_sprite_module();
 void trace_sprite(ObjAbstract* object);

@@ -58,12 +58,10 @@ void sprite_animate(SpriteData* s) {
     }
 }
 
-bool draw_sprite_value(Value value) {
-    SpriteData* s = sprite_of(value);
-    if (!s) return false;
-    if (!s->active || s->imageCount == 0) return true;
-    sprite_animate(s);
-    if (!s->active || !display.renderer) return true;
+namespace {
+
+// The current frame at the sprite's place, moved left and up by the camera.
+void render_sprite(SpriteData* s, float cameraX, float cameraY) {
     ObjBitmap* image;
     SDL_Rect source;
     const SDL_Rect* from = nullptr;
@@ -76,11 +74,25 @@ bool draw_sprite_value(Value value) {
         image = s->images[s->frame < s->imageCount ? s->frame : s->frame % s->imageCount];
     }
     SDL_Texture* texture = bitmap_texture(image);
-    if (!texture) return true;
-    const SDL_FRect at = {display.view_x + s->x - s->pivotX, display.view_y + s->y - s->pivotY,
+    if (!texture) return;
+    const SDL_FRect at = {display.view_x + s->x - cameraX - s->pivotX, display.view_y + s->y - cameraY - s->pivotY,
                           static_cast<float>(s->width), static_cast<float>(s->height)};
     const SDL_FPoint pivot = {static_cast<float>(s->pivotX), static_cast<float>(s->pivotY)};
     const int flip = (s->flipX ? SDL_FLIP_HORIZONTAL : 0) | (s->flipY ? SDL_FLIP_VERTICAL : 0);
     SDL_RenderCopyExF(display.renderer, texture, from, &at, s->angle, &pivot, static_cast<SDL_RendererFlip>(flip));
+}
+
+}  // namespace
+
+void draw_sprite_in_camera(SpriteData* s, float cameraX, float cameraY) {
+    if (!s->active || s->imageCount == 0) return;
+    sprite_animate(s);
+    if (s->active && display.renderer) render_sprite(s, cameraX, cameraY);
+}
+
+bool draw_sprite_value(Value value) {
+    SpriteData* s = sprite_of(value);
+    if (!s) return false;
+    draw_sprite_in_camera(s, 0, 0);
     return true;
 }

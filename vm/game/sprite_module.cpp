@@ -2,6 +2,7 @@
 // shared member table. Most misuse is answered with a bare error value; the
 // tables of the module say which members raise.
 #include "game/sprite.h"
+#include "game/sprite_collision.h"
 
 #include "core/error.h"
 #include "core/memory.h"
@@ -534,13 +535,9 @@ Value sp_on_collision(int argc, Value* slots) {
     return TRUE_VAL;
 }
 
-// The collision queries come with the collision issue.
-Value not_available(const char* name) {
-    return vm_runtime_error(ERR_NOT_IMPLEMENTED, "'%s()' is not available: sprite collision queries are not built in this VM yet.", name);
-}
-Value sp_hits(int, Value*) { return not_available("hits"); }
-Value sp_contacts(int, Value*) { return not_available("contacts"); }
-Value sp_hits_grid(int, Value*) { return not_available("hitsGrid"); }
+Value sp_hits(int argc, Value* slots) { return sprite_hits_native(argc, slots); }
+Value sp_contacts(int argc, Value* slots) { return sprite_contacts_native(argc, slots); }
+Value sp_hits_grid(int argc, Value* slots) { return sprite_hits_grid_native(argc, slots); }
 
 // ---- the module -------------------------------------------------------------
 
@@ -694,6 +691,7 @@ ObjModule* register_sprite_module() {
     define_native_constant(own, "RECTANGLE", make_int(COLLIDER_RECTANGLE));
     define_native_constant(own, "CIRCLE", make_int(COLLIDER_CIRCLE));
     draw_sprite_hook = draw_sprite_value;
+    draw_sprite_in_camera_hook = draw_sprite_in_camera;
     drop(2);
     return module;
 }

@@ -17,7 +17,10 @@
 #include <SDL2/SDL_image.h>
 
 #include <cmath>
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 DisplayState display;
@@ -110,6 +113,36 @@ void destroy_window() {
 }
 
 bool sdl_started = false;
+
+// KIVO_FRAME_STEP_MS, a testing aid: a positive number of milliseconds that
+// every frame lasts on the frame clock, whatever the real time. Read at every
+// frame so that a test may set it at any point; fractions of a millisecond
+// carry over into the ticks.
+double frame_step_ms() {
+    const char* text = std::getenv("KIVO_FRAME_STEP_MS");
+    if (!text || !*text) return 0;
+    double ms = 0;
+    const char* end = text + std::strlen(text);
+    const auto [stop, error] = std::from_chars(text, end, ms);
+    return error == std::errc() && stop == end && ms > 0 && ms <= 3600000 ? ms : 0;  // at most an hour a frame
+}
+
+double frame_step_carry = 0;
+
+void advance_frame_clock() {
+    frame_clock.previous_ticks = frame_clock.ticks;
+    if (const double step = frame_step_ms()) {
+        frame_step_carry += step;
+        const double whole = std::floor(frame_step_carry);
+        frame_step_carry -= whole;
+        frame_clock.ticks += static_cast<uint32_t>(whole);
+        frame_clock.delta = static_cast<float>(step / 1000.0);
+        return;
+    }
+    frame_step_carry = 0;
+    frame_clock.ticks = media_clock.ticks_ms();
+    frame_clock.delta = static_cast<float>(static_cast<uint32_t>(frame_clock.ticks - frame_clock.previous_ticks)) / 1000.0f;
+}
 
 }  // namespace
 
@@ -287,10 +320,7 @@ Value display_update(int argc, Value*) {
     int64_t periods = 0;
     if (display.target_fps > 0) periods = pace_frame();
 
-    frame_clock.previous_ticks = frame_clock.ticks;
-    const uint32_t step = frame_step_ms();
-    frame_clock.ticks = step ? frame_clock.ticks + step : media_clock.ticks_ms();
-    frame_clock.delta = static_cast<float>(static_cast<uint32_t>(frame_clock.ticks - frame_clock.previous_ticks)) / 1000.0f;
+    advance_frame_clock();
 
     const uint64_t now = media_clock_us();
     if (display.last_update_us) {
@@ -300,11 +330,6 @@ Value display_update(int argc, Value*) {
         display.dt = static_cast<float>(elapsed) / 1000000.0f;
     }
     display.last_update_us = now;
-    if (step) {
-        // A fixed step counts every frame as one period, late or not.
-        display.dt = static_cast<float>(step) / 1000.0f;
-        if (periods > 1) periods = 1;
-    }
     frame_log_resume(media_clock_us());
     if (display.target_fps > 0) return make_int(static_cast<int32_t>(periods));
     return TRUE_VAL;

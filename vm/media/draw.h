@@ -18,5 +18,9 @@ extern DrawState draw_state;
 // Draws value when it is a sprite and says whether it was one. Set by the
 // game library when the Sprite module registers: no sprite exists before.
 extern bool (*draw_sprite_hook)(Value value);
+// Draws a sprite of a scene, seen by a camera at (cameraX, cameraY), after its
+// animation step. Set with draw_sprite_hook.
+struct SpriteData;
+extern void (*draw_sprite_in_camera_hook)(SpriteData* sprite, float cameraX, float cameraY);
 
 ObjModule* register_draw_module();

@@ -19,6 +19,7 @@
 
 DrawState draw_state;
 bool (*draw_sprite_hook)(Value value) = nullptr;
+void (*draw_sprite_in_camera_hook)(SpriteData* sprite, float cameraX, float cameraY) = nullptr;
 
 namespace {
 
@@ -364,10 +365,6 @@ Value draw_sprite(int argc, Value* slots) {
     return NIL_VAL;
 }
 
-// Scenes come with the scene object.
-Value draw_scene(int, Value*) {
-    return vm_runtime_error(ERR_NOT_IMPLEMENTED, "'Draw.scene()' is not available: scenes are not built in this VM yet.");
-}
 
 }  // namespace
 
@@ -393,7 +390,7 @@ ObjModule* register_draw_module() {
     define_native(t, "gridBitmap", map_draw_grid_bitmap);
     define_native(t, "bitmapBatch", draw_bitmap_batch);
     define_native(t, "tilemap", map_draw_tilemap);
-    define_native(t, "scene", draw_scene);
+    define_native(t, "scene", map_draw_scene);
     draw_state = DrawState();
     frame_clock.ticks = media_clock.ticks_ms();
     frame_clock.previous_ticks = frame_clock.ticks;

@@ -14,7 +14,6 @@
 namespace {
 
 struct Seams {
-    uint32_t step_ms = 0;
     std::vector<uint64_t> gates;   // ascending
     uint64_t frames = 0;
     size_t next_gate = 0;
@@ -26,11 +25,6 @@ struct Seams {
 Seams& seams() {
     static Seams s = [] {
         Seams r;
-        if (const char* v = std::getenv("KIVO_FRAME_STEP_MS")) {
-            uint32_t n = 0;
-            const char* end = v + std::strlen(v);
-            if (std::from_chars(v, end, n).ptr == end && n <= 1000) r.step_ms = n;
-        }
         if (const char* v = std::getenv("KIVO_FRAME_GATE")) {
             const char* p = v;
             const char* end = v + std::strlen(v);
@@ -61,8 +55,6 @@ bool read_line() {
 }
 
 }  // namespace
-
-uint32_t frame_step_ms() { return seams().step_ms; }
 
 bool frame_gate_pass() {
     Seams& s = seams();

@@ -1,6 +1,5 @@
-// Test seams of the frame loop, read from the environment once:
-//   KIVO_FRAME_STEP_MS=N  every frame's delta is N ms, so animation, spin and
-//                         Display.dt advance the same on every machine;
+// Test seams of the frame loop besides KIVO_FRAME_STEP_MS (Display's own),
+// read from the environment once:
 //   KIVO_FRAME_GATE=A,B,..  at the A-th, B-th... Display.update (counted from
 //                         1, after the frame is presented) the VM prints
 //                         "frame A" and waits for one line on standard input,
@@ -14,9 +13,6 @@
 #pragma once
 
 #include <cstdint>
-
-// 0 when the step is not fixed.
-uint32_t frame_step_ms();
 
 // Counts one update and holds at a gate; false when the window was closed
 // while held.

@@ -3,8 +3,10 @@
 #include "core/error.h"
 #include "core/native.h"
 #include "game/grid_map.h"
+#include "game/scene.h"
 #include "media/bitmap.h"
 #include "media/display.h"
+#include "media/draw.h"
 
 #include <SDL2/SDL.h>
 
@@ -242,6 +244,35 @@ Value map_draw_grid_bitmap(int argc, Value* slots) {
                             static_cast<int>(display.view_y + truncated(n[1] + r * n[3])), bitmap->width, bitmap->height};
             SDL_RenderCopy(display.renderer, texture, nullptr, &dst);
         }
+    return NIL_VAL;
+}
+
+Value map_draw_scene(int argc, Value* slots) {
+    if (argc != 1) return vm_runtime_error(ERR_INVALID_ARG_NUMBER, "draw.scene expects 1 argument: (scene)");
+    SceneData* scene = scene_of(slots[1]);
+    if (!scene) return vm_runtime_error(ERR_TYPE_MISMATCH, "Argument must be a Scene.");
+    const int64_t cx = truncated(scene->cameraX), cy = truncated(scene->cameraY);
+    if (scene->gridMap) {
+        GridMapData* g = static_cast<GridMapData*>(scene->gridMap->data);
+        ObjBitmap* tileset = g->tileset;
+        if (!tileset) return vm_runtime_error(ERR_INVALID_VALUE, "Scene's GridMap has no tileset assigned.");
+        if (display.renderer && g->tileWidth && g->tileHeight && tileset->width >= g->tileWidth)
+            draw_map({g, tileset, g->emptyTile, truncated(g->x) - cx, truncated(g->y) - cy, g->tileWidth, g->tileHeight,
+                      tileset->width / g->tileWidth});
+    }
+    // Sprites up to 16 pixels outside the camera rectangle are still drawn
+    // (and animated): a rotated frame may reach into the view.
+    constexpr float kCullMargin = 16;
+    for (uint16_t i = 0; i < scene->spriteCount; ++i) {
+        SpriteData* s = scene_sprite(scene, i);
+        if (!s->active || s->imageCount == 0) continue;
+        const float left = s->x - s->pivotX, top = s->y - s->pivotY;
+        if (left - kCullMargin > scene->cullRight || left + s->width + kCullMargin < scene->cullLeft ||
+            top - kCullMargin > scene->cullBottom || top + s->height + kCullMargin < scene->cullTop)
+            continue;
+        if (draw_sprite_in_camera_hook)
+            draw_sprite_in_camera_hook(s, static_cast<float>(cx), static_cast<float>(cy));
+    }
     return NIL_VAL;
 }
 

@@ -11,6 +11,8 @@ struct GridMapData;
 // Draw.tilemap and Draw.gridBitmap.
 Value map_draw_tilemap(int argc, Value* slots);
 Value map_draw_grid_bitmap(int argc, Value* slots);
+// Draw.scene: the scene's map, then its sprites, as its camera sees them.
+Value map_draw_scene(int argc, Value* slots);
 // Destroys the map's cached texture (the grid map is freed).
 void map_texture_release(GridMapData* map);
 
