@@ -86,6 +86,15 @@ def hero_jump(d, x, y, i):
     hero_body(d, x, y, [(3, 12), (10, 13)], arms_up=True)
 
 
+def hero_frame(d, x, y, i):
+    if i < 2:
+        hero_idle(d, x, y, i)
+    elif i < 6:
+        hero_run(d, x, y, i - 2)
+    else:
+        hero_jump(d, x, y, 0)
+
+
 # --- coin, slime, moving platform -------------------------------------------
 def coin(d, x, y, i):
     half = [5, 3, 1, 3][i]
@@ -251,9 +260,9 @@ def tune(compiler):
 
 def main():
     os.makedirs(OUT, exist_ok=True)
-    sheet("hero_idle", 16, 16, 2, 2, hero_idle)
-    sheet("hero_run", 16, 16, 4, 12, hero_run)
-    sheet("hero_jump", 16, 16, 1, 0, hero_jump)
+    # The hero's frames: 0-1 standing, 2-5 running, 6 in the air; the game
+    # picks them itself (fps 0). Its collider leaves the arms out.
+    sheet("hero", 16, 16, 7, 0, hero_frame, colliderType=1, colliderX=3, colliderY=0, colliderW=10, colliderH=16)
     sheet("coin", 12, 12, 4, 8, coin, colliderType=2, colliderX=6, colliderY=6, colliderR=5)
     sheet("slime", 16, 14, 2, 4, slime, colliderType=1, colliderX=1, colliderY=3, colliderW=14, colliderH=11)
     # The lift is the one-picture-per-frame form: lift_0.bmp and its JSON.
