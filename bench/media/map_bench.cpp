@@ -5,6 +5,7 @@
 // (SDL_VIDEODRIVER=dummy unless set). Ends with the figures:
 //   map256 FPS fps, map256.sdl FPS fps, map256/sdl RATIO ratio (time per
 //   frame, below 1: ours is faster).
+#include "../native_call.h"
 #include "core/memory.h"
 #include "core/native.h"
 #include "core/subsystem.h"
@@ -26,24 +27,6 @@
 namespace {
 
 constexpr int kSide = 256, kTile = 16, kFrames = 3000;
-
-Value call(Table* members, Value receiver, const char* name, std::initializer_list<Value> args) {
-    Value native;
-    if (!table_get(members, make_obj(copy_string(name)), &native)) {
-        std::fprintf(stderr, "no member %s\n", name);
-        std::exit(1);
-    }
-    Value* slots = vm.stack_top;
-    push(receiver);
-    for (Value a : args) push(a);
-    Value result = as<ObjNative>(native)->function(static_cast<int>(args.size()), slots);
-    vm.stack_top = slots;
-    return result;
-}
-
-ObjModule* use(const char* name) {
-    return use_native_module(native_module_index(name, std::char_traits<char>::length(name)));
-}
 
 // The scroll of frame f: a slow diagonal drift across the whole map.
 int scroll_x(int f) { return (f * 3) % (kSide * kTile - 320); }

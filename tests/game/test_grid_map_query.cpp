@@ -253,6 +253,22 @@ TEST_F(GridHitsTest, AFastFallLandsOnTheFloorGrounded) {
     EXPECT_NEAR(s->body->vy, 0.0f, 1e-3f);
 }
 
+TEST_F(GridHitsTest, ATurnedSpriteLandsByItsTurnedCollider) {
+    // 16 x 8, pivot at the top-left, turned upright: the collider's centre is
+    // 4 left of and 8 below the position, and it reaches 16 below it.
+    Value v = faller(0);
+    SpriteData* s = sprite_of(v);
+    s->x = 8.0f;
+    s->prevX = 8.0f;
+    sprite_set_rect_collider(s, 0, 0, 16, 8);
+    s->angle = 90.0f;
+    s->transformVersion++;
+    EXPECT_EQ(ints(method(map_, "hits", {v})), (Ints{1}));
+    EXPECT_NEAR(s->y + 16.0f, 128.0f - 0.0005f, 2e-3f);
+    EXPECT_NEAR(s->x, 8.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(s->angle, 90.0f);
+}
+
 TEST_F(GridHitsTest, OnlyABouncyMapBounces) {
     for (bool bouncy : {false, true}) {
         SCOPED_TRACE(bouncy);

@@ -171,6 +171,23 @@ TEST_F(SpriteCollisionTest, TilesPickTheSetAndPlatformsCatchFromAboveOnly) {
     EXPECT_EQ(contacts(method(up, "hitsGrid", {m, I(2)})).size(), 1u);
 }
 
+TEST_F(SpriteCollisionTest, ARotatedSpriteComesFromAboveByItsRotatedBottom) {
+    Value m = map16({"....", "....", "====", "...."});  // platform tops at 32
+    method(m, "platforms", {list({I(2)})});
+    auto upright = [&](float prevY) {  // 16 x 8 turned upright: it reaches 8 below its centre
+        Value s = sprite(24, 30, 16, 8);
+        SpriteData* d = sprite_of(s);
+        d->pivotX = 8;
+        d->pivotY = 4;
+        d->angle = 90.0f;
+        d->transformVersion++;
+        moved(s, 24, prevY);
+        return s;
+    };
+    EXPECT_EQ(hits_grid(upright(27), m), std::vector<Ints>{});  // its bottom was at 35, below the top
+    EXPECT_EQ(hits_grid(upright(20), m), (std::vector<Ints>{{1, 2, 2, 0, -1}}));
+}
+
 TEST_F(SpriteCollisionTest, AWrappingMapReportsCellsAcrossItsEdge) {
     Value m = map16({"#...", "#..."});
     method(m, "wrapX", {TRUE_VAL});

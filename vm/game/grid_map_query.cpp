@@ -57,32 +57,49 @@ bool wrap_arg(Value v) {
 
 bool inside(const GridMapData* g, int32_t x, int32_t y) { return x >= 0 && y >= 0 && x < g->width && y < g->height; }
 
+// Row and column of a cell index without a division: floor(i / w) as the
+// high half of i times ceil(2^64 / w), exact for every 32-bit i.
+struct CellIndex {
+    uint32_t w, h;
+    uint64_t m;
+    CellIndex(uint32_t width, uint32_t height) : w(width), h(height), m(width > 1 ? UINT64_MAX / width + 1 : 0) {}
+    uint32_t row(uint32_t i) const {
+        return w > 1 ? static_cast<uint32_t>((static_cast<unsigned __int128>(m) * i) >> 64) : i;
+    }
+};
+
 // The 4-neighbours of a cell in the fill order (right, left, down, up);
-// visit(index) for each that exists, wrapped on both axes with wrap.
-template <typename Visit>
-inline bool each_fill_neighbour(uint32_t i, uint32_t w, uint32_t h, bool wrap, Visit visit) {
-    const uint32_t x = i % w, y = i / w;
+// visit(index) for each that exists, wrapped on both axes with Wrap. A
+// visit that returns true ends the walk (and the result is true).
+template <bool Wrap, typename Visit>
+inline bool each_fill_neighbour(uint32_t i, const CellIndex& c, Visit visit) {
+    const uint32_t y = c.row(i), x = i - y * c.w, w = c.w, h = c.h;
     if (x + 1 < w) {
         if (visit(i + 1)) return true;
-    } else if (wrap && visit(i - x)) {
+    } else if (Wrap && visit(i - x)) {
         return true;
     }
     if (x > 0) {
         if (visit(i - 1)) return true;
-    } else if (wrap && visit(i + w - 1)) {
+    } else if (Wrap && visit(i + w - 1)) {
         return true;
     }
     if (y + 1 < h) {
         if (visit(i + w)) return true;
-    } else if (wrap && visit(x)) {
+    } else if (Wrap && visit(x)) {
         return true;
     }
     if (y > 0) {
         if (visit(i - w)) return true;
-    } else if (wrap && visit((h - 1) * w + x)) {
+    } else if (Wrap && visit((h - 1) * w + x)) {
         return true;
     }
     return false;
+}
+
+template <typename Visit>
+inline bool each_fill_neighbour(uint32_t i, const CellIndex& c, bool wrap, Visit visit) {
+    return wrap ? each_fill_neighbour<true>(i, c, visit) : each_fill_neighbour<false>(i, c, visit);
 }
 
 // Up, down, left, right, then up-left, up-right, down-left, down-right.
@@ -135,7 +152,8 @@ Value gm_path(int argc, Value* slots) {
     if (!inside(g, sx, sy) || !inside(g, gx, gy)) return vm_runtime_error(ERR_INDEX_OUT_OF_RANGE, "Coordinates out of grid.");
     const CellValueSet pass = default_passables(g);
     const bool wrap = g->wrapX || g->wrapY;
-    const uint32_t w = g->width, h = g->height, n = g->cellCount;
+    const uint32_t w = g->width, n = g->cellCount;
+    const CellIndex index(w, g->height);
     Scratch visited(n), parent(static_cast<uint64_t>(n) * sizeof(uint32_t)),
         queue(static_cast<uint64_t>(n) * sizeof(uint32_t));
     if (!visited.p || !parent.p || !queue.p) return vm_runtime_error(ERR_OUT_OF_MEMORY, "Out of memory in path.");
@@ -154,7 +172,7 @@ Value gm_path(int argc, Value* slots) {
     bool found = false;
     while (head < tail && !found) {
         const uint32_t i = q[head++];
-        found = each_fill_neighbour(i, w, h, wrap, [&](uint32_t j) {
+        found = each_fill_neighbour(i, index, wrap, [&](uint32_t j) {
             if (seen[j] || !cell_value_in(&pass, g->cells[j])) return false;
             seen[j] = 1;
             from[j] = i;
@@ -194,7 +212,8 @@ Value gm_nearest(int argc, Value* slots) {
         return vm_runtime_error(ERR_TYPE_MISMATCH, "Argument 'passables' must be an int, list or array.");
     }
     if (argc == 5) wrap = wrap_arg(slots[5]);
-    const uint32_t w = g->width, h = g->height, n = g->cellCount;
+    const uint32_t w = g->width, n = g->cellCount;
+    const CellIndex index(w, g->height);
     Scratch dist(n), queue(static_cast<uint64_t>(n) * sizeof(uint32_t));
     if (!dist.p || !queue.p) return vm_runtime_error(ERR_OUT_OF_MEMORY, "Out of memory in pathfinding.");
     uint8_t* d = dist.as<uint8_t>();
@@ -208,7 +227,7 @@ Value gm_nearest(int argc, Value* slots) {
     while (d[at] != 0) {
         const uint8_t want = static_cast<uint8_t>(d[at] - 1);
         uint32_t next = kNone;
-        each_fill_neighbour(at, w, h, wrap, [&](uint32_t j) {
+        each_fill_neighbour(at, index, wrap, [&](uint32_t j) {
             if (d[j] != want) return false;
             next = j;
             return true;
@@ -321,9 +340,29 @@ Value gm_dir(int argc, Value* slots) {
 
 }  // namespace
 
+namespace {
+
+template <bool Wrap>
+void fill_from(uint32_t tail, const CellIndex& index, const uint8_t* cells, const uint8_t* pass, uint8_t* dist,
+               uint32_t* queue) {
+    for (uint32_t head = 0; head < tail; ++head) {
+        const uint32_t i = queue[head];
+        const uint8_t next = dist[i] >= kFar - 1 ? kFar : static_cast<uint8_t>(dist[i] + 1);
+        each_fill_neighbour<Wrap>(i, index, [&](uint32_t j) {
+            if (dist[j] == kUnreached && pass[cells[j]]) {
+                dist[j] = next;
+                queue[tail++] = j;
+            }
+            return false;
+        });
+    }
+}
+
+}  // namespace
+
 void grid_distance_fill(const GridMapData* g, const CellValueSet* targets, const CellValueSet* passables, bool wrap,
                         uint8_t* dist, uint32_t* queue) {
-    const uint32_t w = g->width, h = g->height, n = g->cellCount;
+    const uint32_t n = g->cellCount;
     const uint8_t* cells = g->cells;
     // Byte tables: one load per test in the inner loop instead of a shift and mask.
     uint8_t target[256], pass[256];
@@ -340,17 +379,9 @@ void grid_distance_fill(const GridMapData* g, const CellValueSet* targets, const
             dist[i] = kUnreached;
         }
     }
-    for (uint32_t head = 0; head < tail; ++head) {
-        const uint32_t i = queue[head];
-        const uint8_t next = dist[i] >= kFar - 1 ? kFar : static_cast<uint8_t>(dist[i] + 1);
-        each_fill_neighbour(i, w, h, wrap, [&](uint32_t j) {
-            if (dist[j] == kUnreached && pass[cells[j]]) {
-                dist[j] = next;
-                queue[tail++] = j;
-            }
-            return false;
-        });
-    }
+    const CellIndex index(g->width, g->height);
+    if (wrap) fill_from<true>(tail, index, cells, pass, dist, queue);
+    else fill_from<false>(tail, index, cells, pass, dist, queue);
 }
 
 NativeFn grid_map_query_native(const char* name) {
