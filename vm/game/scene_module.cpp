@@ -395,9 +395,12 @@ void scene_advance(SceneData* sc) {
     if (sc->physics && sc->spriteCount > 0) {
         run_physics(sc);
     } else {
-        keep_positions(sc);
-        for (uint16_t i = 0; i < sc->spriteCount; ++i)
-            if (SpriteBody* b = scene_sprite(sc, i)->body) b->stepGravityAbs = b->stepGravity = 0;
+        for (uint16_t i = 0; i < sc->spriteCount; ++i) {
+            SpriteData* s = scene_sprite(sc, i);
+            s->prevX = s->x;
+            s->prevY = s->y;
+            if (s->body) s->body->stepGravityAbs = s->body->stepGravity = 0;
+        }
     }
     follow_target(sc);
     if (sc->useBounds) {
