@@ -4,6 +4,7 @@
 // Both run the same number of frames of 1/60 s; the program times its own
 // update loop. Ends with the figures (milliseconds per frame):
 //   scene300 MS ms, scene300.engine MS ms, scene300/engine RATIO ratio.
+#include "../vm_program.h"
 #include "core/subsystem.h"
 #include "core/vm.h"
 #include "game/game.h"
@@ -15,9 +16,6 @@
 #include "runtime/interpreter.h"
 #include "runtime/loader.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,8 +28,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -95,21 +91,6 @@ std::string program(const std::vector<Spec>& specs) {
     return p;
 }
 
-bool compile(const std::string& source, const std::string& output) {
-    std::vector<std::string> argv = {KIVO_COMPILER_BINARY, "-i", source, "-o", output};
-    std::vector<char*> args;
-    for (std::string& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const bool started = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    return started && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // Milliseconds per frame of the program's update loop, or a negative value.
 double run_vm(const std::string& compiled, float* meanY) {
     init_vm();
@@ -117,11 +98,9 @@ double run_vm(const std::string& compiled, float* meanY) {
     frame_clock.delta = kDt;
     ObjFunction* script = load_program(compiled.c_str());
     const int result = script ? interpret(script) : 2;
-    Value elapsed = NIL_VAL;
-    table_get(&vm.globals, make_obj(copy_string("elapsed")), &elapsed);
+    const Value elapsed = program_global("elapsed");
     const double ms = result == 0 && is_int(elapsed) ? double(as_int(elapsed)) / kFrames : -1.0;
-    Value mean = NIL_VAL;
-    table_get(&vm.globals, make_obj(copy_string("meanY")), &mean);
+    const Value mean = program_global("meanY");
     *meanY = is_float(mean) ? float(as_float(mean)) : NAN;
     free_vm();
     return ms;
@@ -179,7 +158,7 @@ int main() {
     const std::vector<Spec> specs = layout();
     const std::string source = folder + "/bench.kvo", compiled = folder + "/bench.kxr";
     std::ofstream(source) << "var elapsed = 0;\nvar meanY = 0.0;\nvar boxes = [];\n" << program(specs);
-    bool ok = compile(source, compiled);
+    bool ok = compile_program(source, compiled);
     if (!ok) std::fprintf(stderr, "scene_bench: the program did not compile\n");
     double vm_ms = 1e30, engine_ms = 1e30;
     float meanY = 0, vmMeanY = 0;

@@ -5,6 +5,7 @@
 //   sprites1k MS ms, sprites1k.sdl MS ms, sprites1k/sdl RATIO ratio, and the same for 10k.
 // The renderer is SDL's software renderer on the dummy video driver unless
 // SDL_VIDEODRIVER says otherwise.
+#include "../vm_program.h"
 #include "bmp24.h"
 #include "core/subsystem.h"
 #include "core/vm.h"
@@ -18,9 +19,6 @@
 #include "runtime/loader.h"
 
 #include <SDL2/SDL.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -31,8 +29,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -80,27 +76,6 @@ std::string program(int n, int frames) {
            "elapsed = clock() - t0;\n";
 }
 
-bool compile(const std::string& source, const std::string& output) {
-    std::vector<std::string> argv = {KIVO_COMPILER_BINARY, "-i", source, "-o", output};
-    std::vector<char*> args;
-    for (std::string& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const bool started = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    return started && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-Value global(const char* name) {
-    Value v = NIL_VAL;
-    table_get(&vm.globals, make_obj(copy_string(name)), &v);
-    return v;
-}
-
 struct Figures {
     double vm_ms = 0, sdl_ms = 0;
 };
@@ -109,15 +84,15 @@ struct Figures {
 bool measure(const std::string& folder, int n, int frames, Figures* out) {
     const std::string source = folder + "/bench.kvo", compiled = folder + "/bench.kxr";
     std::ofstream(source) << "var elapsed = 0;\n" << program(n, frames);
-    if (!compile(source, compiled)) {
+    if (!compile_program(source, compiled)) {
         std::fprintf(stderr, "draw_bench: the program did not compile\n");
         return false;
     }
     init_vm();
     ObjFunction* script = load_program(compiled.c_str());
     const int result = script ? interpret(script) : 2;
-    Value elapsed = global("elapsed");
-    Value list = global("sprites");
+    Value elapsed = program_global("elapsed");
+    Value list = program_global("sprites");
     if (result != 0 || !is_int(elapsed) || !is_list(list) || !display.renderer) {
         std::fprintf(stderr, "draw_bench: the program failed\n");
         free_vm();

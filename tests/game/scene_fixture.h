@@ -75,15 +75,6 @@ protected:
         PhysicsBody* b = world_body(scene.world, {sb->handleSlot, sb->handleGeneration});
         return b && b->userData == o ? b : nullptr;
     }
-    // A program function of that many parameters.
-    Value closure(int arity) {
-        ObjFunction* f = new_function();
-        push(make_obj(f));
-        f->arity = arity;
-        Value c = make_obj(new_closure(f));
-        pop();
-        return keep(c);
-    }
     void on_collision(ObjAbstract* o, Value callback, double minImpulse = 0) {
         method(make_obj(o), "onCollision", {callback, make_float(minImpulse)});
     }
@@ -93,29 +84,13 @@ protected:
         ObjAbstract* other;
         double impulse, nx, ny;
     };
-    // Takes every event off the ring and dispatches it; a started callback's
-    // frame is read and dropped again.
+    // The collision callbacks the events in the ring start, in order.
     std::vector<Hit> dispatch_all() {
         std::vector<Hit> hits;
-        for (;;) {
-            VmEvent event;
-            {
-                std::lock_guard<std::mutex> guard(event_ring.lock);
-                if (event_ring.head == event_ring.tail) break;
-                event = event_ring.slots[event_ring.tail];
-                event_ring.tail = (event_ring.tail + 1) % kEventRingSize;
-            }
-            EXPECT_EQ(event.type, EVENT_COLLISION);
-            Value* top = vm.stack_top;
-            const int frames = vm.frame_count;
-            if (subsystems_dispatch(event)) {
-                EXPECT_EQ(vm.stack_top, top + 6);  // the callee and five arguments
-                hits.push_back({as<ObjAbstract>(top[1]), as<ObjAbstract>(top[2]), as_float(top[3]),
-                                as_float(top[4]), as_float(top[5])});
-                vm.frame_count = frames;
-                vm.stack_top = top;
-            }
-        }
+        dispatch_events(EVENT_COLLISION, 5, [&](const Value* args) {
+            hits.push_back({as<ObjAbstract>(args[0]), as<ObjAbstract>(args[1]), as_float(args[2]),
+                            as_float(args[3]), as_float(args[4])});
+        });
         return hits;
     }
     static int records_in_use() {

@@ -5,6 +5,8 @@
 // their sprites alive until dispatch.
 #include "scene_fixture.h"
 
+#include <algorithm>
+
 namespace {
 
 using CollisionEvents = SceneFixture;
@@ -82,13 +84,19 @@ TEST_F(CollisionEvents, MinImpulseFiltersEachSideOnItsOwn) {
     EXPECT_LT(hits[0].impulse, 50.0);
 }
 
-TEST_F(CollisionEvents, WrongArityAndInactiveSpritesAreNotCalledAndTheirRecordsGoBack) {
+TEST_F(CollisionEvents, WrongArityInactiveSpritesAndResetsGiveTheirRecordsBack) {
     ObjAbstract* a = add(0, 0, BODY_DYNAMIC);
     ObjAbstract* b = add(9, 0, BODY_DYNAMIC);   // overlapping from the start
     on_collision(a, closure(4));
     on_collision(b, closure(5));
     steps(1);
     EXPECT_EQ(records_in_use(), 2);
+    // A VM reset releases records whose events were never dispatched.
+    CollisionInfo saved[kCollisionPoolSize];
+    std::copy(collision_pool, collision_pool + kCollisionPoolSize, saved);
+    subsystems_reset();
+    EXPECT_EQ(records_in_use(), 0);
+    std::copy(saved, saved + kCollisionPoolSize, collision_pool);
     data(b)->active = 0;   // inactive when its event is dispatched
     EXPECT_TRUE(dispatch_all().empty());
     EXPECT_EQ(records_in_use(), 0);

@@ -56,7 +56,10 @@ TEST_F(SceneStep, ABoxFallsOntoAFloorAndTheResultsAreWrittenBack) {
     floor_at(0);
     ObjAbstract* box = add(0, -30, BODY_DYNAMIC);
     data(box)->body->elasticity = 0;
+    list.push_back(box);   // listed twice: still one body, written back once
+    relist();
     for (int i = 0; i < 120; ++i) scene_world_step(&scene, i % 2 == 0, 1.0f / 60.0f);
+    EXPECT_EQ(scene.world->bodyCount, 2);
     SpriteData* s = data(box);
     EXPECT_NEAR(s->y, -5.0f, 0.05f);
     EXPECT_EQ(s->body->vy, 0.0f);

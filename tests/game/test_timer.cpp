@@ -32,42 +32,15 @@ protected:
         set_next_timer_id(1);
     }
     Value timer(const char* name, std::initializer_list<Value> args) { return call(timer_, name, args); }
-    // A program function of that many parameters, kept on the stack.
-    Value closure(int arity) {
-        ObjFunction* f = new_function();
-        push(make_obj(f));
-        f->arity = arity;
-        Value c = make_obj(new_closure(f));
-        pop();
-        return keep(c);
-    }
     void advance(uint64_t ms) {
         media_test::fake_us += ms * 1000;
         queue_.run_due();
     }
-    // Takes every event off the ring and dispatches it as the interpreter
-    // would; a started callback's frame is read and dropped again.
     std::vector<Fired> dispatch_all() {
         std::vector<Fired> fired;
-        for (;;) {
-            VmEvent event;
-            {
-                std::lock_guard<std::mutex> guard(event_ring.lock);
-                if (event_ring.head == event_ring.tail) break;
-                event = event_ring.slots[event_ring.tail];
-                event_ring.tail = (event_ring.tail + 1) % kEventRingSize;
-            }
-            EXPECT_EQ(event.type, EVENT_TIMER);
-            Value* top = vm.stack_top;
-            const int frames = vm.frame_count;
-            if (dispatch_timer_event(event)) {
-                EXPECT_EQ(vm.frame_count, frames + 1);
-                EXPECT_EQ(vm.stack_top, top + 4);  // the callee and three arguments
-                fired.push_back({as_int(top[1]), as_bool(top[2]), as_int(top[3])});
-                vm.frame_count = frames;
-                vm.stack_top = top;
-            }
-        }
+        dispatch_events(EVENT_TIMER, 3, [&](const Value* args) {
+            fired.push_back({as_int(args[0]), as_bool(args[1]), as_int(args[2])});
+        });
         return fired;
     }
     int live_slots() {

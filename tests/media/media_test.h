@@ -115,6 +115,42 @@ protected:
         std::string out;
     };
 
+    // A program function of that many parameters (no code), kept on the stack.
+    Value closure(int arity) {
+        ObjFunction* f = new_function();
+        push(make_obj(f));
+        f->arity = arity;
+        Value c = make_obj(new_closure(f));
+        pop();
+        return keep(c);
+    }
+
+    // Takes every event off the ring and dispatches it as the interpreter
+    // would; each callback started shows its argc arguments to read, and its
+    // frame is dropped again.
+    template <class Read>
+    static void dispatch_events(uint32_t type, int argc, Read read) {
+        for (;;) {
+            VmEvent event;
+            {
+                std::lock_guard<std::mutex> guard(event_ring.lock);
+                if (event_ring.head == event_ring.tail) return;
+                event = event_ring.slots[event_ring.tail];
+                event_ring.tail = (event_ring.tail + 1) % kEventRingSize;
+            }
+            EXPECT_EQ(event.type, type);
+            Value* top = vm.stack_top;
+            const int frames = vm.frame_count;
+            if (subsystems_dispatch(event)) {
+                EXPECT_EQ(vm.frame_count, frames + 1);
+                EXPECT_EQ(vm.stack_top, top + argc + 1);  // the callee and its arguments
+                read(top + 1);
+                vm.frame_count = frames;
+                vm.stack_top = top;
+            }
+        }
+    }
+
     std::string root_;
     std::string folder_;  // the flash unit
     ObjModule* display_ = nullptr;

@@ -18,11 +18,15 @@ protected:
     // One step, then the step's keys become the touching pairs.
     void step_keys() {
         world_step(&world, 1.0f / 60.0f, false);
-        int64_t n = world_collect_pair_keys(&world);
+        const uint16_t* begun = nullptr;
+        uint32_t count = 0;
+        int64_t n = world_collect_pair_keys(&world, &begun, &count);
         ASSERT_GE(n, 0);
+        begun_.assign(begun, begun + count);
         world_take_pair_keys(&world, static_cast<uint32_t>(n));
     }
     std::vector<uint32_t> keys() const { return {world.pairKeys, world.pairKeys + world.pairKeyCount}; }
+    std::vector<uint16_t> begun_;   // contact indices of the pairs that began
 };
 
 TEST(PairKey, SmallerSlotFirstAndUnsignedOrder) {
@@ -44,6 +48,10 @@ TEST_F(PairKeys, KeysAreTheSolidContactsSortedAndUnique) {
     EXPECT_EQ(keys(), (std::vector<uint32_t>{pair_key(floor.slot, a.slot), pair_key(floor.slot, b.slot)}));
     EXPECT_TRUE(world_pair_was_touching(&world, pair_key(a.slot, floor.slot)));
     EXPECT_FALSE(world_pair_was_touching(&world, pair_key(a.slot, b.slot)));
+    EXPECT_EQ(begun_.size(), 2u);
+    step_keys();   // still touching: nothing begins
+    EXPECT_TRUE(begun_.empty());
+    EXPECT_EQ(keys().size(), 2u);
     world_drop_pair_keys(&world, a.slot);
     EXPECT_EQ(keys(), (std::vector<uint32_t>{pair_key(floor.slot, b.slot)}));
 }

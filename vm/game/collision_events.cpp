@@ -5,8 +5,6 @@
 #include "physics/pair_keys.h"
 #include "runtime/interpreter.h"
 
-#include <algorithm>
-#include <vector>
 
 CollisionInfo collision_pool[kCollisionPoolSize];
 
@@ -41,21 +39,17 @@ void queue_event(ObjAbstract* self, ObjAbstract* other, float impulse, float nx,
 }  // namespace
 
 void emit_collision_events(PhysicsWorld* w) {
-    const int64_t count = world_collect_pair_keys(w);
+    const uint16_t* begun = nullptr;
+    uint32_t begunCount = 0;
+    const int64_t count = world_collect_pair_keys(w, &begun, &begunCount);
     if (count < 0) return;
-    // A bullet's impact and the search can both report one pair in a step:
-    // it still begins to touch once.
-    std::vector<uint32_t> begun;
-    for (uint32_t i = 0; i < w->contactCount; i++) {
-        const ContactRecord& c = w->contacts[i];
-        if (c.kind & CONTACT_SENSOR) continue;
+    // In contact order; a pair met twice in a step (a bullet's impact found
+    // again by the search) begins once.
+    for (uint32_t i = 0; i < begunCount; i++) {
+        const ContactRecord& c = w->contacts[begun[i]];
         PhysicsBody* a = world_body(w, {c.slotA, c.generationA});
         PhysicsBody* b = world_body(w, {c.slotB, c.generationB});
         if (!a || !b || !a->userData || !b->userData) continue;
-        const uint32_t key = pair_key(c.slotA, c.slotB);
-        if (world_pair_was_touching(w, key)) continue;
-        if (std::find(begun.begin(), begun.end(), key) != begun.end()) continue;
-        begun.push_back(key);
         const float impulse = c.normalImpulse0 + (c.pointCount == 2 ? c.normalImpulse1 : 0.0f);
         auto* sa = static_cast<ObjAbstract*>(a->userData);
         auto* sb = static_cast<ObjAbstract*>(b->userData);

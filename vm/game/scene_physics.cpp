@@ -6,7 +6,6 @@
 #include "physics/pair_keys.h"
 #include "physics/world_step.h"
 
-#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -22,7 +21,7 @@ struct Vec {
 };
 
 Vec rotate(float angle, float x, float y) {
-    if (angle == 0.0f) return {x, y};
+    if (angle == 0.0f || (x == 0.0f && y == 0.0f)) return {x, y};
     float c, s;
     physics_cos_sin(angle, &c, &s);
     return {c * x - s * y, s * x + c * y};
@@ -123,7 +122,10 @@ void write_back(SceneData* scene, SpriteData* s, PhysicsWorld* w, bool firstStep
     SpriteBody* sb = s->body;
     if (!sb || sb->worldId != w->worldId) return;
     const PhysicsBody* b = world_body(w, {sb->handleSlot, sb->handleGeneration});
-    if (!b) return;
+    // A sprite listed twice is written back once: its per-update sums count
+    // each step once. The stamps are not read again in this step.
+    if (!b || !stamped(w, b->slot)) return;
+    w->touchStamps[b->slot] = w->touchStamp - 1;
     SpriteColliderShape shape;
     const bool hasShape = sprite_collider_shape(s, &shape);
     const float ox = hasShape ? shape.offsetX : 0.0f, oy = hasShape ? shape.offsetY : 0.0f;
@@ -284,7 +286,7 @@ bool sync_sprite_to_body(PhysicsWorld* w, ObjAbstract* owner, float dt, bool cre
     body_set_material(body, friction, restitution, sb->gravityScale, damping, angularDamping);
     body->userData = owner;
     body_set_type_flags(body, type, flags, sb->category, sb->collideWith, sleeping && asleep);
-    body->cachedAngle = FLT_MAX;
+    // The cos and sin cache is kept: it is keyed by the angle it holds.
 
     if (massChanged || shapeChanged || typeChanged) {
         if (std::fabs(body->invMass - invMass) > 1e-7f && ((body->flags & BODY_ASLEEP) || body->sleepTime))

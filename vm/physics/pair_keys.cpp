@@ -39,8 +39,11 @@ bool world_pair_still_touching(PhysicsWorld* w, uint32_t key) {
     return collide_bodies(a, b, nullptr);
 }
 
-int64_t world_collect_pair_keys(PhysicsWorld* w) {
-    uint32_t need = uint32_t(w->contactCount) + w->sensorCount + w->pairKeyCount;
+int64_t world_collect_pair_keys(PhysicsWorld* w, const uint16_t** begun, uint32_t* begunCount) {
+    *begun = nullptr;
+    *begunCount = 0;
+    const uint32_t prevCount = w->pairKeyCount;
+    uint32_t need = uint32_t(w->contactCount) + w->sensorCount + prevCount;
     if (w->spareKeyCapacity < need) {
         uint32_t c = w->spareKeyCapacity ? w->spareKeyCapacity : 16;
         while (c < need) c *= 2;
@@ -48,18 +51,42 @@ int64_t world_collect_pair_keys(PhysicsWorld* w) {
         if (!resize_array32(w, &p, &w->spareKeyCapacity, c, sizeof(uint32_t))) return -1;
         w->spareKeys = static_cast<uint32_t*>(p);
     }
+    // Key and contact index together: sorted, each pair's first contact
+    // comes first, and one walk beside the previous keys finds the new pairs.
+    const uint32_t contacts = w->contactCount;
+    auto* scratch = static_cast<uint8_t*>(
+        world_scratch(w, contacts * (sizeof(uint64_t) + sizeof(uint16_t)) + sizeof(uint64_t)));
+    if (contacts && !scratch) return -1;
+    auto* order = reinterpret_cast<uint64_t*>(scratch);
+    auto* fresh = reinterpret_cast<uint16_t*>(scratch + contacts * sizeof(uint64_t));
     uint32_t n = 0;
-    for (uint32_t i = 0; i < w->contactCount; i++) {
+    for (uint32_t i = 0; i < contacts; i++) {
         const ContactRecord& c = w->contacts[i];
         if ((c.kind & CONTACT_SENSOR) || c.slotA == kNoSlot || c.slotB == kNoSlot) continue;
-        w->spareKeys[n++] = pair_key(c.slotA, c.slotB);
+        order[n++] = (uint64_t(pair_key(c.slotA, c.slotB)) << 32) | i;
     }
-    for (uint32_t i = 0; i < w->pairKeyCount; i++) {
-        if (world_pair_still_touching(w, w->pairKeys[i])) w->spareKeys[n++] = w->pairKeys[i];
+    std::sort(order, order + n);
+
+    const uint32_t* prev = w->pairKeys;
+    uint32_t* out = w->spareKeys;
+    uint32_t m = 0, p = 0, freshCount = 0;
+    auto keep_earlier = [&](uint32_t below, bool all) {
+        for (; p < prevCount && (all || compare_pair_keys(prev[p], below) < 0); p++)
+            if (world_pair_still_touching(w, prev[p])) out[m++] = prev[p];
+    };
+    for (uint32_t j = 0; j < n; j++) {
+        const uint32_t key = uint32_t(order[j] >> 32);
+        if (m > 0 && out[m - 1] == key) continue;
+        keep_earlier(key, false);
+        if (p < prevCount && prev[p] == key) p++;
+        else fresh[freshCount++] = uint16_t(order[j] & 0xFFFF);
+        out[m++] = key;
     }
-    std::sort(w->spareKeys, w->spareKeys + n,
-              [](uint32_t a, uint32_t b) { return compare_pair_keys(a, b) < 0; });
-    return std::unique(w->spareKeys, w->spareKeys + n) - w->spareKeys;
+    keep_earlier(0, true);
+    std::sort(fresh, fresh + freshCount);
+    *begun = fresh;
+    *begunCount = freshCount;
+    return m;
 }
 
 void world_take_pair_keys(PhysicsWorld* w, uint32_t count) {

@@ -24,9 +24,12 @@ bool world_pair_was_touching(const PhysicsWorld* world, uint32_t key);
 bool world_pair_still_touching(PhysicsWorld* world, uint32_t key);
 
 // The keys of this step's solid contacts and of the earlier pairs still
-// touching, sorted and unique, into spareKeys; their number, or -1 when the
-// buffer cannot grow (pairKeys is then left as it was).
-int64_t world_collect_pair_keys(PhysicsWorld* world);
+// touching, sorted and unique, into spareKeys; their number, or -1 when memory
+// runs out (pairKeys is then left as it was). *begun points at the indices,
+// ascending, of the first solid contact of each pair that did not touch
+// before (*begunCount of them), in the world's scratch memory: valid until
+// the next step.
+int64_t world_collect_pair_keys(PhysicsWorld* world, const uint16_t** begun, uint32_t* begunCount);
 
 // Makes the keys collected by world_collect_pair_keys the touching pairs.
 void world_take_pair_keys(PhysicsWorld* world, uint32_t count);
