@@ -38,7 +38,10 @@ Seams& seams() {
                 else break;
             }
         }
-        if (const char* v = std::getenv("KIVO_FRAME_LOG"); v && *v) r.log = std::fopen(v, "w");
+        if (const char* v = std::getenv("KIVO_FRAME_LOG"); v && *v) {
+            // A line at a time, so that a reader sees the frames of a window of time.
+            if ((r.log = std::fopen(v, "w"))) std::setvbuf(r.log, nullptr, _IOLBF, 0);
+        }
         return r;
     }();
     return s;

@@ -9,7 +9,7 @@
 //   KIVO_FRAME_LOG=FILE   one line a frame: the microseconds from the return of
 //                         one update to the pacing wait of the next (the
 //                         program's work and the present), for the frame-time
-//                         benchmark; written out when the program ends.
+//                         benchmark.
 #pragma once
 
 #include <cstdint>
