@@ -32,7 +32,7 @@
 namespace {
 
 constexpr int kFrames = 600;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 constexpr float kDt = 1.0f / 60.0f;
 constexpr float kGravity = 500.0f;
 

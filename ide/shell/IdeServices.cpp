@@ -67,6 +67,12 @@ void LogLines(const QStringList& lines, TColor colour) {
     pump();
 }
 
+void ProcessMessages() {
+    if (!window) return;
+    callCount = 0;
+    pump();
+}
+
 int LogCallCount() { return callCount; }
 void SetPumpHook(std::function<void()> hook) { pumpHook() = std::move(hook); }
 void SetLogSink(TLogSink s) { sink() = std::move(s); }

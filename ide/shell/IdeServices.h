@@ -56,6 +56,9 @@ void Log(const QString& text, TColor colour = clLogInfo, bool newLine = true);
 void LogNoPump(const QString& text, TColor colour = clLogInfo, bool newLine = true);
 // All lines as one block in one colour, then one pump.
 void LogLines(const QStringList& lines, TColor colour = clLogInfo);
+// Lets the event loop run once while the output window exists (a long job's
+// log repaints); restarts the count of calls.
+void ProcessMessages();
 // Calls counted since the last pump.
 int LogCallCount();
 // What a pump does (the event loop's pending events by default); for tests.

@@ -52,4 +52,33 @@ QString String(const Json& obj, const char* key, const QString& fallback) {
     const Json* m = Member(obj, key);
     return m && m->is_string() ? QString::fromStdString(m->get_ref<const std::string&>()) : fallback;
 }
+std::int32_t StrictInt(const Json& obj, const char* key, std::int32_t fallback) {
+    const Json* m = Member(obj, key);
+    return m && m->is_number_integer() ? Int(obj, key, fallback) : fallback;
+}
+
+namespace {
+void writeSpaced(const Json& value, std::string& out) {
+    if (!value.is_object()) {
+        out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
+        return;
+    }
+    out += "{ ";
+    bool first = true;
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        if (!first) out += ", ";
+        first = false;
+        out += Json(it.key()).dump(-1, ' ', false, Json::error_handler_t::replace);
+        out += " : ";
+        writeSpaced(it.value(), out);
+    }
+    out += " }";
+}
+}  // namespace
+
+std::string SpacedText(const Json& value) {
+    std::string out;
+    writeSpaced(value, out);
+    return out;
+}
 }  // namespace JsonMembers

@@ -21,4 +21,9 @@ double Float(const Json& obj, const char* key, double fallback);
 bool Bool(const Json& obj, const char* key, bool fallback);
 QString String(const Json& obj, const char* key, const QString& fallback);
 inline std::string Utf8(const QString& text) { return text.toStdString(); }
+// Only a JSON integer that fits; any other value gives the default.
+std::int32_t StrictInt(const Json& obj, const char* key, std::int32_t fallback);
+// The IDE's spaced one-line style, { "key" : value, ... }; arrays are written
+// compact, as they never occur in the files that use it.
+std::string SpacedText(const Json& value);
 }  // namespace JsonMembers

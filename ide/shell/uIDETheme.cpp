@@ -132,7 +132,7 @@ TColor MapLegacyColor(TColor colour) {
 }
 
 namespace {
-TButtonState solid(TColor background, TColor text) { return {TBackgroundStyle::Solid, background, text, {}}; }
+TButtonState solid(TColor background, TColor text) { return {TBackgroundStyle::Solid, background, text, {}, {}}; }
 }  // namespace
 
 TButtonLook ButtonLook(int kind, bool active) {
@@ -142,7 +142,7 @@ TButtonLook ButtonLook(int kind, bool active) {
             look.Normal = solid(SlateAccent, SlateWhite);
             look.Hover = solid(SlateAccentHover, SlateWhite);
         } else {
-            look.Normal = {TBackgroundStyle::Clear, SlatePanel, SlateText, {}};
+            look.Normal = {TBackgroundStyle::Clear, SlatePanel, SlateText, {}, {}};
             look.Hover = solid(SlateButton, SlateWhite);
         }
         look.Pressed = solid(SlateAccent, SlateWhite);
@@ -184,5 +184,27 @@ void AccentGradients(TColor base, TGradient& hover, TGradient& pressed) {
         hover = {RGB(0x0080FF), RGB(0x004080)};
         pressed = {RGB(0x004080), RGB(0x000040)};
     }
+}
+
+void SyncStateFonts(TButtonLook& look) {
+    look.Hover.Layout = look.Normal.Layout;
+    look.Pressed.Layout = look.Normal.Layout;
+}
+
+TColor AccentBaseColor(const TButtonState& normal) {
+    if (normal.Style != TBackgroundStyle::Gradient) return normal.Background;
+    const TColor a = ResolveToRGB(normal.Gradient.Start), b = ResolveToRGB(normal.Gradient.End);
+    TColor mean = 0;
+    for (int shift : {0, 8, 16}) mean |= ((((a >> shift) & 0xFF) + ((b >> shift) & 0xFF)) >> 1) << shift;
+    return mean;
+}
+
+void ApplyAccentGradient(TButtonLook& look) {
+    TGradient hover, pressed;
+    AccentGradients(AccentBaseColor(look.Normal), hover, pressed);
+    look.Hover.Style = TBackgroundStyle::Gradient;
+    look.Hover.Gradient = hover;
+    look.Pressed.Style = TBackgroundStyle::Gradient;
+    look.Pressed.Gradient = pressed;
 }
 }  // namespace uIDETheme

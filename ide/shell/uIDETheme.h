@@ -42,6 +42,12 @@ constexpr TColor SlateHintBackground = RGB(0x3342A3);
 constexpr TColor SlateHintFrame = RGB(0x5767D1);
 constexpr TColor SlateHintText = RGB(0xE8ECF4);
 
+// The docking headers' colour table, in its order: the header, the active
+// header, their texts (normal, active), the accent line, the splitter, the
+// button, the pressed button, the muted text and the frame.
+constexpr std::array<TColor, 10> DockHeaderColors = {0x27201E, 0x27201E, 0xE2DAD6, 0xFFFFFF, 0xD7914B,
+                                                      0x50423C, 0x5C4C45, 0xA6631A, 0xAEA09A, 0x27201E};
+
 // The dark style's table: one entry per system-colour index (0 scroll bar to
 // 30 menu bar), then the form colour (31) and three further entries.
 constexpr int PaletteSize = 35;
@@ -67,11 +73,19 @@ enum class TBackgroundStyle { Clear, Solid, Gradient };
 struct TGradient {
     TColor Start = 0, End = 0;
 };
+// Where a state puts the caption: alignment, padding and wrapping.
+enum class TTextAlign { Left, Center, Right };
+struct TTextLayout {
+    TTextAlign Alignment = TTextAlign::Center;
+    int PaddingLeft = 0, PaddingRight = 0, PaddingTop = 0, PaddingBottom = 0;
+    bool WordBreak = false, SingleLine = true, EndEllipsis = false;
+};
 struct TButtonState {
     TBackgroundStyle Style = TBackgroundStyle::Solid;
     TColor Background = 0;
     TColor Text = 0;
     TGradient Gradient;  // radial, from the middle of the bottom edge
+    TTextLayout Layout;
 };
 struct TButtonLook {
     TButtonState Normal, Hover, Pressed;
@@ -81,4 +95,10 @@ TButtonLook ButtonLook(int kind, bool active);
 TButtonLook ToggleButtonLook(bool pressed);
 // Hover and pressed gradients derived from a button's base colour.
 void AccentGradients(TColor base, TGradient& hover, TGradient& pressed);
+// The normal state's text layout given to hover and pressed; colours stay.
+void SyncStateFonts(TButtonLook& look);
+// The base colour of a look: the normal gradient's mean, else its background.
+TColor AccentBaseColor(const TButtonState& normal);
+// Hover and pressed become the accent gradients of the look's base colour.
+void ApplyAccentGradient(TButtonLook& look);
 }  // namespace uIDETheme

@@ -3,6 +3,7 @@
 #include "shell/uCompilerComm.h"
 #include "shell/uProcessTree.h"
 #include "shell/uProjectManager.h"
+#include "shell/uResourceBuilder.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -84,6 +85,12 @@ bool IRunHost::ResolveBuildTarget(QString& chip, QString& port, QString& flashSi
     caption = "Windows x64";
     const QString id = ProjectManager ? ProjectManager->TargetID.trimmed() : QString();
     return id.isEmpty() || id.compare("windows", Qt::CaseInsensitive) == 0;
+}
+
+bool TRunServices::BuildResources(QString& error) {
+    (void)error;
+    TResourceBuilder builder;
+    return builder.Build();
 }
 
 QString TRunServices::SceneIdent(const QString& name) {
@@ -857,4 +864,11 @@ bool TRunController::SourceLoadsScene(const QString& file, const QStringList& sc
         if (SourceLoadsScene(next, scenes, visited)) return true;
     }
     return false;
+}
+
+void TRunController::CompileProjectForNative() {
+    nativeAfterBuild = true;
+    CompileProject();
+    // A compile that did not start has no follow-up.
+    if (!compilerThread) nativeAfterBuild = false;
 }

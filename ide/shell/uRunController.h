@@ -10,6 +10,7 @@
 // event loop, and each end is reported through the log and the run state.
 #pragma once
 
+#include "shell/uRibbonModel.h"  // the run states
 #include "shell/uWindowsVMConfigManager.h"
 
 #include <QByteArray>
@@ -25,8 +26,6 @@ class QProcess;
 class TCompilerComm;
 class TProjectNode;
 
-// Run states of the ribbon.
-enum TRunState : std::int32_t { rsIdle = 0, rsRunning = 1, rsBuilding = 2, rsDebugging = 3 };
 
 // What the controller asks of the main window.
 class IRunHost {
@@ -71,8 +70,9 @@ struct TEditorError {
 class TRunServices {
 public:
     virtual ~TRunServices() = default;
-    // The resource build; false (with a reason when known) when it failed.
-    virtual bool BuildResources(QString& error) { (void)error; return true; }
+    // The resource build (TResourceBuilder, which logs its own report); false
+    // (with a reason when known) when it failed. It may raise.
+    virtual bool BuildResources(QString& error);
     virtual void GenerateActors() {}
     virtual void UpdateBoardCode() {}
     virtual QList<TEditorError> EditorSyntaxErrors() { return {}; }
@@ -124,12 +124,17 @@ public:
     TWindowsVMConfigManager WindowsConfig;
 
     std::int32_t RunState() const { return runState; }
+    // The state of work the controller does not run itself (the native
+    // build), so that its busy state and the host's stay one.
+    void SetRunState(std::int32_t state) { setRunState(state); }
     bool IsBusy() const { return runState != rsIdle; }
     bool IsProjectLoaded() const;
 
     // The ribbon's commands. Run with fromUser false is the run after a
     // compile: it never compiles again and only warns.
     void CompileProject(const QString& source = {}, bool forPreview = false);
+    // The main compile of "Build Native": on success services.RunNativeBuild runs.
+    void CompileProjectForNative();
     void Run(bool fromUser = true);
     // Ends the debug session, the program's whole process group, and a
     // running compile.

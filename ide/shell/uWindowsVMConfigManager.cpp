@@ -13,24 +13,6 @@ using Json = nlohmann::ordered_json;
 
 constexpr TColor clSilver = 0xC0C0C0;
 
-// { "key" : value, ... } on one line; arrays never occur here.
-void writeSpaced(const Json& value, std::string& out) {
-    if (!value.is_object()) {
-        out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
-        return;
-    }
-    out += "{ ";
-    bool first = true;
-    for (auto it = value.begin(); it != value.end(); ++it) {
-        if (!first) out += ", ";
-        first = false;
-        out += Json(it.key()).dump(-1, ' ', false, Json::error_handler_t::replace);
-        out += " : ";
-        writeSpaced(it.value(), out);
-    }
-    out += " }";
-}
-
 // A member of the wrong kind counts as absent.
 QString str(const Json& obj, const char* key, const QString& fallback) {
     const Json* m = JsonMembers::Member(obj, key);
@@ -39,10 +21,6 @@ QString str(const Json& obj, const char* key, const QString& fallback) {
 bool flag(const Json& obj, const char* key, bool fallback) {
     const Json* m = JsonMembers::Member(obj, key);
     return m && m->is_boolean() ? m->get<bool>() : fallback;
-}
-std::int32_t integer(const Json& obj, const char* key, std::int32_t fallback) {
-    const Json* m = JsonMembers::Member(obj, key);
-    return m && m->is_number_integer() ? JsonMembers::Int(obj, key, fallback) : fallback;
 }
 }  // namespace
 
@@ -114,22 +92,22 @@ void TWindowsVMConfigManager::Load(const QString& projectFolder) {
             if (mqtt) {
                 MqttEnable = flag(*mqtt, "enable", MqttEnable);
                 MqttServer = str(*mqtt, "server", MqttServer);
-                MqttPort = integer(*mqtt, "port", MqttPort);
+                MqttPort = JsonMembers::StrictInt(*mqtt, "port", MqttPort);
                 MqttRetain = flag(*mqtt, "retain", MqttRetain);
-                MqttQoS = integer(*mqtt, "qos", MqttQoS);
+                MqttQoS = JsonMembers::StrictInt(*mqtt, "qos", MqttQoS);
                 MqttID = str(*mqtt, "id", MqttID);
                 MqttUser = str(*mqtt, "user", MqttUser);
                 MqttPassword = str(*mqtt, "password", MqttPassword);
                 MqttCleanSessions = flag(*mqtt, "clean_sessions", MqttCleanSessions);
                 MqttWillTopic = str(*mqtt, "willTopic", MqttWillTopic);
                 MqttWillMessage = str(*mqtt, "willMessage", MqttWillMessage);
-                MqttWillQoS = integer(*mqtt, "willQoS", MqttWillQoS);
+                MqttWillQoS = JsonMembers::StrictInt(*mqtt, "willQoS", MqttWillQoS);
                 MqttWillRetain = flag(*mqtt, "willRetain", MqttWillRetain);
                 MqttTimeSend = flag(*mqtt, "time_send", MqttTimeSend);
-                MqttTimeInterval = integer(*mqtt, "time_interval", MqttTimeInterval);
+                MqttTimeInterval = JsonMembers::StrictInt(*mqtt, "time_interval", MqttTimeInterval);
                 MqttStatusSend = flag(*mqtt, "status_send", MqttStatusSend);
             }
-            SetScale(window ? integer(*window, "scale", 1) : 1);
+            SetScale(window ? JsonMembers::StrictInt(*window, "scale", 1) : 1);
             return;
         }
     } catch (const std::exception& e) {
@@ -167,9 +145,7 @@ QByteArray TWindowsVMConfigManager::ToText() const {
     root["file_version"] = "0.8.6";
     root["mqtt"] = mqtt;
     root["window"] = Json{{"scale", scale}};
-    std::string text;
-    writeSpaced(root, text);
-    return QByteArray::fromStdString(text);
+    return QByteArray::fromStdString(JsonMembers::SpacedText(root));
 }
 
 void TWindowsVMConfigManager::Save(const QString& projectFolder) {

@@ -121,7 +121,7 @@ TEST_F(BoardPrograms, PinsPwmAndStripsAppearAndInputsAreRead) {
             "var b = LED.new(14, 2);\nb.fill(1, 2, 3);\nb.show();\n" +
             wait_pin(15, 0) + "println(\"button \", GPIO.read(15), \" analog \", GPIO.aread(34));\n"));
     start();
-    attach();
+    ASSERT_NO_FATAL_FAILURE(attach());
     ASSERT_TRUE(wait_for([&] { return sim::get8(view(), sim::strip_at(1) + sim::kStripChanged) == 1; }));
     EXPECT_EQ(pin(2, sim::kPinMode), 2);
     EXPECT_EQ(pin(2, sim::kPinLevel), 1);
@@ -178,7 +178,7 @@ TEST_F(BoardPrograms, LevelChangesFireTheCallbacks) {
             "GPIO.write(39, 1);\n" +
             wait_pin(38, 1) + "println(log);\n"));
     start();
-    attach();
+    ASSERT_NO_FATAL_FAILURE(attach());
     ASSERT_TRUE(wait_for([&] { return pin(39, sim::kPinLevel) == 1; }));
     int acks = 0;
     // A change that fires: wait for the callback's count.
@@ -214,7 +214,10 @@ TEST_F(BoardPrograms, LevelChangesFireTheCallbacks) {
 }
 
 TEST_F(BoardPrograms, EveryEndClearsTheVersion) {
-    const std::string published = "use GPIO\nGPIO.write(2, 1);\n";
+    // The program holds its end until the test has seen the block (pin 16 driven
+    // high), or a fast end could come before the test maps the block at all.
+    const std::string published =
+        "use GPIO\nGPIO.write(2, 1);\nGPIO.pinmode(16, GPIO.INPUT);\n" + wait_pin(16, 1);
     const std::string waits = "var n = 0;\nwhile (n < 6000)\n  pause(5);\n  n = n + 1;\nend\n";
     struct End {
         const char* how;
@@ -237,8 +240,9 @@ TEST_F(BoardPrograms, EveryEndClearsTheVersion) {
         SCOPED_TRACE(e.how);
         ASSERT_NO_FATAL_FAILURE(compile(e.source));
         start(e.env);
-        attach();
+        ASSERT_NO_FATAL_FAILURE(attach());
         ASSERT_TRUE(wait_for([&] { return pin(2, sim::kPinLevel) == 1; }));
+        set_level(16, 1);
         if (e.signal_sent) kill(vm_.pid, e.signal_sent);
         ProgramRun run = finish();
         if (e.exit_code >= 0) {
@@ -263,7 +267,7 @@ TEST_F(BoardPrograms, CtrlCReleasesTheBlockAndTheProgramRunsOn) {
             "GPIO.write(3, 1);\nprintln(GPIO.read(3));\n"
             "var n = 0;\nwhile (n < 6000)\n  pause(5);\n  n = n + 1;\nend\n"));
     start();
-    attach();
+    ASSERT_NO_FATAL_FAILURE(attach());
     ASSERT_TRUE(wait_for([&] { return pin(2, sim::kPinLevel) == 1; }));
     kill(vm_.pid, SIGINT);
     if (!wait_for([&] { return sim::get8(view(), sim::kVersion) == 0; })) {

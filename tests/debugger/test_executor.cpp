@@ -1,4 +1,6 @@
 // The command executor fed frames directly: what a frame does once received.
+#include "core/object.h"
+#include "core/vm.h"
 #include "debugger/debugger.h"
 
 #include <gtest/gtest.h>
@@ -99,11 +101,13 @@ TEST_F(Executor, VariableRequestsGetNotFoundReplies) {
     ASSERT_EQ(sent.size(), 4u);
     EXPECT_EQ(sent[0], std::make_pair(7, std::string("{\"error\":{\"value\":\"invalid request - missing data\","
                                                      "\"type\":\"error\",\"scope\":\"unknown\"}}")));
-    EXPECT_EQ(sent[1].second, "{\"a.b\":{\"value\":\"base variable 'a\\\"' not found\",\"type\":\"variable_not_found\","
+    // Past one element, not found is an ordinary error.
+    EXPECT_EQ(sent[1].second, "{\"error\":{\"value\":\"base variable 'a\\\"' not found\",\"type\":\"error\","
                               "\"scope\":\"unknown\"}}");
     EXPECT_EQ(sent[2].first, 7);
     EXPECT_EQ(sent[3].first, 8);
-    EXPECT_EQ(sent[3].second.rfind("{\"request_id\":2,\"x\":", 0), 0u) << sent[3].second;
+    EXPECT_EQ(sent[3].second, "{\"request_id\":2,\"error\":{\"value\":\"base variable 'x' not found\",\"type\":\"error\","
+                              "\"scope\":\"unknown\"}}");
 }
 
 TEST(DebuggerText, PositionIsEscapedJson) {
@@ -130,3 +134,34 @@ TEST(DebuggerText, ExtractLineParsesLikeADecimalParse) {
 }
 
 }  // namespace
+
+// An instance's count in its value node and its pages agree: live fields,
+// public then private, removed ones not counted.
+TEST_F(Executor, InstanceCountsAgreeWithItsPages) {
+    init_vm();
+    vm.gc_enabled = false;
+    ObjInstance* object = new_instance(new_class(copy_string("Box")));
+    table_set(&vm.globals, make_obj(copy_string("box")), make_obj(object));
+    for (const char* name : {"a", "b", "c"}) table_set(&object->fields, make_obj(copy_string(name)), make_int(1));
+    table_delete(&object->fields, make_obj(copy_string("b")));
+    table_set(private_field_table(object), make_obj(copy_string("secret")), make_int(7));
+    debug_info().loaded = true;
+    feed(frame(7, "{\"expression\":\"box\",\"path\":[{\"id\":\"box\"}]}"));
+    feed(frame(8, "{\"expression\":\"box\",\"path\":[{\"id\":\"box\"}],\"page\":0}"));
+    feed(frame(7, "{\"expression\":\"box.secret\",\"path\":[{\"id\":\"box\"},{\"member\":\"secret\"}]}"));
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_NE(sent[0].second.find("\"type\":\"instance\",\"scope\":\"global\",\"startOffset\":0,\"endOffset\":0,"
+                                  "\"total_items\":3,"),
+              std::string::npos)
+        << sent[0].second;
+    const std::string& page = sent[1].second;
+    EXPECT_NE(page.find("\"total_items\":3,"), std::string::npos) << page;
+    EXPECT_EQ(page.find("\"property\":\"b\""), std::string::npos) << page;
+    EXPECT_NE(page.find("{\"property\":\"secret\",\"value\":\"7\",\"type\":\"integer\",\"index\":2}]}}"),
+              std::string::npos)
+        << page;
+    EXPECT_EQ(sent[2].second, "{\"box.secret\":{\"value\":\"7\",\"type\":\"integer\",\"scope\":\"global\",\"startOffset\":0,"
+                              "\"endOffset\":0,\"total_items\":0}}");
+    debugger_test_end();
+    free_vm();
+}

@@ -29,12 +29,6 @@ protected:
             }
         return m;
     }
-    Value list(std::initializer_list<Value> items) {
-        ObjList* l = new_list();
-        keep(make_obj(l));
-        for (Value v : items) list_append(l, v);
-        return make_obj(l);
-    }
     // The integers of a list; {-1} for nil, {-999} for anything else.
     static std::vector<int> ints(Value v) {
         if (is_nil(v)) return {-1};

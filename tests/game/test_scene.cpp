@@ -55,12 +55,6 @@ protected:
         method(g, "tSize", {I(tile), I(tile)});
         return g;
     }
-    Value list(std::initializer_list<Value> items) {
-        ObjList* l = new_list();
-        keep(make_obj(l));
-        for (Value v : items) list_append(l, v);
-        return make_obj(l);
-    }
     // Frames of ms milliseconds on the frame clock, each followed by an update.
     void frames(Value scene, const char* ms, int count = 1) {
         setenv("KIVO_FRAME_STEP_MS", ms, 1);

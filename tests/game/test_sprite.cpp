@@ -36,12 +36,6 @@ protected:
         write_file(name, b.bytes());
         return call(use("Bitmap"), "load", {str(name)});
     }
-    Value list(std::initializer_list<Value> items) {
-        ObjList* l = new_list();
-        keep(make_obj(l));
-        for (Value v : items) list_append(l, v);
-        return make_obj(l);
-    }
     std::vector<int32_t> ints(Value v) {
         std::vector<int32_t> out;
         if (!is_list(v)) return {-999};

@@ -5,12 +5,22 @@
 #include "shell/uProjectManager.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
+
+// The names of the files in the per-user Trash, sorted.
+inline QStringList TrashedNames() {
+    QStringList names;
+    QDirIterator it(QString(qgetenv("XDG_DATA_HOME")) + "/Trash/files", QDir::AllEntries | QDir::NoDotAndDotDot);
+    while (it.hasNext()) names << QFileInfo(it.next()).fileName();
+    names.sort();
+    return names;
+}
 
 // Readable QStrings in failure messages.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }

@@ -135,6 +135,18 @@ TEST(JsonTreeWriter, StringConstructorCopiesUpToNul) {
     EXPECT_EQ(packed(t.v), "\"abc\"");
 }
 
+TEST(JsonTreeWriter, InvalidUtf8IsEscapedOnlyWhenAsked) {
+    // Valid characters of 2, 3 and 4 bytes pass; a lone continuation byte, a
+    // cut sequence, an overlong form, a surrogate and a Latin-1 byte do not.
+    const std::string text = "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80|\x80|\xe2\x82|\xc0\xaf|\xed\xa0\x80|\xe9";
+    Tree t(json_tree_string_new_length(text.data(), text.size() + 1));  // the NUL too
+    const json_tree_options utf8{JSON_TREE_MODE_PACKED, JSON_TREE_OPT_ESCAPE_INVALID_UTF8, 0};
+    EXPECT_EQ(render(t.v, utf8), "\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80|\\u0080|\\u00e2\\u0082|\\u00c0\\u00af|"
+                                 "\\u00ed\\u00a0\\u0080|\\u00e9\\u0000\"");
+    EXPECT_EQ(packed(t.v), "\"" + text + "\\u0000\"");
+    EXPECT_EQ(json_tree_utf8_length(reinterpret_cast<const unsigned char*>("\xf4\x90\x80\x80"), 4), 0u);
+}
+
 TEST(JsonTreeWriter, NumberForms) {
     struct Case {
         double d;

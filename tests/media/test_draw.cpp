@@ -26,12 +26,6 @@ protected:
         display("viewHeight", {make_int(150)});
         ASSERT_TRUE(is_true(display_open(320, 240)));
     }
-    Value list(std::initializer_list<Value> items) {
-        ObjList* l = new_list();
-        keep(make_obj(l));
-        for (Value v : items) list_append(l, v);
-        return make_obj(l);
-    }
     Value array(std::initializer_list<Value> items) {
         Value n = make_int(static_cast<int32_t>(items.size()));
         ObjArray* a = new_array(1, &n);

@@ -67,6 +67,13 @@ protected:
 
     Value str(const char* text) { return keep(make_obj(copy_string(text))); }
     Value str(const std::string& text) { return keep(make_obj(copy_string(text.data(), text.size()))); }
+    // A new list of the items, kept like a result.
+    Value list(std::initializer_list<Value> items) {
+        ObjList* l = new_list();
+        keep(make_obj(l));
+        for (Value v : items) list_append(l, v);
+        return make_obj(l);
+    }
 
 private:
     int base_ = 0;

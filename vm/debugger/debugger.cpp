@@ -53,6 +53,8 @@ struct DebuggerState {
     kivo::PipeConnection pipe;
 
     std::mutex ring_lock;
+    // Wakes a paused interpreter when a command is queued.
+    std::condition_variable ring_event;
     QueuedCommand ring[kDebuggerRingSize];
     int head = 0, tail = 0, count = 0;
 
@@ -137,6 +139,11 @@ void signal_command() {
 bool send_locked(uint8_t type, const std::string& text) {
     std::lock_guard<std::mutex> guard(send_lock);
     if (state.test_sink) {
+        // The sink stands for the pipe: what the pipe refuses, it never sees.
+        if (text.size() + 5 > kDebuggerFrameMax) {
+            say("VM: Error: data too large for the buffer\n");
+            return false;
+        }
         state.test_sink(type, text);
         return true;
     }
@@ -223,6 +230,12 @@ void debugger_dispatch(uint32_t type, const char* text, int length, bool on_inte
             reply = debugger_get_variable_page(text, length);
         else
             reply = "{\"error\":{\"value\":\"missing page request parameters for path pagination\",\"type\":\"error\"}}";
+        if (reply.empty() && type == CMD_GET_VARIABLE) {
+            say("VM: Critical memory error while processing CMD_GET_VARIABLE with path.\n");
+            reply = "{\"error\":{\"value\":\"internal memory error processing get_variable_path\",\"type\":\"error\"}}";
+        } else if (reply.empty()) {
+            reply = "{\"error\":{\"value\":\"internal processing error for get_variable_page_path\",\"type\":\"error\"}}";
+        }
         send_locked(static_cast<uint8_t>(type), reply);
         break;
     }
@@ -242,6 +255,7 @@ bool enqueue_command(uint32_t type, const char* text, size_t length) {
         state.tail = (state.tail + 1) % kDebuggerRingSize;
         state.count++;
     }
+    state.ring_event.notify_all();
     signal_command();
     return true;
 }
@@ -318,9 +332,12 @@ void wait_paused() {
         std::lock_guard<std::mutex> dispatch(dispatch_lock);
         state.interpreter_waiting.store(true);
     }
+    // A queued command is taken at once; the time-out only looks at the
+    // session and run state again.
     while (state.session_active.load() && state.run_state.load() == RUN_PAUSED) {
-        process_command(true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (process_command(true)) continue;
+        std::unique_lock<std::mutex> lock(state.ring_lock);
+        state.ring_event.wait_for(lock, std::chrono::milliseconds(10), [] { return state.count > 0; });
     }
     std::lock_guard<std::mutex> dispatch(dispatch_lock);
     state.interpreter_waiting.store(false);
@@ -417,6 +434,23 @@ void refresh_snapshot() {
 }
 
 // source: the position's source as breakpoints resolve it (by base name).
+// The interpreter takes the commands over before the IDE hears of a stop, so
+// that a variable request sent on the event is answered paused.
+void announce_stop(uint8_t type, const std::string& text) {
+    {
+        std::lock_guard<std::mutex> dispatch(dispatch_lock);
+        state.interpreter_waiting.store(true);
+    }
+    send_locked(type, text);
+}
+
+// After a stop that was not waited out (the session ended), the reader
+// executes the commands again.
+void release_commands() {
+    std::lock_guard<std::mutex> dispatch(dispatch_lock);
+    state.interpreter_waiting.store(false);
+}
+
 bool check_breakpoint(ObjFunction* f, int line, const char* file, int32_t source) {
     if (!state.session_active.load() || !state.info_loaded.load() || source < 0) return false;
     for (Breakpoint& b : state.snapshot) {
@@ -424,7 +458,7 @@ bool check_breakpoint(ObjFunction* f, int line, const char* file, int32_t source
             set_run_state(RUN_PAUSED);
             state.last_stop_function = f;
             state.last_stop_line = line;
-            send_locked(EVT_BREAKPOINT_HIT, debugger_position_json(file, line));
+            announce_stop(EVT_BREAKPOINT_HIT, debugger_position_json(file, line));
             return true;
         }
     }
@@ -546,10 +580,11 @@ void hook(CallFrame* frame) {
             set_run_state(RUN_PAUSED);
             state.last_stop_function = f;
             state.last_stop_line = line;
-            send_locked(EVT_STEP_STOPPED, debugger_position_json(file, line));
+            announce_stop(EVT_STEP_STOPPED, debugger_position_json(file, line));
         }
     }
     if (state.session_active.load() && state.run_state.load() == RUN_PAUSED) debugger_wait_continue();
+    if (state.interpreter_waiting.load()) release_commands();
 }
 
 bool source_location(ObjFunction* function, int32_t offset, int* line, const char** file) {
@@ -609,6 +644,9 @@ std::string debugger_pipe_name() {
 }
 
 bool debugger_session_active() { return state.session_active.load(); }
+int32_t debugger_function_id(ObjFunction* f) {
+    return state.info_loaded.load() && f ? function_id(f) : -1;
+}
 int debugger_run_state() { return state.run_state.load(); }
 DebugInfo& debug_info() { return state.info; }
 

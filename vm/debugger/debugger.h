@@ -59,6 +59,10 @@ bool debugger_process_command();
 bool load_debug_info(const char* program_path);
 void debugger_wait_continue();
 bool debugger_session_active();
+struct ObjFunction;
+// The id of f's record in the debug information (matched by name and line
+// table), or -1. Interpreter thread.
+int32_t debugger_function_id(ObjFunction* f);
 int debugger_run_state();
 
 // KivoVM's start-up around LaunchVM.

@@ -37,7 +37,63 @@ size_t json_tree_escape_byte(unsigned char c, char out[6]) {
     return 1;
 }
 
+size_t json_tree_utf8_length(const unsigned char* s, size_t n) {
+    if (n == 0) return 0;
+    const unsigned char c = s[0];
+    if (c < 0x80) return 1;
+    size_t len;
+    uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (n < len) return 0;
+    for (size_t i = 1; i < len; ++i) {
+        if ((s[i] & 0xC0) != 0x80) return 0;
+        cp = cp << 6 | (s[i] & 0x3F);
+    }
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return len;
+}
+
 namespace {
+
+// Calls emit(bytes, length) for each piece of the escaped form of s: with
+// utf8 set, a valid multi-byte character passes whole and a stray byte
+// becomes \u00XX.
+template <class Emit>
+void escape_text(const char* s, size_t len, bool utf8, Emit emit) {
+    char tmp[6];
+    const unsigned char* u = reinterpret_cast<const unsigned char*>(s);
+    for (size_t i = 0; i < len;) {
+        if (!utf8 || u[i] < 0x80) {
+            emit(tmp, json_tree_escape_byte(u[i], tmp));
+            ++i;
+            continue;
+        }
+        const size_t n = json_tree_utf8_length(u + i, len - i);
+        if (n) {
+            emit(s + i, n);
+            i += n;
+            continue;
+        }
+        static const char hex[] = "0123456789abcdef";
+        memcpy(tmp, "\\u00", 4);
+        tmp[4] = hex[u[i] >> 4];
+        tmp[5] = hex[u[i] & 15];
+        emit(tmp, 6);
+        ++i;
+    }
+}
 
 json_tree_value* ext(json_value* v) { return reinterpret_cast<json_tree_value*>(v); }
 
@@ -146,12 +202,12 @@ bool needs_point(const char* text, size_t len) {
 // Counts what Writer writes; saturates rather than wraps.
 struct Measurer {
     size_t n = 1;  // the terminating NUL
+    bool utf8 = false;
     void add(size_t k) { n = (SIZE_MAX - n < k) ? SIZE_MAX : n + k; }
     void text(const char*, size_t len) { add(len); }
     void fill(char, size_t count) { add(count); }
     void escaped(const char* s, size_t len) {
-        char tmp[6];
-        for (size_t i = 0; i < len; ++i) add(json_tree_escape_byte(static_cast<unsigned char>(s[i]), tmp));
+        escape_text(s, len, utf8, [this](const char*, size_t k) { add(k); });
     }
     void dbl(double d) {
         char buf[32];
@@ -161,6 +217,7 @@ struct Measurer {
 
 struct Writer {
     char* p;
+    bool utf8 = false;
     void text(const char* s, size_t len) {
         memcpy(p, s, len);
         p += len;
@@ -170,7 +227,7 @@ struct Writer {
         p += count;
     }
     void escaped(const char* s, size_t len) {
-        for (size_t i = 0; i < len; ++i) p += json_tree_escape_byte(static_cast<unsigned char>(s[i]), p);
+        escape_text(s, len, utf8, [this](const char* piece, size_t k) { text(piece, k); });
     }
     void dbl(double d) {
         char buf[32];
@@ -341,13 +398,15 @@ json_value* json_tree_array_new(size_t capacity) {
     return v;
 }
 
-json_value* json_tree_string_new(const char* text) {
-    if (!text) text = "";
-    const size_t len = strlen(text);
+json_value* json_tree_string_new(const char* text) { return json_tree_string_new_length(text, text ? strlen(text) : 0); }
+
+json_value* json_tree_string_new_length(const char* text, size_t len) {
+    if (!text) len = 0;
     if (len >= UINT_MAX) return nullptr;
     char* copy = static_cast<char*>(malloc(len + 1));
     if (!copy) return nullptr;
-    memcpy(copy, text, len + 1);
+    if (len) memcpy(copy, text, len);
+    copy[len] = '\0';
     json_value* v = new_node(json_string);
     if (!v) {
         free(copy);
@@ -441,12 +500,14 @@ bool json_tree_builderize(json_value* node) {
 
 size_t json_tree_measure(json_value* node, json_tree_options options) {
     Measurer m;
+    m.utf8 = options.opts & JSON_TREE_OPT_ESCAPE_INVALID_UTF8;
     if (node) walk(node, layout_of(options), m);
     return m.n;
 }
 
 void json_tree_serialize(char* buffer, json_value* node, json_tree_options options) {
     Writer w{buffer};
+    w.utf8 = options.opts & JSON_TREE_OPT_ESCAPE_INVALID_UTF8;
     if (node) walk(node, layout_of(options), w);
     *w.p = '\0';
 }

@@ -36,6 +36,9 @@ enum : int {
     JSON_TREE_OPT_NO_SPACE_AFTER_COMMA = 8,
     JSON_TREE_OPT_NO_SPACE_AFTER_COLON = 16,
     JSON_TREE_OPT_INDENT_TABS = 32,
+    // Strings may hold any bytes: a byte that is not part of a valid UTF-8
+    // character is written as its \u00XX escape, so the text stays valid JSON.
+    JSON_TREE_OPT_ESCAPE_INVALID_UTF8 = 64,
 };
 
 struct json_tree_options {
@@ -53,6 +56,7 @@ json_settings json_tree_parse_settings();
 json_value* json_tree_object_new(size_t capacity);
 json_value* json_tree_array_new(size_t capacity);
 json_value* json_tree_string_new(const char* text);  // copies up to the first NUL
+json_value* json_tree_string_new_length(const char* text, size_t length);  // copies length bytes, NULs too
 json_value* json_tree_integer_new(int64_t value);
 json_value* json_tree_double_new(double value);
 json_value* json_tree_boolean_new(bool value);
@@ -80,6 +84,11 @@ void json_tree_serialize(char* buffer, json_value* node, json_tree_options optio
 // The escaped form of one byte as the writer writes it (the two-character
 // escapes, \u00xx for other control bytes, else the byte); returns its length.
 size_t json_tree_escape_byte(unsigned char c, char out[6]);
+
+// The length of the valid UTF-8 character (1 to 4 bytes; no overlong forms,
+// surrogates or code points past U+10FFFF) that starts at s, of n bytes at
+// most; 0 when the bytes there are not one.
+size_t json_tree_utf8_length(const unsigned char* s, size_t n);
 
 // Frees the node and everything below it, after removing it from its parent.
 void json_tree_free(json_value* node);

@@ -1,19 +1,29 @@
 #include "shell/widgets/uMainIDEForm.h"
 
+#include "shell/uDockLayout.h"
 #include "shell/uOutputLog.h"
 #include "shell/uProjectManager.h"
+#include "shell/uSerialMonitor.h"
 #include "shell/uSerialPorts.h"
+#include "shell/uUpdateChecker.h"
 #include "shell/widgets/UtilsIDEWidgets.h"
 #include "shell/widgets/uAboutForm.h"
 #include "shell/widgets/uDataModule.h"
+#include "shell/widgets/uExplorerForm.h"
 #include "shell/widgets/uIDEThemeWidgets.h"
 #include "shell/widgets/uMainServices.h"
 #include "shell/widgets/uOutputWin.h"
+#include "shell/widgets/uPromptsWidgets.h"
+#include "shell/widgets/uSerialMonitorBar.h"
+#include "shell/widgets/uSettingsForm.h"
+#include "shell/widgets/uUpdateDialogs.h"
+#include "shell/widgets/uWinConfig.h"
 
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -23,8 +33,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
-#include <QProcess>
 #include <QSplashScreen>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -33,11 +43,34 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <csignal>
 #include <cstdio>
 #include <fstream>
 
 TMainIDEForm* MainIDEForm = nullptr;
+
+// The native build's host: the window, with the build's run state passed
+// through the controller so that both know the IDE is busy.
+class TMainNativeHost : public INativeBuildHost {
+public:
+    explicit TMainNativeHost(TMainIDEForm& form) : form(form) {}
+    bool ResolveBuildTarget(QString& chip, QString& port, QString& flashSize, QString& caption) override {
+        return form.ResolveBuildTarget(chip, port, flashSize, caption);
+    }
+    void StartCompile() override { form.Controller().CompileProjectForNative(); }
+    void SetRunState(int state) override {
+        form.nativeBuilding = state == rsBuilding;
+        form.Controller().SetRunState(state);
+    }
+    void ShowOutputWindow() override { form.ShowOutputWindow(); }
+    QString OutputFileName() override { return form.OutputName(); }
+    bool ProgramRunning() override { return form.Controller().IsProgramRunning(); }
+    void RunWithPause(const QString& commandLine, const QString& folder) override {
+        form.RunWithPause(commandLine, folder);
+    }
+
+private:
+    TMainIDEForm& form;
+};
 
 namespace {
 struct TRibbonButtonDef {
@@ -159,10 +192,11 @@ TMainIDEForm::TMainIDEForm(const QString& folder)
     site->setPalette(sitePal);
     setCentralWidget(site);
     // Dock headers in the "Line" style and the header colours.
+    const auto& header = uIDETheme::DockHeaderColors;
     setStyleSheet(QString("QDockWidget { color: %1; titlebar-close-icon: none; }"
                           "QDockWidget::title { background: %2; border-bottom: 1px solid %3; padding: 3px 6px; }"
                           "QMainWindow::separator { background: %4; width: 4px; height: 4px; }")
-                      .arg(css(0xE2DAD6), css(0x27201E), css(0xD7914B), css(0x50423C)));
+                      .arg(css(header[2]), css(header[0]), css(header[4]), css(header[5])));
 
     // Step 7: the output window with the console header and the ports.
     if (!OutputWin) OutputWin = new TOutputWin(nullptr);
@@ -172,10 +206,15 @@ TMainIDEForm::TMainIDEForm(const QString& folder)
     for (const QString& line : uOutputLog::ConsoleHeaderLines()) uOutputWin::Log(line, uOutputLog::ConsoleHeaderColor);
     uOutputWin::Log("Available COM Ports:", uIDETheme::clNone);
     for (const QString& port : uSerialPorts::GetSerialPorts()) uOutputWin::Log(port, uIDETheme::clNone);
-    OutputWin->KeySink = [this](const QByteArray& bytes) {
-        if (MainServices().DebugSessionActive()) return;
-        if (ProgramProcess && ProgramProcess->state() == QProcess::Running) ProgramProcess->write(bytes);
+    // The serial monitor, its controls in the output window's toolbar.
+    serialMonitor = std::make_unique<TSerialMonitor>();
+    serialMonitor->BoardPortProvider = [this] {
+        QString chip, port, flash, caption;
+        return ResolveBuildTarget(chip, port, flash, caption) ? port : QString();
     };
+    SerialBar = new TSerialMonitorBar(*serialMonitor);
+    SerialBar->setObjectName("SerialMonitorBar");
+    OutputWin->InstallSerialBar(SerialBar);
     // Step 8: the icons, before any window that shows one.
     dataModule = new TDataModule1(this, programFolder);
     DataModule1 = dataModule;
@@ -192,22 +231,27 @@ TMainIDEForm::TMainIDEForm(const QString& folder)
     ProjectManager->ProjectFolder.clear();
     ProjectManager->ProjectFolderName.clear();
     ProjectManager->ProjectsFolder = projects + "/";
-    // Step 12: the explorer (its tree comes with the project explorer).
-    ExplorerTree = new QTreeWidget;
-    ExplorerTree->setObjectName("FormExplorer");
-    ExplorerTree->setHeaderHidden(true);
-    ExplorerDock = dock(ExplorerTree, "Project Explorer", Qt::LeftDockWidgetArea);
-    fillExplorer();
+    // Step 12: the explorer.
+    createExplorer();
     resizeDocks({OutputDock}, {260}, Qt::Vertical);
     resizeDocks({ExplorerDock}, {260}, Qt::Horizontal);
-    // Step 13: the saved layout.
-    MainServices().LoadLayout(this, uProjectManager::IdeConfigFolder());
+    // Step 13: the saved layout, through the settings dialog that saves it.
+    Settings = new TFormSettings(this, this);
+    FormSettings = Settings;
+    for (QComboBox* box : Settings->findChildren<QComboBox*>()) uIDETheme::ApplyComboItemDrawing(box);
+    Settings->LoadLayout(uDockLayout::LayoutFile());
+    // Step 14: the build and run commands (the debug session comes with them).
+    runServices = std::make_unique<TMainRunServices>(*this);
+    controller = std::make_unique<TRunController>(*this, runServices.get());
+    nativeHost = std::make_unique<TMainNativeHost>(*this);
+    nativeCommands = std::make_unique<TNativeBuildCommands>(*nativeHost);
     // Step 15: the native build tool; then the ribbon.
     NativeToolFound = !MainServices().FindNativeTool(ProjectManager->IdeFolder).isEmpty();
+    nativeCommands->NativeToolFound = NativeToolFound;
     buildRibbon();
     UpdateTargetButton();
     SetRunState(rsIdle);
-    DebugAfterBuild = RunAfterBuild = false;
+    uUpdateChecker::SetPresenter(std::make_shared<TUpdatePresenter>(this));
     // Steps 17 and 18: the AI status chip (it opens the settings, as the
     // ribbon's Settings button does) and the AI link.
     auto* chip = new QToolButton(MainMenu);
@@ -221,6 +265,15 @@ TMainIDEForm::TMainIDEForm(const QString& folder)
 TMainIDEForm::~TMainIDEForm() {
     // FormDestroy.
     MainServices().ShutdownAILink();
+    uUpdateChecker::SetPresenter(nullptr);
+    // The commands go before the windows they log to.
+    nativeCommands.reset();
+    nativeHost.reset();
+    controller.reset();
+    serialMonitor->OnStateChanged = nullptr;
+    serialMonitor->OnData = nullptr;
+    serialMonitor->CloseSerialMonitor();
+    if (FormSettings == Settings) FormSettings = nullptr;
     if (uOutputWin::LogWindow() == OutputWin) uOutputWin::SetLogWindow(nullptr);
     if (OutputWin && OutputWin->parent() == nullptr) delete OutputWin;
     OutputWin = nullptr;
@@ -262,16 +315,23 @@ QWidget* TMainIDEForm::CreateDockedForm(const QString& name) {
     // The other windows of the layout come with their parts of the IDE.
     if (name == "OutputWin") return OutputWin;
     if (name == "FormExplorer") return ExplorerTree;
+    if (name == "FormWindowsCfg") {
+        ShowWindowsConfig();
+        return FormWindowsCfg;
+    }
     return nullptr;
 }
 
+void TMainIDEForm::createExplorer() {
+    auto* explorer = new TFormExplorer;
+    ExplorerTree = explorer;
+    ExplorerDock = dock(explorer, "Explorer", Qt::LeftDockWidgetArea);
+    ExplorerDock->setFeatures(ExplorerDock->features() & ~QDockWidget::DockWidgetClosable);
+    explorer->InitTree();
+}
+
 void TMainIDEForm::fillExplorer() {
-    ExplorerTree->clear();
-    if (!ProjectManager || ProjectManager->ProjectName.isEmpty()) return;
-    auto* root = new QTreeWidgetItem(ExplorerTree, {ProjectManager->ProjectName});
-    if (dataModule && !dataModule->IconList.isEmpty()) root->setIcon(0, QIcon(dataModule->IconList[1]));
-    for (const auto& node : ProjectManager->RootNodes) new QTreeWidgetItem(root, {node->Name});
-    root->setExpanded(true);
+    if (FormExplorer) FormExplorer->RefreshTree();
 }
 
 void TMainIDEForm::buildRibbon() {
@@ -358,7 +418,7 @@ void TMainIDEForm::buildRibbon() {
             if (QString(pane.Caption) == "Publish") {
                 SpkBtnBuildRun = makeButton(frame, "SpkBtnBuildRun", "Build + Run", 13);
                 SpkBtnBuildRun->setCheckable(false);
-                connect(SpkBtnBuildRun, &QToolButton::clicked, this, [] { MainServices().NotBuiltYet("Build + Run"); });
+                connect(SpkBtnBuildRun, &QToolButton::clicked, this, [this] { StartNativeBuild(true); });
                 line->addWidget(SpkBtnBuildRun);
                 PublishPane = frame;
             }
@@ -394,12 +454,32 @@ void TMainIDEForm::projectCommand(const QString& name) {
     } else if (name == "SpkLargeButton2") {
         services.SaveAll();
     } else if (name == "SpkLargeButton3") {
-        services.CloseProject(true);
+        services.CloseCommand(this);
         afterProjectChange();
     } else if (name == "SpkLargeButton5") {
         showDocked(ExplorerDock);
     } else if (name == "SpkLargeButton9") {
         showDocked(OutputDock);
+    } else if (name == "SpkLargeButton12") {
+        CompileProject();
+    } else if (name == "SpkLargeButton13") {
+        Run();
+    } else if (name == "SpkLargeButton14") {
+        Stop();
+    } else if (name == "SpkLargeButton21") {
+        Debug();
+    } else if (name == "SpkLargeButton22") {
+        StepOver();
+    } else if (name == "SpkLargeButton23") {
+        StepInto();
+    } else if (name == "SpkLargeButton24") {
+        Continue();
+    } else if (name == "SpkLargeButton31") {
+        StartNativeBuild(false);
+    } else if (name == "SpkLargeButton25") {
+        ShowWindowsConfig();
+    } else if (name == "SpkLargeButton15") {
+        ShowSettings();
     } else if (name == "SpkLargeButton16") {
         auto* about = findChild<TAboutForm*>();
         if (!about) about = new TAboutForm(this);
@@ -414,9 +494,104 @@ void TMainIDEForm::projectCommand(const QString& name) {
 
 void TMainIDEForm::afterProjectChange() {
     fillExplorer();
+    if (IsProjectLoaded()) {
+        controller->WindowsConfig.Load(ProjectManager->ProjectFolder);
+        if (Settings) Settings->ShowIdeSettings();
+    }
+    // The Windows VM settings window edits one project's file: another
+    // project (or none), another window.
+    const QString folder = IsProjectLoaded() ? ProjectManager->ProjectFolder : QString();
+    if (FormWindowsCfg && windowsCfgFolder != folder) {
+        const bool visible = WindowsCfgDock && WindowsCfgDock->isVisible();
+        delete FormWindowsCfg.data();
+        if (visible && IsProjectLoaded()) ShowWindowsConfig();
+    }
     UpdateTargetButton();
     SetRunState(rsIdle);
 }
+
+// ---- build, run and debug ----------------------------------------------------
+
+void TMainIDEForm::CompileProject() { controller->CompileProject(); }
+void TMainIDEForm::Run() { controller->Run(true); }
+void TMainIDEForm::Stop() { controller->Stop(); }
+void TMainIDEForm::Debug() { controller->Debug(); }
+void TMainIDEForm::StepOver() { controller->StepOver(); }
+void TMainIDEForm::StepInto() { controller->StepInto(); }
+void TMainIDEForm::Continue() { controller->Continue(); }
+void TMainIDEForm::StartNativeBuild(bool runAfter) { nativeCommands->StartNativeBuild(runAfter); }
+void TMainIDEForm::RunNativeBuild() { nativeCommands->RunNativeBuild(); }
+
+void TMainIDEForm::RunWithPause(const QString& commandLine, const QString& folder) {
+    // The native build hands over the executable's path in quotes; it runs
+    // without arguments, started directly.
+    QString program = commandLine.trimmed();
+    if (program.size() >= 2 && program.startsWith('"') && program.endsWith('"')) program = program.mid(1, program.size() - 2);
+    controller->RunWithPause(program, {}, folder, false);
+}
+
+void TMainIDEForm::ShowOutputWindow() { showDocked(OutputDock); }
+
+void TMainIDEForm::BringToFront() {
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+}
+
+bool TMainIDEForm::ResolveBuildTarget(QString& chip, QString& port, QString& flashSize, QString& caption) {
+    TResolvedTarget target;
+    const bool ok = ::ResolveBuildTarget(ProjectManager, target);
+    chip = target.Chip;
+    port = target.Port;
+    flashSize = target.FlashSize;
+    caption = target.Caption;
+    return ok;
+}
+
+void TMainIDEForm::CloseProjectNoPrompt() {
+    MainServices().CloseProject(false);
+    afterProjectChange();
+}
+
+void TMainIDEForm::ShowWindowsConfig() {
+    // The settings are the open project's file; without one there is
+    // nowhere to save them.
+    if (!IsProjectLoaded()) {
+        uDialogs::ShowMessage("No project loaded",
+                              "There is no project loaded. Open or create a project before editing its Windows VM "
+                              "settings.",
+                              TMsgDlgType::mtWarning);
+        return;
+    }
+    if (!FormWindowsCfg) {
+        windowsCfgFolder = ProjectManager->ProjectFolder;
+        FormWindowsCfg = new TFormWindowsCfg(controller->WindowsConfig, windowsCfgFolder);
+        FormWindowsCfg->setObjectName("FormWindowsCfg");
+        if (!WindowsCfgDock) {
+            WindowsCfgDock = dock(FormWindowsCfg, "Windows Tools", Qt::RightDockWidgetArea);
+            restoreDockWidget(WindowsCfgDock);
+        } else {
+            WindowsCfgDock->setWidget(FormWindowsCfg);
+        }
+    }
+    showDocked(WindowsCfgDock);
+}
+
+void TMainIDEForm::ShowSettings() {
+    Settings->show();
+    Settings->raise();
+    Settings->activateWindow();
+}
+
+bool TMainRunServices::DebugActive() { return MainServices().DebugSessionActive(); }
+
+bool TMainRunServices::StopDebugSession() {
+    if (!MainServices().DebugSessionActive()) return false;
+    MainServices().StopDebugSession();
+    return true;
+}
+
+void TMainRunServices::RunNativeBuild() { form.RunNativeBuild(); }
 
 bool TMainIDEForm::IsProjectLoaded() const { return ::IsProjectLoaded(ProjectManager); }
 
@@ -424,6 +599,8 @@ void TMainIDEForm::SetRunState(int state) {
     RunState = state;
     if (state < rsIdle || state > rsDebugging) return;
     ApplyRunState(runButtons, state, IsProjectLoaded());
+    // Stop also ends a compile that hangs (a native build cannot be stopped).
+    if (state == rsBuilding) runButtons[int(TRunButton::Stop)].Enabled = !nativeBuilding;
     applyRunButtons();
 }
 
@@ -443,7 +620,7 @@ void TMainIDEForm::UpdateTargetButton() {
     if (!SpkBtnTarget) return;
     if (ProjectManager) SpkChkLineNumbers->setChecked(ProjectManager->LineNumbers);
     TResolvedTarget target;
-    const bool ok = ResolveBuildTarget(ProjectManager, target);
+    const bool ok = ::ResolveBuildTarget(ProjectManager, target);
     const TButtonText look = TargetButtonFor(ok, target, NativeToolFound, TargetIsBoard);
     SpkBtnTarget->setText(look.Caption);
     SpkBtnTarget->setToolTip(look.Hint);
@@ -534,27 +711,10 @@ void TMainIDEForm::FormShow() {
     if (ProjectManager->CheckForUpdates) services.StartUpdateCheck(false);
 }
 
-void TMainIDEForm::KillProcessTree() {
-    if (!ProgramProcess) return;
-    const qint64 pid = ProgramProcess->processId();
-    if (pid > 0) {
-        // The program runs in its own group: end all of it.
-        ::kill(-pid_t(pid), SIGTERM);
-        ::kill(pid_t(pid), SIGTERM);
-        if (!ProgramProcess->waitForFinished(1000)) {
-            ::kill(-pid_t(pid), SIGKILL);
-            ::kill(pid_t(pid), SIGKILL);
-            ProgramProcess->waitForFinished(1000);
-        }
-    }
-    delete ProgramProcess.data();
-    ProgramProcess = nullptr;
-}
-
 void TMainIDEForm::closeEvent(QCloseEvent* event) {
     TMainServices& services = MainServices();
-    const bool running = ProgramProcess && ProgramProcess->state() != QProcess::NotRunning;
-    if ((running || services.DebugSessionActive()) &&
+    const bool running = controller->IsProgramRunning();
+    if ((running || runServices->DebugActive()) &&
         !services.Confirm(this, "Program running",
                           "There is a KIVO program currently running. Do you want to stop it and close the IDE?")) {
         event->ignore();
@@ -564,11 +724,9 @@ void TMainIDEForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (services.DebugSessionActive()) services.StopDebugSession();
-    KillProcessTree();
-    // Nothing of a build may outlive the IDE.
-    if (services.CompileRunning()) services.CancelCompile();
-    if (services.NativeBuildRunning()) services.CancelNativeBuild();
+    if (runServices->DebugActive()) runServices->StopDebugSession();
+    // The program's whole tree, and a running compile, end with the IDE.
+    if (controller->IsProgramRunning() || controller->RunState() == rsBuilding) controller->Stop();
     services.CloseProject(false);
     services.ShutdownUpdateCheck(20000);
     event->accept();
@@ -600,6 +758,7 @@ int RunKivoIDE(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("KivoIDE");
     QApplication::setApplicationDisplayName("Kivo IDE");
+    InstallPromptHandlers();
     uIDETheme::ApplySlateStyle(app);
     auto* splash = new QSplashScreen(splashPicture());
     splash->setObjectName("SplashForm");
@@ -628,5 +787,6 @@ int RunKivoIDE(int argc, char** argv) {
         splash = nullptr;
         code = app.exec();
     }
+    uDialogs::SetMessageHandler(nullptr);
     return code;
 }

@@ -1,9 +1,14 @@
 // The main window: it creates the IDE's singletons, hosts the docking site and
-// the ribbon, and fixes the order of shutting down. RunKivoIDE is the start-up
-// of the program: the Slate style, the splash, the main window, the loop.
+// the ribbon, and fixes the order of shutting down. It owns the build and run
+// commands (one TRunController, one TNativeBuildCommands) and is their host,
+// and the serial monitor, the settings dialog and the update dialogs.
+// RunKivoIDE is the start-up of the program: the Slate style, the splash, the
+// main window, the loop.
 #pragma once
 
+#include "shell/uNativeBuildCommands.h"
 #include "shell/uRibbonModel.h"
+#include "shell/uRunController.h"
 
 #include <QMainWindow>
 #include <QMap>
@@ -13,13 +18,32 @@
 class QCheckBox;
 class QDockWidget;
 class QMenu;
-class QProcess;
 class QTabWidget;
 class QToolButton;
 class QTreeWidget;
 class TDataModule1;
+class TFormSettings;
+class TFormWindowsCfg;
+class TMainIDEForm;
+class TMainNativeHost;
+class TSerialMonitor;
+class TSerialMonitorBar;
 
-class TMainIDEForm : public QMainWindow {
+// What a build and a run ask of later subsystems, as the main window answers
+// it: the native build follows its compile here, and the debug session is the
+// one of the main services. The subsystems that come extend this class.
+class TMainRunServices : public TRunServices {
+public:
+    explicit TMainRunServices(TMainIDEForm& form) : form(form) {}
+    bool DebugActive() override;
+    bool StopDebugSession() override;
+    void RunNativeBuild() override;
+
+private:
+    TMainIDEForm& form;
+};
+
+class TMainIDEForm : public QMainWindow, public IRunHost {
     Q_OBJECT
 public:
     // Runs FormCreate. programFolder empty: the executable's folder.
@@ -31,7 +55,9 @@ public:
     // The docking layout's factory: the window of that name, or null.
     QWidget* CreateDockedForm(const QString& name);
 
-    void SetRunState(int state);
+    // The ribbon's buttons for a run state (the controller and the native
+    // build report theirs here).
+    void SetRunState(int state) override;
     bool IsBusy() const { return RunState != rsIdle; }
     bool IsProjectLoaded() const;
     void UpdateTargetButton();
@@ -48,9 +74,37 @@ public:
     QStringList TargetIds;
     bool TargetIsBoard = false;
     bool NativeToolFound = false;
-    bool DebugAfterBuild = false;
-    bool RunAfterBuild = false;
-    QPointer<QProcess> ProgramProcess;
+
+    // The ribbon's build, run and debug commands.
+    void CompileProject();
+    void Run();
+    void Stop();
+    void Debug();
+    void StepOver();
+    void StepInto();
+    void Continue();
+    void StartNativeBuild(bool runAfter);
+    void RunNativeBuild();
+    // The Windows VM settings of the open project, docked; one instance.
+    void ShowWindowsConfig();
+    void ShowSettings();
+
+    // IRunHost (the native build's host asks the same of the window).
+    void ShowOutputWindow() override;
+    void BringToFront() override;
+    bool ResolveBuildTarget(QString& chip, QString& port, QString& flashSize, QString& caption) override;
+    void CloseProjectNoPrompt() override;
+    // Runs an executable of the native build in place of the VM.
+    void RunWithPause(const QString& commandLine, const QString& folder);
+
+    TRunController& Controller() const { return *controller; }
+    TNativeBuildCommands& NativeCommands() const { return *nativeCommands; }
+    TSerialMonitor& SerialMonitor() const { return *serialMonitor; }
+    TMainRunServices& RunServices() const { return *runServices; }
+    TSerialMonitorBar* SerialBar = nullptr;
+    TFormSettings* Settings = nullptr;
+    QPointer<TFormWindowsCfg> FormWindowsCfg;
+    QDockWidget* WindowsCfgDock = nullptr;
 
     QToolButton* Button(const QString& name) const { return buttons.value(name); }
     QMap<QString, QToolButton*> Buttons() const { return buttons; }
@@ -62,7 +116,7 @@ public:
     QWidget* PublishPane = nullptr;
     QDockWidget* OutputDock = nullptr;
     QDockWidget* ExplorerDock = nullptr;
-    QTreeWidget* ExplorerTree = nullptr;
+    QWidget* ExplorerTree = nullptr;  // the TFormExplorer
     TDataModule1* Icons() const { return dataModule; }
 
 protected:
@@ -74,10 +128,10 @@ private:
     void buildRibbon();
     QDockWidget* dock(QWidget* content, const QString& title, Qt::DockWidgetArea area);
     void showDocked(QDockWidget* dock);
+    void createExplorer();
     void fillExplorer();
     void projectCommand(const QString& name);
     void afterProjectChange();
-    void KillProcessTree();
     void applyRunButtons();
 
     QString programFolder;
@@ -86,6 +140,14 @@ private:
     TRunButtons runButtons{};
     bool shownOnce = false;
     bool ownsProjectManager = false;
+    QString windowsCfgFolder;
+    std::unique_ptr<TMainRunServices> runServices;
+    std::unique_ptr<TRunController> controller;
+    std::unique_ptr<TMainNativeHost> nativeHost;
+    std::unique_ptr<TNativeBuildCommands> nativeCommands;
+    bool nativeBuilding = false;  // the tool runs (a compile before it does not count)
+    friend class TMainNativeHost;
+    std::unique_ptr<TSerialMonitor> serialMonitor;
 };
 
 extern TMainIDEForm* MainIDEForm;

@@ -3,6 +3,7 @@
 #include "shell/uOutputLog.h"
 #include "shell/uSerialPorts.h"
 #include "shell/widgets/uIDEThemeWidgets.h"
+#include "shell/widgets/uSerialMonitorBar.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -37,7 +38,33 @@ QString flatButtonSheet() {
         .arg(ToQColor(0x5C4C45).name(), ToQColor(0xE2DAD6).name(), ToQColor(0x867168).name(),
              ToQColor(0xA6631A).name(), ToQColor(SlateMutedText).name());
 }
+
+QString comboSheet() {
+    return QString("QComboBox { background: %1; color: %2; }")
+        .arg(uIDETheme::ToQColor(0x52433D).name(), uIDETheme::ToQColor(0xE2DAD6).name());
+}
 }  // namespace
+
+void TOutputWin::InstallSerialBar(TSerialMonitorBar* serialBar) {
+    if (!serialBar || SerialBar) return;
+    qDeleteAll(serialPlaceholders);
+    serialPlaceholders.clear();
+    SerialBar = serialBar;
+    serialBar->setParent(toolBarRow->parentWidget());
+    toolBarRow->insertWidget(1, serialBar);
+    btSerialMonitor = serialBar->btSerialMonitor;
+    cbComSelect = serialBar->cbComSelect;
+    btRefreshPorts = serialBar->btRefreshPorts;
+    cbBaudRates = serialBar->cbBaudRates;
+    btSerialMonitor->setFixedSize(96, 30);
+    btSerialMonitor->setToolTip("Serial Console");
+    btRefreshPorts->setFixedSize(64, 30);
+    cbComSelect->setFixedWidth(88);
+    cbBaudRates->setFixedWidth(103);
+    btRefreshPorts->setStyleSheet(flatButtonSheet());
+    for (QComboBox* box : {cbComSelect, cbBaudRates}) box->setStyleSheet(comboSheet());
+    serialBar->show();
+}
 
 TOutputWin::TOutputWin(QWidget* parent) : QWidget(parent) {
     setObjectName("OutputWin");
@@ -74,24 +101,27 @@ TOutputWin::TOutputWin(QWidget* parent) : QWidget(parent) {
         cbBaudRates->addItem(rate);
     }
     cbBaudRates->setCurrentText("115200");
-    const QString comboSheet = QString("QComboBox { background: %1; color: %2; }")
-                                   .arg(uIDETheme::ToQColor(0x52433D).name(), uIDETheme::ToQColor(0xE2DAD6).name());
-    cbComSelect->setStyleSheet(comboSheet);
-    cbBaudRates->setStyleSheet(comboSheet);
+    cbComSelect->setStyleSheet(comboSheet());
+    cbBaudRates->setStyleSheet(comboSheet());
+    auto* portLabel = new QLabel("Port :", toolBar);
+    auto* speedLabel = new QLabel("Speed :", toolBar);
     bar->addWidget(btClearLog);
     bar->addWidget(btSerialMonitor);
-    bar->addWidget(new QLabel("Port :", toolBar));
+    bar->addWidget(portLabel);
     bar->addWidget(cbComSelect);
     bar->addWidget(btRefreshPorts);
-    bar->addWidget(new QLabel("Speed :", toolBar));
+    bar->addWidget(speedLabel);
     bar->addWidget(cbBaudRates);
     bar->addStretch();
+    toolBarRow = bar;
+    serialPlaceholders = {btSerialMonitor, portLabel, cbComSelect, btRefreshPorts, speedLabel, cbBaudRates};
     auto refresh = [this] {
+        if (SerialBar) return;
         cbComSelect->clear();
         for (const QString& line : uSerialPorts::GetSerialPorts()) cbComSelect->addItem(line.section(" = ", 0, 0));
     };
     refresh();
-    connect(btRefreshPorts, &QToolButton::clicked, this, refresh);
+    connect(static_cast<QToolButton*>(btRefreshPorts), &QToolButton::clicked, this, refresh);
     connect(btClearLog, &QPushButton::clicked, this, [this] { ClearLog(); });
 
     Log = new QPlainTextEdit(this);

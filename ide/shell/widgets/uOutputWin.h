@@ -10,11 +10,14 @@
 #include <functional>
 #include <vector>
 
+class QAbstractButton;
 class QComboBox;
+class QHBoxLayout;
+class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
-class QToolButton;
+class TSerialMonitorBar;
 
 class TOutputWin : public QWidget, public uOutputWin::ILogWindow {
     Q_OBJECT
@@ -38,11 +41,16 @@ public:
     // Where typed keys go (the running program's input), when set.
     std::function<void(const QByteArray&)> KeySink;
 
+    // The serial monitor's controls take the place of the placeholders
+    // that stand in the toolbar until then.
+    void InstallSerialBar(TSerialMonitorBar* bar);
+
     QPushButton* btClearLog = nullptr;
     QPushButton* btSerialMonitor = nullptr;
     QComboBox* cbComSelect = nullptr;
-    QToolButton* btRefreshPorts = nullptr;
+    QAbstractButton* btRefreshPorts = nullptr;
     QComboBox* cbBaudRates = nullptr;
+    TSerialMonitorBar* SerialBar = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -57,6 +65,8 @@ private:
         bool ListEntry;
     };
     void schedule();
+    QHBoxLayout* toolBarRow = nullptr;
+    QList<QWidget*> serialPlaceholders;
     QPlainTextEdit* Log = nullptr;
     QListWidget* ListView1 = nullptr;
     std::vector<TPending> pending;

@@ -2,12 +2,28 @@
 // ribbon in every run state, closing, and the icon lists.
 #include "shell/uDataModuleFiles.h"
 #include "shell/uProjectManager.h"
+#include "shell/widgets/uAboutForm.h"
 #include "shell/widgets/uDataModule.h"
 #include "shell/widgets/uMainIDEForm.h"
 #include "shell/widgets/uMainServices.h"
 #include "shell/widgets/uOutputWin.h"
+#include "shell/widgets/uSerialMonitorBar.h"
+#include "shell/widgets/uSettingsForm.h"
+#include "shell/widgets/uUpdateDialogs.h"
+#include "shell/widgets/uWinConfig.h"
+#include "shell/uDockLayout.h"
+#include "shell/uSerialMonitor.h"
+#include "shell/uWindowsVMConfigManager.h"
+#include "../run/RunTestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
@@ -20,6 +36,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,6 +45,10 @@ class TRecordingServices : public TMainServices {
 public:
     explicit TRecordingServices(QStringList* calls) : calls(calls) {}
     int ShowProjectWizard(QWidget*) override {
+        *calls << "wizard";
+        return WizardResult;
+    }
+    int RunWizard(QWidget*, bool, bool) override {
         *calls << "wizard";
         return WizardResult;
     }
@@ -49,8 +70,7 @@ public:
     }
     bool DebugSessionActive() override { return Debugging; }
     void StopDebugSession() override { *calls << "stop debug"; }
-    bool CompileRunning() override { return Compiling; }
-    void CancelCompile() override { *calls << "cancel compile"; }
+    QString FindNativeTool(const QString&) override { return NativeTool ? "kivoaot" : QString(); }
     void StartUpdateCheck(bool manual) override { *calls << (manual ? "manual update" : "update check"); }
     void ShutdownUpdateCheck(int ms) override { *calls << QString("update shutdown %1").arg(ms); }
     bool Confirm(QWidget*, const QString& title, const QString&) override {
@@ -60,7 +80,7 @@ public:
     void NotBuiltYet(const QString& command) override { *calls << "not built " + command; }
 
     int WizardResult = 0;
-    bool EditorsMayClose = true, Debugging = false, Compiling = false, Answer = true;
+    bool EditorsMayClose = true, Debugging = false, Answer = true, NativeTool = false;
     QStringList* calls;
 };
 
@@ -177,8 +197,9 @@ TEST_F(MainWindow, RibbonFollowsTheRunState) {
                            "SpkLargeButton22", "SpkLargeButton23", "SpkLargeButton24", "SpkLargeButton26",
                            "SpkLargeButton31", "SpkBtnBuildRun",   "SpkBtnTarget"};
     // Compile Run Stop Debug StepOver StepInto Continue Watch BuildNative Build+Run target, then line numbers.
-    const char* expected[2][4] = {{"000000010010", "001000010000", "000000000000", "001011110000"},
-                                  {"110100011111", "001000010000", "000000000000", "001011110000"}};
+    // Stop is also on while building: it ends a compile that hangs.
+    const char* expected[2][4] = {{"000000010010", "001000010000", "001000000000", "001011110000"},
+                                  {"110100011111", "001000010000", "001000000000", "001011110000"}};
     for (int loaded = 0; loaded < 2; ++loaded) {
         if (loaded) {
             ASSERT_TRUE(services->OpenProject(demo()));
@@ -217,7 +238,7 @@ TEST_F(MainWindow, ProjectCommandsAreRefusedWhileBusy) {
     form->SetRunState(0);
     calls.clear();
     form->Button("SpkLargeButton3")->click();
-    EXPECT_EQ(calls, (QStringList{"close project asking"}));
+    EXPECT_EQ(calls, (QStringList{"close project asking", "confirm editors", "wizard"}));
     EXPECT_FALSE(form->IsProjectLoaded());
     uDialogs::SetMessageHandler(nullptr);
 }
@@ -239,25 +260,24 @@ TEST_F(MainWindow, ClosingAsksAndShutsDownInOrder) {
     EXPECT_TRUE(form->IsProjectLoaded());
 
     services->EditorsMayClose = true;
-    services->Compiling = true;
     calls.clear();
     EXPECT_TRUE(close());
-    EXPECT_EQ(calls, (QStringList{"ask Program running", "confirm editors", "stop debug", "cancel compile",
-                                  "close project", "update shutdown 20000"}));
+    EXPECT_EQ(calls, (QStringList{"ask Program running", "confirm editors", "stop debug", "close project",
+                                  "update shutdown 20000"}));
 }
 
 TEST_F(MainWindow, ClosingEndsTheRunningProgram) {
     create();
-    auto* program = new QProcess(form.get());
-    program->start("sleep", {"30"});
-    ASSERT_TRUE(program->waitForStarted());
-    form->ProgramProcess = program;
+    form->Controller().RunWithPause("sleep", {"30"}, {}, true);
+    ASSERT_TRUE(form->Controller().IsProgramRunning());
     services->Answer = false;
     EXPECT_FALSE(close());
-    EXPECT_EQ(program->state(), QProcess::Running);
+    EXPECT_TRUE(form->Controller().IsProgramRunning());
     services->Answer = true;
     EXPECT_TRUE(close());
-    EXPECT_TRUE(form->ProgramProcess.isNull());
+    const qint64 pid = form->Controller().GetProgramProcessId();
+    ASSERT_TRUE(WaitUntil([&] { return !form->Controller().IsProgramRunning(); }, 5000));
+    EXPECT_NE(::kill(pid_t(pid), 0), 0);
 }
 
 TEST_F(MainWindow, IconListsKeepTheirPositions) {
@@ -291,16 +311,22 @@ TEST_F(MainWindow, IconListsKeepTheirPositions) {
 TEST_F(MainWindow, AboutBoxAndCommandsThatComeLater) {
     create();
     form->Button("SpkLargeButton16")->click();
-    auto* about = form->findChild<QDialog*>();
+    auto* about = form->findChild<TAboutForm*>();
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(about->windowTitle(), "About KIVO");
     EXPECT_EQ(about->size(), QSize(738, 838));
     form->Button("SpkLargeButton16")->click();
-    EXPECT_EQ(form->findChildren<QDialog*>().size(), 1);
+    EXPECT_EQ(form->findChildren<TAboutForm*>().size(), 1);
     calls.clear();
     form->Button("SpkLargeButton6")->click();
     form->Button("SpkLargeButton29")->click();
     EXPECT_EQ(calls, (QStringList{"not built Code", "manual update"}));
+    // Settings and the AI chip show the one settings dialog, modeless.
+    form->Button("SpkLargeButton15")->click();
+    ASSERT_NE(FormSettings, nullptr);
+    EXPECT_EQ(FormSettings, form->Settings);
+    EXPECT_TRUE(FormSettings->isVisible());
+    EXPECT_FALSE(FormSettings->isModal());
 }
 
 TEST_F(MainWindow, LogGrowsItsDockOnlyWhenDocked) {
@@ -320,4 +346,323 @@ TEST_F(MainWindow, LogGrowsItsDockOnlyWhenDocked) {
     OutputWin->EnsureLogLinesVisible(30);
     QCoreApplication::processEvents();
     EXPECT_EQ(log->viewport()->height(), floating);
+}
+
+namespace {
+// The window on the Demo project, its main file given, with the real
+// KivoCompiler and KivoVM.
+class MainWindowBuild : public MainWindow {
+protected:
+    void openDemo(const QByteArray& source) {
+        QDir(demo()).mkpath("Code");
+        writeMain(source);
+        create();
+        form->StartProject = demo();
+        firstShow();
+        ASSERT_TRUE(form->IsProjectLoaded());
+        ProjectManager->EnsureRequiredFolders();
+        TProjectNode* code = ProjectManager->FindFolderByName("Code");
+        ASSERT_NE(code, nullptr);
+        TProjectNode* main = ProjectManager->AddCodeFile(demo() + "/Code/main.kvo", code->ID);
+        ASSERT_NE(main, nullptr);
+        ProjectManager->MainFileID = main->ID;
+        ProjectManager->MainFileName = "Code\\main.kvo";
+        ProjectManager->PathCompiler = KIVO_COMPILER_BINARY;
+        ProjectManager->PathVM = KIVO_VM_BINARY;
+        form->Controller().StopGraceMs = 200;
+    }
+    void writeMain(const QByteArray& source) {
+        QFile f(demo() + "/Code/main.kvo");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(source);
+    }
+    QString log() const {
+        OutputWin->Flush();
+        return OutputWin->LogText();
+    }
+    bool waitFor(const QString& text) { return WaitUntil([&] { return log().contains(text); }); }
+    bool waitIdle() { return WaitUntil([&] { return form->RunState == rsIdle; }); }
+    QToolButton* button(const char* name) const { return form->Button(name); }
+};
+
+const QByteArray LoopingProgram = "println(\"started\");\nwhile (true)\n  pause(20);\nend\n";
+}  // namespace
+
+TEST_F(MainWindowBuild, RibbonCompilesRunsAndStopsTheProgram) {
+    openDemo(LoopingProgram);
+    QToolButton *compile = button("SpkLargeButton12"), *run = button("SpkLargeButton13"),
+                *stop = button("SpkLargeButton14");
+    compile->click();
+    // Building: Compile looks pressed and nothing else of the run may start.
+    EXPECT_EQ(form->RunState, rsBuilding);
+    EXPECT_TRUE(compile->isChecked());
+    EXPECT_FALSE(compile->isEnabled() || run->isEnabled());
+    ASSERT_TRUE(waitIdle()) << log().toStdString();
+    EXPECT_TRUE(log().contains("[Build completed successfully in ")) << log().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(demo() + "/Build/Flash/main.kxr"));
+    EXPECT_EQ(form->OutputName(), "main.kxr");
+    EXPECT_FALSE(compile->isChecked());
+    EXPECT_TRUE(run->isEnabled() && !stop->isEnabled());
+
+    run->click();
+    EXPECT_EQ(form->RunState, rsRunning);
+    EXPECT_TRUE(run->isChecked());
+    EXPECT_TRUE(stop->isEnabled());
+    EXPECT_FALSE(compile->isEnabled() || run->isEnabled());
+    ASSERT_TRUE(waitFor("  started")) << log().toStdString();
+    EXPECT_FALSE(log().contains("Compiling first"));
+    EXPECT_TRUE(QFileInfo::exists(demo() + "/Build/Flash/boot.cfg"));
+    stop->click();
+    ASSERT_TRUE(WaitUntil([&] { return !form->Controller().IsProgramRunning(); }, 5000));
+    EXPECT_TRUE(log().contains("[KIVO program stopped]"));
+    EXPECT_EQ(form->RunState, rsIdle);
+    EXPECT_TRUE(run->isEnabled() && !stop->isEnabled() && !run->isChecked());
+
+    // Code newer than the program: Run compiles first, then runs.
+    writeMain("println(\"second\");\nwhile (true)\n  pause(20);\nend\n");
+    QFile program(demo() + "/Build/Flash/main.kxr");
+    ASSERT_TRUE(program.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(program.setFileTime(QDateTime::currentDateTime().addSecs(-10), QFileDevice::FileModificationTime));
+    program.close();
+    run->click();
+    EXPECT_TRUE(log().contains("The code has changed since the last build. Compiling first..."));
+    ASSERT_TRUE(waitFor("  second")) << log().toStdString();
+    EXPECT_EQ(form->RunState, rsRunning);
+    stop->click();
+    ASSERT_TRUE(WaitUntil([&] { return !form->Controller().IsProgramRunning(); }, 5000));
+}
+
+TEST_F(MainWindowBuild, StopEndsACompileThatHangs) {
+    openDemo("println(1);\n");
+    const QString hang = program.path() + "/hanging-compiler";
+    QFile script(hang);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nexec sleep 30\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ProjectManager->PathCompiler = hang;
+    button("SpkLargeButton12")->click();
+    ASSERT_EQ(form->RunState, rsBuilding);
+    ASSERT_TRUE(button("SpkLargeButton14")->isEnabled());
+    button("SpkLargeButton14")->click();
+    ASSERT_TRUE(waitIdle()) << log().toStdString();
+    EXPECT_TRUE(log().contains("The build was cancelled")) << log().toStdString();
+    EXPECT_FALSE(log().contains("The program is already stopped."));
+    EXPECT_EQ(form->Controller().RunState(), rsIdle);
+}
+
+TEST_F(MainWindowBuild, DebugCompilesAndStepsNeedASession) {
+    openDemo("println(1);\n");
+    button("SpkLargeButton21")->click();
+    ASSERT_TRUE(waitFor("[Error starting the debugger]")) << log().toStdString();
+    EXPECT_TRUE(log().contains("[Building before debug...]"));
+    ASSERT_TRUE(waitIdle());
+    // Without a session Continue says so and the steps do nothing.
+    form->Continue();
+    form->StepOver();
+    EXPECT_TRUE(log().contains("[No active debug session]"));
+    EXPECT_FALSE(log().contains("[Step Over"));
+}
+
+TEST_F(MainWindowBuild, BuildNativeRunsTheToolAfterTheCompile) {
+    services->NativeTool = true;
+    openDemo("println(1);\n");
+    EXPECT_FALSE(form->PublishPane->isHidden());
+    ProjectManager->IdeFolder = program.path() + "/";
+    QDir(program.path()).mkpath("aot/bin");
+    const QString tool = program.path() + "/aot/bin/kivoaot";
+    QFile script(tool);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\necho \"tool ran with $1\"\nsleep 1\nexit 3\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    button("SpkLargeButton31")->click();
+    // While the tool runs the IDE is busy and nothing stops it.
+    ASSERT_TRUE(waitFor("tool ran with")) << log().toStdString();
+    EXPECT_EQ(form->RunState, rsBuilding);
+    EXPECT_FALSE(button("SpkLargeButton14")->isEnabled());
+    EXPECT_TRUE(form->Controller().IsBusy());
+    ASSERT_TRUE(waitFor("[NATIVE] The native executable could not be generated.")) << log().toStdString();
+    const QString text = log();
+    const qsizetype built = text.indexOf("[Build completed successfully in ");
+    const qsizetype title = text.indexOf("[NATIVE] === GENERATING NATIVE EXECUTABLE ===");
+    ASSERT_GE(built, 0);
+    EXPECT_GT(title, built);
+    EXPECT_TRUE(text.contains("tool ran with " + demo() + "/Build/Flash/main.kxr")) << text.toStdString();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(button("SpkLargeButton31")->isEnabled());
+    EXPECT_EQ(form->Controller().RunState(), rsIdle);
+
+    // A failed compile has no native follow-up.
+    writeMain("var = ;\n");
+    const qsizetype before = log().count("GENERATING NATIVE");
+    form->SpkBtnBuildRun->click();
+    ASSERT_TRUE(waitFor("[Cannot generate the native executable: build failed]")) << log().toStdString();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(log().count("GENERATING NATIVE"), before);
+}
+
+TEST_F(MainWindow, LayoutIsSavedOnlyOnRequestAndRestoredAtStart) {
+    create();
+    for (QDockWidget* d : form->findChildren<QDockWidget*>()) EXPECT_FALSE(d->objectName().isEmpty());
+    ASSERT_NE(form->Settings, nullptr);
+    form->addDockWidget(Qt::RightDockWidgetArea, form->OutputDock);
+    form->Settings->btSaveLayout->click();
+    EXPECT_TRUE(QFileInfo(uDockLayout::LayoutFile()).isFile());
+    form->Settings->edKivoVMPath->setText(KIVO_VM_BINARY);
+    form->Settings->btSaveConfig->click();
+    // Closing saves nothing.
+    form->addDockWidget(Qt::BottomDockWidgetArea, form->OutputDock);
+    EXPECT_TRUE(close());
+    form.reset();
+
+    create();
+    EXPECT_EQ(form->dockWidgetArea(form->OutputDock), Qt::RightDockWidgetArea);
+    EXPECT_EQ(ProjectManager->PathVM, KIVO_VM_BINARY);
+    EXPECT_EQ(form->Settings->edKivoVMPath->text(), KIVO_VM_BINARY);
+}
+
+TEST_F(MainWindow, SerialMonitorBarSitsInTheOutputToolbar) {
+    create();
+    TSerialMonitorBar* bar = form->SerialBar;
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(OutputWin->SerialBar, bar);
+    EXPECT_EQ(bar->parentWidget()->objectName(), "ToolBar1");
+    EXPECT_TRUE(bar->isVisibleTo(OutputWin));
+    // The bar's controls are the window's; the placeholders are gone.
+    EXPECT_EQ(OutputWin->btSerialMonitor, bar->btSerialMonitor);
+    EXPECT_EQ(OutputWin->cbBaudRates, bar->cbBaudRates);
+    EXPECT_EQ(OutputWin->findChildren<QComboBox*>().size(), 2);
+    EXPECT_EQ(bar->btSerialMonitor->text(), "Open Serial");
+    EXPECT_EQ(bar->cbComSelect->count(), form->SerialMonitor().Ports.size());
+}
+
+TEST_F(MainWindow, WindowsSettingsOpenDockedAndFollowTheProject) {
+    {
+        TWindowsVMConfigManager saved;
+        saved.DevID = "dev-42";
+        saved.Save(demo());
+    }
+    create();
+    form->StartProject = demo();
+    firstShow();
+    // Opening the project loaded its settings.
+    EXPECT_EQ(form->Controller().WindowsConfig.DevID, "dev-42");
+    form->Button("SpkLargeButton25")->click();
+    QPointer<TFormWindowsCfg> first = form->FormWindowsCfg;
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first->EditDevID->text(), "dev-42");
+    EXPECT_EQ(form->CreateDockedForm("FormWindowsCfg"), first.data());
+    ASSERT_NE(form->WindowsCfgDock, nullptr);
+    EXPECT_EQ(form->WindowsCfgDock->objectName(), "FormWindowsCfgDock");
+    EXPECT_EQ(form->WindowsCfgDock->widget(), first.data());
+    form->Button("SpkLargeButton25")->click();
+    EXPECT_EQ(form->FormWindowsCfg, first);
+    // Closing the project drops the window that edited its settings, and
+    // none opens without a project (nothing would say where to save).
+    form->Button("SpkLargeButton3")->click();
+    EXPECT_TRUE(first.isNull());
+    QStringList messages;
+    uDialogs::SetMessageHandler([&](const QString& caption, const QString&, TMsgDlgType) { messages << caption; });
+    form->Button("SpkLargeButton25")->click();
+    uDialogs::SetMessageHandler(nullptr);
+    EXPECT_EQ(messages, (QStringList{"No project loaded"}));
+    EXPECT_TRUE(form->FormWindowsCfg.isNull());
+}
+
+namespace {
+// Answers each update dialog that opens with the next caption, noting what it showed.
+struct TDialogAnswers {
+    QStringList Captions, Seen;
+    QWidget* Parent = nullptr;
+    QTimer timer;
+    TDialogAnswers() {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<TUpdateTaskDialog*>(QApplication::activeModalWidget());
+            if (!dialog || Captions.isEmpty()) return;
+            QStringList buttons;
+            QPushButton* pick = nullptr;
+            for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+                buttons << b->text() + (b->isDefault() ? "*" : "");
+                if (b->text() == Captions.first()) pick = b;
+            }
+            Seen << dialog->windowTitle() + " | " + dialog->TitleLabel->text() + " | " + dialog->TextLabel->text() +
+                        " | " + buttons.join(",");
+            Parent = dialog->parentWidget();
+            Captions.removeFirst();
+            if (pick) pick->click();
+        });
+        timer.start();
+    }
+};
+}  // namespace
+
+TEST_F(MainWindow, UpdateAndNoticeDialogsShowTheCheckersResult) {
+    // An earlier test's cancelled wizard quit the application, which ends
+    // every later modal loop at once; a run of the main loop clears that.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    create();
+    TUpdateManifest manifest;
+    manifest.Version = "99.0.0";
+    manifest.Changelog = "Faster <b>";
+    manifest.NotesUrl = "https://kivo.example/notes";
+    TUpdateMessage notice;
+    notice.Id = "n1";
+    notice.Title = "Maintenance";
+    notice.Text = "Servers sleep on Sunday.";
+    manifest.Messages.push_back(notice);
+    QString current;
+    int major, minor, build;
+    uUpdateChecker::GetFileVersion(current, major, minor, build);
+
+    TDialogAnswers answers;
+    answers.Captions = {"Skip this version", "Close"};
+    uUpdateChecker::HandleManifest(manifest, false);
+    ASSERT_EQ(answers.Seen.size(), 2);
+    EXPECT_EQ(answers.Seen[0], "KIVO IDE | KIVO IDE 99.0.0 is available | You have KIVO IDE " + current +
+                                   ".\n\nFaster \u2039b> | Download*,Remind me later,Skip this version");
+    EXPECT_EQ(answers.Seen[1], "KIVO IDE | Maintenance | Servers sleep on Sunday. | Close*");
+    EXPECT_EQ(answers.Parent, form.get());
+    EXPECT_EQ(ProjectManager->SkippedVersion, "99.0.0");
+    EXPECT_EQ(ProjectManager->DismissedMessages, "n1");
+    // Skipped and read: an automatic check shows nothing more.
+    answers.Captions = {"Close"};
+    uUpdateChecker::HandleManifest(manifest, false);
+    EXPECT_EQ(answers.Seen.size(), 2);
+}
+
+TEST(UpdateDialogs, CriticalUpdateAndLinksPassingTheHttpsRuleOnly) {
+    TUpdateManifest manifest;
+    manifest.Version = "2.0.0";
+    manifest.Critical = true;
+    manifest.NotesUrl = "https://kivo.example/notes";
+    QStringList opened;
+    std::unique_ptr<TUpdateTaskDialog> dialog(
+        uUpdateDialogs::CreateUpdateDialog(nullptr, manifest, "1.0.0", [&](const QString& url) { opened << url; }));
+    EXPECT_EQ(dialog->TitleLabel->text(), "Important update: KIVO IDE 2.0.0");
+    EXPECT_EQ(dialog->TextLabel->text(),
+              "You have KIVO IDE 1.0.0. This update is important: please install it as soon as you can.");
+    EXPECT_TRUE(dialog->IconLabel->property("warning").toBool());
+    EXPECT_EQ(dialog->FooterLabel->text(), "<a href=\"https://kivo.example/notes\">What's new in 2.0.0</a>");
+    QStringList buttons;
+    for (QPushButton* b : dialog->findChildren<QPushButton*>()) buttons << b->text();
+    EXPECT_EQ(buttons, (QStringList{"Download", "Close"}));
+    emit dialog->FooterLabel->linkActivated("http://kivo.example/notes");
+    emit dialog->FooterLabel->linkActivated("https://kivo.example/notes");
+    EXPECT_EQ(opened, (QStringList{"https://kivo.example/notes"}));
+    // Each button ends the dialog with its result.
+    dialog->findChildren<QPushButton*>()[1]->click();
+    EXPECT_EQ(dialog->result(), udrClose);
+
+    TUpdateMessage notice;
+    notice.Title = "T";
+    notice.Url = "https://kivo.example/more";
+    std::unique_ptr<TUpdateTaskDialog> more(uUpdateDialogs::CreateNoticeDialog(nullptr, notice));
+    buttons.clear();
+    for (QPushButton* b : more->findChildren<QPushButton*>()) buttons << b->text() + (b->isDefault() ? "*" : "");
+    EXPECT_EQ(buttons, (QStringList{"More info*", "Close"}));
+    EXPECT_FALSE(more->IconLabel->property("warning").toBool());
 }

@@ -3,14 +3,7 @@
 #include <QDirIterator>
 
 namespace {
-// The names of the files in the per-user Trash.
-QStringList trashed() {
-    QStringList names;
-    QDirIterator it(QString(qgetenv("XDG_DATA_HOME")) + "/Trash/files", QDir::AllEntries | QDir::NoDotAndDotDot);
-    while (it.hasNext()) names << QFileInfo(it.next()).fileName();
-    names.sort();
-    return names;
-}
+QStringList trashed() { return TrashedNames(); }
 
 QString errorOf(const std::function<void()>& f) {
     try {

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # KivoIDE on a real X server (Xvfb): the splash, then the main window with the
-# wizard over it, cancelling the wizard ending the program; then, opened on the
-# example project, a screenshot whose ribbon, docking site and log show the
-# Slate colours. The screenshot is left in OUT_DIR beside the committed
-# reference (main-window.png here) for a reviewer to compare.
+# project wizard over it (a screenshot), cancelling the wizard ending the
+# program; then, opened on a copy of the example project, a screenshot whose
+# ribbon, docking site, explorer and log show the Slate colours; then, on a
+# project of the test's own, Compile and Run from the ribbon, with a screenshot
+# holding the program's window and the log, and Stop. The screenshots are left
+# in OUT_DIR (main-window.png and wizard.png beside the committed references
+# here) for a reviewer to compare.
 # Usage: ide_window.sh KIVOIDE EXAMPLE_PROJECT OUT_DIR
 set -euo pipefail
 ide=$1 example=$2 out=$3
@@ -30,6 +33,8 @@ export HOME=$tmp/home XDG_DATA_HOME=$tmp/home/.local/share XDG_CONFIG_HOME=$tmp/
 export XDG_CACHE_HOME=$tmp/home/.cache XDG_RUNTIME_DIR=$tmp/run
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
+# The update check at start reads a file that is not there: no network, nothing shown.
+export KIVO_UPDATE_URL=$tmp/no-version.json
 # Under the sanitizers: what Qt's system libraries keep is not ours to report.
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
@@ -44,6 +49,13 @@ window() {
   return 1
 }
 
+# The colour of a screenshot's pixel.
+check() {  # picture x,y expected-RGB what
+  local got
+  got=$(convert "$1" -format "%[hex:p{$2}]" info:)
+  [[ ${got^^} == "$3" ]] || fail "$4 at $2 is #$got, not #$3"
+}
+
 # 1. First start without a project.
 KIVO_SPLASH_MS=1500 "$ide" >"$tmp/first.log" 2>&1 &
 first=$!
@@ -53,10 +65,15 @@ size=$(xdotool getwindowgeometry "$splash" | sed -n 's/.*Geometry: //p')
 [[ $size == 560x300* ]] || fail "the splash is $size"
 xdotool search --onlyvisible --name '^KIVO IDE' >/dev/null 2>&1 && fail "the main window came before the splash ended"
 window '^KIVO IDE' >/dev/null || fail "no main window after the splash"
-window 'Kivo Project Wizard' >/dev/null || fail "no wizard at first show"
+window '^Project Wizard$' >/dev/null || fail "no wizard at first show"
+sleep 1
+import -window root "$out/wizard.png"
+# The wizard over the main window: its side panel and its lists of cards.
+check "$out/wizard.png" 250,500 1E2027 "the wizard's side panel"
+check "$out/wizard.png" 560,500 1A1C22 "the recent projects list"
 # Escape on the wizard; again if the key went to a window that was replaced.
 for _ in 1 2 3; do
-  wizard=$(window 'Kivo Project Wizard') || break
+  wizard=$(window '^Project Wizard$') || break
   xdotool windowfocus --sync "$wizard" 2>/dev/null || true
   xdotool key --window "$wizard" Escape 2>/dev/null || true
   for _ in $(seq 60); do kill -0 "$first" 2>/dev/null || break 2; sleep 0.05; done
@@ -65,21 +82,72 @@ for _ in $(seq 100); do kill -0 "$first" 2>/dev/null || break; sleep 0.05; done
 kill -0 "$first" 2>/dev/null && fail "cancelling the wizard did not end the program"
 wait "$first" || { tail -n 40 "$tmp/first.log" >&2; fail "the program ended with an error"; }
 
-# 2. Opened on the example project: the window in the Slate colours.
-KIVO_SPLASH_MS=0 "$ide" "$example" >"$tmp/second.log" 2>&1 &
+# 2. Opened on a copy of the example project (opening makes the project's
+# folders): the window in the Slate colours, the explorer filled.
+cp -r "$example" "$tmp/example"
+KIVO_SPLASH_MS=0 "$ide" "$tmp/example/$(basename "$example").kpr" >"$tmp/second.log" 2>&1 &
 pids+=($!)
 window '^KIVO IDE' >/dev/null || fail "no main window on the example project"
-xdotool search --onlyvisible --name 'Kivo Project Wizard' >/dev/null 2>&1 && fail "the wizard opened over a project"
+xdotool search --onlyvisible --name '^Project Wizard$' >/dev/null 2>&1 && fail "the wizard opened over a project"
 sleep 1
 import -window root "$out/main-window.png"
-check() {  # x,y expected-RGB what
-  local got
-  got=$(convert "$out/main-window.png" -format "%[hex:p{$1}]" info:)
-  [[ ${got^^} == "$2" ]] || fail "$3 at $1 is #$got, not #$2"
-}
-check 1200,60 262931 "the ribbon"
-check 600,10 262931 "the ribbon's tab row"
-check 700,300 1E2027 "the docking site"
-check 130,400 1A1C22 "the explorer"
-check 1000,760 1A1C22 "the log"
-echo "OK: splash, main window, wizard and Slate colours; screenshot in $out/main-window.png"
+check "$out/main-window.png" 1200,60 262931 "the ribbon"
+check "$out/main-window.png" 600,10 262931 "the ribbon's tab row"
+check "$out/main-window.png" 700,300 1E2027 "the docking site"
+check "$out/main-window.png" 130,400 1A1C22 "the explorer"
+check "$out/main-window.png" 1000,760 1A1C22 "the log"
+kill "${pids[-1]}" 2>/dev/null || true
+wait "${pids[-1]}" 2>/dev/null || true
+
+# 3. Compile and Run from the ribbon, on the test's own copy of the example:
+# its project file, and a window that the program draws into until stopped.
+proj=$tmp/projects/hello
+mkdir -p "$proj/Code"
+{ printf 'use Display\nuse Draw\n'; cat "$example/main.kvo"
+  printf '\nDisplay.fps = 60;\nDisplay.open(320, 240);\nvar frames = 0;\n'
+  printf 'while (frames < 3000)\n  Draw.color = 0x00FF00;\n  Draw.rect(40, 40, 240, 160, true);\n'
+  printf '  Display.update();\n  frames = frames + 1;\nend\n'; } >"$proj/Code/main.kvo"
+printf '{"projectname": "hello", "mainfilename": "Code\\\\main.kvo", "target_id": "windows", "line_numbers": true, "nodes": []}\n' \
+  >"$proj/hello.kpr"
+KIVO_SPLASH_MS=0 "$ide" "$proj/hello.kpr" >"$tmp/third.log" 2>&1 &
+pids+=($!)
+main=$(window '^KIVO IDE') || fail "no main window on the project copy"
+sleep 0.5
+# The ribbon's places: the Build tab, then Compile, Run and Stop on it.
+click() { xdotool mousemove "$1" "$2" click 1; }
+click 99 11
+sleep 0.3
+click 271 55
+for _ in $(seq 100); do [[ -f $proj/Build/Flash/main.kxr ]] && break; sleep 0.1; done
+[[ -f $proj/Build/Flash/main.kxr ]] || { tail -n 40 "$tmp/third.log" >&2; fail "Compile wrote no program"; }
+sleep 0.5
+click 334 55
+game=""
+for _ in $(seq 200); do
+  game=$(xdotool search --onlyvisible --class KivoVM 2>/dev/null | head -1 || true)
+  [[ -n $game ]] && break
+  sleep 0.05
+done
+[[ -n $game ]] || { tail -n 40 "$tmp/third.log" >&2; fail "Run opened no program window"; }
+xdotool mousemove 1320 830
+# The window draws its first frames a little later (much later under the
+# sanitizers): shoot until its middle is the program's green, 10 s at most.
+shot=$out/build-run.png
+for _ in $(seq 50); do
+  sleep 0.2
+  import -window root "$shot"
+  eval "$(xdotool getwindowgeometry --shell "$game")"
+  middle="$((X + WIDTH / 2)),$((Y + HEIGHT / 2))"
+  [[ $(convert "$shot" -format "%[hex:p{$middle}]" info:) == 00FF00 ]] && break
+done
+check "$shot" "$middle" 00FF00 "the program's window"
+check "$shot" 1000,760 1A1C22 "the log"
+# Stop is enabled while the program runs, and ends its window.
+click 391 55
+for _ in $(seq 100); do
+  xdotool search --onlyvisible --class KivoVM >/dev/null 2>&1 || break
+  sleep 0.05
+done
+xdotool search --onlyvisible --class KivoVM >/dev/null 2>&1 && fail "Stop left the program's window open"
+xdotool search --onlyvisible --name '^KIVO IDE' >/dev/null 2>&1 || fail "the IDE ended with the program"
+echo "OK: splash, main window, wizard, Slate colours, Compile, Run and Stop; screenshots in $out"

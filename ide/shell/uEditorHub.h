@@ -1,0 +1,69 @@
+// What the project's life and the explorer ask of the windows that other
+// parts of the IDE bring: the code, image, sprite, tile-map, music and scene
+// editors, the GPIO simulator, the board tools, source control, the error
+// manager and the settings window. Each call here is the stand-in of a window
+// that does not exist (it does nothing, or answers as a missing window
+// would); those parts override it and install theirs with SetEditorHub.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+class TProjectNode;
+class TProjectManager;
+
+class TEditorHub {
+public:
+    virtual ~TEditorHub() = default;
+
+    // Each existing editor asks about its unsaved documents, code editor
+    // first; false at the first refusal.
+    virtual bool ConfirmCloseEditors() { return true; }
+    // Every tab of every editor, without questions.
+    virtual void CloseAllEditors() {}
+    // Every editor saves its documents (code, image, sprite, music, map, scenes).
+    virtual void SaveAllEditors() {}
+
+    // The editor of the node's kind: is it open there, open or show it, close
+    // its tab (the editor's own question for images and music), tell it the
+    // node was renamed or moved, reload it from disk.
+    virtual bool IsNodeOpen(TProjectNode* node) { (void)node; return false; }
+    virtual void OpenNode(TProjectNode* node) { (void)node; }
+    virtual void CloseNodeEditor(TProjectNode* node) { (void)node; }
+    virtual void NodeRenamed(TProjectNode* node) { (void)node; }
+    virtual void NodeMoved(TProjectNode* node) { (void)node; }
+    virtual void ReloadNode(TProjectNode* node, bool silent) { (void)node; (void)silent; }
+    // The scene editor's cached picture of an asset.
+    virtual void ForgetAsset(TProjectNode* node) { (void)node; }
+
+    // The music editor's template dialog (false: cancelled) and texts.
+    virtual bool PickMusicTemplate(int& choice) { choice = 0; return true; }
+    virtual QString MusicTemplateText(int choice) { (void)choice; return {}; }
+    // The image editor's Import (asks for a picture, adds it to the folder) and New.
+    virtual void ImportImage(TProjectNode* folder) { (void)folder; }
+    virtual void NewImage() {}
+    // The sprite catalogue's actor label of a sprite node, for the filter.
+    virtual QString SpriteActorLabel(std::int32_t id) { (void)id; return {}; }
+
+    // The parser of the language model over every code node.
+    virtual void ParseAllCodeNodes(TProjectManager& manager) { (void)manager; }
+    // The error manager and its window.
+    virtual void ClearErrors() {}
+    // The GPIO simulator window: whether it exists, its pin configuration.
+    virtual bool SimulatorExists() { return false; }
+    virtual void LoadSimConfig() {}
+    virtual void SaveSimConfig() {}
+    virtual void ClearSimPins() {}
+    // The board tools window: its project devices and its application box.
+    virtual void LoadProjectDevices() {}
+    virtual void SelectProjectApplication() {}
+    // The source-control window: false when it does not exist.
+    virtual bool ReloadSourceControl() { return false; }
+    // The settings window's IDE fields, when it exists.
+    virtual void ShowIdeSettings() {}
+};
+
+TEditorHub& EditorHub();
+// Null restores the stand-ins.
+void SetEditorHub(std::unique_ptr<TEditorHub> hub);

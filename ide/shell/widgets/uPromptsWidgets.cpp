@@ -1,0 +1,30 @@
+#include "shell/widgets/uPromptsWidgets.h"
+
+#include "shell/IdeServices.h"
+#include "shell/uPrompts.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+
+void InstallPromptHandlers() {
+    uPrompts::SetInputHandler([](const QString& title, const QString& prompt, QString& value) {
+        bool ok = false;
+        const QString answer =
+            QInputDialog::getText(QApplication::activeWindow(), title, prompt, QLineEdit::Normal, value, &ok);
+        if (ok) value = answer;
+        return ok;
+    });
+    uPrompts::SetConfirmHandler([](const QString& title, const QString& text) {
+        return QMessageBox::question(QApplication::activeWindow(), title, text, QMessageBox::Yes | QMessageBox::No) ==
+               QMessageBox::Yes;
+    });
+    uDialogs::SetMessageHandler([](const QString& caption, const QString& text, TMsgDlgType type) {
+        QMessageBox::Icon icon = QMessageBox::Information;
+        if (type == TMsgDlgType::mtWarning) icon = QMessageBox::Warning;
+        else if (type == TMsgDlgType::mtError) icon = QMessageBox::Critical;
+        else if (type == TMsgDlgType::mtConfirmation) icon = QMessageBox::Question;
+        QMessageBox box(icon, caption, text, QMessageBox::Ok, QApplication::activeWindow());
+        box.exec();
+    });
+}

@@ -1,0 +1,87 @@
+// The project fixture with the answers a user would give (text inputs and
+// Yes/No questions, in order) and an editor hub that records what it was asked.
+#pragma once
+
+#include "../IdeTestSupport.h"
+#include "shell/uEditorHub.h"
+#include "shell/uPrompts.h"
+
+#include <deque>
+
+class TRecordingHub : public TEditorHub {
+public:
+    explicit TRecordingHub(QStringList& calls) : calls(calls) {}
+    bool ConfirmCloseEditors() override {
+        calls << "confirm editors";
+        return EditorsMayClose;
+    }
+    void CloseAllEditors() override { calls << "close all editors"; }
+    void SaveAllEditors() override { calls << "save editors"; }
+    bool IsNodeOpen(TProjectNode* node) override { return OpenNodes.contains(node->Name); }
+    void OpenNode(TProjectNode* node) override { calls << "open " + node->Name; }
+    void CloseNodeEditor(TProjectNode* node) override {
+        calls << "close " + node->Name;
+        OpenNodes.removeAll(node->Name);
+    }
+    void NodeRenamed(TProjectNode* node) override { calls << "renamed " + node->Name; }
+    void NodeMoved(TProjectNode* node) override { calls << "moved " + node->Name; }
+    void ReloadNode(TProjectNode* node, bool silent) override {
+        calls << QString(silent ? "reload silently " : "reload ") + node->Name;
+    }
+    void ForgetAsset(TProjectNode* node) override { calls << "forget " + node->Name; }
+    QString MusicTemplateText(int) override { return "{\"tracks\":[]}"; }
+    void ImportImage(TProjectNode* folder) override { calls << "import image into " + folder->Name; }
+    QString SpriteActorLabel(std::int32_t id) override { return ActorLabels.value(id); }
+    void ParseAllCodeNodes(TProjectManager&) override { calls << "parse"; }
+    void ClearErrors() override { calls << "clear errors"; }
+    bool SimulatorExists() override { return Simulator; }
+    void LoadSimConfig() override { calls << "sim load"; }
+    void SaveSimConfig() override { calls << "sim save"; }
+    void ClearSimPins() override { calls << "sim clear"; }
+    bool ReloadSourceControl() override { return false; }
+
+    bool EditorsMayClose = true;
+    bool Simulator = false;
+    QStringList OpenNodes;
+    QHash<std::int32_t, QString> ActorLabels;
+    QStringList& calls;
+};
+
+class AnsweringFixture : public ProjectFixture {
+protected:
+    void SetUp() override {
+        ProjectFixture::SetUp();
+        auto hub = std::make_unique<TRecordingHub>(calls);
+        editors = hub.get();
+        SetEditorHub(std::move(hub));
+        uPrompts::SetInputHandler([this](const QString& title, const QString& prompt, QString& value) {
+            asked << title + ": " + prompt + " [" + value + "]";
+            if (inputs.empty()) return false;
+            const QString answer = inputs.front();
+            inputs.pop_front();
+            if (answer == kCancel) return false;
+            value = answer;
+            return true;
+        });
+        uPrompts::SetConfirmHandler([this](const QString& title, const QString& text) {
+            asked << title + ": " + text;
+            if (answers.empty()) return false;
+            const bool yes = answers.front();
+            answers.pop_front();
+            return yes;
+        });
+    }
+    void TearDown() override {
+        uPrompts::SetInputHandler(nullptr);
+        uPrompts::SetConfirmHandler(nullptr);
+        SetEditorHub(nullptr);
+        ProjectFixture::TearDown();
+    }
+
+    static inline const QString kCancel = "<cancel>";
+    std::deque<QString> inputs;
+    std::deque<bool> answers;
+    QStringList asked;
+    QStringList calls;
+    TRecordingHub* editors = nullptr;
+};
