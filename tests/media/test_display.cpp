@@ -61,18 +61,27 @@ TEST_F(DisplayTest, TheWindowScaleFitsTheDesktop) {
     SDL_GetWindowSize(display_state().window, &w, &h);
     EXPECT_EQ(w, 960);
     EXPECT_EQ(h, 720);
-    SDL_RenderGetLogicalSize(display_state().renderer, &w, &h);
+    // The frame is drawn in display pixels and each fills scale x scale
+    // pixels of the window once presented.
+    ASSERT_NE(display_state().canvas, nullptr);
+    SDL_QueryTexture(display_state().canvas, nullptr, nullptr, &w, &h);
     EXPECT_EQ(w, 320);
     EXPECT_EQ(h, 240);
-    // Pixels of the display fill scale x scale pixels of the window.
+    EXPECT_EQ(SDL_GetRenderTarget(display_state().renderer), display_state().canvas);
     fill_window(kRed);
     SDL_Rect one = {10, 10, 1, 1};
     SDL_SetRenderDrawColor(display_state().renderer, 0, 0, 255, 255);
     SDL_RenderFillRect(display_state().renderer, &one);
-    SDL_RenderSetLogicalSize(display_state().renderer, 0, 0);
+    EXPECT_EQ(pixel(10, 10), kBlue);
+    display("mode", {make_int(1)});  // no clearing after the present
+    ASSERT_TRUE(is_true(display("update")));
+    EXPECT_EQ(SDL_GetRenderTarget(display_state().renderer), display_state().canvas);
+    SDL_SetRenderTarget(display_state().renderer, nullptr);
     EXPECT_EQ(pixel(30, 30), kBlue);
     EXPECT_EQ(pixel(32, 32), kBlue);
     EXPECT_EQ(pixel(33, 33), kRed);
+    SDL_SetRenderTarget(display_state().renderer, display_state().canvas);
+    display("mode", {make_int(2)});
 
     // An unknown desktop does no fitting and says nothing.
     media_test::fake_desktop_w = 0;

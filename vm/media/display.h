@@ -30,6 +30,9 @@ struct DisplayState {
     bool auto_clear = true;
     bool show_bg = false;
     SDL_Texture* skin = nullptr;
+    // With a window scale above 1: the frame is drawn here in display pixels
+    // and scaled once when presented (none: the renderer's logical size).
+    SDL_Texture* canvas = nullptr;
     SDL_Texture* background = nullptr;
     int32_t background_bytes = 0;    // counted in the VM's native memory in use
     uint16_t bg_width = 0;

@@ -9,6 +9,7 @@
 #include "media/bitmap.h"
 #include "media/bmp_reader.h"
 #include "media/draw.h"
+#include "media/frame_seams.h"
 #include "media/media_args.h"
 #include "natives/storage_units.h"
 #include "runtime/boot_config.h"
@@ -102,6 +103,8 @@ void destroy_window() {
     }
     destroy_skin();
     destroy_background();
+    if (display.canvas) SDL_DestroyTexture(display.canvas);
+    display.canvas = nullptr;
     if (display.font) TTF_CloseFont(display.font);
     display.font = nullptr;
     if (display.renderer) SDL_DestroyRenderer(display.renderer);
@@ -236,7 +239,17 @@ Value display_open(int argc, Value* slots) {
 
     if (SDL_CreateWindowAndRenderer(n * display.width, n * display.height, 0, &display.window, &display.renderer) != 0)
         return make_error(ERR_UNKNOWN);
-    if (n > 1) SDL_RenderSetLogicalSize(display.renderer, display.width, display.height);
+    if (n > 1) {
+        // Drawing at the display's own size and scaling the finished frame
+        // once costs a quarter of scaling every copy (software renderers).
+        display.canvas = SDL_CreateTexture(display.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                           display.width, display.height);
+        if (display.canvas && SDL_SetRenderTarget(display.renderer, display.canvas) != 0) {
+            SDL_DestroyTexture(display.canvas);
+            display.canvas = nullptr;
+        }
+        if (!display.canvas) SDL_RenderSetLogicalSize(display.renderer, display.width, display.height);
+    }
 
     display.font = TTF_OpenFont(kFontPath, kFontPoints);
     if (!display.font) display.font = TTF_OpenFont(kFallbackFont, kFontPoints);
@@ -298,7 +311,14 @@ Value display_update(int argc, Value*) {
     }
     if (display.renderer) {
         SDL_RenderSetClipRect(display.renderer, nullptr);
-        SDL_RenderPresent(display.renderer);
+        if (display.canvas) {
+            SDL_SetRenderTarget(display.renderer, nullptr);
+            SDL_RenderCopy(display.renderer, display.canvas, nullptr, nullptr);
+            SDL_RenderPresent(display.renderer);
+            SDL_SetRenderTarget(display.renderer, display.canvas);
+        } else {
+            SDL_RenderPresent(display.renderer);
+        }
         if (display.skin) SDL_RenderCopy(display.renderer, display.skin, nullptr, nullptr);
         if (display.mode != 1) {
             SDL_RenderSetClipRect(display.renderer, &display.view);
@@ -311,6 +331,11 @@ Value display_update(int argc, Value*) {
             }
         }
     }
+    if (!frame_gate_pass()) {
+        stop_program();
+        return TRUE_VAL;
+    }
+    frame_log_work(media_clock_us());
     int64_t periods = 0;
     if (display.target_fps > 0) periods = pace_frame();
 
@@ -324,6 +349,7 @@ Value display_update(int argc, Value*) {
         display.dt = static_cast<float>(elapsed) / 1000000.0f;
     }
     display.last_update_us = now;
+    frame_log_resume(media_clock_us());
     if (display.target_fps > 0) return make_int(static_cast<int32_t>(periods));
     return TRUE_VAL;
 }

@@ -1,0 +1,280 @@
+#!/usr/bin/python3
+"""Draws Hopper's pictures and writes its level, in the files the IDE's
+builders put under Build/Flash: BMP sheets with their metadata JSON, the
+tileset, the GMAP level and the title and skin pictures. The tune
+(theme.kms) is compiled to theme.kmu by the kit's music compiler:
+
+    assets/make_assets.py [KMS_COMPILER]
+
+KMS_COMPILER defaults to build/examples/kms2kmu from the top of the kit.
+Everything is drawn here in code; the results are committed, so the game runs
+without this script.
+"""
+
+import json
+import os
+import struct
+import subprocess
+import sys
+
+from PIL import Image, ImageDraw
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = os.path.join(HERE, "..", "Build", "Flash")
+KEY = (255, 0, 255)          # colour key: transparent in every sprite sheet
+KEY_INT = 0xFF00FF
+TILE = 16
+
+
+def save_bmp(img, name):
+    img.convert("RGB").save(os.path.join(OUT, name), "BMP")
+
+
+def save_json(name, data):
+    with open(os.path.join(OUT, name), "w", newline="\n") as f:
+        json.dump(data, f, indent=2)
+        f.write("\n")
+
+
+def sheet(name, w, h, frames, fps, draw_frame, **extra):
+    """A sheet sprite: frames stacked top to bottom, one BMP and its JSON."""
+    img = Image.new("RGB", (w, h * frames), KEY)
+    d = ImageDraw.Draw(img)
+    for i in range(frames):
+        draw_frame(d, 0, i * h, i)
+    save_bmp(img, name + ".bmp")
+    meta = {"frameWidth": w, "frameHeight": h, "totalFrames": frames, "fps": fps, "sheet": 1,
+            "backgroundcolor": KEY_INT}
+    meta.update(extra)
+    save_json(name + ".json", meta)
+
+
+# --- the hero: a round little hopper in a red cap ---------------------------
+SKIN = (255, 204, 153)
+CAP = (214, 40, 40)
+SHIRT = (40, 90, 200)
+BOOT = (90, 50, 20)
+
+
+def hero_body(d, x, y, legs, arms_up=False, blink=False):
+    d.rectangle([x + 4, y + 1, x + 11, y + 3], fill=CAP)            # cap
+    d.rectangle([x + 10, y + 3, x + 13, y + 4], fill=CAP)           # peak
+    d.rectangle([x + 4, y + 4, x + 11, y + 8], fill=SKIN)           # face
+    if not blink:
+        d.point([(x + 9, y + 5), (x + 9, y + 6)], fill=(0, 0, 0))   # eye
+    d.rectangle([x + 4, y + 9, x + 11, y + 12], fill=SHIRT)         # body
+    if arms_up:
+        d.rectangle([x + 2, y + 6, x + 3, y + 9], fill=SKIN)
+        d.rectangle([x + 12, y + 6, x + 13, y + 9], fill=SKIN)
+    else:
+        d.rectangle([x + 2, y + 9, x + 3, y + 11], fill=SKIN)
+        d.rectangle([x + 12, y + 9, x + 13, y + 11], fill=SKIN)
+    for lx, ly in legs:                                             # boots
+        d.rectangle([x + lx, y + ly, x + lx + 2, y + 15], fill=BOOT)
+
+
+def hero_idle(d, x, y, i):
+    hero_body(d, x, y, [(4, 13), (9, 13)], blink=(i == 1))
+
+
+def hero_run(d, x, y, i):
+    legs = [[(3, 13), (10, 13)], [(5, 13), (8, 14)], [(7, 13), (7, 13)], [(8, 14), (5, 13)]][i]
+    hero_body(d, x, y, legs)
+
+
+def hero_jump(d, x, y, i):
+    hero_body(d, x, y, [(3, 12), (10, 13)], arms_up=True)
+
+
+def hero_frame(d, x, y, i):
+    if i < 2:
+        hero_idle(d, x, y, i)
+    elif i < 6:
+        hero_run(d, x, y, i - 2)
+    else:
+        hero_jump(d, x, y, 0)
+
+
+# --- coin, slime, moving platform -------------------------------------------
+def coin(d, x, y, i):
+    half = [5, 3, 1, 3][i]
+    d.ellipse([x + 6 - half, y + 1, x + 5 + half, y + 10], fill=(255, 200, 0), outline=(180, 120, 0))
+    if half > 1:
+        d.line([x + 6, y + 3, x + 6, y + 8], fill=(255, 240, 150))
+
+
+def slime(d, x, y, i):
+    top = 2 if i == 0 else 4
+    d.ellipse([x + 1, y + top, x + 14, y + 13 + (0 if i == 0 else 0)], fill=(60, 180, 60), outline=(20, 90, 20))
+    d.rectangle([x + 1, y + 9, x + 14, y + 11], fill=(60, 180, 60))
+    d.point([(x + 5, y + top + 4), (x + 10, y + top + 4)], fill=(0, 0, 0))
+
+
+def platform_picture():
+    img = Image.new("RGB", (48, 8), KEY)
+    d = ImageDraw.Draw(img)
+    d.rectangle([0, 0, 47, 7], fill=(150, 150, 170), outline=(70, 70, 90))
+    for bx in range(6, 48, 12):
+        d.point([(bx, 3), (bx, 4)], fill=(70, 70, 90))
+    return img
+
+
+# --- tileset -------------------------------------------------------------------
+# 0 sky (empty), 1 grass, 2 dirt, 3 brick, 4 one-way plank, 5 pole, 6 flag,
+# 7 bush, 8 cloud.
+def tileset():
+    img = Image.new("RGB", (TILE * 9, TILE), KEY)
+    d = ImageDraw.Draw(img)
+
+    def at(n):
+        return n * TILE
+
+    x = at(1)
+    d.rectangle([x, 0, x + 15, 15], fill=(150, 90, 40))
+    d.rectangle([x, 0, x + 15, 4], fill=(70, 180, 50))
+    for gx in range(0, 16, 4):
+        d.point([(x + gx + 1, 5), (x + gx + 2, 5)], fill=(70, 180, 50))
+    x = at(2)
+    d.rectangle([x, 0, x + 15, 15], fill=(150, 90, 40))
+    for px, py in [(3, 3), (10, 6), (5, 11), (13, 13)]:
+        d.point([(x + px, py), (x + px + 1, py)], fill=(110, 60, 25))
+    x = at(3)
+    d.rectangle([x, 0, x + 15, 15], fill=(180, 70, 40))
+    for row in range(4):
+        d.line([x, row * 4 + 3, x + 15, row * 4 + 3], fill=(100, 40, 20))
+        off = 0 if row % 2 == 0 else 4
+        for bx in range(off, 16, 8):
+            d.line([x + bx, row * 4, x + bx, row * 4 + 3], fill=(100, 40, 20))
+    x = at(4)
+    d.rectangle([x, 0, x + 15, 5], fill=(190, 140, 70), outline=(110, 70, 30))
+    x = at(5)
+    d.rectangle([x + 7, 0, x + 8, 15], fill=(220, 220, 220))
+    x = at(6)
+    d.rectangle([x + 7, 0, x + 8, 15], fill=(220, 220, 220))
+    d.polygon([(x + 7, 2), (x, 6), (x + 7, 10)], fill=(230, 30, 30))
+    d.ellipse([x + 6, 0, x + 9, 3], fill=(255, 220, 0))
+    x = at(7)
+    d.ellipse([x, 6, x + 15, 15], fill=(40, 140, 40))
+    d.ellipse([x + 3, 3, x + 12, 12], fill=(50, 160, 50))
+    x = at(8)
+    d.ellipse([x, 5, x + 15, 14], fill=(255, 255, 255))
+    d.ellipse([x + 3, 2, x + 12, 11], fill=(255, 255, 255))
+    save_bmp(img, "tiles.bmp")
+
+
+# --- the level: 80 x 13 cells of 16 pixels -----------------------------------
+# Values 20 and up mark things the game takes out of the map when it starts:
+# 20 coin, 21 slime, 22 the hero's start, 23 a moving platform's left end.
+W, H = 80, 13
+SKY, GRASS, DIRT, BRICK, PLANK, POLE, FLAG, BUSH, CLOUD = range(9)
+COIN, SLIME, START, LIFT = 20, 21, 22, 23
+
+
+def level():
+    cells = [[SKY] * W for _ in range(H)]
+
+    def ground(c0, c1):
+        for c in range(c0, c1):
+            cells[11][c] = GRASS
+            cells[12][c] = DIRT
+
+    def column(c, r0, r1, v):
+        for r in range(r0, r1):
+            cells[r][c] = v
+
+    for c in (0, W - 1):
+        column(c, 0, H, BRICK)
+    ground(1, 23)
+    ground(27, 45)
+    ground(48, W - 1)
+    for c, r in [(5, 1), (6, 1), (21, 2), (22, 2), (40, 1), (41, 1), (58, 2), (59, 2), (70, 1)]:
+        cells[r][c] = CLOUD
+    for c in (4, 18, 33, 52, 66):
+        cells[10][c] = BUSH
+    column(12, 9, 11, BRICK)                       # a block to hop over
+    for c in range(30, 35):
+        cells[7][c] = PLANK                        # one-way planks
+    for c in range(54, 58):
+        cells[7][c] = PLANK
+    for i, c in enumerate(range(38, 41)):          # a brick stair
+        column(c, 10 - i, 11, BRICK)
+    column(75, 3, 11, POLE)
+    cells[2][75] = FLAG
+
+    cells[10][2] = START
+    for c in (6, 7, 8):
+        cells[10][c] = COIN
+    cells[7][12] = COIN
+    for c in range(30, 35, 2):
+        cells[6][c] = COIN
+    cells[7][25] = COIN                            # over the first pit
+    cells[6][47] = COIN                            # over the second
+    for c in range(54, 58):
+        cells[6][c] = COIN
+    cells[10][63] = COIN
+    cells[10][16] = SLIME
+    cells[10][61] = SLIME
+    cells[9][23] = LIFT
+
+    header = b"GMAP" + struct.pack("<BHHBBB", 1, W, H, TILE, TILE, 0)
+    body = bytes(v for row in cells for v in row)
+    with open(os.path.join(OUT, "level.gmap"), "wb") as f:
+        f.write(header + body)
+
+
+# --- title background and the board's skin ----------------------------------
+VIEW_W, VIEW_H = 288, 208
+
+
+def title():
+    img = Image.new("RGB", (VIEW_W, VIEW_H), (92, 148, 252))
+    d = ImageDraw.Draw(img)
+    for i in range(0, VIEW_H, 8):
+        shade = 252 - i // 2
+        d.rectangle([0, i, VIEW_W - 1, i + 7], fill=(92, 148 - i // 6, shade))
+    d.rectangle([0, 176, VIEW_W - 1, 207], fill=(150, 90, 40))
+    d.rectangle([0, 176, VIEW_W - 1, 180], fill=(70, 180, 50))
+    for cx in (40, 200):
+        d.ellipse([cx, 30, cx + 40, 50], fill=(255, 255, 255))
+        d.ellipse([cx + 10, 22, cx + 30, 42], fill=(255, 255, 255))
+    d.rectangle([60, 58, 227, 104], fill=(30, 30, 60), outline=(255, 200, 0))
+    save_bmp(img, "title.bmp")
+
+
+def skin():
+    img = Image.new("RGB", (320, 240), (40, 44, 52))
+    d = ImageDraw.Draw(img)
+    d.rounded_rectangle([4, 4, 315, 235], radius=14, fill=(58, 64, 76), outline=(90, 98, 112))
+    d.rectangle([14, 14, 305, 225], fill=(16, 16, 20))      # the panel's bezel
+    for x in (24, 296):                                     # screws
+        for y in (8, 230):
+            d.ellipse([x - 2, y - 2, x + 2, y + 2], fill=(120, 128, 140))
+    save_bmp(img, "skin.bmp")
+
+
+def tune(compiler):
+    src = os.path.join(HERE, "theme.kms")
+    dst = os.path.join(OUT, "theme.kmu")
+    subprocess.run([compiler, src, dst], check=True)
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    # The hero's frames: 0-1 standing, 2-5 running, 6 in the air; the game
+    # picks them itself (fps 0). Its collider leaves the arms out.
+    sheet("hero", 16, 16, 7, 0, hero_frame, colliderType=1, colliderX=3, colliderY=0, colliderW=10, colliderH=16)
+    sheet("coin", 12, 12, 4, 8, coin, colliderType=2, colliderX=6, colliderY=6, colliderR=5)
+    sheet("slime", 16, 14, 2, 4, slime, colliderType=1, colliderX=1, colliderY=3, colliderW=14, colliderH=11)
+    # The lift is the one-picture-per-frame form: lift_0.bmp and its JSON.
+    save_bmp(platform_picture(), "lift_0.bmp")
+    save_json("lift.json", {"frameWidth": 48, "frameHeight": 8, "totalFrames": 1, "backgroundcolor": KEY_INT})
+    tileset()
+    level()
+    title()
+    skin()
+    top = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
+    tune(sys.argv[1] if len(sys.argv) > 1 else os.path.join(top, "build", "examples", "kms2kmu"))
+
+
+if __name__ == "__main__":
+    main()
