@@ -239,10 +239,13 @@ def level():
     cells[10][61] = SLIME
     cells[9][23] = LIFT
 
-    save_doc("Maps", "level.map", {"mapWidth": W, "mapHeight": H, "tileWidth": TILE, "tileHeight": TILE,
-                                   "mode": "tiles", "saveToData": True,
-                                   "tilesetNodeID": node_id("Images\\tiles.png"),
-                                   "tiles": [v for row in cells for v in row]})
+    doc = {"mapWidth": W, "mapHeight": H, "tileWidth": TILE, "tileHeight": TILE, "mode": "tiles",
+           "saveToData": True, "tilesetNodeID": node_id("Images\\\\tiles.png"), "tiles": []}
+    # One row of the level a line, so that it can be read and edited as a picture.
+    rows = ",\n".join("    " + ", ".join("%2d" % v for v in row) for row in cells)
+    text = json.dumps(doc, indent=2).replace('"tiles": []', '"tiles": [\n' + rows + "\n  ]")
+    with open(os.path.join(PROJECT, "Maps", "level.map"), "w", newline="\n") as f:
+        f.write(text + "\n")
 
 
 # --- title background and the board's skin ----------------------------------
