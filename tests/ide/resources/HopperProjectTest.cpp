@@ -10,12 +10,15 @@ namespace {
 
 QString hopperFolder() { return QDir::cleanPath(QFileInfo(__FILE__).absolutePath() + "/../../../examples/hopper"); }
 
-// Every file below the folder, by path relative to it, with its bytes.
+// Every file in the folders below top, by path relative to it, with its
+// bytes. Files at the top itself (the compiled program, its boot.cfg) come from
+// compiling and running, not from the resource build.
 QMap<QString, QByteArray> filesBelow(const QString& top) {
     QMap<QString, QByteArray> files;
     QDirIterator it(top, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString p = it.next();
+        if (QFileInfo(p).absolutePath() == QFileInfo(top).absoluteFilePath()) continue;
         QFile f(p);
         EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << p.toStdString();
         files.insert(QDir(top).relativeFilePath(p), f.readAll());
