@@ -8,7 +8,7 @@ IDE's resource build turns them into what the game loads from Build/Flash:
     KIVO_HOPPER_REFRESH=1 build/tests/test_ide_resources \
         --gtest_filter='HopperProject*'
 
-Everything is drawn here in code; the documents and the built files are
+(KivoIDE's Compile on hopper.kpr runs the same build.) Everything is drawn here in code; the documents and the built files are
 committed, so the game runs without this script or the build.
 """
 
