@@ -189,8 +189,7 @@ def main():
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     flash = os.path.join(example, "Build", "Flash")
-    for name in os.listdir(flash):
-        shutil.copy(os.path.join(flash, name), work)
+    shutil.copytree(flash, work, dirs_exist_ok=True)
     shutil.copy(os.path.join(example, "boot.cfg"), work)
     built = subprocess.run([compiler, "-i", os.path.join(example, "main.kvo"), "-o", os.path.join(work, "main.kxr")],
                            capture_output=True, timeout=120)

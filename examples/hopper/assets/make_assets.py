@@ -1,52 +1,75 @@
 #!/usr/bin/python3
-"""Draws Hopper's pictures and writes its level, in the files the IDE's
-builders put under Build/Flash: BMP sheets with their metadata JSON, the
-tileset, the GMAP level and the title and skin pictures. The tune
-(theme.kms) is compiled to theme.kmu by the kit's music compiler:
+"""Draws Hopper's pictures and writes its level as documents of the IDE's
+project (hopper.kpr): the source pictures under Images, the sprite documents
+under Sprites, the tile map under Maps; the tune is Music/theme.kms. The
+IDE's resource build turns them into what the game loads from Build/Flash:
 
-    assets/make_assets.py [KMS_COMPILER]
+    assets/make_assets.py
+    KIVO_HOPPER_REFRESH=1 build/tests/test_ide_resources \
+        --gtest_filter='HopperProject*'
 
-KMS_COMPILER defaults to build/examples/kms2kmu from the top of the kit.
-Everything is drawn here in code; the results are committed, so the game runs
-without this script.
+(KivoIDE's Compile on hopper.kpr runs the same build.) Everything is drawn here in code; the documents and the built files are
+committed, so the game runs without this script or the build.
 """
 
 import json
 import os
-import struct
-import subprocess
-import sys
 
 from PIL import Image, ImageDraw
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-OUT = os.path.join(HERE, "..", "Build", "Flash")
+PROJECT = os.path.normpath(os.path.join(HERE, ".."))
 KEY = (255, 0, 255)          # colour key: transparent in every sprite sheet
 KEY_INT = 0xFF00FF
 TILE = 16
 
 
-def save_bmp(img, name):
-    img.convert("RGB").save(os.path.join(OUT, name), "BMP")
+# Node ids of the project: 0-5 its folders, then one a file.
+IDS = {}
 
 
-def save_json(name, data):
-    with open(os.path.join(OUT, name), "w", newline="\n") as f:
+def node_id(relative):
+    return IDS.setdefault(relative, 6 + len(IDS))
+
+
+def save_png(img, name):
+    """A source picture under Images."""
+    img.convert("RGB").save(os.path.join(PROJECT, "Images", name + ".png"), "PNG")
+    return img.size
+
+
+def save_doc(folder, name, data):
+    with open(os.path.join(PROJECT, folder, name), "w", newline="\n") as f:
         json.dump(data, f, indent=2)
         f.write("\n")
 
 
-def sheet(name, w, h, frames, fps, draw_frame, **extra):
-    """A sheet sprite: frames stacked top to bottom, one BMP and its JSON."""
+SPRITES = []   # (name, picture id, fps, collider)
+
+
+def sprite(name, size, frames, fps, **collider):
+    """A sprite document: its frames are regions of the picture, top to bottom."""
+    w, h = size
+    image_id = node_id("Images\\" + name + ".png")
+    anim = {"fps": fps, "alignment": 0, "isTransparent": True, "backgroundColor": KEY_INT,
+            "loop": True, "yoyo": False, "hasPivot": False, "pivotX": 0, "pivotY": 0,
+            "colliderType": 0, "colliderX": 0, "colliderY": 0, "colliderW": 0, "colliderH": 0, "colliderR": 0,
+            "trim": False}
+    anim.update(collider)
+    save_doc("Sprites", name + ".spr", {"imageNodeID": image_id, "animation": anim,
+                                        "regions": [{"x": 0, "y": i * h, "width": w, "height": h}
+                                                    for i in range(frames)]})
+    SPRITES.append((name, image_id, fps))
+
+
+def sheet(name, w, h, frames, fps, draw_frame, **collider):
+    """A sheet sprite: frames stacked top to bottom in one picture."""
     img = Image.new("RGB", (w, h * frames), KEY)
     d = ImageDraw.Draw(img)
     for i in range(frames):
         draw_frame(d, 0, i * h, i)
-    save_bmp(img, name + ".bmp")
-    meta = {"frameWidth": w, "frameHeight": h, "totalFrames": frames, "fps": fps, "sheet": 1,
-            "backgroundcolor": KEY_INT}
-    meta.update(extra)
-    save_json(name + ".json", meta)
+    save_png(img, name)
+    sprite(name, (w, h), frames, fps, **collider)
 
 
 # --- the hero: a round little hopper in a red cap ---------------------------
@@ -159,7 +182,7 @@ def tileset():
     x = at(8)
     d.ellipse([x, 5, x + 15, 14], fill=(255, 255, 255))
     d.ellipse([x + 3, 2, x + 12, 11], fill=(255, 255, 255))
-    save_bmp(img, "tiles.bmp")
+    save_png(img, "tiles")
 
 
 # --- the level: 80 x 13 cells of 16 pixels -----------------------------------
@@ -216,10 +239,13 @@ def level():
     cells[10][61] = SLIME
     cells[9][23] = LIFT
 
-    header = b"GMAP" + struct.pack("<BHHBBB", 1, W, H, TILE, TILE, 0)
-    body = bytes(v for row in cells for v in row)
-    with open(os.path.join(OUT, "level.gmap"), "wb") as f:
-        f.write(header + body)
+    doc = {"mapWidth": W, "mapHeight": H, "tileWidth": TILE, "tileHeight": TILE, "mode": "tiles",
+           "saveToData": True, "tilesetNodeID": node_id("Images\\\\tiles.png"), "tiles": []}
+    # One row of the level a line, so that it can be read and edited as a picture.
+    rows = ",\n".join("    " + ", ".join("%2d" % v for v in row) for row in cells)
+    text = json.dumps(doc, indent=2).replace('"tiles": []', '"tiles": [\n' + rows + "\n  ]")
+    with open(os.path.join(PROJECT, "Maps", "level.map"), "w", newline="\n") as f:
+        f.write(text + "\n")
 
 
 # --- title background and the board's skin ----------------------------------
@@ -238,7 +264,7 @@ def title():
         d.ellipse([cx, 30, cx + 40, 50], fill=(255, 255, 255))
         d.ellipse([cx + 10, 22, cx + 30, 42], fill=(255, 255, 255))
     d.rectangle([60, 58, 227, 104], fill=(30, 30, 60), outline=(255, 200, 0))
-    save_bmp(img, "title.bmp")
+    save_png(img, "title")
 
 
 def skin():
@@ -249,31 +275,72 @@ def skin():
     for x in (24, 296):                                     # screws
         for y in (8, 230):
             d.ellipse([x - 2, y - 2, x + 2, y + 2], fill=(120, 128, 140))
-    save_bmp(img, "skin.bmp")
+    save_png(img, "skin")
 
 
-def tune(compiler):
-    src = os.path.join(HERE, "theme.kms")
-    dst = os.path.join(OUT, "theme.kmu")
-    subprocess.run([compiler, src, dst], check=True)
+def folder(i, name):
+    return {"id": i, "name": name, "filename": "", "filepathrelative": name, "filesize": 0, "nodetype": 0,
+            "metadata": {}}
+
+
+def file_node(relative, nodetype, metadata):
+    name = relative.split("\\")[-1]
+    size = os.path.getsize(os.path.join(PROJECT, *relative.split("\\")))
+    return {"id": node_id(relative), "name": name, "filename": name, "filepathrelative": relative,
+            "filesize": size, "nodetype": nodetype, "metadata": metadata}
+
+
+def project():
+    """hopper.kpr, in the form the IDE's project model writes it."""
+    code = [file_node(n, 1, {"IsASTDirty": True}) for n in ("main.kvo", "actors.kvo", "level.kvo")]
+    images = []
+    for name in ("title", "skin", "tiles", "hero", "coin", "slime", "lift"):
+        w, h = Image.open(os.path.join(PROJECT, "Images", name + ".png")).size
+        # Sprite pictures are cut by their sprite; only the others go to the flash.
+        keep = name in ("title", "skin", "tiles")
+        images.append(file_node("Images\\" + name + ".png", 2,
+                                {"Width": w, "Height": h, "PaletteOption": 1, "SaveToData": keep}))
+    sprites = [file_node("Sprites\\" + name + ".spr", 3,
+                         {"SpriteAlignment": 0, "ZoomFactor": 1.0, "BackgroundColor": KEY_INT, "GridWidth": 16,
+                          "GridHeight": 16, "PanX": 0, "PanY": 0, "IsTransparent": True, "FPS": fps,
+                          "CellSize": 16, "EditMode": 0, "AnimationStatic": True, "AnimationPosition": 1,
+                          "ImageNodeID": image_id})
+               for name, image_id, fps in SPRITES]
+    maps = [file_node("Maps\\level.map", 4,
+                      {"TilemapMode": 0, "TilesetNodeID": node_id("Images\\tiles.png"), "MapWidth": W,
+                       "MapHeight": H, "TileWidth": TILE, "TileHeight": TILE, "BackgroundColor": 0,
+                       "ZoomFactor": 1.0, "ShowGrid": True})]
+    music = [file_node("Music\\theme.kms", 5,
+                       {"TickMs": 72, "Volume": 185, "LoopEnabled": True, "LoopStartEvent": 0, "ZoomFactor": 1.0})]
+    folders = [folder(i, n) for i, n in enumerate(("Code", "Images", "Sprites", "Maps", "Music", "Scenes"))]
+    for f, children in zip(folders[1:5], (images, sprites, maps, music)):
+        f["children"] = children
+    doc = {"projectname": "hopper", "description": "Hopper: a small platform game for the board's screen.",
+           "mainfilename": "main.kvo", "mainfileid": code[0]["id"], "active_esp32_profile_id": "",
+           "active_esp32_chip": "ESP32", "target_id": "windows", "line_numbers": True,
+           "nodes": folders + code}
+    with open(os.path.join(PROJECT, "hopper.kpr"), "w", newline="\n") as f:
+        f.write(json.dumps(doc, separators=(",", ":")))
 
 
 def main():
-    os.makedirs(OUT, exist_ok=True)
+    for sub in ("Images", "Sprites", "Maps", "Music"):
+        os.makedirs(os.path.join(PROJECT, sub), exist_ok=True)
+    # The code keeps the first ids, in the order the project lists it.
+    for n in ("main.kvo", "actors.kvo", "level.kvo"):
+        node_id(n)
     # The hero's frames: 0-1 standing, 2-5 running, 6 in the air; the game
     # picks them itself (fps 0). Its collider leaves the arms out.
     sheet("hero", 16, 16, 7, 0, hero_frame, colliderType=1, colliderX=3, colliderY=0, colliderW=10, colliderH=16)
     sheet("coin", 12, 12, 4, 8, coin, colliderType=2, colliderX=6, colliderY=6, colliderR=5)
     sheet("slime", 16, 14, 2, 4, slime, colliderType=1, colliderX=1, colliderY=3, colliderW=14, colliderH=11)
-    # The lift is the one-picture-per-frame form: lift_0.bmp and its JSON.
-    save_bmp(platform_picture(), "lift_0.bmp")
-    save_json("lift.json", {"frameWidth": 48, "frameHeight": 8, "totalFrames": 1, "backgroundcolor": KEY_INT})
+    save_png(platform_picture(), "lift")
+    sprite("lift", (48, 8), 1, 0)
     tileset()
     level()
     title()
     skin()
-    top = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
-    tune(sys.argv[1] if len(sys.argv) > 1 else os.path.join(top, "build", "examples", "kms2kmu"))
+    project()
 
 
 if __name__ == "__main__":
