@@ -217,6 +217,19 @@ TEST_F(SpriteCollisionTest, TheSweepSubStepsAFastMoveUpToItsLimit) {
     EXPECT_EQ(hits_grid(sprite(0, 0, 160, 32), full).size(), 8u);
 }
 
+TEST_F(SpriteCollisionTest, TheCellBudgetCoversTheWholeSweep) {
+    // A wall at column 8; the sprite covers 4 x 16 cells at each sub-position.
+    std::vector<std::string> rows(16, std::string(8, '.') + "#.");
+    Value m = map16(rows);
+    Value standing = sprite(100, 0, 48, 256);
+    EXPECT_EQ(hits_grid(standing, m).size(), 8u);
+    // The same place reached by a 100 px move of 16 sub-positions: the budget
+    // is spent after four of them, before the wall.
+    Value moving = sprite(100, 0, 48, 256);
+    moved(moving, 0, 0);
+    EXPECT_EQ(hits_grid(moving, m), std::vector<Ints>{});
+}
+
 TEST_F(SpriteCollisionTest, HugeOrBrokenCoordinatesAndCollidersGiveNoContacts) {
     Value m = map16({"####", "####"});
     method(m, "wrapX", {TRUE_VAL});

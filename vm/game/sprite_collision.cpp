@@ -13,8 +13,9 @@
 namespace {
 
 constexpr float kDegToRad = 0.017453292f;
-// A sweep reads at most this many cells at one sub-position; a collider or a
-// coordinate that would cover more is answered with what was found so far.
+// A sweep reads at most this many cells over all its sub-positions; a
+// collider, a coordinate or a fast move that would cover more is answered
+// with what was found so far.
 constexpr uint64_t kSweepCellBudget = 256;
 
 SpriteData* self(Value* slots) { return static_cast<SpriteData*>(as<ObjAbstract>(slots[0])->data); }
@@ -53,6 +54,7 @@ struct Sweep {
     const CellValueSet* set;
     TileContact* out;
     int count = 0;
+    uint64_t budget = kSweepCellBudget;  // cell look-ups left for the call
 
     bool in(int32_t c, int32_t r) const { return grid_cell_in_set(g, set, c, r); }
 
@@ -147,7 +149,8 @@ struct Sweep {
         if (c1 < c0 || r1 < r0) return true;
         const uint64_t cells = (static_cast<uint64_t>(static_cast<int64_t>(c1) - c0) + 1) *
                                (static_cast<uint64_t>(static_cast<int64_t>(r1) - r0) + 1);
-        if (cells > kSweepCellBudget) return false;
+        if (cells > budget) return false;
+        budget -= cells;
         for (int32_t r = r0; r <= r1 && count < kMaxTileContacts; ++r) {
             for (int32_t c = c0; c <= c1 && count < kMaxTileContacts; ++c) {
                 if (!in(c, r) || held(c, r)) continue;
