@@ -136,6 +136,35 @@ TEST_F(MapDrawTest, TheCacheIsRebuiltOnlyWhenItsKeyChanges) {
     EXPECT_EQ(at(8, 8), kBlack);
 }
 
+TEST_F(MapDrawTest, TheCacheHoldsTheTilesetItWasDrawnWith) {
+    Value m = columns_map(10, 8);
+    Value other = tileset("other.bmp", 48, 16, {kWhite, kWhite, kGreen}, 16);
+    method(m, "tileset", {other});
+    tilemap({m});
+    // The map lets go of the tileset its cache was drawn with; nothing else
+    // holds it, yet the collector keeps it while the cache refers to it, so
+    // no new bitmap can take its address and pass for it.
+    method(m, "tileset", {tileset_});
+    Obj* drawn = as_obj(other);
+    release();
+    keep(m);
+    keep(tileset_);
+    collect_garbage();
+    bool alive = false;
+    for (Obj* o = vm.objects; o; o = o->next) alive = alive || o == drawn;
+    EXPECT_TRUE(alive);
+    tilemap({m});
+    EXPECT_EQ(at(8, 8), kRed);  // drawn anew with the map's own tileset
+    // Once the cache was drawn anew, the old tileset goes.
+    release();
+    keep(m);
+    keep(tileset_);
+    collect_garbage();
+    alive = false;
+    for (Obj* o = vm.objects; o; o = o->next) alive = alive || o == drawn;
+    EXPECT_FALSE(alive);
+}
+
 TEST_F(MapDrawTest, EmptyValuesAndTheTileLayoutOfANarrowTileset) {
     Value m = columns_map(10, 8);
     method(m, "set", {make_int(3), make_int(0), make_int(255)});
