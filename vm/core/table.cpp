@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <sys/mman.h>
+
 void table_free_entries(Table* table) { free_array(table->entries, static_cast<size_t>(table->capacity)); }
 
 static uint32_t hash_key(Value key) {
@@ -75,6 +77,23 @@ bool table_get_at(const Table* table, int32_t index, Value* key, Value* value) {
     return true;
 }
 
+// A big slot array is written end to end as soon as it is made: asking for
+// huge pages spares the kernel a fault for every 4 KiB of it.
+static Entry* new_slot_array(int32_t capacity) {
+    Entry* entries = grow_array<Entry>(nullptr, 0, static_cast<size_t>(capacity));
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(entries) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(entries + capacity)) & ~(kHuge - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#endif
+    for (int32_t i = 0; i < capacity; ++i) {
+        entries[i].key = EMPTY_VAL;
+        entries[i].value = NIL_VAL;
+    }
+    return entries;
+}
+
 void table_adjust_capacity(Table* table, int32_t requested) {
     int32_t capacity = requested;
     if (table->capacity > 0) {
@@ -84,11 +103,7 @@ void table_adjust_capacity(Table* table, int32_t requested) {
         else if (live < 0.75f)
             capacity = table->capacity;
     }
-    Entry* entries = grow_array<Entry>(nullptr, 0, static_cast<size_t>(capacity));
-    for (int32_t i = 0; i < capacity; ++i) {
-        entries[i].key = EMPTY_VAL;
-        entries[i].value = NIL_VAL;
-    }
+    Entry* entries = new_slot_array(capacity);
     // The allocation above may have collected: read the old slots only now.
     // The keys are distinct and the new array has no tombstones: each goes
     // to the first empty slot on its probe path, where a probe would put it.
