@@ -10,8 +10,7 @@
 
 void table_free_entries(Table* table) { free_array(table->entries, static_cast<size_t>(table->capacity)); }
 
-static uint32_t hash_key(Value key) {
-    if (is_obj(key)) return hash_object_key(as_obj(key));
+static uint32_t hash_other_key(Value key) {
     if (key == FALSE_VAL) return 0;
     if (key == TRUE_VAL) return 1;
     if (key == NIL_VAL) return 2;
@@ -24,6 +23,13 @@ static uint32_t hash_key(Value key) {
         return static_cast<uint32_t>(key) ^ static_cast<uint32_t>(key >> 32);
     }
     return 0;
+}
+
+// Objects and integers, nearly every key, hash inline.
+static inline uint32_t hash_key(Value key) {
+    if (is_obj(key)) return hash_object_key(as_obj(key));
+    if (is_int(key)) return static_cast<uint32_t>(as_int(key));
+    return hash_other_key(key);
 }
 
 static bool keys_match(Value slot_key, Value key) {
@@ -58,14 +64,6 @@ Entry* table_find_value_entry(Entry* entries, int32_t capacity, Value key) {
     const uint32_t hash = hash_key(key);
     if (is_int(key)) return table_probe<true>(entries, capacity, hash, IntKeyMatch(key));
     return table_probe<true>(entries, capacity, hash, ValueKeyMatch{key});
-}
-
-bool table_get_slow(const Table* table, Value key, Value* out) {
-    if (table->count == 0) return false;
-    Entry* entry = table_find_value_entry(table->entries, table->capacity, key);
-    if (is_empty(entry->key)) return false;
-    *out = entry->value;
-    return true;
 }
 
 bool table_get_at(const Table* table, int32_t index, Value* key, Value* value) {
@@ -107,10 +105,20 @@ void table_adjust_capacity(Table* table, int32_t requested) {
     // The allocation above may have collected: read the old slots only now.
     // The keys are distinct and the new array has no tombstones: each goes
     // to the first empty slot on its probe path, where a probe would put it.
+    // A big table's keys land all over the new array, and its string keys
+    // are read for their hashes: both are fetched a few slots ahead.
     const uint32_t mask = static_cast<uint32_t>(capacity) - 1;
+    const Entry* from = table->entries;
+    const int32_t old_capacity = table->capacity;
+    constexpr int32_t kAhead = 8;
+    const int32_t fetch_end = old_capacity >= 4096 ? old_capacity - 2 * kAhead : 0;
     int32_t count = 0;
-    for (int32_t i = 0; i < table->capacity; ++i) {
-        Entry* old = &table->entries[i];
+    for (int32_t i = 0; i < old_capacity; ++i) {
+        if (i < fetch_end) {
+            if (is_obj(from[i + 2 * kAhead].key)) __builtin_prefetch(as_obj(from[i + 2 * kAhead].key));
+            if (!is_empty(from[i + kAhead].key)) __builtin_prefetch(&entries[hash_key(from[i + kAhead].key) & mask], 1);
+        }
+        const Entry* old = &from[i];
         if (is_empty(old->key)) continue;
         uint32_t index = hash_key(old->key) & mask;
         while (!is_empty(entries[index].key)) index = (index + 1) & mask;
@@ -165,8 +173,8 @@ bool table_insert_at(Table* table, Entry* slot, Value key, Value value) {
 
 bool table_delete(Table* table, Value key) {
     if (table->count == 0) return false;
-    Entry* entry = table_find_entry(table->entries, table->capacity, key);
-    if (is_empty(entry->key)) return false;
+    Entry* entry = table_find_live(table, key);
+    if (!entry) return false;
     entry->key = EMPTY_VAL;
     entry->value = TRUE_VAL;
     table->tombstones++;
@@ -218,8 +226,4 @@ void mark_table(Table* table) {
         mark_if_white(entry->key);
         mark_if_white(entry->value);
     }
-}
-
-bool is_hashable(Value value) {
-    return !(is_obj(value) && (as_obj(value)->type == ObjType::List || as_obj(value)->type == ObjType::Map));
 }
