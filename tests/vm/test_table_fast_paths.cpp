@@ -57,7 +57,9 @@ TEST_F(FastPathTest, KeyMatchingFollowsTheGeneralRules) {
         EXPECT_EQ(table_get(&t, c.probe, &v), c.same);
         EXPECT_EQ(table_find_entry(t.entries, t.capacity, c.probe)->key == c.stored, c.same);
         EXPECT_EQ(table_set(&t, c.probe, make_int(2)), !c.same);  // overwrite when same
-        if (c.same) EXPECT_EQ(table_find_entry(t.entries, t.capacity, c.probe)->key, c.probe);  // key and all
+        if (c.same) {
+            EXPECT_EQ(table_find_entry(t.entries, t.capacity, c.probe)->key, c.probe);  // key and all
+        }
         EXPECT_EQ(table_live_count(&t), c.same ? 1 : 2);
         EXPECT_TRUE(table_delete(&t, c.probe));
         EXPECT_EQ(table_get(&t, c.stored, &v), !c.same);
@@ -118,6 +120,7 @@ TEST_F(FastPathTest, RebuildPlacesKeysWhereAProbeWould) {
         init_table(&t);
         std::vector<Value> keys;
         for (int i = 0; i < ints; ++i) keys.push_back(make_int(i * 16 + 7));
+        for (int i = 0; i < 3; ++i) keys.push_back(make_int(-1 - (i << 20)));  // home in the last slot: wraps
         keys.push_back(box_double(3.0));
         for (Value n : colliding_names(5)) keys.push_back(n);
         for (int i = 0; i < ints / 8; ++i) keys.push_back(str(("s" + std::to_string(i)).c_str()));
@@ -138,7 +141,7 @@ TEST_F(FastPathTest, RebuildPlacesKeysWhereAProbeWould) {
         for (int32_t i = 0; i < capacity; ++i)
             if (t.entries[i].key != want[i].key || t.entries[i].value != want[i].value) ++misplaced;
         EXPECT_EQ(misplaced, 0);
-        Value v;
+        Value v = NIL_VAL;
         EXPECT_TRUE(table_get(&t, make_int(3), &v));  // the whole float, found by its integer
         EXPECT_FALSE(table_get(&t, keys[0], &v));
         EXPECT_TRUE(table_get(&t, keys[1], &v));
