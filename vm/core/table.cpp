@@ -113,8 +113,6 @@ void table_adjust_capacity(Table* table, int32_t requested) {
     constexpr int32_t kAhead = 8;
     const int32_t fetch_end = old_capacity >= 4096 ? old_capacity - 2 * kAhead : 0;
     int32_t count = 0;
-    uint32_t run_begin = 0;
-    uint32_t run_end = 0;
     for (int32_t i = 0; i < old_capacity; ++i) {
         if (i < fetch_end) {
             if (is_obj(from[i + 2 * kAhead].key)) __builtin_prefetch(as_obj(from[i + 2 * kAhead].key));
@@ -122,16 +120,9 @@ void table_adjust_capacity(Table* table, int32_t requested) {
         }
         const Entry* old = &from[i];
         if (is_empty(old->key)) continue;
-        // [run_begin, run_end) is known full: a key whose home lies in it
-        // (a cluster coming back in slot order) resumes the probe past it.
-        const uint32_t home = hash_key(old->key) & mask;
-        const bool in_run = home >= run_begin && home < run_end;
-        const uint32_t begin = in_run ? run_begin : home;
-        uint32_t index = in_run ? run_end & mask : home;
+        uint32_t index = hash_key(old->key) & mask;
         while (!is_empty(entries[index].key)) index = (index + 1) & mask;
         entries[index] = *old;
-        run_begin = index >= begin ? begin : 0;
-        run_end = index + 1;
         ++count;
     }
     if (table->entries && !table->borrowed) free_array(table->entries, table->capacity);
