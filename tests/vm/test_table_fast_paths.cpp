@@ -113,7 +113,6 @@ TEST_F(FastPathTest, RebuildPlacesKeysWhereAProbeWould) {
     // Integer keys sharing home slots, a whole float, strings and
     // tombstones: after the rebuild every key sits where probing the new
     // slot array for it, key by key in the old slot order, would put it.
-    // The big table takes the rebuild's fetch-ahead path.
     for (int ints : {40, 4000}) {
         SCOPED_TRACE(ints);
         Table t;

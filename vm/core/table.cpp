@@ -105,20 +105,10 @@ void table_adjust_capacity(Table* table, int32_t requested) {
     // The allocation above may have collected: read the old slots only now.
     // The keys are distinct and the new array has no tombstones: each goes
     // to the first empty slot on its probe path, where a probe would put it.
-    // A big table's keys land all over the new array, and its string keys
-    // are read for their hashes: both are fetched a few slots ahead.
     const uint32_t mask = static_cast<uint32_t>(capacity) - 1;
-    const Entry* from = table->entries;
-    const int32_t old_capacity = table->capacity;
-    constexpr int32_t kAhead = 8;
-    const int32_t fetch_end = old_capacity >= 4096 ? old_capacity - 2 * kAhead : 0;
     int32_t count = 0;
-    for (int32_t i = 0; i < old_capacity; ++i) {
-        if (i < fetch_end) {
-            if (is_obj(from[i + 2 * kAhead].key)) __builtin_prefetch(as_obj(from[i + 2 * kAhead].key));
-            if (!is_empty(from[i + kAhead].key)) __builtin_prefetch(&entries[hash_key(from[i + kAhead].key) & mask], 1);
-        }
-        const Entry* old = &from[i];
+    for (int32_t i = 0; i < table->capacity; ++i) {
+        const Entry* old = &table->entries[i];
         if (is_empty(old->key)) continue;
         uint32_t index = hash_key(old->key) & mask;
         while (!is_empty(entries[index].key)) index = (index + 1) & mask;
