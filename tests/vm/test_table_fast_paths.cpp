@@ -57,6 +57,9 @@ TEST_F(FastPathTest, KeyMatchingFollowsTheGeneralRules) {
         EXPECT_EQ(table_get(&t, c.probe, &v), c.same);
         EXPECT_EQ(table_find_entry(t.entries, t.capacity, c.probe)->key == c.stored, c.same);
         EXPECT_EQ(table_set(&t, c.probe, make_int(2)), !c.same);  // overwrite when same
+        if (c.same) {
+            EXPECT_EQ(table_find_entry(t.entries, t.capacity, c.probe)->key, c.probe);  // key and all
+        }
         EXPECT_EQ(table_live_count(&t), c.same ? 1 : 2);
         EXPECT_TRUE(table_delete(&t, c.probe));
         EXPECT_EQ(table_get(&t, c.stored, &v), !c.same);
@@ -110,32 +113,40 @@ TEST_F(FastPathTest, RebuildPlacesKeysWhereAProbeWould) {
     // Integer keys sharing home slots, a whole float, strings and
     // tombstones: after the rebuild every key sits where probing the new
     // slot array for it, key by key in the old slot order, would put it.
-    std::vector<Value> keys;
-    for (int i = 0; i < 40; ++i) keys.push_back(make_int(i * 16 + 7));
-    keys.push_back(box_double(3.0));
-    for (Value n : colliding_names(5)) keys.push_back(n);
-    for (size_t i = 0; i < keys.size(); ++i) table_set(&table, keys[i], make_int(static_cast<int32_t>(i)));
-    for (int i = 0; i < 40; i += 3) table_delete(&table, keys[i]);
+    for (int ints : {40, 4000}) {
+        SCOPED_TRACE(ints);
+        Table t;
+        init_table(&t);
+        std::vector<Value> keys;
+        for (int i = 0; i < ints; ++i) keys.push_back(make_int(i * 16 + 7));
+        for (int i = 0; i < 3; ++i) keys.push_back(make_int(-1 - (i << 20)));  // home in the last slot: wraps
+        keys.push_back(box_double(3.0));
+        for (Value n : colliding_names(5)) keys.push_back(n);
+        for (int i = 0; i < ints / 8; ++i) keys.push_back(str(("s" + std::to_string(i)).c_str()));
+        for (size_t i = 0; i < keys.size(); ++i) table_set(&t, keys[i], make_int(static_cast<int32_t>(i)));
+        for (int i = 0; i < ints; i += 3) table_delete(&t, keys[i]);
 
-    std::vector<Entry> old(table.entries, table.entries + table.capacity);
-    ASSERT_GT(table.tombstones, 0);
-    table_adjust_capacity(&table, table.capacity * 2);
-    const int32_t capacity = table.capacity;
-    std::vector<Entry> want(static_cast<size_t>(capacity), Entry{EMPTY_VAL, NIL_VAL});
-    for (const Entry& e : old) {
-        if (is_empty(e.key)) continue;
-        *table_find_entry(want.data(), capacity, e.key) = e;
+        std::vector<Entry> old(t.entries, t.entries + t.capacity);
+        ASSERT_GT(t.tombstones, 0);
+        table_adjust_capacity(&t, t.capacity * 2);
+        const int32_t capacity = t.capacity;
+        std::vector<Entry> want(static_cast<size_t>(capacity), Entry{EMPTY_VAL, NIL_VAL});
+        for (const Entry& e : old) {
+            if (is_empty(e.key)) continue;
+            *table_find_entry(want.data(), capacity, e.key) = e;
+        }
+        EXPECT_EQ(t.tombstones, 0);
+        int32_t misplaced = 0;
+        for (int32_t i = 0; i < capacity; ++i)
+            if (t.entries[i].key != want[i].key || t.entries[i].value != want[i].value) ++misplaced;
+        EXPECT_EQ(misplaced, 0);
+        Value v = NIL_VAL;
+        EXPECT_TRUE(table_get(&t, make_int(3), &v));  // the whole float, found by its integer
+        EXPECT_FALSE(table_get(&t, keys[0], &v));
+        EXPECT_TRUE(table_get(&t, keys[1], &v));
+        EXPECT_EQ(as_int(v), 1);
+        free_table(&t);
     }
-    EXPECT_EQ(table.tombstones, 0);
-    for (int32_t i = 0; i < capacity; ++i) {
-        EXPECT_EQ(table.entries[i].key, want[i].key) << "slot " << i;
-        EXPECT_EQ(table.entries[i].value, want[i].value) << "slot " << i;
-    }
-    Value v;
-    EXPECT_TRUE(table_get(&table, make_int(3), &v));  // the whole float, found by its integer
-    EXPECT_FALSE(table_get(&table, keys[0], &v));
-    EXPECT_TRUE(table_get(&table, keys[1], &v));
-    EXPECT_EQ(as_int(v), 1);
 }
 
 namespace {

@@ -6,10 +6,11 @@
 #include <cmath>
 #include <cstring>
 
+#include <sys/mman.h>
+
 void table_free_entries(Table* table) { free_array(table->entries, static_cast<size_t>(table->capacity)); }
 
-static uint32_t hash_key(Value key) {
-    if (is_obj(key)) return hash_object_key(as_obj(key));
+static uint32_t hash_other_key(Value key) {
     if (key == FALSE_VAL) return 0;
     if (key == TRUE_VAL) return 1;
     if (key == NIL_VAL) return 2;
@@ -22,6 +23,13 @@ static uint32_t hash_key(Value key) {
         return static_cast<uint32_t>(key) ^ static_cast<uint32_t>(key >> 32);
     }
     return 0;
+}
+
+// Objects and integers, nearly every key, hash inline.
+static inline uint32_t hash_key(Value key) {
+    if (is_obj(key)) return hash_object_key(as_obj(key));
+    if (is_int(key)) return static_cast<uint32_t>(as_int(key));
+    return hash_other_key(key);
 }
 
 static bool keys_match(Value slot_key, Value key) {
@@ -58,14 +66,6 @@ Entry* table_find_value_entry(Entry* entries, int32_t capacity, Value key) {
     return table_probe<true>(entries, capacity, hash, ValueKeyMatch{key});
 }
 
-bool table_get_slow(const Table* table, Value key, Value* out) {
-    if (table->count == 0) return false;
-    Entry* entry = table_find_value_entry(table->entries, table->capacity, key);
-    if (is_empty(entry->key)) return false;
-    *out = entry->value;
-    return true;
-}
-
 bool table_get_at(const Table* table, int32_t index, Value* key, Value* value) {
     if (index < 0 || index >= table->capacity) return false;
     const Entry* entry = &table->entries[index];
@@ -73,6 +73,23 @@ bool table_get_at(const Table* table, int32_t index, Value* key, Value* value) {
     *key = entry->key;
     *value = entry->value;
     return true;
+}
+
+// A big slot array is written end to end as soon as it is made: asking for
+// huge pages spares the kernel a fault for every 4 KiB of it.
+static Entry* new_slot_array(int32_t capacity) {
+    Entry* entries = grow_array<Entry>(nullptr, 0, static_cast<size_t>(capacity));
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(entries) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(entries + capacity)) & ~(kHuge - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#endif
+    for (int32_t i = 0; i < capacity; ++i) {
+        entries[i].key = EMPTY_VAL;
+        entries[i].value = NIL_VAL;
+    }
+    return entries;
 }
 
 void table_adjust_capacity(Table* table, int32_t requested) {
@@ -84,18 +101,14 @@ void table_adjust_capacity(Table* table, int32_t requested) {
         else if (live < 0.75f)
             capacity = table->capacity;
     }
-    Entry* entries = grow_array<Entry>(nullptr, 0, static_cast<size_t>(capacity));
-    for (int32_t i = 0; i < capacity; ++i) {
-        entries[i].key = EMPTY_VAL;
-        entries[i].value = NIL_VAL;
-    }
+    Entry* entries = new_slot_array(capacity);
     // The allocation above may have collected: read the old slots only now.
     // The keys are distinct and the new array has no tombstones: each goes
     // to the first empty slot on its probe path, where a probe would put it.
     const uint32_t mask = static_cast<uint32_t>(capacity) - 1;
     int32_t count = 0;
     for (int32_t i = 0; i < table->capacity; ++i) {
-        Entry* old = &table->entries[i];
+        const Entry* old = &table->entries[i];
         if (is_empty(old->key)) continue;
         uint32_t index = hash_key(old->key) & mask;
         while (!is_empty(entries[index].key)) index = (index + 1) & mask;
@@ -150,8 +163,8 @@ bool table_insert_at(Table* table, Entry* slot, Value key, Value value) {
 
 bool table_delete(Table* table, Value key) {
     if (table->count == 0) return false;
-    Entry* entry = table_find_entry(table->entries, table->capacity, key);
-    if (is_empty(entry->key)) return false;
+    Entry* entry = table_find_live(table, key);
+    if (!entry) return false;
     entry->key = EMPTY_VAL;
     entry->value = TRUE_VAL;
     table->tombstones++;
@@ -203,8 +216,4 @@ void mark_table(Table* table) {
         mark_if_white(entry->key);
         mark_if_white(entry->value);
     }
-}
-
-bool is_hashable(Value value) {
-    return !(is_obj(value) && (as_obj(value)->type == ObjType::List || as_obj(value)->type == ObjType::Map));
 }

@@ -56,8 +56,6 @@ inline Entry* table_find_entry(Entry* entries, int32_t capacity, Value key);
 // table_find_entry by the general key rules (any key; used for non-objects).
 Entry* table_find_value_entry(Entry* entries, int32_t capacity, Value key);
 inline bool table_get(const Table* table, Value key, Value* out);
-// table_get by the general key rules (any key; used for non-objects).
-bool table_get_slow(const Table* table, Value key, Value* out);
 bool table_get_at(const Table* table, int32_t index, Value* key, Value* value);
 // True when the key was not present.
 inline bool table_set(Table* table, Value key, Value value);
@@ -74,11 +72,15 @@ ObjString* table_find_string(const Table* table, const char* chars, size_t lengt
 // Tombstones every key that is an unmarked object; returns how many.
 int32_t table_remove_white(Table* table);
 void mark_table(Table* table);
-// False for lists and maps: they cannot be map keys.
-bool is_hashable(Value value);
 
 inline int32_t table_live_count(const Table* table) { return table->count - table->tombstones; }
 inline bool entry_is_occupied(const Entry* e) { return !is_empty(e->key); }
+
+// False for lists and maps: they cannot be map keys. Asked on every map
+// read and write, so it stays inline.
+inline bool is_hashable(Value value) {
+    return !(is_obj(value) && (as_obj(value)->type == ObjType::List || as_obj(value)->type == ObjType::Map));
+}
 
 // ---- object keys -----------------------------------------------------------
 
@@ -147,29 +149,38 @@ inline Entry* table_find_object_entry(Entry* entries, int32_t capacity, Value ke
 
 // The slot holding the object key, or null: a lookup needs no insertion
 // point, so tombstones are only stepped over.
-inline const Entry* table_find_object(const Table* table, Value key) {
+inline Entry* table_find_object(const Table* table, Value key) {
     return table_probe<false>(table->entries, table->capacity, hash_object_key(as_obj(key)), ObjectKeyMatch{key});
 }
 
 // The slot holding an integer key, or null.
-inline const Entry* table_find_int(const Table* table, Value key) {
+inline Entry* table_find_int(const Table* table, Value key) {
     return table_probe<false>(table->entries, table->capacity, static_cast<uint32_t>(as_int(key)), IntKeyMatch(key));
+}
+
+// table_find_entry for an integer key.
+inline Entry* table_find_int_entry(Entry* entries, int32_t capacity, Value key) {
+    return table_probe<true>(entries, capacity, static_cast<uint32_t>(as_int(key)), IntKeyMatch(key));
 }
 
 inline Entry* table_find_entry(Entry* entries, int32_t capacity, Value key) {
     if (is_obj(key)) return table_find_object_entry(entries, capacity, key);
+    if (is_int(key)) return table_find_int_entry(entries, capacity, key);
     return table_find_value_entry(entries, capacity, key);
+}
+
+// The slot holding key, or null; count > 0. Objects and integers, the keys
+// of nearly every map, probe inline.
+inline Entry* table_find_live(const Table* table, Value key) {
+    if (is_obj(key)) return table_find_object(table, key);
+    if (is_int(key)) return table_find_int(table, key);
+    Entry* entry = table_find_value_entry(table->entries, table->capacity, key);
+    return is_empty(entry->key) ? nullptr : entry;
 }
 
 inline bool table_get(const Table* table, Value key, Value* out) {
     if (table->count == 0) return false;
-    const Entry* entry;
-    if (is_obj(key))
-        entry = table_find_object(table, key);
-    else if (is_int(key))
-        entry = table_find_int(table, key);
-    else
-        return table_get_slow(table, key, out);
+    const Entry* entry = table_find_live(table, key);
     if (!entry) return false;
     *out = entry->value;
     return true;
@@ -178,9 +189,19 @@ inline bool table_get(const Table* table, Value key, Value* out) {
 inline bool table_set(Table* table, Value key, Value value) {
     // An empty table with slots (an instance's inline ones) takes this path
     // too: its probe ends at the home slot, as the first insertion's would.
-    if (!is_obj(key) || table->capacity == 0) return table_set_slow(table, key, value);
-    Entry* entry = table_find_object_entry(table->entries, table->capacity, key);
-    if (entry->key != key) return table_insert_at(table, entry, key, value);
+    if (table->capacity == 0) return table_set_slow(table, key, value);
+    Entry* entry;
+    if (is_obj(key)) {
+        entry = table_find_object_entry(table->entries, table->capacity, key);
+        if (entry->key != key) return table_insert_at(table, entry, key, value);
+    } else if (is_int(key)) {
+        // An equal float key is overwritten, key and all.
+        entry = table_find_int_entry(table->entries, table->capacity, key);
+        if (is_empty(entry->key)) return table_insert_at(table, entry, key, value);
+        entry->key = key;
+    } else {
+        return table_set_slow(table, key, value);
+    }
     entry->value = value;
     return false;
 }
