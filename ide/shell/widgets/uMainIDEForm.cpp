@@ -725,8 +725,11 @@ void TMainIDEForm::closeEvent(QCloseEvent* event) {
         return;
     }
     if (runServices->DebugActive()) runServices->StopDebugSession();
-    // The program's whole tree, and a running compile, end with the IDE.
-    if (controller->IsProgramRunning() || controller->RunState() == rsBuilding) controller->Stop();
+    // The program's whole tree, a running compile and the native tool's
+    // whole tree end with the IDE.
+    const bool native = nativeCommands->Running();
+    if (native) nativeCommands->Cancel();
+    if (controller->IsProgramRunning() || (controller->RunState() == rsBuilding && !native)) controller->Stop();
     services.CloseProject(false);
     services.ShutdownUpdateCheck(20000);
     event->accept();

@@ -30,6 +30,7 @@
 #include <QDockWidget>
 #include <QPlainTextEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -371,6 +372,32 @@ protected:
         ProjectManager->PathVM = KIVO_VM_BINARY;
         form->Controller().StopGraceMs = 200;
     }
+    // An executable shell script in the program folder.
+    QString script(const QString& name, const QByteArray& body) {
+        const QString path = program.path() + "/" + name;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n" + body);
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return path;
+    }
+    pid_t readPid(const QString& name) const {
+        QFile f(program.path() + "/" + name);
+        return f.open(QIODevice::ReadOnly) ? pid_t(f.readAll().trimmed().toLongLong()) : 0;
+    }
+    // Ended: no such process, or a zombie nobody reaped yet.
+    static bool gone(pid_t pid) {
+        return WaitUntil([pid] {
+            if (::kill(pid, 0) != 0) return true;
+            QFile stat(QString("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly)) return true;
+            const QByteArray text = stat.readAll();
+            const qsizetype paren = text.lastIndexOf(')');
+            return paren >= 0 && text.mid(paren + 2, 1) == "Z";
+        }, 10000);
+    }
     void writeMain(const QByteArray& source) {
         QFile f(demo() + "/Code/main.kvo");
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -434,13 +461,7 @@ TEST_F(MainWindowBuild, RibbonCompilesRunsAndStopsTheProgram) {
 
 TEST_F(MainWindowBuild, StopEndsACompileThatHangs) {
     openDemo("println(1);\n");
-    const QString hang = program.path() + "/hanging-compiler";
-    QFile script(hang);
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nexec sleep 30\n");
-    script.close();
-    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    ProjectManager->PathCompiler = hang;
+    ProjectManager->PathCompiler = script("hanging-compiler", "exec sleep 30\n");
     button("SpkLargeButton12")->click();
     ASSERT_EQ(form->RunState, rsBuilding);
     ASSERT_TRUE(button("SpkLargeButton14")->isEnabled());
@@ -449,6 +470,38 @@ TEST_F(MainWindowBuild, StopEndsACompileThatHangs) {
     EXPECT_TRUE(log().contains("The build was cancelled")) << log().toStdString();
     EXPECT_FALSE(log().contains("The program is already stopped."));
     EXPECT_EQ(form->Controller().RunState(), rsIdle);
+}
+
+TEST_F(MainWindowBuild, ClosingCancelsACompileThatHangs) {
+    openDemo("println(1);\n");
+    ProjectManager->PathCompiler = script("hanging-compiler", "echo $$ > '" + program.path().toUtf8() + "/compiler.pid'\nexec sleep 300\n");
+    button("SpkLargeButton12")->click();
+    ASSERT_EQ(form->RunState, rsBuilding);
+    ASSERT_TRUE(WaitUntil([&] { return readPid("compiler.pid") > 0; }));
+    const pid_t compiler = readPid("compiler.pid");
+    EXPECT_TRUE(close());
+    EXPECT_TRUE(gone(compiler));
+}
+
+TEST_F(MainWindowBuild, ClosingEndsTheNativeToolAndWhatItStarted) {
+    services->NativeTool = true;
+    openDemo("println(1);\n");
+    ProjectManager->IdeFolder = program.path() + "/";
+    // A tool that ignores SIGTERM, with a child that ignores it too.
+    script("aot/bin/kivoaot", "trap '' TERM\necho $$ > ../../tool.pid\nsleep 300 &\necho $! > ../../child.pid\n"
+                              "echo tool waits\nwait\n");
+    button("SpkLargeButton31")->click();
+    ASSERT_TRUE(waitFor("[NATIVE] tool waits")) << log().toStdString();
+    const pid_t tool = readPid("tool.pid"), child = readPid("child.pid");
+    ASSERT_GT(tool, 0);
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(close());
+    QElapsedTimer clock;
+    clock.start();
+    form.reset();
+    EXPECT_LT(clock.elapsed(), 10000);  // the destructor does not wait for the tool
+    EXPECT_TRUE(gone(tool));
+    EXPECT_TRUE(gone(child));
 }
 
 TEST_F(MainWindowBuild, DebugCompilesAndStepsNeedASession) {
@@ -469,13 +522,7 @@ TEST_F(MainWindowBuild, BuildNativeRunsTheToolAfterTheCompile) {
     openDemo("println(1);\n");
     EXPECT_FALSE(form->PublishPane->isHidden());
     ProjectManager->IdeFolder = program.path() + "/";
-    QDir(program.path()).mkpath("aot/bin");
-    const QString tool = program.path() + "/aot/bin/kivoaot";
-    QFile script(tool);
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\necho \"tool ran with $1\"\nsleep 1\nexit 3\n");
-    script.close();
-    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    script("aot/bin/kivoaot", "echo \"tool ran with $1\"\nsleep 1\nexit 3\n");
 
     button("SpkLargeButton31")->click();
     // While the tool runs the IDE is busy and nothing stops it.
