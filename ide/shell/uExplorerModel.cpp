@@ -397,6 +397,7 @@ QString missingFolderText(const QString& name) {
 TProjectNode* TExplorerCommands::NewDocument(TNewDocumentKind kind) {
     TProjectManager* manager = model.Manager();
     if (!manager) return nullptr;
+    if (refusedWhileBusy()) return nullptr;
     const TDocumentMember& m = memberOf(kind);
     TProjectNode* folder = ResolveTargetFolder(m.Folder);
     if (!folder) {
@@ -459,6 +460,7 @@ TProjectNode* TExplorerCommands::NewDocument(TNewDocumentKind kind) {
 TProjectNode* TExplorerCommands::NewFolder() {
     TProjectManager* manager = model.Manager();
     if (!manager) return nullptr;
+    if (refusedWhileBusy()) return nullptr;
     QString name;
     if (!uPrompts::InputQuery("New Folder", "Enter the folder name:", name)) return nullptr;
     if (name.isEmpty() || !IsValidFileName(name)) {
@@ -491,6 +493,7 @@ TProjectNode* TExplorerCommands::NewFolder() {
 }
 
 void TExplorerCommands::ImportImage() {
+    if (refusedWhileBusy()) return;
     TProjectNode* folder = ResolveTargetFolder("Images");
     if (!folder) {
         errorBox(missingFolderText("Images"));
@@ -499,9 +502,19 @@ void TExplorerCommands::ImportImage() {
     EditorHub().ImportImage(folder);
 }
 
-void TExplorerCommands::NewImage() { EditorHub().NewImage(); }
+void TExplorerCommands::NewImage() {
+    if (!refusedWhileBusy()) EditorHub().NewImage();
+}
+
+bool TExplorerCommands::refusedWhileBusy(QString* error) const {
+    if (!Busy || !Busy()) return false;
+    if (error) *error = BusyText();
+    else uDialogs::ShowMessage(kTitle, BusyText(), TMsgDlgType::mtWarning);
+    return true;
+}
 
 bool TExplorerCommands::DeleteSelected() {
+    if (refusedWhileBusy()) return false;
     TProjectManager* manager = model.Manager();
     const QModelIndex row = model.FindById(SelectedId);
     if (!manager || !row.isValid()) {
@@ -542,6 +555,7 @@ void TExplorerCommands::tellRenamed(TProjectNode* node) {
 }
 
 TProjectNode* TExplorerCommands::RenameSelected() {
+    if (refusedWhileBusy()) return nullptr;
     TProjectManager* manager = model.Manager();
     const QModelIndex index = model.FindById(SelectedId);
     const TExplorerRow* row = model.Row(index);
@@ -583,6 +597,7 @@ bool TExplorerCommands::SetMain(std::int32_t id) {
 TProjectNode* TExplorerCommands::addDocumentByName(const QString& folderName, const QString& name, bool scene,
                                                    QString& error) {
     error.clear();
+    if (refusedWhileBusy(&error)) return nullptr;
     const QString what = scene ? "scene" : "map";
     TProjectManager* manager = model.Manager();
     TProjectNode* folder = manager ? manager->FindFolderByName(folderName) : nullptr;
@@ -626,6 +641,7 @@ TProjectNode* TExplorerCommands::AddMapByName(const QString& name, QString& erro
 
 bool TExplorerCommands::DeleteNodeToRecycleBin(TProjectNode* node, QString& error) {
     error.clear();
+    if (refusedWhileBusy(&error)) return false;
     TProjectManager* manager = model.Manager();
     if (!manager || !node || node->NodeType == pntFolder || manager->FindNodeById(node->ID) != node) {
         error = "It is not a file of the project.";
@@ -656,6 +672,7 @@ bool TExplorerCommands::DeleteNodeToRecycleBin(TProjectNode* node, QString& erro
 
 TProjectNode* TExplorerCommands::RenameNode(TProjectNode* node, const QString& newName, QString& error) {
     error.clear();
+    if (refusedWhileBusy(&error)) return nullptr;
     TProjectManager* manager = model.Manager();
     if (!manager || !node) {
         error = "It is not a file of the project.";
@@ -705,6 +722,7 @@ bool TExplorerCommands::CanDrop(std::int32_t draggedId, std::int32_t targetId, T
 bool TExplorerCommands::Drop(std::int32_t draggedId, std::int32_t targetId, TDropMode mode) {
     TProjectManager* manager = model.Manager();
     if (!manager || !CanDrop(draggedId, targetId, mode)) return false;
+    if (refusedWhileBusy()) return false;
     const QModelIndex draggedRow = model.FindById(draggedId);
     const QModelIndex targetRow = model.FindById(targetId);
     const TExplorerRow* target = model.Row(targetRow);

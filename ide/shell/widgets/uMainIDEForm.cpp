@@ -328,6 +328,7 @@ void TMainIDEForm::createExplorer() {
     ExplorerDock = dock(explorer, "Explorer", Qt::LeftDockWidgetArea);
     ExplorerDock->setFeatures(ExplorerDock->features() & ~QDockWidget::DockWidgetClosable);
     explorer->InitTree();
+    explorer->Commands.Busy = [this] { return IsBusy(); };
 }
 
 void TMainIDEForm::fillExplorer() {
@@ -597,6 +598,10 @@ bool TMainIDEForm::IsProjectLoaded() const { return ::IsProjectLoaded(ProjectMan
 
 void TMainIDEForm::SetRunState(int state) {
     RunState = state;
+    if (closeAfterBuild && state == rsIdle) {
+        closeAfterBuild = false;
+        QTimer::singleShot(0, this, [this] { close(); });
+    }
     if (state < rsIdle || state > rsDebugging) return;
     ApplyRunState(runButtons, state, IsProjectLoaded());
     // Stop also ends a compile that hangs (a native build cannot be stopped).
@@ -712,6 +717,14 @@ void TMainIDEForm::FormShow() {
 }
 
 void TMainIDEForm::closeEvent(QCloseEvent* event) {
+    if (controller->ResourceBuilding()) {
+        // The build walks the project tree that closing frees: it stops at
+        // its next pump, and the window closes when it has unwound.
+        closeAfterBuild = true;
+        controller->Stop();
+        event->ignore();
+        return;
+    }
     TMainServices& services = MainServices();
     const bool running = controller->IsProgramRunning();
     if ((running || runServices->DebugActive()) &&

@@ -4,6 +4,7 @@
 #include "shell/uProjectManager.h"
 #include "shell/widgets/uAboutForm.h"
 #include "shell/widgets/uDataModule.h"
+#include "shell/widgets/uExplorerForm.h"
 #include "shell/widgets/uMainIDEForm.h"
 #include "shell/widgets/uMainServices.h"
 #include "shell/widgets/uOutputWin.h"
@@ -502,6 +503,55 @@ TEST_F(MainWindowBuild, ClosingEndsTheNativeToolAndWhatItStarted) {
     EXPECT_LT(clock.elapsed(), 10000);  // the destructor does not wait for the tool
     EXPECT_TRUE(gone(tool));
     EXPECT_TRUE(gone(child));
+}
+
+TEST_F(MainWindowBuild, StopDuringTheResourceBuildEndsItBeforeTheCompile) {
+    openDemo("println(1);\n");
+    int pumps = 0;
+    uOutputWin::SetPumpHook([&] {
+        if (pumps++ == 0) button("SpkLargeButton14")->click();
+    });
+    button("SpkLargeButton12")->click();
+    uOutputWin::SetPumpHook(nullptr);
+    EXPECT_TRUE(log().contains("Resource Builder Completion: CANCELLED")) << log().toStdString();
+    EXPECT_TRUE(log().contains("[BUILD ABORTED] The build was cancelled: the resource build was stopped."));
+    EXPECT_FALSE(log().contains("[COMPILE] Input:"));
+    EXPECT_FALSE(log().contains("The program is already stopped."));
+    EXPECT_EQ(form->RunState, rsIdle);
+    EXPECT_FALSE(QFileInfo::exists(demo() + "/Build/Flash/main.kxr"));
+    // The next build is not cancelled by the old request.
+    button("SpkLargeButton12")->click();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(log().contains("Resource Builder Completion: Success"));
+    EXPECT_TRUE(QFileInfo::exists(demo() + "/Build/Flash/main.kxr"));
+}
+
+TEST_F(MainWindowBuild, CloseAndDeleteDuringTheResourceBuildWaitForIt) {
+    openDemo("println(1);\n");
+    const std::int32_t mainId = ProjectManager->MainFileID;
+    bool closed = true;
+    int pumps = 0;
+    QString deleteError;
+    uOutputWin::SetPumpHook([&] {
+        if (pumps++ > 0) return;
+        closed = close();
+        FormExplorer->Commands.SelectedId = mainId;
+        FormExplorer->Commands.DeleteSelected();
+        FormExplorer->Commands.DeleteNodeToRecycleBin(ProjectManager->FindNodeById(mainId), deleteError);
+    });
+    calls.clear();
+    button("SpkLargeButton12")->click();
+    uOutputWin::SetPumpHook(nullptr);
+    EXPECT_FALSE(closed);
+    ASSERT_NE(ProjectManager->FindNodeById(mainId), nullptr);
+    EXPECT_TRUE(QFileInfo::exists(demo() + "/Code/main.kvo"));
+    EXPECT_TRUE(log().contains("KIVO IDE: Stop the running program, build or debug session first.")) << log().toStdString();
+    EXPECT_EQ(deleteError, "Stop the running program, build or debug session first.");
+    EXPECT_TRUE(log().contains("Resource Builder Completion: CANCELLED"));
+    EXPECT_FALSE(calls.contains("close project"));
+    // Once the build has unwound, the window closes as usual.
+    ASSERT_TRUE(WaitUntil([&] { return calls.contains("close project"); })) << calls.join(", ").toStdString();
+    EXPECT_EQ(form->RunState, rsIdle);
 }
 
 TEST_F(MainWindowBuild, DebugCompilesAndStepsNeedASession) {
