@@ -2,6 +2,7 @@
 // window; then the window itself offscreen.
 #include "ProjectsTestSupport.h"
 #include "shell/uExplorerModel.h"
+#include "shell/uResourceBuilder.h"
 #include "shell/widgets/uExplorerForm.h"
 
 #include <QAction>
@@ -157,10 +158,31 @@ TEST_F(Explorer, NewDocumentsGoToTheRightFolderAndOpen) {
         EXPECT_EQ(row.parent().data(TExplorerTreeModel::IdRole).toInt(), node->Parent->ID);
         EXPECT_EQ(calls, QStringList{"open " + node->Name});
     }
-    EXPECT_EQ(read("Music/song.kms"), "{\"tracks\":[]}");
+    EXPECT_TRUE(read("Music/song.kms").startsWith("{\r\n"));
     EXPECT_TRUE(read("Demo.kpr").contains("title.scn"));
     EXPECT_EQ(lib->Children.size(), 2u);
     EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
+}
+
+// The program's own hub, before the editors exist.
+TEST_F(Explorer, TheDefaultHubSaysTheEditorIsNotBuiltAndNewMusicBuilds) {
+    SetEditorHub(nullptr);
+    TProjectNode* main = code("Code/main.kvo");
+    model->Rebuild(false);
+    inputs = {"song"};
+    ASSERT_NE(commands->NewDocument(TNewDocumentKind::Music), nullptr) << messages.join("; ").toStdString();
+    commands->OpenNode(main->ID);
+    commands->ImportImage();
+    commands->NewImage();
+    for (const char* line : {"\"song.kms\": the music editor is not built yet.",
+                             "\"main.kvo\": the code editor is not built yet.",
+                             "\"Import Image\": the image editor is not built yet.",
+                             "\"New Image\": the image editor is not built yet."})
+        EXPECT_TRUE(log.contains(line)) << line << "\n" << log.join("\n").toStdString();
+    // The empty song the new file holds is one the resource build compiles.
+    TResourceBuilder builder;
+    EXPECT_TRUE(builder.Build()) << log.join("\n").toStdString();
+    EXPECT_TRUE(exists("Build/Flash/Music/song.kmu"));
 }
 
 TEST_F(Explorer, FileCommandsRefuseWhatWouldLeaveTheProjectOrReplaceAFile) {
