@@ -761,7 +761,7 @@ QPixmap splashPicture() {
     p.setFont(QFont("DejaVu Sans", 11));
     p.setPen(uIDETheme::ToQColor(uIDETheme::SlateSecondaryText));
     p.drawText(QRect(0, 150, 560, 30), Qt::AlignCenter, "INTEGRATED DEVELOPMENT ENVIRONMENT");
-    p.drawText(QRect(0, 240, 560, 30), Qt::AlignCenter, "Version 0.9.9");
+    p.drawText(QRect(0, 240, 560, 30), Qt::AlignCenter, "Version " + uUpdateChecker::IdeVersion());
     return picture;
 }
 }  // namespace

@@ -13,6 +13,7 @@
 #include "shell/widgets/uUpdateDialogs.h"
 #include "shell/widgets/uWinConfig.h"
 #include "shell/uDockLayout.h"
+#include "shell/uUpdateChecker.h"
 #include "shell/uSerialMonitor.h"
 #include "shell/uWindowsVMConfigManager.h"
 #include "../run/RunTestSupport.h"
@@ -317,6 +318,11 @@ TEST_F(MainWindow, AboutBoxAndCommandsThatComeLater) {
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(about->windowTitle(), "About KIVO");
     EXPECT_EQ(about->size(), QSize(738, 838));
+    // One version: the about box's, the update check's and the wizard's.
+    EXPECT_EQ(uUpdateChecker::IdeVersion(), "0.9.9");
+    QStringList texts;
+    for (QLabel* label : about->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains("Version 0.9.9")) << texts.join(" | ").toStdString();
     form->Button("SpkLargeButton16")->click();
     EXPECT_EQ(form->findChildren<TAboutForm*>().size(), 1);
     calls.clear();
