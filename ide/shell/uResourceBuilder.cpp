@@ -143,6 +143,10 @@ bool TResourceBuilder::Build() {
         cancelRequested = false;
         completion("CANCELLED", clWarning);
         return false;
+    } catch (const EIdeError&) {
+        // The report ends as for a failed step; the caller logs the error.
+        completion("FAILED", clError);
+        throw;
     }
 }
 

@@ -95,7 +95,7 @@ public:
 
     // Every step in order, stopping at the first that fails; true when all
     // succeeded. A picture that cannot be read or a file that cannot be
-    // written raises EIdeError. The event loop runs between items (the log
+    // written ends the report as FAILED and raises EIdeError. The event loop runs between items (the log
     // repaints), so whoever can change the project meanwhile must hold off.
     bool Build();
 
