@@ -164,6 +164,32 @@ TEST_F(Explorer, NewDocumentsGoToTheRightFolderAndOpen) {
     EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
 }
 
+TEST_F(Explorer, NothingIsWrittenThroughAFolderThatLinksOutside) {
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    // Folders of the project replaced by links after they were added.
+    TProjectNode* linked = subfolder("linked", root("Code"));
+    ASSERT_TRUE(QDir(path("Code/linked")).removeRecursively());
+    ASSERT_TRUE(QFile::link(outside.path(), path("Code/linked")));
+    QDir(path("Maps")).removeRecursively();
+    ASSERT_TRUE(QFile::link(outside.path(), path("Maps")));
+    TProjectNode* moved = code("Code/moved.kvo", "stay");
+    model->Rebuild(false);
+
+    select(linked);
+    inputs = {"new"};
+    EXPECT_EQ(commands->NewDocument(TNewDocumentKind::Source), nullptr);
+    QString error;
+    EXPECT_EQ(commands->AddMapByName("level.map", error), nullptr);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(commands->Drop(moved->ID, linked->ID, TDropMode::Onto));
+    EXPECT_EQ(messages.size(), 2) << messages.join(" | ").toStdString();
+    EXPECT_EQ(messages.value(1), "Error moving the file: The file \"moved.kvo\" could not be moved to the new location.");
+    EXPECT_TRUE(QDir(outside.path()).isEmpty());
+    EXPECT_EQ(read("Code/moved.kvo"), "stay");
+    EXPECT_EQ(moved->Parent, root("Code"));
+}
+
 // The program's own hub, before the editors exist.
 TEST_F(Explorer, TheDefaultHubSaysTheEditorIsNotBuiltAndNewMusicBuilds) {
     SetEditorHub(nullptr);
