@@ -16,6 +16,10 @@ namespace {
 const QString kTitle = "KIVO IDE";
 
 void errorBox(const QString& text) { uDialogs::ShowMessage(kTitle, text, TMsgDlgType::mtError); }
+// A valid name whose path still resolves outside: the folder is a link out.
+QString leadsOutsideText(const QString& folderName) {
+    return "The folder \"" + folderName + "\" leads outside the project; nothing was created in it.";
+}
 
 QString quoted(const QString& text) { return "\"" + text + "\""; }
 
@@ -417,8 +421,12 @@ TProjectNode* TExplorerCommands::NewDocument(TNewDocumentKind kind) {
     const QString path = folder->FullPath.isEmpty()
                              ? QString()
                              : manager->ResolveProjectPath(ProjectPaths::JoinStored(folder->FilePathRelative, name));
-    if (path.isEmpty() || !IsValidFileName(name)) {
+    if (!IsValidFileName(name)) {
         errorBox("Invalid file name.");
+        return nullptr;
+    }
+    if (path.isEmpty()) {
+        errorBox(leadsOutsideText(folder->Name));
         return nullptr;
     }
     if (TProjectManager::FolderHasFile(name, folder) || existsOnDisk(path)) {
@@ -609,6 +617,7 @@ TProjectNode* TExplorerCommands::addDocumentByName(const QString& folderName, co
         const QString path = IsValidFileName(name) && !folder->FullPath.isEmpty()
                                  ? manager->ResolveProjectPath(ProjectPaths::JoinStored(folder->FilePathRelative, name))
                                  : QString();
+        if (path.isEmpty() && IsValidFileName(name)) throw EIdeError(leadsOutsideText(folder->Name));
         if (path.isEmpty()) throw EIdeError("the name " + quoted(name) + " is not a valid file name.");
         if (TProjectManager::FolderHasFile(name, folder) || existsOnDisk(path)) {
             error = "The project already has a " + what + " called " + quoted(name) + ".";

@@ -181,10 +181,11 @@ TEST_F(Explorer, NothingIsWrittenThroughAFolderThatLinksOutside) {
     EXPECT_EQ(commands->NewDocument(TNewDocumentKind::Source), nullptr);
     QString error;
     EXPECT_EQ(commands->AddMapByName("level.map", error), nullptr);
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(error, "KIVO IDE could not create the map: The folder \"Maps\" leads outside the project; nothing was "
+                     "created in it.");
     EXPECT_FALSE(commands->Drop(moved->ID, linked->ID, TDropMode::Onto));
-    EXPECT_EQ(messages.size(), 2) << messages.join(" | ").toStdString();
-    EXPECT_EQ(messages.value(1), "Error moving the file: The file \"moved.kvo\" could not be moved to the new location.");
+    EXPECT_EQ(messages, (QStringList{"KIVO IDE: The folder \"linked\" leads outside the project; nothing was created in it.",
+                                     "Error moving the file: The file \"moved.kvo\" could not be moved to the new location."}));
     EXPECT_TRUE(QDir(outside.path()).isEmpty());
     EXPECT_EQ(read("Code/moved.kvo"), "stay");
     EXPECT_EQ(moved->Parent, root("Code"));
