@@ -3,7 +3,9 @@
 // editors, the GPIO simulator, the board tools, source control, the error
 // manager and the settings window. Each call here is the stand-in of a window
 // that does not exist (it does nothing, or answers as a missing window
-// would); those parts override it and install theirs with SetEditorHub.
+// would; opening, importing and new images say in the log that the editor is
+// not built yet); those parts override it and install theirs with
+// SetEditorHub.
 #pragma once
 
 #include <QString>
@@ -29,7 +31,7 @@ public:
     // its tab (the editor's own question for images and music), tell it the
     // node was renamed or moved, reload it from disk.
     virtual bool IsNodeOpen(TProjectNode* node) { (void)node; return false; }
-    virtual void OpenNode(TProjectNode* node) { (void)node; }
+    virtual void OpenNode(TProjectNode* node);
     virtual void CloseNodeEditor(TProjectNode* node) { (void)node; }
     virtual void NodeRenamed(TProjectNode* node) { (void)node; }
     virtual void NodeMoved(TProjectNode* node) { (void)node; }
@@ -37,12 +39,13 @@ public:
     // The scene editor's cached picture of an asset.
     virtual void ForgetAsset(TProjectNode* node) { (void)node; }
 
-    // The music editor's template dialog (false: cancelled) and texts.
+    // The music editor's template dialog (false: cancelled) and texts; the
+    // stand-in picks the empty song.
     virtual bool PickMusicTemplate(int& choice) { choice = 0; return true; }
-    virtual QString MusicTemplateText(int choice) { (void)choice; return {}; }
+    virtual QString MusicTemplateText(int choice);
     // The image editor's Import (asks for a picture, adds it to the folder) and New.
-    virtual void ImportImage(TProjectNode* folder) { (void)folder; }
-    virtual void NewImage() {}
+    virtual void ImportImage(TProjectNode* folder);
+    virtual void NewImage();
     // The sprite catalogue's actor label of a sprite node, for the filter.
     virtual QString SpriteActorLabel(std::int32_t id) { (void)id; return {}; }
 

@@ -16,6 +16,10 @@ namespace {
 const QString kTitle = "KIVO IDE";
 
 void errorBox(const QString& text) { uDialogs::ShowMessage(kTitle, text, TMsgDlgType::mtError); }
+// A valid name whose path still resolves outside: the folder is a link out.
+QString leadsOutsideText(const QString& folderName) {
+    return "The folder \"" + folderName + "\" leads outside the project; nothing was created in it.";
+}
 
 QString quoted(const QString& text) { return "\"" + text + "\""; }
 
@@ -397,6 +401,7 @@ QString missingFolderText(const QString& name) {
 TProjectNode* TExplorerCommands::NewDocument(TNewDocumentKind kind) {
     TProjectManager* manager = model.Manager();
     if (!manager) return nullptr;
+    if (refusedWhileBusy()) return nullptr;
     const TDocumentMember& m = memberOf(kind);
     TProjectNode* folder = ResolveTargetFolder(m.Folder);
     if (!folder) {
@@ -416,8 +421,12 @@ TProjectNode* TExplorerCommands::NewDocument(TNewDocumentKind kind) {
     const QString path = folder->FullPath.isEmpty()
                              ? QString()
                              : manager->ResolveProjectPath(ProjectPaths::JoinStored(folder->FilePathRelative, name));
-    if (path.isEmpty() || !IsValidFileName(name)) {
+    if (!IsValidFileName(name)) {
         errorBox("Invalid file name.");
+        return nullptr;
+    }
+    if (path.isEmpty()) {
+        errorBox(leadsOutsideText(folder->Name));
         return nullptr;
     }
     if (TProjectManager::FolderHasFile(name, folder) || existsOnDisk(path)) {
@@ -459,6 +468,7 @@ TProjectNode* TExplorerCommands::NewDocument(TNewDocumentKind kind) {
 TProjectNode* TExplorerCommands::NewFolder() {
     TProjectManager* manager = model.Manager();
     if (!manager) return nullptr;
+    if (refusedWhileBusy()) return nullptr;
     QString name;
     if (!uPrompts::InputQuery("New Folder", "Enter the folder name:", name)) return nullptr;
     if (name.isEmpty() || !IsValidFileName(name)) {
@@ -491,6 +501,7 @@ TProjectNode* TExplorerCommands::NewFolder() {
 }
 
 void TExplorerCommands::ImportImage() {
+    if (refusedWhileBusy()) return;
     TProjectNode* folder = ResolveTargetFolder("Images");
     if (!folder) {
         errorBox(missingFolderText("Images"));
@@ -499,9 +510,19 @@ void TExplorerCommands::ImportImage() {
     EditorHub().ImportImage(folder);
 }
 
-void TExplorerCommands::NewImage() { EditorHub().NewImage(); }
+void TExplorerCommands::NewImage() {
+    if (!refusedWhileBusy()) EditorHub().NewImage();
+}
+
+bool TExplorerCommands::refusedWhileBusy(QString* error) const {
+    if (!Busy || !Busy()) return false;
+    if (error) *error = BusyText();
+    else uDialogs::ShowMessage(kTitle, BusyText(), TMsgDlgType::mtWarning);
+    return true;
+}
 
 bool TExplorerCommands::DeleteSelected() {
+    if (refusedWhileBusy()) return false;
     TProjectManager* manager = model.Manager();
     const QModelIndex row = model.FindById(SelectedId);
     if (!manager || !row.isValid()) {
@@ -542,6 +563,7 @@ void TExplorerCommands::tellRenamed(TProjectNode* node) {
 }
 
 TProjectNode* TExplorerCommands::RenameSelected() {
+    if (refusedWhileBusy()) return nullptr;
     TProjectManager* manager = model.Manager();
     const QModelIndex index = model.FindById(SelectedId);
     const TExplorerRow* row = model.Row(index);
@@ -583,6 +605,7 @@ bool TExplorerCommands::SetMain(std::int32_t id) {
 TProjectNode* TExplorerCommands::addDocumentByName(const QString& folderName, const QString& name, bool scene,
                                                    QString& error) {
     error.clear();
+    if (refusedWhileBusy(&error)) return nullptr;
     const QString what = scene ? "scene" : "map";
     TProjectManager* manager = model.Manager();
     TProjectNode* folder = manager ? manager->FindFolderByName(folderName) : nullptr;
@@ -594,6 +617,7 @@ TProjectNode* TExplorerCommands::addDocumentByName(const QString& folderName, co
         const QString path = IsValidFileName(name) && !folder->FullPath.isEmpty()
                                  ? manager->ResolveProjectPath(ProjectPaths::JoinStored(folder->FilePathRelative, name))
                                  : QString();
+        if (path.isEmpty() && IsValidFileName(name)) throw EIdeError(leadsOutsideText(folder->Name));
         if (path.isEmpty()) throw EIdeError("the name " + quoted(name) + " is not a valid file name.");
         if (TProjectManager::FolderHasFile(name, folder) || existsOnDisk(path)) {
             error = "The project already has a " + what + " called " + quoted(name) + ".";
@@ -626,6 +650,7 @@ TProjectNode* TExplorerCommands::AddMapByName(const QString& name, QString& erro
 
 bool TExplorerCommands::DeleteNodeToRecycleBin(TProjectNode* node, QString& error) {
     error.clear();
+    if (refusedWhileBusy(&error)) return false;
     TProjectManager* manager = model.Manager();
     if (!manager || !node || node->NodeType == pntFolder || manager->FindNodeById(node->ID) != node) {
         error = "It is not a file of the project.";
@@ -656,6 +681,7 @@ bool TExplorerCommands::DeleteNodeToRecycleBin(TProjectNode* node, QString& erro
 
 TProjectNode* TExplorerCommands::RenameNode(TProjectNode* node, const QString& newName, QString& error) {
     error.clear();
+    if (refusedWhileBusy(&error)) return nullptr;
     TProjectManager* manager = model.Manager();
     if (!manager || !node) {
         error = "It is not a file of the project.";
@@ -705,6 +731,7 @@ bool TExplorerCommands::CanDrop(std::int32_t draggedId, std::int32_t targetId, T
 bool TExplorerCommands::Drop(std::int32_t draggedId, std::int32_t targetId, TDropMode mode) {
     TProjectManager* manager = model.Manager();
     if (!manager || !CanDrop(draggedId, targetId, mode)) return false;
+    if (refusedWhileBusy()) return false;
     const QModelIndex draggedRow = model.FindById(draggedId);
     const QModelIndex targetRow = model.FindById(targetId);
     const TExplorerRow* target = model.Row(targetRow);

@@ -10,6 +10,7 @@
 #include <QAbstractItemModel>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -116,6 +117,11 @@ public:
 
     // The selected row's node id (-1: none); the view keeps it current.
     std::int32_t SelectedId = -1;
+    // True while a build, run or debug session may walk the tree (the
+    // resource build lets the event loop run mid-walk): the commands that
+    // add, move or remove nodes are refused then. Unset: never busy.
+    std::function<bool()> Busy;
+    static QString BusyText() { return "Stop the running program, build or debug session first."; }
     TProjectNode* SelectedNode() const;
     TProjectNode* GetSelectedFolderNode() const;
     TProjectNode* ResolveTargetFolder(const QString& defaultName) const;
@@ -152,6 +158,8 @@ signals:
     void repaintRequested();
 
 private:
+    // Shows the refusal (or puts it in error) when busy.
+    bool refusedWhileBusy(QString* error = nullptr) const;
     TProjectNode* addDocumentByName(const QString& folderName, const QString& name, bool scene, QString& error);
     void tellRenamed(TProjectNode* node);
     TExplorerTreeModel& model;

@@ -1,5 +1,7 @@
 #include "shell/uNativeBuild.h"
 
+#include "shell/uProcessTree.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -106,21 +108,23 @@ TNativeBuildThread::TNativeBuildThread(TNativeBuildOptions o, QObject* parent)
     connect(&process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
         readOutput();
         parser.Feed({}, true, OnLine);
+        // Whatever the tool left behind in its group goes with it.
+        uProcessTree::KillProcessTree(pid_t(pid), CancelGraceMs);
         // A tool that crashed has no meaningful exit code: count it as failed.
         const int exitCode = status == QProcess::NormalExit ? code : -1;
         const bool success =
             exitCode == 0 && !parser.ProductPath.isEmpty() && QFileInfo(QDir::fromNativeSeparators(parser.ProductPath)).isFile();
         QString error = parser.ErrorText;
-        if (!success && error.isEmpty()) error = "the generator ended with code " + QString::number(exitCode);
+        if (cancelled) error = "The native build was cancelled.";
+        else if (!success && error.isEmpty()) error = "the generator ended with code " + QString::number(exitCode);
         finish(success, error);
     });
 }
 
 TNativeBuildThread::~TNativeBuildThread() {
-    // The tool is never killed by us; a run destroyed early leaves it to end.
     if (process.state() != QProcess::NotRunning) {
         process.disconnect(this);
-        process.waitForFinished(-1);
+        uProcessTree::EndProcessTreeAndWait(process, pid_t(pid), CancelGraceMs);
     }
 }
 
@@ -129,7 +133,15 @@ void TNativeBuildThread::Start() {
     started = true;
     process.setWorkingDirectory(QFileInfo(options.ToolPath).absolutePath());
     process.setStandardInputFile(QProcess::nullDevice());
+    uProcessTree::StartInOwnGroup(process);
     process.start(options.ToolPath, uNativeBuild::NativeToolArguments(options));
+    pid = process.processId();
+}
+
+void TNativeBuildThread::Cancel() {
+    if (!Running() || cancelled) return;
+    cancelled = true;
+    uProcessTree::KillProcessTree(pid_t(pid), CancelGraceMs);
 }
 
 void TNativeBuildThread::readOutput() {

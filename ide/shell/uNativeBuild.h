@@ -47,9 +47,11 @@ private:
     bool previousWasError = false;
 };
 
-// One native build. The tool runs on the event loop (QProcess); the handlers
-// are called there, in order, and OnFinished exactly once. The tool is never
-// killed: the run ends when it has exited and its output is drained.
+// One native build. The tool runs on the event loop (QProcess), in a process
+// group of its own; the handlers are called there, in order, and OnFinished
+// exactly once. Cancel ends the tool's whole group (the finish then reports a
+// failure); a run destroyed while the tool runs ends the group and does not
+// report.
 class TNativeBuildThread : public QObject {
     Q_OBJECT
 public:
@@ -60,7 +62,10 @@ public:
     std::function<void(bool success, const QString& productPath, const QString& errorText)> OnFinished;
 
     void Start();
+    void Cancel();
     bool Running() const { return started && !done; }
+    // SIGTERM first, SIGKILL to what is left after this.
+    int CancelGraceMs = 1000;
 
 private:
     void readOutput();
@@ -69,6 +74,8 @@ private:
     TNativeBuildOptions options;
     QProcess process;
     TNativeOutputParser parser;
+    qint64 pid = 0;
     bool started = false;
     bool done = false;
+    bool cancelled = false;
 };

@@ -109,6 +109,11 @@ void TNativeBuildCommands::RunNativeBuild() {
     thread->Start();
 }
 
+void TNativeBuildCommands::Cancel() {
+    RunAfterNative = false;
+    if (Running()) thread->Cancel();
+}
+
 void TNativeBuildCommands::OnNativeBuildLine(const QString& text, int kind) {
     uOutputWin::Log("[NATIVE] " + text, kind == nlkSummary ? clSummary : kind == nlkError ? clFollowUp : clSilver);
 }

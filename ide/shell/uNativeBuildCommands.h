@@ -36,6 +36,10 @@ public:
     void RunNativeBuild();
     void OnNativeBuildLine(const QString& text, int kind);
     void OnNativeBuildDone(bool success, const QString& outputFile, const QString& errorText);
+    // The tool runs (the compile before it does not count).
+    bool Running() const { return thread && thread->Running(); }
+    // Ends the tool's process group; the run then finishes as failed.
+    void Cancel();
 
     bool RunAfterNative = false;
     bool NativeAfterBuild = false;

@@ -30,4 +30,12 @@ void KillProcessTree(pid_t pgid, int graceMs) {
     });
 }
 
+void EndProcessTreeAndWait(QProcess& process, pid_t pgid, int graceMs) {
+    if (!isForeignGroup(pgid)) return;
+    ::kill(-pgid, SIGTERM);
+    if (process.state() != QProcess::NotRunning) process.waitForFinished(graceMs);
+    ::kill(-pgid, SIGKILL);
+    if (process.state() != QProcess::NotRunning) process.waitForFinished(1000);
+}
+
 }  // namespace uProcessTree

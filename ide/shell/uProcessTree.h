@@ -15,6 +15,10 @@ void StartInOwnGroup(QProcess& process);
 void KillProcessTree(pid_t pgid, int graceMs = 1000);
 // SIGKILL to the whole group at once (for owners that are going away).
 void KillProcessTreeNow(pid_t pgid);
+// For owners that are going away and cannot wait on the event loop: SIGTERM
+// to the group led by process, a wait of up to graceMs for it, then SIGKILL
+// to whatever is left. Returns within about graceMs + 1 s.
+void EndProcessTreeAndWait(QProcess& process, pid_t pgid, int graceMs = 1000);
 // True while any process of the group is alive.
 bool GroupAlive(pid_t pgid);
 }  // namespace uProcessTree

@@ -219,10 +219,13 @@ bool TProjectManager::MoveNode(std::int32_t sourceId, std::int32_t destFolderId)
         if (up == source) throw EIdeError("A folder cannot be moved into itself.");
     }
     const QString fileName = source->FileName;
-    if (source->FullPath.isEmpty() || dest->FullPath.isEmpty() || !IsValidFileName(fileName)) {
+    // Resolved, not taken from the stored path: a folder that has become a
+    // link leading out of the project is no destination.
+    const QString newPath =
+        IsValidFileName(fileName) ? ResolveProjectPath(JoinStored(dest->FilePathRelative, fileName)) : QString();
+    if (source->FullPath.isEmpty() || dest->FullPath.isEmpty() || newPath.isEmpty()) {
         throw EIdeError(QString("The file \"%1\" could not be moved to the new location.").arg(fileName));
     }
-    const QString newPath = dest->FullPath + '/' + fileName;
     if (existsOnDisk(newPath)) {
         uDialogs::ShowMessage("Operation canceled",
                               "The destination folder already contains a file named \"" + fileName + "\".",

@@ -21,9 +21,11 @@ using namespace uResourceBuilder;
 namespace uResourceBuilder {
 namespace {
 ISceneCodeGen* sceneCodeGen = nullptr;
+bool cancelRequested = false;
 }
 void SetSceneCodeGen(ISceneCodeGen* codeGen) { sceneCodeGen = codeGen; }
 ISceneCodeGen* SceneCodeGen() { return sceneCodeGen; }
+void RequestCancel() { cancelRequested = true; }
 
 QString ReplaceExtension(const QString& relative, const QString& suffix) {
     const qsizetype slash = std::max(relative.lastIndexOf('\\'), relative.lastIndexOf('/'));
@@ -117,13 +119,44 @@ bool TResourceBuilder::clearFolder(const QString& name) const {
     return removeContents(folder);
 }
 
+namespace {
+struct TBuildCancelled {};
+
+void completion(const QString& text, TColor colour) {
+    const QString rule59(59, '=');
+    Log(rule59, clFrameRule);
+    Log("Resource Builder Completion: " + text, colour);
+    Log(rule59, clFrameRule);
+}
+}  // namespace
+
+void TResourceBuilder::pump() const {
+    uOutputWin::ProcessMessages();
+    if (cancelRequested) throw TBuildCancelled{};
+}
+
 bool TResourceBuilder::Build() {
-    const QString rule60(60, '='), rule59(59, '=');
+    cancelRequested = false;
+    try {
+        return buildSteps();
+    } catch (const TBuildCancelled&) {
+        cancelRequested = false;
+        completion("CANCELLED", clWarning);
+        return false;
+    } catch (const EIdeError&) {
+        // The report ends as for a failed step; the caller logs the error.
+        completion("FAILED", clError);
+        throw;
+    }
+}
+
+bool TResourceBuilder::buildSteps() {
+    const QString rule60(60, '=');
     Log(rule60, clFrameRule);
     Log("Resource Builder Report - [" + QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss") + "]",
         clReportTitle);
     Log(rule60, clFrameRule);
-    uOutputWin::ProcessMessages();
+    pump();
 
     projectFolder = ProjectManager ? ProjectManager->ProjectFolder : QString();
     if (!projectFolder.isEmpty()) {
@@ -150,15 +183,11 @@ bool TResourceBuilder::Build() {
     }
     if (ok) {
         Log("", clLogInfo);
-        Log(rule59, clFrameRule);
-        Log("Resource Builder Completion: Success", clReportTitle);
-        Log(rule59, clFrameRule);
-        uOutputWin::ProcessMessages();
+        completion("Success", clReportTitle);
+        pump();
         return true;
     }
-    Log(rule59, clFrameRule);
-    Log("Resource Builder Completion: FAILED", clError);
-    Log(rule59, clFrameRule);
+    completion("FAILED", clError);
     return false;
 }
 
@@ -167,7 +196,7 @@ void TResourceBuilder::startStep(const QString& title, const QStringList& folder
     Log(title, clStepTitle);
     for (const QString& folder : folders) clearExportFolder(folder, word, errorOnFail);
     Log("  - Processing and exporting " + word + "...", clStepHeading);
-    uOutputWin::ProcessMessages();
+    pump();
 }
 
 void TResourceBuilder::clearExportFolder(const QString& folder, const QString& word, bool errorOnFail) {
@@ -200,13 +229,13 @@ bool TResourceBuilder::ExportImagesStep() {
     ReducePalette(palette);
     const TColorQuantizer unified = TColorQuantizer::FromColours(palette.Colours());
     Log("    - Unified color palette to 256 colors successfully.", clImageNote);
-    uOutputWin::ProcessMessages();
+    pump();
     Log("", clLogInfo);
     Log("[3] Image Export:", clStepHeading);
     if (ProjectManager) {
         for (const auto& root : ProjectManager->RootNodes) {
             ExportImage(root.get(), unified);
-            uOutputWin::ProcessMessages();
+            pump();
         }
     }
     return true;
@@ -215,7 +244,7 @@ bool TResourceBuilder::ExportImagesStep() {
 TSharedPalette TResourceBuilder::CollectUnifiedPalette() {
     Log("", clLogInfo);
     Log("[2] Palette Extraction and Processing:", clStepHeading);
-    uOutputWin::ProcessMessages();
+    pump();
     TSharedPalette palette;
     if (ProjectManager)
         for (const auto& root : ProjectManager->RootNodes) CollectPaletteNode(root.get(), palette);
@@ -237,7 +266,7 @@ void TResourceBuilder::CollectPaletteNode(TProjectNode* node, TSharedPalette& pa
         break;
     default: break;
     }
-    uOutputWin::ProcessMessages();
+    pump();
 }
 
 void TResourceBuilder::AddImageToPalette(const QString& imagePath, TSharedPalette& palette) {
@@ -295,7 +324,7 @@ bool TResourceBuilder::ExportMusicTree(TProjectNode* node) {
 
 bool TResourceBuilder::ExportMusic(TProjectNode* node) {
     Log("    - Processing music: " + node->FileName, clItem);
-    uOutputWin::ProcessMessages();
+    pump();
     if (!fileExists(node)) {
         Log("      ERROR: Music file not found: " + (node->FullPath.isEmpty() ? node->FilePathRelative : node->FullPath),
             clError);
@@ -316,7 +345,7 @@ bool TResourceBuilder::ExportMusic(TProjectNode* node) {
 
 bool TResourceBuilder::BuildScenesStep() {
     Log("  - Building scenes...", clReportTitle);
-    uOutputWin::ProcessMessages();
+    pump();
     std::int32_t count = 0;
     QString error;
     if (ISceneCodeGen* codeGen = SceneCodeGen()) {

@@ -37,6 +37,10 @@ public:
 namespace uResourceBuilder {
 void SetSceneCodeGen(ISceneCodeGen* codeGen);
 ISceneCodeGen* SceneCodeGen();
+// Stop pressed (or the IDE closing) while a build runs: the build ends at its
+// next pump with the CANCELLED footer, and Build returns false. A build that
+// starts clears the request.
+void RequestCancel();
 
 // Log colours ($BBGGRR).
 constexpr TColor clFrameRule = 0xFF0000;
@@ -91,7 +95,8 @@ public:
 
     // Every step in order, stopping at the first that fails; true when all
     // succeeded. A picture that cannot be read or a file that cannot be
-    // written raises EIdeError.
+    // written ends the report as FAILED and raises EIdeError. The event loop runs between items (the log
+    // repaints), so whoever can change the project meanwhile must hold off.
     bool Build();
 
     bool ExportImagesStep();
@@ -123,6 +128,9 @@ public:
     QString ExportFile(const QString& relative) const;
 
 private:
+    bool buildSteps();
+    // Lets the event loop run; leaves the build when it was cancelled.
+    void pump() const;
     // Clears the folder below Build/Flash (its contents, the folder kept);
     // false when something could not be removed.
     bool clearFolder(const QString& name) const;

@@ -150,7 +150,7 @@ void TRunController::CompileProject(const QString& source, bool forPreview) {
     }
     // One build or program at a time: the ribbon's states say so, and the
     // AI tools are held to it here.
-    if (compilerThread || run) {
+    if (compilerThread || run || resourceBuilding) {
         uOutputWin::Log("[COMPILE] A build or a program is already running; nothing was started.", clLogWarning);
         debugAfterBuild = runAfterBuild = nativeAfterBuild = false;
         return;
@@ -165,10 +165,21 @@ void TRunController::CompileProject(const QString& source, bool forPreview) {
     if (source.isEmpty() || ResourcesChanged()) {
         QString error;
         bool built = false;
+        resourceBuilding = true;
+        resourceCancelled = false;
         try {
             built = services.BuildResources(error);
         } catch (const std::exception& e) {
             uOutputWin::Log(QString("[BUILD] Error building the resources: ") + e.what(), clLogError);
+        }
+        resourceBuilding = false;
+        if (resourceCancelled) {
+            uOutputWin::Log("[BUILD ABORTED] The build was cancelled: the resource build was stopped. The program "
+                            "was not compiled.",
+                            clLogError);
+            setRunState(rsIdle);
+            debugAfterBuild = runAfterBuild = previewAfterBuild = nativeAfterBuild = false;
+            return;
         }
         if (!built) {
             uOutputWin::Log("[BUILD ABORTED] Resource building failed.", clLogError);
@@ -653,20 +664,25 @@ void TRunController::StopProgram() {
 }
 
 void TRunController::Stop() {
-    const bool wasRunning = services.DebugActive() || run || compilerThread;
+    const bool wasRunning = services.DebugActive() || run || compilerThread || resourceBuilding;
     if (services.DebugActive()) {
         services.StopDebugSession();
         uOutputWin::Log("[KIVO debug session stopped]", clLogError);
     }
     // A compiler that hangs must not keep the IDE building for ever.
     if (compilerThread) CancelBuild();
+    if (resourceBuilding && !resourceCancelled) {
+        resourceCancelled = true;
+        uResourceBuilder::RequestCancel();
+    }
     if (run) {
         run->stopped = true;
         uProcessTree::KillProcessTree(pid_t(run->pid), StopGraceMs);
         uOutputWin::Log("", clLogInfo);
         uOutputWin::Log("[KIVO program stopped]", clLogError);
     }
-    if (!compilerThread) setRunState(rsIdle);
+    // A compile or resource build that is ending sets the state when it has.
+    if (!compilerThread && !resourceBuilding) setRunState(rsIdle);
     host.ClearDebugLines();
     if (!wasRunning) uOutputWin::Log("The program is already stopped.", clLogInfo);
 }

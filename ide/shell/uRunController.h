@@ -128,6 +128,8 @@ public:
     // build), so that its busy state and the host's stay one.
     void SetRunState(std::int32_t state) { setRunState(state); }
     bool IsBusy() const { return runState != rsIdle; }
+    // The resource build runs (inside a compile, with the event loop pumped).
+    bool ResourceBuilding() const { return resourceBuilding; }
     bool IsProjectLoaded() const;
 
     // The ribbon's commands. Run with fromUser false is the run after a
@@ -137,7 +139,7 @@ public:
     void CompileProjectForNative();
     void Run(bool fromUser = true);
     // Ends the debug session, the program's whole process group, and a
-    // running compile.
+    // running compile (a resource build stops at its next pump).
     void Stop();
     void Debug();
     void StepOver();
@@ -218,6 +220,7 @@ private:
     TCompilerComm* compilerThread = nullptr;
     QString outputProgramPath, pendingTargetKey, firstErrorText;
     bool debugAfterBuild = false, runAfterBuild = false, nativeAfterBuild = false, previewAfterBuild = false;
+    bool resourceBuilding = false, resourceCancelled = false;
     QString captureTag;
     QTemporaryDir captureFolder;
     std::unique_ptr<TRun> run;  // the program started by Run, while it lives

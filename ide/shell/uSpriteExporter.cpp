@@ -160,7 +160,7 @@ bool TResourceBuilder::ExportSpriteTree(TProjectNode* node) {
 
 bool TResourceBuilder::ExportSprite(TProjectNode* node) {
     Log("    - Processing sprite: " + node->FileName, clItem);
-    uOutputWin::ProcessMessages();
+    pump();
     const QFileInfo docInfo(node->FullPath);
     if (node->FullPath.isEmpty() || !docInfo.isFile()) {
         Log("      ERROR: .spr file not found at " + (node->FullPath.isEmpty() ? node->FilePathRelative : node->FullPath),

@@ -83,7 +83,7 @@ bool TResourceBuilder::ExportTilemapTree(TProjectNode* node, const QStringList& 
 
 bool TResourceBuilder::ExportTilemap(TProjectNode* node, bool skipTiles, bool skipCells) {
     Log("    - Processing tilemap: " + node->FileName, clItem);
-    uOutputWin::ProcessMessages();
+    pump();
     const QFileInfo docInfo(node->FullPath);
     if (node->FullPath.isEmpty() || !docInfo.isFile()) {
         Log("      ERROR: Tilemap file not found: " + (node->FullPath.isEmpty() ? node->FilePathRelative : node->FullPath),

@@ -13,9 +13,6 @@
 #include <QThread>
 #include <atomic>
 
-#ifndef KIVO_IDE_VERSION
-#define KIVO_IDE_VERSION "1.0.0"
-#endif
 
 namespace uUpdateChecker {
 namespace {
@@ -114,6 +111,13 @@ void GetFileVersion(QString& text, int& major, int& minor, int& build) {
     minor = parts.value(1).toInt();
     build = parts.value(2).toInt();
     text = QString::asprintf("%d.%d.%d", major, minor, build);
+}
+
+QString IdeVersion() {
+    QString text;
+    int major = 0, minor = 0, build = 0;
+    GetFileVersion(text, major, minor, build);
+    return text;
 }
 
 QString GetUpdateUrl() {

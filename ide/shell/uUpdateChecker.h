@@ -26,6 +26,8 @@ public:
 namespace uUpdateChecker {
 // The IDE's own version, compiled into the program.
 void GetFileVersion(QString& text, int& major, int& minor, int& build);
+// GetFileVersion's text ("0.9.9"), as the splash and the about box show it.
+QString IdeVersion();
 QString GetUpdateUrl();
 // Trusted roots besides the system's (tests serve from a certificate of their own).
 void SetCaCertificates(const QList<QSslCertificate>& certificates);

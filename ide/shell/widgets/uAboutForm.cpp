@@ -1,5 +1,7 @@
 #include "shell/widgets/uAboutForm.h"
 
+#include "shell/uUpdateChecker.h"
+
 #include "shell/widgets/uDataModule.h"
 #include "shell/widgets/uIDEThemeWidgets.h"
 
@@ -39,7 +41,7 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowS
     const QString text = ToQColor(0xE2DAD6).name();
     label("KIVO IDE", QString("color: %1; font-size: 40px; font-weight: bold;").arg(text));
     label("INTEGRATED DEVELOPMENT ENVIRONMENT", QString("color: %1;").arg(text));
-    label("Version 0.9.9", QString("color: %1; background: %2; border-radius: 6px; padding: 4px 16px;")
+    label("Version " + uUpdateChecker::IdeVersion(), QString("color: %1; background: %2; border-radius: 6px; padding: 4px 16px;")
                                .arg(text, ToQColor(0x50423C).name()))
         ->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     label("IDE for ESP32 and Windows Development", QString("color: %1;").arg(text));

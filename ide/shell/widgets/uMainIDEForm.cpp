@@ -328,6 +328,7 @@ void TMainIDEForm::createExplorer() {
     ExplorerDock = dock(explorer, "Explorer", Qt::LeftDockWidgetArea);
     ExplorerDock->setFeatures(ExplorerDock->features() & ~QDockWidget::DockWidgetClosable);
     explorer->InitTree();
+    explorer->Commands.Busy = [this] { return IsBusy(); };
 }
 
 void TMainIDEForm::fillExplorer() {
@@ -597,6 +598,10 @@ bool TMainIDEForm::IsProjectLoaded() const { return ::IsProjectLoaded(ProjectMan
 
 void TMainIDEForm::SetRunState(int state) {
     RunState = state;
+    if (closeAfterBuild && state == rsIdle) {
+        closeAfterBuild = false;
+        QTimer::singleShot(0, this, [this] { close(); });
+    }
     if (state < rsIdle || state > rsDebugging) return;
     ApplyRunState(runButtons, state, IsProjectLoaded());
     // Stop also ends a compile that hangs (a native build cannot be stopped).
@@ -712,6 +717,14 @@ void TMainIDEForm::FormShow() {
 }
 
 void TMainIDEForm::closeEvent(QCloseEvent* event) {
+    if (controller->ResourceBuilding()) {
+        // The build walks the project tree that closing frees: it stops at
+        // its next pump, and the window closes when it has unwound.
+        closeAfterBuild = true;
+        controller->Stop();
+        event->ignore();
+        return;
+    }
     TMainServices& services = MainServices();
     const bool running = controller->IsProgramRunning();
     if ((running || runServices->DebugActive()) &&
@@ -725,8 +738,11 @@ void TMainIDEForm::closeEvent(QCloseEvent* event) {
         return;
     }
     if (runServices->DebugActive()) runServices->StopDebugSession();
-    // The program's whole tree, and a running compile, end with the IDE.
-    if (controller->IsProgramRunning() || controller->RunState() == rsBuilding) controller->Stop();
+    // The program's whole tree, a running compile and the native tool's
+    // whole tree end with the IDE.
+    const bool native = nativeCommands->Running();
+    if (native) nativeCommands->Cancel();
+    if (controller->IsProgramRunning() || (controller->RunState() == rsBuilding && !native)) controller->Stop();
     services.CloseProject(false);
     services.ShutdownUpdateCheck(20000);
     event->accept();
@@ -745,7 +761,7 @@ QPixmap splashPicture() {
     p.setFont(QFont("DejaVu Sans", 11));
     p.setPen(uIDETheme::ToQColor(uIDETheme::SlateSecondaryText));
     p.drawText(QRect(0, 150, 560, 30), Qt::AlignCenter, "INTEGRATED DEVELOPMENT ENVIRONMENT");
-    p.drawText(QRect(0, 240, 560, 30), Qt::AlignCenter, "Version 0.9.9");
+    p.drawText(QRect(0, 240, 560, 30), Qt::AlignCenter, "Version " + uUpdateChecker::IdeVersion());
     return picture;
 }
 }  // namespace

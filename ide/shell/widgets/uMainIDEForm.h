@@ -146,6 +146,7 @@ private:
     std::unique_ptr<TMainNativeHost> nativeHost;
     std::unique_ptr<TNativeBuildCommands> nativeCommands;
     bool nativeBuilding = false;  // the tool runs (a compile before it does not count)
+    bool closeAfterBuild = false;  // a close waits for the resource build to unwind
     friend class TMainNativeHost;
     std::unique_ptr<TSerialMonitor> serialMonitor;
 };

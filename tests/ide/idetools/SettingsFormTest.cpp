@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <sys/stat.h>
 
 namespace {
 
@@ -79,6 +80,13 @@ TEST_F(SettingsForm, FieldsFollowTheConfigFiles) {
     form.edKivoVMPath->setText("/opt/kivo/KivoVM");
     form.cbCheckForUpdates->setChecked(true);
     form.cbMcpEnabled->setChecked(true);
+    // A file that others could read before: the save narrows it.
+    const auto mode = [] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(uAgentsSettings::AgentsConfigPath()).constData(), &st) == 0 ? st.st_mode & 0777
+                                                                                                      : 0u;
+    };
+    ::chmod(QFile::encodeName(uAgentsSettings::AgentsConfigPath()).constData(), 0644);
     form.ApplyConfig();
     EXPECT_EQ(mcp->calls, QStringList{"enabled 1"});
 
@@ -87,9 +95,10 @@ TEST_F(SettingsForm, FieldsFollowTheConfigFiles) {
     EXPECT_EQ(saved.Providers[0].ApiKey, "sk-two");
     EXPECT_EQ(saved.Providers[0].MaxOutputTokens, agents.Providers[0].MaxOutputTokens);
     EXPECT_EQ(saved.Providers[1].MaxOutputTokens, 777);
-    // The keys stay the owner's alone.
-    EXPECT_EQ(QFile::permissions(uAgentsSettings::AgentsConfigPath()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // The keys stay the owner's alone, save after save.
+    EXPECT_EQ(mode(), 0600u);
+    form.ApplyConfig();
+    EXPECT_EQ(mode(), 0600u);
     TProjectManager reloaded;
     reloaded.LoadIdeConfig();
     EXPECT_EQ(reloaded.PathVM, "/opt/kivo/KivoVM");

@@ -2,6 +2,7 @@
 // window; then the window itself offscreen.
 #include "ProjectsTestSupport.h"
 #include "shell/uExplorerModel.h"
+#include "shell/uResourceBuilder.h"
 #include "shell/widgets/uExplorerForm.h"
 
 #include <QAction>
@@ -157,10 +158,58 @@ TEST_F(Explorer, NewDocumentsGoToTheRightFolderAndOpen) {
         EXPECT_EQ(row.parent().data(TExplorerTreeModel::IdRole).toInt(), node->Parent->ID);
         EXPECT_EQ(calls, QStringList{"open " + node->Name});
     }
-    EXPECT_EQ(read("Music/song.kms"), "{\"tracks\":[]}");
+    EXPECT_TRUE(read("Music/song.kms").startsWith("{\r\n"));
     EXPECT_TRUE(read("Demo.kpr").contains("title.scn"));
     EXPECT_EQ(lib->Children.size(), 2u);
     EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
+}
+
+TEST_F(Explorer, NothingIsWrittenThroughAFolderThatLinksOutside) {
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    // Folders of the project replaced by links after they were added.
+    TProjectNode* linked = subfolder("linked", root("Code"));
+    ASSERT_TRUE(QDir(path("Code/linked")).removeRecursively());
+    ASSERT_TRUE(QFile::link(outside.path(), path("Code/linked")));
+    QDir(path("Maps")).removeRecursively();
+    ASSERT_TRUE(QFile::link(outside.path(), path("Maps")));
+    TProjectNode* moved = code("Code/moved.kvo", "stay");
+    model->Rebuild(false);
+
+    select(linked);
+    inputs = {"new"};
+    EXPECT_EQ(commands->NewDocument(TNewDocumentKind::Source), nullptr);
+    QString error;
+    EXPECT_EQ(commands->AddMapByName("level.map", error), nullptr);
+    EXPECT_EQ(error, "KIVO IDE could not create the map: The folder \"Maps\" leads outside the project; nothing was "
+                     "created in it.");
+    EXPECT_FALSE(commands->Drop(moved->ID, linked->ID, TDropMode::Onto));
+    EXPECT_EQ(messages, (QStringList{"KIVO IDE: The folder \"linked\" leads outside the project; nothing was created in it.",
+                                     "Error moving the file: The file \"moved.kvo\" could not be moved to the new location."}));
+    EXPECT_TRUE(QDir(outside.path()).isEmpty());
+    EXPECT_EQ(read("Code/moved.kvo"), "stay");
+    EXPECT_EQ(moved->Parent, root("Code"));
+}
+
+// The program's own hub, before the editors exist.
+TEST_F(Explorer, TheDefaultHubSaysTheEditorIsNotBuiltAndNewMusicBuilds) {
+    SetEditorHub(nullptr);
+    TProjectNode* main = code("Code/main.kvo");
+    model->Rebuild(false);
+    inputs = {"song"};
+    ASSERT_NE(commands->NewDocument(TNewDocumentKind::Music), nullptr) << messages.join("; ").toStdString();
+    commands->OpenNode(main->ID);
+    commands->ImportImage();
+    commands->NewImage();
+    for (const char* line : {"\"song.kms\": the music editor is not built yet.",
+                             "\"main.kvo\": the code editor is not built yet.",
+                             "\"Import Image\": the image editor is not built yet.",
+                             "\"New Image\": the image editor is not built yet."})
+        EXPECT_TRUE(log.contains(line)) << line << "\n" << log.join("\n").toStdString();
+    // The empty song the new file holds is one the resource build compiles.
+    TResourceBuilder builder;
+    EXPECT_TRUE(builder.Build()) << log.join("\n").toStdString();
+    EXPECT_TRUE(exists("Build/Flash/Music/song.kmu"));
 }
 
 TEST_F(Explorer, FileCommandsRefuseWhatWouldLeaveTheProjectOrReplaceAFile) {

@@ -29,7 +29,6 @@ public:
         calls << QString(silent ? "reload silently " : "reload ") + node->Name;
     }
     void ForgetAsset(TProjectNode* node) override { calls << "forget " + node->Name; }
-    QString MusicTemplateText(int) override { return "{\"tracks\":[]}"; }
     void ImportImage(TProjectNode* folder) override { calls << "import image into " + folder->Name; }
     QString SpriteActorLabel(std::int32_t id) override { return ActorLabels.value(id); }
     void ParseAllCodeNodes(TProjectManager&) override { calls << "parse"; }

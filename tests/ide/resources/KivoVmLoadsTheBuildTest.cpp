@@ -17,6 +17,8 @@ use GridMap
 use Sound
 var keep = Bitmap.load("Images/keep.bmp");
 println("bitmap ", keep.width(), "x", keep.height());
+var own = Bitmap.load("Images/own.bmp");
+println("bitmap ", own.width(), "x", own.height());
 var ghost = Bitmap.load("Images/ui/ghost.bmp");
 println("bitmap ", ghost.width(), "x", ghost.height());
 var hero = Sprite.load("Sprites/hero.spr");
@@ -57,7 +59,8 @@ TEST_F(KivoVmLoadsTheBuildTest, EveryBuiltFileLoadsInKivoVM) {
     QImage ghost = Filled(5, 3, 0xFF00AA00);
     ghost.setPixel(0, 0, 0x00000000);
     addImage("Images/ui/ghost.png", ghost, 3);
-    // A sheet with trim, pivot and a box collider, and a per-frame sprite without trim.
+    // A sheet with trim, pivot and a box collider, and a sprite of frame
+    // files trimmed to the rows its regions share.
     QImage strip = Filled(32, 16, 0xFF000000);
     for (int y = 4; y < 12; ++y)
         for (int x = 2; x < 30; ++x) strip.setPixel(x, y, 0xFFFFFF00);
@@ -69,8 +72,8 @@ TEST_F(KivoVmLoadsTheBuildTest, EveryBuiltFileLoadsInKivoVM) {
                        {"colliderW", 6}, {"colliderH", 4}}},
                      {"regions", {{{"x", 0}, {"y", 0}, {"width", 16}, {"height", 16}},
                                   {{"x", 16}, {"y", 0}, {"width", 16}, {"height", 16}}}}});
-    Json walk = {{"imageNodeID", sheetImage->ID}, {"animation", {{"loop", false}}}, {"regions", Json::array()}};
-    for (int i = 0; i < 256; ++i) walk["regions"].push_back({{"x", i % 32}, {"y", 0}, {"width", 1}, {"height", 2}});
+    Json walk = {{"imageNodeID", sheetImage->ID}, {"animation", {{"loop", false}, {"trim", true}}}, {"regions", Json::array()}};
+    for (int i = 0; i < 256; ++i) walk["regions"].push_back({{"x", i % 28}, {"y", 2}, {"width", 4}, {"height", 4}});
     addDocument(pntSprite, "Sprites/walk.spr", walk);
     // Tile maps in each kind of mode, and a tune.
     addDocument(pntTilemap, "Maps/level1.map",
@@ -96,7 +99,8 @@ TEST_F(KivoVmLoadsTheBuildTest, EveryBuiltFileLoadsInKivoVM) {
               R"({ "frameWidth" : 16, "frameHeight" : 8, "totalFrames" : 2, "fps" : 10, "suffix" : 3, "sheet" : 1, )"
               R"("pivotX" : 8, "pivotY" : 4, "colliderType" : 1, "colliderX" : 4, "colliderY" : 2, "colliderW" : 6, )"
               R"("colliderH" : 4 })");
-    EXPECT_TRUE(exists("Build/Flash/Sprites/walk_255.bmp"));
+    EXPECT_TRUE(exists("Build/Flash/Sprites/walk_000.bmp") && exists("Build/Flash/Sprites/walk_255.bmp"));
+    EXPECT_TRUE(log.contains("      + Trim: 4x4 -> 4x2 (16 fewer bytes per frame)")) << logText().toStdString();
     EXPECT_TRUE(log.contains("      WARNING: 256 frames; KivoVM loads at most 255 frames a sprite."));
     EXPECT_EQ(read("Build/Flash/Maps/level1_tiles.gmap"),
               QByteArray("GMAP\x01\x03\x00\x02\x00\x08\x08\x00\x04\xFF\x00\x01\x02\x03", 18));
@@ -119,7 +123,7 @@ TEST_F(KivoVmLoadsTheBuildTest, EveryBuiltFileLoadsInKivoVM) {
     for (const QString& line : out.split('\n'))
         for (const char* tag : {"bitmap ", "sheet ", "frames ", "tiles ", "cells ", "solid ", "music "})
             if (line.startsWith(tag)) printed << line.trimmed();
-    EXPECT_EQ(printed, QStringList({"bitmap 24x12", "bitmap 5x3", "sheet 2 16x8 [8, 4] [4, 2, 6, 4]", "frames 1x2",
+    EXPECT_EQ(printed, QStringList({"bitmap 24x12", "bitmap 24x12", "bitmap 5x3", "sheet 2 16x8 [8, 4] [4, 2, 6, 4]", "frames 4x2",
                                     "frames Sprite 'Sprites/walk' has 256 frames: a sprite holds at most 255 frames.", "tiles 3x2 4 255 3", "cells 3x2 1 5", "solid 2x2 7",
                                     "music true"}))
         << out.toStdString() << QString::fromUtf8(vm.readAllStandardError()).toStdString();

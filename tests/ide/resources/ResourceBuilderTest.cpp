@@ -286,6 +286,10 @@ TEST_F(ResourceFixture, AnImageThatCannotBeReadEndsTheBuildWithItsName) {
     } catch (const EIdeError& e) {
         EXPECT_TRUE(e.Message.contains(node->FullPath)) << e.Message.toStdString();
     }
+    // The report still ends, as a failure.
+    ASSERT_GE(log.size(), 3);
+    EXPECT_EQ(log.mid(log.size() - 3), (QStringList{QString(59, '='), "Resource Builder Completion: FAILED",
+                                                    QString(59, '=')}));
 }
 
 }  // namespace

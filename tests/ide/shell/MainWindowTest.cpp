@@ -4,6 +4,7 @@
 #include "shell/uProjectManager.h"
 #include "shell/widgets/uAboutForm.h"
 #include "shell/widgets/uDataModule.h"
+#include "shell/widgets/uExplorerForm.h"
 #include "shell/widgets/uMainIDEForm.h"
 #include "shell/widgets/uMainServices.h"
 #include "shell/widgets/uOutputWin.h"
@@ -12,6 +13,7 @@
 #include "shell/widgets/uUpdateDialogs.h"
 #include "shell/widgets/uWinConfig.h"
 #include "shell/uDockLayout.h"
+#include "shell/uUpdateChecker.h"
 #include "shell/uSerialMonitor.h"
 #include "shell/uWindowsVMConfigManager.h"
 #include "../run/RunTestSupport.h"
@@ -30,6 +32,7 @@
 #include <QDockWidget>
 #include <QPlainTextEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -315,6 +318,11 @@ TEST_F(MainWindow, AboutBoxAndCommandsThatComeLater) {
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(about->windowTitle(), "About KIVO");
     EXPECT_EQ(about->size(), QSize(738, 838));
+    // One version: the about box's, the update check's and the wizard's.
+    EXPECT_EQ(uUpdateChecker::IdeVersion(), "0.9.9");
+    QStringList texts;
+    for (QLabel* label : about->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains("Version 0.9.9")) << texts.join(" | ").toStdString();
     form->Button("SpkLargeButton16")->click();
     EXPECT_EQ(form->findChildren<TAboutForm*>().size(), 1);
     calls.clear();
@@ -370,6 +378,32 @@ protected:
         ProjectManager->PathCompiler = KIVO_COMPILER_BINARY;
         ProjectManager->PathVM = KIVO_VM_BINARY;
         form->Controller().StopGraceMs = 200;
+    }
+    // An executable shell script in the program folder.
+    QString script(const QString& name, const QByteArray& body) {
+        const QString path = program.path() + "/" + name;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n" + body);
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return path;
+    }
+    pid_t readPid(const QString& name) const {
+        QFile f(program.path() + "/" + name);
+        return f.open(QIODevice::ReadOnly) ? pid_t(f.readAll().trimmed().toLongLong()) : 0;
+    }
+    // Ended: no such process, or a zombie nobody reaped yet.
+    static bool gone(pid_t pid) {
+        return WaitUntil([pid] {
+            if (::kill(pid, 0) != 0) return true;
+            QFile stat(QString("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly)) return true;
+            const QByteArray text = stat.readAll();
+            const qsizetype paren = text.lastIndexOf(')');
+            return paren >= 0 && text.mid(paren + 2, 1) == "Z";
+        }, 10000);
     }
     void writeMain(const QByteArray& source) {
         QFile f(demo() + "/Code/main.kvo");
@@ -434,13 +468,7 @@ TEST_F(MainWindowBuild, RibbonCompilesRunsAndStopsTheProgram) {
 
 TEST_F(MainWindowBuild, StopEndsACompileThatHangs) {
     openDemo("println(1);\n");
-    const QString hang = program.path() + "/hanging-compiler";
-    QFile script(hang);
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nexec sleep 30\n");
-    script.close();
-    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    ProjectManager->PathCompiler = hang;
+    ProjectManager->PathCompiler = script("hanging-compiler", "exec sleep 30\n");
     button("SpkLargeButton12")->click();
     ASSERT_EQ(form->RunState, rsBuilding);
     ASSERT_TRUE(button("SpkLargeButton14")->isEnabled());
@@ -449,6 +477,87 @@ TEST_F(MainWindowBuild, StopEndsACompileThatHangs) {
     EXPECT_TRUE(log().contains("The build was cancelled")) << log().toStdString();
     EXPECT_FALSE(log().contains("The program is already stopped."));
     EXPECT_EQ(form->Controller().RunState(), rsIdle);
+}
+
+TEST_F(MainWindowBuild, ClosingCancelsACompileThatHangs) {
+    openDemo("println(1);\n");
+    ProjectManager->PathCompiler = script("hanging-compiler", "echo $$ > '" + program.path().toUtf8() + "/compiler.pid'\nexec sleep 300\n");
+    button("SpkLargeButton12")->click();
+    ASSERT_EQ(form->RunState, rsBuilding);
+    ASSERT_TRUE(WaitUntil([&] { return readPid("compiler.pid") > 0; }));
+    const pid_t compiler = readPid("compiler.pid");
+    EXPECT_TRUE(close());
+    EXPECT_TRUE(gone(compiler));
+}
+
+TEST_F(MainWindowBuild, ClosingEndsTheNativeToolAndWhatItStarted) {
+    services->NativeTool = true;
+    openDemo("println(1);\n");
+    ProjectManager->IdeFolder = program.path() + "/";
+    // A tool that ignores SIGTERM, with a child that ignores it too.
+    script("aot/bin/kivoaot", "trap '' TERM\necho $$ > ../../tool.pid\nsleep 300 &\necho $! > ../../child.pid\n"
+                              "echo tool waits\nwait\n");
+    button("SpkLargeButton31")->click();
+    ASSERT_TRUE(waitFor("[NATIVE] tool waits")) << log().toStdString();
+    const pid_t tool = readPid("tool.pid"), child = readPid("child.pid");
+    ASSERT_GT(tool, 0);
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(close());
+    QElapsedTimer clock;
+    clock.start();
+    form.reset();
+    EXPECT_LT(clock.elapsed(), 10000);  // the destructor does not wait for the tool
+    EXPECT_TRUE(gone(tool));
+    EXPECT_TRUE(gone(child));
+}
+
+TEST_F(MainWindowBuild, StopDuringTheResourceBuildEndsItBeforeTheCompile) {
+    openDemo("println(1);\n");
+    int pumps = 0;
+    uOutputWin::SetPumpHook([&] {
+        if (pumps++ == 0) button("SpkLargeButton14")->click();
+    });
+    button("SpkLargeButton12")->click();
+    uOutputWin::SetPumpHook(nullptr);
+    EXPECT_TRUE(log().contains("Resource Builder Completion: CANCELLED")) << log().toStdString();
+    EXPECT_TRUE(log().contains("[BUILD ABORTED] The build was cancelled: the resource build was stopped."));
+    EXPECT_FALSE(log().contains("[COMPILE] Input:"));
+    EXPECT_FALSE(log().contains("The program is already stopped."));
+    EXPECT_EQ(form->RunState, rsIdle);
+    EXPECT_FALSE(QFileInfo::exists(demo() + "/Build/Flash/main.kxr"));
+    // The next build is not cancelled by the old request.
+    button("SpkLargeButton12")->click();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(log().contains("Resource Builder Completion: Success"));
+    EXPECT_TRUE(QFileInfo::exists(demo() + "/Build/Flash/main.kxr"));
+}
+
+TEST_F(MainWindowBuild, CloseAndDeleteDuringTheResourceBuildWaitForIt) {
+    openDemo("println(1);\n");
+    const std::int32_t mainId = ProjectManager->MainFileID;
+    bool closed = true;
+    int pumps = 0;
+    QString deleteError;
+    uOutputWin::SetPumpHook([&] {
+        if (pumps++ > 0) return;
+        closed = close();
+        FormExplorer->Commands.SelectedId = mainId;
+        FormExplorer->Commands.DeleteSelected();
+        FormExplorer->Commands.DeleteNodeToRecycleBin(ProjectManager->FindNodeById(mainId), deleteError);
+    });
+    calls.clear();
+    button("SpkLargeButton12")->click();
+    uOutputWin::SetPumpHook(nullptr);
+    EXPECT_FALSE(closed);
+    ASSERT_NE(ProjectManager->FindNodeById(mainId), nullptr);
+    EXPECT_TRUE(QFileInfo::exists(demo() + "/Code/main.kvo"));
+    EXPECT_TRUE(log().contains("KIVO IDE: Stop the running program, build or debug session first.")) << log().toStdString();
+    EXPECT_EQ(deleteError, "Stop the running program, build or debug session first.");
+    EXPECT_TRUE(log().contains("Resource Builder Completion: CANCELLED"));
+    EXPECT_FALSE(calls.contains("close project"));
+    // Once the build has unwound, the window closes as usual.
+    ASSERT_TRUE(WaitUntil([&] { return calls.contains("close project"); })) << calls.join(", ").toStdString();
+    EXPECT_EQ(form->RunState, rsIdle);
 }
 
 TEST_F(MainWindowBuild, DebugCompilesAndStepsNeedASession) {
@@ -469,13 +578,7 @@ TEST_F(MainWindowBuild, BuildNativeRunsTheToolAfterTheCompile) {
     openDemo("println(1);\n");
     EXPECT_FALSE(form->PublishPane->isHidden());
     ProjectManager->IdeFolder = program.path() + "/";
-    QDir(program.path()).mkpath("aot/bin");
-    const QString tool = program.path() + "/aot/bin/kivoaot";
-    QFile script(tool);
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\necho \"tool ran with $1\"\nsleep 1\nexit 3\n");
-    script.close();
-    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    script("aot/bin/kivoaot", "echo \"tool ran with $1\"\nsleep 1\nexit 3\n");
 
     button("SpkLargeButton31")->click();
     // While the tool runs the IDE is busy and nothing stops it.

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # KivoIDE on a real X server (Xvfb): the splash, then the main window with the
 # project wizard over it (a screenshot), cancelling the wizard ending the
-# program; then, opened on a copy of the example project, a screenshot whose
-# ribbon, docking site, explorer and log show the Slate colours; then, on a
-# project of the test's own, Compile and Run from the ribbon, with a screenshot
-# holding the program's window and the log, and Stop. The screenshots are left
-# in OUT_DIR (main-window.png and wizard.png beside the committed references
-# here) for a reviewer to compare.
-# Usage: ide_window.sh KIVOIDE EXAMPLE_PROJECT OUT_DIR
+# program; the wizard's second page, and the explorer of the project it
+# created (screenshots); then, opened on a copy of the example project, a
+# screenshot whose ribbon, docking site, explorer and log show the Slate
+# colours; then, on a copy of the hopper example, Compile and Run from the
+# ribbon, with a screenshot holding the game's window and the log, and Stop.
+# The screenshots are left in OUT_DIR (beside the committed references here:
+# wizard.png, wizard-config.png, wizard-project.png, main-window.png,
+# build-run.png) for a reviewer to compare.
+# Usage: ide_window.sh KIVOIDE EXAMPLE_PROJECT OUT_DIR (hopper is found beside
+# EXAMPLE_PROJECT)
 set -euo pipefail
 ide=$1 example=$2 out=$3
 for tool in Xvfb xdotool import convert; do
@@ -82,7 +85,38 @@ for _ in $(seq 100); do kill -0 "$first" 2>/dev/null || break; sleep 0.05; done
 kill -0 "$first" 2>/dev/null && fail "cancelling the wizard did not end the program"
 wait "$first" || { tail -n 40 "$tmp/first.log" >&2; fail "the program ended with an error"; }
 
-# 2. Opened on a copy of the example project (opening makes the project's
+# 2. The wizard again: New Project shows its second page; a name and a folder
+# make Finish create the project, which the main window then shows.
+mkdir -p "$tmp/projects/wizproj"
+KIVO_SPLASH_MS=0 "$ide" >"$tmp/wizard.log" 2>&1 &
+pids+=($!)
+window '^Project Wizard$' >/dev/null || fail "no wizard at the second start"
+sleep 0.5
+click() { xdotool mousemove "$1" "$2" click 1; }
+click 586 108
+sleep 0.5
+click 810 88
+xdotool key ctrl+a
+xdotool type --delay 20 wizproj
+click 765 119
+xdotool key ctrl+a
+xdotool type --delay 5 "$tmp/projects/wizproj"
+sleep 0.5
+import -window root "$out/wizard-config.png"
+check "$out/wizard-config.png" 551,53 535D70 "the Project Configuration tab"
+check "$out/wizard-config.png" 700,260 262931 "the configuration page"
+click 962 655
+for _ in $(seq 100); do [[ -f $tmp/projects/wizproj/wizproj.kpr ]] && break; sleep 0.05; done
+[[ -f $tmp/projects/wizproj/wizproj.kpr ]] || { tail -n 40 "$tmp/wizard.log" >&2; fail "Finish created no project"; }
+for _ in $(seq 100); do xdotool search --onlyvisible --name '^Project Wizard$' >/dev/null 2>&1 || break; sleep 0.05; done
+xdotool search --onlyvisible --name '^Project Wizard$' >/dev/null 2>&1 && fail "the wizard stayed open after Finish"
+sleep 1
+import -window root "$out/wizard-project.png"
+check "$out/wizard-project.png" 130,400 1A1C22 "the explorer of the created project"
+kill "${pids[-1]}" 2>/dev/null || true
+wait "${pids[-1]}" 2>/dev/null || true
+
+# 3. Opened on a copy of the example project (opening makes the project's
 # folders): the window in the Slate colours, the explorer filled.
 cp -r "$example" "$tmp/example"
 KIVO_SPLASH_MS=0 "$ide" "$tmp/example/$(basename "$example").kpr" >"$tmp/second.log" 2>&1 &
@@ -99,26 +133,20 @@ check "$out/main-window.png" 1000,760 1A1C22 "the log"
 kill "${pids[-1]}" 2>/dev/null || true
 wait "${pids[-1]}" 2>/dev/null || true
 
-# 3. Compile and Run from the ribbon, on the test's own copy of the example:
-# its project file, and a window that the program draws into until stopped.
-proj=$tmp/projects/hello
-mkdir -p "$proj/Code"
-{ printf 'use Display\nuse Draw\n'; cat "$example/main.kvo"
-  printf '\nDisplay.fps = 60;\nDisplay.open(320, 240);\nvar frames = 0;\n'
-  printf 'while (frames < 3000)\n  Draw.color = 0x00FF00;\n  Draw.rect(40, 40, 240, 160, true);\n'
-  printf '  Display.update();\n  frames = frames + 1;\nend\n'; } >"$proj/Code/main.kvo"
-printf '{"projectname": "hello", "mainfilename": "Code\\\\main.kvo", "target_id": "windows", "line_numbers": true, "nodes": []}\n' \
-  >"$proj/hello.kpr"
-KIVO_SPLASH_MS=0 "$ide" "$proj/hello.kpr" >"$tmp/third.log" 2>&1 &
+# 4. Compile and Run from the ribbon, on a copy of the hopper example: the
+# resource build, the compile, and the game's window, until stopped.
+proj=$tmp/projects/hopper
+cp -r "$(dirname "$example")/hopper" "$proj"
+rm -rf "$proj/Build"
+KIVO_SPLASH_MS=0 "$ide" "$proj/hopper.kpr" >"$tmp/third.log" 2>&1 &
 pids+=($!)
 main=$(window '^KIVO IDE') || fail "no main window on the project copy"
 sleep 0.5
 # The ribbon's places: the Build tab, then Compile, Run and Stop on it.
-click() { xdotool mousemove "$1" "$2" click 1; }
 click 99 11
 sleep 0.3
 click 271 55
-for _ in $(seq 100); do [[ -f $proj/Build/Flash/main.kxr ]] && break; sleep 0.1; done
+for _ in $(seq 300); do [[ -f $proj/Build/Flash/main.kxr ]] && break; sleep 0.1; done
 [[ -f $proj/Build/Flash/main.kxr ]] || { tail -n 40 "$tmp/third.log" >&2; fail "Compile wrote no program"; }
 sleep 0.5
 click 334 55
@@ -131,16 +159,18 @@ done
 [[ -n $game ]] || { tail -n 40 "$tmp/third.log" >&2; fail "Run opened no program window"; }
 xdotool mousemove 1320 830
 # The window draws its first frames a little later (much later under the
-# sanitizers): shoot until its middle is the program's green, 10 s at most.
+# sanitizers): shoot until the game's window holds a picture (its title
+# screen: many colours, not a blank), 10 s at most.
 shot=$out/build-run.png
+colours=0
 for _ in $(seq 50); do
   sleep 0.2
   import -window root "$shot"
   eval "$(xdotool getwindowgeometry --shell "$game")"
-  middle="$((X + WIDTH / 2)),$((Y + HEIGHT / 2))"
-  [[ $(convert "$shot" -format "%[hex:p{$middle}]" info:) == 00FF00 ]] && break
+  colours=$(convert "$shot" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -format %k info:)
+  (( colours >= 8 )) && break
 done
-check "$shot" "$middle" 00FF00 "the program's window"
+(( colours >= 8 )) || fail "the game's window shows $colours colours, not a picture"
 check "$shot" 1000,760 1A1C22 "the log"
 # Stop is enabled while the program runs, and ends its window.
 click 391 55
@@ -150,4 +180,4 @@ for _ in $(seq 100); do
 done
 xdotool search --onlyvisible --class KivoVM >/dev/null 2>&1 && fail "Stop left the program's window open"
 xdotool search --onlyvisible --name '^KIVO IDE' >/dev/null 2>&1 || fail "the IDE ended with the program"
-echo "OK: splash, main window, wizard, Slate colours, Compile, Run and Stop; screenshots in $out"
+echo "OK: splash, main window, wizard and its project, Slate colours, hopper compiled, run and stopped; screenshots in $out"
