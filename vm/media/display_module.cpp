@@ -11,6 +11,7 @@
 #include "media/draw.h"
 #include "media/frame_seams.h"
 #include "media/media_args.h"
+#include "media/sdl_addons.h"
 #include "natives/storage_units.h"
 #include "runtime/boot_config.h"
 
@@ -105,7 +106,7 @@ void destroy_window() {
     destroy_background();
     if (display.canvas) SDL_DestroyTexture(display.canvas);
     display.canvas = nullptr;
-    if (display.font) TTF_CloseFont(display.font);
+    if (display.font) sdl_addons().TTF_CloseFont(display.font);
     display.font = nullptr;
     if (display.renderer) SDL_DestroyRenderer(display.renderer);
     display.renderer = nullptr;
@@ -151,8 +152,8 @@ void advance_frame_clock() {
 void display_close() {
     destroy_window();
     if (sdl_started) {
-        TTF_Quit();
-        IMG_Quit();
+        sdl_addons().TTF_Quit();
+        sdl_addons().IMG_Quit();
         SDL_Quit();
         sdl_started = false;
     }
@@ -218,8 +219,9 @@ Value display_open(int argc, Value* slots) {
     destroy_window();
     if (!sdl_started) {
         if (SDL_Init(SDL_INIT_VIDEO) != 0) return make_error(ERR_UNKNOWN);
-        if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0 || TTF_Init() != 0) {
-            IMG_Quit();
+        const bool addons = sdl_addons_load();
+        if (!addons || (sdl_addons().IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0 || sdl_addons().TTF_Init() != 0) {
+            if (addons) sdl_addons().IMG_Quit();
             SDL_Quit();
             return make_error(ERR_UNKNOWN);
         }
@@ -251,8 +253,8 @@ Value display_open(int argc, Value* slots) {
         if (!display.canvas) SDL_RenderSetLogicalSize(display.renderer, display.width, display.height);
     }
 
-    display.font = TTF_OpenFont(kFontPath, kFontPoints);
-    if (!display.font) display.font = TTF_OpenFont(kFallbackFont, kFontPoints);
+    display.font = sdl_addons().TTF_OpenFont(kFontPath, kFontPoints);
+    if (!display.font) display.font = sdl_addons().TTF_OpenFont(kFallbackFont, kFontPoints);
     if (!display.font) return make_error(ERR_UNKNOWN);
 
     SDL_SetRenderDrawColor(display.renderer, 0, 0, 0, 255);

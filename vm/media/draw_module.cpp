@@ -10,6 +10,7 @@
 #include "media/display.h"
 #include "media/map_draw.h"
 #include "media/media_args.h"
+#include "media/sdl_addons.h"
 #include "natives/bytes_module.h"
 
 #include <SDL2/SDL2_gfxPrimitives.h>
@@ -226,7 +227,7 @@ Value draw_text(int argc, Value* slots) {
     }
     SDL_Renderer* r = display.renderer;
     if (!r || !display.font || as_string(slots[3])->length == 0) return NIL_VAL;
-    SDL_Surface* surface = TTF_RenderUTF8_Solid(display.font, as_cstring(slots[3]), SDL_Color{red(c), green(c), blue(c), 255});
+    SDL_Surface* surface = sdl_addons().TTF_RenderUTF8_Solid(display.font, as_cstring(slots[3]), SDL_Color{red(c), green(c), blue(c), 255});
     if (!surface) return NIL_VAL;
     if (SDL_Texture* texture = SDL_CreateTextureFromSurface(r, surface)) {
         SDL_Rect at = {vx() + p[0], vy() + p[1], surface->w, surface->h};
