@@ -47,8 +47,11 @@ void Compiler::compileFunction(ASTNode* node, int type) {
 
     LoopContext savedLoop = std::move(loop_);
     loop_ = LoopContext{};
-    auto fc = std::make_unique<FunctionCompiler>();
-    beginFunction(*fc, node, type);
+    // A compiler per nesting depth, kept: each is 11 KB of slots.
+    if (functionPool_.size() <= functionDepth_) functionPool_.push_back(std::make_unique<FunctionCompiler>());
+    FunctionCompiler& fc = *functionPool_[functionDepth_++];
+    fc.constantIndex.clear();
+    beginFunction(fc, node, type);
     ++current_->scopeDepth;
     KVSymbolScope* const outer = symtab_.current;
     enterScopeOf(node);
@@ -79,6 +82,7 @@ void Compiler::compileFunction(ASTNode* node, int type) {
         emitByte(done->upvalues[i].isLocal ? 1 : 0);
         emitByte(static_cast<std::uint8_t>(done->upvalues[i].index & 0xFF));
     }
+    --functionDepth_;
 }
 
 bool Compiler::compileClass(ASTClassDecl* node) {
