@@ -61,6 +61,10 @@ public:
 
     KVSymbolScope* parent = nullptr;
     std::vector<KVSymbolNode*> children;  // owned, in insertion order
+    // Past this many children a scope is looked up through byName; below it a
+    // scan of the children is cheaper than the maps of every block.
+    static constexpr std::size_t kIndexedFrom = 16;
+    bool indexed = false;
     // The children of each name, in insertion order, and where the lookup of
     // findInScope stops: resolving a name scans neither a scope that holds
     // thousands of globals nor the thousands of blocks of an elsif chain.
@@ -70,7 +74,10 @@ public:
         std::unordered_map<std::int32_t, std::size_t> firstOfIndex;  // other scopes: first per index
         void reindex();
     };
-    std::unordered_map<std::string, NameEntries> byName;
+    std::unordered_map<std::string, NameEntries> byName;  // filled once indexed
+
+private:
+    void indexChild(KVSymbolNode* entry);
 };
 
 // First child of `scope` named `name`: any symbol, or a scope declared by a
@@ -103,4 +110,5 @@ private:
     // Scopes refused by their parent (a second function of the same name):
     // still linked from their node and used, owned here.
     std::vector<KVSymbolScope*> orphans_;
+    std::vector<ASTNode*> chain_;  // collectInExpression's chain links
 };
