@@ -34,6 +34,30 @@ char* put(char* at, const char (&text)[N]) {
     return at + N - 1;
 }
 
+// The decimal text of a code offset; one more than the last is counted on
+// in place.
+struct OffsetDigits {
+    char digits[16];
+    std::size_t length = 0;
+    int value = -1;
+
+    void set(int next) {
+        if (length > 0 && value >= 0 && static_cast<long long>(next) == value + 1LL) {
+            std::size_t i = length;
+            while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+            if (i > 0) {
+                ++digits[i - 1];
+            } else {
+                std::memmove(digits + 1, digits, length++);
+                digits[0] = '1';
+            }
+        } else {
+            length = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, next).ptr - digits);
+        }
+        value = next;
+    }
+};
+
 void appendKey(std::string& out, const char* key) {
     out += '"';
     out += key;
@@ -132,18 +156,31 @@ void DebugGenerator::endFunction() {
     out += ", ";
     appendKey(out, "mappings");
     if (mappings_.empty()) out += "[]";
-    // One record per code byte: the hot loop of the file.
+    // One record per code byte: the hot loop of the file. Offsets mostly
+    // count up by one and runs of bytes share a line, so the offset's digits
+    // are counted on in place and the text after them is reused.
+    OffsetDigits offset;
+    char tail[64];
+    std::size_t tailLength = 0;
+    const Mapping* tailOf = nullptr;
     for (std::size_t i = 0; i < mappings_.size(); ++i) {
         const Mapping& m = mappings_[i];
+        offset.set(m.offset);
+        if (!tailOf || tailOf->line != m.line || tailOf->fileIndex != m.fileIndex) {
+            char* p = put(tail, ", \"line\": ");
+            p = std::to_chars(p, tail + 40, m.line).ptr;
+            p = put(p, ", \"fileIndex\": ");
+            p = std::to_chars(p, tail + 40, m.fileIndex).ptr;
+            p = put(p, " }");
+            tailLength = static_cast<std::size_t>(p - tail);
+            tailOf = &m;
+        }
         char record[128];
-        char* const numberEnd = record + 96;  // room left for the texts that follow a number
         char* p = i ? put(record, ", { \"offset\": ") : put(record, "[ { \"offset\": ");
-        p = std::to_chars(p, numberEnd, m.offset).ptr;
-        p = put(p, ", \"line\": ");
-        p = std::to_chars(p, numberEnd, m.line).ptr;
-        p = put(p, ", \"fileIndex\": ");
-        p = std::to_chars(p, numberEnd, m.fileIndex).ptr;
-        p = put(p, " }");
+        std::memcpy(p, offset.digits, offset.length);
+        p += offset.length;
+        std::memcpy(p, tail, tailLength);
+        p += tailLength;
         out.append(record, static_cast<std::size_t>(p - record));
     }
     if (!mappings_.empty()) out += " ]";
