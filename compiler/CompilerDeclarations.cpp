@@ -207,7 +207,7 @@ ObjFunction* Compiler::compile(ASTNode* node) {
     for (NodePtr& s : program->statements) symtab_.collect(s.get());
     if (verbose_) {
         std::printf("    - Tabla de s\xC3\xADmbolos generada exitosamente.\n\n");
-        std::fputs(symtab_.dumpText().c_str(), stdout);
+        symtab_.printDump(stdout);
         std::printf("[5] Compilaci\xC3\xB3n a Bytecode KIVO:\n");
         std::printf("    - %d instrucciones compiladas\n", static_cast<int>(program->statements.size()));
     }

@@ -132,6 +132,12 @@ void KVSymbolScope::removeChild(KVSymbolNode* entry) {
 }
 
 void KVSymbolScope::dump(std::string& out, int level) const {
+    dumpLine(out, level);
+    for (const KVSymbolNode* child : children)
+        if (child) child->dump(out, level + 1);
+}
+
+void KVSymbolScope::dumpLine(std::string& out, int level) const {
     const std::int32_t k = declaringNode ? static_cast<std::int32_t>(declaringNode->kind()) : -1;
     out.append(static_cast<std::size_t>(2 * level), ' ');
     out += "+ ";
@@ -142,8 +148,6 @@ void KVSymbolScope::dump(std::string& out, int level) const {
     out += " nivel: ";
     appendNumber(out, level);
     out += '\n';
-    for (const KVSymbolNode* child : children)
-        if (child) child->dump(out, level + 1);
 }
 
 KVSymbolNode* KVSymbolScope::find(const std::string& n) {
@@ -210,6 +214,22 @@ std::string SymTab::dumpText() const {
     std::string out;
     global->dump(out, 0);
     return out;
+}
+
+void SymTab::printDump(std::FILE* out) const {
+    // A big program's dump is megabytes: it goes out a top-level entry at a
+    // time instead of being held whole.
+    constexpr std::size_t kPiece = 64 * 1024;
+    std::string text;
+    global->dumpLine(text, 0);
+    for (const KVSymbolNode* child : global->children) {
+        if (child) child->dump(text, 1);
+        if (text.size() >= kPiece) {
+            std::fwrite(text.data(), 1, text.size(), out);
+            text.clear();
+        }
+    }
+    std::fwrite(text.data(), 1, text.size(), out);
 }
 
 KVSymbolScope* SymTab::open(const std::string& name, ASTNode* node) {

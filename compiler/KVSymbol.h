@@ -6,6 +6,7 @@
 #include "ASTNode.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -55,6 +56,8 @@ public:
     bool addChild(KVSymbolNode* entry) override;
     void removeChild(KVSymbolNode* entry) override;
     void dump(std::string& out, int level) const override;
+    // The scope's own line of the dump, without its children.
+    void dumpLine(std::string& out, int level) const;
     KVSymbolNode* find(const std::string& name) override;
     KVSymbolNode* findChild(const std::string& name) override;
     KVSymbolNode* resolve(const std::string& name, KVSymbolScope* start) override;
@@ -99,6 +102,8 @@ public:
     void collectAfterHead(ASTNode* node);
     KVSymbolNode* lookup(const std::string& name);
     std::string dumpText() const;
+    // The same text written to `out` a piece at a time.
+    void printDump(std::FILE* out) const;
 
     KVSymbolScope* global = nullptr;
     KVSymbolScope* current = nullptr;
