@@ -24,6 +24,9 @@ void reserveHeap() {
     mallopt(M_TRIM_THRESHOLD, static_cast<int>(kReserve));
     // Big blocks from the same heap rather than from mappings of their own.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    // No fast bins: each larger request swept all of them together again,
+    // thousands of times for a big program's functions.
+    mallopt(M_MXFAST, 0);
     // A block larger than what is left at the heap's top makes it grow now,
     // by the reserve.
     const auto start = reinterpret_cast<std::uintptr_t>(sbrk(0));
