@@ -93,6 +93,8 @@ public:
     // Graphviz lines of the node and its subtree; a complete graph for ASTProgram.
     virtual std::string toGraphviz() const;
     virtual NodeKind kind() const = 0;
+    // The token that places the node in the source; null for the program.
+    virtual const Token* sourceToken() const { return nullptr; }
 
     // The printers' per-class pieces; the walk over the tree is iterative.
     virtual void writeText(PrintOut& out) const = 0;
@@ -119,12 +121,14 @@ bool nodeIs(const ASTNode* node) {
 class ASTExpression : public ASTNode {
 public:
     std::string tokenLiteral() const override { return token.text; }
+    const Token* sourceToken() const override { return &token; }
     Token token;
 };
 
 class ASTStatement : public ASTNode {
 public:
     std::string tokenLiteral() const override { return token.text; }
+    const Token* sourceToken() const override { return &token; }
     Token token;
 };
 

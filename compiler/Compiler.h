@@ -222,6 +222,8 @@ private:
 
     FunctionCompiler script_;
     FunctionCompiler* current_ = nullptr;
+    std::vector<std::unique_ptr<FunctionCompiler>> functionPool_;  // [depth] of nested functions
+    std::size_t functionDepth_ = 0;
     ClassCompiler* currentClass_ = nullptr;
     SymTab symtab_;
     std::int32_t currentLine_ = 0;

@@ -13,11 +13,7 @@
 
 namespace {
 
-const Token* tokenOf(const ASTNode* node) {
-    if (auto* e = dynamic_cast<const ASTExpression*>(node)) return &e->token;
-    if (auto* s = dynamic_cast<const ASTStatement*>(node)) return &s->token;
-    return nullptr;
-}
+const Token* tokenOf(const ASTNode* node) { return node ? node->sourceToken() : nullptr; }
 
 }  // namespace
 

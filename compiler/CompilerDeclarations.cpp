@@ -47,8 +47,11 @@ void Compiler::compileFunction(ASTNode* node, int type) {
 
     LoopContext savedLoop = std::move(loop_);
     loop_ = LoopContext{};
-    auto fc = std::make_unique<FunctionCompiler>();
-    beginFunction(*fc, node, type);
+    // A compiler per nesting depth, kept: each is 11 KB of slots.
+    if (functionPool_.size() <= functionDepth_) functionPool_.push_back(std::make_unique<FunctionCompiler>());
+    FunctionCompiler& fc = *functionPool_[functionDepth_++];
+    fc.constantIndex.clear();
+    beginFunction(fc, node, type);
     ++current_->scopeDepth;
     KVSymbolScope* const outer = symtab_.current;
     enterScopeOf(node);
@@ -79,6 +82,7 @@ void Compiler::compileFunction(ASTNode* node, int type) {
         emitByte(done->upvalues[i].isLocal ? 1 : 0);
         emitByte(static_cast<std::uint8_t>(done->upvalues[i].index & 0xFF));
     }
+    --functionDepth_;
 }
 
 bool Compiler::compileClass(ASTClassDecl* node) {
@@ -203,7 +207,7 @@ ObjFunction* Compiler::compile(ASTNode* node) {
     for (NodePtr& s : program->statements) symtab_.collect(s.get());
     if (verbose_) {
         std::printf("    - Tabla de s\xC3\xADmbolos generada exitosamente.\n\n");
-        std::fputs(symtab_.dumpText().c_str(), stdout);
+        symtab_.printDump(stdout);
         std::printf("[5] Compilaci\xC3\xB3n a Bytecode KIVO:\n");
         std::printf("    - %d instrucciones compiladas\n", static_cast<int>(program->statements.size()));
     }

@@ -13,15 +13,13 @@ namespace {
 const ASTNode* declarationStatement = nullptr;
 
 std::int32_t lineOf(const ASTNode* node) {
-    if (auto* e = dynamic_cast<const ASTExpression*>(node)) return e->token.line;
-    if (auto* s = dynamic_cast<const ASTStatement*>(node)) return s->token.line;
-    return 0;
+    const Token* t = node ? node->sourceToken() : nullptr;
+    return t ? t->line : 0;
 }
 
 std::string tokenTextOf(const ASTNode* node) {
-    if (auto* e = dynamic_cast<const ASTExpression*>(node)) return e->token.text;
-    if (auto* s = dynamic_cast<const ASTStatement*>(node)) return s->token.text;
-    return "";
+    const Token* t = node ? node->sourceToken() : nullptr;
+    return t ? t->text : "";
 }
 
 }  // namespace

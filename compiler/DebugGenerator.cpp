@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include <unistd.h>
+
 namespace {
 
 // The file is the single-line form of the JSON tree writer ("{ "a": 1, "b": [] }"),
@@ -31,6 +33,30 @@ char* put(char* at, const char (&text)[N]) {
     std::memcpy(at, text, N - 1);
     return at + N - 1;
 }
+
+// The decimal text of a code offset; one more than the last is counted on
+// in place.
+struct OffsetDigits {
+    char digits[16];
+    std::size_t length = 0;
+    int value = -1;
+
+    void set(int next) {
+        if (length > 0 && value >= 0 && static_cast<long long>(next) == value + 1LL) {
+            std::size_t i = length;
+            while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+            if (i > 0) {
+                ++digits[i - 1];
+            } else {
+                std::memmove(digits + 1, digits, length++);
+                digits[0] = '1';
+            }
+        } else {
+            length = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, next).ptr - digits);
+        }
+        value = next;
+    }
+};
 
 void appendKey(std::string& out, const char* key) {
     out += '"';
@@ -57,7 +83,15 @@ DebugGenerator::DebugGenerator(std::string path)
     locals_.emplace_back();
 }
 
-DebugGenerator::~DebugGenerator() = default;
+DebugGenerator::~DebugGenerator() {
+    if (spillFile_) std::fclose(spillFile_);
+}
+
+namespace {
+// Entry text kept before it goes to the spill file: large enough for few
+// writes, small enough to stay in cache.
+constexpr std::size_t kSpillSize = 256 * 1024;
+}  // namespace
 
 int DebugGenerator::addSource(const std::string& fileName) {
     size_t dot = fileName.find_last_of('.');
@@ -122,18 +156,31 @@ void DebugGenerator::endFunction() {
     out += ", ";
     appendKey(out, "mappings");
     if (mappings_.empty()) out += "[]";
-    // One record per code byte: the hot loop of the file.
+    // One record per code byte: the hot loop of the file. Offsets mostly
+    // count up by one and runs of bytes share a line, so the offset's digits
+    // are counted on in place and the text after them is reused.
+    OffsetDigits offset;
+    char tail[64];
+    std::size_t tailLength = 0;
+    const Mapping* tailOf = nullptr;
     for (std::size_t i = 0; i < mappings_.size(); ++i) {
         const Mapping& m = mappings_[i];
+        offset.set(m.offset);
+        if (!tailOf || tailOf->line != m.line || tailOf->fileIndex != m.fileIndex) {
+            char* p = put(tail, ", \"line\": ");
+            p = std::to_chars(p, tail + 40, m.line).ptr;
+            p = put(p, ", \"fileIndex\": ");
+            p = std::to_chars(p, tail + 40, m.fileIndex).ptr;
+            p = put(p, " }");
+            tailLength = static_cast<std::size_t>(p - tail);
+            tailOf = &m;
+        }
         char record[128];
-        char* const numberEnd = record + 96;  // room left for the texts that follow a number
         char* p = i ? put(record, ", { \"offset\": ") : put(record, "[ { \"offset\": ");
-        p = std::to_chars(p, numberEnd, m.offset).ptr;
-        p = put(p, ", \"line\": ");
-        p = std::to_chars(p, numberEnd, m.line).ptr;
-        p = put(p, ", \"fileIndex\": ");
-        p = std::to_chars(p, numberEnd, m.fileIndex).ptr;
-        p = put(p, " }");
+        std::memcpy(p, offset.digits, offset.length);
+        p += offset.length;
+        std::memcpy(p, tail, tailLength);
+        p += tailLength;
         out.append(record, static_cast<std::size_t>(p - record));
     }
     if (!mappings_.empty()) out += " ]";
@@ -157,10 +204,29 @@ void DebugGenerator::endFunction() {
                 entryName_.c_str(), mappings_.size(), locals.size());
     entryOpen_ = false;
     mappings_.clear();
+    if (functionsText_.size() >= kSpillSize && writePath_ != path_ && !spillOff_) spill();
 }
 
-bool DebugGenerator::writeFile() {
-    if (entryOpen_) endFunction();
+void DebugGenerator::spill() {
+    if (!spillFile_) {
+        spillFile_ = std::fopen(writePath_.c_str(), "wb+");
+        // The entries stay in memory; writeFile tries again and reports.
+        if (!spillFile_) {
+            spillOff_ = true;
+            return;
+        }
+        spilledHead_ = headText();
+        if (std::fwrite(spilledHead_.data(), 1, spilledHead_.size(), spillFile_) != spilledHead_.size())
+            spillFailed_ = true;
+    }
+    if (std::fwrite(functionsText_.data(), 1, functionsText_.size(), spillFile_) != functionsText_.size())
+        spillFailed_ = true;
+    spilledBytes_ += functionsText_.size();
+    functionsText_.clear();
+}
+
+// Everything before the first entry of "functions".
+std::string DebugGenerator::headText() const {
     std::string text = "{ ";
     appendKey(text, "header");
     text += "{ ";
@@ -183,19 +249,43 @@ bool DebugGenerator::writeFile() {
     text += ", ";
     appendKey(text, "functions");
     text += functionCount_ == 0 ? "[]" : "[ ";
+    return text;
+}
+
+bool DebugGenerator::writeFile() {
+    if (entryOpen_) endFunction();
+    const std::string head = headText();
     // The entries go to the file as they are, between the head and the tail.
     const std::string tail = functionCount_ == 0 ? " }" : " ] }";
     // The size the tree writer reported: its buffer, the closing NUL included.
-    const std::size_t size = text.size() + functionsText_.size() + tail.size() + 1;
+    const std::size_t size = head.size() + spilledBytes_ + functionsText_.size() + tail.size() + 1;
 
-    std::FILE* out = std::fopen(writePath_.c_str(), "wb");
-    if (!out) {
-        std::fprintf(stderr, "Error: No se pudo abrir el archivo para escritura: %s\n", path_.c_str());
-        return false;
+    bool ok = !spillFailed_;
+    bool rewritten = false;
+    std::FILE* out = spillFile_;
+    spillFile_ = nullptr;
+    if (out && ok && head != spilledHead_) {
+        // A source was added after entries went out: the file is written again
+        // from its start.
+        std::string entries(spilledBytes_, '\0');
+        ok = std::fseek(out, static_cast<long>(spilledHead_.size()), SEEK_SET) == 0 &&
+             std::fread(entries.data(), 1, entries.size(), out) == entries.size() &&
+             std::fseek(out, 0, SEEK_SET) == 0 &&
+             std::fwrite(head.data(), 1, head.size(), out) == head.size() &&
+             std::fwrite(entries.data(), 1, entries.size(), out) == entries.size();
+        rewritten = true;
+    } else if (!out) {
+        out = std::fopen(writePath_.c_str(), "wb");
+        if (!out) {
+            std::fprintf(stderr, "Error: No se pudo abrir el archivo para escritura: %s\n", path_.c_str());
+            return false;
+        }
+        ok = std::fwrite(head.data(), 1, head.size(), out) == head.size();
     }
-    bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size() &&
-              std::fwrite(functionsText_.data(), 1, functionsText_.size(), out) == functionsText_.size() &&
-              std::fwrite(tail.data(), 1, tail.size(), out) == tail.size();
+    ok = ok && std::fwrite(functionsText_.data(), 1, functionsText_.size(), out) == functionsText_.size() &&
+         std::fwrite(tail.data(), 1, tail.size(), out) == tail.size();
+    if (ok && rewritten)
+        ok = std::fflush(out) == 0 && ftruncate(fileno(out), std::ftell(out)) == 0;
     if (std::fclose(out) != 0) ok = false;
     if (!ok) {
         std::remove(writePath_.c_str());

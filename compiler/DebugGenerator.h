@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,9 @@ public:
     const std::string& path() const { return path_; }
     // Where writeFile writes; the path unless redirected (the program writer
     // writes to a temporary file beside the target and moves it on success).
+    // Into a redirected path the finished entries go as they come, so that a
+    // large program's file is never held whole in memory; the owner removes
+    // that file when the compilation fails.
     void setWritePath(std::string path) { writePath_ = std::move(path); }
     std::size_t sourceCount() const { return sources_.size(); }
 
@@ -64,10 +68,18 @@ private:
         int endOffset;
     };
 
+    std::string headText() const;
+    void spill();
+
     std::string path_;
     std::string writePath_;
     int64_t timestamp_ = 0;
-    std::string functionsText_;  // the finished entries of "functions", comma-separated
+    std::string functionsText_;  // the finished entries of "functions" not yet spilled, comma-separated
+    std::FILE* spillFile_ = nullptr;  // writePath_ once entries went to it
+    std::string spilledHead_;         // what the spill file starts with
+    std::size_t spilledBytes_ = 0;    // entry text in the spill file, after its head
+    bool spillFailed_ = false;        // a write to the spill file failed
+    bool spillOff_ = false;           // the spill file could not be opened
     unsigned functionCount_ = 0;
     std::vector<std::string> sources_;
     bool entryOpen_ = false;

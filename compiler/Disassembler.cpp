@@ -8,14 +8,6 @@
 
 namespace {
 
-void printConstantValue(const Chunk* chunk, int index) {
-    if (index < 0 || index >= chunk->const_count) {
-        std::printf("<no constant>");
-        return;
-    }
-    print_value(chunk->constants[index]);
-}
-
 const char* kindMark(Value v) {
     if (is_int(v)) return "\tI ";
     if (is_float(v)) return "\tF ";
@@ -74,11 +66,44 @@ private:
     std::size_t n_ = 0;
 };
 
-// The constant's text comes from the VM's printer, which writes to stdout itself.
+// A constant as the VM's printer writes it: the kinds a chunk holds are
+// formatted here, anything else by the printer itself, which writes to
+// stdout on its own.
+void value(Out& out, const Chunk* chunk, int index) {
+    if (index < 0 || index >= chunk->const_count) {
+        out.text("<no constant>");
+        return;
+    }
+    const Value v = chunk->constants[index];
+    if (is_true(v)) {
+        out.text("true", 4);
+    } else if (is_false(v)) {
+        out.text("false", 5);
+    } else if (is_nil(v)) {
+        out.text("nil", 3);
+    } else if (is_int(v)) {
+        out.num(as_int(v));
+    } else if (is_float(v)) {
+        char digits[32];
+        out.text(digits, static_cast<std::size_t>(format_double(as_float(v), digits)));
+    } else if (is_obj(v) && as_obj(v)->type == ObjType::String) {
+        const auto* string = static_cast<const ObjString*>(as_obj(v));
+        out.text(string->chars(), string->length);
+    } else if (is_obj(v) && as_obj(v)->type == ObjType::Function) {
+        const auto* function = static_cast<const ObjFunction*>(as_obj(v));
+        if (function->name)
+            out.text("<fn ", 4).text(function->name->chars()).text(">", 1);
+        else
+            out.text("<main>", 6);
+    } else {
+        out.flush();
+        print_value(v);
+    }
+}
+
 void constantBetweenQuotes(Out& out, const Chunk* chunk, int index) {
     out.text(" '", 2);
-    out.flush();
-    printConstantValue(chunk, index);
+    value(out, chunk, index);
 }
 
 }  // namespace
@@ -193,9 +218,10 @@ int disassembleInstruction(const Chunk* chunk, int offset, LineCursor& cursor) {
         }
         case DisasmFormat::Closure: {
             int index = u16At(chunk, offset + 1);
-            std::printf("%-16s %6d ", name, index);
-            printConstantValue(chunk, index);
-            std::printf("\n");
+            Out out;
+            out.left(name, 16).text(" ", 1).num(index, 6).text(" ", 1);
+            value(out, chunk, index);
+            out.text("\n", 1);
             int next = offset + 3;
             int upvalues = 0;
             if (index < chunk->const_count && is_obj(chunk->constants[index])) {
@@ -204,19 +230,22 @@ int disassembleInstruction(const Chunk* chunk, int offset, LineCursor& cursor) {
             }
             for (int i = 0; i < upvalues; ++i) {
                 if (next + 2 > chunk->count) {
-                    std::printf("%06d  | (cut short by the end of the code)\n", next);
+                    out.num(next, 6, '0').text("  | (cut short by the end of the code)\n");
                     return chunk->count;
                 }
-                std::printf("%06d  | %s %d\n", next, chunk->code[next] ? "local" : "upvalue", chunk->code[next + 1]);
+                out.num(next, 6, '0').text("  | ", 4).text(chunk->code[next] ? "local " : "upvalue ");
+                out.num(chunk->code[next + 1]).text("\n", 1);
                 next += 2;
             }
             return next;
         }
-        case DisasmFormat::Fused:
-            std::printf("%-24s", name);
-            for (int i = 1; i < info.length; ++i) std::printf(" %3d", at[i]);
-            std::printf("\n");
+        case DisasmFormat::Fused: {
+            Out out;
+            out.left(name, 24);
+            for (int i = 1; i < info.length; ++i) out.text(" ", 1).num(at[i], 3);
+            out.text("\n", 1);
             return offset + info.length;
+        }
         case DisasmFormat::Unknown:
             break;
     }
@@ -225,27 +254,25 @@ int disassembleInstruction(const Chunk* chunk, int offset, LineCursor& cursor) {
 }
 
 void printChunkConstants(const Chunk* chunk) {
-    std::printf("\n+--------------------------+\n");
-    std::printf("|   Constantes del Chunk %u  |\n", static_cast<unsigned>(chunk->const_count));
-    std::printf("+--------------------------+\n");
+    Out out;
+    out.text("\n+--------------------------+\n|   Constantes del Chunk ");
+    out.num(static_cast<unsigned>(chunk->const_count)).text("  |\n+--------------------------+\n");
     for (int i = 0; i < chunk->const_count; ++i) {
         Value v = chunk->constants[i];
-        std::printf("%06u ", static_cast<unsigned>(i));
-        if (is_int(v)) {
-            std::printf(" I   ");
-            print_value(v);
-        } else if (is_float(v)) {
-            std::printf(" F   ");
-            print_value(v);
+        out.num(static_cast<unsigned>(i), 6, '0').text(" ", 1);
+        if (is_int(v) || is_float(v)) {
+            out.text(is_int(v) ? " I   " : " F   ", 5);
+            value(out, chunk, i);
         } else if (!is_obj(v)) {
-            std::printf("Error : Encontrada global sin tipo definido\n");
+            out.text("Error : Encontrada global sin tipo definido\n");
         } else {
-            std::printf(" Obj ");
+            out.text(" Obj ", 5);
             Obj* object = as_obj(v);
             switch (object->type) {
                 case ObjType::Class: {
                     auto* c = static_cast<ObjClass*>(object);
-                    std::printf("%.*s", c->name ? static_cast<int>(c->name->length) : 0, c->name ? c->name->chars() : "");
+                    // As printf's %.*s: up to the length or a zero byte.
+                    if (c->name) out.text(c->name->chars(), strnlen(c->name->chars(), c->name->length));
                     break;
                 }
                 case ObjType::Closure:
@@ -253,22 +280,22 @@ void printChunkConstants(const Chunk* chunk) {
                     ObjFunction* f = object->type == ObjType::Function ? static_cast<ObjFunction*>(object)
                                                                        : static_cast<ObjClosure*>(object)->function;
                     if (f->name)
-                        std::printf("<fn %.*s>", static_cast<int>(f->name->length), f->name->chars());
+                        out.text("<fn ", 4).text(f->name->chars(), strnlen(f->name->chars(), f->name->length)).text(">", 1);
                     else
-                        std::printf("<main>");
+                        out.text("<main>", 6);
                     break;
                 }
-                case ObjType::Native: std::printf("<native fn>"); break;
+                case ObjType::Native: out.text("<native fn>"); break;
                 case ObjType::String: {
                     auto* s = static_cast<ObjString*>(object);
-                    std::printf("S %s", s->chars());
+                    out.text("S ", 2).text(s->chars());
                     break;
                 }
-                case ObjType::Upvalue: std::printf("upvalue"); break;
-                case ObjType::Iterator: std::printf("iterator"); break;
-                default: std::printf("*Unhandled object in debug unroll\n"); break;
+                case ObjType::Upvalue: out.text("upvalue"); break;
+                case ObjType::Iterator: out.text("iterator"); break;
+                default: out.text("*Unhandled object in debug unroll\n"); break;
             }
         }
-        std::printf("'\n");
+        out.text("'\n", 2);
     }
 }

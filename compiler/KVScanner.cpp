@@ -170,11 +170,15 @@ void KVScanner::placeEndOfFile() {
 }
 
 void KVScanner::scanIdentifier() {
-    std::string text;
+    // The word's bytes stand in the source as they are (none is a line
+    // break), from the current character on: copied once, into the token.
+    const std::size_t start = position - 1;
+    std::size_t length = 0;
     while (isLetter(currentChar) || isDigit(currentChar) || currentChar == '_') {
-        text += static_cast<char>(currentChar);
+        ++length;
         step();
     }
+    const std::string_view text(source.data() + start, length);
     TokenType type;
     if (lookupKeyword(text, type)) {
         token.type = type;
@@ -183,7 +187,7 @@ void KVScanner::scanIdentifier() {
     } else {
         token.type = TOKEN_IDENT;
     }
-    token.text = std::move(text);
+    token.text.assign(text);
 }
 
 void KVScanner::scanNumber() {

@@ -68,6 +68,11 @@ bool matchesAnyIndex(const KVSymbolNode* child) {
 
 // The first child of that name, in insertion order, that answers the index.
 KVSymbolNode* findInScope(KVSymbolScope* scope, const std::string& name, std::int32_t index) {
+    if (!scope->indexed) {
+        for (KVSymbolNode* child : scope->children)
+            if (child && child->name == name && (matchesAnyIndex(child) || child->index == index)) return child;
+        return nullptr;
+    }
     auto found = scope->byName.find(name);
     if (found == scope->byName.end()) return nullptr;
     const KVSymbolScope::NameEntries& entries = found->second;
@@ -93,6 +98,16 @@ bool KVSymbolScope::addChild(KVSymbolNode* entry) {
     if (!entry || findInScope(this, entry->name, entry->index)) return false;
     if (entry->isScope()) static_cast<KVSymbolScope*>(entry)->parent = this;
     children.push_back(entry);
+    if (indexed) {
+        indexChild(entry);
+    } else if (children.size() > kIndexedFrom) {
+        indexed = true;
+        for (KVSymbolNode* child : children) indexChild(child);
+    }
+    return true;
+}
+
+void KVSymbolScope::indexChild(KVSymbolNode* entry) {
     NameEntries& entries = byName[entry->name];
     entries.all.push_back(entry);
     const std::size_t at = entries.all.size() - 1;
@@ -101,12 +116,11 @@ bool KVSymbolScope::addChild(KVSymbolNode* entry) {
     } else {
         entries.firstOfIndex.emplace(entry->index, at);
     }
-    return true;
 }
 
 void KVSymbolScope::removeChild(KVSymbolNode* entry) {
     children.erase(std::remove(children.begin(), children.end(), entry), children.end());
-    if (!entry) return;
+    if (!entry || !indexed) return;
     auto found = byName.find(entry->name);
     if (found == byName.end()) return;
     auto& list = found->second.all;
@@ -118,6 +132,12 @@ void KVSymbolScope::removeChild(KVSymbolNode* entry) {
 }
 
 void KVSymbolScope::dump(std::string& out, int level) const {
+    dumpLine(out, level);
+    for (const KVSymbolNode* child : children)
+        if (child) child->dump(out, level + 1);
+}
+
+void KVSymbolScope::dumpLine(std::string& out, int level) const {
     const std::int32_t k = declaringNode ? static_cast<std::int32_t>(declaringNode->kind()) : -1;
     out.append(static_cast<std::size_t>(2 * level), ' ');
     out += "+ ";
@@ -128,8 +148,6 @@ void KVSymbolScope::dump(std::string& out, int level) const {
     out += " nivel: ";
     appendNumber(out, level);
     out += '\n';
-    for (const KVSymbolNode* child : children)
-        if (child) child->dump(out, level + 1);
 }
 
 KVSymbolNode* KVSymbolScope::find(const std::string& n) {
@@ -140,6 +158,11 @@ KVSymbolNode* KVSymbolScope::find(const std::string& n) {
 
 KVSymbolNode* KVSymbolScope::findChild(const std::string& n) {
     // A symbol matches through its find, a scope by its name: both by name.
+    if (!indexed) {
+        for (KVSymbolNode* child : children)
+            if (child && child->name == n) return child;
+        return nullptr;
+    }
     auto found = byName.find(n);
     return found == byName.end() || found->second.all.empty() ? nullptr : found->second.all.front();
 }
@@ -156,6 +179,7 @@ void deleteTree(KVSymbolScope* scope) {
     std::vector<KVSymbolNode*> pending(scope->children.begin(), scope->children.end());
     scope->children.clear();
     scope->byName.clear();
+    scope->indexed = false;
     while (!pending.empty()) {
         KVSymbolNode* node = pending.back();
         pending.pop_back();
@@ -165,6 +189,7 @@ void deleteTree(KVSymbolScope* scope) {
             pending.insert(pending.end(), s->children.begin(), s->children.end());
             s->children.clear();
             s->byName.clear();
+            s->indexed = false;
         }
         delete node;
     }
@@ -189,6 +214,22 @@ std::string SymTab::dumpText() const {
     std::string out;
     global->dump(out, 0);
     return out;
+}
+
+void SymTab::printDump(std::FILE* out) const {
+    // A big program's dump is megabytes: it goes out a top-level entry at a
+    // time instead of being held whole.
+    constexpr std::size_t kPiece = 64 * 1024;
+    std::string text;
+    global->dumpLine(text, 0);
+    for (const KVSymbolNode* child : global->children) {
+        if (child) child->dump(text, 1);
+        if (text.size() >= kPiece) {
+            std::fwrite(text.data(), 1, text.size(), out);
+            text.clear();
+        }
+    }
+    std::fwrite(text.data(), 1, text.size(), out);
 }
 
 KVSymbolScope* SymTab::open(const std::string& name, ASTNode* node) {
@@ -376,11 +417,13 @@ void SymTab::collectInExpression(ASTNode* node) {
     if (!node) return;
     // Walk a left-leaning chain with a loop: heads first, in the order a
     // recursive walk would take, so its length never nests calls.
-    std::vector<ASTNode*> chain;
-    for (ASTNode* n = node; n && chainHead(n); n = chainHead(n)) chain.push_back(n);
-    if (!chain.empty()) {
-        collectInExpression(chainHead(chain.back()));
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it) collectAfterHead(*it);
+    // The links go on one stack shared by the nested walks, each above its base.
+    const std::size_t base = chain_.size();
+    for (ASTNode* n = node; n && chainHead(n); n = chainHead(n)) chain_.push_back(n);
+    if (chain_.size() > base) {
+        collectInExpression(chainHead(chain_.back()));
+        for (std::size_t i = chain_.size(); i-- > base;) collectAfterHead(chain_[i]);
+        chain_.resize(base);
         return;
     }
     switch (node->kind()) {

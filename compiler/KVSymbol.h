@@ -6,6 +6,7 @@
 #include "ASTNode.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -55,12 +56,18 @@ public:
     bool addChild(KVSymbolNode* entry) override;
     void removeChild(KVSymbolNode* entry) override;
     void dump(std::string& out, int level) const override;
+    // The scope's own line of the dump, without its children.
+    void dumpLine(std::string& out, int level) const;
     KVSymbolNode* find(const std::string& name) override;
     KVSymbolNode* findChild(const std::string& name) override;
     KVSymbolNode* resolve(const std::string& name, KVSymbolScope* start) override;
 
     KVSymbolScope* parent = nullptr;
     std::vector<KVSymbolNode*> children;  // owned, in insertion order
+    // Past this many children a scope is looked up through byName; below it a
+    // scan of the children is cheaper than the maps of every block.
+    static constexpr std::size_t kIndexedFrom = 16;
+    bool indexed = false;
     // The children of each name, in insertion order, and where the lookup of
     // findInScope stops: resolving a name scans neither a scope that holds
     // thousands of globals nor the thousands of blocks of an elsif chain.
@@ -70,7 +77,10 @@ public:
         std::unordered_map<std::int32_t, std::size_t> firstOfIndex;  // other scopes: first per index
         void reindex();
     };
-    std::unordered_map<std::string, NameEntries> byName;
+    std::unordered_map<std::string, NameEntries> byName;  // filled once indexed
+
+private:
+    void indexChild(KVSymbolNode* entry);
 };
 
 // First child of `scope` named `name`: any symbol, or a scope declared by a
@@ -92,6 +102,8 @@ public:
     void collectAfterHead(ASTNode* node);
     KVSymbolNode* lookup(const std::string& name);
     std::string dumpText() const;
+    // The same text written to `out` a piece at a time.
+    void printDump(std::FILE* out) const;
 
     KVSymbolScope* global = nullptr;
     KVSymbolScope* current = nullptr;
@@ -103,4 +115,5 @@ private:
     // Scopes refused by their parent (a second function of the same name):
     // still linked from their node and used, owned here.
     std::vector<KVSymbolScope*> orphans_;
+    std::vector<ASTNode*> chain_;  // collectInExpression's chain links
 };

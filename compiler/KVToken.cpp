@@ -2,6 +2,8 @@
 
 #include "NativeArities.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 
 namespace {
@@ -30,8 +32,41 @@ const std::unordered_map<std::string_view, TokenType>& keywordTable() {
 
 }  // namespace
 
+namespace {
+
+// Lengths and first bytes of a table's words: a word outside them (most
+// identifiers: one letter, capitalised, long) is answered without hashing.
+class WordShape {
+public:
+    template <class Table>
+    explicit WordShape(const Table& table) {
+        for (const auto& entry : table) {
+            const std::string_view word = entry.first;
+            if (word.empty()) continue;
+            shortest_ = std::min(shortest_, word.size());
+            longest_ = std::max(longest_, word.size());
+            const auto first = static_cast<std::uint8_t>(word[0]);
+            firsts_[first >> 6] |= std::uint64_t{1} << (first & 63);
+        }
+    }
+    bool mayHold(std::string_view word) const {
+        if (word.size() < shortest_ || word.size() > longest_) return false;
+        const auto first = static_cast<std::uint8_t>(word[0]);
+        return (firsts_[first >> 6] >> (first & 63)) & 1;
+    }
+
+private:
+    std::size_t shortest_ = SIZE_MAX;
+    std::size_t longest_ = 0;
+    std::uint64_t firsts_[4] = {};
+};
+
+}  // namespace
+
 bool lookupKeyword(std::string_view word, TokenType& type) {
     const auto& table = keywordTable();
+    static const WordShape shape(table);
+    if (!shape.mayHold(word)) return false;
     auto it = table.find(word);
     if (it == table.end()) return false;
     type = it->second;
@@ -40,5 +75,7 @@ bool lookupKeyword(std::string_view word, TokenType& type) {
 
 bool isNativeName(std::string_view word) {
     const auto& arities = nativeArities();
+    static const WordShape shape(arities);
+    if (!shape.mayHold(word)) return false;
     return arities.find(word) != arities.end();
 }

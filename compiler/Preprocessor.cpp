@@ -5,6 +5,7 @@
 
 #include "core/native.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -46,13 +47,29 @@ bool isRegularFile(const std::string& path) {
 bool readTextFile(const std::string& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    std::ostringstream whole;
-    whole << in.rdbuf();
+    // A regular file is read in one piece at its size; whatever another kind
+    // of file holds (or one that grew) is taken through the stream.
+    std::string raw;
+    std::streamoff size = 0;
+    if (isRegularFile(path)) {
+        in.seekg(0, std::ios::end);
+        size = in.tellg();
+        in.seekg(0, std::ios::beg);
+    }
+    if (size > 0 && in) {
+        raw.resize(static_cast<std::size_t>(size));
+        in.read(raw.data(), size);
+        raw.resize(static_cast<std::size_t>(in.gcount()));
+    }
     if (in.bad()) return false;
-    std::string raw = std::move(whole).str();
-    // CR LF becomes LF; a lone CR stays.
-    size_t n = 0;
-    for (size_t i = 0; i < raw.size(); ++i) {
+    in.clear();
+    std::ostringstream rest;
+    rest << in.rdbuf();
+    if (in.bad()) return false;
+    raw += std::move(rest).str();
+    // CR LF becomes LF; a lone CR stays. The copy starts at the first CR.
+    size_t n = std::min(raw.find('\r'), raw.size());
+    for (size_t i = n; i < raw.size(); ++i) {
         if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
         raw[n++] = raw[i];
     }

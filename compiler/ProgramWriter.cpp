@@ -114,6 +114,11 @@ void ProgramWriter::open(const std::string& outputPath, const std::vector<std::s
     headerWritten_ = false;
     debug_ = std::make_unique<DebugGenerator>(debugFileName(outputPath));
     for (const std::string& name : sourceNames) debug_->addSource(name);
+    // Made now, so that the debug generator can write its entries as they come.
+    if (std::FILE* debugFile = openTemporaryBeside(debug_->path(), debugTempPath_)) {
+        std::fclose(debugFile);
+        debug_->setWritePath(debugTempPath_);
+    }
     writeHeader();
 }
 
@@ -327,10 +332,7 @@ bool ProgramWriter::close() {
     bool published = false;
     if (debug_) {
         const std::string target = debug_->path();
-        std::FILE* debugFile = openTemporaryBeside(target, debugTempPath_);
-        if (debugFile) {
-            std::fclose(debugFile);
-            debug_->setWritePath(debugTempPath_);
+        if (!debugTempPath_.empty()) {
             if (!debug_->writeFile()) {
                 failed_ = true;
                 addGeneralError("ProgramWriter", "Cannot write the debug file: " + target);

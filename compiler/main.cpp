@@ -3,7 +3,45 @@
 
 #include "core/vm.h"
 
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+// A large program's tree, symbol table and code are tens of megabytes of
+// small blocks, and faulting in their pages one by one took a fifth of the
+// compile time. The heap is reserved in one piece and, where the system gives
+// transparent huge pages on request, backed by them: 512 times fewer faults.
+// Only address space is reserved; pages are still touched as they are used.
+void reserveHeap() {
+    constexpr std::size_t kReserve = std::size_t{256} << 20;
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    mallopt(M_TOP_PAD, static_cast<int>(kReserve));
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(kReserve));
+    // Big blocks from the same heap rather than from mappings of their own.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    // No fast bins: each larger request swept all of them together again,
+    // thousands of times for a big program's functions.
+    mallopt(M_MXFAST, 0);
+    // A block larger than what is left at the heap's top makes it grow now,
+    // by the reserve.
+    const auto start = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    void* volatile block = std::malloc(std::size_t{1} << 20);  // volatile: not elided
+    std::free(block);
+    const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    const std::uintptr_t from = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t to = end & ~(kHugePage - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    reserveHeap();
     init_vm();
     int code = compilerMain(argc, argv);
     free_vm();

@@ -85,3 +85,61 @@ TEST_F(DebugInfo, UnwritablePathIsReported) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Error: No se pudo abrir el archivo para escritura: "),
               std::string::npos);
 }
+
+// Offsets are counted on in place and the text after them reused: carries,
+// jumps back and changes of line or file must still read as written.
+TEST_F(DebugInfo, MappingRecordsFollowOffsetsLinesAndFiles) {
+    const std::string file = path("p.kxd");
+    std::string expected;
+    {
+        DebugGenerator gen(file);
+        gen.addSource("main.kvo");
+        gen.addSource("lib.kvo");
+        gen.beginFunction(1, "<main>");
+        const std::vector<std::pair<int, int>> runs = {{0, 1}, {8, 1}, {98, 2}, {999, 3}, {5, 3}, {-2, 4}};
+        for (const auto& [first, line] : runs) {
+            for (int offset = first; offset < first + 4; ++offset) {
+                const int fileIndex = offset == 100 ? 1 : 0;
+                gen.setFileIndex(fileIndex);
+                gen.addMapping(offset, line);
+                expected += (expected.empty() ? "[ " : ", ") + std::string("{ \"offset\": ") + std::to_string(offset) +
+                            ", \"line\": " + std::to_string(line) + ", \"fileIndex\": " + std::to_string(fileIndex) + " }";
+            }
+        }
+        ASSERT_TRUE(gen.writeFile());
+    }
+    std::string text = readFile(file);
+    EXPECT_NE(text.find("\"mappings\": " + expected + " ]"), std::string::npos) << text;
+}
+
+// A redirected generator writes finished entries out as they come; a source
+// added after that makes it write the file again. Either way the file is the
+// one a generator holding everything in memory writes.
+TEST_F(DebugInfo, EntriesWrittenEarlyGiveTheSameFile) {
+    auto produce = [](DebugGenerator& gen, bool lateSource) {
+        gen.setFileIndex(gen.addSource("main.kvo"));
+        for (uint32_t id = 1; id <= 3; ++id) {
+            if (lateSource && id == 3) gen.setFileIndex(gen.addSource("late.kvo"));
+            gen.beginFunction(id, "f" + std::to_string(id));
+            for (int offset = 0; offset < 6000; ++offset) gen.addMapping(offset, offset / 7 + 1);
+            gen.endFunction();
+        }
+        return gen.writeFile();
+    };
+    auto withoutTimestamp = [](std::string text) {
+        const std::size_t at = text.find("\"timestamp\": ");
+        const std::size_t end = text.find(' ', at + 13);
+        return text.erase(at, end - at);
+    };
+    for (bool lateSource : {false, true}) {
+        DebugGenerator whole(path("whole.kxd"));
+        ASSERT_TRUE(produce(whole, lateSource));
+        DebugGenerator streamed(path("streamed.kxd"));
+        streamed.setWritePath(path("streamed.tmp"));
+        ASSERT_TRUE(produce(streamed, lateSource));
+        const std::string expected = readFile(path("whole.kxd"));
+        ASSERT_GT(expected.size(), 2u * 256 * 1024);
+        EXPECT_EQ(withoutTimestamp(readFile(path("streamed.tmp"))), withoutTimestamp(expected)) << lateSource;
+        EXPECT_FALSE(kivotest::exists(path("streamed.kxd")));
+    }
+}

@@ -125,3 +125,22 @@ TEST(PrepNames, ExtensionsAndModules) {
     EXPECT_EQ(findNativeModule("math"), -1);
     EXPECT_EQ(relativePath("/x/y/../z/a.kvo", "/x"), "z/a.kvo");
 }
+
+// A source is read at its size when it is a regular file; anything else (a
+// folder named like a source) must fail to read, not be sized.
+TEST(ReadTextFile, FilesAndFolders) {
+    const std::string dir = testing::TempDir() + "/read-text-file";
+    std::filesystem::create_directories(dir + "/folder.kvo");
+    writeFile(dir + "/crlf.kvo", "a\r\nb\rc\r\n");
+    writeFile(dir + "/empty.kvo", "");
+    std::string text = "stale";
+    EXPECT_TRUE(readTextFile(dir + "/crlf.kvo", text));
+    EXPECT_EQ(text, "a\nb\rc\n");
+    EXPECT_TRUE(readTextFile(dir + "/empty.kvo", text));
+    EXPECT_EQ(text, "");
+    text.clear();
+    readTextFile(dir + "/folder.kvo", text);
+    EXPECT_EQ(text, "");
+    EXPECT_FALSE(readTextFile(dir + "/missing.kvo", text));
+    std::filesystem::remove_all(dir);
+}

@@ -2,7 +2,10 @@
 
 #include "KVSymbol.h"
 
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -91,4 +94,22 @@ TEST_F(Symbols, LiteralPositionsThatGetScopes) {
 TEST_F(Codegen, LiteralWithoutScopeStopsCompilation) {
     EXPECT_EQ(compile("const C = fn(): return 4; end;\nvar after = 1;\n"), nullptr);
     EXPECT_EQ(countErrors("Lambda fn in an unsupported position (no scope in the symbol table)"), 1);
+}
+
+// The printed dump goes out in pieces; it must still be the dump text whole.
+TEST_F(Symbols, PrintedDumpIsTheDumpText) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "func f" + std::to_string(i) + "(a)\n  var x = a;\nend\n";
+    SymTab& t = collect(text);
+    const std::string file = testing::TempDir() + "/dump.txt";
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    t.printDump(out);
+    std::fclose(out);
+    std::ifstream in(file, std::ios::binary);
+    const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string whole = t.dumpText();
+    EXPECT_GT(whole.size(), 64u * 1024);
+    EXPECT_EQ(printed, whole);
+    std::remove(file.c_str());
 }
