@@ -351,18 +351,17 @@ op_LOOP: {
 }
 op_RETURN: {
     Value result = POP();
-    ObjFunction* returning = frame->closure->function;
     if (vm.open_upvalues && vm.open_upvalues->location >= slots) close_upvalues(slots);
-    vm.frame_count--;
+    const int32_t left = --vm.frame_count;
     // Handlers of the frame just left can never be reached again.
-    while (vm.try_count > 0 && vm.try_handlers[vm.try_count - 1].frame_index >= vm.frame_count) vm.try_count--;
-    if (vm.frame_count == 0) {
+    while (vm.try_count > 0 && vm.try_handlers[vm.try_count - 1].frame_index >= left) vm.try_count--;
+    if (left == 0) {
         vm.stack_top = vm.stack;
         return 0;
     }
     sp = slots;
-    if (event_ring.dispatch_state == DISPATCH_CALLBACK && returning == event_ring.callback_function &&
-        vm.frame_count == event_ring.callback_frame) {
+    if (event_ring.dispatch_state == DISPATCH_CALLBACK && frame->closure->function == event_ring.callback_function &&
+        left == event_ring.callback_frame) {
         event_ring.callback_function = nullptr;
         event_ring.callback_frame = -1;
         event_ring.dispatch_state = DISPATCH_IDLE;
@@ -370,7 +369,12 @@ op_RETURN: {
         *sp++ = result;
     }
     vm.stack_top = sp;
-    RELOAD();
+    // The caller's frame lies just below in the same array: nothing inside
+    // this frame's run can have moved it without a reload.
+    --frame;
+    ip = frame->ip;
+    slots = frame->slots;
+    constants = frame->closure->function->chunk.constants;
     POLL();
     NEXT();
 }
@@ -841,6 +845,11 @@ op_NEGATE:
     OUT(op_negate());
     NEXT();
 op_NOT:
+    // Only an instance can bring its own operator.
+    if (!is_instance(PEEK(0))) {
+        sp[-1] = make_bool(falsey(PEEK(0)));
+        NEXT();
+    }
     OUT(op_not());
     NEXT();
 op_ANDB:
