@@ -51,30 +51,38 @@ inline Entry* find_global(ObjString* name) {
     return entry;
 }
 
-// A class's own method by name, cached the same way.
+// A class's own method by name when it is a closure, cached by class and
+// name. vm.method_epoch moves whenever a method table is written or a class
+// is made (a new class may take a freed one's address), so a line from
+// before is never taken.
 struct MethodCacheLine {
     ObjClass* klass;
     ObjString* name;
-    Entry* entry;
+    uint32_t epoch;
+    ObjClosure* closure;
 };
 constexpr int kMethodCacheLines = 512;
 MethodCacheLine method_cache[kMethodCacheLines];
 
-inline Entry* find_method(ObjClass* klass, ObjString* name) {
-    const Value key = make_obj(name);
+inline ObjClosure* find_method(ObjClass* klass, ObjString* name) {
     const uintptr_t hash = (reinterpret_cast<uintptr_t>(klass) >> 4) ^ (reinterpret_cast<uintptr_t>(name) >> 4);
     MethodCacheLine& line = method_cache[hash & (kMethodCacheLines - 1)];
+    if (line.klass == klass && line.name == name && line.epoch == vm.method_epoch) return line.closure;
     const Table& methods = klass->methods;
-    const uintptr_t first = reinterpret_cast<uintptr_t>(methods.entries);
-    const uintptr_t at = reinterpret_cast<uintptr_t>(line.entry);
-    if (line.klass == klass && line.name == name && at >= first &&
-        at < first + sizeof(Entry) * static_cast<size_t>(methods.capacity) && line.entry->key == key)
-        return line.entry;
     if (methods.count == 0) return nullptr;
-    Entry* entry = table_find_entry(methods.entries, methods.capacity, key);
-    if (entry->key != key) return nullptr;
-    line = {klass, name, entry};
-    return entry;
+    const Entry* entry =
+        table_probe<false>(methods.entries, methods.capacity, name->hash, ObjectKeyMatch{make_obj(name)});
+    if (!entry || !is_obj_kind(ObjType::Closure, entry->value)) return nullptr;
+    line = {klass, name, vm.method_epoch, as<ObjClosure>(entry->value)};
+    return line.closure;
+}
+
+// An instance's field by name. Names are interned strings: the probe starts
+// from the stored hash without asking the key's kind.
+inline const Entry* find_field(const ObjInstance* instance, ObjString* name) {
+    const Table& fields = instance->fields;
+    if (fields.count == 0) return nullptr;
+    return table_probe<false>(fields.entries, fields.capacity, name->hash, ObjectKeyMatch{make_obj(name)});
 }
 
 // An element of a list at an integer inside it, or of a map at a key it
@@ -647,10 +655,8 @@ op_GET_PROPERTY: {
     ip += 2;
     Value object = PEEK(0);
     if (is_instance(object)) {
-        ObjInstance* instance = as<ObjInstance>(object);
-        Value found;
-        if (instance->fields.count > 0 && table_get(&instance->fields, make_obj(name), &found)) {
-            sp[-1] = found;
+        if (const Entry* field = find_field(as<ObjInstance>(object), name)) {
+            sp[-1] = field->value;
             NEXT();
         }
     }
@@ -715,14 +721,12 @@ op_INVOKE: {
     ip += 3;
     STEP();
     Value receiver = PEEK(argc);
-    Value found;
     // An instance's own method, when no field of that name hides it.
     if (is_instance(receiver)) {
         ObjInstance* instance = as<ObjInstance>(receiver);
-        if (instance->fields.count == 0 || !table_get(&instance->fields, make_obj(name), &found)) {
-            Entry* method = find_method(instance->klass, name);
-            if (method && is_obj_kind(ObjType::Closure, method->value)) {
-                CALL_CLOSURE(as<ObjClosure>(method->value), argc);
+        if (!find_field(instance, name)) {
+            if (ObjClosure* method = find_method(instance->klass, name)) {
+                CALL_CLOSURE(method, argc);
                 POLL();
                 NEXT();
             }
@@ -743,9 +747,8 @@ op_INVOKE_INSIDE: {
         ObjClass* klass = as<ObjInstance>(receiver)->klass;
         Value found;
         if (klass->private_methods.count == 0 || !table_get(&klass->private_methods, make_obj(name), &found)) {
-            Entry* method = find_method(klass, name);
-            if (method && is_obj_kind(ObjType::Closure, method->value)) {
-                CALL_CLOSURE(as<ObjClosure>(method->value), argc);
+            if (ObjClosure* method = find_method(klass, name)) {
+                CALL_CLOSURE(method, argc);
                 POLL();
                 NEXT();
             }
@@ -1179,11 +1182,8 @@ op_ITER_GET: {
 quick_GET_LOCAL_FIELD: {
     Value object = slots[ip[0]];
     if (is_instance(object)) {
-        ObjInstance* instance = as<ObjInstance>(object);
-        Value found;
-        if (instance->fields.count > 0 &&
-            table_get(&instance->fields, make_obj(NAME_AT(&OPERAND_AT(GET_LOCAL_FIELD, 1))), &found)) {
-            PUSH(found);
+        if (const Entry* field = find_field(as<ObjInstance>(object), NAME_AT(&OPERAND_AT(GET_LOCAL_FIELD, 1)))) {
+            PUSH(field->value);
             ip = at + length_of(Quick::GET_LOCAL_FIELD);
             NEXT();
         }
