@@ -263,7 +263,8 @@ int run() {
         ObjFunction* function_ = callee_->function;                                                 \
         if ((argc) == function_->arity && sp <= stack_end && vm.frame_count < vm.frame_capacity) { \
             frame->ip = ip;                                                                         \
-            frame = &vm.frames[vm.frame_count++];                                                   \
+            vm.frame_count++;                                                                       \
+            ++frame;                                                                                \
             frame->closure = callee_;                                                               \
             frame->slots = slots = sp - (argc) - 1;                                                 \
             frame->ip = ip = function_->chunk.code;                                                 \
