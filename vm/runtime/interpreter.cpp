@@ -764,6 +764,15 @@ op_SUPER_INVOKE: {
     int argc = ip[2];
     ip += 3;
     STEP();
+    // The superclass sits above the arguments; its own closure is called here.
+    if (is_obj_kind(ObjType::Class, PEEK(0))) {
+        if (ObjClosure* method = find_method(as<ObjClass>(PEEK(0)), name)) {
+            sp--;
+            CALL_CLOSURE(method, argc);
+            POLL();
+            NEXT();
+        }
+    }
     OUT(super_invoke(name, argc));
     POLL();
     NEXT();
