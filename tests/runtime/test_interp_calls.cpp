@@ -178,6 +178,27 @@ TEST_F(CallsTest, ConstructorAddedLaterIsFound) {
     EXPECT_EQ(global("x"), make_int(4));
 }
 
+TEST_F(CallsTest, ACallSiteSeesAMethodReplacedAfterItRan) {
+    Fn one("f", 0);
+    one.i(1).op(O::RETURN);
+    Fn two("f", 0);
+    two.i(2).op(O::RETURN);
+    // One INVOKE site for both calls.
+    Fn call_f("call_f", 1);
+    call_f.local(1).invoke(O::INVOKE, "f", 0).op(O::RETURN);
+    Fn s;
+    s.closure(call_f).def("call_f");
+    s.named(O::CLASS, "C").closure(one).named(O::METHOD, "f").def("C");
+    s.get("C").call(0).def("c");
+    s.get("call_f").get("c").call(1).def("before");
+    s.get("C").closure(two).named(O::METHOD, "f").op(O::POP);
+    s.get("call_f").get("c").call(1).def("after");
+    s.ret_nil();
+    ASSERT_EQ(run_script(s), 0) << err_text;
+    EXPECT_EQ(global("before"), make_int(1));
+    EXPECT_EQ(global("after"), make_int(2));
+}
+
 TEST_F(CallsTest, OperatorMethodsBothSidesAndInherited) {
     // @opADD(l, r) returns l, so the result shows the argument order.
     Fn add("@opADD", 2);

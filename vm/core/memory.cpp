@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <unistd.h>
 
 [[noreturn]] void allocation_failed(size_t new_size) {
@@ -114,6 +115,44 @@ void set_heap_limit(uint64_t bytes) {
 
 // ---- allocation ------------------------------------------------------------------
 
+namespace {
+
+// Instance records are what class-heavy programs make and drop most, and
+// their size lies past the C library's fast bins: freed ones are kept for
+// the next instance, up to a bound. The byte count is kept as if each were
+// freed and allocated again. Off under the address sanitizer, which must see
+// every free.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int32_t kPoolMax = 0;
+#else
+constexpr int32_t kPoolMax = 16384;
+#endif
+constexpr size_t kPooledSize = sizeof(ObjInstance);
+struct PooledBlock {
+    PooledBlock* next;
+};
+PooledBlock* g_pool = nullptr;
+int32_t g_pool_count = 0;
+
+inline void* take_block(size_t new_size) {
+    if (new_size != kPooledSize || !g_pool) return std::malloc(new_size);
+    PooledBlock* block = g_pool;
+    g_pool = block->next;
+    --g_pool_count;
+    return block;
+}
+
+}  // namespace
+
+void release_pooled_blocks() {
+    while (g_pool) {
+        PooledBlock* block = g_pool;
+        g_pool = block->next;
+        std::free(block);
+    }
+    g_pool_count = 0;
+}
+
 void* ReallocAlloc(void* pointer, size_t old_size, size_t new_size) {
     vm.bytes_allocated += static_cast<uint64_t>(new_size) - static_cast<uint64_t>(old_size);
     const bool grows = new_size > old_size;
@@ -123,13 +162,18 @@ void* ReallocAlloc(void* pointer, size_t old_size, size_t new_size) {
         collected = true;
     }
     if (new_size == 0) {
-        std::free(pointer);
+        if (pointer && old_size == kPooledSize && g_pool_count < kPoolMax) {
+            g_pool = new (pointer) PooledBlock{g_pool};
+            ++g_pool_count;
+        } else {
+            std::free(pointer);
+        }
         return nullptr;
     }
     // Past the limit a growth fails as if the C library had refused it.
     bool refused = grows && vm.bytes_allocated > g_limit && over_heap_limit(collected);
     for (int left = 3; left > 0;) {
-        void* result = refused ? nullptr : pointer ? std::realloc(pointer, new_size) : std::malloc(new_size);
+        void* result = refused ? nullptr : pointer ? std::realloc(pointer, new_size) : take_block(new_size);
         if (result) return result;
         collect_garbage();
         --left;
@@ -159,6 +203,12 @@ void mark_object(Obj* object) {
         vm.gray_capacity = capacity;
     }
     vm.gray_stack[vm.gray_count++] = object;
+    // An instance's field slots fill the record's later cache lines: start
+    // loading them now, while its siblings are marked.
+    if (object->type == ObjType::Instance) {
+        __builtin_prefetch(reinterpret_cast<const char*>(object) + 64);
+        __builtin_prefetch(reinterpret_cast<const char*>(object) + 128);
+    }
 }
 
 static void mark_values(Value* values, int32_t count) {

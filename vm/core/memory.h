@@ -14,6 +14,8 @@
 // The only allocator of VM memory. new_size 0 frees and returns null. A
 // growing call may collect first. Three failed attempts end the process.
 void* ReallocAlloc(void* pointer, size_t old_size, size_t new_size);
+// Gives the freed records kept for reuse back to the C library.
+void release_pooled_blocks();
 // Ends the process the way an exhausted allocation does.
 [[noreturn]] void allocation_failed(size_t new_size);
 

@@ -143,6 +143,7 @@ Table* private_field_table(ObjInstance* instance) {
 
 ObjClass* new_class(ObjString* name) {
     ObjClass* klass = allocate<ObjClass>(ObjType::Class);
+    vm.method_epoch++;
     klass->name = name;
     init_table(&klass->methods);
     init_table(&klass->private_methods);

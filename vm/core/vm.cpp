@@ -108,6 +108,7 @@ void free_vm() {
     vm.objects = nullptr;
     vm.permanent = nullptr;
     if (vm.frames) free_array(vm.frames, static_cast<size_t>(vm.frame_capacity));
+    release_pooled_blocks();
     std::free(vm.gray_stack);
     vm.gray_stack = nullptr;
     vm.gray_count = 0;

@@ -64,6 +64,11 @@ struct VM {
     // finding it again costs no decoding. Forgotten with its function.
     const ForLoop* last_loop;
 
+    // Moves on every write to a class's method table and every new class:
+    // what the interpreter's method cache checks its lines against. Never
+    // reset, so that no line of an earlier VM in the process matches.
+    uint32_t method_epoch;
+
     // Memory and collector. The byte counts are 64-bit: a 32-bit total would
     // wrap past 4 GiB and stop collections.
     uint64_t bytes_allocated;

@@ -202,6 +202,7 @@ bool define_method(ObjString* name) {
         return raise_error(ERR_TYPE_MISMATCH, "Methods can only be defined in a class.");
     }
     ObjClass* klass = as<ObjClass>(peek(1));
+    vm.method_epoch++;
     bool is_private = is_obj_kind(ObjType::Closure, method) && as<ObjClosure>(method)->function->private_flag == 1;
     if (is_private) {
         table_set(&klass->private_methods, make_obj(name), method);
@@ -224,6 +225,7 @@ bool inherit() {
     if (!is_obj_kind(ObjType::Class, peek(0))) return raise_error(ERR_TYPE_MISMATCH, "Only a class can inherit.");
     ObjClass* superclass = as<ObjClass>(super);
     ObjClass* subclass = as<ObjClass>(peek(0));
+    vm.method_epoch++;
     table_add_all(&superclass->methods, &subclass->methods);
     subclass->operator_mask |= superclass->operator_mask;
     for (Value& c : subclass->constructors) c = EMPTY_VAL;

@@ -51,30 +51,38 @@ inline Entry* find_global(ObjString* name) {
     return entry;
 }
 
-// A class's own method by name, cached the same way.
+// A class's own method by name when it is a closure, cached by class and
+// name. vm.method_epoch moves whenever a method table is written or a class
+// is made (a new class may take a freed one's address), so a line from
+// before is never taken.
 struct MethodCacheLine {
     ObjClass* klass;
     ObjString* name;
-    Entry* entry;
+    uint32_t epoch;
+    ObjClosure* closure;
 };
 constexpr int kMethodCacheLines = 512;
 MethodCacheLine method_cache[kMethodCacheLines];
 
-inline Entry* find_method(ObjClass* klass, ObjString* name) {
-    const Value key = make_obj(name);
+inline ObjClosure* find_method(ObjClass* klass, ObjString* name) {
     const uintptr_t hash = (reinterpret_cast<uintptr_t>(klass) >> 4) ^ (reinterpret_cast<uintptr_t>(name) >> 4);
     MethodCacheLine& line = method_cache[hash & (kMethodCacheLines - 1)];
+    if (line.klass == klass && line.name == name && line.epoch == vm.method_epoch) return line.closure;
     const Table& methods = klass->methods;
-    const uintptr_t first = reinterpret_cast<uintptr_t>(methods.entries);
-    const uintptr_t at = reinterpret_cast<uintptr_t>(line.entry);
-    if (line.klass == klass && line.name == name && at >= first &&
-        at < first + sizeof(Entry) * static_cast<size_t>(methods.capacity) && line.entry->key == key)
-        return line.entry;
     if (methods.count == 0) return nullptr;
-    Entry* entry = table_find_entry(methods.entries, methods.capacity, key);
-    if (entry->key != key) return nullptr;
-    line = {klass, name, entry};
-    return entry;
+    const Entry* entry =
+        table_probe<false>(methods.entries, methods.capacity, name->hash, ObjectKeyMatch{make_obj(name)});
+    if (!entry || !is_obj_kind(ObjType::Closure, entry->value)) return nullptr;
+    line = {klass, name, vm.method_epoch, as<ObjClosure>(entry->value)};
+    return line.closure;
+}
+
+// An instance's field by name. Names are interned strings: the probe starts
+// from the stored hash without asking the key's kind.
+inline const Entry* find_field(const ObjInstance* instance, ObjString* name) {
+    const Table& fields = instance->fields;
+    if (fields.count == 0) return nullptr;
+    return table_probe<false>(fields.entries, fields.capacity, name->hash, ObjectKeyMatch{make_obj(name)});
 }
 
 // An element of a list at an integer inside it, or of a map at a key it
@@ -255,7 +263,8 @@ int run() {
         ObjFunction* function_ = callee_->function;                                                 \
         if ((argc) == function_->arity && sp <= stack_end && vm.frame_count < vm.frame_capacity) { \
             frame->ip = ip;                                                                         \
-            frame = &vm.frames[vm.frame_count++];                                                   \
+            vm.frame_count++;                                                                       \
+            ++frame;                                                                                \
             frame->closure = callee_;                                                               \
             frame->slots = slots = sp - (argc) - 1;                                                 \
             frame->ip = ip = function_->chunk.code;                                                 \
@@ -351,18 +360,17 @@ op_LOOP: {
 }
 op_RETURN: {
     Value result = POP();
-    ObjFunction* returning = frame->closure->function;
     if (vm.open_upvalues && vm.open_upvalues->location >= slots) close_upvalues(slots);
-    vm.frame_count--;
+    const int32_t left = --vm.frame_count;
     // Handlers of the frame just left can never be reached again.
-    while (vm.try_count > 0 && vm.try_handlers[vm.try_count - 1].frame_index >= vm.frame_count) vm.try_count--;
-    if (vm.frame_count == 0) {
+    while (vm.try_count > 0 && vm.try_handlers[vm.try_count - 1].frame_index >= left) vm.try_count--;
+    if (left == 0) {
         vm.stack_top = vm.stack;
         return 0;
     }
     sp = slots;
-    if (event_ring.dispatch_state == DISPATCH_CALLBACK && returning == event_ring.callback_function &&
-        vm.frame_count == event_ring.callback_frame) {
+    if (event_ring.dispatch_state == DISPATCH_CALLBACK && frame->closure->function == event_ring.callback_function &&
+        left == event_ring.callback_frame) {
         event_ring.callback_function = nullptr;
         event_ring.callback_frame = -1;
         event_ring.dispatch_state = DISPATCH_IDLE;
@@ -370,7 +378,12 @@ op_RETURN: {
         *sp++ = result;
     }
     vm.stack_top = sp;
-    RELOAD();
+    // The caller's frame lies just below in the same array: nothing inside
+    // this frame's run can have moved it without a reload.
+    --frame;
+    ip = frame->ip;
+    slots = frame->slots;
+    constants = frame->closure->function->chunk.constants;
     POLL();
     NEXT();
 }
@@ -643,10 +656,8 @@ op_GET_PROPERTY: {
     ip += 2;
     Value object = PEEK(0);
     if (is_instance(object)) {
-        ObjInstance* instance = as<ObjInstance>(object);
-        Value found;
-        if (instance->fields.count > 0 && table_get(&instance->fields, make_obj(name), &found)) {
-            sp[-1] = found;
+        if (const Entry* field = find_field(as<ObjInstance>(object), name)) {
+            sp[-1] = field->value;
             NEXT();
         }
     }
@@ -711,14 +722,12 @@ op_INVOKE: {
     ip += 3;
     STEP();
     Value receiver = PEEK(argc);
-    Value found;
     // An instance's own method, when no field of that name hides it.
     if (is_instance(receiver)) {
         ObjInstance* instance = as<ObjInstance>(receiver);
-        if (instance->fields.count == 0 || !table_get(&instance->fields, make_obj(name), &found)) {
-            Entry* method = find_method(instance->klass, name);
-            if (method && is_obj_kind(ObjType::Closure, method->value)) {
-                CALL_CLOSURE(as<ObjClosure>(method->value), argc);
+        if (!find_field(instance, name)) {
+            if (ObjClosure* method = find_method(instance->klass, name)) {
+                CALL_CLOSURE(method, argc);
                 POLL();
                 NEXT();
             }
@@ -739,9 +748,8 @@ op_INVOKE_INSIDE: {
         ObjClass* klass = as<ObjInstance>(receiver)->klass;
         Value found;
         if (klass->private_methods.count == 0 || !table_get(&klass->private_methods, make_obj(name), &found)) {
-            Entry* method = find_method(klass, name);
-            if (method && is_obj_kind(ObjType::Closure, method->value)) {
-                CALL_CLOSURE(as<ObjClosure>(method->value), argc);
+            if (ObjClosure* method = find_method(klass, name)) {
+                CALL_CLOSURE(method, argc);
                 POLL();
                 NEXT();
             }
@@ -756,6 +764,15 @@ op_SUPER_INVOKE: {
     int argc = ip[2];
     ip += 3;
     STEP();
+    // The superclass sits above the arguments; its own closure is called here.
+    if (is_obj_kind(ObjType::Class, PEEK(0))) {
+        if (ObjClosure* method = find_method(as<ObjClass>(PEEK(0)), name)) {
+            sp--;
+            CALL_CLOSURE(method, argc);
+            POLL();
+            NEXT();
+        }
+    }
     OUT(super_invoke(name, argc));
     POLL();
     NEXT();
@@ -841,6 +858,11 @@ op_NEGATE:
     OUT(op_negate());
     NEXT();
 op_NOT:
+    // Only an instance can bring its own operator.
+    if (!is_instance(PEEK(0))) {
+        sp[-1] = make_bool(falsey(PEEK(0)));
+        NEXT();
+    }
     OUT(op_not());
     NEXT();
 op_ANDB:
@@ -1170,11 +1192,8 @@ op_ITER_GET: {
 quick_GET_LOCAL_FIELD: {
     Value object = slots[ip[0]];
     if (is_instance(object)) {
-        ObjInstance* instance = as<ObjInstance>(object);
-        Value found;
-        if (instance->fields.count > 0 &&
-            table_get(&instance->fields, make_obj(NAME_AT(&OPERAND_AT(GET_LOCAL_FIELD, 1))), &found)) {
-            PUSH(found);
+        if (const Entry* field = find_field(as<ObjInstance>(object), NAME_AT(&OPERAND_AT(GET_LOCAL_FIELD, 1)))) {
+            PUSH(field->value);
             ip = at + length_of(Quick::GET_LOCAL_FIELD);
             NEXT();
         }
