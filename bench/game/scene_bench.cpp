@@ -36,14 +36,14 @@ constexpr int kRuns = 5;
 constexpr float kDt = 1.0f / 60.0f;
 constexpr float kGravity = 500.0f;
 
-struct Spec {
+struct PlacedBody {
     uint8_t type;
     float x, y;   // centre
     int w, h;
 };
 
-std::vector<Spec> layout() {
-    std::vector<Spec> s;
+std::vector<PlacedBody> layout() {
+    std::vector<PlacedBody> s;
     s.push_back({BODY_STATIC, 320, 470, 640, 20});   // floor
     s.push_back({BODY_STATIC, 5, 240, 10, 480});     // walls
     s.push_back({BODY_STATIC, 635, 240, 10, 480});
@@ -55,7 +55,7 @@ std::vector<Spec> layout() {
 }
 
 // The sprites' pivots are their centres, so each body's origin is the sprite's position.
-std::string program(const std::vector<Spec>& specs) {
+std::string program(const std::vector<PlacedBody>& bodies) {
     std::string p =
         "use File\nuse Bitmap\nuse Sprite\nuse Scene\nuse GridMap\n"
         "var f = File.open(\"flash:box.bmp\", \"wb\");\n"
@@ -77,7 +77,7 @@ std::string program(const std::vector<Spec>& specs) {
         "    boxes.append(s);\n"
         "  end\n"
         "end\n";
-    for (const Spec& b : specs)
+    for (const PlacedBody& b : bodies)
         p += "body(" + std::to_string(b.x) + ", " + std::to_string(b.y) + ", " + std::to_string(b.type) + ", " +
              std::to_string(b.w) + ", " + std::to_string(b.h) + ");\n";
     p += "var t0 = clock();\n"
@@ -107,7 +107,7 @@ double run_vm(const std::string& compiled, float* meanY) {
 }
 
 // The same bodies and world parameters as the scene gives its world.
-double run_engine(const std::vector<Spec>& specs, float* meanY) {
+double run_engine(const std::vector<PlacedBody>& bodies, float* meanY) {
     PhysicsWorld w;
     world_init(&w);
     w.gravityY = kGravity;
@@ -115,7 +115,7 @@ double run_engine(const std::vector<Spec>& specs, float* meanY) {
     w.iterations = 3;
     w.bulletsOn = 0;
     w.maxCorrection = 1000000000.0f;
-    for (const Spec& s : specs) {
+    for (const PlacedBody& s : bodies) {
         BodyDef d;
         std::memset(&d, 0, sizeof d);
         d.type = s.type;
@@ -155,9 +155,9 @@ int main() {
     set_flash_folder(folder);
     register_subsystem(&media_subsystem());
     register_subsystem(&game_subsystem());
-    const std::vector<Spec> specs = layout();
+    const std::vector<PlacedBody> bodies = layout();
     const std::string source = folder + "/bench.kvo", compiled = folder + "/bench.kxr";
-    std::ofstream(source) << "var elapsed = 0;\nvar meanY = 0.0;\nvar boxes = [];\n" << program(specs);
+    std::ofstream(source) << "var elapsed = 0;\nvar meanY = 0.0;\nvar boxes = [];\n" << program(bodies);
     bool ok = compile_program(source, compiled);
     if (!ok) std::fprintf(stderr, "scene_bench: the program did not compile\n");
     double vm_ms = 1e30, engine_ms = 1e30;
@@ -170,14 +170,14 @@ int main() {
             break;
         }
         vm_ms = std::min(vm_ms, v);
-        engine_ms = std::min(engine_ms, run_engine(specs, &meanY));
+        engine_ms = std::min(engine_ms, run_engine(bodies, &meanY));
     }
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
     if (!ok) return 1;
     std::printf("%d bodies, %d frames of 1/60 s, best of %d runs; mean y of the boxes at the end: "
                 "%.1f (scene), %.1f (engine)\n",
-                int(specs.size()), kFrames, kRuns, double(vmMeanY), double(meanY));
+                int(bodies.size()), kFrames, kRuns, double(vmMeanY), double(meanY));
     std::printf("scene300 %.3f ms\n", vm_ms);
     std::printf("scene300.engine %.3f ms\n", engine_ms);
     std::printf("scene300/engine %.3f ratio\n", vm_ms / engine_ms);

@@ -35,18 +35,18 @@ int velocity_iterations() {
 }
 
 // A scene is a list of bodies both engines build.
-struct BodySpec {
+struct PlacedBody {
     uint8_t type;     // BODY_DYNAMIC or BODY_STATIC
     uint8_t shape;    // SHAPE_BOX or SHAPE_CIRCLE
     float x, y;       // pixels, y down
     float hw, hh, r;
 };
 
-BodySpec box(uint8_t type, float x, float y, float hw, float hh) { return {type, SHAPE_BOX, x, y, hw, hh, 0}; }
-BodySpec circle(float x, float y, float r) { return {BODY_DYNAMIC, SHAPE_CIRCLE, x, y, 0, 0, r}; }
+PlacedBody box(uint8_t type, float x, float y, float hw, float hh) { return {type, SHAPE_BOX, x, y, hw, hh, 0}; }
+PlacedBody circle(float x, float y, float r) { return {BODY_DYNAMIC, SHAPE_CIRCLE, x, y, 0, 0, r}; }
 
-std::vector<BodySpec> pyramid_scene() {
-    std::vector<BodySpec> s;
+std::vector<PlacedBody> pyramid_scene() {
+    std::vector<PlacedBody> s;
     s.push_back(box(BODY_STATIC, 0, 10, 600, 10));
     const int rows = 20;
     const float h = 10.0f;
@@ -60,14 +60,14 @@ std::vector<BodySpec> pyramid_scene() {
 }
 
 // A container: floor at y = 0, walls from x = -w to w.
-void container(std::vector<BodySpec>& s, float w, float height) {
+void container(std::vector<PlacedBody>& s, float w, float height) {
     s.push_back(box(BODY_STATIC, 0, 10, w + 20, 10));
     s.push_back(box(BODY_STATIC, -w - 10, -height / 2, 10, height / 2));
     s.push_back(box(BODY_STATIC, w + 10, -height / 2, 10, height / 2));
 }
 
-std::vector<BodySpec> circles_scene() {
-    std::vector<BodySpec> s;
+std::vector<PlacedBody> circles_scene() {
+    std::vector<PlacedBody> s;
     container(s, 200, 1200);
     for (int i = 0; i < 1000; i++) {
         int col = i % 32, row = i / 32;
@@ -79,8 +79,8 @@ std::vector<BodySpec> circles_scene() {
 
 // 100 columns of 5 boxes, each box dropped a little apart and off centre, on
 // a wide floor.
-std::vector<BodySpec> settle_scene() {
-    std::vector<BodySpec> s;
+std::vector<PlacedBody> settle_scene() {
+    std::vector<PlacedBody> s;
     s.push_back(box(BODY_STATIC, 0, 10, 1600, 10));
     for (int i = 0; i < 500; i++) {
         int col = i % 100, row = i / 100;
@@ -94,11 +94,11 @@ std::vector<BodySpec> settle_scene() {
 
 struct Kivo {
     PhysicsWorld w;
-    explicit Kivo(const std::vector<BodySpec>& scene, bool sleeping) {
+    explicit Kivo(const std::vector<PlacedBody>& scene, bool sleeping) {
         world_init(&w);
         w.gravityY = kGravity;
         w.sleepingOn = sleeping ? 1 : 0;
-        for (const BodySpec& b : scene) {
+        for (const PlacedBody& b : scene) {
             BodyDef d = {};
             d.type = b.type;
             d.shape = b.shape;
@@ -129,10 +129,10 @@ struct Kivo {
 
 struct Box2D {
     b2World w{b2Vec2(0.0f, -kGravity / kPixelsPerMetre)};
-    explicit Box2D(const std::vector<BodySpec>& scene, bool sleeping) {
+    explicit Box2D(const std::vector<PlacedBody>& scene, bool sleeping) {
         w.SetAllowSleeping(sleeping);
         w.SetContinuousPhysics(false);   // the engine runs continuous collision for bullets only
-        for (const BodySpec& b : scene) {
+        for (const PlacedBody& b : scene) {
             b2BodyDef bd;
             bd.type = b.type == BODY_STATIC ? b2_staticBody : b2_dynamicBody;
             bd.position.Set(b.x / kPixelsPerMetre, -b.y / kPixelsPerMetre);
