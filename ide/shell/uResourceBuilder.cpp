@@ -357,3 +357,29 @@ bool TResourceBuilder::BuildScenesStep() {
     else Log(QString("    - %1 scene(s) generated").arg(count), clItem);
     return true;
 }
+
+TResourceBuilder::DocumentRead TResourceBuilder::readDocument(TProjectNode* node, const QString& missingText,
+                                                              const QString& emptyText, const QString& notObjectText,
+                                                              JsonMembers::Json& doc) {
+    const QFileInfo docInfo(node->FullPath);
+    if (node->FullPath.isEmpty() || !docInfo.isFile()) {
+        Log(missingText + (node->FullPath.isEmpty() ? node->FilePathRelative : node->FullPath), clError);
+        return DocumentRead::Failed;
+    }
+    if (docInfo.size() == 0) {
+        Log(emptyText, clWarning);
+        return DocumentRead::Skipped;
+    }
+    QFile file(node->FullPath);
+    if (!file.open(QIODevice::ReadOnly)) throw EIdeError("Could not read " + node->FullPath + ": " + file.errorString());
+    try {
+        doc = JsonMembers::Json::parse(file.readAll().toStdString());
+    } catch (const JsonMembers::Json::exception& e) {
+        throw EIdeError("Invalid JSON in " + node->FilePathRelative + ": " + e.what());
+    }
+    if (!doc.is_object()) {
+        Log(notObjectText, clError);
+        return DocumentRead::Failed;
+    }
+    return DocumentRead::Read;
+}

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "shell/IdeServices.h"
+#include "shell/JsonMembers.h"
 
 #include <QImage>
 #include <QString>
@@ -138,6 +139,14 @@ private:
     void startStep(const QString& title, const QStringList& folders, const QString& word, bool errorOnFail);
     void clearExportFolder(const QString& folder, const QString& word, bool errorOnFail);
     bool checkFlashFolder(QString& problem) const;
+    // What reading a sprite or tile-map document gave.
+    enum class DocumentRead { Read, Skipped, Failed };
+    // Reads the node's JSON document into doc, logging why it was not:
+    // missing (missingText, then the path), empty (emptyText: skipped),
+    // not an object (notObjectText). Unreadable files and JSON syntax
+    // errors raise EIdeError.
+    DocumentRead readDocument(TProjectNode* node, const QString& missingText, const QString& emptyText,
+                              const QString& notObjectText, JsonMembers::Json& doc);
     QString projectFolder;
     QString flashFolder;
 };

@@ -161,27 +161,13 @@ bool TResourceBuilder::ExportSpriteTree(TProjectNode* node) {
 bool TResourceBuilder::ExportSprite(TProjectNode* node) {
     Log("    - Processing sprite: " + node->FileName, clItem);
     pump();
-    const QFileInfo docInfo(node->FullPath);
-    if (node->FullPath.isEmpty() || !docInfo.isFile()) {
-        Log("      ERROR: .spr file not found at " + (node->FullPath.isEmpty() ? node->FilePathRelative : node->FullPath),
-            clError);
-        return false;
-    }
-    if (docInfo.size() == 0) {
-        Log("      WARNING: The sprite is empty (it was never saved in the Sprite Editor). Skipping it.", clWarning);
-        return true;
-    }
-    QFile file(node->FullPath);
-    if (!file.open(QIODevice::ReadOnly)) throw EIdeError("Could not read " + node->FullPath + ": " + file.errorString());
     Json doc;
-    try {
-        doc = Json::parse(file.readAll().toStdString());
-    } catch (const Json::exception& e) {
-        throw EIdeError("Invalid JSON in " + node->FilePathRelative + ": " + e.what());
-    }
-    if (!doc.is_object()) {
-        Log("      ERROR: Invalid JSON in " + node->FileName, clError);
-        return false;
+    switch (readDocument(node, "      ERROR: .spr file not found at ",
+                         "      WARNING: The sprite is empty (it was never saved in the Sprite Editor). Skipping it.",
+                         "      ERROR: Invalid JSON in " + node->FileName, doc)) {
+    case DocumentRead::Skipped: return true;
+    case DocumentRead::Failed: return false;
+    case DocumentRead::Read: break;
     }
     const TSpriteDocument s = readSprite(doc);
     if (s.imageNodeID == -1 || s.regions.empty()) {

@@ -84,27 +84,13 @@ bool TResourceBuilder::ExportTilemapTree(TProjectNode* node, const QStringList& 
 bool TResourceBuilder::ExportTilemap(TProjectNode* node, bool skipTiles, bool skipCells) {
     Log("    - Processing tilemap: " + node->FileName, clItem);
     pump();
-    const QFileInfo docInfo(node->FullPath);
-    if (node->FullPath.isEmpty() || !docInfo.isFile()) {
-        Log("      ERROR: Tilemap file not found: " + (node->FullPath.isEmpty() ? node->FilePathRelative : node->FullPath),
-            clError);
-        return false;
-    }
-    if (docInfo.size() == 0) {
-        Log("      WARNING: The map is empty (it was never saved in the Tilemap Editor). Skipping it.", clWarning);
-        return true;
-    }
-    QFile file(node->FullPath);
-    if (!file.open(QIODevice::ReadOnly)) throw EIdeError("Could not read " + node->FullPath + ": " + file.errorString());
     Json doc;
-    try {
-        doc = Json::parse(file.readAll().toStdString());
-    } catch (const Json::exception& e) {
-        throw EIdeError("Invalid JSON in " + node->FilePathRelative + ": " + e.what());
-    }
-    if (!doc.is_object()) {
-        Log("      ERROR: Invalid JSON in tilemap file", clError);
-        return false;
+    switch (readDocument(node, "      ERROR: Tilemap file not found: ",
+                         "      WARNING: The map is empty (it was never saved in the Tilemap Editor). Skipping it.",
+                         "      ERROR: Invalid JSON in tilemap file", doc)) {
+    case DocumentRead::Skipped: return true;
+    case DocumentRead::Failed: return false;
+    case DocumentRead::Read: break;
     }
     if (!JsonMembers::Bool(doc, "saveToData", true)) {
         Log("      - Skipping tilemap (saveToData is false): " + node->FileName, clPassedOver);
