@@ -22,6 +22,9 @@ import subprocess
 import sys
 import threading
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "programs"))
+from screenshot import read_ppm, start_xvfb  # noqa: E402  the tests' X server and PPM reader
+
 SKIP = 77
 HERE = os.path.dirname(os.path.abspath(__file__))
 REFERENCES = os.path.join(HERE, "hopper")
@@ -47,36 +50,6 @@ STRIP0, POOL = 382, 462
 def fail(message):
     print("FAIL: " + message)
     sys.exit(1)
-
-
-def start_xvfb():
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
-                               "tcp"], pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    while True:
-        c = os.read(read_end, 1)
-        if not c or c == b"\n":
-            break
-        number += c
-    os.close(read_end)
-    return server, ":" + number.decode()
-
-
-def read_ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        start = pos
-        while not data[pos:pos + 1].isspace():
-            pos += 1
-        fields.append(data[start:pos])
-    return int(fields[1]), int(fields[2]), data[pos + 1:]
 
 
 class Game:
@@ -114,6 +87,7 @@ class Game:
     def go(self):
         self.proc.stdin.write(b"\n")
         self.proc.stdin.flush()
+
 
 
 def window(env):
@@ -196,7 +170,7 @@ def main():
     if built.returncode != 0:
         fail("the game does not compile:\n" + built.stdout.decode(errors="replace")[-3000:])
 
-    server, display = start_xvfb()
+    server, display = start_xvfb("1024x768x24")
     sim = "/kivo-hopper-test-%d" % os.getpid()
     env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy", KIVO_FRAME_STEP_MS="16",
                KIVO_FRAME_GATE=",".join(str(f) for f, _, _ in SCRIPT), KIVO_SIM_MEMORY=sim)

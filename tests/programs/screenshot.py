@@ -48,9 +48,10 @@ def read_ppm(path):
     return int(fields[1]), int(fields[2]), data[pos:]
 
 
-def start_xvfb():
+def start_xvfb(screen="640x480x24"):
+    """A private X server on a free display: (process, ":N")."""
     read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24", "-nolisten", "tcp"],
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp"],
                               pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL)
     os.close(write_end)
