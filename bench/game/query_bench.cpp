@@ -6,6 +6,7 @@
 //   dmap.open MS ms, dmap.open.bfs MS ms, dmap.open/bfs RATIO ratio,
 //   and the same for dmap.maze (best time per call, below 1: ours is faster).
 #include "../native_call.h"
+#include "../stopwatch.h"
 #include "core/memory.h"
 #include "core/native.h"
 #include "core/subsystem.h"
@@ -86,10 +87,6 @@ struct PlainFill {
         }
     }
 };
-
-double seconds_since(std::chrono::steady_clock::time_point t) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
 
 // The best of the rounds: on a machine shared with builds, the other rounds
 // measure the neighbours.

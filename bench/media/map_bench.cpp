@@ -6,6 +6,7 @@
 //   map256 FPS fps, map256.sdl FPS fps, map256/sdl RATIO ratio (time per
 //   frame, below 1: ours is faster).
 #include "../native_call.h"
+#include "../stopwatch.h"
 #include "core/memory.h"
 #include "core/native.h"
 #include "core/subsystem.h"
@@ -31,10 +32,6 @@ constexpr int kSide = 256, kTile = 16, kFrames = 3000;
 // The scroll of frame f: a slow diagonal drift across the whole map.
 int scroll_x(int f) { return (f * 3) % (kSide * kTile - 320); }
 int scroll_y(int f) { return (f * 2) % (kSide * kTile - 240); }
-
-double seconds_since(std::chrono::steady_clock::time_point t) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
 
 }  // namespace
 

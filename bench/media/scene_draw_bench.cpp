@@ -6,6 +6,7 @@
 //   scenedraw10k FPS fps, scenedraw10k.sdl FPS fps, scenedraw10k/sdl RATIO ratio
 //   (time per frame, below 1: ours is faster).
 #include "../native_call.h"
+#include "../stopwatch.h"
 #include "core/memory.h"
 #include "core/native.h"
 #include "core/subsystem.h"
@@ -47,10 +48,6 @@ ObjBitmap* solid_bitmap(int w, int h, std::initializer_list<uint32_t> colours) {
 // Where the followed sprite is at frame f: a slow diagonal drift.
 float hero_x(int f) { return 200.0f + static_cast<float>((f * 3) % (kSide * kTile - 400)); }
 float hero_y(int f) { return 150.0f + static_cast<float>((f * 2) % (kSide * kTile - 300)); }
-
-double seconds_since(std::chrono::steady_clock::time_point t) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
 
 }  // namespace
 
