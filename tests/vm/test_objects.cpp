@@ -187,7 +187,7 @@ TEST_F(ObjectsTest, RuntimeErrorBuildsTheException) {
 
 TEST_F(ObjectsTest, RuntimeErrorPointsTheFrameAtThrow) {
     ObjFunction* fn = new_function();
-    vm.frames[0] = CallFrame{nullptr, vm.stack, new_closure(fn)};
+    vm.frames[0] = CallFrame{nullptr, vm.stack, new_closure(fn), nullptr};
     vm.frame_count = 1;
     vm_runtime_error(ERR_UNKNOWN, "boom");
     ASSERT_NE(vm.frames[0].ip, nullptr);

@@ -138,6 +138,21 @@ TEST_F(ValueTest, OrderingRules) {
     }
 }
 
+// The boxed sums must equal unbox, wrap, box for every pair of edge values:
+// the carry out of the payload must never reach the tag bits.
+TEST(ValueArithmetic, BoxedSumsWrapLikeTheUnboxedOnes) {
+    const int32_t edges[] = {0, 1, -1, 2, -2, 7, 1000003, 65535, 65536, -65536,
+                             INT32_MAX, INT32_MAX - 1, INT32_MIN, INT32_MIN + 1};
+    for (int32_t x : edges) {
+        for (int32_t y : edges) {
+            const auto ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
+            EXPECT_EQ(int_value_add(make_int(x), make_int(y)), make_int(static_cast<int32_t>(ux + uy))) << x << " + " << y;
+            EXPECT_EQ(int_value_sub(make_int(x), make_int(y)), make_int(static_cast<int32_t>(ux - uy))) << x << " - " << y;
+            EXPECT_EQ(int_value_mul(make_int(x), make_int(y)), make_int(static_cast<int32_t>(ux * uy))) << x << " * " << y;
+        }
+    }
+}
+
 TEST(ValueArithmetic, IntDivideWrapsOnMinusOne) {
     EXPECT_EQ(int_divide(INT32_MIN, -1), INT32_MIN);
     EXPECT_EQ(int_divide(7, -1), -7);

@@ -15,6 +15,7 @@ Obj* allocate_object(size_t size, ObjType type) {
     if (!fits_obj_payload(object)) allocation_failed(size);
     object->type = type;
     object->marked = 0;
+    object->flags = 0;
     object->next = vm.objects;
     vm.objects = object;
     return object;

@@ -40,8 +40,19 @@ enum class ObjType : uint8_t {
 struct Obj {
     ObjType type;
     uint8_t marked;
+    uint8_t flags;   // kObjFieldName; 0 when made
     Obj* next;
 };
+
+// On a string: it has been the name of a field of some instance. A method
+// call by a name that never was cannot be hidden by a field, so it skips the
+// field look-up. Set by every store of a new field (note_field_name); never
+// cleared, since a string lives as long as any field table holding it.
+constexpr uint8_t kObjFieldName = 1;
+inline void note_field_name(Value key) {
+    if (is_obj(key)) as_obj(key)->flags |= kObjFieldName;
+}
+inline bool may_name_field(const Obj* name) { return name->flags & kObjFieldName; }
 
 struct ObjString : Obj {
     uint32_t length;
@@ -269,6 +280,13 @@ ObjArray* new_array_object();
 // Dimensions are integers; a negative one counts as 0. Elements are the integer 0.
 ObjArray* new_array(int dim_count, const Value* dims);
 ObjInstance* new_instance(ObjClass* klass);
+// Every store into an instance's public fields goes through here (see
+// kObjFieldName). table.h, which may be the one including this file,
+// defines table_set further on.
+inline bool table_set(Table* table, Value key, Value value);
+inline void set_field(ObjInstance* instance, Value key, Value value) {
+    if (table_set(&instance->fields, key, value)) note_field_name(key);
+}
 // The instance's private-field table, made empty when it has none yet (an
 // allocation: the instance must be reachable).
 Table* private_field_table(ObjInstance* instance);

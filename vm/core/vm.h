@@ -24,6 +24,7 @@ struct CallFrame {
     uint8_t* ip;          // next opcode
     Value* slots;         // slot 0: callee or receiver, then arguments, then locals
     ObjClosure* closure;
+    Value* constants;     // closure->function->chunk.constants, one load away on a return
 };
 
 struct TryHandler {

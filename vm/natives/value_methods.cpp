@@ -189,7 +189,7 @@ Value instance_clone(int argc, Value* slots) {
 Value instance_set_property(int argc, Value* slots) {
     if (argc != 2) return vm_runtime_error(ERR_INVALID_ARG_NUMBER, "Method 'setProperty' takes 2 arguments, but got %d.", argc);
     if (!is_string(slots[1])) return vm_runtime_error(ERR_TYPE_MISMATCH, "Argument passed to 'setProperty' must be a string.");
-    table_set(&instance_of(slots)->fields, slots[1], slots[2]);
+    set_field(instance_of(slots), slots[1], slots[2]);
     return NIL_VAL;
 }
 

@@ -57,6 +57,7 @@ bool call_closure(ObjClosure* closure, int argc) {
     frame->ip = function->chunk.code;
     frame->slots = vm.stack_top - argc - 1;
     frame->closure = closure;
+    frame->constants = function->chunk.constants;
     return true;
 }
 
@@ -571,7 +572,7 @@ bool set_property(ObjString* name) {
     if (is_obj(object)) {
         switch (obj_type(object)) {
         case ObjType::Instance:
-            table_set(&as<ObjInstance>(object)->fields, make_obj(name), value);
+            set_field(as<ObjInstance>(object), make_obj(name), value);
             vm.stack_top[-2] = value;
             pop();
             return true;

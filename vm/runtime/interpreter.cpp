@@ -36,19 +36,28 @@ struct GlobalCacheLine {
 constexpr int kGlobalCacheLines = 256;
 GlobalCacheLine global_cache[kGlobalCacheLines];
 
-inline Entry* find_global(ObjString* name) {
+inline GlobalCacheLine& global_line(ObjString* name) {
+    return global_cache[(reinterpret_cast<uintptr_t>(name) >> 4) & (kGlobalCacheLines - 1)];
+}
+
+// Out of line, so that the loop keeps no value of a miss alive in its hit path.
+__attribute__((noinline)) Entry* find_global_missed(ObjString* name) {
     const Value key = make_obj(name);
-    GlobalCacheLine& line = global_cache[(reinterpret_cast<uintptr_t>(name) >> 4) & (kGlobalCacheLines - 1)];
-    const uintptr_t first = reinterpret_cast<uintptr_t>(vm.globals.entries);
-    const uintptr_t at = reinterpret_cast<uintptr_t>(line.entry);
-    if (line.name == name && at >= first && at < first + sizeof(Entry) * static_cast<size_t>(vm.globals.capacity) &&
-        line.entry->key == key)
-        return line.entry;
     if (vm.globals.count == 0) return nullptr;
     Entry* entry = table_find_entry(vm.globals.entries, vm.globals.capacity, key);
     if (entry->key != key) return nullptr;
-    line = {name, entry};
+    global_line(name) = {name, entry};
     return entry;
+}
+
+inline Entry* find_global(ObjString* name) {
+    const GlobalCacheLine& line = global_line(name);
+    // One unsigned compare puts the line's slot inside the live array.
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(line.entry) - reinterpret_cast<uintptr_t>(vm.globals.entries);
+    if (__builtin_expect(line.name == name && offset < sizeof(Entry) * static_cast<size_t>(vm.globals.capacity) &&
+                             line.entry->key == make_obj(name), 1))
+        return line.entry;
+    return find_global_missed(name);
 }
 
 // A class's own method by name when it is a closure, cached by class and
@@ -179,7 +188,7 @@ int run() {
     uint8_t* ip = frame->ip;
     Value* sp = vm.stack_top;
     Value* slots = frame->slots;
-    Value* constants = frame->closure->function->chunk.constants;
+    Value* constants = frame->constants;
     Value* const stack_end = vm.stack + kStackMax;
     uint64_t steps_left = run_step_budget;
     uint8_t* at = ip;   // the current instruction's first byte
@@ -199,7 +208,7 @@ int run() {
         frame = &vm.frames[vm.frame_count - 1];                \
         ip = frame->ip;                                        \
         slots = frame->slots;                                  \
-        constants = frame->closure->function->chunk.constants; \
+        constants = frame->constants; \
         sp = vm.stack_top;                                     \
     } while (0)
 // Calls out to a helper; on failure its exception is pushed and the frame
@@ -268,7 +277,7 @@ int run() {
             frame->closure = callee_;                                                               \
             frame->slots = slots = sp - (argc) - 1;                                                 \
             frame->ip = ip = function_->chunk.code;                                                 \
-            constants = function_->chunk.constants;                                                 \
+            frame->constants = constants = function_->chunk.constants;                              \
         } else {                                                                                    \
             OUT(call_closure(callee_, argc));                                                       \
         }                                                                                           \
@@ -383,7 +392,7 @@ op_RETURN: {
     --frame;
     ip = frame->ip;
     slots = frame->slots;
-    constants = frame->closure->function->chunk.constants;
+    constants = frame->constants;
     POLL();
     NEXT();
 }
@@ -671,7 +680,7 @@ op_SET_PROPERTY: {
     if (is_instance(object)) {
         Value value = PEEK(0);
         SYNC();
-        table_set(&as<ObjInstance>(object)->fields, make_obj(name), value);
+        set_field(as<ObjInstance>(object), make_obj(name), value);
         sp[-2] = value;
         sp--;
         NEXT();
@@ -725,7 +734,7 @@ op_INVOKE: {
     // An instance's own method, when no field of that name hides it.
     if (is_instance(receiver)) {
         ObjInstance* instance = as<ObjInstance>(receiver);
-        if (!find_field(instance, name)) {
+        if (!may_name_field(name) || !find_field(instance, name)) {
             if (ObjClosure* method = find_method(instance->klass, name)) {
                 CALL_CLOSURE(method, argc);
                 POLL();
@@ -815,20 +824,20 @@ op_DELOBJ:
 #undef PLAIN_EQUALITY
 #undef COMPARE
 
-#define ARITH(name, wrap, slow)                         \
+#define ARITH(name, op, slow)                           \
     op_##name: {                                        \
         Value b = PEEK(0), a = PEEK(1);                 \
         if (is_int(a) && is_int(b)) {                   \
-            sp[-2] = make_int(wrap(as_int(a), as_int(b))); \
+            sp[-2] = op(a, b);                          \
             sp--;                                       \
             NEXT();                                     \
         }                                               \
         OUT(slow());                                    \
         NEXT();                                         \
     }
-    ARITH(ADD, wrap_add, op_add)
-    ARITH(SUB, wrap_sub, op_sub)
-    ARITH(MULT, wrap_mul, op_mult)
+    ARITH(ADD, int_value_add, op_add)
+    ARITH(SUB, int_value_sub, op_sub)
+    ARITH(MULT, int_value_mul, op_mult)
 #undef ARITH
 
 op_DIV:
@@ -1022,11 +1031,11 @@ op_ITER_GET: {
     // to at + offset.
     // Each falls back into the plain tail kept inside its bytes when an
     // operand is not an integer.
-#define FUSED_TWO(name, wrap, left, right)                     \
+#define FUSED_TWO(name, op, left, right)                       \
     op_##name: {                                               \
         Value a = left, b = right;                             \
         if (is_int(a) && is_int(b)) {                          \
-            PUSH(make_int(wrap(as_int(a), as_int(b))));        \
+            PUSH(op(a, b));                                    \
             ip += length_of(Opcode::name) - 1;                 \
         } else {                                               \
             PUSH(a);                                           \
@@ -1035,11 +1044,11 @@ op_ITER_GET: {
         }                                                      \
         NEXT();                                                \
     }
-#define FUSED_ONE(name, wrap, right)                           \
+#define FUSED_ONE(name, op, right)                             \
     op_##name: {                                               \
         Value a = PEEK(0), b = right;                          \
         if (is_int(a) && is_int(b)) {                          \
-            sp[-1] = make_int(wrap(as_int(a), as_int(b)));     \
+            sp[-1] = op(a, b);                                 \
             ip += length_of(Opcode::name) - 1;                 \
         } else {                                               \
             PUSH(b);                                           \
@@ -1047,18 +1056,18 @@ op_ITER_GET: {
         }                                                      \
         NEXT();                                                \
     }
-    FUSED_TWO(ADD_LK, wrap_add, slots[ip[0]], constants[ip[1]])
-    FUSED_TWO(SUB_LK, wrap_sub, slots[ip[0]], constants[ip[1]])
-    FUSED_TWO(MULT_LK, wrap_mul, slots[ip[0]], constants[ip[1]])
-    FUSED_TWO(ADD_LL, wrap_add, slots[ip[0]], slots[ip[1]])
-    FUSED_TWO(SUB_LL, wrap_sub, slots[ip[0]], slots[ip[1]])
-    FUSED_TWO(MULT_LL, wrap_mul, slots[ip[0]], slots[ip[1]])
-    FUSED_ONE(ADD_L, wrap_add, slots[ip[0]])
-    FUSED_ONE(SUB_L, wrap_sub, slots[ip[0]])
-    FUSED_ONE(MULT_L, wrap_mul, slots[ip[0]])
-    FUSED_ONE(ADD_K, wrap_add, constants[ip[0]])
-    FUSED_ONE(SUB_K, wrap_sub, constants[ip[0]])
-    FUSED_ONE(MULT_K, wrap_mul, constants[ip[0]])
+    FUSED_TWO(ADD_LK, int_value_add, slots[ip[0]], constants[ip[1]])
+    FUSED_TWO(SUB_LK, int_value_sub, slots[ip[0]], constants[ip[1]])
+    FUSED_TWO(MULT_LK, int_value_mul, slots[ip[0]], constants[ip[1]])
+    FUSED_TWO(ADD_LL, int_value_add, slots[ip[0]], slots[ip[1]])
+    FUSED_TWO(SUB_LL, int_value_sub, slots[ip[0]], slots[ip[1]])
+    FUSED_TWO(MULT_LL, int_value_mul, slots[ip[0]], slots[ip[1]])
+    FUSED_ONE(ADD_L, int_value_add, slots[ip[0]])
+    FUSED_ONE(SUB_L, int_value_sub, slots[ip[0]])
+    FUSED_ONE(MULT_L, int_value_mul, slots[ip[0]])
+    FUSED_ONE(ADD_K, int_value_add, constants[ip[0]])
+    FUSED_ONE(SUB_K, int_value_sub, constants[ip[0]])
+    FUSED_ONE(MULT_K, int_value_mul, constants[ip[0]])
 #undef FUSED_TWO
 #undef FUSED_ONE
 
@@ -1132,7 +1141,7 @@ op_ITER_GET: {
     op_##name: {                                               \
         Value* local = &slots[ip[0]];                          \
         if (is_int(*local)) {                                  \
-            *local = make_int(wrap_add(as_int(*local), 1));    \
+            *local = int_value_add(*local, make_int(1));       \
             ip += length_of(Opcode::name) - 1;                 \
             if (*ip == static_cast<uint8_t>(Opcode::LOOP)) {   \
                 ip = ip + length_of(Opcode::LOOP) - read16(ip + 1); \
@@ -1168,11 +1177,11 @@ op_ITER_GET: {
     QUICK_BRANCH_LL(JN_GEQ_LL, x >= y)
 #undef QUICK_BRANCH_LL
 
-#define QUICK_ARITH_SET(name, wrap, right)                         \
+#define QUICK_ARITH_SET(name, op, right)                           \
     quick_##name: {                                                \
         Value a = slots[ip[0]], b = right;                         \
         if (is_int(a) && is_int(b)) {                              \
-            slots[OPERAND_AT(name, 1)] = make_int(wrap(as_int(a), as_int(b))); \
+            slots[OPERAND_AT(name, 1)] = op(a, b);                 \
             ip = at + length_of(Quick::name);                      \
         } else {                                                   \
             PUSH(a);                                               \
@@ -1181,12 +1190,12 @@ op_ITER_GET: {
         }                                                          \
         NEXT();                                                    \
     }
-    QUICK_ARITH_SET(ADD_LL_SET, wrap_add, slots[ip[1]])
-    QUICK_ARITH_SET(SUB_LL_SET, wrap_sub, slots[ip[1]])
-    QUICK_ARITH_SET(MULT_LL_SET, wrap_mul, slots[ip[1]])
-    QUICK_ARITH_SET(ADD_LK_SET, wrap_add, constants[ip[1]])
-    QUICK_ARITH_SET(SUB_LK_SET, wrap_sub, constants[ip[1]])
-    QUICK_ARITH_SET(MULT_LK_SET, wrap_mul, constants[ip[1]])
+    QUICK_ARITH_SET(ADD_LL_SET, int_value_add, slots[ip[1]])
+    QUICK_ARITH_SET(SUB_LL_SET, int_value_sub, slots[ip[1]])
+    QUICK_ARITH_SET(MULT_LL_SET, int_value_mul, slots[ip[1]])
+    QUICK_ARITH_SET(ADD_LK_SET, int_value_add, constants[ip[1]])
+    QUICK_ARITH_SET(SUB_LK_SET, int_value_sub, constants[ip[1]])
+    QUICK_ARITH_SET(MULT_LK_SET, int_value_mul, constants[ip[1]])
 #undef QUICK_ARITH_SET
 
 quick_GET_LOCAL_FIELD: {
@@ -1252,28 +1261,33 @@ quick_GET_LOCAL_FIELD: {
 #define QUICK_FOR(name, test, right)                                                 \
     quick_##name: {                                                                  \
         const ForLoop* loop = vm.last_loop;                                          \
-        if (loop->at != at) loop = vm.last_loop = &frame->closure->function->chunk.loops[read16(ip)]; \
+        if (__builtin_expect(loop->at != at, 0))                                     \
+            loop = vm.last_loop = &frame->closure->function->chunk.loops[read16(ip)]; \
         Value* counter = &slots[loop->counter];                                      \
-        if (!is_int(*counter) || event_ring.pending.load(std::memory_order_relaxed)) { \
+        const Value count = *counter;                                                \
+        if (__builtin_expect(is_int(count) && !run_step_budget &&                    \
+                                 !event_ring.pending.load(std::memory_order_relaxed), 1)) { \
+            const Value counted = int_value_add(count, make_int(1));                 \
+            *counter = counted;                                                      \
+            Value a = loop->counter == loop->left ? counted : slots[loop->left];     \
+            Value b = right;                                                         \
+            if (__builtin_expect(is_int(a) && is_int(b), 1)) {                       \
+                int32_t x = as_int(a), y = as_int(b);                                \
+                ip = __builtin_expect(test, 1) ? loop->body : loop->exit;            \
+            } else {                                                                 \
+                ip = loop->condition;                                                \
+            }                                                                        \
+            NEXT();                                                                  \
+        }                                                                            \
+        if (!is_int(count) || event_ring.pending.load(std::memory_order_relaxed)) {  \
             ip = loop->increment;                                                    \
             STEP();                                                                  \
             POLL();                                                                  \
             NEXT();                                                                  \
         }                                                                            \
         STEP();                                                                      \
-        const int32_t counted = wrap_add(as_int(*counter), 1);                       \
-        *counter = make_int(counted);                                                \
-        Value a = loop->counter == loop->left ? make_int(counted) : slots[loop->left]; \
-        Value b = right;                                                             \
-        if (!is_int(a) || !is_int(b)) {                                              \
-            ip = loop->condition;                                                    \
-            NEXT();                                                                  \
-        }                                                                            \
-        int32_t x = as_int(a), y = as_int(b);                                        \
-        if (__builtin_expect(test, 1))                                               \
-            ip = loop->body;                                                         \
-        else                                                                         \
-            ip = loop->exit;                                                         \
+        *counter = int_value_add(count, make_int(1));                                \
+        ip = loop->condition;                                                        \
         NEXT();                                                                      \
     }
     QUICK_FOR(FOR_LES_LL, x < y, slots[loop->right])
@@ -1330,7 +1344,7 @@ quick_SET_PROPERTY_POP: {
     Value object = PEEK(1);
     if (!is_instance(object)) goto op_SET_PROPERTY;
     SYNC();
-    table_set(&as<ObjInstance>(object)->fields, make_obj(NAME_AT(ip)), PEEK(0));
+    set_field(as<ObjInstance>(object), make_obj(NAME_AT(ip)), PEEK(0));
     sp -= 2;
     ip = at + length_of(Quick::SET_PROPERTY_POP);
     NEXT();
