@@ -60,8 +60,8 @@ struct FrameClock {
 extern FrameClock frame_clock;
 
 // The clocks, the sleep and the desktop size the module reads, as a seam for
-// the tests. Defaults: SDL's performance counter and ticks, SDL_Delay, the
-// usable bounds of display 0.
+// the tests. Defaults: SDL's performance counter, a monotonic millisecond
+// clock, SDL_Delay, the usable bounds of display 0.
 struct MediaClock {
     uint64_t (*counter)();
     uint64_t (*frequency)();

@@ -17,8 +17,9 @@
 
 #include <SDL2/SDL_image.h>
 
-#include <cmath>
 #include <charconv>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,7 +32,14 @@ namespace {
 
 uint64_t sdl_counter() { return SDL_GetPerformanceCounter(); }
 uint64_t sdl_frequency() { return SDL_GetPerformanceFrequency(); }
-uint32_t sdl_ticks() { return SDL_GetTicks(); }
+// Milliseconds since the first reading, as SDL_GetTicks counts them, but on a
+// clock of our own: Draw's registration starts the frame clock, and a program
+// that names Draw without drawing must not open SDL for it.
+uint32_t monotonic_ticks() {
+    using std::chrono::steady_clock;
+    static const steady_clock::time_point start = steady_clock::now();
+    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(steady_clock::now() - start).count());
+}
 void sdl_sleep(uint32_t ms) { SDL_Delay(ms); }
 
 bool sdl_desktop_size(int* width, int* height) {
@@ -61,10 +69,10 @@ constexpr int kFontPoints = 13;
 
 }  // namespace
 
-MediaClock media_clock = {sdl_counter, sdl_frequency, sdl_ticks, sdl_sleep, sdl_desktop_size};
+MediaClock media_clock = {sdl_counter, sdl_frequency, monotonic_ticks, sdl_sleep, sdl_desktop_size};
 
 void reset_media_clock() {
-    media_clock = {sdl_counter, sdl_frequency, sdl_ticks, sdl_sleep, sdl_desktop_size};
+    media_clock = {sdl_counter, sdl_frequency, monotonic_ticks, sdl_sleep, sdl_desktop_size};
     clock_frequency = 0;
 }
 
