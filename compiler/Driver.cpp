@@ -132,6 +132,20 @@ std::string formatEventMessage(const Diagnostic& d) {
     return message;
 }
 
+// What a single compilation in a process that ends after it keeps to the end
+// (see compilerExitsAfterRun).
+bool leaveToExit = false;
+
+template <class Owner>
+void dropOrKeep(Owner& owner) {
+    if (!leaveToExit) {
+        owner.reset();
+        return;
+    }
+    static auto* kept = new std::vector<const void*>;
+    kept->push_back(owner.release());
+}
+
 Own<ASTProgram> beginProgram() {
     auto program = makeNode<ASTProgram>();
     std::printf("\n[2] Lexical and Syntactic Analysis:\n    - Processing files...\n");
@@ -203,17 +217,18 @@ bool generateProgram(ASTProgram& program, const std::string& input, const std::s
     writer.enableDebugInfo("");
     WriterOutput sink(writer);
     {
-        Compiler compiler(input, outName, projectRoot, &sink);
+        auto compiler = std::make_unique<Compiler>(input, outName, projectRoot, &sink);
         std::vector<SourceNodeRange> ranges;
         for (const NodeRange& r : nodeRangeTable)
             ranges.push_back(SourceNodeRange{static_cast<int32_t>(r.first), static_cast<int32_t>(r.last), r.file});
-        compiler.setNodeRanges(std::move(ranges));
-        compiler.setVerbose(true);
+        compiler->setNodeRanges(std::move(ranges));
+        compiler->setVerbose(true);
         writer.enableDebugInfo("");
-        ObjFunction* script = compiler.compile(&program);
+        ObjFunction* script = compiler->compile(&program);
         if (!script && errorList.empty()) addGeneralError("Compiler", "Code generation stopped without a program.");
         // Finishing the files may fail too: that fails the compilation.
         writer.close();
+        dropOrKeep(compiler);
     }
     auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     if (!errorList.empty()) {
@@ -306,6 +321,7 @@ int compileProgram(const std::string& input, const std::string& output, const st
                 sendCompileProgress(100, "Generating bytecode...");
                 success = !generateProgram(*program, input, output, projectRoot);
             }
+            dropOrKeep(program);
         } else {
             start = std::chrono::steady_clock::now();
         }
@@ -366,6 +382,8 @@ bool runPrompt(std::istream& in) {
     }
     return true;
 }
+
+bool compilerExitsAfterRun = false;
 
 int compilerMain(int argc, char** argv) {
     std::vector<std::string> args;
@@ -442,9 +460,11 @@ int compilerMain(const std::vector<std::string>& args, std::istream& in) {
     std::printf(" %s Project root: %s\n", kBlock, root.c_str());
 
     bool connected = !pipe.empty() && connectToIde(pipe);
+    leaveToExit = compilerExitsAfterRun;
     int code = compileProgram(phaseInput, output, root);
+    leaveToExit = false;
     if (connected) closeIdeConnection();
-    resetCompilerState();
+    if (!compilerExitsAfterRun) resetCompilerState();
     std::fflush(stdout);
     return code;
 }

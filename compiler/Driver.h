@@ -30,6 +30,11 @@ std::vector<std::string> nodeRangeFiles();
 // The process entry. in/out default to the standard streams (the prompt reads
 // its commands from in).
 int compilerMain(int argc, char** argv);
+// Set by a process that ends as soon as compilerMain returns: a single
+// compilation then leaves its tree, symbols and code to the process's end
+// instead of taking them apart block by block (a tenth of a large program's
+// compile time). They stay reachable, so a leak checker sees no leak.
+extern bool compilerExitsAfterRun;
 int compilerMain(const std::vector<std::string>& args, std::istream& in);
 
 // One command of the interactive prompt; false when the prompt should end

@@ -43,7 +43,8 @@ void reserveHeap() {
 int main(int argc, char** argv) {
     reserveHeap();
     init_vm();
+    compilerExitsAfterRun = true;
     int code = compilerMain(argc, argv);
-    free_vm();
+    // The VM's objects go with the process (see compilerExitsAfterRun).
     return code;
 }
