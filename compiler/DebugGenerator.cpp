@@ -182,6 +182,8 @@ void DebugGenerator::endFunction() {
         std::memcpy(p, tail, tailLength);
         p += tailLength;
         out.append(record, static_cast<std::size_t>(p - record));
+        // A large function's records alone run to megabytes.
+        spillIfFull();
     }
     if (!mappings_.empty()) out += " ]";
     out += ", ";
@@ -204,6 +206,10 @@ void DebugGenerator::endFunction() {
                 entryName_.c_str(), mappings_.size(), locals.size());
     entryOpen_ = false;
     mappings_.clear();
+    spillIfFull();
+}
+
+void DebugGenerator::spillIfFull() {
     if (functionsText_.size() >= kSpillSize && writePath_ != path_ && !spillOff_) spill();
 }
 

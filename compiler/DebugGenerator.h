@@ -69,6 +69,10 @@ private:
     };
 
     std::string headText() const;
+    // Sends the entry text held so far to the spill file once it reaches
+    // kSpillSize, also in the middle of an entry: the file is the text in
+    // order, wherever it was cut.
+    void spillIfFull();
     void spill();
 
     std::string path_;

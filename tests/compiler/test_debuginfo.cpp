@@ -112,9 +112,11 @@ TEST_F(DebugInfo, MappingRecordsFollowOffsetsLinesAndFiles) {
     EXPECT_NE(text.find("\"mappings\": " + expected + " ]"), std::string::npos) << text;
 }
 
-// A redirected generator writes finished entries out as they come; a source
-// added after that makes it write the file again. Either way the file is the
-// one a generator holding everything in memory writes.
+// A redirected generator writes entry text out as it comes, cut wherever it
+// passes the spill size (each function's 6,000 records here are larger than
+// that, so cuts fall inside entries too); a source added after that makes it
+// write the file again. Either way the file is the one a generator holding
+// everything in memory writes.
 TEST_F(DebugInfo, EntriesWrittenEarlyGiveTheSameFile) {
     auto produce = [](DebugGenerator& gen, bool lateSource) {
         gen.setFileIndex(gen.addSource("main.kvo"));
