@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -42,6 +43,16 @@ void reserveHeap() {
 
 int main(int argc, char** argv) {
     reserveHeap();
+    // The listing of a large program is megabytes: written a block of the
+    // file's size at a time, a 50,000-line program took 2,600 writes. The
+    // C library takes a size only with a buffer of the caller's; this one
+    // serves the stream until the exit flushes it. A terminal keeps its line
+    // buffering.
+    if (!isatty(STDOUT_FILENO)) {
+        constexpr std::size_t kListingBuffer = std::size_t{1} << 20;
+        static char* const buffer = static_cast<char*>(std::malloc(kListingBuffer));
+        if (buffer) setvbuf(stdout, buffer, _IOFBF, kListingBuffer);
+    }
     init_vm();
     compilerExitsAfterRun = true;
     int code = compilerMain(argc, argv);
