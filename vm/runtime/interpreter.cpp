@@ -73,17 +73,28 @@ struct MethodCacheLine {
 constexpr int kMethodCacheLines = 512;
 MethodCacheLine method_cache[kMethodCacheLines];
 
-inline ObjClosure* find_method(ObjClass* klass, ObjString* name) {
+inline MethodCacheLine& method_line(ObjClass* klass, ObjString* name) {
     const uintptr_t hash = (reinterpret_cast<uintptr_t>(klass) >> 4) ^ (reinterpret_cast<uintptr_t>(name) >> 4);
-    MethodCacheLine& line = method_cache[hash & (kMethodCacheLines - 1)];
-    if (line.klass == klass && line.name == name && line.epoch == vm.method_epoch) return line.closure;
+    return method_cache[hash & (kMethodCacheLines - 1)];
+}
+
+// Out of line for the same reason as find_global_missed.
+__attribute__((noinline)) ObjClosure* find_method_missed(ObjClass* klass, ObjString* name) {
     const Table& methods = klass->methods;
     if (methods.count == 0) return nullptr;
     const Entry* entry =
         table_probe<false>(methods.entries, methods.capacity, name->hash, ObjectKeyMatch{make_obj(name)});
     if (!entry || !is_obj_kind(ObjType::Closure, entry->value)) return nullptr;
+    MethodCacheLine& line = method_line(klass, name);
     line = {klass, name, vm.method_epoch, as<ObjClosure>(entry->value)};
     return line.closure;
+}
+
+inline ObjClosure* find_method(ObjClass* klass, ObjString* name) {
+    const MethodCacheLine& line = method_line(klass, name);
+    if (__builtin_expect(line.klass == klass && line.name == name && line.epoch == vm.method_epoch, 1))
+        return line.closure;
+    return find_method_missed(klass, name);
 }
 
 // An instance's field by name. Names are interned strings: the probe starts
