@@ -137,11 +137,8 @@ std::string formatEventMessage(const Diagnostic& d) {
 bool leaveToExit = false;
 
 template <class Owner>
-void dropOrKeep(Owner& owner) {
-    if (!leaveToExit) {
-        owner.reset();
-        return;
-    }
+void keepToExit(Owner& owner) {
+    if (!leaveToExit) return;
     static auto* kept = new std::vector<const void*>;
     kept->push_back(owner.release());
 }
@@ -228,7 +225,7 @@ bool generateProgram(ASTProgram& program, const std::string& input, const std::s
         if (!script && errorList.empty()) addGeneralError("Compiler", "Code generation stopped without a program.");
         // Finishing the files may fail too: that fails the compilation.
         writer.close();
-        dropOrKeep(compiler);
+        keepToExit(compiler);
     }
     auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     if (!errorList.empty()) {
@@ -321,7 +318,7 @@ int compileProgram(const std::string& input, const std::string& output, const st
                 sendCompileProgress(100, "Generating bytecode...");
                 success = !generateProgram(*program, input, output, projectRoot);
             }
-            dropOrKeep(program);
+            keepToExit(program);
         } else {
             start = std::chrono::steady_clock::now();
         }

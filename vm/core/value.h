@@ -81,17 +81,20 @@ inline Value make_float(double d) {
 inline Value make_int(int32_t i) {
     return kImmediateBits | TAG_INT | (static_cast<uint64_t>(static_cast<uint32_t>(i)) << 3);
 }
-// Sums of two boxed integers without unboxing them, wrapping at 32 bits as
-// wrap_add and wrap_sub do: the payloads add in bits 3..34, a carry or
-// borrow lands in bit 35, which the wrap clears. One step fewer than
-// unbox, add and box on the chain a counting loop waits on.
+
+// Integer arithmetic wraps at 32 bits, like the board's.
+inline int32_t wrap_add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+inline int32_t wrap_sub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+inline int32_t wrap_mul(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
+
+// The same on boxed integers. Sums without unboxing: the payloads add in
+// bits 3..34, a carry or borrow lands in bit 35, which the wrap clears. One
+// step fewer than unbox, add and box on the chain a counting loop waits on.
 constexpr uint64_t kIntPayloadBits = 0xFFFFFFFFULL << 3;
 constexpr uint64_t kIntCarryBit = 1ULL << 35;
 inline Value int_value_add(Value a, Value b) { return (a + (b & kIntPayloadBits)) & ~kIntCarryBit; }
 inline Value int_value_sub(Value a, Value b) { return ((a | kIntCarryBit) - (b & kIntPayloadBits)) & ~kIntCarryBit; }
-inline Value int_value_mul(Value a, Value b) {
-    return make_int(static_cast<int32_t>(static_cast<uint32_t>(a >> 3) * static_cast<uint32_t>(b >> 3)));
-}
+inline Value int_value_mul(Value a, Value b) { return make_int(wrap_mul(as_int(a), as_int(b))); }
 inline Value make_error(int32_t code) {
     return kImmediateBits | TAG_ERROR | (static_cast<uint64_t>(static_cast<uint16_t>(code)) << 3);
 }

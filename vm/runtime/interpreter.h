@@ -66,11 +66,6 @@ bool frame_raised();
 
 bool is_falsey(Value value);
 
-// Integer arithmetic wraps at 32 bits, like the board's.
-inline int32_t wrap_add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-inline int32_t wrap_sub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
-inline int32_t wrap_mul(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
-
 // The operators a class may define, by bit in ObjClass::operator_mask.
 enum OperatorMethod : int {
     OP_EQU = 0, OP_GRT, OP_LES, OP_LEQ, OP_NEQ, OP_GEQ, OP_ADD, OP_SUB, OP_MUL, OP_DIV,
