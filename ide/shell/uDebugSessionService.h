@@ -1,0 +1,37 @@
+// The one debug session of the IDE, whichever subsystem provides it
+// (Service<IDebugSessionService>() in shell/uIdeSubsystem.h). The stand-in
+// cannot start a session, so Debug fails at once as it did before the
+// debugger existed.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+class IDebugSessionService {
+public:
+    virtual ~IDebugSessionService() = default;
+    // The session's events (the pipe's event kind, its JSON body) go to the
+    // handler, on the event loop's thread. The run controller installs it.
+    using TEventHandler = std::function<void(std::int32_t kind, const QByteArray& payload)>;
+    virtual void SetEventHandler(TEventHandler handler) { (void)handler; }
+
+    virtual bool DebugActive() { return false; }
+    virtual bool StartDebugSession(const QString& vmPath, const QString& programPath) {
+        (void)vmPath, (void)programPath;
+        return false;
+    }
+    virtual bool StopDebugSession() { return false; }
+    virtual bool DebugContinue() { return false; }
+    virtual bool DebugStepOver() { return false; }
+    virtual bool DebugStepInto() { return false; }
+    // Where the session stopped last: a project-relative path and a line (0: none).
+    virtual QString DebugCurrentFile() { return {}; }
+    virtual std::int32_t DebugCurrentLine() { return 0; }
+    // The watch window's answers from the debugger, and its refresh at a stop.
+    virtual void WatchHandleError(const QByteArray& payload) { (void)payload; }
+    virtual void WatchHandleResult(const QByteArray& payload) { (void)payload; }
+    virtual void WatchHandlePage(const QByteArray& payload) { (void)payload; }
+    virtual void RefreshWatches() {}
+};
