@@ -162,6 +162,7 @@ TEST_F(DrawTest, PolygonPastTheHeapLimitIsOutOfMemory) {
         list_append(as<ObjList>(corners), i(k % 300));
         list_append(as<ObjList>(corners), i(k % 200));
     }
+    collect_garbage();  // no garbage left whose collection would make room
     const uint64_t saved = heap_limit();
     set_heap_limit(vm.bytes_allocated + 5000);  // the buffers need 20000 bytes
     const Value result = draw("polygon", {corners, TRUE_VAL});
