@@ -29,6 +29,8 @@ const QByteArray kForever =
     "  n = n + 1;\n"
     "end\n";
 
+using DebugSession = DebugFixture;
+
 }  // namespace
 
 TEST(DebuggerComm, OneMessageIsOneFrame) {
@@ -70,7 +72,7 @@ TEST(DebuggerComm, OneMessageIsOneFrame) {
     }
 }
 
-TEST_F(DebugFixture, DebuggerCommDisconnectWithoutConnectionDoesNothing) {
+TEST(DebuggerComm, DisconnectWithoutConnectionDoesNothing) {
     TDebuggerComm comm;
     EXPECT_FALSE(comm.Disconnect());
     EXPECT_FALSE(comm.SendFrame(CMD_CONTINUE, {}));
@@ -78,7 +80,7 @@ TEST_F(DebugFixture, DebuggerCommDisconnectWithoutConnectionDoesNothing) {
 }
 
 // Every way a session can fail ends it exactly once, with a reason in the log.
-TEST_F(DebugFixture, DebugSessionEveryFailureEndsOnce) {
+TEST_F(DebugSession, EveryFailureEndsOnce) {
     write("main.kvo", kForever);
     ASSERT_EQ(compile(), "");
     struct Case {
@@ -121,7 +123,7 @@ TEST_F(DebugFixture, DebugSessionEveryFailureEndsOnce) {
     }
 }
 
-TEST_F(DebugFixture, DebugSessionVmKilledWhilePausedOrRunningEndsOnce) {
+TEST_F(DebugSession, VmKilledWhilePausedOrRunningEndsOnce) {
     write("main.kvo", kForever);
     ASSERT_EQ(compile(), "");
     for (const bool paused : {true, false}) {
@@ -148,7 +150,7 @@ TEST_F(DebugFixture, DebugSessionVmKilledWhilePausedOrRunningEndsOnce) {
     }
 }
 
-TEST_F(DebugFixture, DebugSessionRuntimeErrorEndsWithTheVmsReason) {
+TEST_F(DebugSession, RuntimeErrorEndsWithTheVmsReason) {
     write("main.kvo", "var a = [1];\nprintln(a[5]);\n");
     ASSERT_EQ(compile(), "");
     ASSERT_TRUE(session->StartSession(KIVO_VM_BINARY, program()));
@@ -159,7 +161,7 @@ TEST_F(DebugFixture, DebugSessionRuntimeErrorEndsWithTheVmsReason) {
     EXPECT_EQ(count(EVENT_READY), 1);
 }
 
-TEST_F(DebugFixture, DebugSessionForeignPeerIsTurnedAway) {
+TEST_F(DebugSession, ForeignPeerIsTurnedAway) {
     write("main.kvo", kNested);
     ASSERT_EQ(compile(), "");
     // The VM connects late, so that another process of ours comes first.
@@ -177,7 +179,7 @@ TEST_F(DebugFixture, DebugSessionForeignPeerIsTurnedAway) {
     EXPECT_TRUE(WaitUntil([&] { return logHas("KIVO VM execution ended."); }, 5000)) << joinedLog().toStdString();
 }
 
-TEST_F(DebugFixture, DebugSessionRefusesFramesTheVmWouldDrop) {
+TEST_F(DebugSession, RefusesFramesTheVmWouldDrop) {
     write("main.kvo", kForever);
     ASSERT_EQ(compile(), "");
     session->AddBreakpoint("main.kvo", 3);
@@ -196,7 +198,7 @@ TEST_F(DebugFixture, DebugSessionRefusesFramesTheVmWouldDrop) {
     EXPECT_EQ(count(EVENT_SESSION_END), 0);
 }
 
-TEST_F(DebugFixture, DebugSessionBreakpointsReachTheVmAfterReadyThenOneContinue) {
+TEST_F(DebugSession, BreakpointsReachTheVmAfterReadyThenOneContinue) {
     write("main.kvo", kNested);
     ASSERT_EQ(compile(), "");
     EXPECT_TRUE(session->AddBreakpoint("main.kvo", 9));
@@ -225,7 +227,7 @@ TEST_F(DebugFixture, DebugSessionBreakpointsReachTheVmAfterReadyThenOneContinue)
     EXPECT_TRUE(WaitUntil([&] { return logHas("KIVO VM execution ended."); }, 5000));
 }
 
-TEST_F(DebugFixture, DebugSessionStepsThroughNestedCalls) {
+TEST_F(DebugSession, StepsThroughNestedCalls) {
     write("main.kvo", kNested);
     ASSERT_EQ(compile(), "");
     session->AddBreakpoint("main.kvo", 9);
@@ -258,7 +260,7 @@ TEST_F(DebugFixture, DebugSessionStepsThroughNestedCalls) {
     EXPECT_EQ(count(EVENT_SESSION_END), 0);
 }
 
-TEST_F(DebugFixture, DebugSessionStopsInAnImportedFileOfASubFolder) {
+TEST_F(DebugSession, StopsInAnImportedFileOfASubFolder) {
     write("lib/util.kvo",
           "func twice(x)\n"     // 1
           "  var r = x * 2;\n"  // 2
