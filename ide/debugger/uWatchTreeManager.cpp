@@ -725,6 +725,13 @@ bool TWatchTreeManager::hasChildren(const QModelIndex& parent) const {
     return itemOf(row).Expandable;
 }
 
+bool TWatchTreeManager::canFetchMore(const QModelIndex& parent) const {
+    const TRow* row = rowOf(parent);
+    return row && parent.column() == 0 && row->Kind != rkPaging && !row->Expanded && itemOf(row).Expandable;
+}
+
+void TWatchTreeManager::fetchMore(const QModelIndex& parent) { Expand(parent); }
+
 QColor TWatchTreeManager::ValueColour(const QString& rawType, const QString& rawValue) {
     const QString type = rawType.trimmed().toLower();
     const QString value = rawValue.trimmed().toLower();
