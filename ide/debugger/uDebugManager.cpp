@@ -196,14 +196,14 @@ bool TDebugManager::RemoveBreakpoint(const QString& file, std::int32_t line) {
     return false;
 }
 
-bool TDebugManager::HasBreakpoint(const QString& file, std::int32_t line) const {
+bool TDebugManager::HasBreakpoint(const QString& file, std::int32_t line) {
     for (const TBreakpoint& bp : breakpoints) {
         if (bp.File == file && bp.Line == line) return true;
     }
     return false;
 }
 
-QStringList TDebugManager::GetBreakpoints() const {
+QStringList TDebugManager::GetBreakpoints() {
     QStringList lines;
     for (const TBreakpoint& bp : breakpoints) {
         if (bp.Enabled) lines << bp.File + "|" + QString::number(bp.Line);

@@ -54,6 +54,7 @@ public:
     bool DebugContinue() override { return Continue(); }
     bool DebugStepOver() override { return StepOver(); }
     bool DebugStepInto() override { return StepInto(); }
+    bool DebugStepOut() override { return StepOut(); }
     // The project-relative path of the stop's file when the project holds it,
     // else the file text the VM gave.
     QString DebugCurrentFile() override;
@@ -69,13 +70,13 @@ public:
     // Ends the session and the VM's process group at once; no end event follows.
     bool StopSession();
     // Closes a link that is left after the session ended.
-    void CloseEndedSession();
+    void CloseEndedSession() override;
 
-    bool AddBreakpoint(const QString& file, std::int32_t line);
-    bool RemoveBreakpoint(const QString& file, std::int32_t line);
-    bool HasBreakpoint(const QString& file, std::int32_t line) const;
+    bool AddBreakpoint(const QString& file, std::int32_t line) override;
+    bool RemoveBreakpoint(const QString& file, std::int32_t line) override;
+    bool HasBreakpoint(const QString& file, std::int32_t line) override;
     // "file|line" for each enabled breakpoint, in the order added.
-    QStringList GetBreakpoints() const;
+    QStringList GetBreakpoints() override;
     void SyncBreakpoints();
 
     // Accepted while the program runs or is paused.
