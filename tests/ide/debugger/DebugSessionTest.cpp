@@ -167,6 +167,28 @@ TEST_F(DebugSession, StepWhileRunningStopsAtTheNextLine) {
     EXPECT_EQ(session->State(), TDebugState::Paused);
 }
 
+TEST_F(DebugSession, BadFramesAreDroppedAndTheLinkReadsOn) {
+    write("main.kxr", "not read by the stand-in");
+    ASSERT_TRUE(session->StartSession(KIVO_FAKE_VM, program()));
+    ASSERT_TRUE(WaitUntil([&] { return count(EVENT_STEP_DONE) == 1; })) << joinedLog().toStdString();
+    EXPECT_EQ(session->CurrentLine(), 7);
+    for (const char* why : {"shorter than its 5-byte head", "claims 100 bytes but holds 2",
+                            "over the 65536-byte receive buffer"}) {
+        EXPECT_TRUE(logHas(why)) << why << "\n" << joinedLog().toStdString();
+    }
+    // The pause whose body is no JSON still pauses and reaches the handler;
+    // the unknown kind does not.
+    std::vector<std::int32_t> kinds;
+    for (const auto& e : events) kinds.push_back(e.Kind);
+    EXPECT_EQ(kinds, (std::vector<std::int32_t>{EVENT_READY, EVENT_BREAKPOINT_HIT, EVENT_STEP_DONE}));
+    EXPECT_EQ(session->CurrentFile(), "main.kvo");
+    ASSERT_TRUE(session->StepOver());
+    ASSERT_TRUE(waitFor(EVENT_SESSION_END));
+    Settle(300);
+    EXPECT_EQ(count(EVENT_SESSION_END), 1);
+    EXPECT_EQ(events.back().Body, R"({"reason":"normal"})");
+}
+
 TEST_F(DebugSession, RuntimeErrorEndsWithTheVmsReason) {
     write("main.kvo", "var a = [1];\nprintln(a[5]);\n");
     ASSERT_EQ(compile(), "");
