@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 
@@ -26,6 +27,16 @@ public:
     virtual bool DebugContinue() { return false; }
     virtual bool DebugStepOver() { return false; }
     virtual bool DebugStepInto() { return false; }
+    virtual bool DebugStepOut() { return false; }
+    // Closes what is left of a session that ended (the AI tools).
+    virtual void CloseEndedSession() {}
+    // The breakpoints, keyed by the editor tab's full path and the 1-based
+    // line; kept while no session runs and sent to the next one.
+    virtual bool AddBreakpoint(const QString& file, std::int32_t line) { (void)file, (void)line; return false; }
+    virtual bool RemoveBreakpoint(const QString& file, std::int32_t line) { (void)file, (void)line; return false; }
+    virtual bool HasBreakpoint(const QString& file, std::int32_t line) { (void)file, (void)line; return false; }
+    // "file|line" for each breakpoint, in the order added.
+    virtual QStringList GetBreakpoints() { return {}; }
     // Where the session stopped last: a project-relative path and a line (0: none).
     virtual QString DebugCurrentFile() { return {}; }
     virtual std::int32_t DebugCurrentLine() { return 0; }
