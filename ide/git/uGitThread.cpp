@@ -25,13 +25,18 @@ TGitLane::~TGitLane() {
     delete thread;
 }
 
-void TGitLane::Post(std::function<void()> job) {
+int TGitLane::Post(std::function<void()> job) {
+    int replaced = 0;
     {
         std::lock_guard<std::mutex> g(lock);
-        if (replaceWaiting) jobs.clear();
+        if (replaceWaiting) {
+            replaced = int(jobs.size());
+            jobs.clear();
+        }
         jobs.push_back(std::move(job));
     }
     wake.notify_one();
+    return replaced;
 }
 
 bool TGitLane::Busy() const {
@@ -154,7 +159,7 @@ TGitRepositoryWorker::~TGitRepositoryWorker() { stopRequested = true; }
 
 void TGitRepositoryWorker::Change(std::function<void()> job) { worker.Post(std::move(job)); }
 
-void TGitRepositoryWorker::Read(const QString& kind, std::function<void()> job) {
+int TGitRepositoryWorker::Read(const QString& kind, std::function<void()> job) {
     TGitLane* lane;
     {
         std::lock_guard<std::mutex> g(readersLock);
@@ -162,22 +167,42 @@ void TGitRepositoryWorker::Read(const QString& kind, std::function<void()> job) 
         if (!slot) slot = std::make_unique<TGitLane>(true);
         lane = slot.get();
     }
-    lane->Post(std::move(job));
+    return lane->Post(std::move(job));
 }
 
 void TGitRepositoryWorker::RunOperation(const QStringList& arguments, bool recordHead, QObject* context,
                                         std::function<void(const TGitOperationResult&)> onEnd) {
+    RunOperation([arguments](const TGitManager&) { return arguments; }, recordHead,
+                 [context, onEnd](const TGitOperationResult& result) {
+                     if (context && onEnd) uGitThread::PostTo(context, [onEnd, result] { onEnd(result); });
+                 });
+}
+
+void TGitRepositoryWorker::RunOperation(std::function<QStringList(const TGitManager&)> prepare, bool recordHead,
+                                        std::function<void(const TGitOperationResult&)> ended) {
     ++streaming;
-    worker.Post([this, arguments, recordHead, context, onEnd = std::move(onEnd)] {
+    worker.Post([this, prepare = std::move(prepare), recordHead, ended = std::move(ended)] {
         stopRequested = false;
-        const QString head = recordHead ? TGitManager(Folder).GetHeadCommit() : QString();
-        TGitOperationResult result = uGitThread::RunStreaming(
-            Folder, arguments, [](const QString& chunk) { uGitManager::Log(chunk, uGitColours::White, false); },
-            stopRequested);
+        const TGitManager git(Folder);
+        const QString head = recordHead ? git.GetHeadCommit() : QString();
+        const QStringList arguments = prepare(git);
+        TGitOperationResult result;
+        if (!arguments.isEmpty())
+            result = uGitThread::RunStreaming(
+                Folder, arguments, [](const QString& chunk) { uGitManager::Log(chunk, uGitColours::White, false); },
+                stopRequested);
         result.PreOperationHead = head;
         --streaming;
-        if (context && onEnd) uGitThread::PostTo(context, [onEnd, result] { onEnd(result); });
+        if (ended) ended(result);
     });
+}
+
+bool TGitRepositoryWorker::Idle() {
+    if (worker.Busy()) return false;
+    std::lock_guard<std::mutex> g(readersLock);
+    for (const auto& [kind, lane] : readers)
+        if (lane->Busy()) return false;
+    return true;
 }
 
 void TGitRepositoryWorker::StopOperation() {

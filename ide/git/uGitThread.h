@@ -17,6 +17,7 @@
 
 class QObject;
 class QThread;
+class TGitManager;
 
 // Jobs run one after another on a thread of their own.
 class TGitLane {
@@ -28,7 +29,8 @@ public:
     TGitLane(const TGitLane&) = delete;
     TGitLane& operator=(const TGitLane&) = delete;
 
-    void Post(std::function<void()> job);
+    // The number of waiting jobs the new one replaced (0 or 1).
+    int Post(std::function<void()> job);
     // A job is running or waiting.
     bool Busy() const;
 
@@ -75,18 +77,25 @@ public:
 
     // An operation that changes the repository, in order.
     void Change(std::function<void()> job);
-    // A read of a kind ("status", "history", ...), beside the changes.
-    void Read(const QString& kind, std::function<void()> job);
+    // A read of a kind ("status", "history", ...), beside the changes; the
+    // number of waiting reads of the kind it replaced.
+    int Read(const QString& kind, std::function<void()> job);
 
     // A streamed operation on the worker; onEnd runs on context's thread
     // (context outlives this worker).
     // recordHead: the HEAD before it starts goes into the result.
     void RunOperation(const QStringList& arguments, bool recordHead, QObject* context,
                       std::function<void(const TGitOperationResult&)> onEnd);
+    // The same with the arguments made on the worker at the operation's turn
+    // (an empty list runs nothing); ended runs on the worker.
+    void RunOperation(std::function<QStringList(const TGitManager&)> prepare, bool recordHead,
+                      std::function<void(const TGitOperationResult&)> ended);
     // Ends the running streamed operation (a no-op when none runs).
     void StopOperation();
     bool OperationRunning() const { return streaming.load() > 0; }
     bool ChangesBusy() const { return worker.Busy(); }
+    // Nothing runs or waits on any lane.
+    bool Idle();
 
 private:
     // The lanes go first (last declared), while the flags their jobs use live.
