@@ -192,7 +192,7 @@ TEST_F(GitManager, BranchesCreateSwitchDelete) {
     TGitManager git(repo.folder);
     EXPECT_FALSE(git.CreateBranch("with space"));
     EXPECT_TRUE(logged("Error: A branch name cannot contain spaces."));
-    log.clear();
+    clearLog();
     EXPECT_FALSE(git.CreateBranch("-x"));
     EXPECT_FALSE(git.CreateBranch("a..b"));
     ASSERT_EQ(log.size(), 2);
@@ -206,7 +206,7 @@ TEST_F(GitManager, BranchesCreateSwitchDelete) {
     QStringList changed;
     ASSERT_TRUE(git.CheckoutBranch("main", changed));
     EXPECT_EQ(changed, QStringList{"b.kvo"});
-    log.clear();
+    clearLog();
     EXPECT_FALSE(git.DeleteBranch("main", false));  // current
     EXPECT_FALSE(git.DeleteBranch("feature", false));  // not merged
     EXPECT_TRUE(logged("not fully merged"));

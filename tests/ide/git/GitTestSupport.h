@@ -97,6 +97,10 @@ protected:
         uPrompts::SetConfirmHandler(nullptr);
         uPrompts::SetInputHandler(nullptr);
     }
+    void clearLog() {
+        log.clear();
+        colours.clear();
+    }
     bool logged(const QString& part) const {
         for (const QString& l : log)
             if (l.contains(part)) return true;
