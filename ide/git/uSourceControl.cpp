@@ -382,14 +382,15 @@ void TSourceControl::runOperation(std::function<QStringList(const TGitManager&)>
     if (!worker) return;
     if (recordHead) host->SaveAll();
     const int gen = generation;
-    if (pending++ == 0) emit BusyChanged(true);
-    emit Changed();
+    ++pending;
     worker->RunOperation(std::move(arguments), recordHead, [receiver = receiver, gen](const TGitOperationResult& result) {
         PostToOwner(receiver, [gen, result](TSourceControl& self) {
             self.jobDone();
             if (gen == self.generation) self.operationFinished(result);
         });
     });
+    if (pending == 1) emit BusyChanged(true);
+    emit Changed();
 }
 
 struct TSourceControl::TEndReport {

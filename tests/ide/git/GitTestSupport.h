@@ -122,6 +122,15 @@ protected:
         }
         return true;
     }
+    // The event loop ran: a 5 ms timer fired count times within timeoutMs.
+    static bool EventLoopRuns(int count = 10, int timeoutMs = 3000) {
+        int ticks = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start(5);
+        waitFor([&] { return ticks >= count; }, timeoutMs);
+        return ticks >= count;
+    }
     QStringList log;
     QList<TColor> colours;
     QStringList messages;

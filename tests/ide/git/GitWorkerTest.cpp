@@ -83,12 +83,7 @@ exec "$REAL_GIT" "$@")");
     worker.RunOperation({"fetch"}, false, &context, onEnd);
     ASSERT_TRUE(waitFor([&] { return QFile::exists(marks.path() + "/pull-started"); }));
     // The UI thread goes on while git is held.
-    int ticks = 0;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-    timer.start(10);
-    waitFor([&] { return ticks >= 10; }, 5000);
-    EXPECT_GE(ticks, 10);
+    EXPECT_TRUE(EventLoopRuns());
     EXPECT_TRUE(ended.empty());
     QFile(marks.path() + "/release").open(QIODevice::WriteOnly);
     ASSERT_TRUE(waitFor([&] { return ended.size() == 2; }));
