@@ -335,6 +335,8 @@ QWidget* TSourceControlForm::buildHistoryView() {
     vstHistory = MakeList(split, "vstHistory");
     vstHistory->setModel(&control.History);
     vstHistory->setItemDelegateForColumn(0, new TLaneDelegate(vstHistory));
+    // The ref names stay hidden until the user widens their column.
+    vstHistory->header()->setMinimumSectionSize(0);
     const int widths[] = {50, 0, 350, 120, 150, 100};
     for (int c = 0; c < 6; ++c) vstHistory->header()->resizeSection(c, widths[c]);
     vstHistory->header()->setSectionsMovable(true);
