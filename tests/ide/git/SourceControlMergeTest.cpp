@@ -193,3 +193,34 @@ TEST_F(SourceControlMerge, DefaultHostReloadsByRelativePathAndAsksAboutUnsaved) 
     EXPECT_EQ(editor->reloaded, (QStringList{"Code\\main.kvo", "Code\\old\\main.kvo"}));
     ClearIdeSubsystems();
 }
+
+TEST_F(SourceControlMerge, AnUnsavedDocumentTheMergeChangedIsAskedAbout) {
+    auto editor = std::make_shared<TFakeEditor>();
+    TIdeSubsystem s;
+    s.Name = "fake-code";
+    s.Documents.push_back(TDocumentKind{"code", {pntCode}, {"kvo"}, editor});
+    RegisterIdeSubsystem(s);
+    auto root = std::make_unique<TProjectNode>();
+    root->Name = root->FileName = "root";
+    TProjectNode* rootNode = manager->AddRootNode(std::move(root));
+    auto c = std::make_unique<TProjectNode>();
+    c->SetNodeType(pntCode);
+    c->Name = "c";
+    c->FileName = "c.kvo";
+    c->FilePathRelative = "c.kvo";
+    editor->modified.insert(c.get());
+    rootNode->AddChild(std::move(c));
+    control->SetHost(nullptr);  // the default host, on the registry's editors
+
+    TTestRepo repo;
+    PrepareConflict(repo);
+    open(repo.folder);
+    answer = true;
+    control->MergeBranch(branchRow("theirs"));
+    settle();
+    settle();
+    EXPECT_TRUE(questions.contains("Reload Source File: File \"c\" has changed on disk. Do you want to reload it? "
+                                   "Your unsaved changes in it are lost."));
+    EXPECT_EQ(editor->reloaded, QStringList{"c.kvo"});
+    ClearIdeSubsystems();
+}
