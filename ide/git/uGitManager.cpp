@@ -1,6 +1,5 @@
 #include "git/uGitManager.h"
 
-#include "shell/uProcessTree.h"
 #include "shell/uProjectCreation.h"
 #include "shell/uProjectManager.h"
 
@@ -11,22 +10,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QThread>
 
 namespace uGitManager {
-
-QString GitExecutable() { return QStandardPaths::findExecutable("git"); }
-
-void PrepareGitProcess(QProcess& process, const QString& folder) {
-    process.setWorkingDirectory(folder);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("GIT_TERMINAL_PROMPT", "0");
-    env.insert("GIT_LITERAL_PATHSPECS", "1");
-    env.insert("GIT_MERGE_AUTOEDIT", "no");
-    process.setProcessEnvironment(env);
-    uProcessTree::StartInOwnGroup(process);
-}
 
 int RunProcessCaptured(const QString& executable, const QStringList& parameters, const QString& folder,
                        QByteArray& output, QByteArray& errors, const QByteArray* input) {

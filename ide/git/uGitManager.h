@@ -5,14 +5,13 @@
 #pragma once
 
 #include "shell/IdeServices.h"
+#include "shell/uGitProcess.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <vector>
-
-class QProcess;
 
 enum TGitFileStatus : std::int32_t {
     fsUnmodified,
@@ -69,13 +68,9 @@ constexpr TColor OperationFailure = 0x727AE0;
 }  // namespace uGitColours
 
 namespace uGitManager {
-// The git found on the PATH now; empty when there is none.
-QString GitExecutable();
-
-// Sets up a git process: no terminal (a session of its own, so ssh cannot
-// prompt and the whole group can be ended), prompts off, literal pathspecs,
-// no editor for merges.
-void PrepareGitProcess(QProcess& process, const QString& folder);
+// Found on the PATH and started as the shell starts every git (uGitProcess).
+using uGitProcess::GitExecutable;
+using uGitProcess::PrepareGitProcess;
 
 // Runs a program and returns its exit code; -1 when it cannot start or ends
 // by a signal. input, when given, is written to its standard input (else the
