@@ -40,11 +40,11 @@ TSourceControlForm* ShowSourceControl() {
         if (!cleanupRegistered) qAddPostRoutine(DeleteLooseForm);
         cleanupRegistered = true;
     }
-    QWidget* window = theForm->window();
-    window->show();
-    window->raise();
-    theForm->show();
-    theForm->raise();
+    // In a dock the dock (and whatever holds it) shows too.
+    for (QWidget* w = theForm; w; w = w->parentWidget()) {
+        w->show();
+        w->raise();
+    }
     return theForm;
 }
 

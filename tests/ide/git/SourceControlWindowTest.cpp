@@ -79,6 +79,16 @@ TEST_F(SourceControlWindow, RegistrationAndTheNewUsersRoad) {
     EXPECT_EQ(form->Views()->currentWidget()->objectName(), "pnlHistoryView");
     EXPECT_EQ(Column(form->HistoryTree(), 2), (QStringList{"Second print", "first"}));
 
+    // The dock the shell makes holds the one window, and "Git" shows it there.
+    QWidget dockHost;
+    QWidget* docked = dock->Create(&dockHost);
+    EXPECT_EQ(docked, uGitSubsystem::SourceControlForm());
+    dockHost.hide();
+    FindCommand(uCommandIds::Git)->Run();
+    EXPECT_TRUE(dockHost.isVisible());
+    form = uGitSubsystem::SourceControlForm();
+    settleForm(form);
+
     // The project listener points the window at the next project.
     manager->ProjectFolder.clear();
     for (IProjectListener* l : ProjectListeners()) l->ProjectClosed();
