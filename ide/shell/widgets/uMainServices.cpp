@@ -235,7 +235,8 @@ void TMainServices::ReloadChangedFiles(const QStringList& changed, bool silent) 
             }
             continue;
         }
-        TProjectNode* node = ProjectManager->FindNodeByFileName(QFileInfo(entry).fileName());
+        // By the path below the project: two files of one name are two documents.
+        TProjectNode* node = ProjectManager->FindNodeByRelativePath(entry);
         if (!node || node->NodeType == pntFolder) continue;
         TEditorHub& hub = EditorHub();
         hub.ForgetAsset(node);

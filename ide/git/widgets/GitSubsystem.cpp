@@ -1,0 +1,68 @@
+#include "git/GitSubsystem.h"
+
+#include "git/widgets/uSourceControlForm.h"
+#include "shell/uIdeSubsystem.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+namespace {
+QPointer<TSourceControlForm> theForm;
+bool cleanupRegistered = false;
+
+void DeleteLooseForm() {
+    // A window of its own (not in a dock) goes with the application.
+    if (theForm && !theForm->parentWidget()) delete theForm.data();
+}
+
+class TGitProjectListener : public IProjectListener {
+public:
+    void ProjectOpened(TProjectManager&) override { reload(); }
+    void ProjectClosed() override { reload(); }
+
+private:
+    static void reload() {
+        if (theForm) theForm->ReloadForProject();
+    }
+};
+}  // namespace
+
+namespace uGitSubsystem {
+
+TSourceControlForm* SourceControlForm() { return theForm; }
+
+TSourceControlForm* ShowSourceControl() {
+    if (!theForm) {
+        theForm = new TSourceControlForm(nullptr);
+        theForm->setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint);
+        theForm->setAttribute(Qt::WA_DeleteOnClose);
+        theForm->resize(380, 882);
+        if (!cleanupRegistered) qAddPostRoutine(DeleteLooseForm);
+        cleanupRegistered = true;
+    }
+    // In a dock the dock (and whatever holds it) shows too.
+    for (QWidget* w = theForm; w; w = w->parentWidget()) {
+        w->show();
+        w->raise();
+    }
+    return theForm;
+}
+
+}  // namespace uGitSubsystem
+
+void RegisterGitSubsystem() {
+    TIdeSubsystem s;
+    s.Name = "git";
+    s.Docks.push_back(TDockSpec{"SourceControlForm", "Version Control", [](QWidget* parent) -> QWidget* {
+                                    if (theForm && !theForm->parentWidget()) delete theForm.data();
+                                    theForm = new TSourceControlForm(parent);
+                                    return theForm;
+                                }});
+    TCommand git;
+    git.Id = uCommandIds::Git;
+    git.Run = [] { uGitSubsystem::ShowSourceControl(); };
+    s.Commands.push_back(std::move(git));
+    // Created projects are opened afterwards, which reloads the window too.
+    s.Listener = std::make_shared<TGitProjectListener>();
+    RegisterIdeSubsystem(std::move(s));
+}
