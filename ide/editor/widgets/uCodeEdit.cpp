@@ -37,6 +37,7 @@ TCodeEdit::TCodeEdit(QWidget* parent) : QsciScintilla(parent) {
     setTabWidth(4);
     setEdgeMode(EdgeNone);
     setEdgeColumn(100);
+    SendScintilla(SCI_SETSCROLLWIDTH, 1);
     SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1);
 
     setMargins(MarginCount);
@@ -45,6 +46,7 @@ TCodeEdit::TCodeEdit(QWidget* parent) : QsciScintilla(parent) {
     setMarginSensitivity(MarginMarks, true);
     setMarginMarkerMask(MarginMarks, 0x3);
     setMarginType(MarginNumbers, NumberMargin);
+    setMarginMarkerMask(MarginNumbers, 0);
     setMarginWidth(MarginNumbers, "00000");
     setMarginsBackgroundColor(QColor(kPaper));
     setMarginsForegroundColor(QColor(0x6E7585));
