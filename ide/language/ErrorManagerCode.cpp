@@ -1,20 +1,10 @@
 #include "language/ErrorManagerCode.h"
 
+#include "language/uBaseDefinitions.h"
+
 #include <algorithm>
 #include <functional>
 
-namespace {
-
-bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-        if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i]))) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 std::size_t TErrorManager::Key::operator()(const TErrorRecord& r) const noexcept {
     std::size_t h = std::hash<std::string>{}(r.Message);
@@ -54,7 +44,7 @@ void TErrorManager::ClearWarnings() {
 
 bool TErrorManager::IsFileRecord(const TErrorRecord& r, std::int32_t fileId, const std::string& fileName) {
     if (fileId != kNoFileId) return r.FileId == fileId;
-    return !fileName.empty() && EqualsIgnoringAsciiCase(r.FileName, fileName);
+    return !fileName.empty() && SameIgnoringAsciiCase(r.FileName, fileName);
 }
 
 void TErrorManager::RemoveErrors(std::int32_t fileId, const std::string& fileName, TStageSet stages) {

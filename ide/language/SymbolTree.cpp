@@ -6,14 +6,6 @@ namespace {
 
 std::int32_t NextId = 0;
 
-bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-        if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i]))) return false;
-    }
-    return true;
-}
 
 bool IsDeclarationKind(TNodeType k) {
     switch (k) {
@@ -149,7 +141,7 @@ TSymbolNode* TSymbolNode::FindClassInScope(const std::string& name) const {
 TSymbolNode* TSymbolNode::FindFunctionInScope(const std::string& name) const {
     for (const TSymbolNode* s = this; s; s = s->Parent)
         for (TSymbolNode* c : s->Children)
-            if (c->Kind == ntFunction && EqualsIgnoringAsciiCase(c->Name, name)) return c;
+            if (c->Kind == ntFunction && SameIgnoringAsciiCase(c->Name, name)) return c;
     return nullptr;
 }
 

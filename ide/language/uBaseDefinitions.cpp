@@ -167,3 +167,18 @@ void InitBaseDefinitions() {
     BuiltinFunctionTable();
     CoreConstantTable();
 }
+
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+std::string TrimBlanks(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) < 33) ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) < 33) --e;
+    return std::string(s.substr(b, e - b));
+}

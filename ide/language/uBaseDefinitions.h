@@ -55,5 +55,10 @@ const TWordMap<std::vector<std::int32_t>>& BuiltinFunctionTable();
 const TWordMap<TNodeType>& CoreConstantTable();
 void InitBaseDefinitions();
 
+// ASCII letters equal in either case, every other byte exact.
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b);
+// Without the bytes below 33 at either end.
+std::string TrimBlanks(std::string_view s);
+
 // The IDE's kind of a compiler token kind; ttUnknown for one it has no word for.
 TTokenType TokenTypeOfCompilerToken(std::int32_t compilerType);
