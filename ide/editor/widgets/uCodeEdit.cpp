@@ -397,6 +397,8 @@ void TCodeEdit::keyPressEvent(QKeyEvent* event) {
     // The key and the indentation that follows it are one undo step.
     SendScintilla(SCI_BEGINUNDOACTION);
     QsciScintilla::keyPressEvent(event);
+    if (AfterLineBreak || AfterTypedChar)   // the indenter reads the fold levels up to here
+        SendScintilla(SCI_COLOURISE, SendScintilla(SCI_GETENDSTYLED), SendScintilla(SCI_GETLINEENDPOSITION, CaretLine() - 1));
     if (lineBreak && AfterLineBreak) AfterLineBreak(this);
     if (typedChar && AfterTypedChar) AfterTypedChar(this, typed[0]);
     SendScintilla(SCI_ENDUNDOACTION);

@@ -3,6 +3,7 @@
 #include "editor/widgets/uCodeEdit.h"
 #include "editor/widgets/uMinimap.h"
 #include "editor/widgets/uSynKIVOColor.h"
+#include "language/widgets/uScintillaIndentTarget.h"
 #include "shell/IdeServices.h"
 #include "shell/UtilsIDE.h"
 #include "shell/uDebugSessionService.h"
@@ -97,6 +98,7 @@ TFormSourceCode::TFormSourceCode(QWidget* parent) : QWidget(parent), intelligenc
     connect(btPrev, &QToolButton::clicked, this, &TFormSourceCode::btPrevClick);
     connect(btNext, &QToolButton::clicked, this, &TFormSourceCode::btNextClick);
     connect(BCBFind, &QToolButton::clicked, this, &TFormSourceCode::BCBFindClick);
+    connect(BCBBeautifier, &QToolButton::clicked, this, &TFormSourceCode::BCBBeautifierClick);
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName("PageControl1");
@@ -326,6 +328,17 @@ bool TFormSourceCode::SetUpTabEditor(QWidget* sheet, bool load, const QString& p
     if (tab.IsCode) {
         tab.Highlighter = new TSynKIVOColor(editor);
         editor->SetHighlighter(tab.Highlighter);
+        // The indenter reads the fold levels the highlighter leaves in the document.
+        editor->AfterLineBreak = [this](TCodeEdit* e) {
+            beautifier.LexicalIndenter.IndentWidth = beautifier.IndentWidth;
+            beautifier.LexicalIndenter.UseSpaces = beautifier.UseSpaces;
+            TScintillaIndentTarget target(*e);
+            beautifier.LexicalIndenter.IndentNewLine(target);
+        };
+        editor->AfterTypedChar = [this](TCodeEdit* e, char) {
+            TScintillaIndentTarget target(*e);
+            beautifier.LexicalIndenter.UnindentLine(target);
+        };
     }
     editor->KeyDownHandler = [this](TCodeEdit* e, QKeyEvent* k) { return EditorKeyDown(e, k); };
     editor->KeyUpHandler = [this](TCodeEdit* e, QKeyEvent* k) { EditorKeyUp(e, k); };
@@ -958,4 +971,54 @@ void TFormSourceCode::GoToNavEntry(const TNavEntry& entry) {
     GoToLineAndColumn(entry.Line, entry.Column);
     lastCaretLine = entry.Line;
     lastCaretColumn = entry.Column;
+}
+
+// ---------------------------------------------------------------------------
+// The Beautifier
+
+void TFormSourceCode::BCBBeautifierClick() {
+    TCodeEditorTabData* tab = GetActiveTab();
+    if (!tab || !tab->Editor || !tab->IsCode) return;
+    if (!FormatEditor(tab->Editor))
+        message("Error applying the beautifier.\r\nThere may be syntax errors in the code.", TMsgDlgType::mtError);
+}
+
+bool TFormSourceCode::FormatEditor(TCodeEdit* editor) {
+    using S = QsciScintillaBase;
+    if (!editor) return false;
+    const int caretLine = editor->CaretLine(), caretColumn = editor->CaretColumn(), top = editor->TopLine();
+    // The empty line after a final break is no line of the text: the break stays.
+    int n = editor->LineCount();
+    if (n > 1 && editor->LineBytes(n).isEmpty()) --n;
+    int first = 1, last = n;
+    const long selStart = editor->SendScintilla(S::SCI_GETSELECTIONSTART);
+    const long selEnd = editor->SendScintilla(S::SCI_GETSELECTIONEND);
+    if (selStart != selEnd) {
+        first = editor->LineOfPosition(selStart);
+        last = editor->LineOfPosition(selEnd);
+        if (editor->ColumnOfPosition(selEnd) == 1 && last > first) --last;
+        last = std::min(last, n);
+    }
+    std::vector<std::string> source, target;
+    for (int i = 1; i <= n; ++i) source.push_back(editor->LineBytes(i).toStdString());
+    if (!beautifier.FormatLines(source, target, first, last)) return false;
+    // Only the formatted range is replaced: the other lines keep their bytes and breaks.
+    const std::size_t kept = std::size_t(n - last);
+    if (target.size() < std::size_t(first - 1) + kept) return true;
+    const std::vector<std::string> middle(target.begin() + (first - 1), target.end() - std::ptrdiff_t(kept));
+    const std::vector<std::string> old(source.begin() + (first - 1), source.begin() + last);
+    if (middle == old) return true;
+    const std::string lineBreak = editor->LineBreak().toStdString();
+    std::string text;
+    for (std::size_t i = 0; i < middle.size(); ++i) text += (i ? lineBreak : std::string()) + middle[i];
+    const long from = editor->PositionOf(first, 1);
+    const long to = editor->SendScintilla(S::SCI_GETLINEENDPOSITION, long(last - 1));
+    editor->SendScintilla(S::SCI_BEGINUNDOACTION);
+    editor->SendScintilla(S::SCI_SETTARGETRANGE, from, to);
+    editor->SendScintilla(S::SCI_REPLACETARGET, long(text.size()), text.c_str());
+    editor->SendScintilla(S::SCI_ENDUNDOACTION);
+    const int line = std::min(caretLine, editor->LineCount());
+    editor->SetCaret(line, std::min(caretColumn, int(editor->LineBytes(line).size()) + 1));
+    if (top <= editor->LineCount()) editor->SetTopLine(top);
+    return true;
 }

@@ -4,6 +4,7 @@
 // Other windows reach it through FormSourceCode, null while it is closed.
 #pragma once
 
+#include "editor/KIVOBeautifierAST.h"
 #include "editor/uEditorFile.h"
 #include "editor/uNavigationHistory.h"
 
@@ -145,6 +146,12 @@ public:
     void ClearDebugLines() {}
     void RefreshGitState() {}
 
+    // The Beautifier over the editor's selected lines, or all of them, as one
+    // undo step; false (nothing changed) on a syntax error.
+    bool FormatEditor(TCodeEdit* editor);
+    void BCBBeautifierClick();
+    TKIVOBeautifierAST& Beautifier() { return beautifier; }
+
     void SetCodeIntelligence(std::unique_ptr<ICodeIntelligence> intelligence);
 
     QTabWidget* PageControl1 = nullptr;
@@ -189,6 +196,7 @@ private:
     // ConfirmSaveModified said yes and nothing was typed since: closing asks no more.
     bool closeConfirmed = false;
     std::unique_ptr<ICodeIntelligence> intelligence;
+    TKIVOBeautifierAST beautifier;
 };
 
 extern QPointer<TFormSourceCode> FormSourceCode;
