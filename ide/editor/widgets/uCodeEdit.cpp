@@ -4,6 +4,7 @@
 #include "editor/widgets/uSynKIVOColor.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -87,7 +88,10 @@ TCodeEdit::TCodeEdit(QWidget* parent) : QsciScintilla(parent) {
     SendScintilla(SCI_INDICSETSTYLE, IndicatorLinkText, INDIC_TEXTFORE);
     SendScintilla(SCI_INDICSETFORE, IndicatorLinkText, bgr(0xFFAF22));
     SendScintilla(SCI_INDICSETSTYLE, IndicatorWord, INDIC_STRAIGHTBOX);
-    SendScintilla(SCI_INDICSETFORE, IndicatorWord, bgr(0x909000));
+    SendScintilla(SCI_INDICSETFORE, IndicatorWord, bgr(0x404000));
+    SendScintilla(SCI_INDICSETSTYLE, IndicatorWordFrame, INDIC_DOTBOX);
+    SendScintilla(SCI_INDICSETFORE, IndicatorWordFrame, bgr(0x909000));
+    SendScintilla(SCI_INDICSETALPHA, IndicatorWordFrame, 255);
     SendScintilla(SCI_INDICSETALPHA, IndicatorWord, 255);
     SendScintilla(SCI_INDICSETOUTLINEALPHA, IndicatorWord, 255);
     SendScintilla(SCI_INDICSETUNDER, IndicatorWord, 1);
@@ -104,6 +108,8 @@ TCodeEdit::TCodeEdit(QWidget* parent) : QsciScintilla(parent) {
     wordTimer.setSingleShot(true);
     wordTimer.setInterval(1000);
     connect(&wordTimer, &QTimer::timeout, this, &TCodeEdit::HighlightWordAtCaret);
+    viewport()->setMouseTracking(true);
+    viewport()->installEventFilter(this);
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &TCodeEdit::onModified);
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, &TCodeEdit::onUpdateUi);
 }
@@ -250,8 +256,10 @@ std::vector<std::pair<long, long>> TCodeEdit::IndicatorRanges(int indicator) con
 
 void TCodeEdit::HighlightWordAtCaret() {
     const long length = SendScintilla(SCI_GETLENGTH);
-    SendScintilla(SCI_SETINDICATORCURRENT, IndicatorWord);
-    SendScintilla(SCI_INDICATORCLEARRANGE, 0, length);
+    for (int ind : {int(IndicatorWordFrame), int(IndicatorWord)}) {
+        SendScintilla(SCI_SETINDICATORCURRENT, ind);
+        SendScintilla(SCI_INDICATORCLEARRANGE, 0, length);
+    }
     const long caret = SendScintilla(SCI_GETCURRENTPOS);
     const long start = SendScintilla(SCI_WORDSTARTPOSITION, caret, 1);
     const long end = SendScintilla(SCI_WORDENDPOSITION, caret, 1);
@@ -272,7 +280,12 @@ void TCodeEdit::HighlightWordAtCaret() {
         SendScintilla(SCI_SETTARGETRANGE, pos, to);
         const long found = SendScintilla(SCI_SEARCHINTARGET, word.size(), word.constData());
         if (found < 0) break;
-        if (found != start) SendScintilla(SCI_INDICATORFILLRANGE, found, word.size());
+        if (found != start) {
+            for (int ind : {int(IndicatorWordFrame), int(IndicatorWord)}) {
+                SendScintilla(SCI_SETINDICATORCURRENT, ind);
+                SendScintilla(SCI_INDICATORFILLRANGE, found, word.size());
+            }
+        }
         pos = found + word.size();
     }
     SendScintilla(SCI_SETTARGETRANGE, savedStart, savedEnd);
@@ -487,4 +500,40 @@ void TCodeEdit::onUpdateUi(int updated) {
         }
     }
     if ((updated & SC_UPDATE_V_SCROLL) && StatusHandler) StatusHandler(this);
+}
+
+bool TCodeEdit::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == viewport() && event->type() == QEvent::Leave && MouseLeaveHandler) MouseLeaveHandler(this);
+    return QsciScintilla::eventFilter(watched, event);
+}
+
+// After QScintilla's own handling, so that the cursor set here stays.
+void TCodeEdit::mouseMoveEvent(QMouseEvent* event) {
+    QsciScintilla::mouseMoveEvent(event);
+    if (MouseMoveHandler) MouseMoveHandler(this, event->position().toPoint(), event->modifiers());
+}
+
+void TCodeEdit::mousePressEvent(QMouseEvent* event) {
+    if (MouseDownHandler && MouseDownHandler(this, event->position().toPoint(), event->button(), event->modifiers()))
+        return;
+    QsciScintilla::mousePressEvent(event);
+}
+
+bool TCodeEdit::TextPositionAt(QPoint point, int& line, int& column) const {
+    const long pos = SendScintilla(SCI_POSITIONFROMPOINTCLOSE, static_cast<unsigned long>(point.x()), long(point.y()));
+    if (pos < 0) return false;
+    line = LineOfPosition(pos);
+    column = ColumnOfPosition(pos);
+    return true;
+}
+
+bool TCodeEdit::WordAt(int line, int column, int& start, int& end) const {
+    const QByteArray bytes = LineBytes(line);
+    int a = column - 1, b = column - 1;
+    while (a > 0 && IsKivoIdentifierByte(std::uint8_t(bytes[a - 1]))) --a;
+    while (b < bytes.size() && IsKivoIdentifierByte(std::uint8_t(bytes[b]))) ++b;
+    if (b <= a) return false;
+    start = a + 1;
+    end = b + 1;
+    return true;
 }

@@ -23,6 +23,7 @@ public:
         IndicatorLink = 8,        // squiggle under the Ctrl-hovered word
         IndicatorLinkText,        // its text colour
         IndicatorWord,            // the word at the caret, elsewhere on screen
+        IndicatorWordFrame,       // its dashed frame
         IndicatorSyncroArea,
         IndicatorSyncroCell,
         IndicatorSyncroCurrent,
@@ -81,6 +82,15 @@ public:
     std::function<void(TCodeEdit*, int step)> ZoomHandler;
     std::function<void(TCodeEdit*)> ChangeHandler;
     std::function<void(TCodeEdit*)> StatusHandler;
+    // The mouse over the text: moves, presses and leaving (with the event's own modifiers).
+    std::function<void(TCodeEdit*, QPoint, Qt::KeyboardModifiers)> MouseMoveHandler;
+    // True: the press was taken (a Ctrl-click that went to a definition).
+    std::function<bool(TCodeEdit*, QPoint, Qt::MouseButton, Qt::KeyboardModifiers)> MouseDownHandler;
+    std::function<void(TCodeEdit*)> MouseLeaveHandler;
+    // The 1-based line and byte column under a point of the viewport; false off the text.
+    bool TextPositionAt(QPoint point, int& line, int& column) const;
+    // The run of identifier bytes around a place: [column, endColumn).
+    bool WordAt(int line, int column, int& start, int& end) const;
     // Run after Enter and after a typed character, inside the key's undo step.
     std::function<void(TCodeEdit*)> AfterLineBreak;
     std::function<void(TCodeEdit*, char typed)> AfterTypedChar;
@@ -89,6 +99,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void onModified(int position, int type, const char* text, int length, int linesAdded, int line, int foldNow,

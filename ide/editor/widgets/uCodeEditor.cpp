@@ -143,6 +143,7 @@ TFormSourceCode::TFormSourceCode(QWidget* parent) : QWidget(parent), intelligenc
     });
     HoverTimer.setInterval(400);
     HoverTimer.setSingleShot(true);
+    connect(&HoverTimer, &QTimer::timeout, this, &TFormSourceCode::HoverTimerTimer);
 
     NodeEditedHook = [](TProjectNode* node) { return FormSourceCode && FormSourceCode->NodeHasUnsavedChanges(node); };
     updateHistoryButtons();
@@ -344,6 +345,11 @@ bool TFormSourceCode::SetUpTabEditor(QWidget* sheet, bool load, const QString& p
     editor->KeyUpHandler = [this](TCodeEdit* e, QKeyEvent* k) { EditorKeyUp(e, k); };
     editor->ZoomHandler = [this](TCodeEdit* e, int step) { EditorMouseWheel(e, step); };
     editor->StatusHandler = [this](TCodeEdit* e) { EditorStatusChange(e); };
+    editor->MouseMoveHandler = [this](TCodeEdit* e, QPoint p, Qt::KeyboardModifiers m) { EditorMouseMove(e, p, m); };
+    editor->MouseDownHandler = [this](TCodeEdit* e, QPoint p, Qt::MouseButton b, Qt::KeyboardModifiers m) {
+        return EditorMouseDown(e, p, b, m);
+    };
+    editor->MouseLeaveHandler = [this](TCodeEdit* e) { EditorMouseLeave(e); };
     editor->ChangeHandler = [this](TCodeEdit* e) {
         // The reload's own replacement of the text is no edit.
         if (reloading) return;
@@ -872,6 +878,81 @@ void TFormSourceCode::EditorStatusChange(TCodeEdit* editor) {
     TCodeEditorTabData* tab = GetActiveTab();
     if (!tab || tab->Editor != editor) return;
     CaretMoved();
+}
+
+void TFormSourceCode::EditorMouseMove(TCodeEdit* editor, QPoint point, Qt::KeyboardModifiers modifiers) {
+    TCodeEditorTabData* tab = GetActiveTab();
+    if (!tab || tab->Editor != editor) return;
+    int line = 0, column = 0;
+    const bool onText = editor->TextPositionAt(point, line, column);
+    // The event's own modifiers: a Ctrl released elsewhere leaves no stale state.
+    if (modifiers & Qt::ControlModifier) {
+        intelligence->HideHints();
+        HoverTimer.stop();
+        int defLine = 0, defColumn = 0, start = 0, end = 0;
+        std::int32_t defNode = -1;
+        if (onText && editor->WordAt(line, column, start, end) &&
+            intelligence->FindDefinition(editor, line, column, tab->ProjectNode, defLine, defColumn, defNode)) {
+            int l = 0, c = 0, e = 0;
+            if (!editor->LinkRange(l, c, e) || l != line || c != start) editor->SetLinkRange(line, start, end);
+            editor->viewport()->setCursor(Qt::PointingHandCursor);
+        } else {
+            editor->SetLinkRange(0, 0, 0);
+            editor->viewport()->setCursor(Qt::IBeamCursor);
+        }
+        return;
+    }
+    editor->SetLinkRange(0, 0, 0);
+    editor->viewport()->setCursor(Qt::IBeamCursor);
+    if (onText && (line != lastHoverLine || column != lastHoverColumn)) {
+        lastHoverLine = line;
+        lastHoverColumn = column;
+        intelligence->HideHints();
+        HoverTimer.start();
+    }
+}
+
+bool TFormSourceCode::EditorMouseDown(TCodeEdit* editor, QPoint point, Qt::MouseButton button,
+                                      Qt::KeyboardModifiers modifiers) {
+    intelligence->HideHints();
+    HoverTimer.stop();
+    TCodeEditorTabData* tab = GetActiveTab();
+    if (!tab || tab->Editor != editor || button != Qt::LeftButton || !(modifiers & Qt::ControlModifier)) return false;
+    int line = 0, column = 0, defLine = 0, defColumn = 0;
+    std::int32_t defNode = -1;
+    if (!editor->TextPositionAt(point, line, column) ||
+        !intelligence->FindDefinition(editor, line, column, tab->ProjectNode, defLine, defColumn, defNode))
+        return false;
+    TProjectNode* node = ProjectManager ? ProjectManager->FindNodeById(defNode) : nullptr;
+    if (!node) return false;
+    const bool otherFile = node != tab->ProjectNode;
+    if (otherFile) {
+        if (IsFileOpenInTab(node)) ShowTab(node);
+        else OpenNode(node);
+    }
+    GoToLineAndColumn(defLine, defColumn);
+    if (otherFile)
+        if (TCodeEditorTabData* now = GetActiveTab(); now && now->Editor)
+            now->Editor->SetTopLine(std::max(1, defLine - now->Editor->VisibleLines() / 2));
+    return true;
+}
+
+void TFormSourceCode::EditorMouseLeave(TCodeEdit*) {
+    HoverTimer.stop();
+    intelligence->HideHints();
+}
+
+void TFormSourceCode::HoverTimerTimer() {
+    HoverTimer.stop();
+    TCodeEditorTabData* tab = GetActiveTab();
+    if (!tab || !tab->Editor || !tab->ProjectNode) return;
+    if (!tab->IsCode) {
+        intelligence->HideHints();
+        return;
+    }
+    if (!tab->ProjectNode->AST) tab->ASTDirty = true;
+    if (tab->ASTDirty) RefreshCodeAnalysis();
+    intelligence->ShowHover(tab->Editor, lastHoverLine, lastHoverColumn, tab->ProjectNode);
 }
 
 void TFormSourceCode::CaretMoved() {

@@ -123,6 +123,10 @@ public:
     void EditorKeyUp(TCodeEdit* editor, QKeyEvent* event);
     void EditorMouseWheel(TCodeEdit* editor, int step);
     void EditorStatusChange(TCodeEdit* editor);
+    void EditorMouseMove(TCodeEdit* editor, QPoint point, Qt::KeyboardModifiers modifiers);
+    bool EditorMouseDown(TCodeEdit* editor, QPoint point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    void EditorMouseLeave(TCodeEdit* editor);
+    void HoverTimerTimer();
     void CaretMoved();
     void ToggleMinimap();
     void GoToLineAndColumn(int line, int column);
@@ -189,6 +193,7 @@ private:
     TCodeEditorTabData* externalTab = nullptr;
     TNavigationHistory history;
     int lastCaretColumn = 1, lastCaretLine = 1;
+    int lastHoverLine = 0, lastHoverColumn = 0;
     bool ctrlHeld = false;
     bool reloading = false;
     bool checkingDisk = false;

@@ -165,3 +165,55 @@ TEST_F(EditorFixture, CtrlShiftInsertLeavesAnExtraCaret) {
 }
 
 }  // namespace
+
+namespace {
+
+// Knows one definition: "target" is defined in another node at (3, 5).
+class TOneDefinition : public ICodeIntelligence {
+public:
+    explicit TOneDefinition(std::int32_t node) : node(node) {}
+    bool FindDefinition(TCodeEdit* editor, int line, int column, TProjectNode*, int& defLine, int& defColumn,
+                        std::int32_t& defNodeId) override {
+        int start = 0, end = 0;
+        if (!editor->WordAt(line, column, start, end) || editor->LineBytes(line).mid(start - 1, end - start) != "target")
+            return false;
+        defLine = 3, defColumn = 5, defNodeId = node;
+        return true;
+    }
+    std::int32_t node;
+};
+
+TEST_F(EditorFixture, CtrlHoverUnderlinesADefinitionAndCtrlClickGoesThere) {
+    TProjectNode* lib = codeNode("lib.kvo", "a\nb\nfunc target()\nend\n");
+    TCodeEdit* e = open(codeNode("main.kvo", "x = other + target\n"))->Editor;
+    window->SetCodeIntelligence(std::make_unique<TOneDefinition>(lib->ID));
+    auto pointAt = [&](int column) {
+        const long pos = e->PositionOf(1, column);
+        return QPoint(int(e->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, pos)) + 2,
+                      int(e->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, pos)) + 4);
+    };
+    auto send = [&](QEvent::Type type, QPoint p, Qt::KeyboardModifiers mods) {
+        QMouseEvent event(type, p, e->viewport()->mapToGlobal(p), Qt::LeftButton,
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, mods);
+        QApplication::sendEvent(e->viewport(), &event);
+    };
+    int line = 0, from = 0, to = 0;
+    send(QEvent::MouseMove, pointAt(5), Qt::ControlModifier);   // "other": no definition
+    EXPECT_FALSE(e->LinkRange(line, from, to));
+    EXPECT_EQ(e->viewport()->cursor().shape(), Qt::IBeamCursor);
+    send(QEvent::MouseMove, pointAt(14), Qt::ControlModifier);
+    ASSERT_TRUE(e->LinkRange(line, from, to));
+    EXPECT_EQ(from, 13);
+    EXPECT_EQ(to, 19);
+    EXPECT_EQ(e->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    send(QEvent::MouseMove, pointAt(14), Qt::NoModifier);
+    EXPECT_FALSE(e->LinkRange(line, from, to));
+
+    send(QEvent::MouseButtonPress, pointAt(14), Qt::ControlModifier);
+    TCodeEditorTabData* now = window->GetActiveTab();
+    ASSERT_EQ(now->ProjectNode, lib);
+    EXPECT_EQ(now->Editor->CaretLine(), 3);
+    EXPECT_EQ(now->Editor->CaretColumn(), 5);
+}
+
+}  // namespace
