@@ -5,6 +5,9 @@
 #include "editor/widgets/uMinimap.h"
 #include "editor/widgets/uSynKIVOColor.h"
 
+#include <QMouseEvent>
+#include <QWheelEvent>
+
 namespace {
 
 using S = QsciScintillaBase;
@@ -113,6 +116,54 @@ TEST_F(EditorFixture, TheMinimapColoursACommentLineAsComment) {
     EXPECT_EQ(tab->Minimap->RebuildCount, before);
     window->ToggleMinimap();
     EXPECT_EQ(tab->Minimap->RebuildCount, before + 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorFixture, TheMinimapFollowsTheEditorAndScrollsIt) {
+    QByteArray text;
+    for (int i = 1; i <= 1000; ++i) text += "value_" + QByteArray::number(i) + " = " + QByteArray(i % 120, 'x') + "\n";
+    TCodeEditorTabData* tab = open(codeNode("a.kvo", text));
+    TCodeEdit* e = tab->Editor;
+    TCodeMinimap* map = tab->Minimap;
+    window->resize(900, 400 + (window->height() - map->height()));
+    settle();
+    ASSERT_EQ(map->height(), 400);
+    map->RebuildNow();
+    EXPECT_EQ(map->MaxColumns, 88);   // one byte a pixel, longer lines cut
+    EXPECT_EQ(map->FirstLine, 1);
+
+    // Scrolled below the 200 lines shown: 20 rows stay below the editor's last line.
+    e->SetTopLine(400);
+    settle();
+    EXPECT_EQ(map->FirstLine, 400 + e->VisibleLines() - 200 + 20);
+
+    // A click below the last line picks the last line; the wheel stops at the largest top.
+    auto press = [&](int y) {
+        QMouseEvent down(QEvent::MouseButtonPress, QPointF(10, y), map->mapToGlobal(QPointF(10, y)), Qt::LeftButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(map, &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, QPointF(10, y), map->mapToGlobal(QPointF(10, y)), Qt::LeftButton,
+                       Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(map, &up);
+    };
+    e->SetTopLine(990);
+    settle();
+    press(399);
+    EXPECT_EQ(e->CaretLine(), std::min(1001, map->FirstLine + 399 / 2));
+    const int largest = e->LineCount() - e->VisibleLines() + 1;
+    QWheelEvent wheel(QPointF(10, 10), map->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -1200), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(map, &wheel);
+    EXPECT_EQ(e->TopLine(), largest);
+
+    // An edit that moves nothing still shows 150 ms later.
+    const int before = map->RebuildCount;
+    e->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "y");
+    QTest::qWait(300);
+    EXPECT_GT(map->RebuildCount, before);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "editor/widgets/uMinimap.h"
 #include "shell/uIdeSubsystem.h"
 
+#include "shell/uDebugSessionService.h"
+
 #include <QWheelEvent>
 
 namespace {
@@ -214,6 +216,24 @@ TEST_F(EditorFixture, CtrlHoverUnderlinesADefinitionAndCtrlClickGoesThere) {
     ASSERT_EQ(now->ProjectNode, lib);
     EXPECT_EQ(now->Editor->CaretLine(), 3);
     EXPECT_EQ(now->Editor->CaretColumn(), 5);
+}
+
+}  // namespace
+
+namespace {
+
+class TActiveSession : public IDebugSessionService {
+public:
+    bool DebugActive() override { return true; }
+};
+
+TEST_F(KeysFixture, F5ContinuesARunningDebugSession) {
+    ProvideService<IDebugSessionService>(std::make_shared<TActiveSession>());
+    TCodeEdit* e = open(codeNode("a.kvo"))->Editor;
+    e->setFocus();
+    QTest::keyClick(e, Qt::Key_F5);
+    ProvideService<IDebugSessionService>(nullptr);
+    EXPECT_EQ(ran, QStringList{uCommandIds::Continue});
 }
 
 }  // namespace
