@@ -105,6 +105,9 @@ TCodeEdit::TCodeEdit(QWidget* parent) : QsciScintilla(parent) {
         SendScintilla(SCI_INDICSETUNDER, IndicatorSyncroArea + i, 1);
     }
 
+    // Only the window's zoom changes the font size: Scintilla's magnification keys go.
+    for (int key : {int(SCK_ADD), int(SCK_SUBTRACT), int(SCK_DIVIDE)}) SendScintilla(SCI_CLEARCMDKEY, key + (SCMOD_CTRL << 16));
+
     wordTimer.setSingleShot(true);
     wordTimer.setInterval(1000);
     connect(&wordTimer, &QTimer::timeout, this, &TCodeEdit::HighlightWordAtCaret);

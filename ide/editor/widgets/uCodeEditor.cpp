@@ -113,6 +113,10 @@ TFormSourceCode::TFormSourceCode(QWidget* parent) : QWidget(parent), intelligenc
     column->addWidget(pnBackgroundTab, 1);
     PageControl1->hide();
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int) { PageControl1Change(); });
+    // Before the user's click changes the page: the place being left goes into the history.
+    connect(PageControl1, &QTabWidget::tabBarClicked, this, [this](int index) {
+        if (index != PageControl1->currentIndex()) PushNavigation();
+    });
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName("StatusBar1");

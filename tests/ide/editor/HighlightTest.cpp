@@ -1,6 +1,8 @@
 // The highlighter on a real editor: styles per byte, the line state, fold
 // levels; marks and the minimap on multi-byte text.
 #include "EditorTestSupport.h"
+#include "KivoSyntaxCases.h"
+#include "editor/KivoSyntax.h"
 
 #include "editor/widgets/uMinimap.h"
 #include "editor/widgets/uSynKIVOColor.h"
@@ -19,6 +21,32 @@ QString stylesOf(TCodeEdit* e, int line) {
     const long start = e->PositionOf(line, 1);
     for (int i = 0; i < bytes.size(); ++i) out += QString::number(e->StyleAt(start + i), 36);
     return out;
+}
+
+// Every scanner case through the lexer of a real editor: the style of each
+// byte is its token's, each line state the scanner's range.
+TEST_F(EditorFixture, TheLexerAgreesWithTheScannerOnEveryCase) {
+    TCodeEdit* e = open(codeNode("cases.kvo", ""))->Editor;
+    for (const TSyntaxCase& c : SyntaxCases()) {
+        QByteArray text;
+        for (const std::string& line : c.Lines) text += QByteArray(line.data(), qsizetype(line.size())) + "\n";
+        e->LoadBytes(text, "\n");
+        e->SendScintilla(S::SCI_COLOURISE, 0L, -1L);
+        TKivoLineScanner scanner;
+        TKivoRange range;
+        for (std::size_t l = 0; l < c.Lines.size(); ++l) {
+            const std::string& line = c.Lines[l];
+            scanner.SetLine(line.data(), std::int32_t(line.size()), range);
+            const long start = e->PositionOf(int(l) + 1, 1);
+            TKivoToken t;
+            while (scanner.Next(t))
+                for (int i = t.Start; i < t.Start + t.Length; ++i)
+                    EXPECT_EQ(e->StyleAt(start + i), St::StyleOfToken(t.Kind, t.ColourIndex)) << line << " byte " << i;
+            range = scanner.Range();
+            EXPECT_EQ(std::uint32_t(e->SendScintilla(S::SCI_GETLINESTATE, long(l))), range.Pack()) << line;
+        }
+        EXPECT_EQ(range.State, c.EndState);
+    }
 }
 
 TEST_F(EditorFixture, TheLexerStylesEachByteAndKeepsTheRangeAndFolds) {
