@@ -177,6 +177,7 @@ int TCodeEdit::CaretColumn() const { return ColumnOfPosition(SendScintilla(SCI_G
 void TCodeEdit::SetCaret(int line, int column) {
     const long pos = PositionOf(line, column);
     SendScintilla(SCI_SETEMPTYSELECTION, pos);
+    SendScintilla(SCI_CHOOSECARETX);
     SendScintilla(SCI_SCROLLCARET);
 }
 int TCodeEdit::TopLine() const {
@@ -401,6 +402,7 @@ void TCodeEdit::keyPressEvent(QKeyEvent* event) {
         }
     }
     if (event->key() == Qt::Key_Tab && mods == Qt::NoModifier && smartTab()) return;
+    if (moveMainCaretOnly(event)) return;
     const bool lineBreak = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
                            (mods & (Qt::ControlModifier | Qt::AltModifier)) == 0;
     const QByteArray typed = event->text().toUtf8();
@@ -418,6 +420,33 @@ void TCodeEdit::keyPressEvent(QKeyEvent* event) {
     if (lineBreak && AfterLineBreak) AfterLineBreak(this);
     if (typedChar && AfterTypedChar) AfterTypedChar(this, typed[0]);
     SendScintilla(SCI_ENDUNDOACTION);
+}
+
+// With extra carets left behind, the caret keys move the main caret alone;
+// the others stay where they were left, and typing goes to all.
+bool TCodeEdit::moveMainCaretOnly(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Up: case Qt::Key_Down:
+    case Qt::Key_Home: case Qt::Key_End: case Qt::Key_PageUp: case Qt::Key_PageDown: break;
+    default: return false;
+    }
+    if (event->modifiers() & Qt::ShiftModifier) return false;
+    const long count = SendScintilla(SCI_GETSELECTIONS);
+    if (count < 2) return false;
+    const long main = SendScintilla(SCI_GETMAINSELECTION);
+    std::vector<long> extras;
+    for (long i = 0; i < count; ++i) {
+        if (SendScintilla(SCI_GETSELECTIONNCARET, i) != SendScintilla(SCI_GETSELECTIONNANCHOR, i)) return false;
+        if (i != main) extras.push_back(SendScintilla(SCI_GETSELECTIONNCARET, i));
+    }
+    SendScintilla(SCI_SETEMPTYSELECTION, SendScintilla(SCI_GETSELECTIONNCARET, main));
+    SendScintilla(SCI_CHOOSECARETX);
+    QsciScintilla::keyPressEvent(event);
+    const long moved = SendScintilla(SCI_GETCURRENTPOS);
+    SendScintilla(SCI_SETSELECTION, extras.front(), extras.front());
+    for (std::size_t i = 1; i < extras.size(); ++i) SendScintilla(SCI_ADDSELECTION, extras[i], extras[i]);
+    SendScintilla(SCI_ADDSELECTION, moved, moved);
+    return true;
 }
 
 // Tab goes to the next word start of the line above, when there is one.

@@ -109,6 +109,7 @@ private:
     void onUpdateUi(int updated);
     void trimLeftLine();
     bool smartTab();
+    bool moveMainCaretOnly(QKeyEvent* event);
     void syncroEdited(long position, int length, bool inserted, const char* text);
 
     TSynKIVOColor* highlighter = nullptr;

@@ -160,10 +160,10 @@ TEST_F(EditorFixture, CtrlShiftInsertLeavesAnExtraCaret) {
     e->SetCaret(1, 2);
     QTest::keyClick(e, Qt::Key_Insert, Qt::ControlModifier | Qt::ShiftModifier);
     // The main caret moves on; the extra one stays.
-    e->SendScintilla(QsciScintillaBase::SCI_SETSELECTIONNCARET, 1, e->PositionOf(2, 2));
-    e->SendScintilla(QsciScintillaBase::SCI_SETSELECTIONNANCHOR, 1, e->PositionOf(2, 2));
+    QTest::keyClick(e, Qt::Key_Down);
+    QTest::keyClick(e, Qt::Key_Right);
     QTest::keyClicks(e, "X");
-    EXPECT_EQ(e->Bytes(), "aXb\ncXd\n");
+    EXPECT_EQ(e->Bytes(), "aXb\ncdX\n");
 }
 
 }  // namespace
