@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -88,6 +89,17 @@ TEST(EditorFile, FailedSavesLeaveTheOldBytes) {
     EXPECT_TRUE(WriteEditorFile(path, "new\n", error));
     EXPECT_EQ(readAll(path), "new\n");
     EXPECT_TRUE(QFile::permissions(path) & QFileDevice::ExeOwner);
+}
+
+TEST(EditorFile, ASaveThroughALinkWritesTheFileItNames) {
+    QTemporaryDir dir;
+    const QString real = dir.filePath("real.kvo"), link = dir.filePath("link.kvo");
+    writeAll(real, "old\n");
+    ASSERT_TRUE(QFile::link(real, link));
+    QString error;
+    ASSERT_TRUE(WriteEditorFile(link, "new\n", error)) << error.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readAll(real), "new\n");
 }
 
 TEST(NavigationHistory, DropsForwardEntriesAndTheOldest) {
