@@ -10,6 +10,7 @@
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
 #include "shell/uPrompts.h"
+#include "shell/widgets/uDataModule.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -84,6 +85,17 @@ TFormSourceCode::TFormSourceCode(QWidget* parent) : QWidget(parent), intelligenc
     btNext = toolButton(tools, "btNext", ">", "Forward");
     BCBFind = toolButton(tools, "BCBFind", "Find", "Find");
     BCBBeautifier = toolButton(tools, "BCBBeautifier", "Beautifier", "Beautifier");
+    const QVector<QPixmap> icons = TDataModule1::LoadList(
+        QCoreApplication::applicationDirPath(),
+        {"Code File_48px.png", "Open_48px.png", "Save_48px.png", "Close Window_48px.png", "Search_48px.png",
+         "Gears_48px.png"},
+        24);
+    const std::pair<QToolButton*, int> withIcons[] = {{BCBNew, 0}, {BCBOpen, 1}, {BCBSave, 2},
+                                                      {BCBClose, 3}, {BCBFind, 4}, {BCBBeautifier, 5}};
+    for (auto [button, index] : withIcons) {
+        button->setIcon(QIcon(icons[index]));
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    }
     for (QToolButton* b : {BCBNew, BCBOpen, BCBSave, BCBClose, btPrev, btNext, BCBFind, BCBBeautifier}) row->addWidget(b);
     row->addStretch();
     edtSymbolFilter = new QLineEdit(tools);
