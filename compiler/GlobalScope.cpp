@@ -1,6 +1,7 @@
 #include "Compiler.h"
 
 #include "Diagnostics.h"
+#include "PredefinedConstants.h"
 
 #include <cstdio>
 
@@ -32,6 +33,21 @@ constexpr IntConstant kIntConstants[] = {
     {"LOW", 0}, {"HIGH", 1},
 };
 
+}  // namespace
+
+const std::vector<PredefinedConstant>& predefinedConstants() {
+    static const std::vector<PredefinedConstant> list = [] {
+        std::vector<PredefinedConstant> all;
+        for (const IntConstant& c : kIntConstants) all.push_back({c.name, false, c.value, 0.0});
+        all.push_back({"PI", true, 0, 3.141592653589793});
+        all.push_back({"SQRT2", true, 0, 1.4142135623730951});
+        return all;
+    }();
+    return list;
+}
+
+namespace {
+
 Token defaultToken() {
     Token t;
     t.type = TOKEN_FALSE;
@@ -57,17 +73,17 @@ Compiler::Compiler(std::string inputPath, std::string outputPath, std::string pr
     window_.clear();
     currentClass_ = nullptr;
 
-    for (const IntConstant& c : kIntConstants) {
-        auto node = makeNode<ASTInteger>(defaultToken());
-        node->value = c.value;
-        checkConstantRedefinition(c.name, std::move(node));
+    for (const PredefinedConstant& c : predefinedConstants()) {
+        if (c.isFloat) {
+            auto node = makeNode<ASTFloat>(defaultToken());
+            node->value = c.floatValue;
+            checkConstantRedefinition(c.name, std::move(node));
+        } else {
+            auto node = makeNode<ASTInteger>(defaultToken());
+            node->value = c.intValue;
+            checkConstantRedefinition(c.name, std::move(node));
+        }
     }
-    auto pi = makeNode<ASTFloat>(defaultToken());
-    pi->value = 3.141592653589793;
-    checkConstantRedefinition("PI", std::move(pi));
-    auto sqrt2 = makeNode<ASTFloat>(defaultToken());
-    sqrt2->value = 1.4142135623730951;
-    checkConstantRedefinition("SQRT2", std::move(sqrt2));
 }
 
 Compiler::~Compiler() = default;

@@ -63,6 +63,8 @@ private:
 
 }  // namespace
 
+const std::unordered_map<std::string_view, TokenType>& keywordTypes() { return keywordTable(); }
+
 bool lookupKeyword(std::string_view word, TokenType& type) {
     const auto& table = keywordTable();
     static const WordShape shape(table);

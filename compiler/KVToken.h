@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 // Codes 6, 17, 22..25, 42 and 43 are reserved and never produced.
 enum TokenType : std::int32_t {
@@ -105,6 +106,10 @@ struct Token {
     TokenType type = TOKEN_FALSE;
     std::string text;
 };
+
+// Every keyword with its token type, read-only (the IDE's lexer builds its
+// vocabulary from it).
+const std::unordered_map<std::string_view, TokenType>& keywordTypes();
 
 // Finds a keyword (exact, case-sensitive); false when the word is none.
 bool lookupKeyword(std::string_view word, TokenType& type);

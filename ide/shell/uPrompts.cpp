@@ -9,6 +9,14 @@ uPrompts::TConfirmHandler& confirm() {
     static uPrompts::TConfirmHandler handler;
     return handler;
 }
+uPrompts::TAskHandler& ask() {
+    static uPrompts::TAskHandler handler;
+    return handler;
+}
+uPrompts::TOpenFileHandler& openFile() {
+    static uPrompts::TOpenFileHandler handler;
+    return handler;
+}
 }  // namespace
 
 namespace uPrompts {
@@ -18,5 +26,13 @@ bool InputQuery(const QString& title, const QString& prompt, QString& value) {
 bool Confirm(const QString& title, const QString& text) { return confirm() ? confirm()(title, text) : false; }
 void SetInputHandler(TInputHandler handler) { input() = std::move(handler); }
 void SetConfirmHandler(TConfirmHandler handler) { confirm() = std::move(handler); }
+TAnswer AskYesNoCancel(const QString& title, const QString& text) {
+    return ask() ? ask()(title, text) : TAnswer::Cancel;
+}
+void SetAskHandler(TAskHandler handler) { ask() = std::move(handler); }
+bool GetOpenFileName(const QString& title, const QString& folder, const QString& filter, QString& path) {
+    return openFile() ? openFile()(title, folder, filter, path) : false;
+}
+void SetOpenFileHandler(TOpenFileHandler handler) { openFile() = std::move(handler); }
 bool HasHandlers() { return bool(input()) && bool(confirm()); }
 }  // namespace uPrompts

@@ -17,5 +17,18 @@ bool InputQuery(const QString& title, const QString& prompt, QString& value);
 bool Confirm(const QString& title, const QString& text);
 void SetInputHandler(TInputHandler handler);
 void SetConfirmHandler(TConfirmHandler handler);
+
+// A Yes/No/Cancel question (the unsaved-changes boxes); Cancel without a handler.
+enum class TAnswer { Yes, No, Cancel };
+using TAskHandler = std::function<TAnswer(const QString& title, const QString& text)>;
+TAnswer AskYesNoCancel(const QString& title, const QString& text);
+void SetAskHandler(TAskHandler handler);
+
+// An open-file dialog starting in folder, with a Qt name filter ("KVO Files
+// (*.kvo)"); false when cancelled, else path holds the chosen file.
+using TOpenFileHandler =
+    std::function<bool(const QString& title, const QString& folder, const QString& filter, QString& path)>;
+bool GetOpenFileName(const QString& title, const QString& folder, const QString& filter, QString& path);
+void SetOpenFileHandler(TOpenFileHandler handler);
 bool HasHandlers();
 }  // namespace uPrompts

@@ -4,6 +4,7 @@
 #include "shell/uPrompts.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -18,6 +19,18 @@ void InstallPromptHandlers() {
     uPrompts::SetConfirmHandler([](const QString& title, const QString& text) {
         return QMessageBox::question(QApplication::activeWindow(), title, text, QMessageBox::Yes | QMessageBox::No) ==
                QMessageBox::Yes;
+    });
+    uPrompts::SetAskHandler([](const QString& title, const QString& text) {
+        const auto answer = QMessageBox::question(QApplication::activeWindow(), title, text,
+                                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                                  QMessageBox::Yes);
+        return answer == QMessageBox::Yes  ? uPrompts::TAnswer::Yes
+               : answer == QMessageBox::No ? uPrompts::TAnswer::No
+                                           : uPrompts::TAnswer::Cancel;
+    });
+    uPrompts::SetOpenFileHandler([](const QString& title, const QString& folder, const QString& filter, QString& path) {
+        path = QFileDialog::getOpenFileName(QApplication::activeWindow(), title, folder, filter);
+        return !path.isEmpty();
     });
     uDialogs::SetMessageHandler([](const QString& caption, const QString& text, TMsgDlgType type) {
         QMessageBox::Icon icon = QMessageBox::Information;

@@ -1,0 +1,163 @@
+// The code editor on a generated 10,000-line source and a 1 MB one: styling
+// from scratch, one keystroke, opening, a minimap rebuild and paint, and the
+// Beautifier. Median of several rounds, each figure as "NAME VALUE ms".
+#include "editor/KIVOBeautifierAST.h"
+#include "editor/widgets/uCodeEdit.h"
+#include "editor/widgets/uCodeEditor.h"
+#include "editor/widgets/uMinimap.h"
+#include "editor/widgets/uSynKIVOColor.h"
+#include "shell/uProjectManager.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+using S = QsciScintillaBase;
+constexpr int kRounds = 7;
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double timedMs(const std::function<void()>& job) {
+    QElapsedTimer clock;
+    clock.start();
+    job();
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// Ten lines of everyday code, repeated: functions, loops, strings, comments.
+QByteArray source(int lines) {
+    static const char* const block[] = {
+        "// The score of one round, and what the screen shows of it.",
+        "func score_%1(points, bonus)",
+        "    var total = points * 2 + bonus[0];",
+        "    if (total > 100) then",
+        "        println(\"Big round: \", total, ' points');",
+        "    else",
+        "        Display.text(10, 20, \"small\" + str(total));",
+        "    end",
+        "    /* a short note */ return Math.min(total, 999);",
+        "end",
+    };
+    QByteArray out;
+    for (int i = 0; i < lines; ++i) out += QByteArray(block[i % 10]).replace("%1", QByteArray::number(i / 10)) + "\n";
+    return out;
+}
+
+void print(const char* name, double ms) { std::printf("%s %.3f ms\n", name, ms); }
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QByteArray tenK = source(10000);
+    QByteArray oneMb;
+    while (oneMb.size() < 1024 * 1024) oneMb += tenK;
+    oneMb.truncate(1024 * 1024 - (1024 * 1024) % 64);
+    oneMb = oneMb.left(oneMb.lastIndexOf('\n') + 1);
+
+    std::vector<double> highlight, keystroke, open, minimap, format;
+    for (int round = 0; round < kRounds; ++round) {
+        {
+            TCodeEdit editor;
+            TSynKIVOColor lexer;
+            editor.SetHighlighter(&lexer);
+            editor.LoadBytes(tenK, "\n");
+            highlight.push_back(timedMs([&] { editor.SendScintilla(S::SCI_COLOURISE, 0L, -1L); }));
+        }
+        {
+            TCodeEdit editor;
+            TSynKIVOColor lexer;
+            editor.SetHighlighter(&lexer);
+            editor.LoadBytes(tenK, "\n");
+            editor.resize(900, 700);
+            editor.show();
+            editor.SendScintilla(S::SCI_COLOURISE, 0L, -1L);
+            editor.SetCaret(5003, 9);
+            QApplication::processEvents();
+            keystroke.push_back(timedMs([&] {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
+                QApplication::sendEvent(&editor, &press);
+                const int last = editor.TopLine() + editor.VisibleLines();
+                editor.SendScintilla(S::SCI_COLOURISE, editor.SendScintilla(S::SCI_GETENDSTYLED),
+                                     editor.SendScintilla(S::SCI_GETLINEENDPOSITION, long(last)));
+            }));
+        }
+        {
+            QTemporaryDir folder;
+            TProjectManager manager;
+            ProjectManager = &manager;
+            manager.ClearProject();
+            manager.ProjectFolder = folder.path();
+            manager.ProjectName = "Bench";
+            manager.EnsureRequiredFolders();
+            const QString path = folder.filePath("Code/big.kvo");
+            QDir().mkpath(folder.filePath("Code"));
+            QFile f(path);
+            if (!f.open(QIODevice::WriteOnly) || f.write(oneMb) != oneMb.size()) return 1;
+            f.close();
+            TProjectNode* node = manager.AddCodeFile(path, manager.FindFolderByName("Code")->ID);
+            auto window = std::make_unique<TFormSourceCode>();
+            window->resize(1000, 800);
+            window->show();
+            QApplication::processEvents();
+            open.push_back(timedMs([&] {
+                window->OpenNode(node);
+                TCodeEdit* e = window->GetActiveTab()->Editor;
+                e->SendScintilla(S::SCI_COLOURISE, 0L,
+                                 e->SendScintilla(S::SCI_GETLINEENDPOSITION, long(e->VisibleLines())));
+            }));
+            window.reset();
+            ProjectManager = nullptr;
+        }
+        {
+            QWidget host;
+            auto* editor = new TCodeEdit(&host);
+            TSynKIVOColor lexer;
+            editor->SetHighlighter(&lexer);
+            editor->LoadBytes(tenK, "\n");
+            editor->setGeometry(0, 0, 800, 1000);
+            auto* map = new TCodeMinimap(&host);
+            map->setGeometry(800, 0, 88, 1000);
+            host.resize(888, 1000);
+            host.show();
+            map->SetEditor(editor);
+            editor->SendScintilla(S::SCI_COLOURISE, 0L, -1L);
+            editor->SetTopLine(5000);
+            editor->SetCaret(5010, 1);
+            QApplication::processEvents();
+            QImage target(88, 1000, QImage::Format_RGB32);
+            minimap.push_back(timedMs([&] {
+                map->RebuildNow();
+                map->render(&target);
+            }));
+            map->Detach();
+        }
+        {
+            TKIVOBeautifierAST beautifier;
+            const std::vector<std::string> lines = SplitTextLines(tenK.toStdString());
+            std::vector<std::string> out;
+            format.push_back(timedMs([&] {
+                if (!beautifier.FormatLines(lines, out, 1, int(lines.size()))) std::exit(2);
+            }));
+        }
+    }
+    print("editor.highlight_10k", median(highlight));
+    print("editor.keystroke_10k", median(keystroke));
+    print("editor.open_1mb", median(open));
+    print("editor.minimap_10k", median(minimap));
+    print("editor.format_10k", median(format));
+    return 0;
+}

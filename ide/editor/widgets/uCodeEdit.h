@@ -1,0 +1,128 @@
+// One tab's editor: a QScintilla widget on the file's bytes (UTF-8 code
+// page, nothing converted), with the code editor's margins, marks and keys.
+// Lines and columns here are 1-based, columns counting bytes.
+#pragma once
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QByteArray>
+#include <QTimer>
+#include <functional>
+
+class TSynKIVOColor;
+
+class TCodeEdit : public QsciScintilla {
+    Q_OBJECT
+public:
+    // Margins, from the left.
+    enum { MarginMarks = 0, MarginNumbers, MarginChanges, MarginGit, MarginSeparator, MarginFold, MarginCount };
+    // Markers of the change bars.
+    enum { MarkerModified = 2, MarkerSaved = 3 };
+    // Indicators.
+    enum {
+        IndicatorLink = 8,        // squiggle under the Ctrl-hovered word
+        IndicatorLinkText,        // its text colour
+        IndicatorWord,            // the word at the caret, elsewhere on screen
+        IndicatorWordFrame,       // its dashed frame
+        IndicatorSyncroArea,
+        IndicatorSyncroCell,
+        IndicatorSyncroCurrent,
+    };
+
+    explicit TCodeEdit(QWidget* parent = nullptr);
+
+    // The text: the file's bytes after its byte-order mark. Lines typed get
+    // lineBreak. Clears undo and the change bars.
+    void LoadBytes(const QByteArray& bytes, const QByteArray& lineBreak);
+    QByteArray Bytes() const;
+    QByteArray LineBreak() const;
+    // A save turns the modified change bars into saved ones.
+    void MarkLinesSaved();
+    bool LineMarkedModified(int line) const;
+    bool LineMarkedSaved(int line) const;
+
+    long PositionOf(int line, int column) const;
+    int LineOfPosition(long position) const;
+    int ColumnOfPosition(long position) const;
+    int CaretLine() const;
+    int CaretColumn() const;
+    void SetCaret(int line, int column);
+    int TopLine() const;
+    void SetTopLine(int line);
+    int VisibleLines() const;
+    int LineCount() const;
+    QByteArray LineBytes(int line) const;   // without its break
+    int StyleAt(long position) const;
+
+    void SetHighlighter(TSynKIVOColor* lexer);
+    TSynKIVOColor* Highlighter() const { return highlighter; }
+    int FontSize() const;
+    void SetFontSize(int size);
+
+    // The link mark over the bytes [column, endColumn) of a line; none with line 0.
+    void SetLinkRange(int line, int column, int endColumn);
+    bool LinkRange(int& line, int& column, int& endColumn) const;
+    // Fills the word highlight for the word at the caret on the visible lines.
+    void HighlightWordAtCaret();
+    // Ranges (start, end positions) of an indicator.
+    std::vector<std::pair<long, long>> IndicatorRanges(int indicator) const;
+
+    // An extra caret where the caret is (Ctrl+Shift+Insert).
+    void AddExtraCaret();
+    // Syncro-edit over the selection: the occurrences of the word at the
+    // caret inside it become cells edited together; false when none.
+    bool StartSyncroEdit();
+    void EndSyncroEdit();
+    bool SyncroEditActive() const { return syncroActive; }
+
+    // The window's handlers: a key before QScintilla's key map (true:
+    // consumed), a released key, a Ctrl+wheel step, a user edit, a caret move.
+    std::function<bool(TCodeEdit*, QKeyEvent*)> KeyDownHandler;
+    std::function<void(TCodeEdit*, QKeyEvent*)> KeyUpHandler;
+    std::function<void(TCodeEdit*, int step)> ZoomHandler;
+    std::function<void(TCodeEdit*)> ChangeHandler;
+    std::function<void(TCodeEdit*)> StatusHandler;
+    // The mouse over the text: moves, presses and leaving (with the event's own modifiers).
+    std::function<void(TCodeEdit*, QPoint, Qt::KeyboardModifiers)> MouseMoveHandler;
+    // True: the press was taken (a Ctrl-click that went to a definition).
+    std::function<bool(TCodeEdit*, QPoint, Qt::MouseButton, Qt::KeyboardModifiers)> MouseDownHandler;
+    std::function<void(TCodeEdit*)> MouseLeaveHandler;
+    // The 1-based line and byte column under a point of the viewport; false off the text.
+    bool TextPositionAt(QPoint point, int& line, int& column) const;
+    // The run of identifier bytes around a place: [column, endColumn).
+    bool WordAt(int line, int column, int& start, int& end) const;
+    // Run after Enter and after a typed character, inside the key's undo step.
+    std::function<void(TCodeEdit*)> AfterLineBreak;
+    std::function<void(TCodeEdit*, char typed)> AfterTypedChar;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void onModified(int position, int type, const char* text, int length, int linesAdded, int line, int foldNow,
+                    int foldPrev, int token, int annotationLinesAdded);
+    void onUpdateUi(int updated);
+    void trimLeftLine();
+    bool smartTab();
+    bool moveMainCaretOnly(QKeyEvent* event);
+    void syncroEdited(long position, int length, bool inserted, const char* text);
+
+    TSynKIVOColor* highlighter = nullptr;
+    bool loading = false;
+    int editedLine = -1;        // the line typed on last, trimmed when the caret leaves it
+    int lastCaretLine = -1;
+    long lastCaretPos = -1;
+    bool trimming = false;
+    QTimer wordTimer;
+    // Syncro-edit: the area and the cells (start, length) in it.
+    bool syncroActive = false;
+    bool syncroApplying = false;
+    QByteArray syncroWord;
+    long syncroAreaStart = 0, syncroAreaEnd = 0;
+    std::vector<long> syncroCells;
+};

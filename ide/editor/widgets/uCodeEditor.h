@@ -1,0 +1,207 @@
+// The IDE's one code editor window: a tab per open file of the project, each
+// with its editor, minimap and record, the toolbar, the status bar, saving,
+// the once-a-second look at the disk, keys, zoom and the navigation history.
+// Other windows reach it through FormSourceCode, null while it is closed.
+#pragma once
+
+#include "editor/KIVOBeautifierAST.h"
+#include "editor/uEditorFile.h"
+#include "editor/uNavigationHistory.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+
+class QLabel;
+class QStatusBar;
+class QTabWidget;
+class QToolButton;
+class QLineEdit;
+class QKeyEvent;
+class TCodeEdit;
+class TCodeMinimap;
+class TSynKIVOColor;
+class TProjectNode;
+
+struct TCodeEditorTabData {
+    TProjectNode* ProjectNode = nullptr;   // not owned; its tab closes before the node goes
+    std::int32_t NodeId = -1;
+    QString FileName;
+    TCodeEdit* Editor = nullptr;           // owned by the tab's sheet
+    TCodeMinimap* Minimap = nullptr;
+    TSynKIVOColor* Highlighter = nullptr;
+    QByteArray Bom;                        // written back before the editor's bytes
+    std::int64_t FileSize = 0;
+    bool Saved = false;
+    bool ASTDirty = false;
+    bool IsCode = false;
+    std::int32_t DebugLine = -1;
+    TFileStamp DiskStamp;
+    bool DiskConflict = false;
+    std::int32_t GitBaseState = 0;
+    std::int32_t GitBaseGeneration = -1;
+};
+
+// Completion, hints, hover and go-to-definition, which later parts bring.
+// The stand-in finds nothing and shows nothing.
+class ICodeIntelligence {
+public:
+    virtual ~ICodeIntelligence() = default;
+    // A definition of what lies at the 1-based line and byte column.
+    virtual bool FindDefinition(TCodeEdit* editor, int line, int column, TProjectNode* node, int& defLine,
+                                int& defColumn, std::int32_t& defNodeId) {
+        (void)editor, (void)line, (void)column, (void)node, (void)defLine, (void)defColumn, (void)defNodeId;
+        return false;
+    }
+    virtual void UpdateSignatureHint(TCodeEdit* editor) { (void)editor; }
+    virtual void ShowHover(TCodeEdit* editor, int line, int column, TProjectNode* node) {
+        (void)editor, (void)line, (void)column, (void)node;
+    }
+    virtual void HideHints() {}
+};
+
+class TFormSourceCode : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFormSourceCode(QWidget* parent = nullptr);
+    ~TFormSourceCode() override;
+
+    // Lookups.
+    TCodeEditorTabData* GetActiveTab() const;
+    TCodeEditorTabData* GetActivePageTab() const;
+    // The exact path first; a path differing only in ASCII case when no tab has the exact one.
+    TCodeEditorTabData* FindTabByFileName(const QString& path) const;
+    bool IsFileOpenInTab(TProjectNode* node) const;
+    bool NodeHasUnsavedChanges(TProjectNode* node) const;
+    TCodeEditorTabData* TabOfEditor(const QWidget* editor) const;
+    void SetExternalTab(TCodeEditorTabData* tab);
+    QWidget* SheetOfTab(const TCodeEditorTabData* tab) const;
+    QString CaptionOf(const TCodeEditorTabData* tab) const;
+    bool TabIsMarked(const TCodeEditorTabData* tab) const;
+    int TabCount() const;
+
+    // Opening, switching, closing.
+    void OpenNode(TProjectNode* node);
+    void OpenNodeById(std::int32_t id);
+    void ShowTab(TProjectNode* node);
+    void CloseTabOfNode(std::int32_t id);
+    void CloseAllTabs();
+    void UpdateRenamedNode(TProjectNode* node);
+    void NewCodeFile(const QString& fileName);
+    void AddFileTab(const QString& path, bool load);
+    TProjectNode* FindCodeFolder() const;
+    void BCBNewClick();
+    void BCBOpenClick();
+    void BCBCloseClick();
+    // Moves the tab at from as a drop on the tab at target would (right half:
+    // after it); a target of -1 (beside every tab) does nothing.
+    void MoveTab(int from, int target, bool rightHalf);
+    void ActivateSheet(QWidget* sheet);
+
+    // Saving and the disk.
+    void MarkTabModified(TCodeEdit* editor);
+    void BCBSaveClick();
+    // The save of Ctrl+S: the tab the key came from.
+    bool SaveEditorTab(TCodeEdit* editor);
+    bool SaveTab(TCodeEditorTabData* tab);
+    bool SaveAllTabs();
+    void SaveModifiedTabs(QString& names);
+    bool ConfirmSaveModified();
+    void CheckFilesChangedOnDisk();
+    void ReloadTabText(QWidget* sheet, TCodeEditorTabData* tab, const TEditorFileText& text);
+    // keepUnsaved: a tab with unsaved changes keeps them (the disk conflict
+    // is set instead), as a reload nobody asked about must.
+    bool ReloadFileIfOpen(const QString& path, bool keepUnsaved = true);
+    QString GetDiskConflictFileNames() const;
+
+    // Keys, caret, zoom and navigation.
+    bool EditorKeyDown(TCodeEdit* editor, QKeyEvent* event);
+    void EditorKeyUp(TCodeEdit* editor, QKeyEvent* event);
+    void EditorMouseWheel(TCodeEdit* editor, int step);
+    void EditorStatusChange(TCodeEdit* editor);
+    void EditorMouseMove(TCodeEdit* editor, QPoint point, Qt::KeyboardModifiers modifiers);
+    bool EditorMouseDown(TCodeEdit* editor, QPoint point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    void EditorMouseLeave(TCodeEdit* editor);
+    void HoverTimerTimer();
+    void CaretMoved();
+    void ToggleMinimap();
+    void GoToLineAndColumn(int line, int column);
+    void GoToLine(int line);
+    void PushNavigation();
+    void btPrevClick();
+    void btNextClick();
+    void GoToNavEntry(const TNavEntry& entry);
+    const TNavigationHistory& NavigationHistory() const { return history; }
+
+    // What the diagnostics, breakpoints, find bar, symbol box and source
+    // control bring later; nothing yet.
+    void RefreshCodeAnalysis() {}
+    void ToggleBreakpoint() {}
+    void BCBFindClick() {}
+    void BuildSymbolList() {}
+    void UpdateGitBaseline(TCodeEditorTabData* tab) { (void)tab; }
+    void RefreshConflictMarks(TCodeEditorTabData* tab) { (void)tab; }
+    void RefreshBreakpointMarks() {}
+    void ShowDebugLine(TProjectNode* node, std::int32_t line) { (void)node, (void)line; }
+    void ClearDebugLines() {}
+    void RefreshGitState() {}
+
+    // The Beautifier over the editor's selected lines, or all of them, as one
+    // undo step; false (nothing changed) on a syntax error.
+    bool FormatEditor(TCodeEdit* editor);
+    void BCBBeautifierClick();
+    TKIVOBeautifierAST& Beautifier() { return beautifier; }
+
+    void SetCodeIntelligence(std::unique_ptr<ICodeIntelligence> intelligence);
+
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* pnBackgroundTab = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QLabel* StatusPanels[3] = {};
+    QToolButton *BCBNew = nullptr, *BCBOpen = nullptr, *BCBSave = nullptr, *BCBClose = nullptr;
+    QToolButton *btPrev = nullptr, *btNext = nullptr, *BCBFind = nullptr, *BCBBeautifier = nullptr;
+    QLineEdit* edtSymbolFilter = nullptr;
+    QTimer DiskTimer, HintTimer, HoverTimer;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    TCodeEditorTabData* openSheet(TProjectNode* node, const QString& path, bool load);
+    bool SetUpTabEditor(QWidget* sheet, bool load, const QString& path, TCodeEditorTabData& tab);
+    void StoreTabState(TCodeEditorTabData* tab);
+    void RestoreTabState(TCodeEditorTabData* tab);
+    void removeSheet(QWidget* sheet);
+    void showEmpty();
+    void clearMark(QWidget* sheet);
+    void setCaption(QWidget* sheet, const QString& caption);
+    // Writes the tab; false with the reason. A file changed on disk since it
+    // was read is written only with overwriteChanged (else diskChanged is set).
+    bool writeTab(TCodeEditorTabData& tab, bool overwriteChanged, QString& error, bool& diskChanged);
+    bool saveShowingFailure(TCodeEditorTabData& tab);
+    void logConflict(const TCodeEditorTabData& tab);
+    void updateHistoryButtons();
+    void PageControl1Change();
+    void runCommand(const char* id);
+    void setStatus(int panel, const QString& text);
+
+    QHash<QWidget*, TCodeEditorTabData*> tabTable;   // owns the records
+    TCodeEditorTabData* externalTab = nullptr;
+    TNavigationHistory history;
+    int lastCaretColumn = 1, lastCaretLine = 1;
+    int lastHoverLine = 0, lastHoverColumn = 0;
+    bool ctrlHeld = false;
+    bool reloading = false;
+    bool checkingDisk = false;
+    bool destroying = false;
+    // ConfirmSaveModified said yes and nothing was typed since: closing asks no more.
+    bool closeConfirmed = false;
+    std::unique_ptr<ICodeIntelligence> intelligence;
+    TKIVOBeautifierAST beautifier;
+};
+
+extern QPointer<TFormSourceCode> FormSourceCode;

@@ -1,0 +1,135 @@
+// kivo-lint: the IDE's language model over a set of files, from the command
+// line. The files and those they import are read as one project; every
+// diagnostic is printed as FILE:LINE:COL: error|warning|info: MESSAGE.
+// Exit status: 0 without errors, 1 with errors, 2 for a usage or read failure.
+#include "language/ErrorManagerCode.h"
+#include "language/KIVOParser.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct SourceFile {
+    std::string Path;  // as it is printed
+    fs::path Key;      // the canonical path, to read each file once
+    std::int32_t Id;
+};
+
+bool ReadFile(const std::string& path, std::string& text) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    text = s.str();
+    return !in.bad();
+}
+
+// As KivoCompiler resolves an import: from the importing file's folder,
+// ".kvo" appended unless the name ends in it, an absolute name kept.
+std::string ResolveImport(const std::string& importer, std::string name) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".kvo") != 0) name += ".kvo";
+    if (!name.empty() && name[0] == '/') return name;
+    const fs::path folder = fs::path(importer).parent_path();
+    return (folder.empty() ? fs::path(name) : folder / name).lexically_normal().string();
+}
+
+const char* SeverityWord(TErrorType t) {
+    switch (t) {
+    case etSyntaxError: return "error";
+    case etWarning: return "warning";
+    default: return "info";
+    }
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: kivo-lint [--syntax-only] [--main FILE] FILE...\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> roots;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--syntax-only") {
+            // The model runs its lexer and parser only, for now.
+        } else if (arg == "--main") {
+            if (i + 1 >= argc) return Usage();
+            roots.insert(roots.begin(), argv[++i]);
+        } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
+            std::fprintf(stderr, "kivo-lint: unknown option %s\n", arg.c_str());
+            return Usage();
+        } else {
+            roots.push_back(arg);
+        }
+    }
+    if (roots.empty()) return Usage();
+
+    std::vector<SourceFile> files;
+    auto known = [&files](const fs::path& key) {
+        return std::any_of(files.begin(), files.end(), [&](const SourceFile& f) { return f.Key == key; });
+    };
+    auto keyOf = [](const std::string& path) {
+        std::error_code ec;
+        fs::path p = fs::weakly_canonical(path, ec);
+        return ec ? fs::path(path) : p;
+    };
+    for (const std::string& r : roots) {
+        const fs::path key = keyOf(r);
+        if (!known(key)) files.push_back({r, key, static_cast<std::int32_t>(files.size())});
+    }
+
+    TErrorManager& errors = ErrorManager();
+    // Files reached through imports join the list as they are found.
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const SourceFile file = files[i];
+        std::string text;
+        if (!ReadFile(file.Path, text)) {
+            std::fprintf(stderr, "kivo-lint: cannot read %s\n", file.Path.c_str());
+            return 2;
+        }
+        TParser parser(file.Id, std::move(text), file.Path);
+        std::unique_ptr<TSymbolNode> root = parser.ParseProgram();
+        for (const auto& token : parser.ImportTokens) {
+            const std::string path = ResolveImport(file.Path, token->Text);
+            std::error_code ec;
+            if (!fs::is_regular_file(path, ec)) {
+                errors.AddError(file.Id, file.Path, etSyntaxError, token->Line, token->Column, token->Line,
+                                token->EndColumn, "Imported file not found: " + path, dsParser);
+                continue;
+            }
+            const fs::path key = keyOf(path);
+            if (!known(key)) files.push_back({path, key, static_cast<std::int32_t>(files.size())});
+        }
+    }
+
+    std::vector<TErrorRecord> all = errors.GetAllDiagnostics();
+    std::stable_sort(all.begin(), all.end(), [](const TErrorRecord& a, const TErrorRecord& b) {
+        if (a.FileId != b.FileId) return a.FileId < b.FileId;
+        if (a.Line != b.Line) return a.Line < b.Line;
+        return a.Column < b.Column;
+    });
+    bool failed = false;
+    std::string out;
+    for (const TErrorRecord& r : all) {
+        failed = failed || r.ErrorType == etSyntaxError;
+        out += r.FileName + ":" + std::to_string(r.Line) + ":" + std::to_string(r.Column) + ": " +
+               SeverityWord(r.ErrorType) + ": " + r.Message + "\n";
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return failed ? 1 : 0;
+}

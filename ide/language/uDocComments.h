@@ -1,0 +1,16 @@
+// Doc comments: a comment block ending on the line above a function, method,
+// class, enum or constant documents it; a comment after code on its line
+// documents the variable, constant or this-field assigned there. The text is
+// cleaned and split into a summary and tag lines (@param, @return, @note,
+// @example, @see) in the nodes' Description and DocTags.
+#pragma once
+
+#include "language/SymbolTree.h"
+
+#include <string>
+
+void AttachDocComments(const std::string& source, TSymbolNode* tree, std::int32_t fileId, const std::string& fileName);
+
+// The pieces, for the tools that show comments.
+std::string CleanDocComment(const std::string& text);
+void ParseDocTags(const std::string& cleaned, std::string& summary, std::string& tags);

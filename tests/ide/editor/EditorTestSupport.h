@@ -1,0 +1,83 @@
+// A project in a temporary folder, the code editor window on it, and the
+// answers, messages and log lines of the test.
+#pragma once
+
+#include "../IdeTestSupport.h"
+#include "editor/widgets/uCodeEdit.h"
+#include "editor/widgets/uCodeEditor.h"
+#include "shell/uPrompts.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QToolButton>
+#include <QTabWidget>
+#include <QtTest/QTest>
+#include <deque>
+
+class EditorFixture : public ProjectFixture {
+protected:
+    void SetUp() override {
+        ProjectFixture::SetUp();
+        // The texts alone, and the log's colours too.
+        uDialogs::SetMessageHandler([this](const QString&, const QString& text, TMsgDlgType) { messages << text; });
+        uOutputWin::SetLogSink([this](const QString& text, TColor colour) {
+            log << text;
+            logColours.push_back(colour);
+        });
+        uPrompts::SetInputHandler([this](const QString&, const QString&, QString& value) {
+            if (inputs.empty()) return false;
+            value = inputs.front();
+            inputs.pop_front();
+            return true;
+        });
+        uPrompts::SetAskHandler([this](const QString& title, const QString& text) {
+            asked << title + ": " + text;
+            if (answers.empty()) return uPrompts::TAnswer::Cancel;
+            const auto a = answers.front();
+            answers.pop_front();
+            return a;
+        });
+        uPrompts::SetOpenFileHandler([this](const QString&, const QString&, const QString&, QString& path) {
+            if (openPath.isEmpty()) return false;
+            path = openPath;
+            return true;
+        });
+        QDir().mkpath(path("Code"));
+        window = new TFormSourceCode;
+        FormSourceCode = window;
+        window->DiskTimer.stop();   // the tests tick it themselves
+        window->resize(900, 600);
+        window->show();
+    }
+    void TearDown() override {
+        delete FormSourceCode.data();
+        uPrompts::SetInputHandler(nullptr);
+        uPrompts::SetAskHandler(nullptr);
+        uPrompts::SetOpenFileHandler(nullptr);
+        SetEditorFileWriter(nullptr);
+        ProjectFixture::TearDown();
+    }
+
+    // A code node for a file under Code.
+    TProjectNode* codeNode(const QString& name, const QByteArray& bytes = "x = 1\n") {
+        const QString p = write("Code/" + name, bytes);
+        return manager->AddCodeFile(p, manager->FindFolderByName("Code")->ID);
+    }
+    TCodeEditorTabData* open(TProjectNode* node) {
+        window->OpenNode(node);
+        return window->FindTabByFileName(node->FullPath);
+    }
+    void typeAt(TCodeEdit* editor, int line, int column, const QString& text) {
+        editor->setFocus();
+        editor->SetCaret(line, column);
+        QTest::keyClicks(editor, text);
+    }
+    void settle() { QApplication::processEvents(); }
+
+    TFormSourceCode* window = nullptr;
+    QStringList asked;
+    std::vector<TColor> logColours;
+    std::deque<QString> inputs;
+    std::deque<uPrompts::TAnswer> answers;
+    QString openPath;
+};

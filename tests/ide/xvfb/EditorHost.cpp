@@ -1,0 +1,83 @@
+// The code editor window alone on a project, for the Xvfb test: registers the
+// editor as the IDE would, opens the project's main.kvo through the code
+// document kind, and keeps a status file the script reads (the tabs and their
+// captions, and where the Close Tab and Open File buttons, a keyword and the
+// minimap lie on the screen).
+// Usage: editor_xvfb_host PROJECT_FILE STATUS_FILE
+#include "editor/EditorSubsystem.h"
+#include "editor/widgets/uCodeEdit.h"
+#include "editor/widgets/uCodeEditor.h"
+#include "editor/widgets/uMinimap.h"
+#include "shell/uIdeSubsystem.h"
+#include "shell/uProjectManager.h"
+#include "shell/widgets/uPromptsWidgets.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <cstdio>
+
+namespace {
+QString centre(QWidget* w) {
+    const QPoint p = w->mapToGlobal(w->rect().center());
+    return QString("%1 %2").arg(p.x()).arg(p.y());
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc != 3) return 2;
+    const QFileInfo project(QString::fromLocal8Bit(argv[1]));
+    const QString statusPath = QString::fromLocal8Bit(argv[2]);
+    InstallPromptHandlers();
+    TProjectManager manager;
+    ProjectManager = &manager;
+    manager.ProjectFolder = project.absolutePath();
+    manager.LoadProjectFile(project.fileName());
+    RegisterEditorSubsystem();
+    IdeSubsystems().front().Start();
+
+    auto* window = new TFormSourceCode;
+    FormSourceCode = window;
+    window->setGeometry(40, 40, 1100, 700);
+    window->show();
+    FindDocumentKind(pntCode)->Editor->Open(manager.FindNodeByFileName("main.kvo"));
+
+    QTimer status;
+    QObject::connect(&status, &QTimer::timeout, [&] {
+        if (!FormSourceCode) return;
+        QStringList lines;
+        QStringList captions;
+        for (int i = 0; i < window->PageControl1->count(); ++i) captions << window->PageControl1->tabText(i);
+        lines << "tabs " + QString::number(captions.size()) + " " + captions.join("|");
+        lines << "close " + centre(window->BCBClose);
+        lines << "open " + centre(window->BCBOpen);
+        if (TCodeEditorTabData* tab = window->GetActiveTab()) {
+            TCodeEdit* e = tab->Editor;
+            const long pos = e->PositionOf(2, 1);   // "func" on the second line
+            const QPoint at = e->viewport()->mapToGlobal(
+                QPoint(int(e->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, pos)),
+                       int(e->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, pos))));
+            const int height = int(e->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0L));
+            lines << QString("keyword %1 %2 %3").arg(at.x()).arg(at.y()).arg(height);
+            const QPoint map = tab->Minimap->mapToGlobal(QPoint(0, 0));
+            lines << QString("minimap %1 %2 %3 %4").arg(map.x()).arg(map.y()).arg(tab->Minimap->width()).arg(20);
+            lines << "editor " + centre(e);
+        }
+        QFile f(statusPath + ".new");
+        if (f.open(QIODevice::WriteOnly)) {
+            f.write((lines.join("\n") + "\n").toUtf8());
+            f.close();
+            QFile::remove(statusPath);
+            QFile::rename(statusPath + ".new", statusPath);
+        }
+    });
+    status.start(100);
+    const int code = app.exec();
+    IdeSubsystems().front().Stop();
+    ProjectManager = nullptr;
+    return code;
+}
