@@ -1,0 +1,6 @@
+// The language model's registration with the IDE shell: the Error List
+// command and dock, the project listener that empties the error manager, and
+// the start hook that installs the model and the one error manager.
+#pragma once
+
+void RegisterLanguageSubsystem();
