@@ -3,12 +3,14 @@
 #include "language/ErrorManagerCode.h"
 #include "language/uBaseDefinitions.h"
 #include "language/widgets/uErrorWindow.h"
+#include "language/widgets/uFormTodoWindow.h"
 #include "shell/LanguageServices.h"
 #include "shell/uCodeEditorService.h"
 #include "shell/uEditorHub.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
 
+#include <QFileInfo>
 #include <QPointer>
 
 namespace {
@@ -40,6 +42,7 @@ struct TLanguageState {
     TLanguageModel Model;
     TProjectManager* Project = nullptr;
     QPointer<TFormErrorWindow> ErrorWindow;
+    QPointer<TFormTodoWindow> TodoWindow;
 };
 
 TLanguageState& State() {
@@ -58,10 +61,27 @@ public:
     }
 };
 
-void OpenRecord(const TErrorRecord& r) {
-    TProjectNode* node = State().Project ? State().Project->FindNodeById(r.FileId) : nullptr;
+// Opens the node's file; with a line, puts the caret there too.
+void OpenPlace(std::int32_t nodeId, std::int32_t line, std::int32_t column) {
+    TProjectNode* node = State().Project ? State().Project->FindNodeById(nodeId) : nullptr;
     if (node) EditorHub().OpenNode(node);
-    Service<ICodeEditorService>().GoToLineAndColumn(node, r.Line, r.Column);
+    if (line > 0) Service<ICodeEditorService>().GoToLineAndColumn(node, line, column);
+}
+
+// The project's code files that exist, depth first, parents before children.
+std::vector<TTodoSource> ProjectCodeFiles() {
+    std::vector<TTodoSource> files;
+    if (!State().Project) return files;
+    std::vector<const TProjectNode*> work;
+    const TNodeList& roots = State().Project->RootNodes;
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it) work.push_back(it->get());
+    while (!work.empty()) {
+        const TProjectNode* n = work.back();
+        work.pop_back();
+        if (n->NodeType == pntCode && QFileInfo::exists(n->FullPath)) files.push_back({n->ID, n->FullPath.toStdString()});
+        for (auto it = n->Children.rbegin(); it != n->Children.rend(); ++it) work.push_back(it->get());
+    }
+    return files;
 }
 
 }  // namespace
@@ -80,12 +100,30 @@ void RegisterLanguageSubsystem() {
     dock.Title = "Error List";
     dock.Create = [](QWidget* parent) -> QWidget* {
         auto* w = new TFormErrorWindow(ErrorManager(), parent);
-        w->OnOpen = OpenRecord;
+        w->OnOpen = [](const TErrorRecord& r) { OpenPlace(r.FileId, r.Line, r.Column); };
         State().ErrorWindow = w;
         w->RefreshList();
         return w;
     };
     s.Docks.push_back(dock);
+    TCommand tasks;
+    tasks.Id = uCommandIds::TaskList;
+    tasks.Run = [] {
+        if (State().TodoWindow) State().TodoWindow->RefreshTodos();
+    };
+    s.Commands.push_back(tasks);
+    TDockSpec todo;
+    todo.Name = "FormTodoWindow";
+    todo.Title = "Tasks Manager";
+    todo.Create = [](QWidget* parent) -> QWidget* {
+        auto* w = new TFormTodoWindow(TodoManager(), parent);
+        w->Sources = ProjectCodeFiles;
+        w->OnOpen = OpenPlace;
+        State().TodoWindow = w;
+        w->RefreshTodos();
+        return w;
+    };
+    s.Docks.push_back(todo);
     s.Listener = std::make_shared<TLanguageProjectListener>();
     s.Start = [] {
         InitBaseDefinitions();
