@@ -103,7 +103,7 @@ TToken* TLexer::FreeSlot() {
 }
 
 TToken* TLexer::NextToken() {
-    Previous_ = nullptr;  // frees the old previous slot
+    // The old previous slot is free again: it is reused below or by a peek.
     Previous_ = Current_;
     if (Peeked_) {
         Current_ = Peeked_;
