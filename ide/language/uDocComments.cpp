@@ -1,6 +1,7 @@
 #include "language/uDocComments.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -183,20 +184,28 @@ void AttachDocComments(const std::string& source, TSymbolNode* tree, std::int32_
     std::stable_sort(targets.begin(), targets.end(), ByPlace);
     std::stable_sort(inlineTargets.begin(), inlineTargets.end(), ByPlace);
 
+    // Blocks by the line they document, inline targets by their line: a
+    // look-up each instead of a scan of every pair.
+    std::unordered_map<std::int32_t, const TDocCommentBlock*> blockAbove;
+    for (const TDocCommentBlock& b : blocks)
+        if (!b.IsInline) blockAbove[b.EndLine + 1] = &b;  // a later block wins, as in a scan
     for (TSymbolNode* target : targets) {
         if (!target->Token) continue;
-        for (const TDocCommentBlock& b : blocks)
-            if (!b.IsInline && b.EndLine + 1 == target->Token->Line) {
-                target->Description = b.Summary;
-                target->DocTags = b.Tags;
-            }
+        auto it = blockAbove.find(target->Token->Line);
+        if (it == blockAbove.end()) continue;
+        target->Description = it->second->Summary;
+        target->DocTags = it->second->Tags;
     }
+    std::unordered_map<std::int32_t, std::vector<TSymbolNode*>> onLine;
+    for (TSymbolNode* n : inlineTargets)
+        if (n->Token) onLine[n->Token->Line].push_back(n);
     for (const TDocCommentBlock& b : blocks) {
         if (!b.IsInline) continue;
+        auto it = onLine.find(b.StartLine);
+        if (it == onLine.end()) continue;
         TSymbolNode* best = nullptr;
-        for (TSymbolNode* n : inlineTargets)
-            if (n->Description.empty() && n->Token && n->Token->Line == b.StartLine && n->Token->Column < b.Column &&
-                (!best || n->Token->Column > best->Token->Column))
+        for (TSymbolNode* n : it->second)
+            if (n->Description.empty() && n->Token->Column < b.Column && (!best || n->Token->Column > best->Token->Column))
                 best = n;
         if (best) {
             best->Description = b.Summary;
