@@ -640,10 +640,10 @@ TSymbolNode* TParser::Member(TSymbolNode* left) {
         return nullptr;
     }
     if (!IsMemberName(right)) {
-        ReportAt(etSyntaxError, right->Token ? right->Token.get() : Cur, "Expected identifier in property name.");
+        ReportAt(etSyntaxError, right->Token ? right->TokenPtr() : Cur, "Expected identifier in property name.");
     }
     if (right->Kind == ntPostfixExpr) {
-        auto* post = NewNode("PostfixExpr", ntPostfixExpr, right->Token.get());
+        auto* post = NewNode("PostfixExpr", ntPostfixExpr, right->TokenPtr());
         post->Operator = right->Operator;
         post->OnMember = true;
         n->SetRight(right->TakeLeft());

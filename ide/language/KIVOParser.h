@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class TParser {
@@ -141,4 +142,6 @@ private:
     int Depth = 0;
     bool TooDeep = false;
     int ErrorCount = 0;
+    // The root's first declaration of each name, for the shadowing warning.
+    std::unordered_map<std::string, const TSymbolNode*> RootDeclarations;
 };
