@@ -24,7 +24,9 @@ bool IsShadowable(TNodeType k) {
 
 std::unique_ptr<TSymbolNode> TParser::ParseProgram() {
     while (Cur->Kind != ttEOF) {
+        const std::int32_t start = Cur->Position;
         AddStatement(Scope, ParseStatement(), false);
+        EnsureProgress(start);
         if (Cur->Kind != ttEOF) Advance();
     }
     Scope = Root.get();
@@ -61,7 +63,9 @@ TSymbolNode* TParser::ParseBlock() {
         Advance();
         const TTokenType k = Cur->Kind;
         if (k == ttEnd || k == ttElfor || k == ttEOF || k == ttCatch || k == ttElse || k == ttElsif) break;
+        const std::int32_t start = Cur->Position;
         AddStatement(block, ParseStatement(), true);
+        EnsureProgress(start);
     }
     block->EndLine = Cur->Line;
     block->EndColumn = Cur->EndColumn;
@@ -81,7 +85,9 @@ TSymbolNode* TParser::ParseCaseBlock() {
         Advance();
         const TTokenType k = Cur->Kind;
         if (k == ttEnd || k == ttEOF || k == ttCase || k == ttDefault) break;
+        const std::int32_t start = Cur->Position;
         AddStatement(block, ParseStatement(), true);
+        EnsureProgress(start);
     }
     block->EndLine = Cur->Line;
     block->EndColumn = Cur->Column;

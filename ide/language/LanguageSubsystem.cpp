@@ -1,7 +1,9 @@
 #include "language/LanguageSubsystem.h"
 
 #include "language/ErrorManagerCode.h"
+#include "language/KIVOParser.h"
 #include "language/uBaseDefinitions.h"
+#include "language/uDocComments.h"
 #include "language/widgets/uErrorWindow.h"
 #include "language/widgets/uFormTodoWindow.h"
 #include "shell/LanguageServices.h"
@@ -10,6 +12,7 @@
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -50,14 +53,49 @@ TLanguageState& State() {
     return state;
 }
 
+void RefreshErrorWindow() {
+    if (State().ErrorWindow) State().ErrorWindow->RefreshList();
+}
+
+// The project's nodes, depth first, parents before children.
+template <class F>
+void ForEachNode(const TNodeList& roots, F&& visit) {
+    std::vector<TProjectNode*> work;
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it) work.push_back(it->get());
+    while (!work.empty()) {
+        TProjectNode* n = work.back();
+        work.pop_back();
+        visit(*n);
+        for (auto it = n->Children.rbegin(); it != n->Children.rend(); ++it) work.push_back(it->get());
+    }
+}
+
 class TLanguageProjectListener : public IProjectListener {
 public:
-    void ProjectOpened(TProjectManager& project) override { State().Project = &project; }
+    void ProjectOpened(TProjectManager& project) override {
+        State().Project = &project;
+        ForEachNode(project.RootNodes, [](TProjectNode& n) {
+            if (n.NodeType == pntCode) ParseCodeNode(n);
+        });
+        RefreshErrorWindow();
+    }
+    void NodeAdded(TProjectNode* node) override {
+        if (node && node->NodeType == pntCode) {
+            ParseCodeNode(*node);
+            RefreshErrorWindow();
+        }
+    }
+    void NodeRemoved(TProjectNode* node) override {
+        if (!node) return;
+        ErrorManager().RemoveErrors(node->ID, node->FullPath.toStdString(), kAllStages);
+        ErrorManager().RemoveWarnings(node->FullPath.toStdString(), kAllStages);
+        RefreshErrorWindow();
+    }
     void ProjectClosed() override {
         State().Project = nullptr;
         ErrorManager().ClearErrors();
         ErrorManager().ClearWarnings();
-        if (State().ErrorWindow) State().ErrorWindow->RefreshList();
+        RefreshErrorWindow();
     }
 };
 
@@ -68,23 +106,35 @@ void OpenPlace(std::int32_t nodeId, std::int32_t line, std::int32_t column) {
     if (line > 0) Service<ICodeEditorService>().GoToLineAndColumn(node, line, column);
 }
 
-// The project's code files that exist, depth first, parents before children.
+// The project's code files that exist, in the project's order.
 std::vector<TTodoSource> ProjectCodeFiles() {
     std::vector<TTodoSource> files;
     if (!State().Project) return files;
-    std::vector<const TProjectNode*> work;
-    const TNodeList& roots = State().Project->RootNodes;
-    for (auto it = roots.rbegin(); it != roots.rend(); ++it) work.push_back(it->get());
-    while (!work.empty()) {
-        const TProjectNode* n = work.back();
-        work.pop_back();
-        if (n->NodeType == pntCode && QFileInfo::exists(n->FullPath)) files.push_back({n->ID, n->FullPath.toStdString()});
-        for (auto it = n->Children.rbegin(); it != n->Children.rend(); ++it) work.push_back(it->get());
-    }
+    ForEachNode(State().Project->RootNodes, [&files](TProjectNode& n) {
+        if (n.NodeType == pntCode && QFileInfo::exists(n.FullPath)) files.push_back({n.ID, n.FullPath.toStdString()});
+    });
     return files;
 }
 
 }  // namespace
+
+void ParseCodeNode(TProjectNode& node) {
+    const std::string path = node.FullPath.toStdString();
+    ErrorManager().RemoveErrors(node.ID, path, kAllStages);
+    ErrorManager().RemoveWarnings(path, kAllStages);
+    QFile file(node.FullPath);
+    if (!file.open(QIODevice::ReadOnly)) return;
+    const std::string text = file.readAll().toStdString();
+    TParser parser(node.ID, text, path);
+    std::unique_ptr<TSymbolNode> root = parser.ParseProgram();
+    AttachDocComments(text, root.get(), node.ID, path);
+    node.Imports.clear();
+    for (const std::string& name : parser.Imports) node.Imports << QString::fromStdString(name);
+    node.Tokens.clear();
+    for (const auto& token : parser.ImportTokens) node.Tokens.push_back(token->Clone());
+    node.AST = std::move(root);
+    node.IsASTDirty = false;
+}
 
 void RegisterLanguageSubsystem() {
     TIdeSubsystem s;

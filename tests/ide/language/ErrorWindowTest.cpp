@@ -4,6 +4,10 @@
 #include "language/widgets/uErrorWindow.h"
 #include "shell/LanguageServices.h"
 #include "shell/uIdeSubsystem.h"
+#include "shell/uProjectManager.h"
+
+#include <QTemporaryDir>
+#include <fstream>
 
 #include <QApplication>
 #include <QClipboard>
@@ -68,6 +72,40 @@ TEST_F(ErrorWindow, RegistrationGivesTheCommandTheDockAndTheServices) {
     EXPECT_TRUE(window->Rows().empty());
     s.Stop();
     EXPECT_FALSE(HasServiceProvider<TErrorManager>());
+    ClearIdeSubsystems();
+}
+
+TEST_F(ErrorWindow, AnOpenedProjectsCodeIsParsedAndListed) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("main.kvo");
+    std::ofstream(path.toStdString()) << "import \"lib\"\n// Draws.\nfunc draw()\n  x = (1\nend\nrgb(1)\n";
+    ClearIdeSubsystems();
+    RegisterLanguageSubsystem();
+    std::unique_ptr<QWidget> w(FindDock("FormErrorWindow")->Create(nullptr));
+    auto* window = qobject_cast<TFormErrorWindow*>(w.get());
+    TProjectManager project;
+    auto node = std::make_unique<TProjectNode>();
+    node->NodeType = pntCode;
+    node->FullPath = path;
+    TProjectNode* code = node.get();
+    project.RootNodes.push_back(std::move(node));
+    project.RegisterNode(code);
+    ProjectListeners()[0]->ProjectOpened(project);
+    ASSERT_NE(code->AST, nullptr);
+    EXPECT_EQ(code->Imports, QStringList{"lib.kvo"});
+    EXPECT_EQ(code->Tokens.size(), 1u);
+    auto* root = dynamic_cast<TSymbolNode*>(code->AST.get());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->FindFunctionInScope("draw")->Description, "Draws.");
+    EXPECT_TRUE(ErrorManager().HasSyntaxErrors(code->ID));
+    EXPECT_EQ(window->ErrorsButton()->text(), QString("%1 Errors").arg(ErrorManager().Errors().size()));
+    // Parsing again replaces the file's diagnostics.
+    const std::size_t before = ErrorManager().GetAllDiagnostics().size();
+    ParseCodeNode(*code);
+    EXPECT_EQ(ErrorManager().GetAllDiagnostics().size(), before);
+    ProjectListeners()[0]->NodeRemoved(code);
+    EXPECT_TRUE(ErrorManager().GetAllDiagnostics().empty());
+    ProjectListeners()[0]->ProjectClosed();
     ClearIdeSubsystems();
 }
 
