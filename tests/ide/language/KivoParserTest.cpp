@@ -94,6 +94,16 @@ TEST_F(KivoParser, DiagnosticsWithTheirTexts) {
         {"x = fn(a) y = 1 end",
          {"1:11 Expected \":\" after the parameters of \"fn\", not \"y\"", "1:17 Invalid expression: end"}},
         {"switch (x)\ncase 1 y = 1\nend", {"2:8 Expected \":\" not: y", "3:1 Invalid expression: end"}},
+        {"", {}},
+        {"f(1,", {"1:4 Invalid expression: ", "1:4 Invalid parameter list",
+                  "1:4 Invalid function parameters, expected \")\" not \"\""}},
+        {"func f(a\n  x = 1\nend", {"2:3 Expected \")\" after the parameters, not \"x\""}},
+        {"x = fn a: y end",
+         {"1:8 Expected \"(\" after \"fn\", not \"a\"", "1:5 Syntax error found, recovering...",
+          "1:13 Invalid expression: end"}},
+        {"class A\n  operator % (a, b)\n  end\nend",
+         {"2:19 Operator cannot be overloaded", "2:19 Unexpected token in class body: \")\"",
+          "4:1 Invalid expression: end"}},
     };
     for (const Case& c : cases) {
         SetUp();
