@@ -35,10 +35,11 @@ TEST(KivoLint, DiagnosticsSortedWithImportsAndExitStatus) {
     EXPECT_EQ(r.Status, 1);
     const QStringList lines = r.Out.split('\n', Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 4);
-    EXPECT_TRUE(lines[0].startsWith("main.kvo:2:8: error: Imported file not found: gone.kvo")) << lines[0].toStdString();
-    EXPECT_TRUE(lines[1].startsWith("main.kvo:4:1: error: Invalid expression: if")) << lines[1].toStdString();
-    EXPECT_TRUE(r.Out.contains("lib/util.kvo:1:8: warning: Empty code block detected.")) << r.Out.toStdString();
-    EXPECT_TRUE(r.Out.contains("lib/util.kvo:3:11: error: Numero hexadecimal incorrecto.")) << r.Out.toStdString();
+    // By file, then line and column.
+    EXPECT_EQ(lines[0], "lib/util.kvo:1:8: warning: Empty code block detected.");
+    EXPECT_EQ(lines[1], "lib/util.kvo:3:11: error: Numero hexadecimal incorrecto.");
+    EXPECT_EQ(lines[2], "main.kvo:2:8: error: Imported file not found: gone.kvo");
+    EXPECT_TRUE(lines[3].startsWith("main.kvo:4:1: error: Invalid expression: if")) << lines[3].toStdString();
 
     Write(dir.filePath("ok.kvo"), "print(1)\n");
     EXPECT_EQ(Lint({"--main", "ok.kvo"}, dir.path()).Status, 0);
