@@ -103,7 +103,7 @@ TToken* TLexer::FreeSlot() {
 }
 
 TToken* TLexer::NextToken() {
-    Previous_ = nullptr;  // frees the old previous slot
+    // The old previous slot is free again: it is reused below or by a peek.
     Previous_ = Current_;
     if (Peeked_) {
         Current_ = Peeked_;
@@ -195,6 +195,10 @@ void TLexer::ScanIdentifier(TToken& out) {
     const std::size_t start = ChIndex_;
     while (IsLetter(Ch_) || IsDigit(Ch_)) Advance();
     out.Text.assign(Source_, start, ChIndex_ - start);
+    if (!MayBeKeywordOrBuiltin(out.Text)) {
+        out.Kind = ttIdentifier;
+        return;
+    }
     const auto& keywords = KeywordTable();
     if (auto it = keywords.find(out.Text); it != keywords.end()) {
         out.Kind = it->second;

@@ -79,10 +79,17 @@ TParser::~TParser() = default;
 // Tokens and reports.
 
 void TParser::Advance() {
+    if (Held) {
+        Held = false;
+        return;
+    }
     Cur = TooDeep ? &EndOfText : Lexer->NextToken();
 }
 
-TToken* TParser::Peek() { return TooDeep ? &EndOfText : Lexer->PeekToken(); }
+TToken* TParser::Peek() {
+    if (Held) return Cur;
+    return TooDeep ? &EndOfText : Lexer->PeekToken();
+}
 
 TToken* TParser::Prev() {
     TToken* p = TooDeep ? nullptr : Lexer->Previous();
@@ -192,7 +199,9 @@ TSymbolNode* TParser::ParseExpression(std::int32_t power) {
         if (TSymbolNode* p = Postfix()) return p;
     }
     TSymbolNode* left = nullptr;
-    if (HasPrefix(Cur->Kind)) {
+    const std::int32_t entry = Cur->Position;
+    const bool rejectedAtEntry = !HasPrefix(Cur->Kind);
+    if (!rejectedAtEntry) {
         left = Prefix();
     } else {
         Error("Invalid expression: " + Cur->Text);
@@ -208,6 +217,9 @@ TSymbolNode* TParser::ParseExpression(std::int32_t power) {
     if (TooDeep) return nullptr;
     const TToken failedAt = *Cur;
     const bool ok = Synchronize(2, ExpressionStops(), "");
+    // Hold the token recovery stopped at when it skipped to it, or when it is
+    // the one this expression could not start with: it belongs around.
+    if (ok && (Cur->Position != failedAt.Position || (rejectedAtEntry && Cur->Position == entry))) HoldAfterRecovery();
     // A construct that failed without a word (a missing bracket at a place
     // where recovery stops at once) still gets one.
     if (ErrorCount == errorsBefore) ReportAt(etSyntaxError, &failedAt, "Syntax error found, recovering...");
@@ -470,7 +482,13 @@ TSymbolNode* TParser::Binary(TSymbolNode* left) {
         ReportAt(etWarning, &op, "Comparison of variable \"" + left->Name + "\" with itself.");
     n->EndLine = Cur->Line;
     n->EndColumn = Cur->Column;
-    if (!n->Right && Synchronize(2, TokenSet{ttSemicolon, ttEnd}, "")) n->SetRight(NewNode("ErrorExpr", ntError));
+    if (!n->Right) {
+        const std::int32_t at = Cur->Position;
+        if (Synchronize(2, TokenSet{ttSemicolon, ttEnd}, "")) {
+            n->SetRight(NewNode("ErrorExpr", ntError));
+            if (Cur->Position != at) HoldAfterRecovery();
+        }
+    }
     return n;
 }
 
@@ -640,10 +658,10 @@ TSymbolNode* TParser::Member(TSymbolNode* left) {
         return nullptr;
     }
     if (!IsMemberName(right)) {
-        ReportAt(etSyntaxError, right->Token ? right->Token.get() : Cur, "Expected identifier in property name.");
+        ReportAt(etSyntaxError, right->Token ? right->TokenPtr() : Cur, "Expected identifier in property name.");
     }
     if (right->Kind == ntPostfixExpr) {
-        auto* post = NewNode("PostfixExpr", ntPostfixExpr, right->Token.get());
+        auto* post = NewNode("PostfixExpr", ntPostfixExpr, right->TokenPtr());
         post->Operator = right->Operator;
         post->OnMember = true;
         n->SetRight(right->TakeLeft());

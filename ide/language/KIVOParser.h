@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class TParser {
@@ -74,6 +75,15 @@ private:
     void ReportRange(TErrorType type, std::int32_t line, std::int32_t column, std::int32_t endLine,
                      std::int32_t endColumn, const std::string& message);
     bool Synchronize(int mode, const TokenSet& stops, const std::string& message);
+    // After a recovery that skipped ahead: the token recovery stopped at is
+    // the next one to read, so that a block or call still finds its closing
+    // "end" or ")" there.
+    void HoldAfterRecovery() { Held = Cur->Kind != ttEOF; }
+    // A statement that read nothing gives up its hold, so that every loop
+    // over statements moves on.
+    void EnsureProgress(std::int32_t start) {
+        if (Held && Cur->Position == start) Held = false;
+    }
     std::string Hint(std::int32_t startLine) const;
 
     TSymbolNode* NewNode(std::string name, TNodeType kind, const TToken* token = nullptr);
@@ -140,5 +150,8 @@ private:
     std::int32_t ElseIfLine = 0;
     int Depth = 0;
     bool TooDeep = false;
+    bool Held = false;
     int ErrorCount = 0;
+    // The root's first declaration of each name, for the shadowing warning.
+    std::unordered_map<std::string, const TSymbolNode*> RootDeclarations;
 };

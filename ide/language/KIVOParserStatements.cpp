@@ -24,7 +24,9 @@ bool IsShadowable(TNodeType k) {
 
 std::unique_ptr<TSymbolNode> TParser::ParseProgram() {
     while (Cur->Kind != ttEOF) {
+        const std::int32_t start = Cur->Position;
         AddStatement(Scope, ParseStatement(), false);
+        EnsureProgress(start);
         if (Cur->Kind != ttEOF) Advance();
     }
     Scope = Root.get();
@@ -34,13 +36,19 @@ std::unique_ptr<TSymbolNode> TParser::ParseProgram() {
 // A group dissolves into the scope; error results are kept inside blocks only.
 void TParser::AddStatement(TSymbolNode* scope, TSymbolNode* s, bool keepErrors) {
     if (!s) return;
+    auto add = [this, scope](TSymbolNode* n) {
+        scope->AddChild(n);
+        if (scope == Root.get() && IsShadowable(n->Kind)) RootDeclarations.emplace(n->Name, n);
+    };
     if (s->Kind == ntGroup) {
-        while (!s->Children.empty()) scope->AddChild(s->TakeChild(0));
+        for (TSymbolNode* c : s->Children) c->Parent = nullptr;
+        for (TSymbolNode* c : s->Children) add(c);
+        s->Children.clear();
         delete s;
     } else if (s->Kind == ntError && !keepErrors) {
         delete s;
     } else {
-        scope->AddChild(s);
+        add(s);
     }
 }
 
@@ -55,11 +63,13 @@ TSymbolNode* TParser::ParseBlock() {
         Advance();
         const TTokenType k = Cur->Kind;
         if (k == ttEnd || k == ttElfor || k == ttEOF || k == ttCatch || k == ttElse || k == ttElsif) break;
+        const std::int32_t start = Cur->Position;
         AddStatement(block, ParseStatement(), true);
+        EnsureProgress(start);
     }
     block->EndLine = Cur->Line;
     block->EndColumn = Cur->EndColumn;
-    if (block->Children.empty()) ReportAt(etWarning, block->Token.get(), "Empty code block detected.");
+    if (block->Children.empty()) ReportAt(etWarning, block->TokenPtr(), "Empty code block detected.");
     Scope = saved;
     return block;
 }
@@ -75,7 +85,9 @@ TSymbolNode* TParser::ParseCaseBlock() {
         Advance();
         const TTokenType k = Cur->Kind;
         if (k == ttEnd || k == ttEOF || k == ttCase || k == ttDefault) break;
+        const std::int32_t start = Cur->Position;
         AddStatement(block, ParseStatement(), true);
+        EnsureProgress(start);
     }
     block->EndLine = Cur->Line;
     block->EndColumn = Cur->Column;
@@ -159,7 +171,7 @@ TSymbolNode* TParser::ParseCondition() {
         return nullptr;
     }
     if (e->Kind == ntAssignExpr)
-        ReportAt(etWarning, e->Token.get(),
+        ReportAt(etWarning, e->TokenPtr(),
                  "An assignment (=) was found in a conditional context. Perhaps you meant a comparison (==)?");
     auto* c = NewNode("Condition", ntCondition, &open);
     c->AddChild(e);
@@ -212,14 +224,14 @@ TSymbolNode* TParser::ParseIf() {
             elseNode->AddChild(ParseBlock());
             SkipSemicolons();
             if (Cur->Kind != ttEnd) {
-                ReportAt(etSyntaxError, elseNode->Token.get(),
+                ReportAt(etSyntaxError, elseNode->TokenPtr(),
                          "Missing \"end\" at the end of the \"else\" block" + Hint(line));
                 return fail();
             }
             break;
         }
         if (Cur->Kind == ttEnd) break;
-        ReportAt(etSyntaxError, node->Token.get(), "Missing \"end\" at the end of the \"then\" block" + Hint(line));
+        ReportAt(etSyntaxError, node->TokenPtr(), "Missing \"end\" at the end of the \"then\" block" + Hint(line));
         return fail();
     }
     node->EndLine = Cur->Line;
@@ -245,7 +257,7 @@ TSymbolNode* TParser::ParseWhile() {
         node->EndLine = Cur->Line;
         SkipSemicolons();
     } else {
-        ReportAt(etSyntaxError, node->Token.get(), "Expected \"end\" at the end of \"while\"" + Hint(line));
+        ReportAt(etSyntaxError, node->TokenPtr(), "Expected \"end\" at the end of \"while\"" + Hint(line));
         node->Kind = ntError;
     }
     return node;
@@ -342,7 +354,7 @@ TSymbolNode* TParser::ParseFor() {
         elfor->AddChild(ParseBlock());
     }
     if (Cur->Kind != ttEnd) {
-        ReportAt(etSyntaxError, node->Token.get(), "Expected \"end\" at the end of \"for\"" + Hint(line));
+        ReportAt(etSyntaxError, node->TokenPtr(), "Expected \"end\" at the end of \"for\"" + Hint(line));
         node->Kind = ntError;
     } else {
         node->EndLine = Cur->Line;
@@ -374,9 +386,9 @@ TSymbolNode* TParser::ParseForeach() {
     TSymbolNode* hidden = nullptr;
     if (iterable->Kind == ntList || iterable->Kind == ntMap || iterable->Kind == ntArray) {
         const std::string name = "@foreach_target_" + std::to_string(node->Id);
-        hidden = NewNode(name, ntVarDeclaration, iterable->Token.get());
+        hidden = NewNode(name, ntVarDeclaration, iterable->TokenPtr());
         hidden->AddChild(iterable);
-        iterable = NewNode(name, ntIdentifier, iterable->Token.get());
+        iterable = NewNode(name, ntIdentifier, iterable->TokenPtr());
     }
     node->AddChild(iterable);
     if (!AcceptNext(ttRightParenthesis)) {
@@ -390,7 +402,7 @@ TSymbolNode* TParser::ParseForeach() {
     }
     node->EndLine = Cur->Line;
     if (!hidden) return node;
-    auto* block = NewNode("Block", ntBlock, node->Token.get());
+    auto* block = NewNode("Block", ntBlock, node->TokenPtr());
     block->AddChild(hidden);
     block->AddChild(node);
     block->EndLine = node->EndLine;
@@ -505,14 +517,24 @@ TSymbolNode* TParser::ParseConst() {
 }
 
 void TParser::ShadowCheck(const TSymbolNode* variable) {
-    for (const TSymbolNode* s = Scope->Parent; s; s = s->Parent)
+    const TSymbolNode* shadowed = nullptr;
+    for (const TSymbolNode* s = Scope->Parent; s && !shadowed; s = s->Parent) {
+        if (s == Root.get()) {
+            // The root is the widest scope: its declarations are kept by name.
+            auto it = RootDeclarations.find(variable->Name);
+            if (it != RootDeclarations.end()) shadowed = it->second;
+            break;
+        }
         for (const TSymbolNode* c : s->Children)
             if (IsShadowable(c->Kind) && c->Name == variable->Name) {
-                ReportAt(etWarning, variable->Token.get(),
-                         "The variable \"" + variable->Name + "\" shadows a declaration on line " +
-                             std::to_string(c->Token ? c->Token->Line : 0));
-                return;
+                shadowed = c;
+                break;
             }
+    }
+    if (shadowed)
+        ReportAt(etWarning, variable->TokenPtr(),
+                 "The variable \"" + variable->Name + "\" shadows a declaration on line " +
+                     std::to_string(shadowed->Token ? shadowed->Token->Line : 0));
 }
 
 TSymbolNode* TParser::ParseVar() {
@@ -762,7 +784,7 @@ TSymbolNode* TParser::ParseFunction(TNodeType kind) {
     ParseParameters(node);
     TSymbolNode* block = node->AddChild(ParseBlock());
     if (Cur->Kind == ttEOF) {
-        ReportAt(etSyntaxError, node->Token.get(),
+        ReportAt(etSyntaxError, node->TokenPtr(),
                  "Missing \"end\" at the end of function \"" + node->Name + "\"" + Hint(line));
         node->Kind = ntError;
     } else {
@@ -840,7 +862,7 @@ TSymbolNode* TParser::ParseLambda() {
     }
     TSymbolNode* block = node->AddChild(ParseBlock());
     if (Cur->Kind == ttEOF) {
-        ReportAt(etSyntaxError, node->Token.get(), "Missing \"end\" at the end of lambda \"fn\"" + Hint(line));
+        ReportAt(etSyntaxError, node->TokenPtr(), "Missing \"end\" at the end of lambda \"fn\"" + Hint(line));
         node->Kind = ntError;
     } else {
         block->EndLine = node->EndLine = Cur->Line;

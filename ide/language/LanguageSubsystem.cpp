@@ -1,0 +1,189 @@
+#include "language/LanguageSubsystem.h"
+
+#include "language/ErrorManagerCode.h"
+#include "language/KIVOParser.h"
+#include "language/uBaseDefinitions.h"
+#include "language/uDocComments.h"
+#include "language/widgets/uErrorWindow.h"
+#include "language/widgets/uFormTodoWindow.h"
+#include "shell/LanguageServices.h"
+#include "shell/uCodeEditorService.h"
+#include "shell/uEditorHub.h"
+#include "shell/uIdeSubsystem.h"
+#include "shell/uProjectManager.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace {
+
+// Type inference comes with the checker; until then its table and analyzer do nothing.
+class TNoTypeTable : public ITypeInferenceTable {
+public:
+    void Clear() override {}
+    void SetFileLocked(std::int32_t, bool) override {}
+    void PurgeUntouchedEntries(std::int32_t) override {}
+};
+
+class TNoTypeAnalyzer : public ITypeInferenceAnalyzer {
+public:
+    void AddModuleNames(const QStringList&) override {}
+    void SetProjectTypeNames(const QStringList&, const QStringList&, const QStringList&) override {}
+    void AnalyzeFile(ISyntaxRoot*, const QString&, std::int32_t) override {}
+};
+
+class TLanguageModel : public ILanguageModel {
+public:
+    std::unique_ptr<ITypeInferenceTable> CreateTypeTable() override { return std::make_unique<TNoTypeTable>(); }
+    std::unique_ptr<ITypeInferenceAnalyzer> CreateTypeAnalyzer(ITypeInferenceTable&) override {
+        return std::make_unique<TNoTypeAnalyzer>();
+    }
+};
+
+struct TLanguageState {
+    TLanguageModel Model;
+    TProjectManager* Project = nullptr;
+    QPointer<TFormErrorWindow> ErrorWindow;
+    QPointer<TFormTodoWindow> TodoWindow;
+};
+
+TLanguageState& State() {
+    static TLanguageState state;
+    return state;
+}
+
+void RefreshErrorWindow() {
+    if (State().ErrorWindow) State().ErrorWindow->RefreshList();
+}
+
+// The project's nodes, depth first, parents before children.
+template <class F>
+void ForEachNode(const TNodeList& roots, F&& visit) {
+    std::vector<TProjectNode*> work;
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it) work.push_back(it->get());
+    while (!work.empty()) {
+        TProjectNode* n = work.back();
+        work.pop_back();
+        visit(*n);
+        for (auto it = n->Children.rbegin(); it != n->Children.rend(); ++it) work.push_back(it->get());
+    }
+}
+
+class TLanguageProjectListener : public IProjectListener {
+public:
+    void ProjectOpened(TProjectManager& project) override {
+        State().Project = &project;
+        ForEachNode(project.RootNodes, [](TProjectNode& n) {
+            if (n.NodeType == pntCode) ParseCodeNode(n);
+        });
+        RefreshErrorWindow();
+    }
+    void NodeAdded(TProjectNode* node) override {
+        if (node && node->NodeType == pntCode) {
+            ParseCodeNode(*node);
+            RefreshErrorWindow();
+        }
+    }
+    void NodeRemoved(TProjectNode* node) override {
+        if (!node) return;
+        ErrorManager().RemoveErrors(node->ID, node->FullPath.toStdString(), kAllStages);
+        ErrorManager().RemoveWarnings(node->FullPath.toStdString(), kAllStages);
+        RefreshErrorWindow();
+    }
+    void ProjectClosed() override {
+        State().Project = nullptr;
+        ErrorManager().ClearErrors();
+        ErrorManager().ClearWarnings();
+        RefreshErrorWindow();
+    }
+};
+
+// Opens the node's file; with a line, puts the caret there too.
+void OpenPlace(std::int32_t nodeId, std::int32_t line, std::int32_t column) {
+    TProjectNode* node = State().Project ? State().Project->FindNodeById(nodeId) : nullptr;
+    if (node) EditorHub().OpenNode(node);
+    if (line > 0) Service<ICodeEditorService>().GoToLineAndColumn(node, line, column);
+}
+
+// The project's code files that exist, in the project's order.
+std::vector<TTodoSource> ProjectCodeFiles() {
+    std::vector<TTodoSource> files;
+    if (!State().Project) return files;
+    ForEachNode(State().Project->RootNodes, [&files](TProjectNode& n) {
+        if (n.NodeType == pntCode && QFileInfo::exists(n.FullPath)) files.push_back({n.ID, n.FullPath.toStdString()});
+    });
+    return files;
+}
+
+}  // namespace
+
+void ParseCodeNode(TProjectNode& node) {
+    const std::string path = node.FullPath.toStdString();
+    ErrorManager().RemoveErrors(node.ID, path, kAllStages);
+    ErrorManager().RemoveWarnings(path, kAllStages);
+    QFile file(node.FullPath);
+    if (!file.open(QIODevice::ReadOnly)) return;
+    const std::string text = file.readAll().toStdString();
+    TParser parser(node.ID, text, path);
+    std::unique_ptr<TSymbolNode> root = parser.ParseProgram();
+    AttachDocComments(text, root.get(), node.ID, path);
+    node.Imports.clear();
+    for (const std::string& name : parser.Imports) node.Imports << QString::fromStdString(name);
+    node.Tokens.clear();
+    for (const auto& token : parser.ImportTokens) node.Tokens.push_back(token->Clone());
+    node.AST = std::move(root);
+    node.IsASTDirty = false;
+}
+
+void RegisterLanguageSubsystem() {
+    TIdeSubsystem s;
+    s.Name = "language";
+    TCommand errors;
+    errors.Id = uCommandIds::Errors;
+    errors.Run = [] {
+        if (State().ErrorWindow) State().ErrorWindow->RefreshList();
+    };
+    s.Commands.push_back(errors);
+    TDockSpec dock;
+    dock.Name = "FormErrorWindow";
+    dock.Title = "Error List";
+    dock.Create = [](QWidget* parent) -> QWidget* {
+        auto* w = new TFormErrorWindow(ErrorManager(), parent);
+        w->OnOpen = [](const TErrorRecord& r) { OpenPlace(r.FileId, r.Line, r.Column); };
+        State().ErrorWindow = w;
+        w->RefreshList();
+        return w;
+    };
+    s.Docks.push_back(dock);
+    TCommand tasks;
+    tasks.Id = uCommandIds::TaskList;
+    tasks.Run = [] {
+        if (State().TodoWindow) State().TodoWindow->RefreshTodos();
+    };
+    s.Commands.push_back(tasks);
+    TDockSpec todo;
+    todo.Name = "FormTodoWindow";
+    todo.Title = "Tasks Manager";
+    todo.Create = [](QWidget* parent) -> QWidget* {
+        auto* w = new TFormTodoWindow(TodoManager(), parent);
+        w->Sources = ProjectCodeFiles;
+        w->OnOpen = OpenPlace;
+        State().TodoWindow = w;
+        w->RefreshTodos();
+        return w;
+    };
+    s.Docks.push_back(todo);
+    s.Listener = std::make_shared<TLanguageProjectListener>();
+    s.Start = [] {
+        InitBaseDefinitions();
+        SetLanguageModel(&State().Model);
+        // The service is the one manager that lexers and parsers report to.
+        ProvideService<TErrorManager>(std::shared_ptr<TErrorManager>(&ErrorManager(), [](TErrorManager*) {}));
+    };
+    s.Stop = [] {
+        SetLanguageModel(nullptr);
+        ProvideService<TErrorManager>(nullptr);
+    };
+    RegisterIdeSubsystem(std::move(s));
+}

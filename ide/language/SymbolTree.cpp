@@ -27,7 +27,7 @@ const char* ValueTypeName(TValueType t) {
 
 TSymbolNode::TSymbolNode(std::string name, TNodeType kind, const TToken* token)
     : Kind(kind), Id(NextId++), Name(std::move(name)) {
-    if (token) Token = token->CloneToken();
+    if (token) Token.emplace(*token);
 }
 
 TSymbolNode::~TSymbolNode() {
@@ -51,7 +51,7 @@ TSymbolNode::~TSymbolNode() {
 
 TSymbolNode* TSymbolNode::Clone() const {
     auto copyOne = [](const TSymbolNode* src) {
-        auto* n = new TSymbolNode(src->Name, src->Kind, src->Token.get());
+        auto* n = new TSymbolNode(src->Name, src->Kind, src->TokenPtr());
         n->Value = src->Value;
         n->ValueType = src->ValueType;
         n->ArgCount = src->ArgCount;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,7 +89,10 @@ public:
     TSymbolNode* Parent = nullptr;
     bool OnMember = false;
     bool IsMethod = false;
-    std::unique_ptr<TToken> Token;
+    // A copy of the token the node was made from; its Line and Column are
+    // the node's start. Held in the node: one allocation less per node.
+    std::optional<TToken> Token;
+    const TToken* TokenPtr() const { return Token ? &*Token : nullptr; }
     std::string Tag;          // free for the tools
     std::int64_t Data = 0;    // free for the tools
 };

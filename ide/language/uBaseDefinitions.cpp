@@ -4,6 +4,9 @@
 #include "NativeArities.h"
 #include "PredefinedConstants.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 const char* const kTokenNames[kTokenTypeCount] = {
@@ -162,7 +165,31 @@ const TWordMap<TNodeType>& CoreConstantTable() {
     return table;
 }
 
+bool MayBeKeywordOrBuiltin(std::string_view word) {
+    struct Shape {
+        std::size_t Shortest = SIZE_MAX, Longest = 0;
+        std::uint64_t Firsts[4] = {};
+        void Add(std::string_view w) {
+            if (w.empty()) return;
+            Shortest = std::min(Shortest, w.size());
+            Longest = std::max(Longest, w.size());
+            const auto c = static_cast<unsigned char>(w[0]);
+            Firsts[c >> 6] |= std::uint64_t{1} << (c & 63);
+        }
+    };
+    static const Shape shape = [] {
+        Shape s;
+        for (const auto& [w, k] : KeywordTable()) s.Add(w);
+        for (const auto& [w, c] : BuiltinFunctionTable()) s.Add(w);
+        return s;
+    }();
+    if (word.size() < shape.Shortest || word.size() > shape.Longest) return false;
+    const auto c = static_cast<unsigned char>(word[0]);
+    return (shape.Firsts[c >> 6] >> (c & 63)) & 1;
+}
+
 void InitBaseDefinitions() {
+    MayBeKeywordOrBuiltin("");
     KeywordTable();
     BuiltinFunctionTable();
     CoreConstantTable();

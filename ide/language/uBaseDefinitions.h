@@ -54,6 +54,9 @@ const TWordMap<TTokenType>& KeywordTable();
 const TWordMap<std::vector<std::int32_t>>& BuiltinFunctionTable();
 const TWordMap<TNodeType>& CoreConstantTable();
 void InitBaseDefinitions();
+// False for a word that is surely no keyword nor built-in (by its length and
+// first byte), so that most identifiers are told without hashing.
+bool MayBeKeywordOrBuiltin(std::string_view word);
 
 // ASCII letters equal in either case, every other byte exact.
 bool SameIgnoringAsciiCase(std::string_view a, std::string_view b);

@@ -1,6 +1,7 @@
 #include "language/uDocComments.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -58,8 +59,8 @@ std::int32_t EndLineOf(const TToken& t) {
 }
 
 bool ByPlace(const TSymbolNode* a, const TSymbolNode* b) {
-    const TToken* x = a->Token.get();
-    const TToken* y = b->Token.get();
+    const TToken* x = a->TokenPtr();
+    const TToken* y = b->TokenPtr();
     const std::int32_t xl = x ? x->Line : 0, yl = y ? y->Line : 0;
     if (xl != yl) return xl < yl;
     return (x ? x->Column : 0) < (y ? y->Column : 0);
@@ -118,7 +119,21 @@ void ParseDocTags(const std::string& cleaned, std::string& summary, std::string&
 
 void AttachDocComments(const std::string& source, TSymbolNode* tree, std::int32_t fileId, const std::string& fileName) {
     if (!tree || source.empty()) return;
-    const std::vector<std::string> lines = SplitLines(source);
+    // Where each line starts, with the lexer's line breaks (LF, CR LF, CR).
+    std::vector<std::size_t> lineStarts{0};
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        if (source[i] == '\r' && i + 1 < source.size() && source[i + 1] == '\n') ++i;
+        if (source[i] == '\n' || source[i] == '\r') lineStarts.push_back(i + 1);
+    }
+    // Nothing but blanks before the column on the line.
+    auto firstOnLine = [&](const TToken& t) {
+        if (t.Line < 1 || static_cast<std::size_t>(t.Line) > lineStarts.size()) return false;
+        const std::size_t start = lineStarts[static_cast<std::size_t>(t.Line - 1)];
+        const std::size_t end = std::min(source.size(), start + static_cast<std::size_t>(std::max(0, t.Column - 1)));
+        for (std::size_t i = start; i < end; ++i)
+            if (static_cast<unsigned char>(source[i]) >= 33) return false;
+        return true;
+    };
     std::vector<TDocCommentBlock> blocks;
     TDocCommentBlock* current = nullptr;
     TLexer lexer(fileId, fileName, source, false);
@@ -128,11 +143,9 @@ void AttachDocComments(const std::string& source, TSymbolNode* tree, std::int32_
             current = nullptr;
             continue;
         }
-        const bool firstOnLine = t->Line >= 1 && static_cast<std::size_t>(t->Line) <= lines.size() &&
-                                 TrimBlanks(lines[t->Line - 1].substr(0, static_cast<std::size_t>(std::max(0, t->Column - 1))))
-                                     .empty();
+        const bool onItsOwn = firstOnLine(*t);
         const std::string text = CleanDocComment(t->Text);
-        if (!firstOnLine) {
+        if (!onItsOwn) {
             current = nullptr;
             if (text.empty()) continue;
             TDocCommentBlock b;
@@ -180,23 +193,33 @@ void AttachDocComments(const std::string& source, TSymbolNode* tree, std::int32_
                                n->Left->Left->Kind == ntThis && n->Left->Right && n->Left->Right->Kind == ntIdentifier;
         if (n->Kind == ntConstant || n->Kind == ntVarDeclaration || thisField) inlineTargets.push_back(n);
     });
-    std::stable_sort(targets.begin(), targets.end(), ByPlace);
-    std::stable_sort(inlineTargets.begin(), inlineTargets.end(), ByPlace);
+    // The walk's order is nearly always the text's already.
+    if (!std::is_sorted(targets.begin(), targets.end(), ByPlace)) std::stable_sort(targets.begin(), targets.end(), ByPlace);
+    if (!std::is_sorted(inlineTargets.begin(), inlineTargets.end(), ByPlace))
+        std::stable_sort(inlineTargets.begin(), inlineTargets.end(), ByPlace);
 
+    // Blocks by the line they document, inline targets by their line: a
+    // look-up each instead of a scan of every pair.
+    std::unordered_map<std::int32_t, const TDocCommentBlock*> blockAbove;
+    for (const TDocCommentBlock& b : blocks)
+        if (!b.IsInline) blockAbove[b.EndLine + 1] = &b;  // a later block wins, as in a scan
     for (TSymbolNode* target : targets) {
         if (!target->Token) continue;
-        for (const TDocCommentBlock& b : blocks)
-            if (!b.IsInline && b.EndLine + 1 == target->Token->Line) {
-                target->Description = b.Summary;
-                target->DocTags = b.Tags;
-            }
+        auto it = blockAbove.find(target->Token->Line);
+        if (it == blockAbove.end()) continue;
+        target->Description = it->second->Summary;
+        target->DocTags = it->second->Tags;
     }
+    std::unordered_map<std::int32_t, std::vector<TSymbolNode*>> onLine;
+    for (TSymbolNode* n : inlineTargets)
+        if (n->Token) onLine[n->Token->Line].push_back(n);
     for (const TDocCommentBlock& b : blocks) {
         if (!b.IsInline) continue;
+        auto it = onLine.find(b.StartLine);
+        if (it == onLine.end()) continue;
         TSymbolNode* best = nullptr;
-        for (TSymbolNode* n : inlineTargets)
-            if (n->Description.empty() && n->Token && n->Token->Line == b.StartLine && n->Token->Column < b.Column &&
-                (!best || n->Token->Column > best->Token->Column))
+        for (TSymbolNode* n : it->second)
+            if (n->Description.empty() && n->Token->Column < b.Column && (!best || n->Token->Column > best->Token->Column))
                 best = n;
         if (best) {
             best->Description = b.Summary;

@@ -51,8 +51,8 @@ bool TTodoManager::ParseComment(const std::string& text, TTodoTag& tag, std::str
 }
 
 void TTodoManager::ScanText(const std::string& text, const std::string& fileName, std::int32_t nodeId) {
-    // Lexical errors are the parser's to report: this lexer reports nothing.
-    TLexer lexer(-1, fileName, text, false);
+    // Its lexical errors are the parser's too: the error manager keeps one of each.
+    TLexer lexer(nodeId, fileName, text, false);
     lexer.EmitComments = true;
     for (const TToken* t = lexer.NextToken(); t->Kind != ttEOF; t = lexer.NextToken()) {
         if (t->Kind != ttCommentSingleLine && t->Kind != ttCommentMultiLine) continue;

@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
 
     std::vector<TErrorRecord> all = errors.GetAllDiagnostics();
     std::stable_sort(all.begin(), all.end(), [](const TErrorRecord& a, const TErrorRecord& b) {
-        if (a.FileId != b.FileId) return a.FileId < b.FileId;
+        if (a.FileName != b.FileName) return a.FileName < b.FileName;
         if (a.Line != b.Line) return a.Line < b.Line;
         return a.Column < b.Column;
     });

@@ -89,10 +89,21 @@ TEST_F(KivoParser, DiagnosticsWithTheirTexts) {
         {"a.\"s\"", {"1:3 Expected identifier in property name."}},
         {"a.[1]", {"1:3 Expected identifier in property name."}},
         {"func f\n  x = 1\nend",
-         {"2:3 Expected \"(\" after the function name, not \"x\"", "1:6 Syntax error found, recovering..."}},
+         {"2:3 Expected \"(\" after the function name, not \"x\"", "1:6 Syntax error found, recovering...",
+          "3:1 Invalid expression: end"}},
         {"x = fn(a) y = 1 end",
          {"1:11 Expected \":\" after the parameters of \"fn\", not \"y\"", "1:17 Invalid expression: end"}},
         {"switch (x)\ncase 1 y = 1\nend", {"2:8 Expected \":\" not: y", "3:1 Invalid expression: end"}},
+        {"", {}},
+        {"f(1,", {"1:4 Invalid expression: ", "1:4 Invalid parameter list",
+                  "1:4 Invalid function parameters, expected \")\" not \"\""}},
+        {"func f(a\n  x = 1\nend", {"2:3 Expected \")\" after the parameters, not \"x\""}},
+        {"x = fn a: y end",
+         {"1:8 Expected \"(\" after \"fn\", not \"a\"", "1:5 Syntax error found, recovering...",
+          "1:13 Invalid expression: end"}},
+        {"class A\n  operator % (a, b)\n  end\nend",
+         {"2:19 Operator cannot be overloaded", "2:19 Unexpected token in class body: \")\"",
+          "4:1 Invalid expression: end"}},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -104,6 +115,16 @@ TEST_F(KivoParser, DiagnosticsWithTheirTexts) {
 TEST_F(KivoParser, AnOperatorBeforeEndLeavesTheBlockItsEnd) {
     Parse("func f()\n  x = a +\nend\nfunc g()\n  y = 1\nend\n");
     EXPECT_EQ(Errors(), (std::vector<std::string>{"2:9 An expression was expected after the operator"}));
+    // A recovery that skips to an "end" or ")" leaves it to the construct around.
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"func f()\n  x = (1\nend\n", {"3:1 Expected \")\" not: end", "2:8 Syntax error found, recovering..."}},
+        {"func f()\n  print(x +)\nend\n", {"2:12 Invalid expression: )"}},
+    };
+    for (const auto& [text, errors] : cases) {
+        SetUp();
+        Parse(text);
+        EXPECT_EQ(Errors(), errors) << text;
+    }
 }
 
 TEST_F(KivoParser, Statements) {

@@ -123,7 +123,22 @@ TEST(LanguageAgreement, ModelAndCompilerAgreeOnSamplesAndBrokenCopies) {
     for (const QString& s : samples) {
         const QByteArray text = ReadAll(s);
         const QString rel = QDir(root).relativeFilePath(s);
-        cases.push_back({"unchanged", rel, "", QFileInfo(s).absolutePath(), QFileInfo(s).fileName(), {}, {}});
+        auto addCase = [&](const QString& kind, const QString& change, const QByteArray& broken) {
+            const QString folder = work.path() + "/" + QString::number(++n);
+            QDir().mkpath(folder);
+            // The sample's neighbours, for its imports.
+            for (const QFileInfo& f : QFileInfo(s).dir().entryInfoList({"*.kvo"}, QDir::Files))
+                QFile::copy(f.absoluteFilePath(), folder + "/" + f.fileName());
+            QFile::remove(folder + "/" + QFileInfo(s).fileName());
+            QFile out(folder + "/" + QFileInfo(s).fileName());
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(broken);
+            out.close();
+            cases.push_back({kind, rel, change, folder, QFileInfo(s).fileName(), {}, {}});
+        };
+        // The compiler writes its program beside the source: every case, the
+        // unchanged ones too, is a copy in the temporary folder.
+        addCase("unchanged", "", text);
         if (imported.count(QFileInfo(s).canonicalFilePath())) continue;
 
         // The sample's tokens and lines.
@@ -142,19 +157,6 @@ TEST(LanguageAgreement, ModelAndCompilerAgreeOnSamplesAndBrokenCopies) {
             if (!text.mid(b, e - b).trimmed().isEmpty()) codeLines.push_back(int(l));
         }
         Lcg rng{static_cast<std::uint32_t>(0x9e3779b9u ^ (n * 2654435761u))};
-        auto addCase = [&](const QString& kind, const QString& change, const QByteArray& broken) {
-            const QString folder = work.path() + "/" + QString::number(++n);
-            QDir().mkpath(folder);
-            // The sample's neighbours, for its imports.
-            for (const QFileInfo& f : QFileInfo(s).dir().entryInfoList({"*.kvo"}, QDir::Files))
-                QFile::copy(f.absoluteFilePath(), folder + "/" + f.fileName());
-            QFile::remove(folder + "/" + QFileInfo(s).fileName());
-            QFile out(folder + "/" + QFileInfo(s).fileName());
-            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-            out.write(broken);
-            out.close();
-            cases.push_back({kind, rel, change, folder, QFileInfo(s).fileName(), {}, {}});
-        };
         std::set<std::size_t> usedTokens;
         for (int i = 0; i < 6 && usedTokens.size() < spans.size(); ++i) {
             std::size_t k;

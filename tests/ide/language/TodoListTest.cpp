@@ -52,3 +52,41 @@ TEST(TodoList, ScanSortsByPriorityAndCountsEveryKind) {
 }
 
 }  // namespace
+
+#include "language/widgets/uFormTodoWindow.h"
+
+#include <QLabel>
+#include <QStandardItemModel>
+#include <QTreeView>
+
+namespace {
+
+TEST(TodoList, WindowGroupsByFileAndShowsOnlyVisibleKinds) {
+    QTemporaryDir dir;
+    const std::string a = dir.filePath("a.kvo").toStdString(), b = dir.filePath("b.kvo").toStdString();
+    std::ofstream(a) << "// TODO: tidy up\n// BUG x\n";
+    std::ofstream(b) << "// HACK only\n";
+    TTodoManager m;
+    TFormTodoWindow w(m);
+    w.Sources = [&] { return std::vector<TTodoSource>{{1, a}, {2, b}}; };
+    std::vector<std::tuple<int, int, int>> opened;
+    w.OnOpen = [&](std::int32_t id, std::int32_t line, std::int32_t col) { opened.emplace_back(id, line, col); };
+    w.RefreshTodos();
+    EXPECT_EQ(w.Status()->text(), "TODO: 1  |  HACK: 1  |  BUG: 1  |  Total: 3");
+    // Only TODO at first: b.kvo, whose only marker is hidden, has no row.
+    ASSERT_EQ(w.Model()->rowCount(), 1);
+    const QStandardItem* file = w.Model()->item(0);
+    EXPECT_EQ(file->text(), "a.kvo");
+    ASSERT_EQ(file->rowCount(), 1);
+    EXPECT_EQ(file->child(0)->text(), "[TODO] Line 1: tidy up");
+    w.OpenRow(file->child(0)->index());
+    EXPECT_EQ(opened, (std::vector<std::tuple<int, int, int>>{{1, 1, 1}}));
+    w.ToggleTag(ttBug);
+    // The BUG marker sorts first, so its file row holds it first.
+    ASSERT_EQ(w.Model()->rowCount(), 1);
+    EXPECT_EQ(w.Model()->item(0)->child(0)->text(), "[BUG] Line 2: x");
+    w.ToggleTag(ttHack);
+    EXPECT_EQ(w.Model()->rowCount(), 2);
+}
+
+}  // namespace
