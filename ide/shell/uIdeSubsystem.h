@@ -102,6 +102,8 @@ inline constexpr const char* Continue = "debug.continue";
 inline constexpr const char* Watch = "debug.watch";
 inline constexpr const char* GpioSim = "debug.gpiosim";
 inline constexpr const char* BuildNative = "publish.native";
+inline constexpr const char* BuildRun = "publish.buildrun";
+inline constexpr const char* Target = "build.target";
 inline constexpr const char* Windows = "config.windows";
 inline constexpr const char* ESP32 = "config.esp32";
 inline constexpr const char* Settings = "config.settings";
@@ -184,6 +186,8 @@ struct TIdeSubsystem {
 
 // Registers a descriptor; a second one of the same name replaces the first.
 void RegisterIdeSubsystem(TIdeSubsystem subsystem);
+// Forgets the descriptor of that name.
+void UnregisterIdeSubsystem(const QString& name);
 // Forgets every registration (tests).
 void ClearIdeSubsystems();
 const std::vector<TIdeSubsystem>& IdeSubsystems();
@@ -196,6 +200,10 @@ const TDockSpec* FindDock(const QString& name);
 std::vector<const TBuildStep*> OrderedBuildSteps();
 std::vector<const TSettingsPage*> RegisteredSettingsPages();
 std::vector<IProjectListener*> ProjectListeners();
+// Tells every project listener, in registration order.
+void NotifyProjectListeners(const std::function<void(IProjectListener&)>& tell);
+// The may-close round: false at the first listener that refuses.
+bool ProjectListenersMayClose();
 
 // ---------------------------------------------------------------------------
 // Services with exactly one provider (the debug session, the device store, the
