@@ -1,6 +1,5 @@
 #include "shell/uEditorHub.h"
 
-#include "music/uMusicTemplates.h"
 #include "shell/IdeServices.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
@@ -103,7 +102,16 @@ void TEditorHub::ReloadNode(TProjectNode* node, bool silent) {
     if (IDocumentEditor* e = editorFor(node)) e->Reload(node, silent);
 }
 
-QString TEditorHub::MusicTemplateText(int choice) { return uMusicTemplates::MusicTemplateText(choice); }
+namespace {
+std::function<QString(int)>& musicTemplates() {
+    static std::function<QString(int)> texts;
+    return texts;
+}
+}  // namespace
+
+void SetMusicTemplateTexts(std::function<QString(int choice)> texts) { musicTemplates() = std::move(texts); }
+
+QString TEditorHub::MusicTemplateText(int choice) { return musicTemplates() ? musicTemplates()(choice) : QString(); }
 
 void TEditorHub::ImportImage(TProjectNode* folder) {
     (void)folder;

@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class TProjectNode;
@@ -69,5 +70,8 @@ public:
 };
 
 TEditorHub& EditorHub();
+// The texts of the music templates, which the music subsystem gives; without
+// them a new music file starts empty.
+void SetMusicTemplateTexts(std::function<QString(int choice)> texts);
 // Null restores the stand-ins.
 void SetEditorHub(std::unique_ptr<TEditorHub> hub);

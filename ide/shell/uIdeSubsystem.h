@@ -136,6 +136,8 @@ struct TSettingsPage {
 struct TBuildContext {
     TProjectManager* Project = nullptr;
     bool ForPreview = false;
+    // The file compiled when it is not the project's main program.
+    QString Source;
 };
 
 struct TBuildStep {
@@ -143,6 +145,10 @@ struct TBuildStep {
     int Order = 0;
     QString ProgressText;   // logged when the step starts; empty: nothing
     QString FailureText;    // the compile's failure text when the step gives none
+    QString CancelText;     // the compile's text when Stop ended the step; empty: a general one
+    // A step of the resource build: it runs for the main program's compile
+    // and when the images, sprites, maps or music changed since the last one.
+    bool ResourceStep = false;
     // Runs the step and calls done once, on the event loop's thread, perhaps
     // later (long work runs on a worker and posts its end back). A step never
     // pumps the event loop.

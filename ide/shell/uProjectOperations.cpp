@@ -97,7 +97,7 @@ TProjectNode* TProjectManager::addFile(const QString& path, std::int32_t folderI
     }
     node->SetNodeType(kind);
     if (kind == pntImage) {
-        node->PaletteOption = 1;
+        node->PaletteOption = poKeepOriginal;
         node->SaveToData = true;
     }
     TProjectNode* raw = node.get();

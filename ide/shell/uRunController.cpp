@@ -5,7 +5,6 @@
 #include "shell/uDebugSessionService.h"
 #include "shell/uProcessTree.h"
 #include "shell/uProjectManager.h"
-#include "shell/uResourceBuilder.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -116,12 +115,6 @@ void TRunServices::WatchHandleResult(const QByteArray& payload) { session().Watc
 void TRunServices::WatchHandlePage(const QByteArray& payload) { session().WatchHandlePage(payload); }
 void TRunServices::RefreshWatches() { session().RefreshWatches(); }
 
-bool TRunServices::BuildResources(QString& error) {
-    (void)error;
-    TResourceBuilder builder;
-    return builder.Build();
-}
-
 QString TRunServices::SceneIdent(const QString& name) {
     QString ident;
     for (QChar c : name) {
@@ -197,7 +190,7 @@ void TRunController::startCompile(const QString& source, TPendingAction action) 
     }
     // One build or program at a time: the ribbon's states say so, and the
     // AI tools are held to it here. The build in flight keeps its follow-up.
-    if (compilerThread || run || resourceBuilding || stepRunning) {
+    if (compilerThread || run || stepRunning) {
         uOutputWin::Log("[COMPILE] A build or a program is already running; nothing was started.", clLogWarning);
         return;
     }
@@ -209,34 +202,20 @@ void TRunController::startCompile(const QString& source, TPendingAction action) 
     uOutputWin::Log("[COMPILE] === STARTING COMPILATION ===", clLogInfo);
     uOutputWin::Log("", clLogInfo);
     setRunState(rsBuilding);
-
-    if (source.isEmpty() || ResourcesChanged()) {
-        QString error;
-        bool built = false;
-        resourceBuilding = true;
-        resourceCancelled = false;
-        try {
-            built = services.BuildResources(error);
-        } catch (const std::exception& e) {
-            uOutputWin::Log(QString("[BUILD] Error building the resources: ") + e.what(), clLogError);
-        }
-        resourceBuilding = false;
-        if (resourceCancelled) {
-            abortBuild("[BUILD ABORTED] The build was cancelled: the resource build was stopped. The program "
-                       "was not compiled.");
-            return;
-        }
-        if (!built) {
-            abortBuild("[BUILD ABORTED] Resource building failed.");
-            return;
-        }
-        WriteAssetsStamp();
-    } else {
-        uOutputWin::Log("[COMPILE] Resources are up to date, not rebuilt.", clLogNote);
+    // Nothing to compile: no step runs either.
+    if (source.isEmpty() && host.MainCodeFilePath().isEmpty() && host.ActiveTabPath().isEmpty()) {
+        abortBuild("[Error: There is no source file selected to compile]");
+        return;
     }
-    // The steps the subsystems bring, in their order, then the compiler.
+
+    // The steps the subsystems bring, in their order, then the compiler. The
+    // resource build's steps run only when the resources may have changed.
+    resourcesNeeded = source.isEmpty() || ResourcesChanged();
+    if (!resourcesNeeded) uOutputWin::Log("[COMPILE] Resources are up to date, not rebuilt.", clLogNote);
     buildSteps.clear();
-    for (const TBuildStep* step : OrderedBuildSteps()) buildSteps.push_back(*step);
+    for (const TBuildStep* step : OrderedBuildSteps()) {
+        if (resourcesNeeded || !step->ResourceStep) buildSteps.push_back(*step);
+    }
     buildStepIndex = 0;
     stepCancelled = false;
     nextBuildStep();
@@ -250,6 +229,7 @@ void TRunController::nextBuildStep() {
         TBuildContext context;
         context.Project = ProjectManager;
         context.ForPreview = pending == TPendingAction::Preview;
+        context.Source = compileSource;
         stepRunning = true;
         const std::uint64_t generation = ++buildStepGeneration;
         std::weak_ptr<int> token = alive;
@@ -262,6 +242,7 @@ void TRunController::nextBuildStep() {
         });
         return;
     }
+    if (resourcesNeeded) WriteAssetsStamp();
     compileSources();
 }
 
@@ -271,7 +252,9 @@ void TRunController::onBuildStepDone(std::uint64_t generation, bool ok, const QS
     stepRunning = false;
     const TBuildStep& step = buildSteps[buildStepIndex - 1];
     if (stepCancelled) {
-        abortBuild("[BUILD ABORTED] The build was cancelled. The program was not compiled.");
+        abortBuild("[BUILD ABORTED] " +
+                   (step.CancelText.isEmpty() ? QString("The build was cancelled. The program was not compiled.")
+                                              : step.CancelText));
         return;
     }
     if (!ok) {
@@ -753,17 +736,13 @@ void TRunController::StopProgram() {
 }
 
 void TRunController::Stop() {
-    const bool wasRunning = services.DebugActive() || run || compilerThread || resourceBuilding || stepRunning;
+    const bool wasRunning = services.DebugActive() || run || compilerThread || stepRunning;
     if (services.DebugActive()) {
         services.StopDebugSession();
         uOutputWin::Log("[KIVO debug session stopped]", clLogError);
     }
     // A compiler that hangs must not keep the IDE building for ever.
     if (compilerThread) CancelBuild();
-    if (resourceBuilding && !resourceCancelled) {
-        resourceCancelled = true;
-        uResourceBuilder::RequestCancel();
-    }
     if (stepRunning && !stepCancelled) {
         stepCancelled = true;
         const TBuildStep& step = buildSteps[buildStepIndex - 1];
@@ -776,7 +755,7 @@ void TRunController::Stop() {
         uOutputWin::Log("[KIVO program stopped]", clLogError);
     }
     // A compile or resource build that is ending sets the state when it has.
-    if (!compilerThread && !resourceBuilding && !stepRunning) setRunState(rsIdle);
+    if (!compilerThread && !stepRunning) setRunState(rsIdle);
     host.ClearDebugLines();
     if (!wasRunning) uOutputWin::Log("The program is already stopped.", clLogInfo);
 }

@@ -75,9 +75,6 @@ struct TEditorError {
 class TRunServices {
 public:
     virtual ~TRunServices() = default;
-    // The resource build (TResourceBuilder, which logs its own report); false
-    // (with a reason when known) when it failed. It may raise.
-    virtual bool BuildResources(QString& error);
     virtual void GenerateActors() {}
     virtual void UpdateBoardCode() {}
     virtual QList<TEditorError> EditorSyntaxErrors() { return {}; }
@@ -134,7 +131,7 @@ public:
     void SetRunState(std::int32_t state) { setRunState(state); }
     bool IsBusy() const { return runState != rsIdle; }
     // The resource build or a registered build step runs (inside a compile).
-    bool ResourceBuilding() const { return resourceBuilding || stepRunning; }
+    bool ResourceBuilding() const { return stepRunning; }
     TPendingAction PendingAction() const { return pending; }
     bool IsProjectLoaded() const;
 
@@ -145,7 +142,7 @@ public:
     void CompileProjectForNative();
     void Run(bool fromUser = true);
     // Ends the debug session, the program's whole process group, and a
-    // running compile (a resource build stops at its next pump).
+    // running compile or build step (the resource build stops at its next item).
     void Stop();
     void Debug();
     void StepOver();
@@ -234,7 +231,7 @@ private:
     TCompilerComm* compilerThread = nullptr;
     QString outputProgramPath, pendingTargetKey, firstErrorText;
     TPendingAction pending = TPendingAction::None;
-    bool resourceBuilding = false, resourceCancelled = false;
+    bool resourcesNeeded = false;
     // The registered build steps of the compile in flight.
     std::vector<TBuildStep> buildSteps;
     std::size_t buildStepIndex = 0;

@@ -569,6 +569,8 @@ bool TMainIDEForm::ResolveBuildTarget(QString& chip, QString& port, QString& fla
 }
 
 void TMainIDEForm::CloseProjectNoPrompt() {
+    // A build step may be reading the tree that closing frees.
+    if (controller->ResourceBuilding()) controller->Stop();
     MainServices().CloseProject(false);
     afterProjectChange();
 }
@@ -749,8 +751,8 @@ void TMainIDEForm::FormShow() {
 
 void TMainIDEForm::closeEvent(QCloseEvent* event) {
     if (controller->ResourceBuilding()) {
-        // The build walks the project tree that closing frees: it stops at
-        // its next pump, and the window closes when it has unwound.
+        // The build walks the project tree that closing frees: Stop ends it
+        // at its next item, and the window closes once its answer is in.
         closeAfterBuild = true;
         controller->Stop();
         event->ignore();
