@@ -66,6 +66,12 @@ TMessageHandler& handler() {
 }  // namespace
 
 void ShowMessage(const QString& caption, const QString& text, TMsgDlgType type) {
+    // A message box belongs to the event loop's thread; a worker's message waits for it.
+    if (QCoreApplication* app = QCoreApplication::instance(); app && QThread::currentThread() != app->thread()) {
+        QMetaObject::invokeMethod(app, [caption, text, type] { ShowMessage(caption, text, type); },
+                                  Qt::QueuedConnection);
+        return;
+    }
     if (handler()) {
         handler()(caption, text, type);
         return;

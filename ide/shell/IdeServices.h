@@ -61,7 +61,8 @@ enum class TMsgDlgType { mtInformation, mtWarning, mtError, mtConfirmation };
 
 namespace uDialogs {
 // A message box with an OK button. The widgets layer installs QMessageBox;
-// without a handler the message is logged, so nothing ever blocks.
+// without a handler the message is logged, so nothing ever blocks. A call
+// from a worker thread is shown later, from the event loop.
 using TMessageHandler = std::function<void(const QString& caption, const QString& text, TMsgDlgType type)>;
 void ShowMessage(const QString& caption, const QString& text, TMsgDlgType type);
 void SetMessageHandler(TMessageHandler handler);

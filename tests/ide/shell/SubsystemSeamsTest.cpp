@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -94,6 +95,12 @@ TIdeSubsystem notesSubsystem(TRecord& r) {
         }
     };
     s.BuildSteps.push_back(step);
+    TSettingsPage page;
+    page.Id = "notes.page";
+    page.Title = "Notes";
+    page.Create = [](QWidget* parent) { return new QLabel("ink", parent); };
+    page.Apply = [&r](QWidget* widget) { r.calls << "apply " + static_cast<QLabel*>(widget)->text(); };
+    s.SettingsPages.push_back(page);
     s.Listener = std::make_shared<TNotesListener>(r);
     s.Start = [&r] { r.calls << "start"; };
     s.Stop = [&r] { r.calls << "stop"; };
@@ -176,6 +183,16 @@ TEST_F(SubsystemSeams, CommandAppearsInItsPaneAndRuns) {
     EXPECT_TRUE(log().contains("\"Git\": this command is not built yet."));
     form.reset();
     EXPECT_EQ(record.calls.last(), "stop");
+}
+
+TEST_F(SubsystemSeams, SettingsDialogShowsTheRegisteredPageAndAppliesIt) {
+    create();
+    auto* page = form->Settings->findChild<QGroupBox*>("Page_notes.page");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->title(), "Notes");
+    record.calls.clear();
+    form->Settings->ApplyConfig();
+    EXPECT_EQ(record.calls, QStringList{"apply ink"});
 }
 
 TEST_F(SubsystemSeams, DockIsSavedInAndRestoredFromTheLayout) {
