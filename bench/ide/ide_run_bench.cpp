@@ -1,6 +1,8 @@
 // Times the IDE's compile of the example project against the same compile
 // started from a shell, and the IDE's Run of the compiled example up to the
 // program's first line in the log. Median of several rounds each.
+#include "assets/uAssetsSubsystem.h"
+#include "music/uMusicSubsystem.h"
 #include "shell/uProjectManager.h"
 #include "shell/uRunController.h"
 
@@ -38,6 +40,9 @@ double median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // The resource build runs before every compile, as in KivoIDE.
+    RegisterAssetsSubsystem();
+    RegisterMusicSubsystem();
     QTemporaryDir home, project;
     if (!home.isValid() || !project.isValid()) return 1;
     qputenv("XDG_DATA_HOME", home.path().toUtf8());

@@ -2,7 +2,7 @@
 // a unified palette, 20 sprites of 16 frames (half trimmed) and 5 tile maps of
 // 128 x 128 (tiles and cells). Median of several rounds, whole build and each step.
 #include "shell/uProjectManager.h"
-#include "shell/uResourceBuilder.h"
+#include "assets/uResourceBuilder.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,6 +3,8 @@
 #include "shell/uIDETheme.h"
 
 #include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
 
 #include <cstdio>
 
@@ -13,18 +15,6 @@ TLogSink& sink() {
     return current;
 }
 ILogWindow* window = nullptr;
-int callCount = 0;
-std::function<void()>& pumpHook() {
-    static std::function<void()> hook;
-    return hook;
-}
-void pump() {
-    if (pumpHook()) {
-        pumpHook()();
-    } else if (QCoreApplication::instance()) {
-        QCoreApplication::processEvents();
-    }
-}
 void toSink(const QString& text, TColor colour) {
     if (sink()) {
         sink()(text, colour);
@@ -32,13 +22,12 @@ void toSink(const QString& text, TColor colour) {
     }
     std::fprintf(stderr, "%s\n", text.toUtf8().constData());
 }
-bool append(const QString& text, TColor colour, bool newLine) {
-    if (!window) {
-        toSink(text, colour);
-        return false;
-    }
-    window->AppendLog(text, uIDETheme::MapLegacyColor(colour), colour, newLine);
-    ++callCount;
+// True when the call was posted to the event loop's thread (the window and
+// the sink belong to it).
+bool postedFromWorker(std::function<void()> call) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) return false;
+    QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
     return true;
 }
 }  // namespace
@@ -47,34 +36,24 @@ void SetLogWindow(ILogWindow* w) { window = w; }
 ILogWindow* LogWindow() { return window; }
 
 void Log(const QString& text, TColor colour, bool newLine) {
-    if (!append(text, colour, newLine)) return;
-    if (callCount >= 20) {
-        // Reset first: the pump may log in turn.
-        callCount = 0;
-        pump();
+    if (postedFromWorker([text, colour, newLine] { Log(text, colour, newLine); })) return;
+    if (!window) {
+        toSink(text, colour);
+        return;
     }
+    window->AppendLog(text, uIDETheme::MapLegacyColor(colour), colour, newLine);
 }
-
-void LogNoPump(const QString& text, TColor colour, bool newLine) { append(text, colour, newLine); }
 
 void LogLines(const QStringList& lines, TColor colour) {
     if (lines.isEmpty()) return;
+    if (postedFromWorker([lines, colour] { LogLines(lines, colour); })) return;
     if (!window) {
         for (const QString& line : lines) toSink(line, colour);
         return;
     }
     window->AppendLogLines(lines, uIDETheme::MapLegacyColor(colour), colour);
-    pump();
 }
 
-void ProcessMessages() {
-    if (!window) return;
-    callCount = 0;
-    pump();
-}
-
-int LogCallCount() { return callCount; }
-void SetPumpHook(std::function<void()> hook) { pumpHook() = std::move(hook); }
 void SetLogSink(TLogSink s) { sink() = std::move(s); }
 }  // namespace uOutputWin
 
@@ -87,6 +66,12 @@ TMessageHandler& handler() {
 }  // namespace
 
 void ShowMessage(const QString& caption, const QString& text, TMsgDlgType type) {
+    // A message box belongs to the event loop's thread; a worker's message waits for it.
+    if (QCoreApplication* app = QCoreApplication::instance(); app && QThread::currentThread() != app->thread()) {
+        QMetaObject::invokeMethod(app, [caption, text, type] { ShowMessage(caption, text, type); },
+                                  Qt::QueuedConnection);
+        return;
+    }
     if (handler()) {
         handler()(caption, text, type);
         return;

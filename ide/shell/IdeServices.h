@@ -48,21 +48,11 @@ ILogWindow* LogWindow();
 
 // A line (or, with newLine false, text continuing the last line) in the IDE's
 // log. Without the window the text goes to the sink, else to standard error.
-// Every 20th call counted since the last pump lets the event loop run, so a
-// long loop that logs keeps the IDE responsive.
+// The log only appends: it never runs the event loop. A call from another
+// thread (a build's worker) is posted to the event loop's thread, in order.
 void Log(const QString& text, TColor colour = clLogInfo, bool newLine = true);
-// The same without the pump, for callers that must not re-enter the event loop;
-// its calls still count.
-void LogNoPump(const QString& text, TColor colour = clLogInfo, bool newLine = true);
-// All lines as one block in one colour, then one pump.
+// All lines as one block in one colour.
 void LogLines(const QStringList& lines, TColor colour = clLogInfo);
-// Lets the event loop run once while the output window exists (a long job's
-// log repaints); restarts the count of calls.
-void ProcessMessages();
-// Calls counted since the last pump.
-int LogCallCount();
-// What a pump does (the event loop's pending events by default); for tests.
-void SetPumpHook(std::function<void()> pump);
 // Installs the sink (a test's recorder); an empty one restores standard error.
 void SetLogSink(TLogSink sink);
 }  // namespace uOutputWin
@@ -71,7 +61,8 @@ enum class TMsgDlgType { mtInformation, mtWarning, mtError, mtConfirmation };
 
 namespace uDialogs {
 // A message box with an OK button. The widgets layer installs QMessageBox;
-// without a handler the message is logged, so nothing ever blocks.
+// without a handler the message is logged, so nothing ever blocks. A call
+// from a worker thread is shown later, from the event loop.
 using TMessageHandler = std::function<void(const QString& caption, const QString& text, TMsgDlgType type)>;
 void ShowMessage(const QString& caption, const QString& text, TMsgDlgType type);
 void SetMessageHandler(TMessageHandler handler);

@@ -10,6 +10,16 @@
 #include <cstdint>
 #include <functional>
 
+// The events of the debugger link, by the kind its frames carry.
+enum class TDebugEvent : std::int32_t {
+    BreakpointHit = 1,
+    StepStopped = 2,
+    ProgramEnded = 4,
+    Ready = 5,
+    Variable = 7,
+    VariablePage = 8,
+};
+
 class IDebugSessionService {
 public:
     virtual ~IDebugSessionService() = default;

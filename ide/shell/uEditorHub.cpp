@@ -1,8 +1,11 @@
 #include "shell/uEditorHub.h"
 
-#include "music/uMusicTemplates.h"
 #include "shell/IdeServices.h"
+#include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 std::unique_ptr<TEditorHub>& current() {
@@ -32,14 +35,83 @@ QString editorOf(const TProjectNode& node) {
     default: return {};
     }
 }
+
+// The editor of the node's kind, by its type, else by its file's kind.
+IDocumentEditor* editorFor(const TProjectNode* node) {
+    if (!node) return nullptr;
+    const TDocumentKind* kind = FindDocumentKind(node->NodeType);
+    if (!kind && !node->FileName.isEmpty()) kind = FindDocumentKindForFile(node->FileName);
+    return kind ? kind->Editor.get() : nullptr;
+}
+
+// Every registered editor once, in registration order.
+std::vector<IDocumentEditor*> allEditors() {
+    std::vector<IDocumentEditor*> editors;
+    for (const TIdeSubsystem& s : IdeSubsystems()) {
+        for (const TDocumentKind& d : s.Documents) {
+            IDocumentEditor* e = d.Editor.get();
+            if (e && std::find(editors.begin(), editors.end(), e) == editors.end()) editors.push_back(e);
+        }
+    }
+    return editors;
+}
 }  // namespace
 
+bool TEditorHub::ConfirmCloseEditors() {
+    for (IDocumentEditor* e : allEditors()) {
+        if (!e->MayCloseAll()) return false;
+    }
+    return true;
+}
+
+void TEditorHub::CloseAllEditors() {
+    for (IDocumentEditor* e : allEditors()) e->CloseAll();
+}
+
+void TEditorHub::SaveAllEditors() {
+    for (IDocumentEditor* e : allEditors()) e->SaveAll();
+}
+
+bool TEditorHub::IsNodeOpen(TProjectNode* node) {
+    IDocumentEditor* e = editorFor(node);
+    return e && e->IsOpen(node);
+}
+
 void TEditorHub::OpenNode(TProjectNode* node) {
+    if (IDocumentEditor* e = editorFor(node)) {
+        e->Open(node);
+        return;
+    }
     const QString editor = node ? editorOf(*node) : QString();
     if (!editor.isEmpty()) notBuiltYet(node->FileName, editor);
 }
 
-QString TEditorHub::MusicTemplateText(int choice) { return uMusicTemplates::MusicTemplateText(choice); }
+void TEditorHub::CloseNodeEditor(TProjectNode* node) {
+    if (IDocumentEditor* e = editorFor(node)) e->Close(node);
+}
+
+void TEditorHub::NodeRenamed(TProjectNode* node) {
+    if (IDocumentEditor* e = editorFor(node)) e->Renamed(node);
+}
+
+void TEditorHub::NodeMoved(TProjectNode* node) {
+    if (IDocumentEditor* e = editorFor(node)) e->Moved(node);
+}
+
+void TEditorHub::ReloadNode(TProjectNode* node, bool silent) {
+    if (IDocumentEditor* e = editorFor(node)) e->Reload(node, silent);
+}
+
+namespace {
+std::function<QString(int)>& musicTemplates() {
+    static std::function<QString(int)> texts;
+    return texts;
+}
+}  // namespace
+
+void SetMusicTemplateTexts(std::function<QString(int choice)> texts) { musicTemplates() = std::move(texts); }
+
+QString TEditorHub::MusicTemplateText(int choice) { return musicTemplates() ? musicTemplates()(choice) : QString(); }
 
 void TEditorHub::ImportImage(TProjectNode* folder) {
     (void)folder;

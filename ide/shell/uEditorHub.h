@@ -1,15 +1,17 @@
 // What the project's life and the explorer ask of the windows that other
 // parts of the IDE bring: the code, image, sprite, tile-map, music and scene
 // editors, the GPIO simulator, the board tools, source control, the error
-// manager and the settings window. Each call here is the stand-in of a window
-// that does not exist (it does nothing, or answers as a missing window
-// would; opening, importing and new images say in the log that the editor is
-// not built yet); those parts override it and install theirs with
-// SetEditorHub.
+// manager and the settings window. The document calls go to the editors of
+// the registered document kinds (shell/uIdeSubsystem.h), so a subsystem only
+// registers its kind; with none registered a node's editor answers as a
+// missing window would (opening, importing and new images say in the log that
+// the editor is not built yet). The other calls are stand-ins that a part may
+// override, installing its hub with SetEditorHub.
 #pragma once
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class TProjectNode;
@@ -21,21 +23,21 @@ public:
 
     // Each existing editor asks about its unsaved documents, code editor
     // first; false at the first refusal.
-    virtual bool ConfirmCloseEditors() { return true; }
+    virtual bool ConfirmCloseEditors();
     // Every tab of every editor, without questions.
-    virtual void CloseAllEditors() {}
+    virtual void CloseAllEditors();
     // Every editor saves its documents (code, image, sprite, music, map, scenes).
-    virtual void SaveAllEditors() {}
+    virtual void SaveAllEditors();
 
     // The editor of the node's kind: is it open there, open or show it, close
     // its tab (the editor's own question for images and music), tell it the
     // node was renamed or moved, reload it from disk.
-    virtual bool IsNodeOpen(TProjectNode* node) { (void)node; return false; }
+    virtual bool IsNodeOpen(TProjectNode* node);
     virtual void OpenNode(TProjectNode* node);
-    virtual void CloseNodeEditor(TProjectNode* node) { (void)node; }
-    virtual void NodeRenamed(TProjectNode* node) { (void)node; }
-    virtual void NodeMoved(TProjectNode* node) { (void)node; }
-    virtual void ReloadNode(TProjectNode* node, bool silent) { (void)node; (void)silent; }
+    virtual void CloseNodeEditor(TProjectNode* node);
+    virtual void NodeRenamed(TProjectNode* node);
+    virtual void NodeMoved(TProjectNode* node);
+    virtual void ReloadNode(TProjectNode* node, bool silent);
     // The scene editor's cached picture of an asset.
     virtual void ForgetAsset(TProjectNode* node) { (void)node; }
 
@@ -68,5 +70,8 @@ public:
 };
 
 TEditorHub& EditorHub();
+// The texts of the music templates, which the music subsystem gives; without
+// them a new music file starts empty.
+void SetMusicTemplateTexts(std::function<QString(int choice)> texts);
 // Null restores the stand-ins.
 void SetEditorHub(std::unique_ptr<TEditorHub> hub);

@@ -21,6 +21,11 @@ void RegisterIdeSubsystem(TIdeSubsystem subsystem) {
     all.push_back(std::move(subsystem));
 }
 
+void UnregisterIdeSubsystem(const QString& name) {
+    auto& all = registry();
+    all.erase(std::remove_if(all.begin(), all.end(), [&](const TIdeSubsystem& s) { return s.Name == name; }), all.end());
+}
+
 void ClearIdeSubsystems() { registry().clear(); }
 
 const std::vector<TIdeSubsystem>& IdeSubsystems() { return registry(); }
@@ -87,4 +92,15 @@ std::vector<IProjectListener*> ProjectListeners() {
         if (s.Listener) listeners.push_back(s.Listener.get());
     }
     return listeners;
+}
+
+void NotifyProjectListeners(const std::function<void(IProjectListener&)>& tell) {
+    for (IProjectListener* l : ProjectListeners()) tell(*l);
+}
+
+bool ProjectListenersMayClose() {
+    for (IProjectListener* l : ProjectListeners()) {
+        if (!l->ProjectMayClose()) return false;
+    }
+    return true;
 }

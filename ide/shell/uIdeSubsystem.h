@@ -102,6 +102,8 @@ inline constexpr const char* Continue = "debug.continue";
 inline constexpr const char* Watch = "debug.watch";
 inline constexpr const char* GpioSim = "debug.gpiosim";
 inline constexpr const char* BuildNative = "publish.native";
+inline constexpr const char* BuildRun = "publish.buildrun";
+inline constexpr const char* Target = "build.target";
 inline constexpr const char* Windows = "config.windows";
 inline constexpr const char* ESP32 = "config.esp32";
 inline constexpr const char* Settings = "config.settings";
@@ -134,6 +136,8 @@ struct TSettingsPage {
 struct TBuildContext {
     TProjectManager* Project = nullptr;
     bool ForPreview = false;
+    // The file compiled when it is not the project's main program.
+    QString Source;
 };
 
 struct TBuildStep {
@@ -141,6 +145,10 @@ struct TBuildStep {
     int Order = 0;
     QString ProgressText;   // logged when the step starts; empty: nothing
     QString FailureText;    // the compile's failure text when the step gives none
+    QString CancelText;     // the compile's text when Stop ended the step; empty: a general one
+    // A step of the resource build: it runs for the main program's compile
+    // and when the images, sprites, maps or music changed since the last one.
+    bool ResourceStep = false;
     // Runs the step and calls done once, on the event loop's thread, perhaps
     // later (long work runs on a worker and posts its end back). A step never
     // pumps the event loop.
@@ -184,6 +192,8 @@ struct TIdeSubsystem {
 
 // Registers a descriptor; a second one of the same name replaces the first.
 void RegisterIdeSubsystem(TIdeSubsystem subsystem);
+// Forgets the descriptor of that name.
+void UnregisterIdeSubsystem(const QString& name);
 // Forgets every registration (tests).
 void ClearIdeSubsystems();
 const std::vector<TIdeSubsystem>& IdeSubsystems();
@@ -196,6 +206,10 @@ const TDockSpec* FindDock(const QString& name);
 std::vector<const TBuildStep*> OrderedBuildSteps();
 std::vector<const TSettingsPage*> RegisteredSettingsPages();
 std::vector<IProjectListener*> ProjectListeners();
+// Tells every project listener, in registration order.
+void NotifyProjectListeners(const std::function<void(IProjectListener&)>& tell);
+// The may-close round: false at the first listener that refuses.
+bool ProjectListenersMayClose();
 
 // ---------------------------------------------------------------------------
 // Services with exactly one provider (the debug session, the device store, the

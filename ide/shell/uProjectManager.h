@@ -35,6 +35,9 @@ enum TProjectNodeType : std::int32_t {
 class TProjectNode;
 using TNodeList = std::vector<std::unique_ptr<TProjectNode>>;
 
+// How the resource build treats an image's colours.
+enum TPaletteOption : std::int32_t { poKeepOriginal = 1, poOwnPalette = 2, poUnified = 3 };
+
 class TProjectNode {
 public:
     // A folder node with the next id.
@@ -60,7 +63,7 @@ public:
     std::vector<std::unique_ptr<ISourceToken>> Tokens;
     // Image.
     std::int32_t Width = 0, Height = 0;
-    std::int32_t PaletteOption = 0;
+    std::int32_t PaletteOption = 0;  // a TPaletteOption
     bool SaveToData = false;
     // Sprite (ZoomFactor and BackgroundColor also serve tile maps, ZoomFactor music).
     std::vector<TSpriteRegion> Regions;

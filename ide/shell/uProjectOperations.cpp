@@ -3,6 +3,8 @@
 #include "shell/ProjectPaths.h"
 #include "shell/uProjectManager.h"
 
+#include "shell/uIdeSubsystem.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -95,12 +97,13 @@ TProjectNode* TProjectManager::addFile(const QString& path, std::int32_t folderI
     }
     node->SetNodeType(kind);
     if (kind == pntImage) {
-        node->PaletteOption = 1;
+        node->PaletteOption = poKeepOriginal;
         node->SaveToData = true;
     }
     TProjectNode* raw = node.get();
     attach(std::move(node), folderId, "Selected folder not found or is not a folder.");
     SaveProject();
+    NotifyProjectListeners([raw](IProjectListener& l) { l.NodeAdded(raw); });
     return raw;
 }
 
@@ -151,6 +154,7 @@ TProjectNode* TProjectManager::AddFolder(const QString& name, std::int32_t paren
     }
     raw->FullPath = directory;
     SaveProject();
+    NotifyProjectListeners([raw](IProjectListener& l) { l.NodeAdded(raw); });
     return raw;
 }
 
@@ -198,6 +202,7 @@ QString TProjectManager::deleteTree(TProjectNode* node, bool useRecycleBin) {
         MainFileID = -1;
         MainFileName.clear();
     }
+    NotifyProjectListeners([node](IProjectListener& l) { l.NodeRemoved(node); });
     detach(node);
     return {};
 }
@@ -248,6 +253,7 @@ bool TProjectManager::MoveNode(std::int32_t sourceId, std::int32_t destFolderId)
     // A moved folder takes everything below it along.
     rebasePaths(source, dest->FilePathRelative, dest->FullPath);
     SaveProject();
+    NotifyProjectListeners([source](IProjectListener& l) { l.NodeMoved(source); });
     return true;
 }
 
@@ -273,6 +279,7 @@ TProjectNode* TProjectManager::RenameNode(std::int32_t id, const QString& newNam
     if (FolderHasFile(name, node->Parent) || (!newPath.isEmpty() && existsOnDisk(newPath))) {
         return refuse("Error while renaming", "A file with the name \"" + name + "\" already exists in this location.");
     }
+    const QString oldName = node->Name;
     try {
         if (newPath.isEmpty() || !renameNoReplace(node->FullPath, newPath)) {
             return refuse("File Error",
@@ -288,5 +295,6 @@ TProjectNode* TProjectManager::RenameNode(std::int32_t id, const QString& newNam
         return refuse("Error while renaming",
                       "An error occurred while attempting to rename the file: " + QString::fromUtf8(e.what()));
     }
+    NotifyProjectListeners([node, &oldName](IProjectListener& l) { l.NodeRenamed(node, oldName); });
     return node;
 }

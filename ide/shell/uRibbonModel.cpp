@@ -1,5 +1,7 @@
 #include "shell/uRibbonModel.h"
 
+#include "shell/uIdeSubsystem.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -41,6 +43,48 @@ TDeviceStoreFactory& storeFactory() {
 
 bool isNoPort(const QString& port) { return port.isEmpty() || port.compare("None", Qt::CaseInsensitive) == 0; }
 }  // namespace
+
+const std::vector<TRibbonTab>& RibbonTable() {
+    using namespace uCommandIds;
+    static const std::vector<TRibbonTab> tabs = {
+        {"Home",
+         {{"Project",
+           {{New, "SpkLargeButton4", "New", 3}, {Open, "SpkLargeButton1", "Open", 0},
+            {Save, "SpkLargeButton2", "Save", 1}, {Close, "SpkLargeButton3", "Close", 2}}},
+          {"View",
+           {{Explorer, "SpkLargeButton5", "Explorer", 4}, {Code, "SpkLargeButton6", "Code", 5},
+            {Images, "SpkLargeButton7", "Images", 6}, {Sprites, "SpkLargeButton8", "Sprites", 7},
+            {TileMap, "SpkLargeButton19", "TileMap", 19}, {Scenes, "SpkLargeButton32", "Scenes", 33},
+            {Music, "SpkLargeButton30", "Music", 20}, {"", "SpkLargeButton11", "Separator", -1},
+            {Output, "SpkLargeButton9", "Output", 8}, {Errors, "SpkLargeButton10", "Errors", 9},
+            {Git, "SpkLargeButton18", "Git", 21}, {I2CController, "SpkLargeButton17", "I2C Controller", 29},
+            {TaskList, "SpkLargeButton27", "Task List", 23}}}}},
+        {"Build",
+         {{"Target", {}},
+          {"Compiler",
+           {{Compile, "SpkLargeButton12", "Compile", 12}, {Run, "SpkLargeButton13", "Run", 13},
+            {Stop, "SpkLargeButton14", "Stop", 14}}},
+          {"Debug",
+           {{Debug, "SpkLargeButton21", "Debug", 26}, {StepOver, "SpkLargeButton22", "Step Over", 15},
+            {StepInto, "SpkLargeButton23", "Step Into", 16}, {Continue, "SpkLargeButton24", "Continue", 17},
+            {Watch, "SpkLargeButton26", "Watch", 22}, {GpioSim, "SpkLargeButton28", "GPIO Sim", 28}}},
+          {"Publish", {{BuildNative, "SpkLargeButton31", "Build Native", 34}}}}},
+        {"Config",
+         {{"Platform", {{Windows, "SpkLargeButton25", "Windows", 25}, {ESP32, "SpkLargeButton20", "ESP32", 30}}},
+          {"IDE",
+           {{Settings, "SpkLargeButton15", "Settings", 10}, {About, "SpkLargeButton16", "About", 11},
+            {Updates, "SpkLargeButton29", "Updates", 24}}}}},
+    };
+    return tabs;
+}
+
+QString RunButtonCommandId(TRunButton button) {
+    using namespace uCommandIds;
+    static const char* const ids[int(TRunButton::Count)] = {Compile,  Run,      Stop,        Debug,    StepOver, StepInto,
+                                                            Continue, Watch,    BuildNative, BuildRun, Target,   ""};
+    const int i = int(button);
+    return i >= 0 && i < int(TRunButton::Count) ? QString(ids[i]) : QString();
+}
 
 void ApplyRunState(TRunButtons& buttons, int state, bool projectLoaded) {
     if (state < 0 || state > 3) return;

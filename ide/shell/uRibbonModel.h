@@ -24,6 +24,30 @@ struct TRunButtonStatus {
 };
 using TRunButtons = std::array<TRunButtonStatus, int(TRunButton::Count)>;
 
+// The ribbon as data: its tabs, their panes and, in each pane, the commands by
+// id in their order, each with the button's component name, caption and image
+// (an index into the large button images; -1 a separator). The main window
+// builds the ribbon from this table and the registered commands; an entry
+// whose command nobody registers answers that it is not built yet.
+struct TRibbonEntry {
+    const char* CommandId;  // empty for a separator
+    const char* Name;
+    const char* Caption;
+    int Image;
+};
+struct TRibbonPane {
+    const char* Caption;
+    std::vector<TRibbonEntry> Entries;
+};
+struct TRibbonTab {
+    const char* Caption;
+    std::vector<TRibbonPane> Panes;
+};
+const std::vector<TRibbonTab>& RibbonTable();
+// The command id of a button of the run-state table; empty for the line
+// numbers box, which is no command.
+QString RunButtonCommandId(TRunButton button);
+
 // Sets the buttons for a state; a state outside 0..3 changes nothing. A pressed
 // look that the state does not mention stays as it was.
 void ApplyRunState(TRunButtons& buttons, int state, bool projectLoaded);

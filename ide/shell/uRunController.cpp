@@ -1,9 +1,10 @@
 #include "shell/uRunController.h"
 
+#include "shell/uCodeEditorService.h"
 #include "shell/uCompilerComm.h"
+#include "shell/uDebugSessionService.h"
 #include "shell/uProcessTree.h"
 #include "shell/uProjectManager.h"
-#include "shell/uResourceBuilder.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -87,11 +88,32 @@ bool IRunHost::ResolveBuildTarget(QString& chip, QString& port, QString& flashSi
     return id.isEmpty() || id.compare("windows", Qt::CaseInsensitive) == 0;
 }
 
-bool TRunServices::BuildResources(QString& error) {
-    (void)error;
-    TResourceBuilder builder;
-    return builder.Build();
+QString IRunHost::ActiveTabPath() const { return Service<ICodeEditorService>().ActiveTabPath(); }
+void IRunHost::RefreshCodeAnalysis() { Service<ICodeEditorService>().RefreshCodeAnalysis(); }
+void IRunHost::ClearDebugLines() { Service<ICodeEditorService>().ClearDebugLines(); }
+void IRunHost::ShowDebugLine(TProjectNode* node, std::int32_t line) {
+    Service<ICodeEditorService>().ShowDebugLine(node, line);
 }
+QString IRunHost::SaveAllDocuments() { return Service<ICodeEditorService>().SaveAllDocuments(); }
+
+namespace {
+IDebugSessionService& session() { return Service<IDebugSessionService>(); }
+}  // namespace
+
+bool TRunServices::DebugActive() { return session().DebugActive(); }
+bool TRunServices::StartDebugSession(const QString& vmPath, const QString& programPath) {
+    return session().StartDebugSession(vmPath, programPath);
+}
+bool TRunServices::StopDebugSession() { return session().StopDebugSession(); }
+bool TRunServices::DebugContinue() { return session().DebugContinue(); }
+bool TRunServices::DebugStepOver() { return session().DebugStepOver(); }
+bool TRunServices::DebugStepInto() { return session().DebugStepInto(); }
+QString TRunServices::DebugCurrentFile() { return session().DebugCurrentFile(); }
+std::int32_t TRunServices::DebugCurrentLine() { return session().DebugCurrentLine(); }
+void TRunServices::WatchHandleError(const QByteArray& payload) { session().WatchHandleError(payload); }
+void TRunServices::WatchHandleResult(const QByteArray& payload) { session().WatchHandleResult(payload); }
+void TRunServices::WatchHandlePage(const QByteArray& payload) { session().WatchHandlePage(payload); }
+void TRunServices::RefreshWatches() { session().RefreshWatches(); }
 
 QString TRunServices::SceneIdent(const QString& name) {
     QString ident;
@@ -108,9 +130,17 @@ QString TRunServices::SceneIdent(const QString& name) {
     return ident;
 }
 
-TRunController::TRunController(IRunHost& h, TRunServices* s) : host(h), services(s ? *s : standIns) {}
+TRunController::TRunController(IRunHost& h, TRunServices* s) : host(h), services(s ? *s : standIns) {
+    AttachDebugSession();
+}
+
+void TRunController::AttachDebugSession() {
+    session().SetEventHandler([this](std::int32_t kind, const QByteArray& payload) { OnDebugEvent(kind, payload); });
+}
 
 TRunController::~TRunController() {
+    session().SetEventHandler(nullptr);
+    if (stepRunning && buildStepIndex > 0 && buildSteps[buildStepIndex - 1].Cancel) buildSteps[buildStepIndex - 1].Cancel();
     if (compilerThread) {
         compilerThread->OnComplete = nullptr;
         compilerThread->OnMessage = nullptr;
@@ -142,6 +172,16 @@ QString TRunController::logTag() { return services.McpClientLogTag(); }
 // ---- compile ---------------------------------------------------------------
 
 void TRunController::CompileProject(const QString& source, bool forPreview) {
+    startCompile(source, forPreview ? TPendingAction::Preview : TPendingAction::None);
+}
+
+void TRunController::abortBuild(const QString& text) {
+    uOutputWin::Log(text, clLogError);
+    pending = TPendingAction::None;
+    setRunState(rsIdle);
+}
+
+void TRunController::startCompile(const QString& source, TPendingAction action) {
     if (!IsProjectLoaded()) {
         uDialogs::ShowMessage("No project loaded",
                               "There is no project loaded. Open or create a project before compiling.",
@@ -149,48 +189,86 @@ void TRunController::CompileProject(const QString& source, bool forPreview) {
         return;
     }
     // One build or program at a time: the ribbon's states say so, and the
-    // AI tools are held to it here.
-    if (compilerThread || run || resourceBuilding) {
+    // AI tools are held to it here. The build in flight keeps its follow-up.
+    if (compilerThread || run || stepRunning) {
         uOutputWin::Log("[COMPILE] A build or a program is already running; nothing was started.", clLogWarning);
-        debugAfterBuild = runAfterBuild = nativeAfterBuild = false;
         return;
     }
+    pending = action;
+    compileSource = source;
     host.ShowOutputWindow();
     firstErrorText.clear();
     services.McpOnBuildStarted();
     uOutputWin::Log("[COMPILE] === STARTING COMPILATION ===", clLogInfo);
     uOutputWin::Log("", clLogInfo);
     setRunState(rsBuilding);
-
-    if (source.isEmpty() || ResourcesChanged()) {
-        QString error;
-        bool built = false;
-        resourceBuilding = true;
-        resourceCancelled = false;
-        try {
-            built = services.BuildResources(error);
-        } catch (const std::exception& e) {
-            uOutputWin::Log(QString("[BUILD] Error building the resources: ") + e.what(), clLogError);
-        }
-        resourceBuilding = false;
-        if (resourceCancelled) {
-            uOutputWin::Log("[BUILD ABORTED] The build was cancelled: the resource build was stopped. The program "
-                            "was not compiled.",
-                            clLogError);
-            setRunState(rsIdle);
-            debugAfterBuild = runAfterBuild = previewAfterBuild = nativeAfterBuild = false;
-            return;
-        }
-        if (!built) {
-            uOutputWin::Log("[BUILD ABORTED] Resource building failed.", clLogError);
-            setRunState(rsIdle);
-            debugAfterBuild = runAfterBuild = previewAfterBuild = false;
-            return;
-        }
-        WriteAssetsStamp();
-    } else {
-        uOutputWin::Log("[COMPILE] Resources are up to date, not rebuilt.", clLogNote);
+    // Nothing to compile: no step runs either.
+    if (source.isEmpty() && host.MainCodeFilePath().isEmpty() && host.ActiveTabPath().isEmpty()) {
+        abortBuild("[Error: There is no source file selected to compile]");
+        return;
     }
+
+    // The steps the subsystems bring, in their order, then the compiler. The
+    // resource build's steps run only when the resources may have changed.
+    resourcesNeeded = source.isEmpty() || ResourcesChanged();
+    if (!resourcesNeeded) uOutputWin::Log("[COMPILE] Resources are up to date, not rebuilt.", clLogNote);
+    buildSteps.clear();
+    for (const TBuildStep* step : OrderedBuildSteps()) {
+        if (resourcesNeeded || !step->ResourceStep) buildSteps.push_back(*step);
+    }
+    buildStepIndex = 0;
+    stepCancelled = false;
+    nextBuildStep();
+}
+
+void TRunController::nextBuildStep() {
+    while (buildStepIndex < buildSteps.size()) {
+        const TBuildStep& step = buildSteps[buildStepIndex++];
+        if (!step.Run) continue;
+        if (!step.ProgressText.isEmpty()) uOutputWin::Log(step.ProgressText, clLogInfo);
+        TBuildContext context;
+        context.Project = ProjectManager;
+        context.ForPreview = pending == TPendingAction::Preview;
+        context.Source = compileSource;
+        stepRunning = true;
+        const std::uint64_t generation = ++buildStepGeneration;
+        std::weak_ptr<int> token = alive;
+        // A step that answers at once continues from here; one that answers
+        // later continues from its answer.
+        const auto run = step.Run;
+        run(context, [this, token, generation](bool ok, const QString& error) {
+            if (token.expired()) return;
+            onBuildStepDone(generation, ok, error);
+        });
+        return;
+    }
+    if (resourcesNeeded) WriteAssetsStamp();
+    compileSources();
+}
+
+void TRunController::onBuildStepDone(std::uint64_t generation, bool ok, const QString& error) {
+    // Only the running step's first answer counts.
+    if (!stepRunning || generation != buildStepGeneration) return;
+    stepRunning = false;
+    const TBuildStep& step = buildSteps[buildStepIndex - 1];
+    if (stepCancelled) {
+        abortBuild("[BUILD ABORTED] " +
+                   (step.CancelText.isEmpty() ? QString("The build was cancelled. The program was not compiled.")
+                                              : step.CancelText));
+        return;
+    }
+    if (!ok) {
+        const QString text = !error.isEmpty()         ? error
+                             : !step.FailureText.isEmpty() ? step.FailureText
+                                                           : "The build step \"" + step.Id + "\" failed.";
+        abortBuild("[BUILD ABORTED] " + text);
+        return;
+    }
+    nextBuildStep();
+}
+
+void TRunController::compileSources() {
+    const QString source = compileSource;
     services.GenerateActors();
     services.UpdateBoardCode();
     host.RefreshCodeAnalysis();
@@ -199,9 +277,7 @@ void TRunController::CompileProject(const QString& source, bool forPreview) {
     if (file.isEmpty()) file = host.MainCodeFilePath();
     if (file.isEmpty()) file = host.ActiveTabPath();
     if (file.isEmpty()) {
-        uOutputWin::Log("[Error: There is no source file selected to compile]", clLogError);
-        setRunState(rsIdle);
-        debugAfterBuild = runAfterBuild = false;
+        abortBuild("[Error: There is no source file selected to compile]");
         return;
     }
     const QString outputName = QFileInfo(file).completeBaseName() + ".kxr";
@@ -212,11 +288,10 @@ void TRunController::CompileProject(const QString& source, bool forPreview) {
         pendingTargetKey.clear();
     }
     outputProgramPath = QDir(buildFolder()).filePath("Flash/" + outputName);
-    previewAfterBuild = forPreview;
     uOutputWin::Log("[COMPILE] Input: " + file, clLogInfo);
     uOutputWin::Log("[COMPILE] Output: " + outputProgramPath, clLogInfo);
     uOutputWin::Log("[COMPILE] Project: " + ProjectManager->ProjectFolder, clLogInfo);
-    const bool keepLines = ProjectManager->LineNumbers || debugAfterBuild || !source.isEmpty();
+    const bool keepLines = ProjectManager->LineNumbers || pending == TPendingAction::Debug || !source.isEmpty();
     if (!keepLines) {
         uOutputWin::Log("[COMPILE] Line numbers: off. Runtime errors will not show the line.", clLogWarning);
     } else if (!ProjectManager->LineNumbers) {
@@ -265,8 +340,10 @@ void TRunController::onCompileComplete(bool success, std::int32_t errors, std::i
         warnEditorErrors();
     }
     const QString program = outputFile.isEmpty() ? outputProgramPath : outputFile;
-    if (debugAfterBuild) {
-        debugAfterBuild = false;
+    const TPendingAction action = pending;
+    pending = TPendingAction::None;
+    switch (action) {
+    case TPendingAction::Debug:
         if (!success) {
             setRunState(rsIdle);
             uOutputWin::Log("[Cannot start the debugger: build failed]", clFollowUpFailure);
@@ -282,9 +359,7 @@ void TRunController::onCompileComplete(bool success, std::int32_t errors, std::i
             }
         });
         return;
-    }
-    if (runAfterBuild) {
-        runAfterBuild = false;
+    case TPendingAction::Run:
         if (!success) {
             setRunState(rsIdle);
             uOutputWin::Log("[Cannot run the program: build failed]", clFollowUpFailure);
@@ -295,9 +370,7 @@ void TRunController::onCompileComplete(bool success, std::int32_t errors, std::i
             if (runState == rsBuilding) setRunState(rsIdle);
         });
         return;
-    }
-    if (nativeAfterBuild) {
-        nativeAfterBuild = false;
+    case TPendingAction::NativeBuild:
         if (!success) {
             setRunState(rsIdle);
             uOutputWin::Log("[Cannot generate the native executable: build failed]", clFollowUpFailure);
@@ -305,9 +378,7 @@ void TRunController::onCompileComplete(bool success, std::int32_t errors, std::i
         }
         QTimer::singleShot(kFollowUpDelayMs, [this] { services.RunNativeBuild(); });
         return;
-    }
-    if (previewAfterBuild) {
-        previewAfterBuild = false;
+    case TPendingAction::Preview:
         if (!success) {
             setRunState(rsIdle);
             uOutputWin::Log("[Cannot run the scene preview: build failed]", clFollowUpFailure);
@@ -322,6 +393,8 @@ void TRunController::onCompileComplete(bool success, std::int32_t errors, std::i
             });
         });
         return;
+    case TPendingAction::None:
+        break;
     }
     setRunState(rsIdle);
 }
@@ -460,8 +533,7 @@ void TRunController::Run(bool fromUser) {
     }
     auto compileFirst = [this](const QString& reason) {
         uOutputWin::Log(reason, clLogWarning);
-        runAfterBuild = true;
-        CompileProject();
+        startCompile({}, TPendingAction::Run);
     };
     if (LineNumbersChanged()) {
         if (fromUser) return compileFirst("The compiled program does not match the \"Line numbers\" setting. Compiling first...");
@@ -664,16 +736,17 @@ void TRunController::StopProgram() {
 }
 
 void TRunController::Stop() {
-    const bool wasRunning = services.DebugActive() || run || compilerThread || resourceBuilding;
+    const bool wasRunning = services.DebugActive() || run || compilerThread || stepRunning;
     if (services.DebugActive()) {
         services.StopDebugSession();
         uOutputWin::Log("[KIVO debug session stopped]", clLogError);
     }
     // A compiler that hangs must not keep the IDE building for ever.
     if (compilerThread) CancelBuild();
-    if (resourceBuilding && !resourceCancelled) {
-        resourceCancelled = true;
-        uResourceBuilder::RequestCancel();
+    if (stepRunning && !stepCancelled) {
+        stepCancelled = true;
+        const TBuildStep& step = buildSteps[buildStepIndex - 1];
+        if (step.Cancel) step.Cancel();
     }
     if (run) {
         run->stopped = true;
@@ -682,7 +755,7 @@ void TRunController::Stop() {
         uOutputWin::Log("[KIVO program stopped]", clLogError);
     }
     // A compile or resource build that is ending sets the state when it has.
-    if (!compilerThread && !resourceBuilding) setRunState(rsIdle);
+    if (!compilerThread && !stepRunning) setRunState(rsIdle);
     host.ClearDebugLines();
     if (!wasRunning) uOutputWin::Log("The program is already stopped.", clLogInfo);
 }
@@ -749,9 +822,8 @@ void TRunController::Debug() {
         uOutputWin::Log("[COMPILE] A build or a program is already running; nothing was started.", clLogWarning);
         return;
     }
-    debugAfterBuild = true;
     uOutputWin::Log("[Building before debug...]", clDebugNews);
-    CompileProject();
+    startCompile({}, TPendingAction::Debug);
 }
 
 void TRunController::step(bool (TRunServices::*command)(), const char* done, const char* failed) {
@@ -794,9 +866,9 @@ void TRunController::OnDebugEvent(std::int32_t kind, const QByteArray& payload) 
     } catch (const std::exception&) {
         // A payload that is no JSON carries no error for the watch window.
     }
-    switch (kind) {
-    case 1:
-    case 2: {
+    switch (TDebugEvent(kind)) {
+    case TDebugEvent::BreakpointHit:
+    case TDebugEvent::StepStopped: {
         const QString file = services.DebugCurrentFile();
         const std::int32_t line = services.DebugCurrentLine();
         if (!file.isEmpty() && line > 0 && ProjectManager) {
@@ -812,22 +884,20 @@ void TRunController::OnDebugEvent(std::int32_t kind, const QByteArray& payload) 
         services.RefreshWatches();
         break;
     }
-    case 4:
+    case TDebugEvent::ProgramEnded:
         setRunState(rsIdle);
         host.ClearDebugLines();
         uOutputWin::Log("[Debug session ended]", clDebugNews);
         services.RefreshWatches();
         break;
-    case 5:
+    case TDebugEvent::Ready:
         uOutputWin::Log("[Debugger ready. Sending continue command...]", clSuccessBright);
         break;
-    case 7:
+    case TDebugEvent::Variable:
         services.WatchHandleResult(payload);
         break;
-    case 8:
+    case TDebugEvent::VariablePage:
         services.WatchHandlePage(payload);
-        break;
-    default:
         break;
     }
 }
@@ -883,8 +953,5 @@ bool TRunController::SourceLoadsScene(const QString& file, const QStringList& sc
 }
 
 void TRunController::CompileProjectForNative() {
-    nativeAfterBuild = true;
-    CompileProject();
-    // A compile that did not start has no follow-up.
-    if (!compilerThread) nativeAfterBuild = false;
+    startCompile({}, TPendingAction::NativeBuild);
 }

@@ -10,6 +10,7 @@
 // event loop, and each end is reported through the log and the run state.
 #pragma once
 
+#include "shell/uIdeSubsystem.h"
 #include "shell/uRibbonModel.h"  // the run states
 #include "shell/uWindowsVMConfigManager.h"
 
@@ -21,13 +22,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QProcess;
 class TCompilerComm;
 class TProjectNode;
 
 
-// What the controller asks of the main window.
+// What the controller asks of the main window. The code editor's calls
+// answer from Service<ICodeEditorService>() unless a host says otherwise.
 class IRunHost {
 public:
     virtual ~IRunHost() = default;
@@ -40,18 +43,18 @@ public:
     // Full path of the main file selected in the explorer; empty for none.
     virtual QString MainCodeFilePath() const;
     // The file of the code editor's active tab; empty when it has none.
-    virtual QString ActiveTabPath() const { return {}; }
-    virtual void RefreshCodeAnalysis() {}
-    virtual void ClearDebugLines() {}
+    virtual QString ActiveTabPath() const;
+    virtual void RefreshCodeAnalysis();
+    virtual void ClearDebugLines();
     // Shows the node's code tab with the debugger's stop line at line.
-    virtual void ShowDebugLine(TProjectNode* node, std::int32_t line) { (void)node, (void)line; }
+    virtual void ShowDebugLine(TProjectNode* node, std::int32_t line);
     // Restores the main window and brings it to the front.
     virtual void BringToFront() {}
     // The build target: false when a board profile is gone. The default
     // knows the Windows VM only.
     virtual bool ResolveBuildTarget(QString& chip, QString& port, QString& flashSize, QString& caption);
     // Saves the modified documents of every editor; the saved code files' names.
-    virtual QString SaveAllDocuments() { return {}; }
+    virtual QString SaveAllDocuments();
     virtual void CloseProjectNoPrompt() {}
 
 private:
@@ -65,14 +68,13 @@ struct TEditorError {
     QString Message;
 };
 
-// What a build and a run call of later subsystems. Each default is the
-// stand-in used until that subsystem installs its own.
+// What a build and a run call of later subsystems. The debug session's calls
+// go to Service<IDebugSessionService>(); the build steps a subsystem brings
+// are registered (TBuildStep) and run by the controller before the compiler;
+// the other defaults are the stand-ins until their subsystem exists.
 class TRunServices {
 public:
     virtual ~TRunServices() = default;
-    // The resource build (TResourceBuilder, which logs its own report); false
-    // (with a reason when known) when it failed. It may raise.
-    virtual bool BuildResources(QString& error);
     virtual void GenerateActors() {}
     virtual void UpdateBoardCode() {}
     virtual QList<TEditorError> EditorSyntaxErrors() { return {}; }
@@ -82,26 +84,23 @@ public:
     virtual void McpOnBuildFinished(bool, std::int32_t, std::int32_t) {}
     virtual QString McpClientLogTag() { return "[AI]"; }
     // The debug session.
-    virtual bool DebugActive() { return false; }
-    virtual bool StartDebugSession(const QString& vmPath, const QString& programPath) {
-        (void)vmPath, (void)programPath;
-        return false;
-    }
-    virtual bool StopDebugSession() { return false; }
-    virtual bool DebugContinue() { return false; }
-    virtual bool DebugStepOver() { return false; }
-    virtual bool DebugStepInto() { return false; }
+    virtual bool DebugActive();
+    virtual bool StartDebugSession(const QString& vmPath, const QString& programPath);
+    virtual bool StopDebugSession();
+    virtual bool DebugContinue();
+    virtual bool DebugStepOver();
+    virtual bool DebugStepInto();
     // Where the session stopped last: a project-relative path and a line (0: none).
-    virtual QString DebugCurrentFile() { return {}; }
-    virtual std::int32_t DebugCurrentLine() { return 0; }
+    virtual QString DebugCurrentFile();
+    virtual std::int32_t DebugCurrentLine();
     virtual void McpOnDebugEvent(std::int32_t kind, const QByteArray& payload) { (void)kind, (void)payload; }
     // False while a debug session that the AI tools started runs.
     virtual bool McpIdeMayTakeFocus() { return true; }
     // The watch window, when it exists: answers of the debugger for it.
-    virtual void WatchHandleError(const QByteArray& payload) { (void)payload; }
-    virtual void WatchHandleResult(const QByteArray& payload) { (void)payload; }
-    virtual void WatchHandlePage(const QByteArray& payload) { (void)payload; }
-    virtual void RefreshWatches() {}
+    virtual void WatchHandleError(const QByteArray& payload);
+    virtual void WatchHandleResult(const QByteArray& payload);
+    virtual void WatchHandlePage(const QByteArray& payload);
+    virtual void RefreshWatches();
     // The project's scenes, and the identifier a scene's generated source is named after.
     virtual QStringList ListSceneNames() { return {}; }
     virtual QString SceneIdent(const QString& sceneName);
@@ -111,6 +110,9 @@ public:
     // The native build after a successful compile.
     virtual void RunNativeBuild() {}
 };
+
+// What a compile does once it has succeeded (or says why it could not).
+enum class TPendingAction { None, Run, Debug, NativeBuild, Preview };
 
 class TRunController {
 public:
@@ -128,8 +130,9 @@ public:
     // build), so that its busy state and the host's stay one.
     void SetRunState(std::int32_t state) { setRunState(state); }
     bool IsBusy() const { return runState != rsIdle; }
-    // The resource build runs (inside a compile, with the event loop pumped).
-    bool ResourceBuilding() const { return resourceBuilding; }
+    // The resource build or a registered build step runs (inside a compile).
+    bool ResourceBuilding() const { return stepRunning; }
+    TPendingAction PendingAction() const { return pending; }
     bool IsProjectLoaded() const;
 
     // The ribbon's commands. Run with fromUser false is the run after a
@@ -139,14 +142,17 @@ public:
     void CompileProjectForNative();
     void Run(bool fromUser = true);
     // Ends the debug session, the program's whole process group, and a
-    // running compile (a resource build stops at its next pump).
+    // running compile or build step (the resource build stops at its next item).
     void Stop();
     void Debug();
     void StepOver();
     void StepInto();
     void Continue();
-    // The debug session's events (kind, JSON payload).
+    // The debug session's events (a TDebugEvent kind, JSON payload).
     void OnDebugEvent(std::int32_t kind, const QByteArray& payload);
+    // Makes OnDebugEvent the debug session's event handler (the constructor
+    // does; again after a provider came).
+    void AttachDebugSession();
 
     // Build stamps and staleness.
     QString GetProgramPath() const;
@@ -199,6 +205,11 @@ private:
     struct TRun;
 
     void setRunState(std::int32_t state);
+    void startCompile(const QString& source, TPendingAction action);
+    void nextBuildStep();
+    void onBuildStepDone(std::uint64_t generation, bool ok, const QString& error);
+    void compileSources();
+    void abortBuild(const QString& text);
     bool anyNodeNewer(const std::function<bool(const TProjectNode*)>& counts, qint64 age) const;
     void step(bool (TRunServices::*command)(), const char* done, const char* failed);
     void onCompileMessage(const QString& type, const QString& file, std::int32_t line, std::int32_t column,
@@ -219,8 +230,16 @@ private:
     std::int32_t runState = rsIdle;
     TCompilerComm* compilerThread = nullptr;
     QString outputProgramPath, pendingTargetKey, firstErrorText;
-    bool debugAfterBuild = false, runAfterBuild = false, nativeAfterBuild = false, previewAfterBuild = false;
-    bool resourceBuilding = false, resourceCancelled = false;
+    TPendingAction pending = TPendingAction::None;
+    bool resourcesNeeded = false;
+    // The registered build steps of the compile in flight.
+    std::vector<TBuildStep> buildSteps;
+    std::size_t buildStepIndex = 0;
+    std::uint64_t buildStepGeneration = 0;
+    bool stepRunning = false, stepCancelled = false;
+    QString compileSource;
+    // Expires with the controller: a step's late answer finds it gone.
+    std::shared_ptr<int> alive = std::make_shared<int>(0);
     QString captureTag;
     QTemporaryDir captureFolder;
     std::unique_ptr<TRun> run;  // the program started by Run, while it lives

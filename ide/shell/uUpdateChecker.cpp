@@ -5,12 +5,11 @@
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSslConfiguration>
-#include <QThread>
+#include <QPointer>
 #include <atomic>
 
 
@@ -24,6 +23,8 @@ bool showing = false;
 QList<QSslCertificate> extraCas;
 std::shared_ptr<IUpdatePresenter> presenter;
 std::function<QString()> todayProvider;
+// The requests on the way, so that shutting down can end them.
+QList<QPointer<QNetworkReply>> replies;
 
 QString today() {
     if (todayProvider) return todayProvider();
@@ -67,6 +68,8 @@ void startCheck(bool manual) {
             request.setSslConfiguration(tls);
         }
         QNetworkReply* reply = network().get(request);
+        replies.removeAll(nullptr);
+        replies << reply;
         auto tooLarge = std::make_shared<bool>(false);
         QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, tooLarge] {
             if (reply->bytesAvailable() > uUpdateManifest::MaxManifestBytes) {
@@ -140,12 +143,14 @@ void CheckForUpdatesNow() {
 }
 
 void StopUpdateChecks(int milliseconds) {
+    // Nothing is waited for: a request on the way ends now (its answer is
+    // dropped), so shutting down never runs the event loop.
+    (void)milliseconds;
     shuttingDown = true;
-    QElapsedTimer timer;
-    timer.start();
-    while (running > 0 && timer.elapsed() < milliseconds) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(1);
+    const QList<QPointer<QNetworkReply>> pending = replies;
+    replies.clear();
+    for (const QPointer<QNetworkReply>& reply : pending) {
+        if (reply && reply->isRunning()) reply->abort();
     }
 }
 

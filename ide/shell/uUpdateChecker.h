@@ -38,6 +38,8 @@ void SetTodayProvider(std::function<QString()> today);
 
 void CheckForUpdatesAtStart();
 void CheckForUpdatesNow();
+// Shutting down: later answers are dropped and requests on the way are ended
+// at once (milliseconds is no longer waited).
 void StopUpdateChecks(int milliseconds);
 int RunningChecks();
 // For tests: forget the start and shutdown marks.

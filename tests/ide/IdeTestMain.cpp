@@ -1,5 +1,10 @@
 // The IDE's test programs: no display (offscreen), and a temporary home and
 // per-user folders for every run, so that no test touches the user's files.
+// Their composition is the resource build and the music subsystem; a test
+// registers what else it needs.
+#include "assets/uAssetsSubsystem.h"
+#include "music/uMusicSubsystem.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -18,6 +23,8 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     QApplication::setApplicationName("KivoIDE");
+    RegisterAssetsSubsystem();
+    RegisterMusicSubsystem();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

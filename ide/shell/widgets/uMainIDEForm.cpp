@@ -1,6 +1,7 @@
 #include "shell/widgets/uMainIDEForm.h"
 
 #include "shell/uDockLayout.h"
+#include "shell/uIdeSubsystem.h"
 #include "shell/uOutputLog.h"
 #include "shell/uProjectManager.h"
 #include "shell/uSerialMonitor.h"
@@ -35,6 +36,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QSet>
 #include <QSplashScreen>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -73,60 +75,7 @@ private:
 };
 
 namespace {
-struct TRibbonButtonDef {
-    const char* Name;
-    const char* Caption;
-    int Image;
-};
-struct TRibbonPaneDef {
-    const char* Caption;
-    std::vector<TRibbonButtonDef> Buttons;
-};
-struct TRibbonTabDef {
-    const char* Caption;
-    std::vector<TRibbonPaneDef> Panes;
-};
-
-const std::vector<TRibbonTabDef>& ribbonLayout() {
-    static const std::vector<TRibbonTabDef> tabs = {
-        {"Home",
-         {{"Project",
-           {{"SpkLargeButton4", "New", 3}, {"SpkLargeButton1", "Open", 0}, {"SpkLargeButton2", "Save", 1},
-            {"SpkLargeButton3", "Close", 2}}},
-          {"View",
-           {{"SpkLargeButton5", "Explorer", 4}, {"SpkLargeButton6", "Code", 5}, {"SpkLargeButton7", "Images", 6},
-            {"SpkLargeButton8", "Sprites", 7}, {"SpkLargeButton19", "TileMap", 19},
-            {"SpkLargeButton32", "Scenes", 33}, {"SpkLargeButton30", "Music", 20},
-            {"SpkLargeButton11", "Separator", -1}, {"SpkLargeButton9", "Output", 8},
-            {"SpkLargeButton10", "Errors", 9}, {"SpkLargeButton18", "Git", 21},
-            {"SpkLargeButton17", "I2C Controller", 29}, {"SpkLargeButton27", "Task List", 23}}}}},
-        {"Build",
-         {{"Target", {}},
-          {"Compiler",
-           {{"SpkLargeButton12", "Compile", 12}, {"SpkLargeButton13", "Run", 13}, {"SpkLargeButton14", "Stop", 14}}},
-          {"Debug",
-           {{"SpkLargeButton21", "Debug", 26}, {"SpkLargeButton22", "Step Over", 15},
-            {"SpkLargeButton23", "Step Into", 16}, {"SpkLargeButton24", "Continue", 17},
-            {"SpkLargeButton26", "Watch", 22}, {"SpkLargeButton28", "GPIO Sim", 28}}},
-          {"Publish", {{"SpkLargeButton31", "Build Native", 34}}}}},
-        {"Config",
-         {{"Platform", {{"SpkLargeButton25", "Windows", 25}, {"SpkLargeButton20", "ESP32", 30}}},
-          {"IDE",
-           {{"SpkLargeButton15", "Settings", 10}, {"SpkLargeButton16", "About", 11},
-            {"SpkLargeButton29", "Updates", 24}}}}},
-    };
-    return tabs;
-}
-
-// The run-state table's buttons by component name.
-const std::pair<TRunButton, const char*> RunButtonNames[] = {
-    {TRunButton::Compile, "SpkLargeButton12"}, {TRunButton::Run, "SpkLargeButton13"},
-    {TRunButton::Stop, "SpkLargeButton14"},    {TRunButton::Debug, "SpkLargeButton21"},
-    {TRunButton::StepOver, "SpkLargeButton22"}, {TRunButton::StepInto, "SpkLargeButton23"},
-    {TRunButton::Continue, "SpkLargeButton24"}, {TRunButton::Watch, "SpkLargeButton26"},
-    {TRunButton::BuildNative, "SpkLargeButton31"}, {TRunButton::BuildRun, "SpkBtnBuildRun"},
-    {TRunButton::Target, "SpkBtnTarget"},
-};
+const char* const kShellCommands = "shell";
 
 QString css(TColor c) { return uIDETheme::ToQColor(c).name(); }
 
@@ -235,6 +184,8 @@ TMainIDEForm::TMainIDEForm(const QString& folder)
     createExplorer();
     resizeDocks({OutputDock}, {260}, Qt::Vertical);
     resizeDocks({ExplorerDock}, {260}, Qt::Horizontal);
+    // The docks the subsystems bring, before the layout that places them.
+    createRegisteredDocks();
     // Step 13: the saved layout, through the settings dialog that saves it.
     Settings = new TFormSettings(this, this);
     FormSettings = Settings;
@@ -248,6 +199,7 @@ TMainIDEForm::TMainIDEForm(const QString& folder)
     // Step 15: the native build tool; then the ribbon.
     NativeToolFound = !MainServices().FindNativeTool(ProjectManager->IdeFolder).isEmpty();
     nativeCommands->NativeToolFound = NativeToolFound;
+    registerShellCommands();
     buildRibbon();
     UpdateTargetButton();
     SetRunState(rsIdle);
@@ -257,13 +209,22 @@ TMainIDEForm::TMainIDEForm(const QString& folder)
     auto* chip = new QToolButton(MainMenu);
     chip->setObjectName("AIStatusChip");
     chip->setText(ProjectManager->ClaudeEnabled ? "AI: on" : "AI: off");
-    connect(chip, &QToolButton::clicked, this, [this] { projectCommand("SpkLargeButton15"); });
+    connect(chip, &QToolButton::clicked, this, [this] { RunCommand(uCommandIds::Settings, "Settings"); });
     MainMenu->setCornerWidget(chip, Qt::TopRightCorner);
     MainServices().SetAILink(ProjectManager->ClaudeEnabled);
+    // The subsystems install their services and hooks now that the window exists.
+    for (const TIdeSubsystem& s : IdeSubsystems()) {
+        if (s.Start) s.Start();
+    }
+    controller->AttachDebugSession();
 }
 
 TMainIDEForm::~TMainIDEForm() {
     // FormDestroy.
+    for (const TIdeSubsystem& s : IdeSubsystems()) {
+        if (s.Stop) s.Stop();
+    }
+    UnregisterIdeSubsystem(kShellCommands);
     MainServices().ShutdownAILink();
     uUpdateChecker::SetPresenter(nullptr);
     // The commands go before the windows they log to.
@@ -319,6 +280,7 @@ QWidget* TMainIDEForm::CreateDockedForm(const QString& name) {
         ShowWindowsConfig();
         return FormWindowsCfg;
     }
+    if (QDockWidget* d = registeredDocks.value(name)) return d->widget();
     return nullptr;
 }
 
@@ -368,12 +330,28 @@ void TMainIDEForm::buildRibbon() {
         buttons.insert(name, b);
         return b;
     };
-    for (const TRibbonTabDef& tab : ribbonLayout()) {
+    // The commands that a subsystem registers beyond the table, shown at the
+    // end of their pane.
+    QSet<QString> inTable;
+    for (const TRibbonTab& tab : RibbonTable()) {
+        for (const TRibbonPane& pane : tab.Panes) {
+            for (const TRibbonEntry& e : pane.Entries) inTable.insert(e.CommandId);
+        }
+    }
+    auto addCommandButton = [this](QToolButton* b, const QString& id, const QString& caption) {
+        commandButtons.insert(id, b);
+        connect(b, &QToolButton::clicked, this, [this, id, caption, b] {
+            // The pressed look belongs to the run state, not to the click.
+            b->setChecked(b->property("pressedLook").toBool());
+            RunCommand(id, caption);
+        });
+    };
+    for (const TRibbonTab& tab : RibbonTable()) {
         auto* page = new QWidget;
         auto* row = new QHBoxLayout(page);
         row->setContentsMargins(4, 2, 4, 0);
         row->setSpacing(6);
-        for (const TRibbonPaneDef& pane : tab.Panes) {
+        for (const TRibbonPane& pane : tab.Panes) {
             auto* frame = new QWidget(page);
             frame->setObjectName(QString("Pane") + pane.Caption);
             auto* column = new QVBoxLayout(frame);
@@ -385,6 +363,7 @@ void TMainIDEForm::buildRibbon() {
                 SpkBtnTarget = makeButton(frame, "SpkBtnTarget", "Target: Windows", 32);
                 SpkBtnTarget->setCheckable(false);
                 SpkBtnTarget->setPopupMode(QToolButton::InstantPopup);
+                commandButtons.insert(uCommandIds::Target, SpkBtnTarget);
                 TargetPopupMenu = new QMenu(SpkBtnTarget);
                 TargetPopupMenu->setObjectName("TargetPopupMenu");
                 SpkBtnTarget->setMenu(TargetPopupMenu);
@@ -402,24 +381,34 @@ void TMainIDEForm::buildRibbon() {
                 });
                 line->addWidget(SpkChkLineNumbers);
             }
-            for (const TRibbonButtonDef& def : pane.Buttons) {
-                QToolButton* b = makeButton(frame, def.Name, def.Caption, def.Image);
-                if (def.Image < 0) {
+            for (const TRibbonEntry& e : pane.Entries) {
+                const QString id = e.CommandId;
+                const TCommand* registered = id.isEmpty() ? nullptr : FindCommand(id);
+                const QString caption = registered && !registered->Caption.isEmpty() ? registered->Caption : e.Caption;
+                QToolButton* b = makeButton(frame, e.Name, caption, e.Image);
+                if (registered && !registered->Icon.isEmpty()) b->setIcon(commandIcon(registered->Icon));
+                line->addWidget(b);
+                if (id.isEmpty()) {
                     b->setText(QString());
                     b->setEnabled(false);
+                    continue;
                 }
-                line->addWidget(b);
-                const QString name = def.Name, caption = def.Caption;
-                connect(b, &QToolButton::clicked, this, [this, name, caption, b] {
-                    // The pressed look belongs to the run state, not to the click.
-                    b->setChecked(b->property("pressedLook").toBool());
-                    projectCommand(name.isEmpty() ? caption : name);
-                });
+                addCommandButton(b, id, caption);
+            }
+            for (const TIdeSubsystem& s : IdeSubsystems()) {
+                for (const TCommand& c : s.Commands) {
+                    if (c.Pane != pane.Caption || inTable.contains(c.Id) || commandButtons.contains(c.Id)) continue;
+                    QToolButton* b = makeButton(frame, c.Id, c.Caption, -1);
+                    if (!c.Icon.isEmpty()) b->setIcon(commandIcon(c.Icon));
+                    line->addWidget(b);
+                    addCommandButton(b, c.Id, c.Caption);
+                }
             }
             if (QString(pane.Caption) == "Publish") {
                 SpkBtnBuildRun = makeButton(frame, "SpkBtnBuildRun", "Build + Run", 13);
                 SpkBtnBuildRun->setCheckable(false);
-                connect(SpkBtnBuildRun, &QToolButton::clicked, this, [this] { StartNativeBuild(true); });
+                commandButtons.insert(uCommandIds::BuildRun, SpkBtnBuildRun);
+                connect(SpkBtnBuildRun, &QToolButton::clicked, this, [this] { RunCommand(uCommandIds::BuildRun, "Build + Run"); });
                 line->addWidget(SpkBtnBuildRun);
                 PublishPane = frame;
             }
@@ -438,60 +427,90 @@ void TMainIDEForm::buildRibbon() {
     setMenuWidget(MainMenu);
 }
 
-void TMainIDEForm::projectCommand(const QString& name) {
-    TMainServices& services = MainServices();
-    static const QStringList projectCommands = {"SpkLargeButton4", "SpkLargeButton1", "SpkLargeButton2",
-                                                "SpkLargeButton3"};
-    if (projectCommands.contains(name) && IsBusy()) {
-        // The resource build, the run and the debug session walk the project.
-        uDialogs::ShowMessage("Project", "Stop the running program, build or debug session first.",
-                              TMsgDlgType::mtWarning);
+QIcon TMainIDEForm::commandIcon(const QString& file) const {
+    return QIcon(QDir(programFolder).filePath("Icons/" + file));
+}
+
+void TMainIDEForm::RunCommand(const QString& id, const QString& caption) {
+    const TCommand* c = FindCommand(id);
+    if (c && c->Run) {
+        // The handler may change the registry: it runs from a copy.
+        const std::function<void()> run = c->Run;
+        run();
         return;
     }
-    if (name == "SpkLargeButton4") {
-        services.NewProject(this);
-    } else if (name == "SpkLargeButton1") {
-        if (services.OpenProjectDialog(this)) afterProjectChange();
-    } else if (name == "SpkLargeButton2") {
-        services.SaveAll();
-    } else if (name == "SpkLargeButton3") {
-        services.CloseCommand(this);
-        afterProjectChange();
-    } else if (name == "SpkLargeButton5") {
-        showDocked(ExplorerDock);
-    } else if (name == "SpkLargeButton9") {
-        showDocked(OutputDock);
-    } else if (name == "SpkLargeButton12") {
-        CompileProject();
-    } else if (name == "SpkLargeButton13") {
-        Run();
-    } else if (name == "SpkLargeButton14") {
-        Stop();
-    } else if (name == "SpkLargeButton21") {
-        Debug();
-    } else if (name == "SpkLargeButton22") {
-        StepOver();
-    } else if (name == "SpkLargeButton23") {
-        StepInto();
-    } else if (name == "SpkLargeButton24") {
-        Continue();
-    } else if (name == "SpkLargeButton31") {
-        StartNativeBuild(false);
-    } else if (name == "SpkLargeButton25") {
-        ShowWindowsConfig();
-    } else if (name == "SpkLargeButton15") {
-        ShowSettings();
-    } else if (name == "SpkLargeButton16") {
+    MainServices().NotBuiltYet(caption);
+}
+
+void TMainIDEForm::registerShellCommands() {
+    using namespace uCommandIds;
+    // The resource build, the run and the debug session walk the project.
+    auto projectCommand = [this](std::function<void()> command) {
+        return [this, command] {
+            if (IsBusy()) {
+                uDialogs::ShowMessage("Project", "Stop the running program, build or debug session first.",
+                                      TMsgDlgType::mtWarning);
+                return;
+            }
+            command();
+        };
+    };
+    TIdeSubsystem shell;
+    shell.Name = kShellCommands;
+    auto add = [&shell](const char* id, std::function<void()> run) {
+        TCommand c;
+        c.Id = id;
+        c.Run = std::move(run);
+        shell.Commands.push_back(std::move(c));
+    };
+    add(New, projectCommand([this] { MainServices().NewProject(this); }));
+    add(Open, projectCommand([this] {
+            if (MainServices().OpenProjectDialog(this)) afterProjectChange();
+        }));
+    add(Save, projectCommand([] { MainServices().SaveAll(); }));
+    add(Close, projectCommand([this] {
+            MainServices().CloseCommand(this);
+            afterProjectChange();
+        }));
+    add(Explorer, [this] { showDocked(ExplorerDock); });
+    add(Output, [this] { showDocked(OutputDock); });
+    add(Compile, [this] { CompileProject(); });
+    add(uCommandIds::Run, [this] { this->Run(); });
+    add(uCommandIds::Stop, [this] { this->Stop(); });
+    add(uCommandIds::Debug, [this] { this->Debug(); });
+    add(uCommandIds::StepOver, [this] { this->StepOver(); });
+    add(uCommandIds::StepInto, [this] { this->StepInto(); });
+    add(uCommandIds::Continue, [this] { this->Continue(); });
+    add(BuildNative, [this] { StartNativeBuild(false); });
+    add(BuildRun, [this] { StartNativeBuild(true); });
+    add(Windows, [this] { ShowWindowsConfig(); });
+    add(uCommandIds::Settings, [this] { ShowSettings(); });
+    add(About, [this] {
         auto* about = findChild<TAboutForm*>();
         if (!about) about = new TAboutForm(this);
         about->show();
         about->raise();
-    } else if (name == "SpkLargeButton29") {
-        services.StartUpdateCheck(true);
-    } else if (QToolButton* b = Button(name)) {
-        services.NotBuiltYet(b->text());
+    });
+    add(Updates, [] { MainServices().StartUpdateCheck(true); });
+    RegisterIdeSubsystem(std::move(shell));
+}
+
+void TMainIDEForm::createRegisteredDocks() {
+    for (const TIdeSubsystem& s : IdeSubsystems()) {
+        for (const TDockSpec& spec : s.Docks) {
+            if (!spec.Create || registeredDocks.contains(spec.Name)) continue;
+            QWidget* content = spec.Create(this);
+            if (!content) continue;
+            content->setObjectName(spec.Name);
+            QDockWidget* d = dock(content, spec.Title, Qt::RightDockWidgetArea);
+            // Shown by its command, or by the saved layout.
+            d->hide();
+            registeredDocks.insert(spec.Name, d);
+        }
     }
 }
+
+QDockWidget* TMainIDEForm::Dock(const QString& name) const { return registeredDocks.value(name); }
 
 void TMainIDEForm::afterProjectChange() {
     fillExplorer();
@@ -550,6 +569,8 @@ bool TMainIDEForm::ResolveBuildTarget(QString& chip, QString& port, QString& fla
 }
 
 void TMainIDEForm::CloseProjectNoPrompt() {
+    // A build step may be reading the tree that closing frees.
+    if (controller->ResourceBuilding()) controller->Stop();
     MainServices().CloseProject(false);
     afterProjectChange();
 }
@@ -610,15 +631,27 @@ void TMainIDEForm::SetRunState(int state) {
 }
 
 void TMainIDEForm::applyRunButtons() {
-    for (const auto& [which, name] : RunButtonNames) {
-        QToolButton* b = Button(name);
+    QSet<QString> byState;
+    for (int i = 0; i < int(TRunButton::Count); ++i) {
+        const QString id = RunButtonCommandId(TRunButton(i));
+        QToolButton* b = commandButtons.value(id);
         if (!b) continue;
-        const TRunButtonStatus& s = runButtons[int(which)];
+        byState.insert(id);
+        const TRunButtonStatus& s = runButtons[i];
         b->setEnabled(s.Enabled);
         b->setProperty("pressedLook", s.Pressed);
         if (b->isCheckable()) b->setChecked(s.Pressed);
     }
     if (SpkChkLineNumbers) SpkChkLineNumbers->setEnabled(runButtons[int(TRunButton::LineNumbers)].Enabled);
+    // The other commands say themselves when they are enabled.
+    TCommandContext context;
+    context.RunState = RunState;
+    context.ProjectLoaded = IsProjectLoaded();
+    for (auto it = commandButtons.cbegin(); it != commandButtons.cend(); ++it) {
+        if (byState.contains(it.key())) continue;
+        const TCommand* c = FindCommand(it.key());
+        if (c && c->Enabled) it.value()->setEnabled(c->Enabled(context));
+    }
 }
 
 void TMainIDEForm::UpdateTargetButton() {
@@ -673,7 +706,7 @@ void TMainIDEForm::TargetPopupMenuPopup() {
 
 void TMainIDEForm::TargetMenuItemClick(int tag) {
     if (tag == -2) {
-        MainServices().NotBuiltYet("ESP32");
+        RunCommand(uCommandIds::ESP32, "ESP32");
     } else if (tag == -1) {
         SetBuildTarget(QString());
     } else if (tag >= 0 && tag < TargetIds.size()) {
@@ -718,8 +751,8 @@ void TMainIDEForm::FormShow() {
 
 void TMainIDEForm::closeEvent(QCloseEvent* event) {
     if (controller->ResourceBuilding()) {
-        // The build walks the project tree that closing frees: it stops at
-        // its next pump, and the window closes when it has unwound.
+        // The build walks the project tree that closing frees: Stop ends it
+        // at its next item, and the window closes once its answer is in.
         closeAfterBuild = true;
         controller->Stop();
         event->ignore();

@@ -17,6 +17,7 @@
 
 class QCheckBox;
 class QDockWidget;
+class QIcon;
 class QMenu;
 class QTabWidget;
 class QToolButton;
@@ -107,6 +108,12 @@ public:
     QDockWidget* WindowsCfgDock = nullptr;
 
     QToolButton* Button(const QString& name) const { return buttons.value(name); }
+    // The ribbon button of a command id; null when the ribbon shows none.
+    QToolButton* CommandButton(const QString& id) const { return commandButtons.value(id); }
+    // Runs the registered command; one that nobody registers says it is not built yet.
+    void RunCommand(const QString& id, const QString& caption);
+    // A dock a subsystem registered, by its name; null when none.
+    QDockWidget* Dock(const QString& name) const;
     QMap<QString, QToolButton*> Buttons() const { return buttons; }
     QCheckBox* SpkChkLineNumbers = nullptr;
     QToolButton* SpkBtnTarget = nullptr;
@@ -130,13 +137,17 @@ private:
     void showDocked(QDockWidget* dock);
     void createExplorer();
     void fillExplorer();
-    void projectCommand(const QString& name);
+    void registerShellCommands();
+    void createRegisteredDocks();
+    QIcon commandIcon(const QString& file) const;
     void afterProjectChange();
     void applyRunButtons();
 
     QString programFolder;
     TDataModule1* dataModule = nullptr;
-    QMap<QString, QToolButton*> buttons;
+    QMap<QString, QToolButton*> buttons;         // by component name
+    QMap<QString, QToolButton*> commandButtons;  // by command id
+    QMap<QString, QDockWidget*> registeredDocks;  // by the dock's name
     TRunButtons runButtons{};
     bool shownOnce = false;
     bool ownsProjectManager = false;

@@ -13,8 +13,12 @@
 class QWidget;
 class TFormProjectWizard;
 
+// The project's life is uProjectLife (shell/uProjectLife.h); these calls
+// add the windows to it (the wizard, the file dialog) and let tests record.
 class TMainServices {
 public:
+    // Installs the refresh of the windows that show the project.
+    TMainServices();
     virtual ~TMainServices() = default;
     // The project wizard at the first show, modal: 1 a project was picked
     // (its folder and name are in the project manager), 6 "Load Project",
@@ -43,8 +47,9 @@ public:
     void NotifySourceControlProject();
     // The project's Windows VM settings, from its Config folder.
     virtual void LoadWindowsVMSettings(const QString& projectFolder) { (void)projectFolder; }
-    virtual bool DebugSessionActive() { return false; }
-    virtual void StopDebugSession() {}
+    // The debug session (Service<IDebugSessionService>()).
+    virtual bool DebugSessionActive();
+    virtual void StopDebugSession();
     // The update check: automatic (once per process) or manual; at shut-down
     // the wait for running checks.
     virtual void StartUpdateCheck(bool manual);

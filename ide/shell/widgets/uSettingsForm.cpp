@@ -2,6 +2,7 @@
 
 #include "shell/IdeServices.h"
 #include "shell/uDockLayout.h"
+#include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
 
 #include <QCheckBox>
@@ -125,6 +126,21 @@ TFormSettings::TFormSettings(QMainWindow* site, QWidget* parent) : QDialog(paren
     ai->addRow("I2C model override :", edAII2CModel);
     ai->addRow("Config file :", edAIAgentsConfigPath);
     panels->addWidget(pnlAI);
+    // The pages the linked subsystems bring, each in a panel of its own.
+    for (const TSettingsPage* page : RegisteredSettingsPages()) {
+        if (!page->Create) continue;
+        auto* box = new QGroupBox(page->Title, this);
+        box->setObjectName("Page_" + page->Id);
+        auto* boxLayout = new QVBoxLayout(box);
+        QWidget* content = page->Create(box);
+        if (!content) {
+            delete box;
+            continue;
+        }
+        boxLayout->addWidget(content);
+        panels->addWidget(box);
+        RegisteredPages.push_back({page->Id, content, page->Apply});
+    }
 
     auto* buttons = new QHBoxLayout;
     btSaveConfig = new QPushButton("Apply config", this);
@@ -225,6 +241,9 @@ void TFormSettings::ApplyConfig() {
     try {
         ProjectManager->SaveIdeConfig();
         SaveAgentsFromForm();
+        for (const TPage& page : RegisteredPages) {
+            if (page.Apply) page.Apply(page.Widget);
+        }
     } catch (const EIdeError& e) {
         uDialogs::ShowMessage("Settings", e.Message, TMsgDlgType::mtError);
     }

@@ -7,6 +7,8 @@
 
 #include <QDialog>
 #include <array>
+#include <functional>
+#include <vector>
 #include <memory>
 
 class QCheckBox;
@@ -51,6 +53,15 @@ public:
     QComboBox *cbAIDefaultProvider, *cbAIProviderSelect, *cbAII2CProvider;
     QLineEdit *edAIProviderModel, *edAIProviderKey, *edAIMaxOutputTokens, *edAII2CModel, *edAIAgentsConfigPath;
     QPushButton *btSaveConfig, *btLoadLayout, *btSaveLayout;
+
+    // The registered settings pages as the dialog shows them; Apply runs at
+    // "Apply config".
+    struct TPage {
+        QString Id;
+        QWidget* Widget = nullptr;
+        std::function<void(QWidget*)> Apply;
+    };
+    std::vector<TPage> RegisteredPages;
 
     std::array<TProviderSettings, 2> FProviders;
     int FCurrentProvider = 0;

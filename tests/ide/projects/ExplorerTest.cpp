@@ -2,7 +2,7 @@
 // window; then the window itself offscreen.
 #include "ProjectsTestSupport.h"
 #include "shell/uExplorerModel.h"
-#include "shell/uResourceBuilder.h"
+#include "assets/uResourceBuilder.h"
 #include "shell/widgets/uExplorerForm.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "ResourceTestSupport.h"
 #include "media/bmp_reader.h"
-#include "shell/uBmpWriter.h"
-#include "shell/uPaletteUnifier.h"
+#include "assets/uBmpWriter.h"
+#include "assets/uPaletteUnifier.h"
 
 #include <QProcess>
 #include <QRandomGenerator>

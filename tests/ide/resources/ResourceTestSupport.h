@@ -3,7 +3,7 @@
 #pragma once
 
 #include "../IdeTestSupport.h"
-#include "shell/uResourceBuilder.h"
+#include "assets/uResourceBuilder.h"
 
 #include <QImage>
 #include <QPair>

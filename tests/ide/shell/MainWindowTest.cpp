@@ -22,6 +22,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDirIterator>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -379,6 +381,19 @@ protected:
         ProjectManager->PathVM = KIVO_VM_BINARY;
         form->Controller().StopGraceMs = 200;
     }
+    // Pictures enough that the resource build is still running when the
+    // test acts on it.
+    void addPictures(int count) {
+        TProjectNode* images = ProjectManager->FindFolderByName("Images");
+        ASSERT_NE(images, nullptr);
+        QImage picture(96, 96, QImage::Format_ARGB32);
+        for (int i = 0; i < count; ++i) {
+            picture.fill(QColor::fromHsv((i * 37) % 360, 200, 200));
+            const QString file = demo() + QString("/Images/picture%1.png").arg(i);
+            ASSERT_TRUE(picture.save(file));
+            ASSERT_NE(ProjectManager->AddImageFile(file, images->ID), nullptr);
+        }
+    }
     // An executable shell script in the program folder.
     QString script(const QString& name, const QByteArray& body) {
         const QString path = program.path() + "/" + name;
@@ -513,17 +528,16 @@ TEST_F(MainWindowBuild, ClosingEndsTheNativeToolAndWhatItStarted) {
 
 TEST_F(MainWindowBuild, StopDuringTheResourceBuildEndsItBeforeTheCompile) {
     openDemo("println(1);\n");
-    int pumps = 0;
-    uOutputWin::SetPumpHook([&] {
-        if (pumps++ == 0) button("SpkLargeButton14")->click();
-    });
+    addPictures(40);
     button("SpkLargeButton12")->click();
-    uOutputWin::SetPumpHook(nullptr);
+    // The resource build runs on its worker; the window answers meanwhile.
+    EXPECT_TRUE(form->Controller().ResourceBuilding());
+    button("SpkLargeButton14")->click();
+    ASSERT_TRUE(waitIdle());
     EXPECT_TRUE(log().contains("Resource Builder Completion: CANCELLED")) << log().toStdString();
     EXPECT_TRUE(log().contains("[BUILD ABORTED] The build was cancelled: the resource build was stopped."));
     EXPECT_FALSE(log().contains("[COMPILE] Input:"));
     EXPECT_FALSE(log().contains("The program is already stopped."));
-    EXPECT_EQ(form->RunState, rsIdle);
     EXPECT_FALSE(QFileInfo::exists(demo() + "/Build/Flash/main.kxr"));
     // The next build is not cancelled by the old request.
     button("SpkLargeButton12")->click();
@@ -532,31 +546,74 @@ TEST_F(MainWindowBuild, StopDuringTheResourceBuildEndsItBeforeTheCompile) {
     EXPECT_TRUE(QFileInfo::exists(demo() + "/Build/Flash/main.kxr"));
 }
 
+// Every picture the build left in Build/Flash is whole, and no temporary file is left.
+static void expectFlashWhole(const QString& flash) {
+    QDirIterator it(flash, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString suffix = QFileInfo(file).suffix();
+        EXPECT_TRUE(suffix == "bmp" || suffix == "txt" || suffix == "json" || suffix == "pal") << file.toStdString();
+        if (suffix == "bmp") {
+            EXPECT_EQ(QImage(file).size(), QSize(96, 96)) << file.toStdString();
+        }
+    }
+}
+
+TEST_F(MainWindowBuild, ClosingTheProjectOrTheIdeDuringALongResourceBuild) {
+    openDemo("println(1);\n");
+    addPictures(200);
+    const QString flash = demo() + "/Build/Flash";
+    // The Close command waits for the build; the AI tools' close stops it first.
+    button("SpkLargeButton12")->click();
+    ASSERT_TRUE(form->Controller().ResourceBuilding());
+    button("SpkLargeButton3")->click();
+    EXPECT_TRUE(form->IsProjectLoaded());
+    form->CloseProjectNoPrompt();
+    EXPECT_FALSE(form->IsProjectLoaded());
+    ASSERT_TRUE(waitIdle());
+    expectFlashWhole(flash);
+
+    // Closing the window waits for the build's answer, then closes.
+    ASSERT_TRUE(services->OpenProject(demo()));
+    ProjectManager->PathCompiler = KIVO_COMPILER_BINARY;
+    form->Controller().CompileProject();
+    ASSERT_TRUE(form->Controller().ResourceBuilding());
+    EXPECT_FALSE(close());
+    ASSERT_TRUE(WaitUntil([&] { return calls.contains("close project"); })) << calls.join(", ").toStdString();
+    expectFlashWhole(flash);
+
+    // And the window going away while the build runs takes the build with it.
+    form.reset();
+    create();
+    ASSERT_TRUE(services->OpenProject(demo()));
+    form->Controller().CompileProject();
+    ASSERT_TRUE(form->Controller().ResourceBuilding());
+    form.reset();
+    QCoreApplication::processEvents();
+    expectFlashWhole(flash);
+}
+
 TEST_F(MainWindowBuild, CloseAndDeleteDuringTheResourceBuildWaitForIt) {
     openDemo("println(1);\n");
+    addPictures(40);
     const std::int32_t mainId = ProjectManager->MainFileID;
-    bool closed = true;
-    int pumps = 0;
     QString deleteError;
-    uOutputWin::SetPumpHook([&] {
-        if (pumps++ > 0) return;
-        closed = close();
-        FormExplorer->Commands.SelectedId = mainId;
-        FormExplorer->Commands.DeleteSelected();
-        FormExplorer->Commands.DeleteNodeToRecycleBin(ProjectManager->FindNodeById(mainId), deleteError);
-    });
     calls.clear();
     button("SpkLargeButton12")->click();
-    uOutputWin::SetPumpHook(nullptr);
+    ASSERT_TRUE(form->Controller().ResourceBuilding());
+    const bool closed = close();
+    FormExplorer->Commands.SelectedId = mainId;
+    FormExplorer->Commands.DeleteSelected();
+    FormExplorer->Commands.DeleteNodeToRecycleBin(ProjectManager->FindNodeById(mainId), deleteError);
     EXPECT_FALSE(closed);
     ASSERT_NE(ProjectManager->FindNodeById(mainId), nullptr);
     EXPECT_TRUE(QFileInfo::exists(demo() + "/Code/main.kvo"));
     EXPECT_TRUE(log().contains("KIVO IDE: Stop the running program, build or debug session first.")) << log().toStdString();
     EXPECT_EQ(deleteError, "Stop the running program, build or debug session first.");
-    EXPECT_TRUE(log().contains("Resource Builder Completion: CANCELLED"));
     EXPECT_FALSE(calls.contains("close project"));
     // Once the build has unwound, the window closes as usual.
     ASSERT_TRUE(WaitUntil([&] { return calls.contains("close project"); })) << calls.join(", ").toStdString();
+    EXPECT_TRUE(log().contains("Resource Builder Completion: CANCELLED")) << log().toStdString();
     EXPECT_EQ(form->RunState, rsIdle);
 }
 

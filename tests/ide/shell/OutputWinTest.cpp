@@ -10,6 +10,8 @@
 #include <QTextBlock>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QTimer>
+#include <thread>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -21,15 +23,10 @@ protected:
         window->ClearLog();
         OutputWin = window.get();
         uOutputWin::SetLogWindow(window.get());
-        uOutputWin::SetPumpHook([this] { ++pumps; });
-        // Start each test with the counter at zero.
-        while (uOutputWin::LogCallCount() != 0) uOutputWin::Log("", 0, false);
         window->ClearLog();
         window->MessageList()->clear();
-        pumps = 0;
     }
     void TearDown() override {
-        uOutputWin::SetPumpHook(nullptr);
         uOutputWin::SetLogWindow(nullptr);
         OutputWin = nullptr;
     }
@@ -40,27 +37,32 @@ protected:
         return block.begin().fragment().charFormat().foreground().color();
     }
     std::unique_ptr<TOutputWin> window;
-    int pumps = 0;
 };
 }  // namespace
 
-TEST_F(OutputLog, PumpsOnEveryTwentiethCall) {
-    for (int i = 0; i < 19; ++i) uOutputWin::LogNoPump("a");
-    EXPECT_EQ(pumps, 0);
-    uOutputWin::Log("b");
-    EXPECT_EQ(pumps, 1);
-    EXPECT_EQ(uOutputWin::LogCallCount(), 0);
-    for (int i = 0; i < 25; ++i) uOutputWin::LogNoPump("c");
-    EXPECT_EQ(pumps, 1);
-    uOutputWin::Log("d");
-    EXPECT_EQ(pumps, 2);
-    // A block pumps once and leaves the counter alone.
-    uOutputWin::Log("e");
+TEST_F(OutputLog, LoggingNeverRunsTheEventLoopAndWorkersPostInOrder) {
+    // Whatever waits in the event loop stays waiting through any amount of logging.
+    bool ran = false;
+    QTimer::singleShot(0, [&] { ran = true; });
+    for (int i = 0; i < 100; ++i) uOutputWin::Log("a");
     uOutputWin::LogLines({"x", "y"});
-    EXPECT_EQ(pumps, 3);
-    EXPECT_EQ(uOutputWin::LogCallCount(), 1);
-    uOutputWin::LogLines({});
-    EXPECT_EQ(pumps, 3);
+    EXPECT_FALSE(ran);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ran);
+
+    // A worker's lines arrive on the window's thread, in the order written.
+    window->ClearLog();
+    std::thread worker([] {
+        for (int i = 0; i < 50; ++i) uOutputWin::Log(QString::number(i));
+    });
+    worker.join();
+    window->Flush();
+    EXPECT_TRUE(window->LogText().isEmpty());
+    QCoreApplication::processEvents();
+    window->Flush();
+    QStringList expected;
+    for (int i = 0; i < 50; ++i) expected << QString::number(i);
+    EXPECT_EQ(window->LogText().split('\n'), expected);
 }
 
 TEST_F(OutputLog, TextLinesAndListEntries) {
@@ -130,7 +132,6 @@ TEST_F(OutputLog, FloodIsBatchedAndBounded) {
     // its last lines and stays bounded.
     const int total = uOutputLog::MaxLogLines + 5000;
     for (int i = 0; i < total; ++i) uOutputWin::Log(QString("line %1").arg(i));
-    EXPECT_EQ(pumps, total / 20);
     window->Flush();
     QPlainTextEdit* log = window->LogControl();
     EXPECT_LE(log->document()->blockCount(), uOutputLog::MaxLogLines);

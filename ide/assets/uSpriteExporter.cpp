@@ -3,9 +3,9 @@
 // file per frame, with the metadata KivoVM's Sprite.load reads.
 #include "shell/JsonMembers.h"
 #include "shell/UtilsIDE.h"
-#include "shell/uBmpWriter.h"
+#include "assets/uBmpWriter.h"
 #include "shell/uProjectManager.h"
-#include "shell/uResourceBuilder.h"
+#include "assets/uResourceBuilder.h"
 
 #include <QDir>
 #include <QFile>
@@ -143,7 +143,7 @@ bool isFrameFileName(const QString& name, const QString& base) {
 }  // namespace
 
 bool TResourceBuilder::BuildSpritesStep() {
-    startStep("[BUILDING SPRITES]", {"Sprites"}, "sprites", true);
+    StartStep("[BUILDING SPRITES]", {"Sprites"}, "sprites", true);
     if (!ProjectManager) return true;
     for (const auto& root : ProjectManager->RootNodes)
         if (!ExportSpriteTree(root.get())) return false;
@@ -160,7 +160,7 @@ bool TResourceBuilder::ExportSpriteTree(TProjectNode* node) {
 
 bool TResourceBuilder::ExportSprite(TProjectNode* node) {
     Log("    - Processing sprite: " + node->FileName, clItem);
-    pump();
+    CheckCancel();
     Json doc;
     switch (readDocument(node, "      ERROR: .spr file not found at ",
                          "      WARNING: The sprite is empty (it was never saved in the Sprite Editor). Skipping it.",

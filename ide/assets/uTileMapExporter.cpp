@@ -3,7 +3,7 @@
 #include "shell/JsonMembers.h"
 #include "shell/UtilsIDE.h"
 #include "shell/uProjectManager.h"
-#include "shell/uResourceBuilder.h"
+#include "assets/uResourceBuilder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -61,7 +61,7 @@ bool TResourceBuilder::BuildTilemapsStep() {
     // The project's Maps folder exports below Flash/Maps, not Flash/Tilemaps:
     // cleared too, or a removed map (or a table its new mode drops) would stay
     // for the game to load.
-    startStep("[BUILDING TILEMAPS]", {"Tilemaps", "Maps"}, "tilemaps", false);
+    StartStep("[BUILDING TILEMAPS]", {"Tilemaps", "Maps"}, "tilemaps", false);
     QStringList noTiles, noCells;
     if (ISceneCodeGen* codeGen = SceneCodeGen()) codeGen->SceneTilemapExports(noTiles, noCells);
     if (!ProjectManager) return true;
@@ -83,7 +83,7 @@ bool TResourceBuilder::ExportTilemapTree(TProjectNode* node, const QStringList& 
 
 bool TResourceBuilder::ExportTilemap(TProjectNode* node, bool skipTiles, bool skipCells) {
     Log("    - Processing tilemap: " + node->FileName, clItem);
-    pump();
+    CheckCancel();
     Json doc;
     switch (readDocument(node, "      ERROR: Tilemap file not found: ",
                          "      WARNING: The map is empty (it was never saved in the Tilemap Editor). Skipping it.",

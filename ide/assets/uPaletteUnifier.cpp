@@ -1,4 +1,4 @@
-#include "shell/uPaletteUnifier.h"
+#include "assets/uPaletteUnifier.h"
 
 #include <algorithm>
 #include <array>

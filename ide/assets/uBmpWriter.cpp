@@ -1,4 +1,4 @@
-#include "shell/uBmpWriter.h"
+#include "assets/uBmpWriter.h"
 
 #include "shell/IdeServices.h"
 #include "shell/UtilsIDE.h"

@@ -14,7 +14,9 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class TProjectNode;
@@ -23,6 +25,8 @@ class TSharedPalette;
 
 // What the build asks of the scene model (its code generation); installed by
 // the scene subsystem. Without one the scene step writes nothing and says so.
+// Its calls come from the build's worker thread, while the project is held
+// still.
 class ISceneCodeGen {
 public:
     virtual ~ISceneCodeGen() = default;
@@ -35,11 +39,17 @@ public:
     virtual void SceneTilemapExports(QStringList& noTilesTable, QStringList& noCellsTable) = 0;
 };
 
+class TResourceBuilder;
+
 namespace uResourceBuilder {
 void SetSceneCodeGen(ISceneCodeGen* codeGen);
 ISceneCodeGen* SceneCodeGen();
+// The music step, which the music subsystem installs; without one the build
+// passes over the project's music.
+using TResourceStep = std::function<bool(TResourceBuilder& builder)>;
+void SetMusicStep(TResourceStep step);
 // Stop pressed (or the IDE closing) while a build runs: the build ends at its
-// next pump with the CANCELLED footer, and Build returns false. A build that
+// next item with the CANCELLED footer, and Build returns false. A build that
 // starts clears the request.
 void RequestCancel();
 
@@ -96,9 +106,17 @@ public:
 
     // Every step in order, stopping at the first that fails; true when all
     // succeeded. A picture that cannot be read or a file that cannot be
-    // written ends the report as FAILED and raises EIdeError. The event loop runs between items (the log
-    // repaints), so whoever can change the project meanwhile must hold off.
+    // written ends the report as FAILED and raises EIdeError. It may run on a
+    // worker thread (its log lines are posted to the window): whoever could
+    // change the project meanwhile must hold off until it has ended. Every
+    // file is written whole under a temporary name and then renamed.
     bool Build();
+    // Asks this build to end at its next item (from any thread).
+    void Cancel();
+    // Leaves the build when it was cancelled (a step calls it between items).
+    void CheckCancel() const;
+    // The common start of the sprite, tile-map and music steps.
+    void StartStep(const QString& title, const QStringList& folders, const QString& word, bool errorOnFail);
 
     bool ExportImagesStep();
     bool BuildSpritesStep();
@@ -117,8 +135,6 @@ public:
     bool ExportSprite(TProjectNode* node);
     bool ExportTilemapTree(TProjectNode* node, const QStringList& noTiles, const QStringList& noCells);
     bool ExportTilemap(TProjectNode* node, bool skipTiles, bool skipCells);
-    bool ExportMusicTree(TProjectNode* node);
-    bool ExportMusic(TProjectNode* node);
 
     // <project>/Build/Flash, native separators.
     QString FlashFolder() const;
@@ -130,13 +146,9 @@ public:
 
 private:
     bool buildSteps();
-    // Lets the event loop run; leaves the build when it was cancelled.
-    void pump() const;
     // Clears the folder below Build/Flash (its contents, the folder kept);
     // false when something could not be removed.
     bool clearFolder(const QString& name) const;
-    // The common start of the sprite, tile-map and music steps.
-    void startStep(const QString& title, const QStringList& folders, const QString& word, bool errorOnFail);
     void clearExportFolder(const QString& folder, const QString& word, bool errorOnFail);
     bool checkFlashFolder(QString& problem) const;
     // What reading a sprite or tile-map document gave.
@@ -149,4 +161,5 @@ private:
                               const QString& notObjectText, JsonMembers::Json& doc);
     QString projectFolder;
     QString flashFolder;
+    std::atomic<bool> cancelled{false};
 };

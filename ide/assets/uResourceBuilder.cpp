@@ -1,10 +1,10 @@
 // The driver of the resource build, the paths every step shares, and the
-// image, music and scene steps. Sprites and tile maps are in their own files.
-#include "shell/uResourceBuilder.h"
+// image and scene steps. Sprites and tile maps are in their own files, the
+// music step in the music subsystem.
+#include "assets/uResourceBuilder.h"
 
-#include "music/uMusicResourceCompiler.h"
-#include "shell/uBmpWriter.h"
-#include "shell/uPaletteUnifier.h"
+#include "assets/uBmpWriter.h"
+#include "assets/uPaletteUnifier.h"
 #include "shell/uProjectManager.h"
 
 #include <QDateTime>
@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <atomic>
 #include <unistd.h>
 
 using uOutputWin::Log;
@@ -21,10 +22,12 @@ using namespace uResourceBuilder;
 namespace uResourceBuilder {
 namespace {
 ISceneCodeGen* sceneCodeGen = nullptr;
-bool cancelRequested = false;
+TResourceStep musicStep;
+std::atomic<bool> cancelRequested{false};
 }
 void SetSceneCodeGen(ISceneCodeGen* codeGen) { sceneCodeGen = codeGen; }
 ISceneCodeGen* SceneCodeGen() { return sceneCodeGen; }
+void SetMusicStep(TResourceStep step) { musicStep = std::move(step); }
 void RequestCancel() { cancelRequested = true; }
 
 QString ReplaceExtension(const QString& relative, const QString& suffix) {
@@ -61,7 +64,6 @@ QImage decodeImage(const QString& path) {
 }
 
 QString fileOf(const TProjectNode* node) { return node->FullPath; }
-bool fileExists(const TProjectNode* node) { return !node->FullPath.isEmpty() && QFileInfo(node->FullPath).isFile(); }
 }  // namespace
 
 TResourceBuilder::TResourceBuilder() = default;
@@ -130,10 +132,11 @@ void completion(const QString& text, TColor colour) {
 }
 }  // namespace
 
-void TResourceBuilder::pump() const {
-    uOutputWin::ProcessMessages();
-    if (cancelRequested) throw TBuildCancelled{};
+void TResourceBuilder::CheckCancel() const {
+    if (cancelRequested || cancelled) throw TBuildCancelled{};
 }
+
+void TResourceBuilder::Cancel() { cancelled = true; }
 
 bool TResourceBuilder::Build() {
     cancelRequested = false;
@@ -156,7 +159,7 @@ bool TResourceBuilder::buildSteps() {
     Log("Resource Builder Report - [" + QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss") + "]",
         clReportTitle);
     Log(rule60, clFrameRule);
-    pump();
+    CheckCancel();
 
     projectFolder = ProjectManager ? ProjectManager->ProjectFolder : QString();
     if (!projectFolder.isEmpty()) {
@@ -184,19 +187,19 @@ bool TResourceBuilder::buildSteps() {
     if (ok) {
         Log("", clLogInfo);
         completion("Success", clReportTitle);
-        pump();
+        CheckCancel();
         return true;
     }
     completion("FAILED", clError);
     return false;
 }
 
-void TResourceBuilder::startStep(const QString& title, const QStringList& folders, const QString& word,
+void TResourceBuilder::StartStep(const QString& title, const QStringList& folders, const QString& word,
                                  bool errorOnFail) {
     Log(title, clStepTitle);
     for (const QString& folder : folders) clearExportFolder(folder, word, errorOnFail);
     Log("  - Processing and exporting " + word + "...", clStepHeading);
-    pump();
+    CheckCancel();
 }
 
 void TResourceBuilder::clearExportFolder(const QString& folder, const QString& word, bool errorOnFail) {
@@ -229,13 +232,13 @@ bool TResourceBuilder::ExportImagesStep() {
     ReducePalette(palette);
     const TColorQuantizer unified = TColorQuantizer::FromColours(palette.Colours());
     Log("    - Unified color palette to 256 colors successfully.", clImageNote);
-    pump();
+    CheckCancel();
     Log("", clLogInfo);
     Log("[3] Image Export:", clStepHeading);
     if (ProjectManager) {
         for (const auto& root : ProjectManager->RootNodes) {
             ExportImage(root.get(), unified);
-            pump();
+            CheckCancel();
         }
     }
     return true;
@@ -244,7 +247,7 @@ bool TResourceBuilder::ExportImagesStep() {
 TSharedPalette TResourceBuilder::CollectUnifiedPalette() {
     Log("", clLogInfo);
     Log("[2] Palette Extraction and Processing:", clStepHeading);
-    pump();
+    CheckCancel();
     TSharedPalette palette;
     if (ProjectManager)
         for (const auto& root : ProjectManager->RootNodes) CollectPaletteNode(root.get(), palette);
@@ -258,15 +261,15 @@ void TResourceBuilder::CollectPaletteNode(TProjectNode* node, TSharedPalette& pa
     }
     if (node->NodeType != pntImage) return;
     switch (node->PaletteOption) {
-    case 1: Log("    - Keeping original palette for: " + node->FileName, clKeepPalette); break;
-    case 2: Log("    - Extracting unique 256-color palette from: " + node->FileName, clOwnPalette); break;
-    case 3:
+    case poKeepOriginal: Log("    - Keeping original palette for: " + node->FileName, clKeepPalette); break;
+    case poOwnPalette: Log("    - Extracting unique 256-color palette from: " + node->FileName, clOwnPalette); break;
+    case poUnified:
         AddImageToPalette(fileOf(node), palette);
         Log("    - Extracting color palette for unification from: " + node->FileName, clImageNote);
         break;
     default: break;
     }
-    pump();
+    CheckCancel();
 }
 
 void TResourceBuilder::AddImageToPalette(const QString& imagePath, TSharedPalette& palette) {
@@ -297,55 +300,23 @@ void TResourceBuilder::ExportImage(TProjectNode* node, const TColorQuantizer& un
         return;
     }
     QImage image = decodeImage(fileOf(node));
-    if (node->PaletteOption == 2) TColorQuantizer::FromImage(image).MapInPlace(image);
-    else if (node->PaletteOption == 3) unified.MapInPlace(image);
+    if (node->PaletteOption == poOwnPalette) TColorQuantizer::FromImage(image).MapInPlace(image);
+    else if (node->PaletteOption == poUnified) unified.MapInPlace(image);
     const QString relative = ReplaceExtension(node->FilePathRelative, ".bmp");
     uBmpWriter::SaveBmp(image, ExportFile(relative));
     Log("    - Exported image to \\flash\\" + relative, clResult);
 }
 
-// ---- music -------------------------------------------------------------------
-
 bool TResourceBuilder::BuildMusicStep() {
-    startStep("[BUILDING MUSIC]", {"Music"}, "music", false);
-    if (!ProjectManager) return true;
-    for (const auto& root : ProjectManager->RootNodes)
-        if (!ExportMusicTree(root.get())) return false;
-    return true;
-}
-
-bool TResourceBuilder::ExportMusicTree(TProjectNode* node) {
-    if (node->NodeType == pntMusic) return ExportMusic(node);
-    if (node->NodeType != pntFolder) return true;
-    for (const auto& child : node->Children)
-        if (!ExportMusicTree(child.get())) return false;
-    return true;
-}
-
-bool TResourceBuilder::ExportMusic(TProjectNode* node) {
-    Log("    - Processing music: " + node->FileName, clItem);
-    pump();
-    if (!fileExists(node)) {
-        Log("      ERROR: Music file not found: " + (node->FullPath.isEmpty() ? node->FilePathRelative : node->FullPath),
-            clError);
-        return false;
-    }
-    const QString output = ExportFile(ReplaceExtension(node->FilePathRelative, ".kmu"));
-    QString error;
-    if (!uMusicResourceCompiler::CompileMusicFile(node->FullPath, output, error)) {
-        Log("      ERROR: " + error, clError);
-        return false;
-    }
-    Log(QString("      + Exported: %1 (%2 bytes)").arg(QFileInfo(output).fileName()).arg(QFileInfo(output).size()),
-        clResult);
-    return true;
+    // Without the music subsystem the project's music is not part of the build.
+    return !musicStep || musicStep(*this);
 }
 
 // ---- scenes ------------------------------------------------------------------
 
 bool TResourceBuilder::BuildScenesStep() {
     Log("  - Building scenes...", clReportTitle);
-    pump();
+    CheckCancel();
     std::int32_t count = 0;
     QString error;
     if (ISceneCodeGen* codeGen = SceneCodeGen()) {

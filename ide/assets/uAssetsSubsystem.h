@@ -1,0 +1,6 @@
+// The assets subsystem: the resource build (images, sprites, tile maps and
+// what the music and scene subsystems add to it) as a build step that runs on
+// a worker thread, its report posted to the log.
+#pragma once
+
+void RegisterAssetsSubsystem();

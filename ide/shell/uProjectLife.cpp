@@ -1,0 +1,195 @@
+#include "shell/uProjectLife.h"
+
+#include "shell/IdeServices.h"
+#include "shell/UtilsIDE.h"
+#include "shell/uEditorHub.h"
+#include "shell/uIdeSubsystem.h"
+#include "shell/uProjectManager.h"
+#include "shell/uPrompts.h"
+#include "shell/uRibbonModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+namespace uProjectLife {
+
+namespace {
+std::function<void()>& refreshHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+void refreshWindows() {
+    if (refreshHook()) refreshHook()();
+}
+
+void openError(const QString& text) { uDialogs::ShowMessage("Open Project", text, TMsgDlgType::mtError); }
+
+bool mayClose(const TMayClose& round) { return round ? round() : MayCloseProject(); }
+}  // namespace
+
+void SetRefreshHook(std::function<void()> refresh) { refreshHook() = std::move(refresh); }
+
+bool MayCloseProject() { return EditorHub().ConfirmCloseEditors() && ProjectListenersMayClose(); }
+
+bool OpenProject(const QString& path, const TMayClose& round, const std::function<void(const QString&)>& loaded) {
+    if (!ProjectManager) return false;
+    QFileInfo info(path);
+    if (info.isDir() && !QFileInfo::exists(QDir(path).filePath(info.fileName() + ".kpr"))) {
+        // A folder whose one project file has another name opens that file.
+        const QFileInfoList files = QDir(path).entryInfoList({"*.kpr"}, QDir::Files);
+        if (files.size() == 1) info = files.first();
+    }
+    const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+    const QString name = info.isDir() ? info.fileName() : info.completeBaseName();
+    const QString file = name + ".kpr";
+    const QString filePath = QDir(folder).filePath(file);
+    if (!QFileInfo(folder).isDir() || (!info.isDir() && !info.isFile())) {
+        openError("The project file " + path + " does not exist.");
+        return false;
+    }
+    if (!IsValidFileName(file)) {
+        openError("The project name is not a valid file name: " + name);
+        return false;
+    }
+    // What can be checked before the open project is closed: a file that
+    // cannot be read, or is no project, keeps it open.
+    const bool hasFile = QFileInfo(filePath).isFile();
+    if (hasFile) {
+        QFile project(filePath);
+        if (!project.open(QIODevice::ReadOnly)) {
+            openError("Could not read " + filePath + ": " + project.errorString());
+            return false;
+        }
+        const QByteArray bytes = project.readAll();
+        if (!nlohmann::ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false)
+                 .is_object()) {
+            openError("The project file " + filePath + " is not a KIVO project (it does not hold a JSON object).");
+            return false;
+        }
+    } else if (!info.isDir()) {
+        openError("The project file " + path + " does not exist.");
+        return false;
+    }
+    if (::IsProjectLoaded(ProjectManager) && !CloseProject(true, round)) return false;
+
+    ProjectManager->ClearProject();
+    ProjectManager->ProjectFolder = folder;
+    ProjectManager->ProjectName = name;
+    ProjectManager->ProjectFolderName = QFileInfo(folder).fileName();
+    try {
+        if (hasFile) ProjectManager->LoadProjectFile(file);
+        else ProjectManager->EnsureRequiredFolders();
+        // A file without a name of its own keeps the name of the file.
+        if (ProjectManager->ProjectName.isEmpty()) ProjectManager->ProjectName = name;
+        EditorHub().ParseAllCodeNodes(*ProjectManager);
+    } catch (const std::exception& e) {
+        // Never half a project: what was read goes again.
+        ProjectManager->ClearProject();
+        ProjectManager->ProjectFolderName.clear();
+        refreshWindows();
+        openError(QString::fromUtf8(e.what()));
+        return false;
+    }
+    try {
+        uSettingsManagerIDE::AddRecentProject(ProjectManager->ProjectName, folder);
+    } catch (const EIdeError& e) {
+        uOutputWin::Log(e.Message, clLogWarning);
+    }
+    TEditorHub& hub = EditorHub();
+    if (hub.SimulatorExists()) hub.LoadSimConfig();
+    hub.LoadProjectDevices();
+    refreshWindows();
+    NotifySourceControlProject();
+    hub.ShowIdeSettings();
+    if (loaded) loaded(folder);
+    NotifyProjectListeners([](IProjectListener& l) { l.ProjectOpened(*ProjectManager); });
+    if (ProjectManager->MainFileID > 0) {
+        TProjectNode* main = ProjectManager->FindNodeById(ProjectManager->MainFileID);
+        if (TProjectNode::IsCodeFile(main)) hub.OpenNode(main);
+    }
+    uOutputWin::Log("Project opened: " + folder, 0x00D200);
+    return true;
+}
+
+bool CloseProject(bool askSave, const TMayClose& round) {
+    if (!ProjectManager) return true;
+    if (askSave && !mayClose(round)) return false;
+    TEditorHub& hub = EditorHub();
+    hub.CloseAllEditors();
+    if (hub.SimulatorExists()) {
+        hub.SaveSimConfig();
+        hub.ClearSimPins();
+    }
+    const bool wasOpen = ::IsProjectLoaded(ProjectManager);
+    ProjectManager->ClearProject();
+    ProjectManager->ProjectFolderName.clear();
+    if (wasOpen) NotifyProjectListeners([](IProjectListener& l) { l.ProjectClosed(); });
+    hub.ClearErrors();
+    NotifySourceControlProject();
+    refreshWindows();
+    return true;
+}
+
+void NotifySourceControlProject() {
+    if (EditorHub().ReloadSourceControl()) uOutputWin::Log("[Source Control] Project context updated.", 0x00FF00);
+}
+
+void SaveAll() {
+    EditorHub().SaveAllEditors();
+    if (!ProjectManager || !::IsProjectLoaded(ProjectManager)) return;
+    try {
+        ProjectManager->SaveProject();
+    } catch (const EIdeError& e) {
+        uDialogs::ShowMessage("Save", e.Message, TMsgDlgType::mtError);
+    }
+}
+
+void ReloadChangedFiles(const QStringList& changed, bool silent, const TMayClose& round) {
+    if (!ProjectManager) return;
+    const QString folder = ProjectManager->ProjectFolder;
+    const QString projectFile = QDir::cleanPath(QDir(folder).filePath(ProjectManager->ProjectName + ".kpr"));
+    struct TReloadText {
+        const char* Word;
+        const char* Title;
+    };
+    static const TReloadText texts[] = {{"", ""},
+                                        {"File", "Reload Source File"},
+                                        {"Image", "Reload Image File"},
+                                        {"Sprite", "Reload Sprite File"},
+                                        {"Map", "Reload Map File"},
+                                        {"Music", "Reload Music File"},
+                                        {"File", "Reload Source File"},
+                                        {"Scene", "Reload Scene File"}};
+    for (QString entry : changed) {
+        entry.replace('\\', '/');
+        const QString full = QDir::cleanPath(QDir(folder).absoluteFilePath(entry));
+        if (full.compare(projectFile, Qt::CaseInsensitive) == 0) {
+            if (uPrompts::Confirm("The project file has been modified",
+                                  "The project file has changed on disk. Do you want to reload the entire project?")) {
+                OpenProject(projectFile, round);
+                return;
+            }
+            continue;
+        }
+        // By the path below the project: two files of one name are two documents.
+        TProjectNode* node = ProjectManager->FindNodeByRelativePath(entry);
+        if (!node || node->NodeType == pntFolder) continue;
+        TEditorHub& hub = EditorHub();
+        hub.ForgetAsset(node);
+        if (!hub.IsNodeOpen(node)) continue;
+        const TReloadText& t = texts[std::clamp<int>(node->NodeType, 0, 7)];
+        if (!silent && !uPrompts::Confirm(t.Title, QString(t.Word) + " \"" + node->Name +
+                                                       "\" has changed on disk. Do you want to reload it?")) {
+            continue;
+        }
+        hub.ReloadNode(node, silent);
+    }
+}
+
+TRecentProjectList RecentProjects() { return uSettingsManagerIDE::LoadRecentProjects(); }
+
+}  // namespace uProjectLife
