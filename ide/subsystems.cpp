@@ -1,10 +1,18 @@
 #include "subsystems.h"
 
 #include "assets/uAssetsSubsystem.h"
+#include "debugger/DebuggerSubsystem.h"
+#include "editor/EditorSubsystem.h"
+#include "git/GitSubsystem.h"
+#include "language/LanguageSubsystem.h"
 #include "music/uMusicSubsystem.h"
 
 // One line per library KivoIDE links, a library after the ones it stands on.
 void RegisterIdeSubsystems() {
     RegisterAssetsSubsystem();
     RegisterMusicSubsystem();
+    RegisterLanguageSubsystem();
+    RegisterEditorSubsystem();
+    RegisterDebuggerSubsystem();
+    RegisterGitSubsystem();
 }

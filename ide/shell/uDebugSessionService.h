@@ -4,21 +4,13 @@
 // debugger existed.
 #pragma once
 
+#include "shell/uDebuggerProtocol.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
-
-// The events of the debugger link, by the kind its frames carry.
-enum class TDebugEvent : std::int32_t {
-    BreakpointHit = 1,
-    StepStopped = 2,
-    ProgramEnded = 4,
-    Ready = 5,
-    Variable = 7,
-    VariablePage = 8,
-};
 
 class IDebugSessionService {
 public:

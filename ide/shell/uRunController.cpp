@@ -866,9 +866,9 @@ void TRunController::OnDebugEvent(std::int32_t kind, const QByteArray& payload) 
     } catch (const std::exception&) {
         // A payload that is no JSON carries no error for the watch window.
     }
-    switch (TDebugEvent(kind)) {
-    case TDebugEvent::BreakpointHit:
-    case TDebugEvent::StepStopped: {
+    switch (DebuggerEvent(kind)) {
+    case EVENT_BREAKPOINT_HIT:
+    case EVENT_STEP_DONE: {
         const QString file = services.DebugCurrentFile();
         const std::int32_t line = services.DebugCurrentLine();
         if (!file.isEmpty() && line > 0 && ProjectManager) {
@@ -884,19 +884,19 @@ void TRunController::OnDebugEvent(std::int32_t kind, const QByteArray& payload) 
         services.RefreshWatches();
         break;
     }
-    case TDebugEvent::ProgramEnded:
+    case EVENT_SESSION_END:
         setRunState(rsIdle);
         host.ClearDebugLines();
         uOutputWin::Log("[Debug session ended]", clDebugNews);
         services.RefreshWatches();
         break;
-    case TDebugEvent::Ready:
+    case EVENT_READY:
         uOutputWin::Log("[Debugger ready. Sending continue command...]", clSuccessBright);
         break;
-    case TDebugEvent::Variable:
+    case EVENT_VARIABLE:
         services.WatchHandleResult(payload);
         break;
-    case TDebugEvent::VariablePage:
+    case EVENT_PAGE:
         services.WatchHandlePage(payload);
         break;
     }

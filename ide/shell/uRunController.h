@@ -148,7 +148,7 @@ public:
     void StepOver();
     void StepInto();
     void Continue();
-    // The debug session's events (a TDebugEvent kind, JSON payload).
+    // The debug session's events (a DebuggerEvent kind, JSON payload).
     void OnDebugEvent(std::int32_t kind, const QByteArray& payload);
     // Makes OnDebugEvent the debug session's event handler (the constructor
     // does; again after a provider came).
