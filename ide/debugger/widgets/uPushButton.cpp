@@ -42,6 +42,7 @@ bool TPushButton::IsDown() const { return mode == bmToggle ? pressed != toggled 
 void TPushButton::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
     held = true;
+    inside = true;
     SetPressed(true);
     emit OnPress();
 }
