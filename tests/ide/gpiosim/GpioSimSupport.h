@@ -100,6 +100,12 @@ protected:
         return v;
     }
 
+    // With KIVO_GPIOSIM_SHOTS set, the window as the user sees it, for a look.
+    void shot(const QString& file) {
+        if (qEnvironmentVariableIsSet("KIVO_GPIOSIM_SHOTS"))
+            window->grab().save(QString::fromLocal8Bit(qgetenv("KIVO_GPIOSIM_SHOTS")) + "/" + file);
+    }
+
     std::string name;
     QTemporaryDir folder;
     std::unique_ptr<TfrmKivoSim> window;

@@ -124,6 +124,7 @@ TEST_F(GpioSimFixture, InputsReachTheProgram) {
     SendMouse(photo->Sensor, QEvent::MouseMove, {30, 40}, Qt::LeftButton);
     SendMouse(photo->Sensor, QEvent::MouseButtonRelease, {30, 40}, Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return echo(41) == 512; }));   // round(10 * 4095 / 80)
+    shot("inputs.png");
 
     signal(33, 7);
     const QStringList lines = ProgramLines(finish());
@@ -179,8 +180,7 @@ TEST_F(GpioSimFixture, OutputsReachRowsAndCards) {
     EXPECT_EQ(box[1], "T:    1.00 ms");
     EXPECT_EQ(channel->Scope->InfoText(), "CH1  PWM Ch.2 | 1.00 kHz | 8bit | Duty 50%");
 
-    window->grab().save(folder.filePath("outputs.png"));
-    if (qEnvironmentVariableIsSet("KIVO_GPIOSIM_SHOTS")) window->grab().save(qgetenv("KIVO_GPIOSIM_SHOTS") + "/outputs.png");
+    shot("outputs.png");
 
     // The VM's end, then a second run on a new block.
     signal(33, 7);
@@ -237,6 +237,7 @@ end
     EXPECT_GT(lit.red(), 200);
     EXPECT_LT(lit.green(), 60);
 
+    shot("strip.png");
     signal(33, 1);
     EXPECT_TRUE(waitFor([&] { return card->ValueLabel->text() == "No active strip"; }));
     signal(33, 7);
@@ -276,6 +277,7 @@ end
     EXPECT_TRUE(card->Generator->Running());
     EXPECT_EQ(card->PlayButton->text(), QString::fromUtf8("\u25A0 Stop"));
     const QStringList lines = ProgramLines(finish());
+    shot("generator.png");
     ASSERT_EQ(lines.size(), 5) << lines.join(" | ").toStdString();
     EXPECT_EQ(lines[0], "205");
     for (int i = 1; i < 5; ++i) EXPECT_GT(lines[i].toInt(), lines[i - 1].toInt()) << lines.join(" ").toStdString();

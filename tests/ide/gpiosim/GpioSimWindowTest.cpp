@@ -13,6 +13,11 @@
 #include "shell/uProjectManager.h"
 
 #include <QComboBox>
+#include <QInputDialog>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <sys/stat.h>
 #include <QLabel>
 #include <QTreeView>
 
@@ -141,6 +146,12 @@ TEST_F(GpioSimProject, PinFileRoundTripAndBadFiles) {
     wire(34, "Signal generator");
     wire(9, "Phototransistor");
     window->SaveSimConfig();
+    // Saving again replaces the file by a new one, never rewrites it in place.
+    struct stat before {}, after {};
+    ASSERT_EQ(stat(pinFile().toLocal8Bit().constData(), &before), 0);
+    window->SaveSimConfig();
+    ASSERT_EQ(stat(pinFile().toLocal8Bit().constData(), &after), 0);
+    EXPECT_NE(before.st_ino, after.st_ino);
     window->ClearPins();
     EXPECT_TRUE(window->Rows().empty());
     EXPECT_TRUE(window->Cards().empty());
@@ -210,4 +221,61 @@ TEST_F(GpioSimProject, RegistrationAnswersTheShell) {
     for (const TIdeSubsystem& s : IdeSubsystems())
         if (s.Stop) s.Stop();
     ClearIdeSubsystems();
+}
+
+TEST_F(GpioSimFixture, AddDeleteAndTheInPlaceEditors) {
+    window->tmrUpdate.stop();
+    QStringList messages;
+    uDialogs::SetMessageHandler([&](const QString&, const QString& text, TMsgDlgType) { messages << text; });
+    auto answer = [](const QString& text) {
+        QTimer::singleShot(0, [text] {
+            auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->windowTitle(), "Add GPIO");
+            EXPECT_EQ(box->labelText(), "GPIO Number (0-48):");
+            box->setTextValue(text);
+            box->accept();
+        });
+    };
+    answer("12");
+    window->btnNewGPIOClick();
+    answer("12");
+    window->btnNewGPIOClick();
+    answer("x1");
+    window->btnNewGPIOClick();
+    EXPECT_EQ(messages, (QStringList{"GPIO 12 already exists in the list.", "Error: \"x1\" is not a valid number."}));
+    ASSERT_EQ(window->Rows().size(), 1u);
+    uDialogs::SetMessageHandler(nullptr);
+
+    // The drop-down over "Connected to": Enter applies, Escape leaves it.
+    QTreeView* list = window->VSTPinList;
+    const QPoint connected = list->visualRect(list->model()->index(0, pcConnected)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, connected);
+    ASSERT_TRUE(window->DeviceEditor->isVisible());
+    EXPECT_EQ(window->DeviceEditor->currentText(), "-- Free --");
+    window->DeviceEditor->setCurrentText("Temperature");
+    QTest::keyClick(window->DeviceEditor, Qt::Key_Escape);
+    EXPECT_FALSE(window->DeviceEditor->isVisible());
+    EXPECT_EQ(window->FindCard(12), nullptr);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, connected);
+    window->DeviceEditor->setCurrentText("Temperature");
+    QTest::keyClick(window->DeviceEditor, Qt::Key_Return);
+    auto* temp = dynamic_cast<TTempDeviceCard*>(window->FindCard(12));
+    ASSERT_NE(temp, nullptr);
+    EXPECT_EQ(window->Rows()[0].PinType, ptAdcInput);
+    EXPECT_EQ(window->Rows()[0].Color, 0xFF00FFu);
+
+    // The spin edit follows on the card.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, pcStatus)).center());
+    ASSERT_TRUE(window->AnalogEditor->isVisible());
+    window->AnalogEditor->setValue(4095);
+    QTest::keyClick(window->AnalogEditor, Qt::Key_Enter);
+    EXPECT_EQ(temp->TempLabel->text(), QString::fromUtf8("100.0 \u00B0C"));
+    EXPECT_EQ(temp->ValueLabel->text(), "Raw: 4095");
+    EXPECT_EQ(window->Rows()[0].AnalogValue, 4095);
+
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::mouseClick(window->btnDeleteGPIO1, Qt::LeftButton);
+    EXPECT_TRUE(window->Rows().empty());
+    EXPECT_TRUE(window->Cards().empty());
 }
