@@ -66,6 +66,13 @@ QLabel* TDeviceCard::MakeCardLabel(const QString& text, int top, int left, TSimC
     return label;
 }
 
+bool SetLabel(QLabel* label, const QString& text) {
+    if (label->text() == text) return false;
+    label->setText(text);
+    label->adjustSize();
+    return true;
+}
+
 void TDeviceCard::StyleCardPanel(TSimColor accent, TSimColor background) {
     border = accent;
     setStyleSheet(QString("QFrame#DeviceCard { background: %1; border: 1px solid %2; border-radius: 10px; }")
@@ -98,14 +105,8 @@ void TLedDeviceCard::UpdateFromPin(const std::uint8_t record[5], std::uint8_t* b
     const TLedCardView v = LedCardView(Kind, block, record);
     Led->SetLedColor(v.Color);
     Led->SetIsOn(v.IsOn);
-    if (ValueLabel->text() != v.Value) {
-        ValueLabel->setText(v.Value);
-        ValueLabel->adjustSize();
-    }
-    if (SecondLabel->text() != v.Second) {
-        SecondLabel->setText(v.Second);
-        SecondLabel->adjustSize();
-    }
+    SetLabel(ValueLabel, v.Value);
+    SetLabel(SecondLabel, v.Second);
 }
 
 // Button -----------------------------------------------------------------
@@ -120,10 +121,7 @@ void TButtonDeviceCard::BuildUI() {
 void TButtonDeviceCard::UpdateFromPin(const std::uint8_t record[5], std::uint8_t* block) {
     TDeviceCard::UpdateFromPin(record, block);
     const QString text = ButtonCardText(record);
-    if (ValueLabel->text() != text) {
-        ValueLabel->setText(text);
-        ValueLabel->adjustSize();
-    }
+    SetLabel(ValueLabel, text);
 }
 
 // Potentiometer -------------------------------------------------------------
@@ -157,8 +155,7 @@ void TPotDeviceCard::UpdateFromPin(const std::uint8_t record[5], std::uint8_t* b
     TDeviceCard::UpdateFromPin(record, block);
     const int value = std::min(record[2] | record[3] << 8, 4095);
     Bar->setValue(value);
-    ValueLabel->setText(AnalogValueText(record[2] | record[3] << 8));
-    ValueLabel->adjustSize();
+    SetLabel(ValueLabel, AnalogValueText(record[2] | record[3] << 8));
 }
 
 // Temperature ------------------------------------------------------------
@@ -178,10 +175,8 @@ void TTempDeviceCard::LayoutToWidth(int W) {
 
 void TTempDeviceCard::ShowValue(int value) {
     Bar->setValue(std::min(value, 4095));
-    ValueLabel->setText("Raw: " + QString::number(value));
-    ValueLabel->adjustSize();
-    TempLabel->setText(TemperatureText(value));
-    TempLabel->adjustSize();
+    SetLabel(ValueLabel, "Raw: " + QString::number(value));
+    SetLabel(TempLabel, TemperatureText(value));
 }
 
 void TTempDeviceCard::UpdateFromPin(const std::uint8_t record[5], std::uint8_t* block) {
@@ -213,11 +208,7 @@ void TScopeDeviceCard::UpdateFromPin(const std::uint8_t record[5], std::uint8_t*
         break;
     case TScopeCardInput::NoSignal: Scope->SetSignal(0, 0, in.ChannelLabel); break;
     }
-    if (ValueLabel->text() != in.Value) {
-        ValueLabel->setText(in.Value);
-        ValueLabel->adjustSize();
-        LayoutToWidth(width());
-    }
+    if (SetLabel(ValueLabel, in.Value)) LayoutToWidth(width());
 }
 
 // Photo transistor ----------------------------------------------------------
@@ -237,8 +228,7 @@ void TPhotoDeviceCard::BuildUI() {
 
 void TPhotoDeviceCard::UpdateFromPin(const std::uint8_t record[5], std::uint8_t* block) {
     TDeviceCard::UpdateFromPin(record, block);
-    ValueLabel->setText(AnalogValueText(record[2] | record[3] << 8));
-    ValueLabel->adjustSize();
+    SetLabel(ValueLabel, AnalogValueText(record[2] | record[3] << 8));
 }
 
 // Signal generator -----------------------------------------------------------
@@ -290,9 +280,8 @@ void TSigGenDeviceCard::LayoutToWidth(int W) {
 }
 
 void TSigGenDeviceCard::ShowGeneratorValue() {
-    ValueLabel->setText(QLocale().toString(Generator->Voltage(), 'f', 2) + "V | ADC: " +
+    SetLabel(ValueLabel, QLocale().toString(Generator->Voltage(), 'f', 2) + "V | ADC: " +
                         QString::number(Generator->AdcValue()));
-    ValueLabel->adjustSize();
 }
 
 void TSigGenDeviceCard::UpdateFromPin(const std::uint8_t record[5], std::uint8_t* block) {
@@ -335,10 +324,7 @@ void TWS2812DeviceCard::UpdateFromPin(const std::uint8_t record[5], std::uint8_t
     if (!block) return;
     StripIndex = FindStripForPin(block, Gpio);
     if (StripIndex < 0) {
-        if (ValueLabel->text() != "No active strip") {
-            ValueLabel->setText("No active strip");
-            ValueLabel->adjustSize();
-        }
+        SetLabel(ValueLabel, "No active strip");
         return;
     }
     const std::size_t at = sim::strip_at(StripIndex);
@@ -357,9 +343,8 @@ void TWS2812DeviceCard::UpdateFromPin(const std::uint8_t record[5], std::uint8_t
     Display->SetPixels(pixels.data(), static_cast<int>(pixels.size() / 3), brightness);
     Display->SetBrightness(brightness);
     sim::put8(block, at + sim::kStripChanged, 0);
-    ValueLabel->setText(matrix ? QString::asprintf("%d LEDs | %dx%d | Bright: %d", count, columns, rows, brightness)
+    SetLabel(ValueLabel, matrix ? QString::asprintf("%d LEDs | %dx%d | Bright: %d", count, columns, rows, brightness)
                                : QString::asprintf("%d LEDs | Strip | Bright: %d", count, brightness));
-    ValueLabel->adjustSize();
 }
 
 // Factory -------------------------------------------------------------------

@@ -184,5 +184,8 @@ protected:
     void LayoutToWidth(int W) override;
 };
 
+// Sets a label's text and size; false when it already showed that text.
+bool SetLabel(QLabel* label, const QString& text);
+
 // The card of a kind (1..11; any other the base card), sized to the box.
 TDeviceCard* CreateDeviceCard(QWidget* box, int gpio, int kind);

@@ -499,8 +499,7 @@ void TfrmKivoSim::ShowAnalogOnCard(int gpio, int v, bool moveKnob) {
     TDeviceCard* card = FindCard(gpio);
     if (auto* pot = dynamic_cast<TPotDeviceCard*>(card)) {
         pot->Bar->setValue(v);
-        pot->ValueLabel->setText(AnalogValueText(v));
-        pot->ValueLabel->adjustSize();
+        SetLabel(pot->ValueLabel, AnalogValueText(v));
         if (moveKnob) {
             const QSignalBlocker quiet(pot->Knob);
             pot->Knob->SetPosition(v / 4095.0 * pot->Knob->MaxValue());
@@ -508,8 +507,7 @@ void TfrmKivoSim::ShowAnalogOnCard(int gpio, int v, bool moveKnob) {
     } else if (auto* temp = dynamic_cast<TTempDeviceCard*>(card)) {
         temp->ShowValue(v);
     } else if (auto* photo = dynamic_cast<TPhotoDeviceCard*>(card)) {
-        photo->ValueLabel->setText(AnalogValueText(v));
-        photo->ValueLabel->adjustSize();
+        SetLabel(photo->ValueLabel, AnalogValueText(v));
         if (moveKnob) {
             const QSignalBlocker quiet(photo->Sensor);
             photo->Sensor->SetPosition(v);
