@@ -10,12 +10,16 @@
 #include "debugger/widgets/uDeviceCards.h"
 #include "debugger/widgets/uGPIOSim.h"
 #include "debugger/widgets/uSignalGenerator.h"
+#include "platform/sim_memory_layout.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <ctime>
@@ -107,14 +111,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the window never found the program's block\n");
         return 1;
     }
-    // A second to settle, then 10 s measured.
-    wait.restart();
-    while (wait.elapsed() < 1000) app.processEvents(QEventLoop::WaitForMoreEvents, 50);
+    // A second to settle, then 10 s measured; the event loop sleeps between events.
+    auto runFor = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    runFor(1000);
     const long refreshes = window.RefreshCount();
     const double cpu = CpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    while (wall.elapsed() < 10000) app.processEvents(QEventLoop::WaitForMoreEvents, 50);
+    runFor(10000);
     const double seconds = wall.nsecsElapsed() / 1e9;
     const double fps = (window.RefreshCount() - refreshes) / seconds;
     const double percent = (CpuSeconds() - cpu) / seconds * 100;

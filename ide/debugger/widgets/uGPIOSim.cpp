@@ -79,8 +79,8 @@ void TPinListModel::Remove(int index) {
 
 void TPinListModel::RowChanged(int index) { emit dataChanged(this->index(index, 0), this->index(index, pcColumnCount - 1)); }
 
-void TPinListModel::AllChanged() {
-    if (!Rows.empty()) emit dataChanged(index(0, 0), index(static_cast<int>(Rows.size()) - 1, pcColumnCount - 1));
+void TPinListModel::CellsChanged(int row, int firstColumn, int lastColumn) {
+    emit dataChanged(index(row, firstColumn), index(row, lastColumn));
 }
 
 namespace {
@@ -173,6 +173,15 @@ QPushButton* BarButton(const QString& text, const char* normal, const char* hove
                              " QPushButton:pressed { background: %3; }")
                          .arg(normal, hover, pressed));
     return b;
+}
+
+// The first column whose cell a poll changed (the chip's colour follows
+// direction, type and channel), or -1; the poll never changes "Connected to".
+int FirstChangedColumn(const TPinRow& a, const TPinRow& b) {
+    if (a.Direction != b.Direction || a.PinType != b.PinType || a.PwmChannel != b.PwmChannel) return pcGpio;
+    if (a.Pull != b.Pull) return pcPull;
+    if (a.Level != b.Level || a.AnalogValue != b.AnalogValue || a.PwmBits != b.PwmBits) return pcStatus;
+    return -1;
 }
 
 std::int64_t MillisecondsSinceStart() {
@@ -327,14 +336,18 @@ void TfrmKivoSim::RefreshPins() {
     if (!block) return;
     UpdateCards();
     const std::int64_t now = MillisecondsSinceStart();
-    for (TPinRow& row : model.Rows) {
+    // Only the rows whose values changed are repainted.
+    for (std::size_t r = 0; r < model.Rows.size(); ++r) {
+        TPinRow& row = model.Rows[r];
         if (row.Gpio < 0 || row.Gpio >= sim::kPins) continue;
         std::uint8_t record[5];
         for (std::size_t i = 0; i < 5; ++i) record[i] = sim::get8(block, sim::pin_at(row.Gpio) + i);
+        const TPinRow before = row;
         DecodePinRecord(row, record);
         ApplyPwmBlink(row, block, now);
+        const int first = FirstChangedColumn(before, row);
+        if (first >= 0) model.CellsChanged(static_cast<int>(r), first, pcStatus);
     }
-    model.AllChanged();
     ++refreshes;
 }
 

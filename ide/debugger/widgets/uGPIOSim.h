@@ -33,7 +33,7 @@ public:
     void Append(const TPinRow& row);
     void Remove(int index);
     void RowChanged(int index);
-    void AllChanged();
+    void CellsChanged(int row, int firstColumn, int lastColumn);
 };
 
 class TfrmKivoSim : public QWidget {

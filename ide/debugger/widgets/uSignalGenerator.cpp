@@ -2,7 +2,7 @@
 
 #include <QLocale>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPolygonF>
 
 TSignalGenerator::TSignalGenerator(QWidget* parent) : TSimDrawnWidget(parent) {
     resize(200, 80);
@@ -84,17 +84,15 @@ void TSignalGenerator::Render(QImage& image) {
     const std::vector<double> history = source.History();
     const int pw = W - 8, ph = H - 8;
     if (history.size() >= 2 && pw >= 10 && ph >= 10) {
-        QPainterPath path;
         const double span = source.Span();
         const std::size_t n = history.size();
-        for (std::size_t j = 0; j < n; ++j) {
-            const double x = 4 + RoundHalfEven(pw * static_cast<double>(j) / (n - 1));
-            const double y = 4 + RoundHalfEven(ph * (1 - ClampFloat((history[j] - source.VoltageMin()) / span, 0, 1)));
-            if (j == 0) path.moveTo(x, y);
-            else path.lineTo(x, y);
-        }
-        p.strokePath(path, QPen(SimQColor(glow), 4));
-        p.strokePath(path, QPen(SimQColor(trace), 2));
+        QPolygonF trace;
+        trace.reserve(static_cast<int>(n));
+        for (std::size_t j = 0; j < n; ++j)
+            trace.append(QPointF(4 + RoundHalfEven(pw * static_cast<double>(j) / (n - 1)),
+                                 4 + RoundHalfEven(ph * (1 - ClampFloat((history[j] - source.VoltageMin()) / span, 0, 1)))));
+        SimWidePolyline(p, trace, glow, 4, false);   // a soft band: edges need no smoothing
+        SimWidePolyline(p, trace, this->trace, 2);
     }
     const QLocale locale;
     QFont font("DejaVu Sans Mono", 7, QFont::Bold);

@@ -2,8 +2,13 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPolygonF>
 
-TSimDrawnWidget::TSimDrawnWidget(QWidget* parent) : QWidget(parent) {}
+TSimDrawnWidget::TSimDrawnWidget(QWidget* parent) : QWidget(parent) {
+    // Painting covers every pixel (the parent colour, then the picture), so
+    // nothing behind the control needs painting first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 TSimColor TSimDrawnWidget::ParentColor() const {
     const QWidget* p = parentWidget();
@@ -42,4 +47,19 @@ void SimDisc(QPainter& p, double x, double y, double r, TSimColor c) {
     p.setPen(Qt::NoPen);
     p.setBrush(SimQColor(c));
     p.drawEllipse(QPointF(x, y), r, r);
+}
+
+void SimWidePolyline(QPainter& p, const QPolygonF& line, TSimColor c, int width, bool smooth) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, smooth);
+    QPen pen(SimQColor(c), 1);
+    pen.setCosmetic(true);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    const double first = -(width - 1) / 2.0;
+    for (int i = 0; i < width; ++i) {
+        p.drawPolyline(line.translated(first + i, 0));
+        p.drawPolyline(line.translated(0, first + i));
+    }
+    p.restore();
 }

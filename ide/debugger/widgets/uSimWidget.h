@@ -37,3 +37,7 @@ private:
 
 // A filled circle of radius r around (x, y).
 void SimDisc(class QPainter& p, double x, double y, double r, TSimColor c);
+// A polyline width pixels wide drawn as thin antialiased lines side by side:
+// a wide pen over a jagged trace makes the rasteriser fill a polygon that
+// overlaps itself at every point, many times slower.
+void SimWidePolyline(class QPainter& p, const class QPolygonF& line, TSimColor c, int width, bool smooth = true);
