@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -31,6 +32,26 @@ const char* const BarStyle =
     "QProgressBar { background: #1A1C22; border: 1px solid #3A3D46; border-radius: 3px; }"
     "QProgressBar::chunk { background: #B450FF; border-radius: 3px; }";
 }  // namespace
+
+TCardLabel::TCardLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TCardLabel::SetColors(TSimColor text, TSimColor back) {
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, SimQColor(text));
+    setPalette(pal);
+    background = back;
+    update();
+}
+
+void TCardLabel::paintEvent(QPaintEvent* event) {
+    {
+        QPainter p(this);
+        p.fillRect(rect(), SimQColor(background));
+    }
+    QLabel::paintEvent(event);
+}
 
 void TClickBar::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) emit Clicked(static_cast<int>(event->position().x()));
@@ -54,13 +75,12 @@ void TDeviceCard::resizeEvent(QResizeEvent* event) {
     LayoutToWidth(width());
 }
 
-QLabel* TDeviceCard::MakeCardLabel(const QString& text, int top, int left, TSimColor colour, int size, bool bold) {
-    auto* label = new QLabel(text, this);
-    label->setAttribute(Qt::WA_TranslucentBackground);
+TCardLabel* TDeviceCard::MakeCardLabel(const QString& text, int top, int left, TSimColor colour, int size, bool bold) {
+    auto* label = new TCardLabel(text, this);
     QFont f("DejaVu Sans", size);
     f.setBold(bold);
     label->setFont(f);
-    label->setStyleSheet(QString("color: %1; background: transparent; border: none;").arg(Hex(colour)));
+    label->SetColors(colour, panelBackground);
     label->move(left, top);
     label->adjustSize();
     return label;
@@ -69,21 +89,28 @@ QLabel* TDeviceCard::MakeCardLabel(const QString& text, int top, int left, TSimC
 bool SetLabel(QLabel* label, const QString& text) {
     if (label->text() == text) return false;
     label->setText(text);
-    label->adjustSize();
+    // Grown, never shrunk: a label that keeps its place repaints alone,
+    // where a resize also repaints the panel under its old and new shape.
+    const QSize wanted = label->sizeHint();
+    if (wanted.width() > label->width() || wanted.height() > label->height())
+        label->resize(wanted.expandedTo(label->size()));
     return true;
 }
 
 void TDeviceCard::StyleCardPanel(TSimColor accent, TSimColor background) {
     border = accent;
+    panelBackground = background;
     setStyleSheet(QString("QFrame#DeviceCard { background: %1; border: 1px solid %2; border-radius: 10px; }")
                       .arg(Hex(background), Hex(accent)));
+    for (TCardLabel* label : findChildren<TCardLabel*>(Qt::FindDirectChildrenOnly))
+        label->SetColors(label == TitleLabel ? accent : SimFromQColor(label->palette().color(QPalette::WindowText)),
+                         background);
 }
 
 void TDeviceCard::UpdateFromPin(const std::uint8_t record[5], std::uint8_t*) {
     const TSimColor c = CardModeColor(Kind, record[0], record[4]);
     if (c == border) return;
     StyleCardPanel(c, ScaleColor(c, 0.2));
-    TitleLabel->setStyleSheet(QString("color: %1; background: transparent; border: none;").arg(Hex(c)));
 }
 
 // LED --------------------------------------------------------------------

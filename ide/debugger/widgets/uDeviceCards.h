@@ -6,6 +6,7 @@
 #include "debugger/uSimDevices.h"
 
 #include <QFrame>
+#include <QLabel>
 #include <QProgressBar>
 #include <cstdint>
 
@@ -36,13 +37,28 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 };
 
+// A card's label: it paints the card's background behind its text itself, so
+// a new text repaints the label alone and not the styled panel under it.
+class TCardLabel : public QLabel {
+    Q_OBJECT
+public:
+    TCardLabel(const QString& text, QWidget* parent);
+    void SetColors(TSimColor text, TSimColor background);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    TSimColor background = 0x2D313B;
+};
+
 class TDeviceCard : public QFrame {
     Q_OBJECT
 public:
     TDeviceCard(QWidget* box, int gpio, int kind);
     int Gpio;
     int Kind;
-    QLabel* TitleLabel = nullptr;
+    TCardLabel* TitleLabel = nullptr;
     QLabel* ValueLabel = nullptr;
     QLabel* SecondLabel = nullptr;
 
@@ -61,11 +77,12 @@ protected:
     // Controls that stretch with the panel (the anchored ones).
     virtual void LayoutToWidth(int W) { (void)W; }
     void resizeEvent(QResizeEvent* event) override;
-    QLabel* MakeCardLabel(const QString& text, int top, int left, TSimColor colour, int size, bool bold);
+    TCardLabel* MakeCardLabel(const QString& text, int top, int left, TSimColor colour, int size, bool bold);
     void StyleCardPanel(TSimColor accent, TSimColor background);
 
 private:
     TSimColor border = 0;
+    TSimColor panelBackground = 0x2D313B;
 };
 
 class TLedDeviceCard : public TDeviceCard {

@@ -101,7 +101,7 @@ public:
         else if (option.state & QStyle::State_MouseOver) p->fillRect(r, QColor(0x24, 0x27, 0x30));
         const TSimColor pin = PinStateColor(row.Direction == pdOutput, row.PinType, row.PwmChannel);
         const QString text = PinCellText(row, index.column());
-        QFont font("DejaVu Sans", 9);
+        static const QFont font("DejaVu Sans", 9);
         p->setFont(font);
         auto chip = [&](TSimColor fill, TSimColor outline, TSimColor letters) {
             const QRectF c = QRectF(r).adjusted(6, 8, -6, -8);

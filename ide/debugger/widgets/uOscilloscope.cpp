@@ -152,45 +152,35 @@ void TOscilloscope::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
 }
 
-void TOscilloscope::DrawPwm(QPainter& p, const QRect& plot, int yHigh, int yLow) {
+QPolygonF TOscilloscope::PwmTrace(const QRect& plot, int yHigh, int yLow) const {
     const int left = plot.left(), right = plot.left() + plot.width();
-    if (frequency <= 0) {
-        const int y = duty >= 0.5 ? yHigh : yLow;
-        p.drawLine(left, y, right, y);
-        return;
-    }
+    auto flat = [&](int y) { return QPolygonF({QPointF(left, y), QPointF(right, y)}); };
+    if (frequency <= 0) return flat(duty >= 0.5 ? yHigh : yLow);
     const double window = hDivisions * timePerDiv;
-    if (window <= 0) return;
-    if (duty <= 0 || duty >= 1) {
-        const int y = duty >= 1 ? yHigh : yLow;
-        p.drawLine(left, y, right, y);
-        return;
-    }
+    if (window <= 0) return {};
+    if (duty <= 0 || duty >= 1) return flat(duty >= 1 ? yHigh : yLow);
     const double period = 1 / frequency, high = duty * period, perPixel = window / plot.width();
     const int n = ClampInt(RoundHalfEven(window / period) + 2, 1, 5000);
     auto X = [&](double t) { return left + RoundHalfEven(t / perPixel); };
+    QPolygonF trace;
     for (int c = 0; c < n; ++c) {
         const int x0 = X(c * period), xFall = X(c * period + high), xNext = X((c + 1) * period);
         if (x0 > right) break;
-        p.drawLine(x0, yLow, x0, yHigh);
-        p.drawLine(x0, yHigh, xFall, yHigh);
-        p.drawLine(xFall, yHigh, xFall, yLow);
-        p.drawLine(xFall, yLow, xNext, yLow);
+        trace << QPointF(x0, yLow) << QPointF(x0, yHigh) << QPointF(xFall, yHigh) << QPointF(xFall, yLow)
+              << QPointF(xNext, yLow);
     }
+    return trace;
 }
 
-void TOscilloscope::DrawSampled(QPainter& p, const QRect& plot, int yHigh, int yLow) {
+QPolygonF TOscilloscope::SampledTrace(const QRect& plot, int yHigh, int yLow) {
     const int left = plot.left(), right = plot.left() + plot.width();
-    if (samples.Count() <= 1) {
-        p.drawLine(left, yLow, right, yLow);
-        return;
-    }
+    if (samples.Count() <= 1) return QPolygonF({QPointF(left, yLow), QPointF(right, yLow)});
     const double window = measured.Frequency > 0 ? cycles / measured.Frequency : 0.1;
     if (hDivisions > 0) timePerDiv = window / hDivisions;
     const double end = samples.Newest().Time, start = end - window;
     const double range = vHigh - vLow;
-    bool first = true;
-    int px = 0, py = 0;
+    QPolygonF trace;
+    int py = 0;
     for (int i = 0; i < samples.Count(); ++i) {
         const auto& s = samples.At(i);
         if (s.Time < start) continue;
@@ -198,15 +188,13 @@ void TOscilloscope::DrawSampled(QPainter& p, const QRect& plot, int yHigh, int y
         const int x = left + RoundHalfEven(plot.width() * (s.Time - start) / window);
         int y = range > 0 ? yLow - RoundHalfEven((yLow - yHigh) * (s.Voltage - vLow) / range) : (yHigh + yLow) / 2;
         y = ClampInt(y, yHigh, yLow);
-        if (!first) {
-            if (x != px) p.drawLine(px, py, x, py);
-            if (y != py) p.drawLine(x, py, x, y);
-        }
-        first = false;
-        px = x;
+        // A step: along at the old level, then up or down at the new x.
+        if (!trace.isEmpty()) trace << QPointF(x, py);
+        trace << QPointF(x, y);
         py = y;
     }
-    if (!first) p.drawLine(px, py, right, py);
+    if (!trace.isEmpty()) trace << QPointF(right, py);
+    return trace;
 }
 
 void TOscilloscope::Render(QImage& image) {
@@ -220,7 +208,7 @@ void TOscilloscope::Render(QImage& image) {
     p.setPen(QPen(SimQColor(grid), 1));
     p.drawRect(plot);
     const double divW = static_cast<double>(plot.width()) / hDivisions, divH = static_cast<double>(plot.height()) / vDivisions;
-    p.setPen(QPen(SimQColor(grid), 1, Qt::DotLine));
+    p.setPen(SimDottedPen(grid));
     for (int i = 1; i < hDivisions; ++i) {
         const int x = plot.left() + RoundHalfEven(i * divW);
         p.drawLine(x, plot.top(), x, plot.bottom());
@@ -229,7 +217,7 @@ void TOscilloscope::Render(QImage& image) {
         const int y = plot.top() + RoundHalfEven(j * divH);
         p.drawLine(plot.left(), y, plot.right(), y);
     }
-    p.setPen(QPen(SimQColor(LightenColor(grid, 0.15)), 1, Qt::DotLine));
+    p.setPen(SimDottedPen(LightenColor(grid, 0.15)));
     p.drawLine(plot.left(), plot.center().y(), plot.right(), plot.center().y());
     p.drawLine(plot.center().x(), plot.top(), plot.center().x(), plot.bottom());
     p.setPen(QPen(SimQColor(0x151F15), 1));
@@ -252,12 +240,9 @@ void TOscilloscope::Render(QImage& image) {
     }
     p.save();
     p.setClipRect(plot.adjusted(1, 1, -1, -1));
-    p.setRenderHint(QPainter::Antialiasing);
-    for (int pass = 0; pass < 2; ++pass) {
-        p.setPen(QPen(SimQColor(pass == 0 ? glow : trace), pass == 0 ? 6 : 2, Qt::SolidLine, Qt::SquareCap));
-        if (sampled) DrawSampled(p, plot, yHigh, yLow);
-        else DrawPwm(p, plot, yHigh, yLow);
-    }
+    const QPolygonF line = sampled ? SampledTrace(plot, yHigh, yLow) : PwmTrace(plot, yHigh, yLow);
+    SimWidePolyline(p, line, glow, 6, false);
+    SimWidePolyline(p, line, trace, 2);
     p.restore();
     const QLocale locale;
     QFont small("DejaVu Sans Mono", 7);

@@ -7,6 +7,7 @@
 #include "debugger/widgets/uSimWidget.h"
 
 #include <QElapsedTimer>
+#include <QPolygonF>
 
 class TOscilloscope : public TSimDrawnWidget {
     Q_OBJECT
@@ -57,8 +58,8 @@ protected:
 
 private:
     void RecomputeTimeBase();
-    void DrawPwm(class QPainter& p, const QRect& plot, int yHigh, int yLow);
-    void DrawSampled(class QPainter& p, const QRect& plot, int yHigh, int yLow);
+    QPolygonF PwmTrace(const QRect& plot, int yHigh, int yLow) const;
+    QPolygonF SampledTrace(const QRect& plot, int yHigh, int yLow);
     void Changed();
 
     bool sampled = false;

@@ -71,7 +71,7 @@ void TSignalGenerator::Render(QImage& image) {
     p.setRenderHint(QPainter::Antialiasing);
     const int W = width(), H = height();
     p.fillRect(rect(), SimQColor(background));
-    p.setPen(QPen(SimQColor(grid), 1, Qt::DotLine));
+    p.setPen(SimDottedPen(grid));
     for (int k = 1; k <= 3; ++k) {
         const int y = 4 + RoundHalfEven((H - 8) * k / 4.0);
         p.drawLine(4, y, W - 4, y);

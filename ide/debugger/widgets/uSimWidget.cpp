@@ -56,10 +56,14 @@ void SimWidePolyline(QPainter& p, const QPolygonF& line, TSimColor c, int width,
     pen.setCosmetic(true);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
+    // Copies along the diagonal widen steep and flat segments alike.
     const double first = -(width - 1) / 2.0;
-    for (int i = 0; i < width; ++i) {
-        p.drawPolyline(line.translated(first + i, 0));
-        p.drawPolyline(line.translated(0, first + i));
-    }
+    for (int i = 0; i < width; ++i) p.drawPolyline(line.translated(first + i, first + i));
     p.restore();
+}
+
+QPen SimDottedPen(TSimColor c) {
+    QPen pen(SimQColor(c), 1, Qt::DotLine);
+    pen.setCosmetic(true);
+    return pen;
 }

@@ -37,6 +37,9 @@ private:
 
 // A filled circle of radius r around (x, y).
 void SimDisc(class QPainter& p, double x, double y, double r, TSimColor c);
+// A one-pixel dotted pen that the rasteriser draws directly (a dash pattern
+// on a non-cosmetic pen goes through the path stroker, far slower).
+class QPen SimDottedPen(TSimColor c);
 // A polyline width pixels wide drawn as thin antialiased lines side by side:
 // a wide pen over a jagged trace makes the rasteriser fill a polygon that
 // overlaps itself at every point, many times slower.

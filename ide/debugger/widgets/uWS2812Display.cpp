@@ -124,6 +124,8 @@ void TWS2812Display::Render(QImage& image) {
     const TSimColor socket = BlendColor(pcb, SimRgb(35, 38, 35), 0.6), off = BlendColor(pcb, SimRgb(45, 48, 45), 0.4);
     // Discs cover x - q .. x + q inclusive.
     auto disc = [&p](int x, int y, int q, TSimColor c) { SimDisc(p, x + 0.5, y + 0.5, q + 0.5, c); };
+    // The halo is soft: it is drawn without smoothing, which halves the cost.
+    p.setRenderHint(QPainter::Antialiasing, false);
     if (glowEnabled && r >= 5 && ledCount <= 512)
         for (int i = 0; i < ledCount; ++i) {
             int x, y;
@@ -136,6 +138,7 @@ void TWS2812Display::Render(QImage& image) {
             if (a > 40 && r > 5) disc(x, y, g + 2, BlendColor(pcb, c, s * 0.5));
             disc(x, y, g, BlendColor(pcb, c, s));
         }
+    p.setRenderHint(QPainter::Antialiasing);
     for (int i = 0; i < ledCount; ++i) {
         int x, y;
         if (!LedCenter(i, x, y)) continue;
