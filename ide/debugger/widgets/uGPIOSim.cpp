@@ -28,6 +28,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStaticText>
+#include <QHash>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTreeView>
@@ -80,7 +82,9 @@ void TPinListModel::Remove(int index) {
 void TPinListModel::RowChanged(int index) { emit dataChanged(this->index(index, 0), this->index(index, pcColumnCount - 1)); }
 
 void TPinListModel::CellsChanged(int row, int firstColumn, int lastColumn) {
-    emit dataChanged(index(row, firstColumn), index(row, lastColumn));
+    // One cell at a time: a view repaints just the cell for a single index,
+    // but its whole area for a range.
+    for (int c = firstColumn; c <= lastColumn; ++c) emit dataChanged(index(row, c), index(row, c));
 }
 
 namespace {
@@ -109,7 +113,7 @@ public:
             p->setBrush(Q(fill));
             p->drawRoundedRect(c, c.height() / 2, c.height() / 2);
             p->setPen(Q(letters));
-            p->drawText(c.adjusted(12, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+            DrawCellText(*p, QRectF(c.adjusted(12, 0, 0, 0)), text);
         };
         const int midY = r.center().y();
         switch (index.column()) {
@@ -123,13 +127,13 @@ public:
             p->setBrush(Q(row.Direction == pdOutput ? 0xFFA028 : 0x50A0FF));
             p->drawEllipse(QPointF(r.left() + 14, midY), 5, 5);
             p->setPen(QColor(0xD6, 0xDA, 0xE2));
-            p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, text);
+            DrawCellText(*p, QRectF(r), text);
             break;
         case pcStatus:
             if (row.PinType == ptAdcInput || row.PinType == ptAnalogOut) {
                 const int left = r.left() + 70, right = r.right() - 12, track = right - left;
                 p->setPen(QColor(0xD6, 0xDA, 0xE2));
-                p->drawText(r.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+                DrawCellText(*p, QRectF(r.adjusted(4, 0, 0, 0)), text);
                 if (track > 0) {
                     p->setPen(Qt::NoPen);
                     p->setBrush(QColor(0x33, 0x22, 0x22));
@@ -145,24 +149,38 @@ public:
                 p->setBrush(row.Level ? QColor(0, 255, 0) : QColor(0x80, 0x80, 0x80));
                 p->drawEllipse(QPointF(r.left() + 14, midY), 6, 6);
                 p->setPen(QColor(0xD6, 0xDA, 0xE2));
-                p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, text);
+                DrawCellText(*p, QRectF(r), text);
             }
             break;
         default:
             p->setPen(QColor(0xD6, 0xDA, 0xE2));
-            p->drawText(r.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+            DrawCellText(*p, QRectF(r.adjusted(4, 0, 0, 0)), text);
             break;
         }
         p->setPen(QPen(QColor(0x3A, 0x2D, 0x2D), 1));
         p->drawLine(r.bottomLeft(), r.bottomRight());
         p->restore();
     }
+    // Cell texts repeat from poll to poll: laid out once, then only drawn.
+    void DrawCellText(QPainter& p, const QRectF& r, const QString& text) const {
+        auto it = layouts.find(text);
+        if (it == layouts.end()) {
+            if (layouts.size() > 512) layouts.clear();
+            QStaticText laid(text);
+            laid.setTextFormat(Qt::PlainText);
+            laid.prepare(QTransform(), p.font());
+            it = layouts.insert(text, laid);
+        }
+        p.drawStaticText(QPointF(r.left(), r.center().y() - it->size().height() / 2), *it);
+    }
+
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
         return {PinColumnWidth(index.column()), 50};
     }
 
 private:
     TPinListModel* model;
+    mutable QHash<QString, QStaticText> layouts;
 };
 
 QPushButton* BarButton(const QString& text, const char* normal, const char* hover, const char* pressed, QWidget* parent) {
