@@ -10,15 +10,6 @@
 #include <thread>
 #include <unistd.h>
 
-namespace sim {
-
-std::string memory_name() {
-    if (const char* name = std::getenv("KIVO_SIM_MEMORY"); name && *name) return name;
-    return "/KivoEsp32SimMem-" + std::to_string(static_cast<unsigned long>(geteuid()));
-}
-
-}  // namespace sim
-
 namespace {
 
 // What the natives and the poll thread read. The mapping itself stays until

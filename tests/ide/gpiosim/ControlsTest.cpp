@@ -1,0 +1,287 @@
+// The drawn controls offscreen: their mouse rules, setter clamps and, where a
+// picture shows the fault, the cached image read back.
+#include "GpioSimSupport.h"
+
+#include "debugger/uSimDevices.h"
+#include "debugger/widgets/uLedIndicator.h"
+#include "debugger/widgets/uOscilloscope.h"
+#include "debugger/widgets/uPhotoTransistor.h"
+#include "debugger/widgets/uPotentiometer.h"
+#include "debugger/widgets/uPushButton.h"
+#include "debugger/widgets/uSignalGenerator.h"
+#include "debugger/widgets/uWS2812Display.h"
+
+#include <QLocale>
+#include <QSignalSpy>
+#include <QWheelEvent>
+
+namespace {
+
+void Wheel(QWidget* w, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+}
+
+// The brightest red among a picture's pixels.
+int MaxRed(const QImage& image) {
+    int best = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) best = std::max(best, image.pixelColor(x, y).red());
+    return best;
+}
+
+}  // namespace
+
+TEST(PushButton, MouseRules) {
+    TPushButton b;
+    b.resize(60, 32);
+    QSignalSpy press(&b, &TPushButton::OnPress), release(&b, &TPushButton::OnRelease), toggle(&b, &TPushButton::OnToggle);
+    const QPointF in(30, 16), out(200, 16);
+    SendMouse(&b, QEvent::MouseButtonPress, in, Qt::LeftButton);
+    EXPECT_TRUE(b.IsDown());
+    SendMouse(&b, QEvent::MouseButtonRelease, in, Qt::LeftButton);
+    EXPECT_FALSE(b.IsDown());
+    EXPECT_EQ(press.count(), 1);
+    EXPECT_EQ(release.count(), 1);
+    EXPECT_EQ(toggle.count(), 0);   // momentary
+
+    b.SetButtonMode(bmToggle);
+    struct Step { QPointF releaseAt; bool backInside; bool toggled; int releases; };
+    const Step steps[] = {{out, false, false, 1}, {in, true, true, 2}};   // dragged out, then dragged back
+    for (const Step& s : steps) {
+        SendMouse(&b, QEvent::MouseButtonPress, in, Qt::LeftButton);
+        EXPECT_TRUE(b.IsPressed());
+        SendMouse(&b, QEvent::MouseMove, out, Qt::LeftButton);
+        EXPECT_FALSE(b.IsPressed());   // springs up outside
+        if (s.backInside) SendMouse(&b, QEvent::MouseMove, in, Qt::LeftButton);
+        SendMouse(&b, QEvent::MouseButtonRelease, s.releaseAt, Qt::LeftButton);
+        EXPECT_EQ(b.Toggled(), s.toggled);
+        EXPECT_EQ(release.count(), s.releases);
+    }
+    // A toggled button shows down, and up while held.
+    EXPECT_TRUE(b.IsDown());
+    SendMouse(&b, QEvent::MouseButtonPress, in, Qt::LeftButton);
+    EXPECT_FALSE(b.IsDown());
+    SendMouse(&b, QEvent::MouseButtonRelease, in, Qt::LeftButton);
+    EXPECT_FALSE(b.Toggled());
+    b.SetToggled(true);
+    b.SetButtonMode(bmMomentary);
+    EXPECT_FALSE(b.Toggled());
+    const int presses = press.count();
+    SendMouse(&b, QEvent::MouseButtonPress, in, Qt::RightButton);
+    SendMouse(&b, QEvent::MouseButtonRelease, in, Qt::RightButton);
+    EXPECT_EQ(press.count(), presses);
+    EXPECT_FALSE(b.IsDown());
+    b.SetBorderWidth(99);
+    b.SetBevelSize(-3);
+    b.SetCornerRadius(80);
+    EXPECT_EQ(b.BorderWidth(), 20);
+    EXPECT_EQ(b.BevelSize(), 0);
+    EXPECT_EQ(b.CornerRadius(), 50);
+    b.Picture();
+}
+
+TEST(Potentiometer, MouseAndWheel) {
+    TPotentiometer k;
+    k.resize(80, 80);
+    QSignalSpy changed(&k, &TPotentiometer::OnChange);
+    SendMouse(&k, QEvent::MouseButtonPress, {40, 79}, Qt::LeftButton);   // straight down: dead zone
+    EXPECT_DOUBLE_EQ(k.Position(), 0);
+    EXPECT_EQ(changed.count(), 0);
+    SendMouse(&k, QEvent::MouseButtonRelease, {40, 79}, Qt::LeftButton);
+    SendMouse(&k, QEvent::MouseButtonPress, {79, 40}, Qt::LeftButton);   // 90 degrees
+    EXPECT_NEAR(k.Position(), 83.333, 1e-3);
+    // Dragging past the end snaps to the maximum while the knob's angle plus
+    // the move stays in the near half of the dead zone, to the minimum beyond.
+    SendMouse(&k, QEvent::MouseMove, {60, 75}, Qt::LeftButton);     // ~150 degrees
+    EXPECT_DOUBLE_EQ(k.Position(), 100);
+    SendMouse(&k, QEvent::MouseMove, {45, 79}, Qt::LeftButton);     // ~173 degrees: 135 + 23
+    EXPECT_DOUBLE_EQ(k.Position(), 100);
+    SendMouse(&k, QEvent::MouseMove, {8, 62}, Qt::LeftButton);      // ~235 degrees: 135 + 62, the far half
+    EXPECT_DOUBLE_EQ(k.Position(), 0);
+    SendMouse(&k, QEvent::MouseButtonRelease, {30, 77}, Qt::LeftButton);
+    Wheel(&k, 120);
+    EXPECT_DOUBLE_EQ(k.Position(), 1);
+    Wheel(&k, 120, Qt::ShiftModifier);
+    EXPECT_NEAR(k.Position(), 1.1, 1e-12);
+    Wheel(&k, -120);
+    EXPECT_NEAR(k.Position(), 0.1, 1e-12);
+    k.SetMaxValue(0);
+    EXPECT_DOUBLE_EQ(k.Position(), 0);
+    EXPECT_DOUBLE_EQ(k.Scale().ValueToAngle(k.Position()), 225);
+    k.SetTickCount(1);
+    k.SetIndicatorWidth(9);
+    EXPECT_EQ(k.TickCount(), 2);
+    EXPECT_EQ(k.IndicatorWidth(), 6);
+    // A stray conversion in the format cannot read what was not passed.
+    k.SetValueFormat("%s%n");
+    k.Picture();
+    EXPECT_EQ(FormatSimValue("%s%n", 3.7), "4");
+    EXPECT_EQ(FormatSimValue("%.2f V", 3.14159), "3.14 V");
+}
+
+TEST(PhotoTransistor, DragWheelAndRays) {
+    TPhotoTransistor p;
+    p.resize(64, 80);
+    EXPECT_DOUBLE_EQ(p.DragStep(false), 51.1875);
+    SendMouse(&p, QEvent::MouseButtonPress, {30, 80}, Qt::LeftButton);
+    SendMouse(&p, QEvent::MouseMove, {30, 0}, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(p.Position(), 4095);
+    SendMouse(&p, QEvent::MouseButtonRelease, {30, 0}, Qt::LeftButton);
+    p.SetPosition(0);
+    SendMouse(&p, QEvent::MouseButtonPress, {30, 80}, Qt::LeftButton);
+    SendMouse(&p, QEvent::MouseMove, {30, 0}, Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_NEAR(p.Position(), 409.5, 1e-9);
+    SendMouse(&p, QEvent::MouseButtonRelease, {30, 0}, Qt::LeftButton);
+    struct Case { double position; bool rays, glow; };
+    const Case cases[] = {{0, false, false}, {1000, false, true}, {1023, false, true}, {1024, true, true}};
+    for (const Case& c : cases) {
+        p.SetPosition(c.position);
+        EXPECT_EQ(p.DrawsRays(), c.rays) << c.position;
+        EXPECT_EQ(p.DrawsGlow(), c.glow) << c.position;
+    }
+    // Rays light pixels above the lens that the dark sensor leaves alone.
+    p.SetPosition(0);
+    const QImage dark = p.Picture().copy();
+    p.SetPosition(4095);
+    EXPECT_NE(dark, p.Picture());
+    p.SetMaxValue(0);
+    EXPECT_DOUBLE_EQ(p.Level(), 0);
+}
+
+TEST(LedIndicator, GeometryAndGlow) {
+    TLedIndicator led;
+    led.resize(24, 24);
+    EXPECT_EQ(led.BezelRadius(), 7);
+    EXPECT_EQ(led.LensRadius(), 5);
+    led.SetLedColor(0xFF0000);
+    const int onRed = MaxRed(led.Picture());
+    led.SetIsOn(false);
+    EXPECT_LT(MaxRed(led.Picture()), onRed);
+    EXPECT_NE(led.ShownColor(), 0xFF0000u);
+    led.SetIsOn(true);
+    EXPECT_EQ(MaxRed(led.Picture()), onRed);
+    TLedIndicator tiny;
+    tiny.resize(13, 13);
+    const QImage image = tiny.Picture();
+    const QColor background = image.pixelColor(0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) ASSERT_EQ(image.pixelColor(x, y), background);
+    tiny.SetGlowSize(40);
+    EXPECT_EQ(tiny.GlowSize(), 12);
+}
+
+TEST(SignalGenerator, WidgetRunsStopsAndClamps) {
+    QLocale::setDefault(QLocale::c());
+    QTemporaryDir dir;
+    QFile csv(dir.filePath("ramp.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("0,0\n1000,3.3\n");
+    csv.close();
+    TSignalGenerator g;
+    QSignalSpy values(&g, &TSignalGenerator::OnValueChanged);
+    ASSERT_TRUE(g.LoadCSV(csv.fileName()));
+    g.SetMode(smCSV);
+    g.SetLoopEnabled(false);
+    g.Start();
+    EXPECT_TRUE(g.Running());
+    EXPECT_TRUE(g.Timer().isActive());
+    g.Timer().stop();   // ticks by hand from here
+    g.Tick();
+    EXPECT_EQ(g.AdcValue(), 205);
+    for (int i = 2; i <= 20; ++i) g.Tick();
+    EXPECT_TRUE(g.Running());
+    g.Tick();
+    EXPECT_FALSE(g.Running());
+    EXPECT_EQ(values.count(), 21);
+    EXPECT_DOUBLE_EQ(g.Voltage(), 3.3);
+    g.SetIntervalMS(5);
+    EXPECT_EQ(g.Timer().interval(), 10);
+    g.SetIntervalMS(10000);
+    EXPECT_EQ(g.Timer().interval(), 5000);
+    g.Picture();
+}
+
+TEST(Oscilloscope, TimeBaseMeasureAndButtons) {
+    QLocale::setDefault(QLocale::c());
+    TOscilloscope s;
+    s.resize(320, 200);
+    s.SetSignal(1000, 0.25, "");
+    EXPECT_DOUBLE_EQ(s.TimePerDiv(), 0.0003);
+    s.Picture();
+    EXPECT_EQ(s.TimeBaseText(), QString::fromUtf8("300.00 \u00B5s/div"));
+    EXPECT_EQ(s.MeasureLines(), (QStringList{"Freq: 1.00 kHz", "T:    1.00 ms", "Duty: 25.0%", "Vpp:  3.3V"}));
+    EXPECT_EQ(s.InfoText(), "CH1  1.00 kHz");
+    s.SetCyclesToShow(25);
+    s.SetHDivisions(2);
+    s.SetVDivisions(30);
+    EXPECT_EQ(s.CyclesToShow(), 20);
+    EXPECT_EQ(s.HDivisions(), 4);
+    EXPECT_EQ(s.VDivisions(), 16);
+    s.SetCyclesToShow(1);
+    s.Picture();
+    SendMouse(&s, QEvent::MouseButtonPress, s.MinusButton().center(), Qt::LeftButton);
+    EXPECT_EQ(s.CyclesToShow(), 1);
+    s.Picture();
+    SendMouse(&s, QEvent::MouseButtonPress, s.PlusButton().center(), Qt::LeftButton);
+    EXPECT_EQ(s.CyclesToShow(), 2);
+
+    TOscilloscope sampled;
+    sampled.resize(320, 200);
+    sampled.AddSampleAt(0, 0);
+    sampled.AddSampleAt(0.01, 3.3);
+    sampled.Picture();
+    EXPECT_DOUBLE_EQ(sampled.Measured().Frequency, 0);
+    EXPECT_EQ(sampled.InfoText(), "CH1  No signal");
+    TOscilloscope square;
+    square.resize(320, 200);
+    for (int i = 0; i < 100; ++i) square.AddSampleAt(i * 0.01, (i / 5) % 2 ? 3.3 : 0);
+    square.Picture();
+    EXPECT_NEAR(square.Measured().Frequency, 10, 1e-6);
+    EXPECT_NEAR(square.Measured().Duty, 0.5, 1e-6);
+    EXPECT_EQ(square.InfoText(), "CH1  10.0 Hz  (sampled)");
+
+    // Duty 1 draws the trace along the high level only.
+    TOscilloscope flat;
+    flat.resize(320, 200);
+    flat.SetSignal(1000, 1, "x");
+    const QImage image = flat.Picture();
+    const int plotH = 200 - 74, yHigh = 28 + static_cast<int>(std::nearbyint(0.12 * plotH));
+    const int yLow = 28 + plotH - static_cast<int>(std::nearbyint(0.12 * plotH));
+    // Left of the measure box.
+    EXPECT_GT(image.pixelColor(100, yHigh).green(), 200);
+    EXPECT_LT(image.pixelColor(100, yLow).green(), 120);
+}
+
+TEST(WS2812Display, PixelsLayoutAndOff) {
+    TWS2812Display d;
+    d.resize(300, 60);
+    EXPECT_EQ(d.Layout().Columns, 7);
+    EXPECT_EQ(d.Layout().Rows, 2);
+    std::vector<std::uint8_t> rgb(300 * 3, 0);
+    rgb[0] = 1; rgb[1] = 1; rgb[2] = 2;   // LED 0: counts as off
+    rgb[3] = 255;                          // LED 1: red
+    d.resize(300, 300);
+    d.SetLayoutMode(lmMatrix);
+    d.SetMatrixCols(8);
+    d.SetMatrixRows(8);
+    d.SetPixels(rgb.data(), 300, 128);
+    EXPECT_EQ(d.LedCount(), 300);
+    int x, y, drawn = 0;
+    for (int i = 0; i < 300; ++i) drawn += d.LedCenter(i, x, y) ? 1 : 0;
+    EXPECT_EQ(drawn, 64);
+    const QImage image = d.Picture();
+    ASSERT_TRUE(d.LedCenter(1, x, y));
+    EXPECT_EQ(image.pixelColor(x, y).red(), 187);   // 255 at brightness 128
+    ASSERT_TRUE(d.LedCenter(0, x, y));
+    EXPECT_LT(image.pixelColor(x, y).red(), 60);
+    // Fewer pixels clear the rest; none at all changes nothing.
+    d.SetPixels(rgb.data() + 3, 2, 255);
+    EXPECT_EQ(d.LedCount(), 2);
+    EXPECT_EQ(d.Pixel(0), 0xFF0000u);
+    EXPECT_EQ(d.Pixel(2), 0u);
+    d.SetPixels(rgb.data(), 0, 10);
+    EXPECT_EQ(d.LedCount(), 2);
+    EXPECT_EQ(d.Brightness(), 255);
+}
