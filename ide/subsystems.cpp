@@ -2,6 +2,7 @@
 
 #include "assets/uAssetsSubsystem.h"
 #include "debugger/DebuggerSubsystem.h"
+#include "debugger/widgets/GpioSimSubsystem.h"
 #include "editor/EditorSubsystem.h"
 #include "git/GitSubsystem.h"
 #include "language/LanguageSubsystem.h"
@@ -14,5 +15,6 @@ void RegisterIdeSubsystems() {
     RegisterLanguageSubsystem();
     RegisterEditorSubsystem();
     RegisterDebuggerSubsystem();
+    RegisterGpioSimSubsystem();
     RegisterGitSubsystem();
 }

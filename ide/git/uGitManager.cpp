@@ -257,16 +257,8 @@ bool HasConflictMarks(const QByteArray& text) {
     return text.startsWith("<<<<<<< ") || text.contains("\n<<<<<<< ") || text.contains("\n>>>>>>> ");
 }
 
-void Log(const QString& text, TColor colour, bool newLine) {
-    const QString masked = MaskSecrets(text);
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread()) {
-        uOutputWin::LogNoPump(masked, colour, newLine);
-        return;
-    }
-    QMetaObject::invokeMethod(app, [masked, colour, newLine] { uOutputWin::LogNoPump(masked, colour, newLine); },
-                              Qt::QueuedConnection);
-}
+// The log posts lines from other threads to the event loop itself.
+void Log(const QString& text, TColor colour, bool newLine) { uOutputWin::Log(MaskSecrets(text), colour, newLine); }
 
 }  // namespace uGitManager
 

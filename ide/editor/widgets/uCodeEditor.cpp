@@ -1059,7 +1059,7 @@ void TFormSourceCode::btNextClick() {
 void TFormSourceCode::GoToNavEntry(const TNavEntry& entry) {
     TProjectNode* node = ProjectManager ? ProjectManager->FindNodeById(entry.NodeId) : nullptr;
     if (!node) {
-        uOutputWin::LogNoPump("File not found", kRed);
+        uOutputWin::Log("File not found", kRed);
         return;
     }
     if (!TProjectNode::IsCodeFile(node)) return;

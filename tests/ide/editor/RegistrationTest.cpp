@@ -5,18 +5,26 @@
 #include "shell/uCodeEditorService.h"
 #include "shell/uIdeSubsystem.h"
 
+#include <stdexcept>
+
 namespace {
 
 class RegistrationFixture : public EditorFixture {
 protected:
+    // The test program's own composition registers others before it.
+    static const TIdeSubsystem& editor() {
+        for (const TIdeSubsystem& s : IdeSubsystems())
+            if (s.Name == "editor") return s;
+        throw std::logic_error("the editor is not registered");
+    }
     void SetUp() override {
         EditorFixture::SetUp();
         RegisterEditorSubsystem();
-        IdeSubsystems().front().Start();
+        editor().Start();
     }
     void TearDown() override {
-        IdeSubsystems().front().Stop();
-        ClearIdeSubsystems();
+        editor().Stop();
+        UnregisterIdeSubsystem("editor");
         EditorFixture::TearDown();
     }
 };
