@@ -8,7 +8,14 @@ std::vector<TIdeSubsystem>& registry() {
     static std::vector<TIdeSubsystem> subsystems;
     return subsystems;
 }
+std::function<bool(const QString&)>& dockShower() {
+    static std::function<bool(const QString&)> shower;
+    return shower;
+}
 }  // namespace
+
+bool ShowIdeDock(const QString& name) { return dockShower() && dockShower()(name); }
+void SetDockShower(std::function<bool(const QString& name)> shower) { dockShower() = std::move(shower); }
 
 void RegisterIdeSubsystem(TIdeSubsystem subsystem) {
     auto& all = registry();

@@ -121,6 +121,13 @@ struct TDockSpec {
     std::function<QWidget*(QWidget* parent)> Create;
 };
 
+// Shows and raises the dock made from the TDockSpec of that name; false when
+// the main window has none (no window, or nobody registered it). A command
+// that shows a subsystem's window calls it; the main window installs the
+// handler while it exists.
+bool ShowIdeDock(const QString& name);
+void SetDockShower(std::function<bool(const QString& name)> shower);
+
 // Pages of the settings dialog ("AI Agents", the serial ports, ...).
 struct TSettingsPage {
     QString Id;

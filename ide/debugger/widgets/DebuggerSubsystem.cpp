@@ -23,6 +23,7 @@ namespace uDebugger {
 TDebugManager& Session() { return *session(); }
 TFormWatch* WatchWindow() { return watchWindow().data(); }
 void ShowWatchWindow() {
+    if (ShowIdeDock("FormWatch")) return;
     TFormWatch* window = WatchWindow();
     if (!window) return;
     // Closing the dock only hid it.

@@ -88,7 +88,9 @@ void RegisterGpioSimSubsystem() {
     s.Docks.push_back({"frmKivoSim", "KIVO GPIO Simulator", [](QWidget* parent) -> QWidget* { return MakeWindow(parent); }});
     TCommand command;
     command.Id = uCommandIds::GpioSim;
-    command.Run = [] { ShowGpioSimDock(); };
+    command.Run = [] {
+        if (!ShowIdeDock("frmKivoSim")) ShowGpioSimDock();
+    };
     s.Commands.push_back(command);
     s.Listener = std::make_shared<TGpioSimProjectListener>();
     s.Start = [] { ProvideService<TGpioSimService>(std::make_shared<TGpioSimProvider>()); };

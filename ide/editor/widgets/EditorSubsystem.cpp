@@ -13,13 +13,18 @@ TFormSourceCode* ensureWindow() {
     return FormSourceCode;
 }
 
+// In the main window's dock when there is one, else as a window of its own.
+TFormSourceCode* showWindow() {
+    TFormSourceCode* window = ensureWindow();
+    if (!ShowIdeDock("FormSourceCode")) window->show();
+    return window;
+}
+
 class TCodeDocumentEditor : public IDocumentEditor {
 public:
     bool IsOpen(TProjectNode* node) override { return FormSourceCode && FormSourceCode->IsFileOpenInTab(node); }
     void Open(TProjectNode* node) override {
-        TFormSourceCode* window = ensureWindow();
-        window->show();
-        window->OpenNode(node);
+        showWindow()->OpenNode(node);
     }
     bool IsModified(TProjectNode* node) override {
         return FormSourceCode && FormSourceCode->NodeHasUnsavedChanges(node);
@@ -75,8 +80,7 @@ public:
     }
     void GoToLineAndColumn(TProjectNode* node, std::int32_t line, std::int32_t column) override {
         if (!node) return;
-        TFormSourceCode* window = ensureWindow();
-        window->show();
+        TFormSourceCode* window = showWindow();
         if (window->IsFileOpenInTab(node)) window->ShowTab(node);
         else window->OpenNode(node);
         if (window->IsFileOpenInTab(node)) window->GoToLineAndColumn(line, column);
@@ -104,11 +108,7 @@ void RegisterEditorSubsystem() {
                                }});
     TCommand code;
     code.Id = uCommandIds::Code;
-    code.Run = [] {
-        TFormSourceCode* window = ensureWindow();
-        window->show();
-        window->raise();
-    };
+    code.Run = [] { showWindow()->raise(); };
     subsystem.Commands.push_back(code);
     subsystem.Listener = std::make_shared<TEditorProjectListener>();
     subsystem.Start = [] { ProvideService<ICodeEditorService>(std::make_shared<TCodeEditorService>()); };

@@ -142,6 +142,7 @@ void RegisterLanguageSubsystem() {
     TCommand errors;
     errors.Id = uCommandIds::Errors;
     errors.Run = [] {
+        ShowIdeDock("FormErrorWindow");
         if (State().ErrorWindow) State().ErrorWindow->RefreshList();
     };
     s.Commands.push_back(errors);
@@ -159,6 +160,7 @@ void RegisterLanguageSubsystem() {
     TCommand tasks;
     tasks.Id = uCommandIds::TaskList;
     tasks.Run = [] {
+        ShowIdeDock("FormTodoWindow");
         if (State().TodoWindow) State().TodoWindow->RefreshTodos();
     };
     s.Commands.push_back(tasks);

@@ -186,6 +186,13 @@ TMainIDEForm::TMainIDEForm(const QString& folder)
     resizeDocks({ExplorerDock}, {260}, Qt::Horizontal);
     // The docks the subsystems bring, before the layout that places them.
     createRegisteredDocks();
+    SetDockShower([this](const QString& name) {
+        QDockWidget* d = registeredDocks.value(name);
+        if (!d) return false;
+        d->show();
+        d->raise();
+        return true;
+    });
     // Step 13: the saved layout, through the settings dialog that saves it.
     Settings = new TFormSettings(this, this);
     FormSettings = Settings;
@@ -225,6 +232,7 @@ TMainIDEForm::~TMainIDEForm() {
         if (s.Stop) s.Stop();
     }
     UnregisterIdeSubsystem(kShellCommands);
+    SetDockShower(nullptr);
     MainServices().ShutdownAILink();
     uUpdateChecker::SetPresenter(nullptr);
     // The commands go before the windows they log to.
@@ -503,6 +511,9 @@ void TMainIDEForm::createRegisteredDocks() {
             if (!content) continue;
             content->setObjectName(spec.Name);
             QDockWidget* d = dock(content, spec.Title, Qt::RightDockWidgetArea);
+            // One stack of tabs in the work area, so that the windows shown
+            // side by side never crowd the explorer and the output out.
+            if (!registeredDocks.isEmpty()) tabifyDockWidget(registeredDocks.first(), d);
             // Shown by its command, or by the saved layout.
             d->hide();
             registeredDocks.insert(spec.Name, d);

@@ -117,7 +117,8 @@ kill "${pids[-1]}" 2>/dev/null || true
 wait "${pids[-1]}" 2>/dev/null || true
 
 # 3. Opened on a copy of the example project (opening makes the project's
-# folders): the window in the Slate colours, the explorer filled.
+# folders): the window in the Slate colours, the explorer filled, the main
+# file open in the code editor.
 cp -r "$example" "$tmp/example"
 KIVO_SPLASH_MS=0 "$ide" "$tmp/example/$(basename "$example").kpr" >"$tmp/second.log" 2>&1 &
 pids+=($!)
@@ -127,7 +128,8 @@ sleep 1
 import -window root "$out/main-window.png"
 check "$out/main-window.png" 1200,60 262931 "the ribbon"
 check "$out/main-window.png" 600,10 262931 "the ribbon's tab row"
-check "$out/main-window.png" 700,300 1E2027 "the docking site"
+# The work area holds the code editor with the project's main file.
+check "$out/main-window.png" 700,450 1A1C22 "the code editor's page"
 check "$out/main-window.png" 130,400 1A1C22 "the explorer"
 check "$out/main-window.png" 1000,760 1A1C22 "the log"
 kill "${pids[-1]}" 2>/dev/null || true
