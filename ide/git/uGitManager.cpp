@@ -368,16 +368,8 @@ QStringList DefaultGitignoreLines() {
         text.replace("\r\n", "\n");
         lines = text.split('\n');
         while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-    } else {
-        lines << "# KIVO compiler-generated files" << "*.compiled" << "*.o" << "*.or" << "*.ppu" << "*.rst" << "*.a" << ""
-              << "# KIVO backup files" << "*.bak" << "*~" << "" << "# KIVO local files (user-specific)" << "*.lps" << ""
-              << "# Build directory" << "Build/";
     }
-    QStringList missing;
-    for (const char* secret : {"Config/windows.cfg", "Build/Flash/boot.cfg"})
-        if (!lines.contains(secret)) missing << secret;
-    if (!missing.isEmpty()) lines << "" << "# Device settings with passwords" << missing;
-    return lines;
+    return uProjectCreation::GitignoreLines(lines);
 }
 
 bool TGitManager::WriteDefaultGitignore() const {

@@ -1,5 +1,9 @@
 #include "shell/uProjectCreation.h"
 
+#include "shell/uGitProcess.h"
+#include "shell/uIdeSubsystem.h"
+#include "shell/uProjectGitService.h"
+
 #include "shell/IdeServices.h"
 #include "shell/uProjectManager.h"
 #include "shell/uSettingsManagerIDE.h"
@@ -24,17 +28,30 @@ void WriteTextLines(const QString& path, const QStringList& lines) {
 
 int RunGit(const QString& folder, const QStringList& arguments, QByteArray* out, QByteArray* err) {
     if (!QFileInfo(folder).isDir()) return -1;
+    const QString program = uGitProcess::GitExecutable();
+    if (program.isEmpty()) return -1;
     QProcess git;
-    git.setWorkingDirectory(folder);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("GIT_TERMINAL_PROMPT", "0");
-    git.setProcessEnvironment(env);
+    uGitProcess::PrepareGitProcess(git, folder);
     git.setStandardInputFile(QProcess::nullDevice());
-    git.start("git", arguments);
+    git.start(program, arguments);
     if (!git.waitForStarted() || !git.waitForFinished(-1)) return -1;
     if (out) *out = git.readAllStandardOutput();
     if (err) *err = git.readAllStandardError();
     return git.exitStatus() == QProcess::NormalExit ? git.exitCode() : -1;
+}
+
+QStringList GitignoreLines(const QStringList& templateLines) {
+    QStringList lines = templateLines;
+    if (lines.isEmpty())
+        lines << "# KIVO compiler-generated files" << "*.compiled" << "*.o" << "*.or" << "*.ppu" << "*.rst" << "*.a" << ""
+              << "# KIVO backup files" << "*.bak" << "*~" << "" << "# KIVO local files (user-specific)" << "*.lps" << ""
+              << "# Build directory" << "Build/";
+    // The project's device settings hold the MQTT password: never committed.
+    QStringList missing;
+    for (const char* secret : {"Config/windows.cfg", "Build/Flash/boot.cfg"})
+        if (!lines.contains(secret)) missing << secret;
+    if (!missing.isEmpty()) lines << "" << "# Device settings with passwords" << missing;
+    return lines;
 }
 
 bool GitInitRepository(const QString& folder) { return RunGit(folder, {"init"}) == 0; }
@@ -74,8 +91,6 @@ QStringList TextLines(QString text) {
     return text.split('\n');
 }
 
-// The project's device settings hold the MQTT password: never committed.
-const QStringList SecretFiles = {"Config/windows.cfg", "Build/Flash/boot.cfg"};
 }  // namespace
 
 TProjectCreator::TProjectCreator(TProjectManager& m) : IdeFolder(m.IdeFolder), manager(m) {
@@ -218,28 +233,19 @@ void TProjectCreator::CreateLicenseFile(const QString& folder, const QString& li
 }
 
 void TProjectCreator::InitGitRepository(const QString& folder) {
-    QStringList lines;
     const QString text = readTemplate("Templates/gitignore.txt");
-    if (!text.isEmpty())
-        lines = TextLines(text);
-    else
-        lines << "# KIVO compiler-generated files" << "*.compiled" << "*.o" << "*.or" << "*.ppu" << "*.rst" << "*.a" << ""
-              << "# KIVO backup files" << "*.bak" << "*~" << "" << "# KIVO local files (user-specific)" << "*.lps" << ""
-              << "# Build directory" << "Build/";
-    QStringList missing;
-    for (const QString& secret : SecretFiles)
-        if (!lines.contains(secret)) missing << secret;
-    if (!missing.isEmpty()) lines << "" << "# Device settings with passwords" << missing;
+    const QStringList lines = uProjectCreation::GitignoreLines(text.isEmpty() ? QStringList() : TextLines(text));
     try {
         WriteTextLines(folder + "/.gitignore", lines);
     } catch (const EIdeError& e) {
         uOutputWin::Log(e.Message, clLogError);
     }
-    if (!GitInitRepository(folder)) {
+    IProjectGitService& git = Service<IProjectGitService>();
+    if (!git.InitRepository(folder)) {
         ShowError("Error: Failed to initialize Git repository. Please ensure Git is installed and in your system's PATH.");
         return;
     }
-    if (!GitCreateInitialCommit(folder, "First commit", Author))
+    if (!git.CreateInitialCommit(folder, "First commit", Author))
         uDialogs::ShowMessage("Warning", "Warning: Git repository was initialized, but the initial commit failed.", TMsgDlgType::mtWarning);
 }
 

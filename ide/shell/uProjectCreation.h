@@ -59,6 +59,9 @@ void WriteTextLines(const QString& path, const QStringList& lines);
 // for a password); -1 when the folder is missing or git does not start.
 int RunGit(const QString& folder, const QStringList& arguments, QByteArray* out = nullptr, QByteArray* err = nullptr);
 bool GitInitRepository(const QString& folder);
+// The ignore rules of a new project: the template's lines (the built-in ones
+// when there are none), and always the files that hold passwords.
+QStringList GitignoreLines(const QStringList& templateLines);
 // Stages every file git does not ignore and commits; when the user has no
 // identity of their own the commit is made under author.
 bool GitCreateInitialCommit(const QString& folder, const QString& message, const QString& author);

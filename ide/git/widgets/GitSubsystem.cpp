@@ -1,7 +1,9 @@
 #include "git/GitSubsystem.h"
 
+#include "git/uGitManager.h"
 #include "git/widgets/uSourceControlForm.h"
 #include "shell/uIdeSubsystem.h"
+#include "shell/uProjectGitService.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -14,6 +16,16 @@ void DeleteLooseForm() {
     // A window of its own (not in a dock) goes with the application.
     if (theForm && !theForm->parentWidget()) delete theForm.data();
 }
+
+// The wizard's repository and first commit, with the runner and the rules of
+// the Version Control window.
+class TProjectGit : public IProjectGitService {
+public:
+    bool InitRepository(const QString& folder) override { return TGitManager(folder).InitRepository(); }
+    bool CreateInitialCommit(const QString& folder, const QString& message, const QString& fallbackAuthor) override {
+        return TGitManager(folder).CreateInitialCommit(message, fallbackAuthor);
+    }
+};
 
 class TGitProjectListener : public IProjectListener {
 public:
@@ -64,5 +76,7 @@ void RegisterGitSubsystem() {
     s.Commands.push_back(std::move(git));
     // Created projects are opened afterwards, which reloads the window too.
     s.Listener = std::make_shared<TGitProjectListener>();
+    s.Start = [] { ProvideService<IProjectGitService>(std::make_shared<TProjectGit>()); };
+    s.Stop = [] { ProvideService<IProjectGitService>(nullptr); };
     RegisterIdeSubsystem(std::move(s));
 }
