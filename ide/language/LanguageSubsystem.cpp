@@ -2,6 +2,8 @@
 
 #include "language/ErrorManagerCode.h"
 #include "language/uBaseDefinitions.h"
+#include "language/uLanguageModel.h"
+#include "language/uProjectSemantics.h"
 #include "language/widgets/uErrorWindow.h"
 #include "language/widgets/uFormTodoWindow.h"
 #include "shell/LanguageServices.h"
@@ -15,31 +17,8 @@
 
 namespace {
 
-// Type inference comes with the checker; until then its table and analyzer do nothing.
-class TNoTypeTable : public ITypeInferenceTable {
-public:
-    void Clear() override {}
-    void SetFileLocked(std::int32_t, bool) override {}
-    void PurgeUntouchedEntries(std::int32_t) override {}
-};
-
-class TNoTypeAnalyzer : public ITypeInferenceAnalyzer {
-public:
-    void AddModuleNames(const QStringList&) override {}
-    void SetProjectTypeNames(const QStringList&, const QStringList&, const QStringList&) override {}
-    void AnalyzeFile(ISyntaxRoot*, const QString&, std::int32_t) override {}
-};
-
-class TLanguageModel : public ILanguageModel {
-public:
-    std::unique_ptr<ITypeInferenceTable> CreateTypeTable() override { return std::make_unique<TNoTypeTable>(); }
-    std::unique_ptr<ITypeInferenceAnalyzer> CreateTypeAnalyzer(ITypeInferenceTable&) override {
-        return std::make_unique<TNoTypeAnalyzer>();
-    }
-};
-
 struct TLanguageState {
-    TLanguageModel Model;
+    TKivoLanguageModel Model;
     TProjectManager* Project = nullptr;
     QPointer<TFormErrorWindow> ErrorWindow;
     QPointer<TFormTodoWindow> TodoWindow;
@@ -52,7 +31,12 @@ TLanguageState& State() {
 
 class TLanguageProjectListener : public IProjectListener {
 public:
-    void ProjectOpened(TProjectManager& project) override { State().Project = &project; }
+    void ProjectOpened(TProjectManager& project) override {
+        State().Project = &project;
+        // One pass when a project is read, until the editor re-checks on its own timer.
+        ParseAndCheckProject(project);
+        if (State().ErrorWindow) State().ErrorWindow->RefreshList();
+    }
     void ProjectClosed() override {
         State().Project = nullptr;
         ErrorManager().ClearErrors();
