@@ -31,8 +31,13 @@ bool IsDeclKind(TNodeType k) {
 // The declaration of a name that is in force where node stands: the nearest
 // scope that declares it; there, for a function or method, the last one, since
 // a later definition replaces an earlier one when the program runs.
-TSymbolNode* FindDeclInForce(const TSymbolNode* node, const std::string& name) {
+TSymbolNode* FindDeclInForce(const TSymbolNode* node, const std::string& name,
+                             const std::unordered_map<std::string, TSymbolNode*>* rootIndex = nullptr) {
     for (const TSymbolNode* s = node; s; s = s->Parent) {
+        if (rootIndex && s->Kind == ntRoot) {
+            auto it = rootIndex->find(name);
+            return it == rootIndex->end() ? nullptr : it->second;
+        }
         TSymbolNode* first = nullptr;
         TSymbolNode* lastFunction = nullptr;
         for (TSymbolNode* c : s->Children) {
@@ -129,8 +134,22 @@ TSymbolNode* TErrorTracker::FindStructDecl(const std::string& name, const TSourc
 
 TSymbolNode* TErrorTracker::FindDeclInImports(const std::string& name, const TSourceFile* file) {
     for (const TSourceFile* g : Visible(file))
-        if (TSymbolNode* n = FindDeclInForce(g->Tree, name)) return n;
+        if (TSymbolNode* n = FindDeclInForce(g->Tree, name, &RootIndex(g))) return n;
     return nullptr;
+}
+
+// The root's declaration in force for each name, built once per file and pass.
+const std::unordered_map<std::string, TSymbolNode*>& TErrorTracker::RootIndex(const TSourceFile* file) {
+    auto it = RootIndex_.find(file);
+    if (it != RootIndex_.end()) return it->second;
+    std::unordered_map<std::string, TSymbolNode*> index;
+    for (TSymbolNode* c : file->Tree->Children) {
+        if (!IsDeclKind(c->Kind)) continue;
+        auto [slot, fresh] = index.emplace(c->Name, c);
+        // The last function of a name is in force; otherwise the first declaration.
+        if (!fresh && IsFunctionKind(c->Kind)) slot->second = c;
+    }
+    return RootIndex_.emplace(file, std::move(index)).first->second;
 }
 
 bool TErrorTracker::ResolveTypeOfName(const std::string& name, const TSymbolNode* node, const TSourceFile* file,
@@ -293,6 +312,7 @@ void TErrorTracker::CheckFiles(std::vector<TSourceFile*>& files) {
     ResolveExternalImports(files);
     ClassCache_.clear();
     EnumCache_.clear();
+    RootIndex_.clear();
     Files_ = files;
     ImportCache_.Build(Files_, MainFile);
     AssignedMembers_.clear();
@@ -596,7 +616,7 @@ void TErrorTracker::CheckCalls(const TSourceFile* file) {
                 continue;
             }
         }
-        TSymbolNode* decl = FindDeclInForce(c, c->Name);
+        TSymbolNode* decl = FindDeclInForce(c, c->Name, &RootIndex(file));
         if (!decl) decl = FindDeclInImports(c->Name, file);
         if (!decl) {
             ReportUndefined(c, "Call", file);

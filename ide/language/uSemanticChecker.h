@@ -52,6 +52,7 @@ public:
 private:
     using NameCache = std::unordered_map<std::string, TSymbolNode*>;
     std::vector<const TSourceFile*> Visible(const TSourceFile* file) const;
+    const std::unordered_map<std::string, TSymbolNode*>& RootIndex(const TSourceFile* file);
     TSymbolNode* FindCached(std::unordered_map<const TSourceFile*, NameCache>& cache, bool classes,
                             const std::string& name, const TSourceFile* file);
 
@@ -85,6 +86,7 @@ private:
     TImportCache ImportCache_;
     std::unordered_map<const TSourceFile*, NameCache> ClassCache_;
     std::unordered_map<const TSourceFile*, NameCache> EnumCache_;
+    std::unordered_map<const TSourceFile*, std::unordered_map<std::string, TSymbolNode*>> RootIndex_;
     // Member names the pass's files assign (a.name = ...), and whether any
     // sets properties by name: such fields exist only when the program runs.
     std::unordered_set<std::string> AssignedMembers_;

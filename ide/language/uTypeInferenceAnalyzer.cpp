@@ -72,6 +72,10 @@ void TTypeInferenceAnalyzer::AnalyzeFile(TSymbolNode* root, const std::string& f
     BodiesDone.clear();
     BodiesInProgress.clear();
     Nesting = 0;
+    CurrentRoot = root;
+    RootFunctions.clear();
+    for (TSymbolNode* c : root->Children)
+        if (c->Kind == ntFunction) RootFunctions.emplace(LowerAscii(c->Name), c);
     TypeTable.ClearTouchMarks(fileId);
     for (TSymbolNode* c : root->Children)
         if (c->Kind == ntVarDeclaration) InferVarDecl(c, "Root", root);
@@ -294,7 +298,7 @@ bool TTypeInferenceAnalyzer::InferCallType(const TSymbolNode* call, Inferred& ou
         return true;
     }
     if (ClassNames.count(call->Name) ||
-        (!call->FindFunctionInScope(call->Name) && StartsWithCapital(call->Name) && !ModuleNames.count(call->Name))) {
+        (!FindFunction(call) && StartsWithCapital(call->Name) && !ModuleNames.count(call->Name))) {
         out = {call->Name, itkClass, true};
         return true;
     }
@@ -327,8 +331,21 @@ bool TTypeInferenceAnalyzer::InferDotType(const TSymbolNode* dot, Inferred& out)
     return false;
 }
 
+// The nearest function of the call's name (letter case ignored); the root's by its index.
+TSymbolNode* TTypeInferenceAnalyzer::FindFunction(const TSymbolNode* call) const {
+    for (const TSymbolNode* s = call; s; s = s->Parent) {
+        if (s == CurrentRoot) {
+            auto it = RootFunctions.find(LowerAscii(call->Name));
+            return it == RootFunctions.end() ? nullptr : it->second;
+        }
+        for (TSymbolNode* c : s->Children)
+            if (c->Kind == ntFunction && SameIgnoringAsciiCase(c->Name, call->Name)) return c;
+    }
+    return nullptr;
+}
+
 bool TTypeInferenceAnalyzer::InferFunctionCallType(const TSymbolNode* call, Inferred& out) {
-    TSymbolNode* fn = call->FindFunctionInScope(call->Name);
+    TSymbolNode* fn = FindFunction(call);
     if (!fn) return false;
     const std::string path = ScopePathOf(fn);
     const std::string key = LowerAscii(path);

@@ -45,6 +45,7 @@ private:
     bool InferCallType(const TSymbolNode* call, Inferred& out);
     bool InferDotType(const TSymbolNode* dot, Inferred& out);
     bool InferFunctionCallType(const TSymbolNode* call, Inferred& out);
+    TSymbolNode* FindFunction(const TSymbolNode* call) const;
     void InferFunctionReturn(const TSymbolNode* fn, const std::string& scope);
     void InferFunctionBody(TSymbolNode* fn, const std::string& scope);
     void RecordMemberType(const std::string& key, const Inferred& t, std::set<std::string>& conflicts);
@@ -63,4 +64,6 @@ private:
     std::unordered_set<std::string> ReturnsInProgress, BodiesDone, BodiesInProgress;
     std::set<std::string> StructFieldConflicts;
     int Nesting = 0;
+    const TSymbolNode* CurrentRoot = nullptr;
+    std::unordered_map<std::string, TSymbolNode*> RootFunctions;
 };

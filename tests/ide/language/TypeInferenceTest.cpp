@@ -118,10 +118,15 @@ TEST_F(TypeInferenceTest, LongCallChainsAndDeepSumsCostNoStack) {
     for (int i = 0; i < n; ++i)
         text += "func f" + std::to_string(i) + "()\n  return " +
                 (i + 1 < n ? "f" + std::to_string(i + 1) + "()" : std::string("Ship()")) + "\nend\n";
-    text += "var near = f" + std::to_string(n - 2) + "()\nvar far = f0()\nprintln(near, far)\n";
+    text += "var near = f" + std::to_string(n - 2) + "()\nvar far = f0()\nprintln(near, far)\nclass Ship\nend\n";
     const int last = 3 * n + 3;
     EXPECT_EQ(At(text, "near", last, 9), "Class Ship");
     EXPECT_EQ(At(text, "far", last, 9), "-");
+    SourceProject chain;
+    chain.Write("Code/main.kvo", text);
+    chain.Add("Code/main.kvo");
+    chain.Check(&Table);
+    EXPECT_EQ(StageDiagnostics(dsSemantic), std::vector<std::string>{});
 
     std::string sum = "var s = 0";
     for (int i = 0; i < 100000; ++i) sum += " + 1";
