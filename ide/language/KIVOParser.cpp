@@ -561,7 +561,11 @@ TSymbolNode* TParser::Call(TSymbolNode* left) {
     } else {
         call = NewNode("Call", ntCallExpr, Prev());
         call->Name = left->Name;
-        delete left;
+        // A callee that is a value (h()(2), hs[0](1)) stays, for what walks the call.
+        if (left->Kind == ntIdentifier)
+            delete left;
+        else
+            call->SetLeft(left);
     }
     const TToken nameToken = call->Token ? *call->Token : *Cur;
     if (Peek()->Kind == ttRightParenthesis) {

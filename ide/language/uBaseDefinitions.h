@@ -60,6 +60,12 @@ bool MayBeKeywordOrBuiltin(std::string_view word);
 
 // ASCII letters equal in either case, every other byte exact.
 bool SameIgnoringAsciiCase(std::string_view a, std::string_view b);
+// ASCII letters lowered, every other byte kept.
+inline std::string LowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
 // Without the bytes below 33 at either end.
 std::string TrimBlanks(std::string_view s);
 

@@ -26,13 +26,13 @@ public:
 ILanguageModel* installed = nullptr;
 }  // namespace
 
-ILanguageModel& LanguageModel() {
+ILanguageModel& LanguageModelStandIn() {
     static NoLanguageModel none;
-    return installed ? *installed : none;
+    return none;
 }
+
+ILanguageModel& LanguageModel() { return installed ? *installed : LanguageModelStandIn(); }
 
 void SetLanguageModel(ILanguageModel* model) { installed = model; }
 
-const QStringList KnownModuleNames = {"Display", "Draw", "Sprite", "Bitmap", "Scene", "Bytes", "GridMap",
-                                      "Input",   "File", "Time",   "Timer",  "Math",  "GPIO",  "I2C",
-                                      "SPI",     "Power", "HTTP",  "MQTT",   "JSON"};
+QStringList KnownModuleNames() { return LanguageModel().ModuleNames(); }

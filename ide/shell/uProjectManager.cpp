@@ -1,13 +1,16 @@
 #include "shell/uProjectManager.h"
 
+#include "shell/IdeServices.h"
 #include "shell/ProjectPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextStream>
 #include <QStandardPaths>
 #include <climits>
+#include <sys/stat.h>
 
 std::int32_t NodeIdCounter = 0;
 std::function<bool(TProjectNode*)> NodeEditedHook;
@@ -154,7 +157,7 @@ TProjectManager::TProjectManager() {
     ClaudeEnabled = false;
     TypeTable = LanguageModel().CreateTypeTable();
     TypeAnalyzer = LanguageModel().CreateTypeAnalyzer(*TypeTable);
-    TypeAnalyzer->AddModuleNames(KnownModuleNames);
+    TypeAnalyzer->AddModuleNames(KnownModuleNames());
     LoadIdeConfig();
 }
 
@@ -221,6 +224,7 @@ void TProjectManager::ClearProject() {
     ExternalNodes.clear();
     ExternalStamps.clear();
     FileStamps.clear();
+    if (TypeTable) TypeTable->Clear();
     NodeIdCounter = 0;
     ProjectName.clear();
     Description.clear();
@@ -315,4 +319,190 @@ bool TProjectManager::AreResourcesNewerThan(const QString& path) const { return 
 
 QString TProjectManager::ResolveProjectPath(const QString& relative) const {
     return ProjectPaths::ResolveInside(ProjectFolder, relative);
+}
+
+// ------------------------------------------------------------ parsed sources
+
+QString uProjectManager::GetFileStamp(const QString& path) {
+    if (path.isEmpty()) return {};
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    // Nanoseconds: a save within the same second that keeps the size is still seen.
+    const std::uint64_t ns = std::uint64_t(st.st_mtim.tv_sec) * 1000000000u + std::uint64_t(st.st_mtim.tv_nsec);
+    return QString::number(ns >> 32) + ":" + QString::number(ns & 0xffffffffu) + ":" + QString::number(qint64(st.st_size));
+}
+
+QString TProjectManager::storedStamp(std::int32_t id) const {
+    const QString prefix = QString::number(id) + "=";
+    for (const QString& entry : FileStamps)
+        if (entry.startsWith(prefix)) return entry.mid(prefix.size());
+    return {};
+}
+
+void TProjectManager::setStoredStamp(std::int32_t id, const QString& stamp) {
+    const QString prefix = QString::number(id) + "=";
+    for (qsizetype i = 0; i < FileStamps.size(); ++i) {
+        if (!FileStamps[i].startsWith(prefix)) continue;
+        if (stamp.isEmpty())
+            FileStamps.removeAt(i);
+        else
+            FileStamps[i] = prefix + stamp;
+        return;
+    }
+    if (!stamp.isEmpty()) FileStamps.append(prefix + stamp);
+}
+
+void TProjectManager::StoreFileStamp(TProjectNode* node) {
+    if (!TProjectNode::IsCodeFile(node)) return;
+    setStoredStamp(node->ID, uProjectManager::GetFileStamp(node->FullPath));
+}
+
+void TProjectManager::ParseCodeNode(TProjectNode* node) {
+    if (!node) return;
+    if (node->NodeType == pntFolder) {
+        for (auto& child : node->Children) ParseCodeNode(child.get());
+        return;
+    }
+    if (!TProjectNode::IsCodeFile(node)) return;
+    node->AST.reset();
+    node->Imports.clear();
+    node->Tokens.clear();
+    node->IsASTDirty = true;
+    StoreFileStamp(node);
+    QFile file(node->FullPath);
+    if (node->FullPath.isEmpty() || !file.open(QIODevice::ReadOnly)) return;
+    try {
+        // Lines joined with CR LF, as the editor holds them.
+        QString text;
+        QTextStream in(&file);
+        in.setEncoding(QStringConverter::Utf8);
+        while (!in.atEnd()) text += in.readLine() + "\r\n";
+        TParsedSource parsed;
+        if (!LanguageModel().ParseSource(node->ID, text, node->FullPath, parsed)) return;
+        node->AST = std::move(parsed.Root);
+        node->Imports = parsed.Imports;
+        node->Tokens = std::move(parsed.Tokens);
+        node->IsASTDirty = false;
+    } catch (const std::exception&) {
+        node->AST.reset();
+        node->IsASTDirty = true;
+    }
+}
+
+void TProjectManager::ParseAllCodeNodes() {
+    for (auto& root : RootNodes) ParseCodeNode(root.get());
+    RebuildTypeInference();
+}
+
+bool TProjectManager::RefreshChangedFiles(std::int32_t exceptId) {
+    std::vector<TProjectNode*> changed;
+    for (TProjectNode* node : NodesById) {
+        if (!TProjectNode::IsCodeFile(node) || node->ID == exceptId || !node->AST || node->IsASTDirty) continue;
+        if (NodeEditedHook && NodeEditedHook(node)) continue;
+        const QString stamp = uProjectManager::GetFileStamp(node->FullPath);
+        if (stamp.isEmpty()) continue;
+        const QString stored = storedStamp(node->ID);
+        if (stored.isEmpty())
+            setStoredStamp(node->ID, stamp);
+        else if (stored != stamp)
+            changed.push_back(node);
+    }
+    for (TProjectNode* node : changed) {
+        LanguageModel().RemoveDiagnostics(node->ID, node->FullPath);
+        ParseCodeNode(node);
+        UpdateTypeInference(node);
+    }
+    return !changed.empty();
+}
+
+void TProjectManager::RefreshParsedNodes(std::int32_t exceptId) {
+    RefreshChangedFiles(exceptId);
+    ParsedNodes.clear();
+    try {
+        for (TProjectNode* node : NodesById) {
+            if (!TProjectNode::IsCodeFile(node) || node->ID == exceptId) continue;
+            if (!node->AST || node->IsASTDirty) ParseCodeNode(node);
+            if (node->AST && !node->IsASTDirty) ParsedNodes.push_back(node);
+        }
+    } catch (const std::exception& e) {
+        uDialogs::ShowMessage("KivoIDE", QString("Error while collecting ASTs: ") + e.what(), TMsgDlgType::mtError);
+    }
+}
+
+TProjectNode* TProjectManager::GetExternalCodeNode(const QString& path) {
+    if (path.isEmpty() || !uProjectManager::IsSourceFileName(QFileInfo(path).fileName())) return nullptr;
+    const QString stamp = uProjectManager::GetFileStamp(path);
+    if (stamp.isEmpty()) return nullptr;
+    // One node per file: the canonical path decides, letter case included.
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    for (std::size_t i = 0; i < ExternalNodes.size(); ++i) {
+        TProjectNode* node = ExternalNodes[i].get();
+        if (QFileInfo(node->FullPath).canonicalFilePath() != canonical) continue;
+        if (qsizetype(i) < ExternalStamps.size() && ExternalStamps[qsizetype(i)] != stamp) {
+            ParseCodeNode(node);
+            ExternalStamps[qsizetype(i)] = stamp;
+        }
+        return node->AST ? node : nullptr;
+    }
+    const std::int32_t saved = NodeIdCounter;
+    auto node = std::make_unique<TProjectNode>();
+    NodeIdCounter = saved;  // an external node takes no project id
+    node->ID = -(1000 + std::int32_t(ExternalNodes.size()));
+    node->NodeType = pntCode;
+    node->Name = node->FileName = QFileInfo(path).fileName();
+    node->FullPath = canonical;
+    const QString folder = ProjectFolder.endsWith('/') ? ProjectFolder : ProjectFolder + "/";
+    node->FilePathRelative = !ProjectFolder.isEmpty() && canonical.startsWith(folder) ? canonical.mid(folder.size()) : canonical;
+    TProjectNode* raw = node.get();
+    ExternalNodes.push_back(std::move(node));
+    ExternalStamps.append(stamp);
+    ParseCodeNode(raw);
+    return raw->AST ? raw : nullptr;
+}
+
+void TProjectManager::giveTypeNames(bool dirtyToo) {
+    QStringList classes, structs, enums;
+    std::function<void(const TNodeList&)> walk = [&](const TNodeList& list) {
+        for (auto& node : list) {
+            if (TProjectNode::IsCodeFile(node.get()) && node->AST && (dirtyToo || !node->IsASTDirty))
+                LanguageModel().CollectTypeNames(node->AST.get(), classes, structs, enums);
+            walk(node->Children);
+        }
+    };
+    walk(RootNodes);
+    for (QStringList* l : {&classes, &structs, &enums}) {
+        l->sort();
+        l->removeDuplicates();
+    }
+    TypeAnalyzer->SetProjectTypeNames(classes, structs, enums);
+}
+
+void TProjectManager::RebuildTypeInference() {
+    if (!TypeTable || !TypeAnalyzer) return;
+    TypeTable->Clear();
+    giveTypeNames(false);
+    std::function<void(const TNodeList&)> walk = [&](const TNodeList& list) {
+        for (auto& node : list) {
+            if (TProjectNode::IsCodeFile(node.get()) && node->AST && !node->IsASTDirty)
+                TypeAnalyzer->AnalyzeFile(node->AST.get(), node->FullPath, node->ID);
+            walk(node->Children);
+        }
+    };
+    walk(RootNodes);
+}
+
+void TProjectManager::UpdateTypeInference(TProjectNode* node) {
+    if (!TypeTable || !TypeAnalyzer || !TProjectNode::IsCodeFile(node) || !node->AST) return;
+    const bool broken = LanguageModel().HasSyntaxErrors(node->ID);
+    giveTypeNames(true);
+    // A file with syntax errors keeps the facts it had: they can be neither replaced nor purged.
+    TypeTable->SetFileLocked(node->ID, broken);
+    try {
+        TypeAnalyzer->AnalyzeFile(node->AST.get(), node->FullPath, node->ID);
+        if (!broken) TypeTable->PurgeUntouchedEntries(node->ID);
+    } catch (...) {
+        TypeTable->SetFileLocked(node->ID, false);
+        throw;
+    }
+    TypeTable->SetFileLocked(node->ID, false);
 }

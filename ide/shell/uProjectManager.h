@@ -106,6 +106,9 @@ public:
 namespace uProjectManager {
 bool IsSourceFileName(const QString& fileName);
 bool IsTextDocumentName(const QString& fileName);
+// A source file's stamp: its modification time in nanoseconds (high and low
+// 32-bit halves) and its size, joined by colons; empty when there is no file.
+QString GetFileStamp(const QString& path);
 // Deletes a file or folder to the Trash; true when nothing is left at the path.
 bool MoveToRecycleBin(const QString& path);
 // The IDE's per-user configuration folder (…/KivoIDE, no trailing separator).
@@ -209,6 +212,19 @@ public:
     bool MoveNode(std::int32_t sourceId, std::int32_t destFolderId);
     TProjectNode* RenameNode(std::int32_t id, const QString& newName);
 
+    // The parsed-source cache: a tree per code node, parsed again only when
+    // its file changed on disk, and the type inference over the trees.
+    void StoreFileStamp(TProjectNode* node);
+    void ParseCodeNode(TProjectNode* node);
+    void ParseAllCodeNodes();
+    bool RefreshChangedFiles(std::int32_t exceptId = -1);
+    void RefreshParsedNodes(std::int32_t exceptId = -1);
+    // A parsed node for a source file outside the project, kept until the
+    // project is cleared; none for no such file or another extension.
+    TProjectNode* GetExternalCodeNode(const QString& path);
+    void RebuildTypeInference();
+    void UpdateTypeInference(TProjectNode* node);
+
     // The IDE configuration file (ide_config.xml in the per-user folder).
     QString IdeConfigPath() const;
     void LoadIdeConfig();
@@ -221,6 +237,9 @@ private:
     std::unique_ptr<TProjectNode> nodeFromJson(const nlohmann::ordered_json& object, int depth,
                                                std::vector<TProjectNode*>& needFreshIds);
     void setTypeNamesOfTree();
+    void giveTypeNames(bool dirtyToo);
+    QString storedStamp(std::int32_t id) const;
+    void setStoredStamp(std::int32_t id, const QString& stamp);
     bool anyNewerThan(const QString& path, bool code) const;
     QString deleteTree(TProjectNode* node, bool useRecycleBin);
 };

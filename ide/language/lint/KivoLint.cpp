@@ -4,6 +4,9 @@
 // Exit status: 0 without errors, 1 with errors, 2 for a usage or read failure.
 #include "language/ErrorManagerCode.h"
 #include "language/KIVOParser.h"
+#include "language/uDocComments.h"
+#include "language/uSemanticChecker.h"
+#include "language/uTypeInferenceAnalyzer.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -63,10 +66,11 @@ int Usage() {
 
 int main(int argc, char** argv) {
     std::vector<std::string> roots;
+    bool syntaxOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--syntax-only") {
-            // The model runs its lexer and parser only, for now.
+            syntaxOnly = true;
         } else if (arg == "--main") {
             if (i + 1 >= argc) return Usage();
             roots.insert(roots.begin(), argv[++i]);
@@ -94,6 +98,9 @@ int main(int argc, char** argv) {
     }
 
     TErrorManager& errors = ErrorManager();
+    std::vector<std::unique_ptr<TSymbolNode>> trees;
+    std::vector<std::vector<std::unique_ptr<TToken>>> importTokens;
+    std::vector<std::unique_ptr<TSourceFile>> sources;
     // Files reached through imports join the list as they are found.
     for (std::size_t i = 0; i < files.size(); ++i) {
         const SourceFile file = files[i];
@@ -102,12 +109,27 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "kivo-lint: cannot read %s\n", file.Path.c_str());
             return 2;
         }
-        TParser parser(file.Id, std::move(text), file.Path);
+        TParser parser(file.Id, syntaxOnly ? std::move(text) : text, file.Path);
         std::unique_ptr<TSymbolNode> root = parser.ParseProgram();
+        if (!syntaxOnly) {
+            AttachDocComments(text, root.get(), file.Id, file.Path);
+            auto source = std::make_unique<TSourceFile>();
+            source->Id = file.Id;
+            source->FileName = file.Path;
+            source->Path = CanonicalSourcePath(file.Path);
+            source->Tree = root.get();
+            for (const auto& token : parser.ImportTokens) {
+                source->Imports.push_back(token->Text);
+                source->ImportTokens.push_back(token.get());
+            }
+            sources.push_back(std::move(source));
+        }
         for (const auto& token : parser.ImportTokens) {
             const std::string path = ResolveImport(file.Path, token->Text);
             std::error_code ec;
             if (!fs::is_regular_file(path, ec)) {
+                // The checker reports a missing import in the full pass.
+                if (!syntaxOnly) continue;
                 errors.AddError(file.Id, file.Path, etSyntaxError, token->Line, token->Column, token->Line,
                                 token->EndColumn, "Imported file not found: " + path, dsParser);
                 continue;
@@ -115,6 +137,35 @@ int main(int argc, char** argv) {
             const fs::path key = keyOf(path);
             if (!known(key)) files.push_back({path, key, static_cast<std::int32_t>(files.size())});
         }
+        trees.push_back(std::move(root));
+        importTokens.push_back(std::move(parser.ImportTokens));
+    }
+    if (!syntaxOnly) {
+        std::vector<TSourceFile*> pass;
+        for (auto& s : sources) pass.push_back(s.get());
+        // Type inference first, as the IDE runs it after each parse; a file
+        // with syntax errors keeps no facts it did not have.
+        TTypeInferenceTable table;
+        TTypeInferenceAnalyzer analyzer(table);
+        std::vector<std::string> classes, structs, enums;
+        for (const TSourceFile* f : pass)
+            for (const TSymbolNode* c : f->Tree->Children) {
+                if (c->Kind == ntClass) classes.push_back(c->Name);
+                if (c->Kind == ntStruct) structs.push_back(c->Name);
+                if (c->Kind == ntEnum) enums.push_back(c->Name);
+            }
+        analyzer.SetProjectTypeNames(classes, structs, enums);
+        for (TSourceFile* f : pass) {
+            const bool broken = errors.HasSyntaxErrors(f->Id);
+            table.SetFileLocked(f->Id, broken);
+            analyzer.AnalyzeFile(f->Tree, f->FileName, f->Id);
+            if (!broken) table.PurgeUntouchedEntries(f->Id);
+            table.SetFileLocked(f->Id, false);
+        }
+        TErrorTracker tracker(errors);
+        tracker.TypeTable = &table;
+        tracker.MainFile = pass.empty() ? nullptr : pass.front();
+        tracker.CheckFiles(pass);
     }
 
     std::vector<TErrorRecord> all = errors.GetAllDiagnostics();

@@ -4,6 +4,8 @@
 #include "language/KIVOParser.h"
 #include "language/uBaseDefinitions.h"
 #include "language/uDocComments.h"
+#include "language/uLanguageModel.h"
+#include "language/uProjectSemantics.h"
 #include "language/widgets/uErrorWindow.h"
 #include "language/widgets/uFormTodoWindow.h"
 #include "shell/LanguageServices.h"
@@ -18,31 +20,8 @@
 
 namespace {
 
-// Type inference comes with the checker; until then its table and analyzer do nothing.
-class TNoTypeTable : public ITypeInferenceTable {
-public:
-    void Clear() override {}
-    void SetFileLocked(std::int32_t, bool) override {}
-    void PurgeUntouchedEntries(std::int32_t) override {}
-};
-
-class TNoTypeAnalyzer : public ITypeInferenceAnalyzer {
-public:
-    void AddModuleNames(const QStringList&) override {}
-    void SetProjectTypeNames(const QStringList&, const QStringList&, const QStringList&) override {}
-    void AnalyzeFile(ISyntaxRoot*, const QString&, std::int32_t) override {}
-};
-
-class TLanguageModel : public ILanguageModel {
-public:
-    std::unique_ptr<ITypeInferenceTable> CreateTypeTable() override { return std::make_unique<TNoTypeTable>(); }
-    std::unique_ptr<ITypeInferenceAnalyzer> CreateTypeAnalyzer(ITypeInferenceTable&) override {
-        return std::make_unique<TNoTypeAnalyzer>();
-    }
-};
-
 struct TLanguageState {
-    TLanguageModel Model;
+    TKivoLanguageModel Model;
     TProjectManager* Project = nullptr;
     QPointer<TFormErrorWindow> ErrorWindow;
     QPointer<TFormTodoWindow> TodoWindow;
@@ -74,14 +53,13 @@ class TLanguageProjectListener : public IProjectListener {
 public:
     void ProjectOpened(TProjectManager& project) override {
         State().Project = &project;
-        ForEachNode(project.RootNodes, [](TProjectNode& n) {
-            if (n.NodeType == pntCode) ParseCodeNode(n);
-        });
+        // One pass when a project is read, until the editor re-checks on its own timer.
+        ParseAndCheckProject(project);
         RefreshErrorWindow();
     }
     void NodeAdded(TProjectNode* node) override {
-        if (node && node->NodeType == pntCode) {
-            ParseCodeNode(*node);
+        if (node && node->NodeType == pntCode && State().Project) {
+            State().Project->ParseCodeNode(node);
             RefreshErrorWindow();
         }
     }

@@ -1,0 +1,179 @@
+#include "language/uTypeInferenceTable.h"
+
+#include "language/uBaseDefinitions.h"
+
+#include <algorithm>
+
+const char* KindCaption(TInferredTypeKind kind) {
+    static const char* const names[] = {"Unknown", "Module", "Class", "Struct", "Enum", "Integer", "Float", "String",
+                                        "Boolean", "Nil",    "List",  "Map",    "Array", "Bitmap", "File"};
+    return kind >= itkUnknown && kind <= itkFile ? names[kind] : "Unknown";
+}
+
+bool IsValidEntry(const TTypeInferenceEntry& e) { return !e.Name.empty() && !e.TypeName.empty() && e.Kind != itkUnknown; }
+
+std::string NormalizeDottedName(const std::string& name) {
+    const std::string t = TrimBlanks(name);
+    std::string out;
+    for (char c : t) {
+        if (c == '.' && (out.empty() || out.back() == '.')) continue;
+        out += c;
+    }
+    while (!out.empty() && out.back() == '.') out.pop_back();
+    return out;
+}
+
+std::string BlockLabel(const TSymbolNode* block) {
+    const TToken* t = block->TokenPtr();
+    return "#B" + std::to_string(t ? t->Line : 0) + "_" + std::to_string(t ? t->Column : 0);
+}
+
+std::string ScopePathOf(const TSymbolNode* node) {
+    std::vector<std::string> parts;
+    for (const TSymbolNode* n = node; n; n = n->Parent) {
+        switch (n->Kind) {
+        case ntFunction: case ntClass: case ntMethod: parts.push_back(n->Name); break;
+        case ntBlock: parts.push_back(BlockLabel(n)); break;
+        case ntRoot: parts.push_back("Root"); break;
+        default: break;
+        }
+    }
+    if (parts.empty() || parts.back() != "Root") parts.push_back("Root");
+    std::string path;
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) path += (path.empty() ? "" : ".") + *it;
+    return path;
+}
+
+std::string ScopePathAt(const TSymbolNode* tree, std::int32_t line, std::int32_t column) {
+    if (!tree) return "Root";
+    const TSymbolNode* n = tree->FindNodeAt(line, column);
+    return n ? ScopePathOf(n) : "Root";
+}
+
+namespace {
+const std::string& RootIfEmpty(const std::string& s) {
+    static const std::string root = "Root";
+    return s.empty() ? root : s;
+}
+
+bool IsRootScope(const std::string& s) { return s.empty() || SameIgnoringAsciiCase(s, "Root"); }
+
+bool StartsWithIgnoringCase(const std::string& text, const std::string& prefix) {
+    return text.size() >= prefix.size() && SameIgnoringAsciiCase(std::string_view(text).substr(0, prefix.size()), prefix);
+}
+
+int Depth(const std::string& s) { return 1 + static_cast<int>(std::count(s.begin(), s.end(), '.')); }
+
+bool IsCandidate(const TTypeInferenceEntry& e, const std::string& scope, std::int32_t line, std::int32_t column,
+                 std::int32_t fileId) {
+    const std::string& es = RootIfEmpty(e.ScopePath);
+    if (fileId != -1 && fileId != e.FileId) return IsRootScope(es);
+    if (e.ScopeStartLine > 0 && e.ScopeEndLine > 0) {
+        if (line < e.ScopeStartLine || (line == e.ScopeStartLine && column < e.ScopeStartColumn)) return false;
+        if (line > e.ScopeEndLine || (line == e.ScopeEndLine && column > e.ScopeEndColumn)) return false;
+    }
+    const bool before = e.Line < line || (e.Line == line && e.Column <= column);
+    if (!((IsRootScope(es) && !IsRootScope(scope)) || before)) return false;
+    return SameIgnoringAsciiCase(es, scope) || StartsWithIgnoringCase(scope + ".", es + ".") ||
+           es.find(".#B") != std::string::npos;
+}
+}  // namespace
+
+void TTypeInferenceTable::AddEntry(const TTypeInferenceEntry& entry) {
+    if (!IsValidEntry(entry)) return;
+    TTypeInferenceEntry copy = entry;
+    copy.Touched = true;
+    if (copy.Kind == itkModule) copy.TypeName = NormalizeDottedName(copy.TypeName);
+    std::vector<TTypeInferenceEntry>& list = Entries_[copy.Name];
+    for (TTypeInferenceEntry& e : list) {
+        if (e.FileId == copy.FileId && e.Line == copy.Line && e.Column == copy.Column &&
+            SameIgnoringAsciiCase(RootIfEmpty(e.ScopePath), RootIfEmpty(copy.ScopePath))) {
+            if (!IsFileLocked(copy.FileId)) e = copy;
+            return;
+        }
+    }
+    list.push_back(std::move(copy));
+}
+
+bool TTypeInferenceTable::FindEntry(const std::string& name, const std::string& scopePath, std::int32_t line,
+                                    std::int32_t column, std::int32_t fileId, TTypeInferenceEntry& out) const {
+    ClearEntry(out);
+    auto it = Entries_.find(name);
+    if (it == Entries_.end()) return false;
+    const std::string& scope = RootIfEmpty(scopePath);
+    const TTypeInferenceEntry* best = nullptr;
+    int bestDepth = -1;
+    for (const TTypeInferenceEntry& e : it->second) {
+        if (!IsCandidate(e, scope, line, column, fileId)) continue;
+        const int d = Depth(RootIfEmpty(e.ScopePath));
+        bool take;
+        if (fileId != -1 && best && best->FileId != e.FileId && (best->FileId == fileId || e.FileId == fileId)) {
+            take = e.FileId == fileId;
+        } else if (!best || d > bestDepth) {
+            take = true;
+        } else if (d < bestDepth) {
+            take = false;
+        } else if (e.Kind != itkNil && best->Kind == itkNil) {
+            take = true;
+        } else if (e.Kind == itkNil && best->Kind != itkNil) {
+            take = false;
+        } else {
+            take = e.Line > best->Line || (e.Line == best->Line && e.Column > best->Column);
+        }
+        if (take) {
+            best = &e;
+            bestDepth = d;
+        }
+    }
+    if (!best) return false;
+    out = *best;
+    return true;
+}
+
+void TTypeInferenceTable::Clear() {
+    Entries_.clear();
+    Members_.clear();
+}
+
+void TTypeInferenceTable::SetMemberType(const std::string& key, const TTypeInferenceEntry& entry) { Members_[key] = entry; }
+
+bool TTypeInferenceTable::TryGetMemberType(const std::string& key, TTypeInferenceEntry& out) const {
+    auto it = Members_.find(key);
+    if (it == Members_.end()) return false;
+    out = it->second;
+    return true;
+}
+
+void TTypeInferenceTable::RemoveMemberType(const std::string& key) { Members_.erase(key); }
+
+void TTypeInferenceTable::RemoveMemberTypesOfFile(std::int32_t fileId) {
+    for (auto it = Members_.begin(); it != Members_.end();)
+        it = it->second.FileId == fileId ? Members_.erase(it) : std::next(it);
+}
+
+void TTypeInferenceTable::ClearTouchMarks(std::int32_t fileId) {
+    for (auto& [name, list] : Entries_)
+        for (TTypeInferenceEntry& e : list)
+            if (e.FileId == fileId) e.Touched = false;
+}
+
+void TTypeInferenceTable::PurgeUntouchedEntries(std::int32_t fileId) {
+    for (auto& [name, list] : Entries_)
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [fileId](const TTypeInferenceEntry& e) { return e.FileId == fileId && !e.Touched; }),
+                   list.end());
+}
+
+void TTypeInferenceTable::SetFileLocked(std::int32_t fileId, bool locked) {
+    if (locked)
+        Locked_.insert(fileId);
+    else
+        Locked_.erase(fileId);
+}
+
+void TTypeInferenceTable::RemoveEntriesOfFile(std::int32_t fileId) {
+    for (auto& [name, list] : Entries_)
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [fileId](const TTypeInferenceEntry& e) { return e.FileId == fileId; }),
+                   list.end());
+}

@@ -1,0 +1,169 @@
+// What the table answers for a name seen from a place, and what the analyzer
+// records from a program: checked against what the programs do.
+#include "SemanticTestSupport.h"
+#include "language/uTypeInferenceAnalyzer.h"
+
+#include <gtest/gtest.h>
+
+using namespace langtest;
+
+namespace {
+
+TTypeInferenceEntry Fact(const std::string& name, const std::string& type, TInferredTypeKind kind, int line,
+                         const std::string& scope, int fileId = 1) {
+    TTypeInferenceEntry e;
+    e.Name = name;
+    e.TypeName = type;
+    e.Kind = kind;
+    e.Line = line;
+    e.Column = 1;
+    e.ScopePath = scope;
+    e.FileId = fileId;
+    return e;
+}
+
+std::string Found(const TTypeInferenceTable& t, const std::string& name, const std::string& scope, int line,
+                  int fileId = 1) {
+    TTypeInferenceEntry e;
+    return t.FindEntry(name, scope, line, 1, fileId, e) ? e.TypeName : "-";
+}
+
+TEST(TypeInferenceTable, BestFactForAPlace) {
+    TTypeInferenceTable t;
+    t.AddEntry(Fact("g", "Ship", itkClass, 10, "Root"));
+    // A global assigned below a function is known inside it, not above it at the top.
+    EXPECT_EQ(Found(t, "g", "Root.f", 5), "Ship");
+    EXPECT_EQ(Found(t, "g", "Root", 5), "-");
+    EXPECT_EQ(Found(t, "g", "Root", 11), "Ship");
+    // The non-nil fact wins at equal depth, though it is earlier.
+    t.AddEntry(Fact("g", "Nil", itkNil, 12, "Root"));
+    EXPECT_EQ(Found(t, "g", "Root", 13), "Ship");
+    // A global of another file is seen from anywhere; a local of another file never.
+    t.AddEntry(Fact("o", "Rock", itkClass, 50, "Root", 2));
+    t.AddEntry(Fact("l", "Rock", itkClass, 1, "Root.f", 2));
+    EXPECT_EQ(Found(t, "o", "Root", 1), "Rock");
+    EXPECT_EQ(Found(t, "l", "Root.f", 5), "-");
+    EXPECT_EQ(Found(t, "l", "Root.f", 5, -1), "Rock");
+    // Same place twice: replaced; on a locked file the first one stays.
+    t.AddEntry(Fact("g", "Boat", itkClass, 10, "Root"));
+    EXPECT_EQ(Found(t, "g", "Root", 11), "Boat");
+    t.SetFileLocked(1, true);
+    t.AddEntry(Fact("g", "Raft", itkClass, 10, "Root"));
+    EXPECT_EQ(Found(t, "g", "Root", 11), "Boat");
+    t.SetFileLocked(1, false);
+    // Purge keeps only what the last analysis touched.
+    t.ClearTouchMarks(1);
+    t.AddEntry(Fact("g", "Boat", itkClass, 10, "Root"));
+    t.PurgeUntouchedEntries(1);
+    EXPECT_EQ(Found(t, "g", "Root", 13), "Boat");
+    EXPECT_EQ(t.Entries().at("g").size(), 1u);
+}
+
+class TypeInferenceTest : public LanguageTest {
+protected:
+    // Analyses one text; FindEntry at (line, column) inside it.
+    std::string At(const std::string& text, const std::string& name, int line, int column) {
+        Tree = Parse(text);
+        Analyzer.SetProjectTypeNames(std::vector<std::string>{"Ship", "Time"}, {"P"}, {"Color"});
+        Analyzer.AnalyzeFile(Tree.get(), "t.kvo", kFile);
+        TTypeInferenceEntry e;
+        if (!Table.FindEntry(name, ScopePathAt(Tree.get(), line, column), line, column, kFile, e)) return "-";
+        return std::string(KindCaption(e.Kind)) + " " + e.TypeName + (e.ElementTypeName.empty() ? "" : " of " + e.ElementTypeName);
+    }
+    TTypeInferenceTable Table;
+    TTypeInferenceAnalyzer Analyzer{Table};
+    std::unique_ptr<TSymbolNode> Tree;
+};
+
+TEST_F(TypeInferenceTest, WhatVariablesHold) {
+    struct Case {
+        const char* Source;
+        const char* Name;
+        int Line, Column;
+        const char* Expected;
+    } cases[] = {
+        {"var x = Rocket()\nprintln(x)\n", "x", 2, 9, "Class Rocket"},
+        {"var s = Ship()\nprintln(s)\n", "s", 2, 9, "Class Ship"},
+        {"var t = Time\nprintln(t)\n", "t", 2, 9, "Class Time"},
+        {"use Math\nvar m = Math\nprintln(m)\n", "m", 3, 9, "Module Math"},
+        {"var strip = LED.new(13, 8)\nprintln(strip)\n", "strip", 2, 9, "Module LED"},
+        {"var names = [\"a\", \"b\"]\nforeach (var item in names)\n  println(item)\nend\n", "item", 3, 11, "String String"},
+        {"var names = [\"a\", \"b\"]\nprintln(names)\n", "names", 2, 9, "List List of String"},
+        {"func f(n)\n  if (n > 0) then\n    return f(n - 1)\n  end\n  return 5\nend\nvar r = f(3)\nprintln(r)\n", "r", 8, 9,
+         "Integer Integer"},
+        {"func f(n)\n  if (n > 0) then\n    return 1\n  end\n  return \"s\"\nend\nvar r = f(3)\nprintln(r)\n", "r", 8, 9, "-"},
+        {"var c = Color.RED\nprintln(c)\n", "c", 2, 9, "Enum Color"},
+        {"var p = P(1, 2)\nprintln(p)\n", "p", 2, 9, "Struct P"},
+        {"func later()\n  var q = make()\n  println(q)\nend\nfunc make()\n  return Ship()\nend\n", "q", 3, 11, "Class Ship"},
+    };
+    for (const Case& c : cases) {
+        Table.Clear();
+        EXPECT_EQ(At(c.Source, c.Name, c.Line, c.Column), c.Expected) << c.Source;
+    }
+}
+
+TEST_F(TypeInferenceTest, FieldTypesThatDisagreeAreForgotten) {
+    At("class Ship\n  def a()\n    this.part = Ship()\n  end\n  def b()\n    this.part = P(1, 2)\n  end\nend\n", "x", 1, 1);
+    TTypeInferenceEntry e;
+    EXPECT_FALSE(Table.TryGetMemberType("Ship.part", e));
+    At("class Ship\n  def a()\n    this.part = Ship()\n  end\nend\n", "x", 1, 1);
+    EXPECT_TRUE(Table.TryGetMemberType("Ship.part", e));
+    EXPECT_EQ(e.TypeName, "Ship");
+}
+
+TEST_F(TypeInferenceTest, LongCallChainsAndDeepSumsCostNoStack) {
+    // Each function calls the next one declared below it.
+    std::string text;
+    const int n = 10000;
+    for (int i = 0; i < n; ++i)
+        text += "func f" + std::to_string(i) + "()\n  return " +
+                (i + 1 < n ? "f" + std::to_string(i + 1) + "()" : std::string("Ship()")) + "\nend\n";
+    text += "var near = f" + std::to_string(n - 2) + "()\nvar far = f0()\nprintln(near, far)\nclass Ship\nend\n";
+    const int last = 3 * n + 3;
+    EXPECT_EQ(At(text, "near", last, 9), "Class Ship");
+    EXPECT_EQ(At(text, "far", last, 9), "-");
+    SourceProject chain;
+    chain.Write("Code/main.kvo", text);
+    chain.Add("Code/main.kvo");
+    chain.Check(&Table);
+    EXPECT_EQ(StageDiagnostics(dsSemantic), std::vector<std::string>{});
+
+    std::string sum = "var s = 0";
+    for (int i = 0; i < 100000; ++i) sum += " + 1";
+    EXPECT_EQ(At(sum + "\nprintln(s)\n", "s", 2, 9), "-");
+    SourceProject p;
+    p.Write("Code/main.kvo", sum + "\nprintln(s)\n");
+    p.Add("Code/main.kvo");
+    p.Check(&Table);
+    EXPECT_EQ(StageDiagnostics(dsSemantic), std::vector<std::string>{});
+}
+
+TEST_F(TypeInferenceTest, TheHopperExampleAsItRuns) {
+    SourceProject p;
+    const std::string folder = std::string(KIVO_SOURCE_DIR) + "/examples/hopper/";
+    std::vector<std::string> classes, structs, enums;
+    for (const char* name : {"main.kvo", "level.kvo", "actors.kvo"}) {
+        std::ifstream in(folder + name, std::ios::binary);
+        p.Write(std::string("Code/") + name, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+        TSourceFile* f = p.Add(std::string("Code/") + name);
+        for (const TSymbolNode* c : f->Tree->Children)
+            if (c->Kind == ntClass) classes.push_back(c->Name);
+    }
+    Analyzer.SetProjectTypeNames(classes, structs, enums);
+    for (TSourceFile* f : p.Files()) Analyzer.AnalyzeFile(f->Tree, f->FileName, f->Id);
+    auto at = [&](const char* name, int line, int column) {
+        const TSourceFile* main = p.Files()[0];
+        TTypeInferenceEntry e;
+        if (!Table.FindEntry(name, ScopePathAt(main->Tree, line, column), line, column, main->Id, e)) return std::string("-");
+        return std::string(KindCaption(e.Kind)) + " " + e.TypeName;
+    };
+    // The LED strip the program drives, its key state, a slime made in Game's start-up, the game state.
+    EXPECT_EQ(at("strip", 53, 1), "Module LED");
+    EXPECT_EQ(at("keys", 78, 1), "Class Keys");
+    EXPECT_EQ(at("s", 122, 25), "Class Slime");
+    EXPECT_EQ(at("state", 278, 1), "String String");
+    p.Check(&Table);
+    EXPECT_EQ(StageDiagnostics(dsSemantic), std::vector<std::string>{});
+}
+
+}  // namespace
