@@ -53,8 +53,10 @@ struct DebuggerState {
     kivo::PipeConnection pipe;
 
     std::mutex ring_lock;
-    // Wakes a paused interpreter when a command is queued.
+    // Wakes a paused interpreter when a command is queued, and a reader that
+    // holds a frame back when a command is taken off the full ring.
     std::condition_variable ring_event;
+    std::condition_variable ring_space;
     QueuedCommand ring[kDebuggerRingSize];
     int head = 0, tail = 0, count = 0;
 
@@ -64,6 +66,16 @@ struct DebuggerState {
 
     std::thread reader;
     std::atomic<bool> reader_running{false};
+    // Each reader runs only while the generation it was started with is the
+    // current one; one that outlived its shutdown's wait is let go.
+    std::atomic<unsigned> reader_generation{0};
+    std::mutex reader_exit_lock;
+    std::condition_variable reader_exit;
+    bool reader_exited = false;
+    // A reader that outlived its shutdown's wait still reads the pipe and the
+    // ring: both stay as they are until the process ends.
+    std::atomic<bool> reader_abandoned{false};
+    std::atomic<bool> test_stall_reader{false};
     // Set while the interpreter waits for the IDE: it then executes the
     // commands itself, and the reader only queues them.
     std::atomic<bool> interpreter_waiting{false};
@@ -91,7 +103,8 @@ struct DebuggerState {
     void (*test_sink)(uint8_t, const std::string&) = nullptr;
 };
 
-DebuggerState state;
+// Never destroyed: a reader let go at shutdown may run until the process ends.
+DebuggerState& state = *new DebuggerState;
 // Created once per process and never deleted: a late thread may still take them.
 std::mutex dispatch_lock;
 std::mutex send_lock;
@@ -244,10 +257,27 @@ void debugger_dispatch(uint32_t type, const char* text, int length, bool on_inte
     }
 }
 
+bool process_command(bool by_interpreter);
+
+// While the session lives no command is lost: with the ring full the frame
+// waits for room (the socket holds the following ones back). The reader then
+// executes queued commands itself while the program runs, and otherwise waits
+// for the paused interpreter to take them. After command 9, or once the
+// reader is stopped, a command that finds the ring full is discarded.
 bool enqueue_command(uint32_t type, const char* text, size_t length) {
     {
-        std::lock_guard<std::mutex> guard(state.ring_lock);
-        if (state.count == kDebuggerRingSize) return false;
+        std::unique_lock<std::mutex> guard(state.ring_lock);
+        while (state.count == kDebuggerRingSize) {
+            if (!state.session_active.load() || !state.reader_running.load()) return false;
+            guard.unlock();
+            if (!process_command(false)) {
+                guard.lock();
+                state.ring_space.wait_for(guard, std::chrono::milliseconds(10),
+                                          [] { return state.count < kDebuggerRingSize; });
+            } else {
+                guard.lock();
+            }
+        }
         QueuedCommand& entry = state.ring[state.tail];
         entry.type = type;
         entry.has_text = text && length > 0;
@@ -284,15 +314,19 @@ bool process_command(bool by_interpreter) {
         state.head = (state.head + 1) % kDebuggerRingSize;
         state.count--;
     }
+    state.ring_space.notify_all();
     debugger_dispatch(entry.type, entry.has_text ? entry.text.c_str() : nullptr,
                       static_cast<int>(entry.text.size()), by_interpreter);
     return true;
 }
 
-void reader_thread() {
+void reader_thread(unsigned generation) {
     std::string message;
     bool peer_there = true;
-    while (state.reader_running.load()) {
+    auto running = [generation] {
+        return state.reader_running.load() && state.reader_generation.load() == generation;
+    };
+    while (running()) {
         {
             std::unique_lock<std::mutex> lock(state.event_mutex);
             if (!peer_there)
@@ -300,15 +334,15 @@ void reader_thread() {
                                              [] { return state.command_signalled; });
             state.command_signalled = false;
         }
-        while (state.reader_running.load() && process_command(false)) {
+        while (running() && process_command(false)) {
         }
-        if (!peer_there || !state.reader_running.load()) continue;
+        if (!peer_there || !running()) continue;
         kivo::PipeResult r = state.pipe.receive(message, 100);
         if (r.ok()) {
             receive_frame(reinterpret_cast<const uint8_t*>(message.data()), message.size());
         } else if (r.status == kivo::PipeStatus::Closed) {
             peer_there = false;
-            if (state.session_active.load() && state.reader_running.load())
+            if (state.session_active.load() && running())
                 end_session("VM: The IDE closed the debugger pipe; debugging ended, the program runs on.\n");
         } else if (r.status != kivo::PipeStatus::Timeout && r.status != kivo::PipeStatus::TooLarge) {
             std::printf("VM: Error starting asynchronous read (%d)\n", r.code);
@@ -317,13 +351,35 @@ void reader_thread() {
             end_session("VM: The debugger pipe failed; debugging ended, the program runs on.\n");
         }
     }
+    while (state.test_stall_reader.load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (state.reader_generation.load() != generation) {
+        // Let go at shutdown: from here nothing reads the pipe or the ring.
+        state.reader_abandoned.store(false);
+        return;
+    }
+    std::lock_guard<std::mutex> guard(state.reader_exit_lock);
+    state.reader_exited = true;
+    state.reader_exit.notify_all();
 }
+
+constexpr auto kReaderStopWait = std::chrono::milliseconds(2000);
 
 void stop_reader() {
     if (!state.reader.joinable()) return;
     state.reader_running.store(false);
     signal_command();
+    state.ring_space.notify_all();
     state.pipe.shutdown();
+    std::unique_lock<std::mutex> lock(state.reader_exit_lock);
+    if (!state.reader_exit.wait_for(lock, kReaderStopWait, [] { return state.reader_exited; })) {
+        lock.unlock();
+        say("VM: Warning: Could not wait for the thread to finish\n");
+        state.reader_abandoned.store(true);
+        state.reader_generation.fetch_add(1);
+        state.reader.detach();
+        return;
+    }
+    lock.unlock();
     state.reader.join();
 }
 
@@ -744,8 +800,12 @@ bool debugger_init() {
     }
     say("VM: Successfully connected to the IDE\n");
     state.reader_running.store(true);
+    {
+        std::lock_guard<std::mutex> guard(state.reader_exit_lock);
+        state.reader_exited = false;
+    }
     try {
-        state.reader = std::thread(reader_thread);
+        state.reader = std::thread(reader_thread, state.reader_generation.load());
     } catch (...) {
         state.reader_running.store(false);
         say("VM: Error creating processing thread\n");
@@ -762,6 +822,12 @@ void debugger_shutdown() {
     // The reader goes first, also after command 9 ended the session: it
     // executes commands, and a thread left joinable ends the process.
     stop_reader();
+    if (state.reader_abandoned.load()) {
+        // The reader that outlived the wait keeps its pipe and ring.
+        state.session_active.store(false);
+        update_arming();
+        return;
+    }
     if (state.session_active.load() || state.pipe.is_open()) {
         {
             std::lock_guard<std::mutex> guard(state.ring_lock);
@@ -848,6 +914,8 @@ void debugger_test_frame(const uint8_t* data, size_t n) {
     while (process_command(true)) {
     }
 }
+
+void debugger_test_stall_reader(bool stall) { state.test_stall_reader.store(stall); }
 
 void debugger_test_end() {
     debugger_shutdown();
