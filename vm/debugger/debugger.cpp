@@ -556,8 +556,10 @@ const FunctionSlot& function_slot(ObjFunction* f) {
         if (positions.keys.empty()) {
             const std::vector<LineEntry>& table = state.info.functions[index->second].line_table;
             positions.keys.assign(static_cast<size_t>(f->chunk.count), kNoPosition);
+            // Code filed under line 0 (a scope close, the implicit return) has
+            // no statement of its own: it continues the position before it.
             for (size_t i = 0; i < table.size() && i < positions.keys.size(); ++i)
-                positions.keys[i] = position_key(table[i].line, table[i].file_index);
+                if (table[i].line > 0) positions.keys[i] = position_key(table[i].line, table[i].file_index);
         }
         slot.positions = &positions;
     }
