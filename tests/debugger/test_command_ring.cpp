@@ -36,7 +36,9 @@ TEST(CommandRing, HundredBreakpointsAtReadyAreAllAdded) {
 }
 
 TEST(CommandRing, SixtyRequestsAtOnePauseAreAnsweredInOrderAndCommandsAfterNineDiscarded) {
-    IdePeer peer(Files{{"main.kvo", "var s = \"abc\";\nprintln(s);\nprintln(\"done\");\n"}});
+    // The loop keeps the pipe open while the commands after 9 arrive.
+    IdePeer peer(Files{{"main.kvo", "var s = \"abc\";\nprintln(s);\nvar n = 0;\n"
+                                    "for (var k = 0; k < 3000000; k++) n = n + 1; end\nprintln(\"done\");\n"}});
     ASSERT_TRUE(peer.compiled()) << peer.compile_output();
     ASSERT_TRUE(peer.start());
     ASSERT_EQ(peer.next().type, 5);

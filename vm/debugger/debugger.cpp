@@ -44,6 +44,7 @@ struct Positions {
     std::vector<uint64_t> keys;
     std::vector<uint8_t> stops;
     unsigned generation = ~0u;   // of the breakpoints the stops were made from
+    bool has_breakpoint = false;
 };
 
 struct DebuggerState {
@@ -120,9 +121,14 @@ void raise_poll() { event_ring.pending.store(1); }
 // Every change of the run state or the breakpoints sends the loop to the
 // hook at the next new position, where it takes the change in.
 void set_run_state(int run_state) {
-    std::lock_guard<std::mutex> guard(state.breakpoint_lock);
-    state.run_state.store(run_state);
-    debug_hook_every_position.store(true);
+    {
+        std::lock_guard<std::mutex> guard(state.breakpoint_lock);
+        state.run_state.store(run_state);
+        debug_hook_every_position.store(true);
+    }
+    // A function without breakpoints runs without the hook: the loop takes
+    // the change in at its next poll.
+    raise_poll();
 }
 
 // The hook runs while the session lives and breakpoints exist.
@@ -193,6 +199,7 @@ bool debugger_add_breakpoint(const char* text) {
         state.breakpoint_generation.fetch_add(1);
         debug_hook_every_position.store(true);
     }
+    raise_poll();
     update_arming();
     return true;
 }
@@ -213,6 +220,7 @@ void debugger_remove_breakpoint(const char* text) {
                 break;
             }
     }
+    raise_poll();
     update_arming();
 }
 
@@ -479,6 +487,8 @@ void refresh_snapshot() {
     if (generation != state.snapshot_generation) {
         state.snapshot = state.breakpoints;
         state.snapshot_generation = generation;
+        // Every function is looked at again under the new breakpoints.
+        if (++debug_unwatched_stamp == 0) debug_unwatched_stamp = 1;
         for (Breakpoint& b : state.snapshot)
             if (b.source_index == -1) {
                 const int32_t found = find_source(b.file);
@@ -536,6 +546,7 @@ struct FunctionSlot {
 FunctionSlot function_slots[512];
 
 void forget_functions() {
+    if (++debug_unwatched_stamp == 0) debug_unwatched_stamp = 1;
     for (FunctionSlot& slot : function_slots) slot = FunctionSlot{};
     state.function_ids.clear();
     state.function_positions.clear();
@@ -572,6 +583,7 @@ void mark_stops(Positions& positions) {
     if (positions.generation == state.snapshot_generation) return;
     positions.generation = state.snapshot_generation;
     positions.stops.assign(positions.keys.size(), 0);
+    positions.has_breakpoint = false;
     for (size_t i = 0; i < positions.keys.size(); ++i) {
         const uint64_t key = positions.keys[i];
         if (key == kNoPosition) {
@@ -582,7 +594,7 @@ void mark_stops(Positions& positions) {
         const int32_t source = file_index < state.source_by_base.size() ? state.source_by_base[file_index] : -1;
         for (const Breakpoint& b : state.snapshot)
             if (b.enabled && source >= 0 && b.source_index == source && b.line == static_cast<int>(key >> 16))
-                positions.stops[i] = 1;
+                positions.stops[i] = 1, positions.has_breakpoint = true;
     }
 }
 
@@ -599,7 +611,17 @@ void hook(CallFrame* frame) {
         debug_hook_view.length = 0;
     }
     Positions* positions = state.hook_positions;
-    if (!positions) return;
+    if (!positions) {
+        // No debug information: it can never stop there.
+        f->debug_stamp = debug_unwatched_stamp;
+        return;
+    }
+    if (f->debug_stamp != debug_unwatched_stamp) {
+        if (debug_hook_every_position.load() || state.breakpoint_generation.load() != state.snapshot_generation)
+            refresh_snapshot();
+        mark_stops(*positions);
+        f->debug_stamp = positions->has_breakpoint ? 0 : debug_unwatched_stamp;
+    }
     const int64_t offset = frame->ip - f->chunk.code;
     if (offset == state.hook_offset) return;
     state.hook_offset = offset;

@@ -169,9 +169,16 @@ int run() {
 
     // Threaded dispatch: every handler ends in its own indirect jump.
     static void* dispatch[256];
-    // The debugger's table: every instruction through its hook first.
+    // The debugger's tables, used while its hook is armed. A watched function
+    // runs on debug_dispatch: every instruction through its hook first. Any
+    // other runs on armed_dispatch, the plain handlers but for those that
+    // enter or leave a function inline: they pass the next instruction
+    // through switch_dispatch, which chooses the table for the function it
+    // is in. A reload after a helper does the same.
     static void* debug_dispatch[256];
     static void* debug_resume[256];
+    static void* armed_dispatch[256];
+    static void* switch_dispatch[256];
     static bool dispatch_ready = false;
     if (!dispatch_ready) {
         for (void*& target : dispatch) target = &&op_unknown;
@@ -188,6 +195,11 @@ int run() {
         debug_resume[static_cast<int>(Quick::FOR_LEQ_LL)] = &&debug_for;
         debug_resume[static_cast<int>(Quick::FOR_LES_LK)] = &&debug_for;
         debug_resume[static_cast<int>(Quick::FOR_LEQ_LK)] = &&debug_for;
+        for (int i = 0; i < 256; ++i) armed_dispatch[i] = dispatch[i];
+        for (Opcode op : {Opcode::CALL, Opcode::INVOKE, Opcode::INVOKE_INSIDE, Opcode::SUPER_INVOKE, Opcode::RETURN})
+            armed_dispatch[static_cast<int>(op)] = &&armed_switch;
+        armed_dispatch[static_cast<int>(Quick::RETURN_LOCAL)] = &&armed_switch;
+        for (void*& target : switch_dispatch) target = &&after_switch;
         dispatch_ready = true;
     }
     void** table = debug_hook_armed.load(std::memory_order_relaxed) ? debug_dispatch : dispatch;
@@ -219,9 +231,17 @@ int run() {
         frame = &vm.frames[vm.frame_count - 1];                \
         ip = frame->ip;                                        \
         slots = frame->slots;                                  \
-        constants = frame->constants; \
+        constants = frame->constants;                          \
         sp = vm.stack_top;                                     \
+        if (table != dispatch) table = switch_dispatch;        \
     } while (0)
+// The armed table for the running function: its hook's while it is watched
+// or somebody steps, else the plain handlers.
+#define ARMED_TABLE()                                                                            \
+    (frame->closure->function->debug_stamp == debug_unwatched_stamp &&                           \
+             !debug_hook_every_position.load(std::memory_order_relaxed)                          \
+         ? armed_dispatch                                                                        \
+         : debug_dispatch)
 // Calls out to a helper; on failure its exception is pushed and the frame
 // points at THROW, which the reload picks up.
 #define OUT(call)     \
@@ -310,15 +330,25 @@ op_debug_hook: {
             debug_hook_view.last_depth = vm.frame_count;
             goto* debug_resume[*at];
         }
+    } else if ((table = ARMED_TABLE()) == armed_dispatch) {
+        // Into a function without a breakpoint: nothing to call.
+        goto* armed_dispatch[*at];
     }
     SYNC();
     frame->ip = at;
     if (debug_hook) debug_hook(frame);
     RELOAD();
-    table = debug_hook_armed.load(std::memory_order_relaxed) ? debug_dispatch : dispatch;
+    table = debug_hook_armed.load(std::memory_order_relaxed) ? ARMED_TABLE() : dispatch;
     ip = at + 1;
-    goto* debug_resume[*at];
+    goto* (table == debug_dispatch ? debug_resume : table)[*at];
 }
+armed_switch:
+    // ip is at + 1, as the handler expects.
+    table = switch_dispatch;
+    goto* dispatch[*at];
+after_switch:
+    table = debug_hook_armed.load(std::memory_order_relaxed) ? ARMED_TABLE() : dispatch;
+    goto* table[*at];
 debug_for: {
     const ForLoop* loop = vm.last_loop;
     if (loop->at != at) loop = vm.last_loop = &frame->closure->function->chunk.loops[read16(ip)];
