@@ -116,6 +116,37 @@ TEST(Watched, ABreakpointAddedWhileAnUnwatchedFunctionRunsIsHit) {
     }
 }
 
+// An operator method is called by the VM's helper, not by a call instruction.
+TEST(Watched, AnOperatorMethodCalledFromUnwatchedCodeStops) {
+    const char* const source =
+        "class Num\n"                            // 1
+        "  def init(v)\n"                        // 2
+        "    this.v = v;\n"                      // 3
+        "  end\n"                                // 4
+        "  operator +(a, b)\n"                   // 5
+        "    return Num(a.v + b.v);\n"           // 6
+        "  end\n"                                // 7
+        "end\n"                                  // 8
+        "func sum(a, b)\n"                       // 9
+        "  return a + b;\n"                      // 10
+        "end\n"                                  // 11
+        "var s = sum(Num(1), Num(2));\n"         // 12
+        "s = sum(s, Num(3));\n"                  // 13
+        "println(\"v \", s.v);\n";             // 14
+    IdePeer peer(Files{{"main.kvo", source}});
+    ASSERT_TRUE(peer.compiled()) << peer.compile_output();
+    ASSERT_TRUE(peer.start());
+    ASSERT_EQ(peer.next().type, 5);
+    peer.send(1, at("main.kvo", 6));
+    for (int call = 0; call < 2; ++call) {
+        peer.send(3);
+        expect(peer, 1, 6);
+    }
+    peer.send(3);
+    expect(peer, 4, 0);
+    EXPECT_NE(peer.finish().output.find("v 6"), std::string::npos);
+}
+
 TEST(Watched, AnExceptionUnwindsThroughUnwatchedAndWatchedFunctions) {
     const char* const source =
         "func boom()\n"                     // 1

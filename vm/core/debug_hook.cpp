@@ -5,3 +5,4 @@ void (*debug_hook)(CallFrame* frame) = nullptr;
 DebugHookView debug_hook_view;
 std::atomic<bool> debug_hook_every_position{true};
 uint32_t debug_unwatched_stamp = 1;
+const uint8_t kDebugEnterProgram[1] = {kDebugEnterCode};

@@ -25,6 +25,10 @@ extern void (*debug_hook)(CallFrame* frame);
 // While the program runs without stepping, a new position passes too unless
 // `stops` marks it (a breakpoint there, or no position): the loop then only
 // records it and the frame count it was reached at.
+// The key the loop records while code without the hook runs, at the depth it
+// began: whatever a watched function meets next is a new position (or the
+// continuation of a line after a call), as if that code's own were seen.
+constexpr uint64_t kDebugUnwatchedKey = ~0ull - 1;
 struct DebugHookView {
     const uint8_t* code = nullptr;
     uint32_t length = 0;
@@ -41,3 +45,9 @@ extern std::atomic<bool> debug_hook_every_position;
 // ones (the debugger moves it on, never to 0, when they change, so every
 // function is looked at again). Interpreter thread.
 extern uint32_t debug_unwatched_stamp;
+// Where a frame that a helper pushes while the hook is armed starts (an
+// operator method, a call made by a native): the loop chooses its table
+// there, then runs the function from its first instruction. The code is no
+// file instruction.
+constexpr uint8_t kDebugEnterCode = 255;
+extern const uint8_t kDebugEnterProgram[1];

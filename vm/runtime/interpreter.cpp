@@ -174,7 +174,8 @@ int run() {
     // other runs on armed_dispatch, the plain handlers but for those that
     // enter or leave a function inline: they pass the next instruction
     // through switch_dispatch, which chooses the table for the function it
-    // is in. A reload after a helper does the same.
+    // is in. A frame a helper pushes starts at kDebugEnterProgram, which
+    // chooses too; unwinding passes THROW.
     static void* debug_dispatch[256];
     static void* debug_resume[256];
     static void* armed_dispatch[256];
@@ -195,11 +196,17 @@ int run() {
         debug_resume[static_cast<int>(Quick::FOR_LEQ_LL)] = &&debug_for;
         debug_resume[static_cast<int>(Quick::FOR_LES_LK)] = &&debug_for;
         debug_resume[static_cast<int>(Quick::FOR_LEQ_LK)] = &&debug_for;
+        static_assert(kDebugEnterCode > kLastQuick && kDebugEnterCode >= kOpcodeCount);
+        dispatch[kDebugEnterCode] = &&debug_enter;
+        debug_resume[kDebugEnterCode] = &&debug_enter;
         for (int i = 0; i < 256; ++i) armed_dispatch[i] = dispatch[i];
-        for (Opcode op : {Opcode::CALL, Opcode::INVOKE, Opcode::INVOKE_INSIDE, Opcode::SUPER_INVOKE, Opcode::RETURN})
+        for (Opcode op : {Opcode::CALL, Opcode::INVOKE, Opcode::INVOKE_INSIDE, Opcode::SUPER_INVOKE, Opcode::RETURN,
+                          Opcode::THROW})
             armed_dispatch[static_cast<int>(op)] = &&armed_switch;
         armed_dispatch[static_cast<int>(Quick::RETURN_LOCAL)] = &&armed_switch;
         for (void*& target : switch_dispatch) target = &&after_switch;
+        debug_dispatch[kDebugEnterCode] = &&debug_enter;
+        switch_dispatch[kDebugEnterCode] = &&debug_enter;
         dispatch_ready = true;
     }
     void** table = debug_hook_armed.load(std::memory_order_relaxed) ? debug_dispatch : dispatch;
@@ -233,10 +240,19 @@ int run() {
         slots = frame->slots;                                  \
         constants = frame->constants;                          \
         sp = vm.stack_top;                                     \
-        if (table != dispatch) table = switch_dispatch;        \
     } while (0)
 // The armed table for the running function: its hook's while it is watched
 // or somebody steps, else the plain handlers.
+// Chooses the armed table; where it is the plain one, the loop records the
+// unwatched code's position.
+#define CHOOSE_ARMED_TABLE()                                          \
+    do {                                                              \
+        table = ARMED_TABLE();                                        \
+        if (table == armed_dispatch) {                                \
+            debug_hook_view.last_key = kDebugUnwatchedKey;            \
+            debug_hook_view.last_depth = vm.frame_count;              \
+        }                                                             \
+    } while (0)
 #define ARMED_TABLE()                                                                            \
     (frame->closure->function->debug_stamp == debug_unwatched_stamp &&                           \
              !debug_hook_every_position.load(std::memory_order_relaxed)                          \
@@ -330,15 +346,17 @@ op_debug_hook: {
             debug_hook_view.last_depth = vm.frame_count;
             goto* debug_resume[*at];
         }
-    } else if ((table = ARMED_TABLE()) == armed_dispatch) {
+    } else {
+        CHOOSE_ARMED_TABLE();
         // Into a function without a breakpoint: nothing to call.
-        goto* armed_dispatch[*at];
+        if (table == armed_dispatch) goto* armed_dispatch[*at];
     }
     SYNC();
     frame->ip = at;
     if (debug_hook) debug_hook(frame);
     RELOAD();
-    table = debug_hook_armed.load(std::memory_order_relaxed) ? ARMED_TABLE() : dispatch;
+    if (debug_hook_armed.load(std::memory_order_relaxed)) CHOOSE_ARMED_TABLE();
+    else table = dispatch;
     ip = at + 1;
     goto* (table == debug_dispatch ? debug_resume : table)[*at];
 }
@@ -347,8 +365,16 @@ armed_switch:
     table = switch_dispatch;
     goto* dispatch[*at];
 after_switch:
-    table = debug_hook_armed.load(std::memory_order_relaxed) ? ARMED_TABLE() : dispatch;
+    if (debug_hook_armed.load(std::memory_order_relaxed)) CHOOSE_ARMED_TABLE();
+    else table = dispatch;
     goto* table[*at];
+debug_enter:
+    // In a program the code is unknown; only the frame's start carries it.
+    if (at != kDebugEnterProgram) goto op_unknown;
+    ip = frame->closure->function->chunk.code;
+    if (debug_hook_armed.load(std::memory_order_relaxed)) CHOOSE_ARMED_TABLE();
+    else table = dispatch;
+    NEXT();
 debug_for: {
     const ForLoop* loop = vm.last_loop;
     if (loop->at != at) loop = vm.last_loop = &frame->closure->function->chunk.loops[read16(ip)];
