@@ -125,6 +125,10 @@ public:
     void beginFunction(FunctionCompiler& fc, ASTNode* node, int type);
     ObjFunction* endFunction();
     void endScope();
+    // A scope close that only code before it can reach, unlined (see kUnlined).
+    void endBlockScope();
+    // Files what follows under the loop statement's line: its closing code.
+    void fileUnderLoopLine(const ASTNode* loop);
     void emitByte(std::uint8_t b);
     void emitOp(Opcode op) { emitByte(static_cast<std::uint8_t>(op)); }
     void emitOpK16(Opcode op, std::uint16_t k);
@@ -227,6 +231,10 @@ private:
     ClassCompiler* currentClass_ = nullptr;
     SymTab symtab_;
     std::int32_t currentLine_ = 0;
+    // The line of code that no statement of its own runs (a block's scope
+    // close, the implicit return): the debugger passes it as the position
+    // before it, so a jump there starts no position on a line that did not run.
+    static constexpr std::int32_t kUnlined = 0;
     std::string currentFile_;
     LoopContext loop_;
     std::unordered_map<std::string, NodePtr> constants_;

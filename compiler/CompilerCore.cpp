@@ -68,6 +68,10 @@ ObjFunction* Compiler::endFunction() {
     for (int i = 0; i < fc->localCount; ++i)
         if (fc->locals[i].depth > 0 && output_)
             output_->endLocal(i, fc->locals[i].depth, fc->locals[i].name, codeCount());
+    // The implicit return is reached from the end of any statement, and by
+    // jumps from statements whose last lines did not run: it has no line.
+    const std::int32_t line = currentLine_;
+    currentLine_ = kUnlined;
     if (fc->type == 1) {
         emitOp(Opcode::GETLOCAL8);
         emitByte(0);
@@ -76,6 +80,7 @@ ObjFunction* Compiler::endFunction() {
     }
     emitOp(Opcode::RETURN);
     emitOp(Opcode::HALT);
+    currentLine_ = line;
 
     if (verbose_) {
         const std::string name = functionName(fc->function);
@@ -110,6 +115,13 @@ void Compiler::endScope() {
         emitOp(l.captured ? Opcode::CLOSE_UPVALUE : Opcode::POP);
         --fc->localCount;
     }
+}
+
+void Compiler::endBlockScope() {
+    const std::int32_t line = currentLine_;
+    currentLine_ = kUnlined;
+    endScope();
+    currentLine_ = line;
 }
 
 // ---- bytes, constants, jumps ------------------------------------------------------

@@ -24,6 +24,10 @@ std::string tokenTextOf(const ASTNode* node) {
 
 }  // namespace
 
+void Compiler::fileUnderLoopLine(const ASTNode* loop) {
+    if (const std::int32_t line = lineOf(loop); line > 0) currentLine_ = line;
+}
+
 void Compiler::enterScopeOf(ASTNode* node) {
     if (node && node->scope && node->scope->isScope()) symtab_.current = static_cast<KVSymbolScope*>(node->scope);
 }
@@ -333,7 +337,7 @@ bool Compiler::compileNode(ASTNode* node) {
                 break;
             }
         }
-        endScope();
+        endBlockScope();
         break;
     }
     case NodeKind::IfThenStmt: ok = compileIf(static_cast<ASTIfThenStmt*>(node)); break;
@@ -480,6 +484,7 @@ bool Compiler::compileWhile(ASTWhileStmt* node) {
     compileNode(node->condition.get());
     const std::int32_t exit = emitJumpIfFalse();
     compileNode(node->body.get());
+    fileUnderLoopLine(node);
     emitLoop(loop_.start);
     patchJump(exit);
     endLoop(saved);
@@ -492,6 +497,7 @@ bool Compiler::compileUntil(ASTUntilStmt* node) {
     compileNode(node->condition.get());
     const std::int32_t exit = emitJump(Opcode::JUMP_IF_TRUE_POP);
     compileNode(node->body.get());
+    fileUnderLoopLine(node);
     emitLoop(loop_.start);
     patchJump(exit);
     endLoop(saved);
@@ -530,6 +536,7 @@ bool Compiler::compileFor(ASTForLoopStmt* node) {
     loop_.start = l1;
     patchJump(jb);
     compileNode(node->body.get());
+    fileUnderLoopLine(node);
     if (ja >= 0) patchJump(ja);
     emitLoop(l1);
     patchJump(exit);
@@ -562,6 +569,7 @@ bool Compiler::compileForeach(ASTForeachLoopStmt* node) {
     loop_.start = l1;
     patchJump(jb);
     compileNode(node->body.get());
+    fileUnderLoopLine(node);
     emitLoop(l1);
     patchJump(exit);
     endLoop(saved);
@@ -604,11 +612,14 @@ bool Compiler::compileTryCatch(ASTTryCatchStmt* node) {
         enterScopeOf(node->tryBlock.get());
         for (NodePtr& s : node->tryBlock->statements) compileNode(s.get());
     }
+    const std::int32_t line = currentLine_;
+    currentLine_ = kUnlined;
     endScope();
     symtab_.current = outer;
     --current_->tryDepth;
     emitOp(Opcode::POP_CATCH);
     const std::int32_t end = emitJump(Opcode::JUMP);
+    currentLine_ = line;
     patchJump(setup);
     ++current_->scopeDepth;
     if (node->catchBlock) enterScopeOf(node->catchBlock.get());
@@ -622,7 +633,7 @@ bool Compiler::compileTryCatch(ASTTryCatchStmt* node) {
     }
     if (node->catchBlock)
         for (NodePtr& s : node->catchBlock->statements) compileNode(s.get());
-    endScope();
+    endBlockScope();
     symtab_.current = outer;
     patchJump(end);
     return true;

@@ -6,8 +6,7 @@ namespace {
 const Frame kReady{5, "{\"status\":\"ready\"}"};
 const std::string kNormal = "{\"reason\":\"normal\"}";
 
-// Line numbers matter below. The loop body has two lines: the code after a
-// loop counts as its last body line in the compiler's line table.
+// Line numbers matter below.
 const char* const kCalls =
     "func f(x)\n"                    // 1
     "  var y = x + 1;\n"             // 2

@@ -50,6 +50,8 @@ const char* const kProgram =
     "var d = 0.1;\n"
     "var nan = sqrt(-1.0);\n"
     "var s = \"h\xc3\xa9llo\";\n"
+    "var slen = len(s);\n"
+    "var s1 = s[1];\n"
     "var broken = s[1];\n"
     "var long = \"\";\n"
     "for (var k = 0; k < 600; k++) long = long + \"\xc3\xa9\"; end\n"
@@ -85,7 +87,7 @@ const char* const kProgram =
     "  return local;\n"
     "end\n"
     "println(work(1));\n";
-constexpr int kBreakLine = 66;  // println(ch), first pass
+constexpr int kBreakLine = 68;  // println(ch), first pass
 
 
 class Paused : public ::testing::Test {
@@ -265,7 +267,8 @@ TEST_F(Paused, PathsReachFieldsItemsAndMembers) {
         {"seven[6]", {id("seven"), index(6)}, global("7", "integer", 0)},
         {"mixed[4]", {id("mixed"), index(4)}, with_ref(global("<object>", "object", 0), "bitmap")},
         {"mixed[3].flipX", {id("mixed"), index(3), member("flipX")}, global("false", "boolean", 0)},
-        {"s[1]", {id("s"), index(1)}, with_ref(global("\xc3\xa9", "string", 0), "string")},
+        {"s[1]", {id("s"), index(1)}, with_ref(global("\xc3\x83", "string", 0), "string")},
+        {"s[5]", {id("s"), index(5)}, with_ref(global("o", "string", 0), "string")},
         {"deep[0][0][0][0]", {id("deep"), index(0), index(0), index(0), index(0)}, global("1", "integer", 0)},
         {"loop[1][1][0]", {id("loop"), index(1), index(1), index(0)}, global("1", "integer", 0)},
         {"sp.X", {id("sp"), member("X")}, global("3", "float", 0)},
@@ -307,7 +310,7 @@ TEST_F(Paused, EachPathFailureHasItsOwnReply) {
         {{id("seven"), 5}, "path element at index 1 is not an object"},
         {{id("seven"), {{"x", 1}}}, "path element at index 1 lacks 'member' or 'index' key"},
         {{id("seven"), {{"member", 1}}}, "'member' field in path is not a string"},
-        {{id("s"), index(5)}, "index 5 out of bounds for string of length 5"},
+        {{id("s"), index(6)}, "index 6 out of bounds for string of length 6"},
         {{id("s"), index("a")}, "string index must be numeric"},
         {{id("grid"), index(12)}, "index 12 out of bounds for array with 12 items"},
         // Past a dimension, the first index is a flat one, and the next finds an integer.
@@ -390,11 +393,16 @@ TEST_F(Paused, PagesOfEveryKind) {
     EXPECT_EQ(sized(with_size("20")), 10);
     EXPECT_EQ(sized(with_size(1000000)), 128);
 
-    // Characters, not bytes, of a string.
-    json chars = without_ref_id(page({id("s")}, 0));
-    EXPECT_EQ(chars["total_items"], 5);
-    EXPECT_EQ(chars["items"][1], json({{"index", 1}, {"value", "\xc3\xa9"}, {"type", "char"}}));
-    EXPECT_EQ(chars["items"][4]["value"], "o");
+    // Bytes of a string, as the program's len and s[k] count them: the lone
+    // first byte of the two-byte letter comes escaped (U+00C3 once parsed).
+    json bytes = without_ref_id(page({id("s")}, 0));
+    EXPECT_EQ(bytes["total_items"], 6);
+    ASSERT_EQ(bytes["items"].size(), 6u);
+    EXPECT_EQ(bytes["items"][1], json({{"index", 1}, {"value", "\xc3\x83"}, {"type", "char"}}));
+    EXPECT_EQ(bytes["items"][2]["value"], "\xc2\xa9");
+    EXPECT_EQ(bytes["items"][5]["value"], "o");
+    EXPECT_EQ(get("slen", {id("slen")})["value"], "6");
+    EXPECT_EQ(get("s1", {id("s1")})["value"], bytes["items"][1]["value"]);
 
     EXPECT_EQ(without_ref_id(page({id("p")}, 0)),
               json::parse(R"({"type":"struct","scope":"global","page_index":0,"page_size":10,"total_items":2,)"

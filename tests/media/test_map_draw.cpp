@@ -6,7 +6,7 @@
 #include "game/grid_map.h"
 #include "game/sprite.h"
 #include "media/bitmap.h"
-#include "media/map_draw.h"
+#include "game/grid_map_draw.h"
 
 namespace {
 

@@ -229,6 +229,7 @@ ObjFunction* new_function() {
     f->owner = nullptr;
     f->name = nullptr;
     f->private_flag = 0;
+    f->debug_stamp = 0;
     return f;
 }
 

@@ -54,14 +54,17 @@ bool subsystems_dispatch(const VmEvent& event) {
 }
 
 void subsystems_trace_abstract(ObjAbstract* object) {
+    const SubsystemAbstractKind* kind = subsystems_abstract_kind(object->subkind);
+    if (kind && kind->trace) kind->trace(object);
+}
+
+const SubsystemAbstractKind* subsystems_abstract_kind(AbstractKind kind) {
     for (int i = 0; i < registered_count; ++i) {
         const Subsystem* s = registered[i];
         for (int k = 0; k < s->kind_count; ++k)
-            if (s->kinds[k].kind == object->subkind) {
-                if (s->kinds[k].trace) s->kinds[k].trace(object);
-                return;
-            }
+            if (s->kinds[k].kind == kind) return &s->kinds[k];
     }
+    return nullptr;
 }
 
 void subsystems_free_bitmap(ObjBitmap* bitmap) {

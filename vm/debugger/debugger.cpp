@@ -44,6 +44,7 @@ struct Positions {
     std::vector<uint64_t> keys;
     std::vector<uint8_t> stops;
     unsigned generation = ~0u;   // of the breakpoints the stops were made from
+    bool has_breakpoint = false;
 };
 
 struct DebuggerState {
@@ -53,8 +54,10 @@ struct DebuggerState {
     kivo::PipeConnection pipe;
 
     std::mutex ring_lock;
-    // Wakes a paused interpreter when a command is queued.
+    // Wakes a paused interpreter when a command is queued, and a reader that
+    // holds a frame back when a command is taken off the full ring.
     std::condition_variable ring_event;
+    std::condition_variable ring_space;
     QueuedCommand ring[kDebuggerRingSize];
     int head = 0, tail = 0, count = 0;
 
@@ -64,6 +67,16 @@ struct DebuggerState {
 
     std::thread reader;
     std::atomic<bool> reader_running{false};
+    // Each reader runs only while the generation it was started with is the
+    // current one; one that outlived its shutdown's wait is let go.
+    std::atomic<unsigned> reader_generation{0};
+    std::mutex reader_exit_lock;
+    std::condition_variable reader_exit;
+    bool reader_exited = false;
+    // A reader that outlived its shutdown's wait still reads the pipe and the
+    // ring: both stay as they are until the process ends.
+    std::atomic<bool> reader_abandoned{false};
+    std::atomic<bool> test_stall_reader{false};
     // Set while the interpreter waits for the IDE: it then executes the
     // commands itself, and the reader only queues them.
     std::atomic<bool> interpreter_waiting{false};
@@ -91,7 +104,8 @@ struct DebuggerState {
     void (*test_sink)(uint8_t, const std::string&) = nullptr;
 };
 
-DebuggerState state;
+// Never destroyed: a reader let go at shutdown may run until the process ends.
+DebuggerState& state = *new DebuggerState;
 // Created once per process and never deleted: a late thread may still take them.
 std::mutex dispatch_lock;
 std::mutex send_lock;
@@ -107,9 +121,14 @@ void raise_poll() { event_ring.pending.store(1); }
 // Every change of the run state or the breakpoints sends the loop to the
 // hook at the next new position, where it takes the change in.
 void set_run_state(int run_state) {
-    std::lock_guard<std::mutex> guard(state.breakpoint_lock);
-    state.run_state.store(run_state);
-    debug_hook_every_position.store(true);
+    {
+        std::lock_guard<std::mutex> guard(state.breakpoint_lock);
+        state.run_state.store(run_state);
+        debug_hook_every_position.store(true);
+    }
+    // A function without breakpoints runs without the hook: the loop takes
+    // the change in at its next poll.
+    raise_poll();
 }
 
 // The hook runs while the session lives and breakpoints exist.
@@ -180,6 +199,7 @@ bool debugger_add_breakpoint(const char* text) {
         state.breakpoint_generation.fetch_add(1);
         debug_hook_every_position.store(true);
     }
+    raise_poll();
     update_arming();
     return true;
 }
@@ -200,6 +220,7 @@ void debugger_remove_breakpoint(const char* text) {
                 break;
             }
     }
+    raise_poll();
     update_arming();
 }
 
@@ -244,10 +265,27 @@ void debugger_dispatch(uint32_t type, const char* text, int length, bool on_inte
     }
 }
 
+bool process_command(bool by_interpreter);
+
+// While the session lives no command is lost: with the ring full the frame
+// waits for room (the socket holds the following ones back). The reader then
+// executes queued commands itself while the program runs, and otherwise waits
+// for the paused interpreter to take them. After command 9, or once the
+// reader is stopped, a command that finds the ring full is discarded.
 bool enqueue_command(uint32_t type, const char* text, size_t length) {
     {
-        std::lock_guard<std::mutex> guard(state.ring_lock);
-        if (state.count == kDebuggerRingSize) return false;
+        std::unique_lock<std::mutex> guard(state.ring_lock);
+        while (state.count == kDebuggerRingSize) {
+            if (!state.session_active.load() || !state.reader_running.load()) return false;
+            guard.unlock();
+            if (!process_command(false)) {
+                guard.lock();
+                state.ring_space.wait_for(guard, std::chrono::milliseconds(10),
+                                          [] { return state.count < kDebuggerRingSize; });
+            } else {
+                guard.lock();
+            }
+        }
         QueuedCommand& entry = state.ring[state.tail];
         entry.type = type;
         entry.has_text = text && length > 0;
@@ -284,15 +322,19 @@ bool process_command(bool by_interpreter) {
         state.head = (state.head + 1) % kDebuggerRingSize;
         state.count--;
     }
+    state.ring_space.notify_all();
     debugger_dispatch(entry.type, entry.has_text ? entry.text.c_str() : nullptr,
                       static_cast<int>(entry.text.size()), by_interpreter);
     return true;
 }
 
-void reader_thread() {
+void reader_thread(unsigned generation) {
     std::string message;
     bool peer_there = true;
-    while (state.reader_running.load()) {
+    auto running = [generation] {
+        return state.reader_running.load() && state.reader_generation.load() == generation;
+    };
+    while (running()) {
         {
             std::unique_lock<std::mutex> lock(state.event_mutex);
             if (!peer_there)
@@ -300,15 +342,15 @@ void reader_thread() {
                                              [] { return state.command_signalled; });
             state.command_signalled = false;
         }
-        while (state.reader_running.load() && process_command(false)) {
+        while (running() && process_command(false)) {
         }
-        if (!peer_there || !state.reader_running.load()) continue;
+        if (!peer_there || !running()) continue;
         kivo::PipeResult r = state.pipe.receive(message, 100);
         if (r.ok()) {
             receive_frame(reinterpret_cast<const uint8_t*>(message.data()), message.size());
         } else if (r.status == kivo::PipeStatus::Closed) {
             peer_there = false;
-            if (state.session_active.load() && state.reader_running.load())
+            if (state.session_active.load() && running())
                 end_session("VM: The IDE closed the debugger pipe; debugging ended, the program runs on.\n");
         } else if (r.status != kivo::PipeStatus::Timeout && r.status != kivo::PipeStatus::TooLarge) {
             std::printf("VM: Error starting asynchronous read (%d)\n", r.code);
@@ -317,13 +359,35 @@ void reader_thread() {
             end_session("VM: The debugger pipe failed; debugging ended, the program runs on.\n");
         }
     }
+    while (state.test_stall_reader.load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (state.reader_generation.load() != generation) {
+        // Let go at shutdown: from here nothing reads the pipe or the ring.
+        state.reader_abandoned.store(false);
+        return;
+    }
+    std::lock_guard<std::mutex> guard(state.reader_exit_lock);
+    state.reader_exited = true;
+    state.reader_exit.notify_all();
 }
+
+constexpr auto kReaderStopWait = std::chrono::milliseconds(2000);
 
 void stop_reader() {
     if (!state.reader.joinable()) return;
     state.reader_running.store(false);
     signal_command();
+    state.ring_space.notify_all();
     state.pipe.shutdown();
+    std::unique_lock<std::mutex> lock(state.reader_exit_lock);
+    if (!state.reader_exit.wait_for(lock, kReaderStopWait, [] { return state.reader_exited; })) {
+        lock.unlock();
+        say("VM: Warning: Could not wait for the thread to finish\n");
+        state.reader_abandoned.store(true);
+        state.reader_generation.fetch_add(1);
+        state.reader.detach();
+        return;
+    }
+    lock.unlock();
     state.reader.join();
 }
 
@@ -423,6 +487,8 @@ void refresh_snapshot() {
     if (generation != state.snapshot_generation) {
         state.snapshot = state.breakpoints;
         state.snapshot_generation = generation;
+        // Every function is looked at again under the new breakpoints.
+        if (++debug_unwatched_stamp == 0) debug_unwatched_stamp = 1;
         for (Breakpoint& b : state.snapshot)
             if (b.source_index == -1) {
                 const int32_t found = find_source(b.file);
@@ -480,6 +546,7 @@ struct FunctionSlot {
 FunctionSlot function_slots[512];
 
 void forget_functions() {
+    if (++debug_unwatched_stamp == 0) debug_unwatched_stamp = 1;
     for (FunctionSlot& slot : function_slots) slot = FunctionSlot{};
     state.function_ids.clear();
     state.function_positions.clear();
@@ -500,8 +567,10 @@ const FunctionSlot& function_slot(ObjFunction* f) {
         if (positions.keys.empty()) {
             const std::vector<LineEntry>& table = state.info.functions[index->second].line_table;
             positions.keys.assign(static_cast<size_t>(f->chunk.count), kNoPosition);
+            // Code filed under line 0 (a scope close, the implicit return) has
+            // no statement of its own: it continues the position before it.
             for (size_t i = 0; i < table.size() && i < positions.keys.size(); ++i)
-                positions.keys[i] = position_key(table[i].line, table[i].file_index);
+                if (table[i].line > 0) positions.keys[i] = position_key(table[i].line, table[i].file_index);
         }
         slot.positions = &positions;
     }
@@ -514,6 +583,7 @@ void mark_stops(Positions& positions) {
     if (positions.generation == state.snapshot_generation) return;
     positions.generation = state.snapshot_generation;
     positions.stops.assign(positions.keys.size(), 0);
+    positions.has_breakpoint = false;
     for (size_t i = 0; i < positions.keys.size(); ++i) {
         const uint64_t key = positions.keys[i];
         if (key == kNoPosition) {
@@ -524,7 +594,7 @@ void mark_stops(Positions& positions) {
         const int32_t source = file_index < state.source_by_base.size() ? state.source_by_base[file_index] : -1;
         for (const Breakpoint& b : state.snapshot)
             if (b.enabled && source >= 0 && b.source_index == source && b.line == static_cast<int>(key >> 16))
-                positions.stops[i] = 1;
+                positions.stops[i] = 1, positions.has_breakpoint = true;
     }
 }
 
@@ -541,7 +611,17 @@ void hook(CallFrame* frame) {
         debug_hook_view.length = 0;
     }
     Positions* positions = state.hook_positions;
-    if (!positions) return;
+    if (!positions) {
+        // No debug information: it can never stop there.
+        f->debug_stamp = debug_unwatched_stamp;
+        return;
+    }
+    if (f->debug_stamp != debug_unwatched_stamp) {
+        if (debug_hook_every_position.load() || state.breakpoint_generation.load() != state.snapshot_generation)
+            refresh_snapshot();
+        mark_stops(*positions);
+        f->debug_stamp = positions->has_breakpoint ? 0 : debug_unwatched_stamp;
+    }
     const int64_t offset = frame->ip - f->chunk.code;
     if (offset == state.hook_offset) return;
     state.hook_offset = offset;
@@ -744,8 +824,12 @@ bool debugger_init() {
     }
     say("VM: Successfully connected to the IDE\n");
     state.reader_running.store(true);
+    {
+        std::lock_guard<std::mutex> guard(state.reader_exit_lock);
+        state.reader_exited = false;
+    }
     try {
-        state.reader = std::thread(reader_thread);
+        state.reader = std::thread(reader_thread, state.reader_generation.load());
     } catch (...) {
         state.reader_running.store(false);
         say("VM: Error creating processing thread\n");
@@ -762,6 +846,12 @@ void debugger_shutdown() {
     // The reader goes first, also after command 9 ended the session: it
     // executes commands, and a thread left joinable ends the process.
     stop_reader();
+    if (state.reader_abandoned.load()) {
+        // The reader that outlived the wait keeps its pipe and ring.
+        state.session_active.store(false);
+        update_arming();
+        return;
+    }
     if (state.session_active.load() || state.pipe.is_open()) {
         {
             std::lock_guard<std::mutex> guard(state.ring_lock);
@@ -848,6 +938,8 @@ void debugger_test_frame(const uint8_t* data, size_t n) {
     while (process_command(true)) {
     }
 }
+
+void debugger_test_stall_reader(bool stall) { state.test_stall_reader.store(stall); }
 
 void debugger_test_end() {
     debugger_shutdown();

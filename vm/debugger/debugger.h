@@ -76,6 +76,8 @@ void debugger_after_launch(int result);
 void debugger_test_begin(void (*sink)(uint8_t type, const std::string& text));
 void debugger_test_frame(const uint8_t* data, size_t n);
 void debugger_test_end();
+// While set, a stopping reader does not end (a reader that never ends).
+void debugger_test_stall_reader(bool stall);
 size_t debugger_breakpoint_count();
 
 bool debugger_extract_file(const char* text, char* buffer, size_t size);

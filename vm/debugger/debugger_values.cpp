@@ -1,8 +1,6 @@
 #include "debugger/debugger_values.h"
 
-#include "debugger/debugger_scene.h"
-#include "game/grid_map.h"
-#include "game/sprite.h"
+#include "debugger/debugger_objects.h"
 
 #include <charconv>
 #include <cstdio>
@@ -20,8 +18,6 @@ std::string name_or(const ObjString* name, const char* fallback) {
     return name ? std::string(chars_of(name)) : std::string(fallback);
 }
 
-ObjAbstract* abstract_of(Value v) { return is_obj_kind(ObjType::Abstract, v) ? as<ObjAbstract>(v) : nullptr; }
-
 // The to-text callback's text, or "abstract".
 std::string abstract_text(ObjAbstract* a) {
     if (!a->to_text_fn) return "abstract";
@@ -32,68 +28,7 @@ std::string abstract_text(ObjAbstract* a) {
     return out;
 }
 
-bool is_kind(ObjAbstract* a, AbstractKind kind) { return a && a->subkind == kind && a->data; }
-
 json_value* number_node(double d) { return json_tree_double_new(d); }
-
-bool push_number(json_value* o, std::string_view name, double d) { return debug_push(o, name, number_node(d)); }
-bool push_bool(json_value* o, std::string_view name, bool b) { return debug_push(o, name, json_tree_boolean_new(b)); }
-bool push_null(json_value* o, std::string_view name) { return debug_push(o, name, json_tree_null_new()); }
-
-json_value* sprite_preview(const SpriteData* s) {
-    JsonTree o(json_tree_object_new(25));
-    json_value* n = o.get();
-    if (!n) return nullptr;
-    bool ok = push_bool(n, "active", s->active) && push_number(n, "x", s->x) && push_number(n, "y", s->y) &&
-              push_number(n, "angle", s->angle) && push_number(n, "spin", s->spin) &&
-              debug_push_integer(n, "frame", s->frame) && debug_push_integer(n, "frames", s->frames) &&
-              debug_push_integer(n, "frameRate", s->frameRate) && push_bool(n, "loop", s->loop) &&
-              push_bool(n, "pingPong", s->yoyo) && debug_push_integer(n, "dir", s->dir) &&
-              debug_push_integer(n, "width", s->width) && debug_push_integer(n, "height", s->height) &&
-              debug_push_string(n, "bodyType", debug_body_type_text(s->bodyType)) &&
-              debug_push_integer(n, "pivotX", s->pivotX) && debug_push_integer(n, "pivotY", s->pivotY) &&
-              push_bool(n, "isCollidable", s->isCollidable);
-    if (!ok) return nullptr;
-    json_value* collider = json_tree_object_new(5);
-    if (!debug_push(n, "collider", collider)) return nullptr;
-    ok = debug_push_integer(collider, "shape", s->colliderType) && debug_push_integer(collider, "x", s->colliderX) &&
-         debug_push_integer(collider, "y", s->colliderY);
-    if (s->colliderType == COLLIDER_RECTANGLE)
-        ok = ok && debug_push_integer(collider, "width", s->colliderW) &&
-             debug_push_integer(collider, "height", s->colliderH);
-    else if (s->colliderType == COLLIDER_CIRCLE)
-        ok = ok && debug_push_integer(collider, "radius", s->colliderW);
-    if (!ok) return nullptr;
-    const SpriteBody* b = s->body;
-    auto pair = [&](std::string_view name, float a, float c) {
-        if (!b) return push_null(n, name);
-        json_value* list = json_tree_array_new(2);
-        if (!debug_push(n, name, list)) return false;
-        return json_tree_array_push(list, number_node(a)) && json_tree_array_push(list, number_node(c));
-    };
-    auto single = [&](std::string_view name, float v) { return b ? push_number(n, name, v) : push_null(n, name); };
-    ok = pair("velocity", b ? b->vx : 0, b ? b->vy : 0) && pair("acceleration", b ? b->forceX : 0, b ? b->forceY : 0) &&
-         single("friction", b ? b->friction : 0) && single("mass", b ? b->mass : 0) &&
-         single("elasticity", b ? b->elasticity : 0) && push_bool(n, "flipX", s->flipX) &&
-         push_bool(n, "flipY", s->flipY);
-    return ok ? o.release() : nullptr;
-}
-
-json_value* grid_map_preview(int depth, const GridMapData* m) {
-    JsonTree o(json_tree_object_new(15));
-    json_value* n = o.get();
-    if (!n) return nullptr;
-    bool ok = push_number(n, "x", m->x) && push_number(n, "y", m->y) && debug_push_integer(n, "width", m->width) &&
-              debug_push_integer(n, "height", m->height) && debug_push_integer(n, "cellCount", m->cellCount) &&
-              debug_push_integer(n, "tileWidth", m->tileWidth) && debug_push_integer(n, "tileHeight", m->tileHeight) &&
-              push_number(n, "elasticity", m->elasticity) && push_bool(n, "elastic", m->bouncy) &&
-              push_bool(n, "wrapX", m->wrapX) && push_bool(n, "wrapY", m->wrapY) &&
-              debug_push_integer(n, "emptyTile", m->emptyTile) &&
-              (m->tileset ? push_bool(n, "tileset", true) : push_null(n, "tileset"));
-    for (auto [name, list] : {std::pair<const char*, ObjList*>{"solidsList", m->solids}, {"platformsList", m->platforms}})
-        ok = ok && (list ? debug_push(n, name, debug_value_preview(depth - 1, make_obj(list))) : push_null(n, name));
-    return ok ? o.release() : nullptr;
-}
 
 // The first five children, then the "..." marker.
 json_value* sequence_preview(int depth, const Value* items, int64_t count) {
@@ -212,21 +147,6 @@ bool debug_write_packed(json_value* node, std::string* out) {
 
 size_t debug_packed_size(json_value* node) { return json_tree_measure(node, kPacked); }
 
-const char* debug_body_type_text(uint32_t body_type) {
-    switch (body_type) {
-    case BODY_VISUAL: return "visual";
-    case BODY_DYNAMIC: return "dynamic";
-    case BODY_STATIC: return "static";
-    case BODY_KINEMATIC: return "kinematic";
-    default: return "unknown";
-    }
-}
-
-SpriteData* debug_sprite_data(Value v) {
-    ObjAbstract* a = abstract_of(v);
-    return is_kind(a, AbstractKind::Sprite) ? static_cast<SpriteData*>(a->data) : nullptr;
-}
-
 std::string debug_g6(double d) {
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 6);
@@ -256,12 +176,8 @@ const char* debug_ref_type(Value v) {
     case ObjType::Module: return "module";
     case ObjType::Upvalue: return "object";
     case ObjType::Abstract:
-        switch (as<ObjAbstract>(v)->subkind) {
-        case AbstractKind::Sprite: return "sprite";
-        case AbstractKind::Scene: return "scene";
-        case AbstractKind::GridMap: return "gridmap";
-        default: return "abstract";
-        }
+        if (const SubsystemAbstractKind* kind = debug_object_kind(as<ObjAbstract>(v))) return kind->debug_name;
+        return "abstract";
     case ObjType::Iterator: return "iterator";
     case ObjType::Enumerator: return "enumerator";
     case ObjType::Struct: return "struct";
@@ -286,7 +202,11 @@ std::string debug_value_type_name(Value v) {
     case ObjType::List: return "list";
     case ObjType::Map: return "map";
     case ObjType::Array: return "array";
-    case ObjType::Abstract: return abstract_text(as<ObjAbstract>(v));
+    case ObjType::Abstract: {
+        ObjAbstract* a = as<ObjAbstract>(v);
+        const SubsystemAbstractKind* kind = a->to_text_fn ? nullptr : debug_object_kind(a);
+        return kind ? kind->debug_name : abstract_text(a);
+    }
     case ObjType::Struct: return name_or(as<ObjStruct>(v)->def ? as<ObjStruct>(v)->def->name : nullptr, "struct");
     default: return "object";
     }
@@ -353,18 +273,10 @@ DebugDescription debug_describe_value(Value v, int depth) {
     }
     case ObjType::Abstract: {
         ObjAbstract* a = as<ObjAbstract>(v);
-        if (a->subkind == AbstractKind::Sprite) {
-            d.text = "<sprite>";
-            d.type = "sprite";
-            d.total_items = 25;
-        } else if (a->subkind == AbstractKind::Scene) {
-            d.text = "<scene>";
-            d.type = "scene";
-            d.total_items = 16;
-        } else if (a->subkind == AbstractKind::GridMap) {
-            d.text = "<gridmap>";
-            d.type = "gridmap";
-            d.total_items = 15;
+        if (const SubsystemAbstractKind* kind = debug_object_kind(a)) {
+            d.type = kind->debug_name;
+            d.text = "<" + d.type + ">";
+            d.total_items = static_cast<int64_t>(debug_object_fields(a, ObjectView::Page).fields.size());
         } else {
             d.text = "<abstract>";
             d.type = abstract_text(a);
@@ -412,9 +324,7 @@ json_value* debug_value_preview(int depth, Value v) {
     case ObjType::Struct: return struct_preview(depth, as<ObjStruct>(v));
     case ObjType::Abstract: {
         ObjAbstract* a = as<ObjAbstract>(v);
-        if (is_kind(a, AbstractKind::Sprite)) return sprite_preview(static_cast<SpriteData*>(a->data));
-        if (is_kind(a, AbstractKind::GridMap)) return grid_map_preview(depth, static_cast<GridMapData*>(a->data));
-        if (is_kind(a, AbstractKind::Scene)) return debug_scene_preview(a->data);
+        if (a->data && debug_object_kind(a)) return debug_object_preview(depth, a);
         return debug_string_node(abstract_text(a));
     }
     default: return json_tree_string_new("<object>");
@@ -457,38 +367,19 @@ json_value* debug_value_node(Value v, const char* scope, int64_t start_offset, i
     return ok ? node.release() : nullptr;
 }
 
-json_value* debug_sprite_special_field_node(const SpriteData* s, std::string_view member, const char* scope,
-                                            int64_t start_offset, int64_t end_offset) {
+json_value* debug_sprite_special_field_node(const ObjectField& field, const char* scope, int64_t start_offset,
+                                  int64_t end_offset) {
     std::string text = "nil", type = "unknown";
     int64_t total = 0;
-    auto list_of = [&](std::initializer_list<std::string> parts) {
-        std::string joined(1, '[');
-        for (const std::string& p : parts) {
-            if (joined.size() > 1) joined.append(", ");
-            joined.append(p);
+    if (field.form == ObjectField::Form::Numbers) {
+        type = "nil";
+        if (!field.absent) {
+            text = debug_field_numbers_text(field);
+            type = "list";
+            total = field.count;
         }
-        joined.push_back(']');
-        text.swap(joined);
-        type = "list";
-        total = static_cast<int64_t>(parts.size());
-    };
-    if (s && member == "collider") {
-        if (s->colliderType == COLLIDER_RECTANGLE)
-            list_of({std::to_string(s->colliderX), std::to_string(s->colliderY), std::to_string(s->colliderW),
-                     std::to_string(s->colliderH)});
-        else if (s->colliderType == COLLIDER_CIRCLE)
-            list_of({std::to_string(s->colliderX), std::to_string(s->colliderY), std::to_string(s->colliderW)});
-        else
-            list_of({});
-    } else if (s && (member == "velocity" || member == "acceleration")) {
-        if (s->body) {
-            const bool v = member == "velocity";
-            list_of({debug_g6(v ? s->body->vx : s->body->forceX), debug_g6(v ? s->body->vy : s->body->forceY)});
-        } else {
-            type = "nil";
-        }
-    } else if (s && member == "bodyType") {
-        text = debug_body_type_text(s->bodyType);
+    } else if (field.form == ObjectField::Form::Text) {
+        text = field.text ? field.text : "";
         type = "string";
         total = static_cast<int64_t>(text.size());
     }

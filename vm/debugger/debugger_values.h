@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-struct SpriteData;
+struct ObjectField;
 
 constexpr size_t kDebugTextMax = 1023;  // display texts, in bytes
 constexpr int kDebugPreviewDepth = 3;
@@ -48,9 +48,6 @@ bool debug_write_packed(json_value* node, std::string* out);
 // At least its length, terminating NUL included.
 size_t debug_packed_size(json_value* node);
 
-// Shared by sprite previews, members and pages.
-const char* debug_body_type_text(uint32_t body_type);
-SpriteData* debug_sprite_data(Value v);
 // "%g" forms without the locale: precision 6 and 17 significant digits.
 std::string debug_g6(double d);
 std::string debug_g17(double d);
@@ -71,8 +68,11 @@ bool debug_push_ref_info(json_value* object, Value v);
 
 // The value node of a described value; scope null gives "unknown".
 json_value* debug_value_node(Value v, const char* scope, int64_t start_offset, int64_t end_offset);
-json_value* debug_sprite_special_field_node(const SpriteData* sprite, std::string_view member, const char* scope,
-                                            int64_t start_offset, int64_t end_offset);
+// The node of a member that a path can only end on (a list field of a native
+// object: a sprite's collider, velocity, acceleration, bodyType), without
+// reference info.
+json_value* debug_sprite_special_field_node(const ObjectField& field, const char* scope, int64_t start_offset,
+                                            int64_t end_offset);
 
 // A live-entry count of a table, and of an instance's two field tables: the
 // instance's pages list its public fields, then its private ones.

@@ -2,10 +2,8 @@
 
 #include "core/vm.h"
 #include "debugger/debugger.h"
-#include "debugger/debugger_scene.h"
+#include "debugger/debugger_objects.h"
 #include "debugger/debugger_values.h"
-#include "game/grid_map.h"
-#include "game/sprite.h"
 
 #include <json-parser/json.h>
 
@@ -18,7 +16,7 @@ namespace {
 
 constexpr size_t kReplyMax = kDebuggerFrameMax - 5;
 
-// A string the walk makes up (a character of a string): a record in this
+// A string the walk makes up (a byte of a string): a record in this
 // file's memory, never on the VM's heap, so no request allocates there.
 struct ScratchString {
     ObjString header;
@@ -172,13 +170,6 @@ std::string index_text(const json_value* x) {
     return "N/A";
 }
 
-// The byte offset of character k of text, or npos past its end.
-size_t char_offset(std::string_view text, int64_t k) {
-    size_t at = 0;
-    for (int64_t i = 0; i < k && at < text.size(); ++i) at += debug_char_length(text.substr(at));
-    return at < text.size() ? at : std::string_view::npos;
-}
-
 std::optional<std::string> member_step(const Request& r, const json_value* m, Value* v) {
     if (m->type != json_string) return r.error("'member' field in path is not a string");
     const std::string name(text_of(m));
@@ -228,13 +219,12 @@ std::optional<std::string> index_step(const Request& r, const json_value* x, Val
     };
     switch (obj_type(*v)) {
     case ObjType::String: {
-        // By characters, as the string's pages count them.
+        // By bytes, as the program's own s[k] and the string's pages count them.
         if (!numeric) return r.error("string index must be numeric");
         const std::string_view s(as_string(*v)->chars(), as_string(*v)->length);
-        const size_t at = i < 0 ? std::string_view::npos : char_offset(s, i);
-        if (at == std::string_view::npos)
-            return bounds(static_cast<int64_t>(debug_char_count(s)), "string of length ");
-        *v = scratch_string(s.data() + at, debug_char_length(s.substr(at)));
+        if (i < 0 || static_cast<uint64_t>(i) >= s.size())
+            return bounds(static_cast<int64_t>(s.size()), "string of length ");
+        *v = scratch_string(s.data() + i, 1);
         return std::nullopt;
     }
     case ObjType::List: {
@@ -315,12 +305,16 @@ bool array_multi_index(const ObjArray* a, const json_value* path, size_t* positi
 
 bool is_array(Value v) { return is_obj_kind(ObjType::Array, v); }
 
-std::optional<std::string> special_member(const json_value* element) {
-    if (element->type != json_object) return std::nullopt;
+// A path's last element naming a list field of the native object v.
+std::optional<ObjectField> list_member(Value v, const json_value* element) {
+    if (element->type != json_object || !is_obj_kind(ObjType::Abstract, v)) return std::nullopt;
     bool is_member = false;
     const json_value* m = step_member(element, &is_member);
-    if (!m || !is_member || m->type != json_string || !debug_is_sprite_special_field(text_of(m))) return std::nullopt;
-    return std::string(text_of(m));
+    ObjectField field;
+    if (!m || !is_member || m->type != json_string ||
+        !debug_object_list_field(as<ObjAbstract>(v), text_of(m), &field))
+        return std::nullopt;
+    return field;
 }
 
 bool write_reply(json_value* root, std::string* out) { return root && debug_write_packed(root, out); }
@@ -337,129 +331,6 @@ json_value* keyed_reply(const Request& r, std::string_view key, json_value* node
         return nullptr;
     }
     return debug_push(root.get(), key, node) ? root.release() : nullptr;
-}
-
-// ---- native object members and page properties --------------------------------
-
-std::vector<DebugProperty> sprite_properties(const SpriteData* s) {
-    auto b = [](bool v) { return std::string(v ? "true" : "false"); };
-    auto i = [](int64_t v) { return std::to_string(v); };
-    const SpriteBody* body = s->body;
-    auto pair = [&](float x, float y) { return body ? "[" + debug_g6(x) + ", " + debug_g6(y) + "]" : "nil"; };
-    const char* list_or_nil = body ? "list" : "nil";
-    const char* float_or_nil = body ? "float" : "nil";
-    auto physics = [&](float v) { return body ? debug_g6(v) : std::string("nil"); };
-    JsonTree collider(debug_sprite_special_field_node(s, "collider", nullptr, 0, 0));
-    const json_value* text = collider ? first_member(collider.get(), "value") : nullptr;
-    return {
-        {"active", b(s->active), "boolean"},
-        {"x", debug_g6(s->x), "float"},
-        {"y", debug_g6(s->y), "float"},
-        {"pivotX", i(s->pivotX), "integer"},
-        {"pivotY", i(s->pivotY), "integer"},
-        {"angle", debug_g6(s->angle), "float"},
-        {"spin", debug_g6(s->spin), "float"},
-        {"frames", i(s->frames), "integer"},
-        {"frame", i(s->frame), "integer"},
-        {"frameRate", i(s->frameRate), "integer"},
-        {"loop", b(s->loop), "boolean"},
-        {"yoyo", b(s->yoyo), "boolean"},
-        {"dir", i(s->dir), "integer"},
-        {"width", i(s->width), "integer"},
-        {"height", i(s->height), "integer"},
-        {"isCollidable", b(s->isCollidable), "boolean"},
-        {"collider", text ? std::string(text_of(text)) : "[]", "list"},
-        {"bodyType", debug_body_type_text(s->bodyType), "string"},
-        {"velocity", pair(body ? body->vx : 0, body ? body->vy : 0), list_or_nil},
-        {"acceleration", pair(body ? body->forceX : 0, body ? body->forceY : 0), list_or_nil},
-        {"friction", physics(body ? body->friction : 0), float_or_nil},
-        {"mass", physics(body ? body->mass : 0), float_or_nil},
-        {"elasticity", physics(body ? body->elasticity : 0), float_or_nil},
-        {"flipX", b(s->flipX), "boolean"},
-        {"flipY", b(s->flipY), "boolean"},
-    };
-}
-
-std::vector<DebugProperty> grid_map_properties(const GridMapData* m) {
-    auto b = [](bool v) { return std::string(v ? "true" : "false"); };
-    auto i = [](int64_t v) { return std::to_string(v); };
-    auto list = [](const ObjList* l) {
-        return l ? DebugProperty{"", "[" + std::to_string(l->count) + " items]", "list"} : DebugProperty{"", "nil", "nil"};
-    };
-    DebugProperty solids = list(m->solids), platforms = list(m->platforms);
-    solids.property = "solids";
-    platforms.property = "platforms";
-    return {
-        {"x", debug_g6(m->x), "float"},
-        {"y", debug_g6(m->y), "float"},
-        {"width", i(m->width), "integer"},
-        {"height", i(m->height), "integer"},
-        {"cellCount", i(m->cellCount), "integer"},
-        {"tileWidth", i(m->tileWidth), "integer"},
-        {"tileHeight", i(m->tileHeight), "integer"},
-        {"elasticity", debug_g6(m->elasticity), "float"},
-        {"bouncy", b(m->bouncy), "boolean"},
-        {"wrapX", b(m->wrapX), "boolean"},
-        {"wrapY", b(m->wrapY), "boolean"},
-        {"emptyTile", i(m->emptyTile), "integer"},
-        m->tileset ? DebugProperty{"tileset", "<bitmap>", "bitmap"} : DebugProperty{"tileset", "nil", "nil"},
-        solids,
-        platforms,
-    };
-}
-
-bool sprite_member(const SpriteData* s, std::string_view n, Value* out) {
-    const SpriteBody* body = s->body;
-    auto number = [](double d) { return make_float(d); };
-    auto from_body = [&](float v) { return body ? make_float(v) : NIL_VAL; };
-    if (n == "active") *out = make_bool(s->active);
-    else if (n == "loop") *out = make_bool(s->loop);
-    else if (n == "pingpong") *out = make_bool(s->yoyo);
-    else if (n == "iscollidable") *out = make_bool(s->isCollidable);
-    else if (n == "flipx") *out = make_bool(s->flipX);
-    else if (n == "flipy") *out = make_bool(s->flipY);
-    else if (n == "x") *out = number(s->x);
-    else if (n == "y") *out = number(s->y);
-    else if (n == "angle") *out = number(s->angle);
-    else if (n == "spin") *out = number(s->spin);
-    else if (n == "frame") *out = make_int(s->frame);
-    else if (n == "frames") *out = make_int(s->frames);
-    else if (n == "framerate") *out = make_int(s->frameRate);
-    else if (n == "dir") *out = make_int(s->dir);
-    else if (n == "pivotx") *out = make_int(s->pivotX);
-    else if (n == "pivoty") *out = make_int(s->pivotY);
-    else if (n == "width") *out = make_int(s->width);
-    else if (n == "height") *out = make_int(s->height);
-    else if (n == "friction") *out = from_body(body ? body->friction : 0);
-    else if (n == "mass") *out = from_body(body ? body->mass : 0);
-    else if (n == "elasticity") *out = from_body(body ? body->elasticity : 0);
-    else if (n == "velocityx") *out = from_body(body ? body->vx : 0);
-    else if (n == "velocityy") *out = from_body(body ? body->vy : 0);
-    else if (n == "accelerationx") *out = from_body(body ? body->forceX : 0);
-    else if (n == "accelerationy") *out = from_body(body ? body->forceY : 0);
-    else return false;
-    return true;
-}
-
-bool grid_map_member(const GridMapData* m, std::string_view n, Value* out) {
-    if (n == "x") *out = make_float(m->x);
-    else if (n == "y") *out = make_float(m->y);
-    else if (n == "width") *out = make_int(m->width);
-    else if (n == "height") *out = make_int(m->height);
-    else if (n == "cellcount") *out = m->cellCount <= INT32_MAX ? make_int(static_cast<int32_t>(m->cellCount))
-                                                                : make_float(m->cellCount);
-    else if (n == "tilewidth") *out = make_int(m->tileWidth);
-    else if (n == "tileheight") *out = make_int(m->tileHeight);
-    else if (n == "elasticity") *out = make_float(m->elasticity);
-    else if (n == "elastic") *out = make_bool(m->bouncy);
-    else if (n == "wrapx") *out = make_bool(m->wrapX);
-    else if (n == "wrapy") *out = make_bool(m->wrapY);
-    else if (n == "emptytile") *out = make_int(m->emptyTile);
-    else if (n == "solidslist") *out = m->solids ? make_obj(m->solids) : NIL_VAL;
-    else if (n == "platformslist") *out = m->platforms ? make_obj(m->platforms) : NIL_VAL;
-    else if (n == "tileset") *out = m->tileset ? TRUE_VAL : NIL_VAL;
-    else return false;
-    return true;
 }
 
 // ---- pages -------------------------------------------------------------------
@@ -590,13 +461,9 @@ void collect_items(Page& p, int64_t first, int64_t end) {
     }
     case ObjType::String: {
         const std::string_view s(as_string(v)->chars(), as_string(v)->length);
-        size_t at = char_offset(s, first);
-        for (int64_t i = first; i < end && at < s.size(); ++i) {
-            const size_t n = debug_char_length(s.substr(at));
-            p.items.push_back({number_field("index", i), text_field("value", std::string(s.substr(at, n))),
+        for (int64_t i = first; i < end && static_cast<uint64_t>(i) < s.size(); ++i)
+            p.items.push_back({number_field("index", i), text_field("value", std::string(1, s[i])),
                                text_field("type", "char")});
-            at += n;
-        }
         break;
     }
     case ObjType::Instance: {
@@ -637,15 +504,6 @@ void collect_items(Page& p, int64_t first, int64_t end) {
     }
 }
 
-std::vector<DebugProperty> native_properties(Value v) {
-    ObjAbstract* a = as<ObjAbstract>(v);
-    if (!a->data) return {};
-    if (a->subkind == AbstractKind::Sprite) return sprite_properties(static_cast<SpriteData*>(a->data));
-    if (a->subkind == AbstractKind::GridMap) return grid_map_properties(static_cast<GridMapData*>(a->data));
-    if (a->subkind == AbstractKind::Scene) return debug_scene_properties(a->data);
-    return {};
-}
-
 void add_properties(Page& p, const std::vector<DebugProperty>& rows, int64_t first, int64_t end) {
     for (int64_t i = first; i < end && i < static_cast<int64_t>(rows.size()); ++i)
         p.items.push_back({text_field("property", rows[i].property), text_field("value", rows[i].value),
@@ -673,12 +531,12 @@ bool debug_build_page(Page& p) {
     case ObjType::Array: p.total = as<ObjArray>(v)->count; break;
     case ObjType::Map: p.total = table_live_count(&as<ObjMap>(v)->table); break;
     case ObjType::String:
-        p.total = static_cast<int64_t>(debug_char_count({as_string(v)->chars(), as_string(v)->length}));
+        p.total = static_cast<int64_t>(as_string(v)->length);
         break;
     case ObjType::Instance: p.total = debug_instance_field_count(as<ObjInstance>(v)); break;
     case ObjType::Struct: p.total = as<ObjStruct>(v)->field_count; break;
     case ObjType::Abstract:
-        rows = native_properties(v);
+        rows = debug_object_properties(as<ObjAbstract>(v));
         if (rows.empty()) return false;
         p.total = static_cast<int64_t>(rows.size());
         break;
@@ -696,32 +554,27 @@ bool debug_build_page(Page& p) {
     return true;
 }
 
-void debug_sprite_special_field_page(Page& p, const SpriteData* s, std::string_view member) {
+void debug_sprite_special_field_page(Page& p, const ObjectField& field) {
     std::vector<std::string> parts;
-    const char* item_type = "integer";
-    p.type = "nil";
-    if (member == "collider") {
-        if (s->colliderType == COLLIDER_RECTANGLE)
-            parts = {std::to_string(s->colliderX), std::to_string(s->colliderY), std::to_string(s->colliderW),
-                     std::to_string(s->colliderH)};
-        else if (s->colliderType == COLLIDER_CIRCLE)
-            parts = {std::to_string(s->colliderX), std::to_string(s->colliderY), std::to_string(s->colliderW)};
-        if (!parts.empty()) p.type = "list";
-    } else if (member == "velocity" || member == "acceleration") {
-        item_type = "float";
-        if (s->body) {
-            const bool v = member == "velocity";
-            parts = {debug_g6(v ? s->body->vx : s->body->forceX), debug_g6(v ? s->body->vy : s->body->forceY)};
-            p.type = "list";
-        }
-    } else {
-        p.type = "unknown";
+    p.type = "unknown";
+    if (field.form == ObjectField::Form::Numbers) {
+        for (int k = 0; !field.absent && k < field.count; ++k) parts.push_back(debug_field_number_text(field, k));
+        p.type = parts.empty() ? "nil" : "list";
     }
+    const char* item_type = field.integers ? "integer" : "float";
     p.total = static_cast<int64_t>(parts.size());
     int64_t first, end;
     p.out_of_range = !page_bounds(p.page, p.size, p.total, &first, &end);
     for (int64_t i = first; !p.out_of_range && i < end; ++i)
         p.items.push_back({number_field("index", i), text_field("value", parts[i]), text_field("type", item_type)});
+}
+
+// The value node of the variable name; null without a session or debug
+// information, when no variable has that name, or when memory runs out.
+json_value* variable_value_node(std::string_view name) {
+    DebugVariable var;
+    if (!debugger_session_active() || !debug_info().loaded || !debug_find_variable(name, &var)) return nullptr;
+    return debug_value_node(var.value, var.scope, var.start_offset, var.end_offset);
 }
 
 // ---- the two requests ----------------------------------------------------------
@@ -764,12 +617,10 @@ std::string variable_reply(const char* text, int length) {
             array_multi_index(as<ObjArray>(v), path, &i, &v))
             continue;
         if (i + 1 == count) {
-            const SpriteData* sprite = debug_sprite_data(v);
-            if (auto member = special_member(path->u.array.values[i]); member && sprite) {
+            if (auto field = list_member(v, path->u.array.values[i])) {
                 std::string out;
-                JsonTree root(keyed_reply(r, r.expression,
-                                          debug_sprite_special_field_node(sprite, *member, base.scope,
-                                                                          base.start_offset, base.end_offset)));
+                JsonTree root(keyed_reply(
+                    r, r.expression, debug_sprite_special_field_node(*field, base.scope, base.start_offset, base.end_offset)));
                 return write_reply(root.get(), &out) ? out : r.error("failed to build final root object");
             }
         }
@@ -778,10 +629,8 @@ std::string variable_reply(const char* text, int length) {
     }
     std::string out;
     if (count == 1) {
-        // One element: the variable itself, which needs the debug information.
-        JsonTree root(debug_info().loaded
-                          ? keyed_reply(r, name, debug_value_node(v, base.scope, base.start_offset, base.end_offset))
-                          : nullptr);
+        // One element: the variable's own node, as debug_variable_node gives it.
+        JsonTree root(keyed_reply(r, name, variable_value_node(name)));
         if (!root) {
             const std::string_view key = r.expression;
             return r.error("base variable '" + name + "' not found", "variable_not_found", &key);
@@ -837,9 +686,8 @@ std::string page_request_reply(const char* text, int length) {
     const size_t count = path->u.array.length;
     for (size_t i = 1; i < count;) {
         if (i + 1 == count) {
-            const SpriteData* sprite = debug_sprite_data(v);
-            if (auto member = special_member(path->u.array.values[i]); member && sprite) {
-                debug_sprite_special_field_page(p, sprite, *member);
+            if (auto field = list_member(v, path->u.array.values[i])) {
+                debug_sprite_special_field_page(p, *field);
                 bool made = false;
                 std::string out = page_reply(r, p, &made);
                 return made ? out : r.error("out_of_memory", "error", &r.expression);
@@ -886,21 +734,18 @@ bool debug_find_variable(std::string_view name, DebugVariable* out) {
     return true;
 }
 
-bool debug_is_sprite_special_field(std::string_view name) {
-    return name == "collider" || name == "velocity" || name == "acceleration" || name == "bodyType";
+json_value* debug_variable_node(const char* name) {
+    CollectionHeld held;
+    const std::string_view n = name ? name : "";
+    JsonTree node(variable_value_node(n));
+    JsonTree root(node ? json_tree_object_new(1) : nullptr);
+    if (!root || !debug_push(root.get(), n.empty() ? "unknown_var" : n, node.release())) return nullptr;
+    return root.release();
 }
 
 bool debug_abstract_member_value(std::string_view name, Value object, Value* out) {
-    if (!is_obj_kind(ObjType::Abstract, object) || debug_is_sprite_special_field(name)) return false;
-    const ObjAbstract* a = as<ObjAbstract>(object);
-    if (!a->data) return false;
-    const std::string n = lower(name);
-    switch (a->subkind) {
-    case AbstractKind::Sprite: return sprite_member(static_cast<const SpriteData*>(a->data), n, out);
-    case AbstractKind::GridMap: return grid_map_member(static_cast<const GridMapData*>(a->data), n, out);
-    case AbstractKind::Scene: return debug_scene_member(a->data, n, out);
-    default: return false;
-    }
+    if (!is_obj_kind(ObjType::Abstract, object)) return false;
+    return debug_object_member(as<ObjAbstract>(object), lower(name), out);
 }
 
 std::string debug_error_reply(const std::string_view* key, std::string_view message, std::string_view type,

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "core/value.h"
+#include "json/json_tree.h"
 
 #include <cstdint>
 #include <string>
@@ -36,7 +37,11 @@ struct DebugVariable {
     int64_t end_offset = 0;
 };
 bool debug_find_variable(std::string_view name, DebugVariable* out);
-bool debug_is_sprite_special_field(std::string_view name);
+// {name: the variable's value node} (the key "unknown_var" for a null or empty
+// name), as command 7 answers a path of one element; null without an active
+// session or loaded debug information, when no variable has the name, or when
+// memory runs out. The caller frees it.
+json_value* debug_variable_node(const char* name);
 bool table_get_by_name(const Table* table, std::string_view name, Value* out);
 // name's ASCII letters are compared folded to lower case.
 bool debug_abstract_member_value(std::string_view name, Value object, Value* out);

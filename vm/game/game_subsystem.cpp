@@ -2,7 +2,9 @@
 
 #include "game/collision_events.h"
 #include "game/grid_map.h"
+#include "game/grid_map_draw.h"
 #include "game/input.h"
+#include "game/object_fields.h"
 #include "game/scene.h"
 #include "game/sprite.h"
 #include "game/timer.h"
@@ -18,9 +20,9 @@ const SubsystemModule kModules[] = {
 };
 
 const SubsystemAbstractKind kKinds[] = {
-    {AbstractKind::Sprite, trace_sprite},
-    {AbstractKind::GridMap, trace_grid_map},
-    {AbstractKind::Scene, trace_scene},
+    {AbstractKind::Sprite, trace_sprite, "sprite", sprite_fields},
+    {AbstractKind::GridMap, trace_grid_map, "gridmap", grid_map_fields},
+    {AbstractKind::Scene, trace_scene, "scene", scene_fields},
 };
 
 const SubsystemEvent kEvents[] = {
@@ -39,6 +41,8 @@ void game_reset() {
 }
 
 Subsystem make_game_subsystem() {
+    // Draw's map and scene natives draw the records of this library.
+    install_map_drawing();
     Subsystem s;
     s.name = "game";
     s.modules = kModules;

@@ -1,8 +1,8 @@
 // Grid maps: byte cells drawn as tiles of a tileset and tested against lists
 // of solid and platform values, made by GridMap.new or read from GMAP files.
 //
-// The drawing code (media/map_draw.cpp) alone reads and writes the texture
-// cache fields; it includes this header for the record only.
+// The drawing code (grid_map_draw.cpp) alone reads and writes the texture
+// cache fields.
 #pragma once
 
 #include "core/object.h"

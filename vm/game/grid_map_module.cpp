@@ -4,7 +4,7 @@
 #include "core/error.h"
 #include "core/memory.h"
 #include "core/native.h"
-#include "media/map_draw.h"
+#include "game/grid_map_draw.h"
 #include "natives/collection_methods.h"
 #include "natives/storage_units.h"
 
@@ -39,8 +39,7 @@ bool cells_fit(uint64_t count) {
 
 GridMapData* self(Value* slots) { return grid_map_data(slots[0]); }
 
-// An integer argument, or a float with no fraction part, as the Part's
-// "integer" reads: only real integers count.
+// An integer argument: a float is refused, even one with no fraction part.
 bool int_arg(Value v, int32_t* out) {
     if (!is_int(v)) return false;
     *out = as_int(v);

@@ -2,8 +2,8 @@
 // world run over them by update. A scene is an abstract object of kind Scene
 // whose data is a SceneData; all scenes share one member table.
 //
-// The physics side (scene_physics.h) and the drawing of scenes (Draw.scene)
-// read and write this record directly; the debugger reads it for its preview.
+// The physics side (scene_physics.h) and the drawing of scenes (Draw.scene,
+// grid_map_draw.cpp) read and write this record directly.
 #pragma once
 
 #include "core/object.h"

@@ -1,23 +1,15 @@
-// Drawing of grid maps (Draw.tilemap, Draw.gridBitmap) and of scenes
-// (Draw.scene), with each map's picture cached in a texture.
+// Draw's natives for grid maps and scenes (Draw.tilemap, Draw.gridBitmap,
+// Draw.scene). Their records belong to the game library, which draws them on
+// Draw's calls: it sets these hooks when its descriptor is made. Without it
+// no grid map or scene exists, and the natives refuse their argument.
 #pragma once
 
 #include "core/object.h"
 
-#include <cstdint>
+extern NativeFn draw_tilemap_hook;
+extern NativeFn draw_grid_bitmap_hook;
+extern NativeFn draw_scene_hook;
 
-struct GridMapData;
-
-// Draw.tilemap and Draw.gridBitmap.
 Value map_draw_tilemap(int argc, Value* slots);
 Value map_draw_grid_bitmap(int argc, Value* slots);
-// Draw.scene: the scene's map, then its sprites, as its camera sees them.
 Value map_draw_scene(int argc, Value* slots);
-// Destroys the map's cached texture (the grid map is freed).
-void map_texture_release(GridMapData* map);
-
-// A cache of W x tw by H x th pixels above this many bytes, or above the
-// renderer's largest texture, is not made: such maps are drawn tile by tile.
-constexpr uint64_t kMapCacheBudget = 16u << 20;
-// Whether the map's last drawing went through its cached texture (tests).
-bool map_drawn_from_cache(const GridMapData* map);

@@ -1,6 +1,7 @@
 // Calls, closures, classes and property access.
 #include "runtime/interpreter.h"
 
+#include "core/debug_hook.h"
 #include "core/error.h"
 #include "core/memory.h"
 #include "core/native.h"
@@ -54,7 +55,8 @@ bool call_closure(ObjClosure* closure, int argc) {
     if (stack_exhausted()) return raise_stack_overflow();
     ensure_frame_room();
     CallFrame* frame = &vm.frames[vm.frame_count++];
-    frame->ip = function->chunk.code;
+    frame->ip = debug_hook_armed.load(std::memory_order_relaxed) ? const_cast<uint8_t*>(kDebugEnterProgram)
+                                                                 : function->chunk.code;
     frame->slots = vm.stack_top - argc - 1;
     frame->closure = closure;
     frame->constants = function->chunk.constants;

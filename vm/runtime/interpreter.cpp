@@ -169,9 +169,17 @@ int run() {
 
     // Threaded dispatch: every handler ends in its own indirect jump.
     static void* dispatch[256];
-    // The debugger's table: every instruction through its hook first.
+    // The debugger's tables, used while its hook is armed. A watched function
+    // runs on debug_dispatch: every instruction through its hook first. Any
+    // other runs on armed_dispatch, the plain handlers but for those that
+    // enter or leave a function inline: they pass the next instruction
+    // through switch_dispatch, which chooses the table for the function it
+    // is in. A frame a helper pushes starts at kDebugEnterProgram, which
+    // chooses too; unwinding passes THROW.
     static void* debug_dispatch[256];
     static void* debug_resume[256];
+    static void* armed_dispatch[256];
+    static void* switch_dispatch[256];
     static bool dispatch_ready = false;
     if (!dispatch_ready) {
         for (void*& target : dispatch) target = &&op_unknown;
@@ -188,6 +196,17 @@ int run() {
         debug_resume[static_cast<int>(Quick::FOR_LEQ_LL)] = &&debug_for;
         debug_resume[static_cast<int>(Quick::FOR_LES_LK)] = &&debug_for;
         debug_resume[static_cast<int>(Quick::FOR_LEQ_LK)] = &&debug_for;
+        static_assert(kDebugEnterCode > kLastQuick && kDebugEnterCode >= kOpcodeCount);
+        dispatch[kDebugEnterCode] = &&debug_enter;
+        debug_resume[kDebugEnterCode] = &&debug_enter;
+        for (int i = 0; i < 256; ++i) armed_dispatch[i] = dispatch[i];
+        for (Opcode op : {Opcode::CALL, Opcode::INVOKE, Opcode::INVOKE_INSIDE, Opcode::SUPER_INVOKE, Opcode::RETURN,
+                          Opcode::THROW})
+            armed_dispatch[static_cast<int>(op)] = &&armed_switch;
+        armed_dispatch[static_cast<int>(Quick::RETURN_LOCAL)] = &&armed_switch;
+        for (void*& target : switch_dispatch) target = &&after_switch;
+        debug_dispatch[kDebugEnterCode] = &&debug_enter;
+        switch_dispatch[kDebugEnterCode] = &&debug_enter;
         dispatch_ready = true;
     }
     void** table = debug_hook_armed.load(std::memory_order_relaxed) ? debug_dispatch : dispatch;
@@ -219,9 +238,26 @@ int run() {
         frame = &vm.frames[vm.frame_count - 1];                \
         ip = frame->ip;                                        \
         slots = frame->slots;                                  \
-        constants = frame->constants; \
+        constants = frame->constants;                          \
         sp = vm.stack_top;                                     \
     } while (0)
+// The armed table for the running function: its hook's while it is watched
+// or somebody steps, else the plain handlers.
+// Chooses the armed table; where it is the plain one, the loop records the
+// unwatched code's position.
+#define CHOOSE_ARMED_TABLE()                                          \
+    do {                                                              \
+        table = ARMED_TABLE();                                        \
+        if (table == armed_dispatch) {                                \
+            debug_hook_view.last_key = kDebugUnwatchedKey;            \
+            debug_hook_view.last_depth = vm.frame_count;              \
+        }                                                             \
+    } while (0)
+#define ARMED_TABLE()                                                                            \
+    (frame->closure->function->debug_stamp == debug_unwatched_stamp &&                           \
+             !debug_hook_every_position.load(std::memory_order_relaxed)                          \
+         ? armed_dispatch                                                                        \
+         : debug_dispatch)
 // Calls out to a helper; on failure its exception is pushed and the frame
 // points at THROW, which the reload picks up.
 #define OUT(call)     \
@@ -310,15 +346,35 @@ op_debug_hook: {
             debug_hook_view.last_depth = vm.frame_count;
             goto* debug_resume[*at];
         }
+    } else {
+        CHOOSE_ARMED_TABLE();
+        // Into a function without a breakpoint: nothing to call.
+        if (table == armed_dispatch) goto* armed_dispatch[*at];
     }
     SYNC();
     frame->ip = at;
     if (debug_hook) debug_hook(frame);
     RELOAD();
-    table = debug_hook_armed.load(std::memory_order_relaxed) ? debug_dispatch : dispatch;
+    if (debug_hook_armed.load(std::memory_order_relaxed)) CHOOSE_ARMED_TABLE();
+    else table = dispatch;
     ip = at + 1;
-    goto* debug_resume[*at];
+    goto* (table == debug_dispatch ? debug_resume : table)[*at];
 }
+armed_switch:
+    // ip is at + 1, as the handler expects.
+    table = switch_dispatch;
+    goto* dispatch[*at];
+after_switch:
+    if (debug_hook_armed.load(std::memory_order_relaxed)) CHOOSE_ARMED_TABLE();
+    else table = dispatch;
+    goto* table[*at];
+debug_enter:
+    // In a program the code is unknown; only the frame's start carries it.
+    if (at != kDebugEnterProgram) goto op_unknown;
+    ip = frame->closure->function->chunk.code;
+    if (debug_hook_armed.load(std::memory_order_relaxed)) CHOOSE_ARMED_TABLE();
+    else table = dispatch;
+    NEXT();
 debug_for: {
     const ForLoop* loop = vm.last_loop;
     if (loop->at != at) loop = vm.last_loop = &frame->closure->function->chunk.loops[read16(ip)];

@@ -1,0 +1,185 @@
+// Functions with a breakpoint run under the hook, the others without it:
+// stops, steps, recursion, a breakpoint added while an unwatched function
+// runs, and an exception unwinding through both kinds.
+#include "ide_peer.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+const std::string kNormal = "{\"reason\":\"normal\"}";
+
+void expect(IdePeer& peer, int type, int line) {
+    const Frame f = peer.next();
+    EXPECT_EQ(f.type, type) << f.body;
+    if (type == 4) {
+        EXPECT_EQ(f.body, kNormal);
+    } else {
+        EXPECT_EQ(f.body, at("main.kvo", line));
+    }
+}
+
+const char* const kCalls =
+    "func leaf(x)\n"                    // 1
+    "  return x * 2;\n"                 // 2
+    "end\n"                             // 3
+    "func watched(n)\n"                 // 4
+    "  var r = leaf(n) + 0;\n"          // 5
+    "  r = r + 1;\n"                    // 6
+    "  return r;\n"                     // 7
+    "end\n"                             // 8
+    "func rec(n)\n"                     // 9
+    "  if (n == 0) then\n"              // 10
+    "    return watched(0);\n"          // 11
+    "  end\n"                           // 12
+    "  return rec(n - 1) + 1;\n"        // 13
+    "end\n"                             // 14
+    "var total = 0;\n"                  // 15
+    "for (var i = 0; i < 3; i++)\n"     // 16
+    "  total = total + rec(2);\n"       // 17
+    "end\n"                             // 18
+    "println(\"total \", total);\n";    // 19
+
+TEST(Watched, BreakpointsBehindRecursionAndUnwatchedCallsAreHitOncePerCall) {
+    IdePeer peer(Files{{"main.kvo", kCalls}});
+    ASSERT_TRUE(peer.compiled()) << peer.compile_output();
+    ASSERT_TRUE(peer.start());
+    ASSERT_EQ(peer.next().type, 5);
+    peer.send(1, at("main.kvo", 6));
+    for (int pass = 0; pass < 3; ++pass) {
+        peer.send(3);
+        expect(peer, 1, 6);
+    }
+    peer.send(3);
+    expect(peer, 4, 0);
+    EXPECT_NE(peer.finish().output.find("total 9"), std::string::npos);
+}
+
+TEST(Watched, StepsIntoAndOutOfUnwatchedCodeAndBack) {
+    IdePeer peer(Files{{"main.kvo", kCalls}});
+    ASSERT_TRUE(peer.compiled()) << peer.compile_output();
+    ASSERT_TRUE(peer.start());
+    ASSERT_EQ(peer.next().type, 5);
+    peer.send(1, at("main.kvo", 5));
+    peer.send(3);
+    expect(peer, 1, 5);
+    peer.send(5);  // into leaf, which holds no breakpoint
+    expect(peer, 2, 2);
+    peer.send(6);  // out to the caller's line
+    expect(peer, 2, 5);
+    peer.send(4);
+    expect(peer, 2, 6);
+    peer.send(4);
+    expect(peer, 2, 7);
+    peer.send(4);  // over the return: in the unwatched caller
+    expect(peer, 2, 11);
+    // Continue: the breakpoint is hit on the next two passes only.
+    peer.send(3);
+    expect(peer, 1, 5);
+    peer.send(3);
+    expect(peer, 1, 5);
+    peer.send(3);
+    expect(peer, 4, 0);
+    EXPECT_NE(peer.finish().output.find("total 9"), std::string::npos);
+}
+
+TEST(Watched, ABreakpointAddedWhileAnUnwatchedFunctionRunsIsHit) {
+    const char* const source =
+        "func spin()\n"                                     // 1
+        "  var k = 0;\n"                                    // 2
+        "  while (k < 3000000) k = k + 1; end\n"            // 3
+        "  return k;\n"                                     // 4
+        "end\n"                                             // 5
+        "func target()\n"                                   // 6
+        "  return 1;\n"                                     // 7
+        "end\n"                                             // 8
+        "var a = spin();\n"                                 // 9
+        "var b = target();\n"                               // 10
+        "println(\"sum \", a + b);\n";                      // 11
+    // In the function that runs (taken in at its loop's poll), and in the one it calls next.
+    for (int line : {3, 7}) {
+        SCOPED_TRACE(line);
+        IdePeer peer(Files{{"main.kvo", source}});
+        ASSERT_TRUE(peer.compiled()) << peer.compile_output();
+        ASSERT_TRUE(peer.start());
+        ASSERT_EQ(peer.next().type, 5);
+        peer.send(1, at("main.kvo", 99));  // armed, in no function
+        peer.send(3);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        peer.send(1, at("main.kvo", line));
+        expect(peer, 1, line);
+        peer.send(2, at("main.kvo", line));
+        peer.send(3);
+        expect(peer, 4, 0);
+        EXPECT_NE(peer.finish().output.find("sum 3000001"), std::string::npos);
+    }
+}
+
+// An operator method is called by the VM's helper, not by a call instruction.
+TEST(Watched, AnOperatorMethodCalledFromUnwatchedCodeStops) {
+    const char* const source =
+        "class Num\n"                            // 1
+        "  def init(v)\n"                        // 2
+        "    this.v = v;\n"                      // 3
+        "  end\n"                                // 4
+        "  operator +(a, b)\n"                   // 5
+        "    return Num(a.v + b.v);\n"           // 6
+        "  end\n"                                // 7
+        "end\n"                                  // 8
+        "func sum(a, b)\n"                       // 9
+        "  return a + b;\n"                      // 10
+        "end\n"                                  // 11
+        "var s = sum(Num(1), Num(2));\n"         // 12
+        "s = sum(s, Num(3));\n"                  // 13
+        "println(\"v \", s.v);\n";             // 14
+    IdePeer peer(Files{{"main.kvo", source}});
+    ASSERT_TRUE(peer.compiled()) << peer.compile_output();
+    ASSERT_TRUE(peer.start());
+    ASSERT_EQ(peer.next().type, 5);
+    peer.send(1, at("main.kvo", 6));
+    for (int call = 0; call < 2; ++call) {
+        peer.send(3);
+        expect(peer, 1, 6);
+    }
+    peer.send(3);
+    expect(peer, 4, 0);
+    EXPECT_NE(peer.finish().output.find("v 6"), std::string::npos);
+}
+
+TEST(Watched, AnExceptionUnwindsThroughUnwatchedAndWatchedFunctions) {
+    const char* const source =
+        "func boom()\n"                     // 1
+        "  var bad = \"a\" + 1;\n"          // 2
+        "  return bad;\n"                   // 3
+        "end\n"                             // 4
+        "func middle()\n"                   // 5
+        "  var r = boom();\n"               // 6
+        "  return r;\n"                     // 7
+        "end\n"                             // 8
+        "try\n"                             // 9
+        "  middle();\n"                     // 10
+        "catch (var e)\n"                   // 11
+        "  println(\"caught\");\n"          // 12
+        "end\n"                             // 13
+        "println(\"end\");\n";              // 14
+    for (bool middle_watched : {false, true}) {
+        SCOPED_TRACE(middle_watched ? "middle watched" : "only the catch watched");
+        IdePeer peer(Files{{"main.kvo", source}});
+        ASSERT_TRUE(peer.compiled()) << peer.compile_output();
+        ASSERT_TRUE(peer.start());
+        ASSERT_EQ(peer.next().type, 5);
+        if (middle_watched) peer.send(1, at("main.kvo", 7));
+        peer.send(1, at("main.kvo", 12));
+        peer.send(3);
+        expect(peer, 1, 12);
+        peer.send(4);
+        expect(peer, 2, 14);
+        peer.send(3);
+        expect(peer, 4, 0);
+        const std::string out = peer.finish().output;
+        EXPECT_NE(out.find("caught"), std::string::npos) << out;
+    }
+}
+
+}  // namespace
