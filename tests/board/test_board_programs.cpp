@@ -103,6 +103,12 @@ std::string program_part(const std::string& output) {
     return at == std::string::npos ? output : output.substr(at + marker.size());
 }
 
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
 // Waits (bounded) until the simulator drives pin p to level.
 std::string wait_pin(int p, int level) {
     const std::string n = "waited" + std::to_string(p);
@@ -284,6 +290,30 @@ TEST_F(BoardPrograms, CtrlCReleasesTheBlockAndTheProgramRunsOn) {
                        "Could not allocate LED strip (pin:1, count:4). No free slots or pixel pool full.\n0\n"),
               std::string::npos)
         << run.output;
+    EXPECT_EQ(occurrences(own, "[SimBridge] Cerrando limpiamente...\n"), 2u) << run.output;
     EXPECT_EQ(pin(3, sim::kPinLevel), 0);
     expect_released("Ctrl+C");
+}
+
+// With no block to release (the one there is refused), Ctrl+C still says it
+// and ends the program as it would anywhere else.
+TEST_F(BoardPrograms, CtrlCWithNothingMappedEndsTheProgram) {
+    const int fd = shm_open(name_.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 100), 0);
+    close(fd);
+    ASSERT_NO_FATAL_FAILURE(compile("use GPIO\nuse File\nvar f = File.open(\"flash:ready.txt\", \"w\");\nf.close();\n"
+            "var n = 0;\nwhile (n < 6000)\n  pause(5);\n  n = n + 1;\nend\nprintln(\"ran on\");\n"));
+    start();
+    if (!wait_for([&] { return std::filesystem::exists(folder_ + "/ready.txt"); })) {
+        kill(vm_.pid, SIGKILL);
+        FAIL() << "the program never started\n" << finish().output;
+    }
+    kill(vm_.pid, SIGINT);
+    ProgramRun run = finish();
+    EXPECT_EQ(run.signal, SIGINT) << run.output;
+    EXPECT_NE(run.output.find("[SimBridge] Shared memory '" + name_ + "' has the wrong size"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(occurrences(run.output, "[SimBridge] Cerrando limpiamente...\n"), 1u) << run.output;
+    EXPECT_EQ(run.output.find("ran on"), std::string::npos) << run.output;
 }

@@ -104,3 +104,49 @@ TEST_F(SimBridgeTest, RefusedBlocksAreLeftAlone) {
         SetUp();
     }
 }
+
+// Every console event says it first. Ctrl+C with the block mapped releases it
+// and the program runs on; with nothing mapped (never, refused, or released by
+// an earlier Ctrl+C) it ends the program as Ctrl+C does anywhere else.
+TEST_F(SimBridgeTest, ConsoleEventsReleaseTheBlockAndOnlyAMappedCtrlCIsHandled) {
+    using kivo::ConsoleControl;
+    const std::string line = "[SimBridge] Cerrando limpiamente...\n";
+    struct Case {
+        const char* what;
+        bool mapped;
+        ConsoleControl event;
+        bool handled;  // the program runs on
+    };
+    const Case cases[] = {
+        {"Ctrl+C with the block mapped", true, ConsoleControl::Interrupt, true},
+        {"Ctrl+C with nothing mapped", false, ConsoleControl::Interrupt, false},
+        {"the terminal closed", true, ConsoleControl::Close, false},
+        {"a request to end", true, ConsoleControl::Terminate, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.mapped) {
+            use("GPIO");
+            ASSERT_EQ(peer()[sim::kVersion], 1);
+        }
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(SimBridge::on_console_close(c.event), c.handled);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), line);
+        if (c.mapped) {
+            EXPECT_EQ(peer()[sim::kVersion], 0);
+            EXPECT_EQ(sim_view(), nullptr);
+        }
+        TearDown();
+        SetUp();
+    }
+
+    // A second Ctrl+C finds the block gone; the run never maps it again.
+    ObjModule* gpio = use("GPIO");
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(SimBridge::on_console_close(ConsoleControl::Interrupt));
+    EXPECT_FALSE(SimBridge::on_console_close(ConsoleControl::Interrupt));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), line + line);
+    EXPECT_FALSE(SimBridge::open());
+    EXPECT_TRUE(is_true(call(gpio, "write", {make_int(3), make_int(1)})));
+    EXPECT_TRUE(is_int_value(call(gpio, "read", {make_int(3)}), 0));
+}

@@ -153,6 +153,25 @@ TEST_F(DrawTest, Polygons) {
     EXPECT_EQ(pixel(35, 35), kBlack);
 }
 
+// The list fits under the heap limit but its corners' buffers do not: an
+// error value for the program, not the end of it.
+TEST_F(DrawTest, PolygonPastTheHeapLimitIsOutOfMemory) {
+    ASSERT_TRUE(is_true(display_open(320, 240)));
+    Value corners = list({});
+    for (int k = 0; k < 5000; ++k) {
+        list_append(as<ObjList>(corners), i(k % 300));
+        list_append(as<ObjList>(corners), i(k % 200));
+    }
+    collect_garbage();  // no garbage left whose collection would make room
+    const uint64_t saved = heap_limit();
+    set_heap_limit(vm.bytes_allocated + 5000);  // the buffers need 20000 bytes
+    const Value result = draw("polygon", {corners, TRUE_VAL});
+    set_heap_limit(saved);
+    EXPECT_TRUE(is_error_code(result, ERR_OUT_OF_MEMORY));
+    EXPECT_EQ(count(kWhite, 0, 0, 319, 239), 0);
+    EXPECT_TRUE(is_true(draw("polygon", {corners, TRUE_VAL})));
+}
+
 TEST_F(DrawTest, TextIsDrawnInItsBoxInItsColour) {
     open_with_view();
     EXPECT_TRUE(is_nil(draw("text", {i(0), i(0), str("")})));

@@ -1,8 +1,13 @@
 #include "physics_fixture.h"
 
+#include "physics/pair_keys.h"
+
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -312,6 +317,58 @@ TEST_F(Step, ExtremeValuesNeverPoisonTheWorld) {
             ASSERT_TRUE(std::isfinite(b.vx) && std::isfinite(b.vy) && std::isfinite(b.angularVel)) << i;
             ASSERT_TRUE(std::isfinite(b.prevX) && std::isfinite(b.prevY) && std::isfinite(b.prevAngle)) << i;
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Without its scratch memory a step would find or solve no contacts and let
+// bodies fall through floors unnoticed: it ends the program the way an
+// exhausted VM allocation does.
+TEST_F(Step, ScratchThatCannotBeHadEndsTheProgram) {
+    using Action = void (*)(PhysicsWorld* w);
+    const Action step = [](PhysicsWorld* w) { world_step(w, 1.0f / 60.0f, false); };
+    const Action collect = [](PhysicsWorld* w) {
+        const uint16_t* begun = nullptr;
+        uint32_t count = 0;
+        world_collect_pair_keys(w, &begun, &count);
+    };
+    struct Case {
+        const char* what;
+        Action before;  // with memory to be had
+        Action failing;
+    } cases[] = {
+        {"a step", nullptr, step},
+        {"collecting the touching pairs",
+         [](PhysicsWorld* w) {
+             world_step(w, 1.0f / 60.0f, false);
+             const uint16_t* begun = nullptr;
+             uint32_t count = 0;
+             ASSERT_EQ(world_collect_pair_keys(w, &begun, &count), 1);
+             std::free(w->scratch);  // so that the next collection grows it again
+             w->scratch = nullptr;
+             w->scratchBytes = 0;
+         },
+         collect},
+    };
+    floor_at(0);
+    add(box_def(BODY_DYNAMIC, 0, -4, 5, 5));  // sunk into the floor: a contact
+    for (const Case& c : cases) {
+        EXPECT_EXIT(
+            {
+                dup2(2, 1);  // the report goes to standard output
+                if (c.before) c.before(&world);
+                physics_realloc = [](void*, size_t) -> void* { return nullptr; };
+                c.failing(&world);
+            },
+            ::testing::ExitedWithCode(1),
+            "Reattempting realloc: 1024\\. Remaining attempts: 2\n"
+            "Reattempting realloc: 1024\\. Remaining attempts: 1\n"
+            "Reattempting realloc: 1024\\. Remaining attempts: 0\n"
+            "ReallocAlloc failed : NULL\\( 1024\\)\n")
+            << c.what;
     }
 }
 

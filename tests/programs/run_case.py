@@ -185,9 +185,14 @@ def compile_and_run(args, case, name, program, source_folder,
                 args.timeout)
             ran = subprocess.CompletedProcess([], code, out, err)
         else:
+            input_file = os.path.join(case, "input.txt")
+            given = {"stdin": subprocess.DEVNULL}
+            if os.path.exists(input_file):
+                with open(input_file, "rb") as f:
+                    given = {"input": f.read()}
             try:
                 ran = subprocess.run(args.vm_wrapper + [args.vm, "main.kxr"], cwd=folder, env=env,
-                                     stdin=subprocess.DEVNULL, capture_output=True, timeout=args.timeout)
+                                     capture_output=True, timeout=args.timeout, **given)
             except subprocess.TimeoutExpired:
                 print("FAIL: KivoVM did not finish within %d s" % args.timeout)
                 return 1

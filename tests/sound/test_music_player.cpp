@@ -170,6 +170,7 @@ TEST(MusicPlayer, MalformedEventsStopTheTuneSilently) {
         {"operation 0xF0", {0x81, 0xF0, 0}},
         {"noise kind on a tone channel", {0x81, 0xE5, 1, 2}},
         {"tone slide on the noise channel", {0x81, 0xE9, 4, 1, 0, 0, 0, 5}},
+        {"tone slide to 0 Hz", {0x81, 0xE9, 0, 0, 0, 0, 0, 5}},
         {"noise period 0", {0x81, 0xE8, 4, 0}},
         {"noise slide to period 0", {0x81, 0xE7, 4, 0, 3}},
         {"instrument out of range", {0x81, 0xEC, 0, 1}},

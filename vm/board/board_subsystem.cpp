@@ -28,7 +28,7 @@ const Subsystem kBoard{
     .mark_roots = gpio_mark_roots,
     .stop = gpio_stop,
     .reset = gpio_reset,
-    .shutdown = sim_bridge_shutdown,
+    .shutdown = SimBridge::shutdown,
 };
 
 }  // namespace

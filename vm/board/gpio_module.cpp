@@ -396,7 +396,7 @@ void gpio_reset() {
 }
 
 ObjModule* register_gpio_module() {
-    sim_bridge_open();
+    SimBridge::open();
     ObjString* name = copy_string("GPIO");
     push(make_obj(name));
     ObjModule* module = new_module(name);

@@ -323,7 +323,7 @@ Value strip_close(int, Value* slots) {
 }  // namespace
 
 ObjModule* register_led_module() {
-    sim_bridge_open();
+    SimBridge::open();
     ObjString* name = copy_string("LED");
     push(make_obj(name));
     ObjModule* module = new_module(name);

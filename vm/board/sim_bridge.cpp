@@ -1,6 +1,5 @@
 #include "board/sim_bridge.h"
 
-#include "platform/console_control.h"
 #include "platform/shared_memory.h"
 
 #include <atomic>
@@ -59,21 +58,6 @@ void release_at_exit() {
     release_locked();
 }
 
-// Ctrl+C releases the block and the program runs on; the terminal closing or a
-// request to end releases it and lets the process end.
-bool on_console_control(kivo::ConsoleControl event) {
-    if (event == kivo::ConsoleControl::Interrupt && !live_view.load()) return false;
-    std::fputs("[SimBridge] Cerrando limpiamente...\n", stdout);
-    std::fflush(stdout);
-    {
-        std::lock_guard<std::mutex> guard(bridge_lock);
-        release_locked();
-        if (event == kivo::ConsoleControl::Interrupt) released_by_user = true;
-    }
-    if (event != kivo::ConsoleControl::Terminate) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    return event == kivo::ConsoleControl::Interrupt;
-}
-
 void report_refusal(const kivo::SharedMemoryResult& r, const std::string& name) {
     if (refusal_reported) return;
     const char* why = nullptr;
@@ -90,7 +74,23 @@ void report_refusal(const kivo::SharedMemoryResult& r, const std::string& name) 
 
 uint8_t* sim_view() { return live_view.load(std::memory_order_acquire); }
 
-bool sim_bridge_open() {
+namespace SimBridge {
+
+bool on_console_close(kivo::ConsoleControl event) {
+    std::fputs("[SimBridge] Cerrando limpiamente...\n", stdout);
+    std::fflush(stdout);
+    // Nothing to release: Ctrl+C keeps its ordinary meaning.
+    if (event == kivo::ConsoleControl::Interrupt && !live_view.load()) return false;
+    {
+        std::lock_guard<std::mutex> guard(bridge_lock);
+        release_locked();
+        if (event == kivo::ConsoleControl::Interrupt) released_by_user = true;
+    }
+    if (event != kivo::ConsoleControl::Terminate) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return event == kivo::ConsoleControl::Interrupt;
+}
+
+bool open() {
     std::lock_guard<std::mutex> guard(bridge_lock);
     if (uint8_t* view = live_view.load()) {
         if (sim::get32(view, 0) != sim::kMagic) fill_initial(view);
@@ -99,7 +99,7 @@ bool sim_bridge_open() {
     if (released_by_user) return false;
     if (!handler_installed) {
         handler_installed = true;
-        if (!kivo::console_control_add_handler(on_console_control)) {
+        if (!kivo::console_control_add_handler(on_console_close)) {
             std::fflush(stdout);
             std::fputs("Error al registrar ConsoleCtrlHandler\n", stderr);
         }
@@ -122,10 +122,12 @@ bool sim_bridge_open() {
     return true;
 }
 
-void sim_bridge_shutdown() {
+void shutdown() {
     std::lock_guard<std::mutex> guard(bridge_lock);
     release_locked();
     kivo::shared_memory_close(&mapping);
     released_by_user = false;
     refusal_reported = false;
 }
+
+}  // namespace SimBridge

@@ -5,7 +5,9 @@
 #include "media/draw.h"
 
 #include "core/error.h"
+#include "core/memory.h"
 #include "core/native.h"
+#include "core/vm.h"
 #include "media/bitmap.h"
 #include "media/display.h"
 #include "media/map_draw.h"
@@ -16,7 +18,7 @@
 #include <SDL2/SDL2_gfxPrimitives.h>
 
 #include <cmath>
-#include <vector>
+#include <cstdlib>
 
 DrawState draw_state;
 bool (*draw_sprite_hook)(Value value) = nullptr;
@@ -192,6 +194,22 @@ Value draw_circle(int argc, Value* slots) {
     return NIL_VAL;
 }
 
+// The x and then the y of every corner, in one block. Past the heap limit it
+// is refused, as a grid map's cells are, rather than taken from a machine
+// that would end the program for it.
+struct PointBuffers {
+    Sint16* xs = nullptr;
+    explicit PointBuffers(size_t count) {
+        const uint64_t bytes = uint64_t{2} * count * sizeof(Sint16);
+        const uint64_t limit = heap_limit();
+        if (limit != UINT64_MAX && (vm.bytes_allocated >= limit || bytes > limit - vm.bytes_allocated)) return;
+        xs = static_cast<Sint16*>(std::malloc(bytes ? bytes : 1));
+    }
+    ~PointBuffers() { std::free(xs); }
+    PointBuffers(const PointBuffers&) = delete;
+    PointBuffers& operator=(const PointBuffers&) = delete;
+};
+
 Value draw_polygon(int argc, Value* slots) {
     if (argc != 1 && argc != 2) return bad_count();
     bool fill = false;
@@ -199,19 +217,20 @@ Value draw_polygon(int argc, Value* slots) {
     ObjList* list = as<ObjList>(slots[1]);
     if (list->count % 2 != 0) return make_error(ERR_INVALID_VALUE);
     const int n = list->count / 2;
-    std::vector<Sint16> xs(static_cast<size_t>(n)), ys(static_cast<size_t>(n));
+    PointBuffers points(static_cast<size_t>(n));
+    if (!points.xs) return make_error(ERR_OUT_OF_MEMORY);
+    Sint16* xs = points.xs;
+    Sint16* ys = points.xs + n;
     // A corner that is not a number refuses the call: there is nothing to draw it from.
     for (int i = 0; i < n; ++i)
-        if (!coord_arg(list->items[2 * i], &xs[static_cast<size_t>(i)]) ||
-            !coord_arg(list->items[2 * i + 1], &ys[static_cast<size_t>(i)]))
-            return bad_type();
+        if (!coord_arg(list->items[2 * i], &xs[i]) || !coord_arg(list->items[2 * i + 1], &ys[i])) return bad_type();
     const uint32_t c = draw_state.color_fg;
     SDL_Renderer* r = pen(c);
     if (r && n >= 3) {
         if (fill)
-            filledPolygonRGBA(r, xs.data(), ys.data(), n, red(c), green(c), blue(c), 255);
+            filledPolygonRGBA(r, xs, ys, n, red(c), green(c), blue(c), 255);
         else
-            polygonRGBA(r, xs.data(), ys.data(), n, red(c), green(c), blue(c), 255);
+            polygonRGBA(r, xs, ys, n, red(c), green(c), blue(c), 255);
     }
     return TRUE_VAL;
 }

@@ -75,7 +75,11 @@ Value native_read_line(int argc, Value*) {
             std::clearerr(stdin);
             break;
         }
-        if (c == '\n') break;
+        if (c == '\n') {
+            // A console's Enter sends CR LF: the line is what was typed.
+            if (length > 0 && buffer[length - 1] == '\r') --length;
+            break;
+        }
         if (length + 1 >= capacity) {
             buffer = static_cast<char*>(ReallocAlloc(buffer, capacity, capacity * 2));
             capacity *= 2;

@@ -56,7 +56,6 @@ int64_t world_collect_pair_keys(PhysicsWorld* w, const uint16_t** begun, uint32_
     const uint32_t contacts = w->contactCount;
     auto* scratch = static_cast<uint8_t*>(
         world_scratch(w, contacts * (sizeof(uint64_t) + sizeof(uint16_t)) + sizeof(uint64_t)));
-    if (contacts && !scratch) return -1;
     auto* order = reinterpret_cast<uint64_t*>(scratch);
     auto* fresh = reinterpret_cast<uint16_t*>(scratch + contacts * sizeof(uint64_t));
     uint32_t n = 0;

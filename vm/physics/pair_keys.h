@@ -24,8 +24,8 @@ bool world_pair_was_touching(const PhysicsWorld* world, uint32_t key);
 bool world_pair_still_touching(PhysicsWorld* world, uint32_t key);
 
 // The keys of this step's solid contacts and of the earlier pairs still
-// touching, sorted and unique, into spareKeys; their number, or -1 when memory
-// runs out (pairKeys is then left as it was). *begun points at the indices,
+// touching, sorted and unique, into spareKeys; their number, or -1 when the
+// spare keys cannot grow (pairKeys is then left as it was). *begun points at the indices,
 // ascending, of the first solid contact of each pair that did not touch
 // before (*begunCount of them), in the world's scratch memory: valid until
 // the next step.

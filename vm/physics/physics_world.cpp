@@ -2,9 +2,12 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+
+void* (*physics_realloc)(void* block, size_t bytes) = [](void* block, size_t bytes) { return std::realloc(block, bytes); };
 
 namespace {
 
@@ -144,7 +147,7 @@ bool resize_array(PhysicsWorld*, void** array, uint16_t* capacity, uint16_t newC
         *capacity = 0;
         return true;
     }
-    void* p = std::realloc(*array, static_cast<size_t>(newCapacity) * elementSize);
+    void* p = physics_realloc(*array, static_cast<size_t>(newCapacity) * elementSize);
     if (!p) return false;
     *array = p;
     *capacity = newCapacity;
@@ -160,7 +163,7 @@ bool resize_array32(PhysicsWorld*, void** array, uint32_t* capacity, uint32_t ne
         return true;
     }
     if (newCapacity > SIZE_MAX / elementSize) return false;
-    void* p = std::realloc(*array, static_cast<size_t>(newCapacity) * elementSize);
+    void* p = physics_realloc(*array, static_cast<size_t>(newCapacity) * elementSize);
     if (!p) return false;
     *array = p;
     *capacity = newCapacity;
@@ -171,11 +174,18 @@ void* world_scratch(PhysicsWorld* world, size_t bytes) {
     if (bytes <= world->scratchBytes) return world->scratch;
     size_t n = world->scratchBytes ? world->scratchBytes : 1024;
     while (n < bytes) n *= 2;
-    void* p = std::realloc(world->scratch, n);
-    if (!p) return nullptr;
-    world->scratch = p;
-    world->scratchBytes = n;
-    return p;
+    for (int left = 3; left > 0;) {
+        if (void* p = physics_realloc(world->scratch, n)) {
+            world->scratch = p;
+            world->scratchBytes = n;
+            return p;
+        }
+        --left;
+        std::printf("Reattempting realloc: %d. Remaining attempts: %d\n", static_cast<int>(n), left);
+    }
+    std::printf("ReallocAlloc failed : NULL(% d)\n", static_cast<int>(n));
+    std::fflush(stdout);
+    std::exit(1);
 }
 
 float physics_wrap_angle(float angle) {

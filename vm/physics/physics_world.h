@@ -224,6 +224,12 @@ bool resize_array(PhysicsWorld* world, void** array, uint16_t* capacity, uint16_
 // The same for the 32-bit capacities of the scene's key and stamp arrays.
 bool resize_array32(PhysicsWorld* world, void** array, uint32_t* capacity, uint32_t newCapacity,
                     size_t elementSize);
-// Scratch memory of at least the given size (contents undefined), or null.
+// Scratch memory of at least the given size (contents undefined). A step
+// cannot go on without it, so it fails as the VM's own allocator does: three
+// attempts, then "ReallocAlloc failed" and exit code 1.
 void* world_scratch(PhysicsWorld* world, size_t bytes);
+
+// The system heap's reallocation behind every array and the scratch (null on
+// failure); a seam through which the tests make it fail.
+extern void* (*physics_realloc)(void* block, size_t bytes);
 

@@ -346,7 +346,6 @@ bool contact_search(PhysicsWorld* w, bool force, bool probe) {
 
     size_t bytes = n * sizeof(SortKey) + n * sizeof(SweepEntry) + n * sizeof(float) + 3 * n * sizeof(uint16_t) + n + 64;
     uint8_t* mem = static_cast<uint8_t*>(world_scratch(w, bytes));
-    if (!mem) return false;
     SweepEntry* entries = reinterpret_cast<SweepEntry*>(mem);
     SortKey* keys = reinterpret_cast<SortKey*>(entries + n);
     float* sleeperMinX = reinterpret_cast<float*>(keys + n);
@@ -750,10 +749,9 @@ bool world_step(PhysicsWorld* w, float dt, bool sleepAllNow) {
     size_t bytes = count * sizeof(SolverContact) + n * sizeof(Vel) + 64;
     // The solver works on copies of the velocities and on per-contact
     // constants (lever arms, effective masses) worked out once per step: the
-    // positions do not change during the iterations. Without memory for them
-    // the contacts stay unsolved for this step.
-    uint8_t* mem = count ? static_cast<uint8_t*>(world_scratch(w, bytes)) : nullptr;
-    if (mem) {
+    // positions do not change during the iterations.
+    if (count) {
+        uint8_t* mem = static_cast<uint8_t*>(world_scratch(w, bytes));
         SolverContact* solver = reinterpret_cast<SolverContact*>(mem);
         Vel* vel = reinterpret_cast<Vel*>(solver + count);
         for (uint32_t i = 0; i < n; i++) vel[i] = vel_of(w->bodies[i]);

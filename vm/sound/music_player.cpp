@@ -376,7 +376,7 @@ bool AudioEngine::music_event(uint64_t* wait_set) {
         return true;
     }
     case 0xE9: {
-        if (noise || !need(5)) return false;
+        if (noise || !need(5) || u32_at(d + read_) == 0) return false;
         AudioCommand c{};
         c.type = CMD_CHANGE;
         c.voice = static_cast<uint8_t>(channel);
@@ -384,7 +384,7 @@ bool AudioEngine::music_event(uint64_t* wait_set) {
         c.target_mHz = u32_at(d + read_);
         c.ticks = static_cast<uint16_t>(music_ms_ticks(d[read_ + 4]));
         read_ += 5;
-        if (ours && c.target_mHz != 0) apply_command(c);
+        if (ours) apply_command(c);
         return true;
     }
     case 0xEC:

@@ -8,7 +8,7 @@
 
 namespace {
 
-QString hopperFolder() { return QDir::cleanPath(QFileInfo(__FILE__).absolutePath() + "/../../../examples/hopper"); }
+QString hopperFolder() { return QStringLiteral(KIVO_EXAMPLES "/hopper"); }
 
 // Every file in the folders below top, by path relative to it, with its
 // bytes. Files at the top itself (the compiled program, its boot.cfg) come from
