@@ -299,6 +299,9 @@ TEST_F(McpBuildToolsTest, RunningProgramStopAndBusy) {
     McpJson r = Tool("run");
     EXPECT_TRUE(Text(r).contains("The program is running in the KIVO VM")) << Text(r).toStdString();
     ASSERT_TRUE(controller->IsProgramRunning());
+    r = Tool("screenshot");  // offscreen: no X11 display
+    EXPECT_TRUE(IsError(r));
+    EXPECT_EQ(Text(r), "Screenshots need KIVO IDE to run on an X11 display.");
     r = Tool("build");
     EXPECT_TRUE(IsError(r));
     EXPECT_EQ(Text(r), "A program is running in KIVO IDE. Call stop first.");
