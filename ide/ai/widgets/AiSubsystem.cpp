@@ -1,16 +1,28 @@
 #include "ai/widgets/AiSubsystem.h"
 
 #include "ai/uMcpBuildTools.h"
+#include "ai/uMcpClientSetup.h"
+#include "ai/uMcpTools.h"
 #include "ai/uMcpLinkService.h"
 #include "ai/uMcpServer.h"
 #include "ai/widgets/uMcpCapture.h"
 #include "ai/widgets/uMcpIndicator.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/widgets/uOutputWin.h"
+#include "shell/widgets/uSettingsForm.h"
 
 #include <QApplication>
 
 namespace {
+
+class TClientSetup : public IMcpClientSetup {
+public:
+    void McpSetEnabled(bool on) override { ::McpSetEnabled(on); }
+    bool ConnectClaudeDesktop(QString& message) override { return uMcpClientSetup::ConnectClaudeDesktop(message); }
+    int CodexConnectionState(QString& otherCommand) override { return uMcpClientSetup::CodexConnectionState(otherCommand); }
+    QString CodexConfigFile() override { return uMcpClientSetup::CodexConfigFile(); }
+    bool ConnectCodex(QString& message) override { return uMcpClientSetup::ConnectCodex(message); }
+};
 
 class TMcpLinkWidgets : public TMcpLinkService {
 public:
@@ -39,6 +51,7 @@ void RegisterAiSubsystem() {
         };
         if (QGuiApplication::platformName() == "xcb") McpCaptureHook = CaptureProgramWindow;
         ProvideService<IAiLinkService>(std::make_shared<TMcpLinkWidgets>());
+        SetMcpClientSetup(std::make_shared<TClientSetup>());
     };
     ai.Stop = [] {
         Service<IAiLinkService>().Shutdown();
@@ -46,6 +59,7 @@ void RegisterAiSubsystem() {
         McpMainThreadBlocked = nullptr;
         McpOutputLines = nullptr;
         McpCaptureHook = nullptr;
+        SetMcpClientSetup(nullptr);
     };
     RegisterIdeSubsystem(std::move(ai));
 }
