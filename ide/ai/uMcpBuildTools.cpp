@@ -1,6 +1,7 @@
 #include "ai/uMcpBuildTools.h"
 
 #include "ai/uMcpOutput.h"
+#include "shell/uCodeEditorService.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
 #include "shell/uRunController.h"
@@ -248,6 +249,14 @@ QString McpOutputSince(int line) {
 
 QString McpSaveBeforeBuild() {
     if (!controller) return kNotReady;
+    ICodeEditorService& editor = Service<ICodeEditorService>();
+    editor.CheckFilesChangedOnDisk();
+    if (const QString conflicts = editor.DiskConflictFileNames(); !conflicts.isEmpty())
+        return conflicts +
+               " has unsaved changes in the editor of KIVO IDE and has ALSO been changed on disk. KIVO IDE will not "
+               "choose between the two versions: nothing has been saved or built. Ask the user to save the tab (that "
+               "keeps the editor version) or to close it without saving (that keeps the one on disk), and then try "
+               "again.";
     // Every editor saves; one whose document is still modified afterwards failed.
     QString names = controller->SaveAllDocuments();
     for (const auto& subsystem : IdeSubsystems())

@@ -3,6 +3,7 @@
 #include "ai/uMcpBuildTools.h"
 #include "ai/uMcpFileChanges.h"
 #include "ai/uMcpFileTools.h"
+#include "ai/uMcpProjectTools.h"
 
 #include "shell/IdeServices.h"
 #include "shell/uProjectManager.h"
@@ -70,6 +71,9 @@ static McpJson OwnTool(const std::string& name, const McpJson& arguments, const 
         if (!McpProjectOpen()) return McpTextResult(kNoProject, true);
         return McpTextResult(ProjectInfoText(), false);
     }
+    if (name == "open_project") return McpOpenProjectTool(arguments);
+    if (name == "create_project") return McpCreateProjectTool(arguments);
+    if (name == "reload_project") return McpReloadProjectTool(arguments);
     if (name == "get_open_file") return McpGetOpenFileTool(arguments);
     if (name == "get_diagnostics") return McpGetDiagnosticsTool(arguments);
     if (name == "build") return McpBuildTool(arguments, call);
