@@ -3,7 +3,7 @@
 #include "platform/pipe.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
@@ -18,6 +18,9 @@
 #include <set>
 #include <thread>
 #include <vector>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 TMcpDispatcher McpDispatcher;
 std::function<void(const QString&)> McpOnLog;
@@ -179,13 +182,31 @@ void RunQueue() {
     queueRunning = false;
 }
 
+// The worker only writes to an eventfd that a notifier of the main thread
+// watches: no Qt object is touched off the main thread, and the request
+// itself goes through the locked queue.
+int wakeFd = -1;
+
+void EnsureWakeNotifier() {
+    if (wakeFd >= 0 || !QCoreApplication::instance()) return;
+    wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFd < 0) return;
+    auto* notifier = new QSocketNotifier(wakeFd, QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+        std::uint64_t count = 0;
+        while (::read(wakeFd, &count, sizeof count) == sizeof count) {
+        }
+        RunQueue();
+    });
+}
+
 void PostToMainThread(std::shared_ptr<TMcpRequest> request) {
     {
         std::lock_guard<std::mutex> lock(Shared().m);
         Shared().queue.push_back(std::move(request));
     }
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, &RunQueue, Qt::QueuedConnection);
+    const std::uint64_t one = 1;
+    if (wakeFd >= 0) (void)!::write(wakeFd, &one, sizeof one);
 }
 
 std::string WaitForReply(TMcpRequest& request) {
@@ -291,6 +312,7 @@ void TMcpRequest::Complete(McpJson result) {
 bool McpServerStart(QString& error) {
     error.clear();
     if (server) return true;
+    EnsureWakeNotifier();
     stopping = false;
     activeCalls = 0;
     auto next = std::make_unique<TServer>();
