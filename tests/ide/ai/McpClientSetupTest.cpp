@@ -169,3 +169,36 @@ TEST(CodexToml, AnIdeFolderWithALineFeedGivesValidToml) {
 }
 
 }  // namespace
+
+#include <QProcess>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+TEST(ClaudeSetup, TheBuildShipsTheBridgeAndAnExtensionThatStartsIt) {
+    uMcpClientSetup::SetIdeFolder(KIVO_IDE_BUILD_FOLDER);
+    const QString extension = uMcpClientSetup::ExtensionFile();
+    const QString bridge = uMcpClientSetup::BridgeProgram();
+    ASSERT_FALSE(extension.isEmpty());
+    ASSERT_FALSE(bridge.isEmpty());
+    QProcess unzip;
+    unzip.start("unzip", {"-p", extension, "manifest.json"});
+    if (!unzip.waitForStarted()) GTEST_SKIP() << "unzip is not installed";
+    ASSERT_TRUE(unzip.waitForFinished());
+    const auto manifest = nlohmann::json::parse(unzip.readAllStandardOutput().toStdString(), nullptr, false);
+    ASSERT_TRUE(manifest.is_object());
+    EXPECT_EQ(QString::fromStdString(manifest["server"]["mcp_config"]["command"].get<std::string>()), bridge);
+    EXPECT_EQ(manifest["server"]["mcp_config"]["args"], nlohmann::json::array());
+
+    // No claude-desktop program and no handler of the type: found nowhere.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", "/nonexistent");
+    QString program, message;
+    EXPECT_EQ(uMcpClientSetup::FindClaudeDesktop(program), 1);
+    EXPECT_FALSE(uMcpClientSetup::ConnectClaudeDesktop(message));
+    EXPECT_TRUE(message.endsWith("install this file there:\r\n" + extension)) << message.toStdString();
+    qputenv("PATH", path);
+    uMcpClientSetup::SetIdeFolder({});
+}
+
+}  // namespace
