@@ -340,3 +340,45 @@ TEST(McpServerText, DumpMendsBadUtf8) {
 }
 
 }  // namespace
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+namespace {
+
+TEST(McpServerSecurity, PrivateFolderAndOtherUsersRefused) {
+    unsetenv("KIVO_MCP_PIPE");
+    QString error;
+    ASSERT_TRUE(McpServerStart(error)) << error.toStdString();
+    std::string path;
+    ASSERT_TRUE(kivo::pipe_path(McpPipeName(), path).ok());
+    const std::string folder = path.substr(0, path.rfind('/'));
+    struct stat st {};
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, geteuid());
+
+    if (geteuid() == 0) {
+        // Another user can neither reach the socket nor be answered.
+        pid_t child = fork();
+        if (child == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+            int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+            if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) _exit(0);
+            const char line[] = "{\"id\":1,\"method\":\"ping\"}\n";
+            (void)!write(fd, line, sizeof line - 1);
+            char reply[64];
+            _exit(read(fd, reply, sizeof reply) > 0 ? 1 : 0);
+        }
+        int status = 0;
+        while (waitpid(child, &status, WNOHANG) == 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    McpServerStop();
+}
+
+}  // namespace
