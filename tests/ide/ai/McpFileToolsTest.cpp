@@ -1,6 +1,6 @@
 // get_open_file, get_diagnostics and apply_edit against an editor of ours that
 // holds its tabs as UTF-8 bytes, as the real one does.
-#include "../IdeTestSupport.h"
+#include "McpTestSupport.h"
 #include "ai/uMcpFileTools.h"
 #include "ai/uMcpTools.h"
 #include "shell/uCodeEditorService.h"
@@ -71,8 +71,6 @@ public:
     QList<TDiagnostic> diagnostics;
 };
 
-QString Text(const McpJson& r) { return QString::fromStdString(r["content"][0]["text"].get<std::string>()); }
-bool IsError(const McpJson& r) { return r.value("isError", false); }
 McpJson Tool(const std::string& name, const McpJson& args) { return McpDispatchTool(name, args, nullptr); }
 
 class McpFileToolsTest : public ProjectFixture {

@@ -1,6 +1,6 @@
 // open_project, create_project and reload_project on a projects folder of
 // the test's own, with the shipped templates.
-#include "../IdeTestSupport.h"
+#include "McpTestSupport.h"
 #include "ai/uMcpProjectTools.h"
 #include "ai/uMcpTools.h"
 #include "shell/uCodeEditorService.h"
@@ -19,8 +19,6 @@ public:
     QString unsavedPath;
 };
 
-QString Text(const McpJson& r) { return QString::fromStdString(r["content"][0]["text"].get<std::string>()); }
-bool IsError(const McpJson& r) { return r.value("isError", false); }
 McpJson Tool(const std::string& name, const McpJson& args = McpJson::object()) {
     return McpDispatchTool(name, args, nullptr);
 }

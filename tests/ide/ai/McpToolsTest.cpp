@@ -1,6 +1,6 @@
 // The dispatcher's helpers and tools on a temporary project, with the real
 // KivoCompiler and KivoVM behind the run controller.
-#include "../run/RunTestSupport.h"
+#include "McpTestSupport.h"
 #include "ai/uMcpBuildTools.h"
 #include "ai/uMcpOutput.h"
 #include "ai/uMcpTools.h"
@@ -15,34 +15,7 @@
 
 namespace {
 
-// A call as the pipe server makes it, without the pipe.
-class TestCall : public TMcpCall {
-public:
-    void BeginAsync(std::int32_t ms) override {
-        async = true;
-        if (ms > 0) limit = ms;
-    }
-    void Complete(McpJson r) override {
-        if (answered || !async) return;
-        answered = true;
-        result = std::move(r);
-    }
-    bool Answered() const override { return answered; }
-    bool async = false, answered = false;
-    int limit = 0;
-    McpJson result;
-};
-
-McpJson Tool(const std::string& name, const McpJson& args = McpJson::object()) {
-    auto call = std::make_shared<TestCall>();
-    McpJson r = McpDispatchTool(name, args, call);
-    if (!r.is_null()) return r;
-    EXPECT_TRUE(call->async);
-    EXPECT_TRUE(WaitUntil([&] { return call->answered; }, 60000)) << name;
-    return call->result;
-}
-QString Text(const McpJson& r) { return QString::fromStdString(r["content"][0]["text"].get<std::string>()); }
-bool IsError(const McpJson& r) { return r.value("isError", false); }
+McpJson Tool(const std::string& name, const McpJson& args = McpJson::object()) { return RunTool(name, args); }
 
 TEST(McpArguments, Readers) {
     const McpJson args = McpJson::parse(R"({"n": 42, "f": 2.9, "s": "  17 ", "w": "abc", "b": true, "z": null,
@@ -211,16 +184,6 @@ TEST(McpOutputTail, OutputWindow) {
 
 // ---------------------------------------------------------------------------
 // Build, run, stop and get_output on the real compiler and VM.
-
-class LinkServices : public TRunServices {
-public:
-    void McpOnBuildStarted() override { ::McpOnBuildStarted(); }
-    void McpOnBuildMessage(const QString& t, const QString& f, std::int32_t l, std::int32_t c, const QString& m) override {
-        ::McpOnBuildMessage(t, f, l, c, m);
-    }
-    void McpOnBuildFinished(bool s, std::int32_t e, std::int32_t w) override { ::McpOnBuildFinished(s, e, w); }
-    QString McpClientLogTag() override { return ::McpClientLogTag(); }
-};
 
 class McpBuildToolsTest : public ProjectFixture {
 protected:

@@ -1,6 +1,6 @@
 // The screenshot tool on a real X server: the game's window, found by the
 // run's process tree, captured as an RGB PNG of its size and colours.
-#include "../../run/RunTestSupport.h"
+#include "../McpTestSupport.h"
 #include "ai/uMcpBuildTools.h"
 #include "ai/uMcpTools.h"
 #include "ai/widgets/uMcpCapture.h"
@@ -10,37 +10,6 @@
 #include <QImage>
 
 namespace {
-
-class CaptureCall : public TMcpCall {
-public:
-    void BeginAsync(std::int32_t) override { async = true; }
-    void Complete(McpJson r) override {
-        if (answered || !async) return;
-        answered = true;
-        result = std::move(r);
-    }
-    bool Answered() const override { return answered; }
-    bool async = false, answered = false;
-    McpJson result;
-};
-
-McpJson Tool(const std::string& name) {
-    auto call = std::make_shared<CaptureCall>();
-    McpJson r = McpDispatchTool(name, McpJson::object(), call);
-    if (!r.is_null()) return r;
-    EXPECT_TRUE(WaitUntil([&] { return call->answered; }, 60000));
-    return call->result;
-}
-QString Text(const McpJson& r) { return QString::fromStdString(r["content"][0]["text"].get<std::string>()); }
-
-class LinkServices : public TRunServices {
-public:
-    void McpOnBuildStarted() override { ::McpOnBuildStarted(); }
-    void McpOnBuildMessage(const QString& t, const QString& f, std::int32_t l, std::int32_t c, const QString& m) override {
-        ::McpOnBuildMessage(t, f, l, c, m);
-    }
-    void McpOnBuildFinished(bool s, std::int32_t e, std::int32_t w) override { ::McpOnBuildFinished(s, e, w); }
-};
 
 class CaptureX11 : public ProjectFixture {
 protected:
@@ -76,14 +45,14 @@ protected:
 
 TEST_F(CaptureX11, ScreenshotOfTheGameWindow) {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb");
-    EXPECT_EQ(Text(Tool("screenshot")), "No program is running. Start it with run first.");
-    McpJson r = Tool("run");
+    EXPECT_EQ(Text(RunTool("screenshot")), "No program is running. Start it with run first.");
+    McpJson r = RunTool("run");
     ASSERT_TRUE(Text(r).contains("The program is running in the KIVO VM")) << Text(r).toStdString();
     // The window may take a moment to be mapped and drawn.
     McpJson shot;
     QImage image;
     WaitUntil([&] {
-        shot = Tool("screenshot");
+        shot = RunTool("screenshot");
         if (shot.value("isError", false)) return false;
         image.loadFromData(QByteArray::fromBase64(QByteArray::fromStdString(shot["content"][1]["data"].get<std::string>())),
                            "PNG");
@@ -98,7 +67,7 @@ TEST_F(CaptureX11, ScreenshotOfTheGameWindow) {
     EXPECT_EQ(image.pixel(160, 120), qRgb(0x33, 0x66, 0xCC));
 
     // A program without a window.
-    EXPECT_TRUE(Text(Tool("stop")).startsWith("The program has been stopped."));
+    EXPECT_TRUE(Text(RunTool("stop")).startsWith("The program has been stopped."));
     QString error;
     EXPECT_EQ(FindProgramWindow(std::int64_t(getpid()), error), 0u);
     EXPECT_TRUE(error.startsWith("The program has no window yet.")) << error.toStdString();
