@@ -707,8 +707,7 @@ void TRunController::endRun(TRun* r) {
     ended->err.close();
     handleOutputBytes(*ended, rest, true);
     if (!ended->stopped) showProgramErrors(ended->errPath, ended->captured);
-    // The out file stays until the next run: the AI tools read it.
-    QFile::remove(ended->errPath);
+    // Both files stay until the next run: the AI tools report them after the end.
     process->disconnect();
     process->deleteLater();
     // Whatever the program left behind in its group goes with it.

@@ -203,7 +203,7 @@ TEST_F(RunControllerTest, OperationsOfTheAiTools) {
     QFile outFile(out);
     ASSERT_TRUE(outFile.open(QIODevice::ReadOnly));  // stays until the next run
     EXPECT_TRUE(outFile.readAll().contains("Hello, Kivo!"));
-    EXPECT_FALSE(QFileInfo::exists(err));
+    EXPECT_TRUE(QFileInfo::exists(err));
 
     QString error;
     EXPECT_FALSE(controller->SendProgramToBoard("/dev/ttyUSB0", error));

@@ -1,0 +1,16 @@
+// The tools that read and edit the code as the editor holds it:
+// get_open_file, get_diagnostics and apply_edit. They reach the editor through
+// Service<ICodeEditorService>(); without a provider they refuse.
+#pragma once
+
+#include "ai/uMcpTools.h"
+
+McpJson McpGetOpenFileTool(const McpJson& arguments);
+McpJson McpGetDiagnosticsTool(const McpJson& arguments);
+McpJson McpApplyEditTool(const McpJson& arguments);
+
+// A string argument with CR LF and lone CR made line feeds; given false
+// when the argument is not a string.
+QString ArgRawText(const McpJson& arguments, const char* key, bool* given = nullptr);
+
+extern const char* const kMcpEditorNotReady;

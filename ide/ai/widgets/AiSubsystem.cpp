@@ -1,0 +1,65 @@
+#include "ai/widgets/AiSubsystem.h"
+
+#include "ai/uMcpBuildTools.h"
+#include "ai/uMcpClientSetup.h"
+#include "ai/uMcpTools.h"
+#include "ai/uMcpLinkService.h"
+#include "ai/uMcpServer.h"
+#include "ai/widgets/uMcpCapture.h"
+#include "ai/widgets/uMcpIndicator.h"
+#include "shell/uIdeSubsystem.h"
+#include "shell/widgets/uOutputWin.h"
+#include "shell/widgets/uSettingsForm.h"
+
+#include <QApplication>
+
+namespace {
+
+class TClientSetup : public IMcpClientSetup {
+public:
+    void McpSetEnabled(bool on) override { ::McpSetEnabled(on); }
+    bool ConnectClaudeDesktop(QString& message) override { return uMcpClientSetup::ConnectClaudeDesktop(message); }
+    int CodexConnectionState(QString& otherCommand) override { return uMcpClientSetup::CodexConnectionState(otherCommand); }
+    QString CodexConfigFile() override { return uMcpClientSetup::CodexConfigFile(); }
+    bool ConnectCodex(QString& message) override { return uMcpClientSetup::ConnectCodex(message); }
+};
+
+class TMcpLinkWidgets : public TMcpLinkService {
+public:
+    void InstallChip(QWidget* ribbon, std::function<void()> onClick) override { InstallMcpChip(ribbon, std::move(onClick)); }
+};
+
+QStringList OutputWindowLines() {
+    auto* window = dynamic_cast<TOutputWin*>(uOutputWin::LogWindow());
+    if (!window) return {};
+    window->Flush();
+    QStringList lines = window->LogText().split('\n');
+    if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+}  // namespace
+
+void RegisterAiSubsystem() {
+    TIdeSubsystem ai;
+    ai.Name = "ai";
+    ai.Start = [] {
+        // A tool never runs while a dialog waits for the user.
+        McpMainThreadBlocked = [] { return QApplication::activeModalWidget() != nullptr; };
+        McpOutputLines = [] {
+            return uOutputWin::LogWindow() ? OutputWindowLines() : QStringList();
+        };
+        if (QGuiApplication::platformName() == "xcb") McpCaptureHook = CaptureProgramWindow;
+        ProvideService<IAiLinkService>(std::make_shared<TMcpLinkWidgets>());
+        SetMcpClientSetup(std::make_shared<TClientSetup>());
+    };
+    ai.Stop = [] {
+        Service<IAiLinkService>().Shutdown();
+        ProvideService<IAiLinkService>(nullptr);
+        McpMainThreadBlocked = nullptr;
+        McpOutputLines = nullptr;
+        McpCaptureHook = nullptr;
+        SetMcpClientSetup(nullptr);
+    };
+    RegisterIdeSubsystem(std::move(ai));
+}

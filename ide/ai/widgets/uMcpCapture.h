@@ -1,0 +1,14 @@
+// The running program's window, found and captured on X11: the window is a
+// top-level client whose _NET_WM_PID is the run's process or one of its
+// descendants, and the picture is what the screen shows of it, as an RGB
+// PNG. X errors for a window that has gone come back as replies here; no
+// Xlib handler is involved.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+// The window id, or 0 with the error text.
+std::uint32_t FindProgramWindow(std::int64_t pid, QString& error);
+bool CaptureProgramWindow(std::int64_t pid, QByteArray& png, int& width, int& height, QString& error);
