@@ -1,5 +1,6 @@
 #include "subsystems.h"
 
+#include "ai/widgets/AiSubsystem.h"
 #include "assets/uAssetsSubsystem.h"
 #include "debugger/DebuggerSubsystem.h"
 #include "debugger/widgets/GpioSimSubsystem.h"
@@ -17,4 +18,5 @@ void RegisterIdeSubsystems() {
     RegisterDebuggerSubsystem();
     RegisterGpioSimSubsystem();
     RegisterGitSubsystem();
+    RegisterAiSubsystem();
 }

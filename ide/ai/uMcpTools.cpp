@@ -100,7 +100,7 @@ McpJson McpDispatchTool(const std::string& name, const McpJson& arguments, const
     }
 }
 
-void McpLogLine(const QString& text) { uOutputWin::LogNoPump(McpClientLogTag() + " " + text, clSilver, true); }
+void McpLogLine(const QString& text) { uOutputWin::Log(McpClientLogTag() + " " + text, clSilver, true); }
 
 void McpSetEnabled(bool on) {
     McpDispatcher = McpDispatchTool;
@@ -109,15 +109,15 @@ void McpSetEnabled(bool on) {
         if (!McpServerRunning()) {
             QString error;
             if (McpServerStart(error))
-                uOutputWin::LogNoPump("[AI] Connection on: an AI assistant can read this IDE, edit the code, and build, run and debug "
+                uOutputWin::Log("[AI] Connection on: an AI assistant can read this IDE, edit the code, and build, run and debug "
                     "the project on Windows.",
                     clSilver, true);
             else
-                uOutputWin::LogNoPump("[AI] The connection could not be turned on: " + error + ".", clYellow, true);
+                uOutputWin::Log("[AI] The connection could not be turned on: " + error + ".", clYellow, true);
         }
     } else if (McpServerRunning()) {
         McpServerStop();
-        uOutputWin::LogNoPump("[AI] Connection off.", clSilver, true);
+        uOutputWin::Log("[AI] Connection off.", clSilver, true);
     }
     if (McpOnStateChanged) McpOnStateChanged();
 }

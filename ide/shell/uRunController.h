@@ -11,6 +11,8 @@
 #pragma once
 
 #include "shell/uIdeSubsystem.h"
+#include "shell/uAiLinkService.h"
+#include "shell/uIdeSubsystem.h"
 #include "shell/uRibbonModel.h"  // the run states
 #include "shell/uWindowsVMConfigManager.h"
 
@@ -79,10 +81,15 @@ public:
     virtual void UpdateBoardCode() {}
     virtual QList<TEditorError> EditorSyntaxErrors() { return {}; }
     // The AI link's build records and the tag of the current client.
-    virtual void McpOnBuildStarted() {}
-    virtual void McpOnBuildMessage(const QString&, const QString&, std::int32_t, std::int32_t, const QString&) {}
-    virtual void McpOnBuildFinished(bool, std::int32_t, std::int32_t) {}
-    virtual QString McpClientLogTag() { return "[AI]"; }
+    virtual void McpOnBuildStarted() { Service<IAiLinkService>().OnBuildStarted(); }
+    virtual void McpOnBuildMessage(const QString& type, const QString& file, std::int32_t line, std::int32_t column,
+                                   const QString& text) {
+        Service<IAiLinkService>().OnBuildMessage(type, file, line, column, text);
+    }
+    virtual void McpOnBuildFinished(bool success, std::int32_t errors, std::int32_t warnings) {
+        Service<IAiLinkService>().OnBuildFinished(success, errors, warnings);
+    }
+    virtual QString McpClientLogTag() { return Service<IAiLinkService>().ClientLogTag(); }
     // The debug session.
     virtual bool DebugActive();
     virtual bool StartDebugSession(const QString& vmPath, const QString& programPath);
@@ -93,9 +100,11 @@ public:
     // Where the session stopped last: a project-relative path and a line (0: none).
     virtual QString DebugCurrentFile();
     virtual std::int32_t DebugCurrentLine();
-    virtual void McpOnDebugEvent(std::int32_t kind, const QByteArray& payload) { (void)kind, (void)payload; }
+    virtual void McpOnDebugEvent(std::int32_t kind, const QByteArray& payload) {
+        Service<IAiLinkService>().OnDebugEvent(kind, payload);
+    }
     // False while a debug session that the AI tools started runs.
-    virtual bool McpIdeMayTakeFocus() { return true; }
+    virtual bool McpIdeMayTakeFocus() { return Service<IAiLinkService>().IdeMayTakeFocus(); }
     // The watch window, when it exists: answers of the debugger for it.
     virtual void WatchHandleError(const QByteArray& payload);
     virtual void WatchHandleResult(const QByteArray& payload);

@@ -1,5 +1,7 @@
 #include "shell/widgets/uMainIDEForm.h"
 
+#include "shell/uAiLinkService.h"
+
 #include "shell/uDockLayout.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uOutputLog.h"
@@ -213,27 +215,38 @@ TMainIDEForm::TMainIDEForm(const QString& folder)
     uUpdateChecker::SetPresenter(std::make_shared<TUpdatePresenter>(this));
     // Steps 17 and 18: the AI status chip (it opens the settings, as the
     // ribbon's Settings button does) and the AI link.
-    auto* chip = new QToolButton(MainMenu);
-    chip->setObjectName("AIStatusChip");
-    chip->setText(ProjectManager->ClaudeEnabled ? "AI: on" : "AI: off");
-    connect(chip, &QToolButton::clicked, this, [this] { RunCommand(uCommandIds::Settings, "Settings"); });
-    MainMenu->setCornerWidget(chip, Qt::TopRightCorner);
-    MainServices().SetAILink(ProjectManager->ClaudeEnabled);
-    // The subsystems install their services and hooks now that the window exists.
+    // The subsystems install their services and hooks now that the window
+    // exists, before the AI link that drives them is switched on.
     for (const TIdeSubsystem& s : IdeSubsystems()) {
         if (s.Start) s.Start();
     }
     controller->AttachDebugSession();
+    IAiLinkService& ai = Service<IAiLinkService>();
+    ai.SetRunController(controller.get());
+    if (auto* explorer = qobject_cast<TFormExplorer*>(ExplorerTree)) ai.SetExplorer(&explorer->Commands);
+    auto openSettings = [this] { RunCommand(uCommandIds::Settings, "Settings"); };
+    if (HasServiceProvider<IAiLinkService>()) {
+        ai.InstallChip(MainMenu, openSettings);
+    } else {
+        auto* chip = new QToolButton(MainMenu);
+        chip->setObjectName("AIStatusChip");
+        chip->setText(ProjectManager->ClaudeEnabled ? "AI: on" : "AI: off");
+        connect(chip, &QToolButton::clicked, this, openSettings);
+        MainMenu->setCornerWidget(chip, Qt::TopRightCorner);
+    }
+    MainServices().SetAILink(ProjectManager->ClaudeEnabled);
 }
 
 TMainIDEForm::~TMainIDEForm() {
-    // FormDestroy.
+    // FormDestroy: the AI link first, so that no tool runs on what goes next.
+    MainServices().ShutdownAILink();
+    Service<IAiLinkService>().SetRunController(nullptr);
+    Service<IAiLinkService>().SetExplorer(nullptr);
     for (const TIdeSubsystem& s : IdeSubsystems()) {
         if (s.Stop) s.Stop();
     }
     UnregisterIdeSubsystem(kShellCommands);
     SetDockShower(nullptr);
-    MainServices().ShutdownAILink();
     uUpdateChecker::SetPresenter(nullptr);
     // The commands go before the windows they log to.
     nativeCommands.reset();

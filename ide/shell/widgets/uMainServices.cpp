@@ -1,5 +1,7 @@
 #include "shell/widgets/uMainServices.h"
 
+#include "shell/uAiLinkService.h"
+
 #include "shell/IdeServices.h"
 #include "shell/uDebugSessionService.h"
 #include "shell/uEditorHub.h"
@@ -108,6 +110,9 @@ void TMainServices::SaveAll() { uProjectLife::SaveAll(); }
 void TMainServices::ReloadChangedFiles(const QStringList& changed, bool silent) {
     uProjectLife::ReloadChangedFiles(changed, silent, [this] { return ConfirmCloseEditors(); });
 }
+
+void TMainServices::SetAILink(bool on) { Service<IAiLinkService>().SetEnabled(on); }
+void TMainServices::ShutdownAILink() { Service<IAiLinkService>().Shutdown(); }
 
 bool TMainServices::DebugSessionActive() { return Service<IDebugSessionService>().DebugActive(); }
 void TMainServices::StopDebugSession() { Service<IDebugSessionService>().StopDebugSession(); }

@@ -54,8 +54,9 @@ public:
     // the wait for running checks.
     virtual void StartUpdateCheck(bool manual);
     virtual void ShutdownUpdateCheck(int timeoutMs);
-    virtual void SetAILink(bool on) { (void)on; }
-    virtual void ShutdownAILink() {}
+    // The AI link's switch and its end, through the link's service.
+    virtual void SetAILink(bool on);
+    virtual void ShutdownAILink();
     virtual QString FindNativeTool(const QString& ideFolder);
     virtual void SyncFactoryFiles(const QString& programFolder, const QString& configFolder) {
         (void)programFolder;
