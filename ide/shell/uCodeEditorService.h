@@ -24,4 +24,6 @@ public:
     // The debugger's stop line: shown in the node's tab; cleared everywhere.
     virtual void ShowDebugLine(TProjectNode* node, std::int32_t line) { (void)node, (void)line; }
     virtual void ClearDebugLines() {}
+    // The debugger or the AI tools changed breakpoints: the gutter shows them again.
+    virtual void RefreshBreakpointMarks() {}
 };

@@ -7,6 +7,7 @@
 #include "editor/KIVOBeautifierAST.h"
 #include "editor/uEditorFile.h"
 #include "editor/uNavigationHistory.h"
+#include "editor/uTextDiff.h"
 
 #include <QHash>
 #include <QPointer>
@@ -16,6 +17,9 @@
 #include <cstdint>
 #include <memory>
 
+class QAction;
+class QFrame;
+class QMenu;
 class QLabel;
 class QStatusBar;
 class QTabWidget;
@@ -44,6 +48,8 @@ struct TCodeEditorTabData {
     bool DiskConflict = false;
     std::int32_t GitBaseState = 0;
     std::int32_t GitBaseGeneration = -1;
+    std::vector<TConflictBlock> ConflictBlocks;
+    std::vector<std::int32_t> ConflictKinds;   // one per line while blocks exist
 };
 
 // Completion, hints, hover and go-to-definition, which later parts bring.
@@ -140,15 +146,58 @@ public:
     // What the diagnostics, breakpoints, find bar, symbol box and source
     // control bring later; nothing yet.
     void RefreshCodeAnalysis() {}
-    void ToggleBreakpoint() {}
-    void BCBFindClick() {}
     void BuildSymbolList() {}
     void UpdateGitBaseline(TCodeEditorTabData* tab) { (void)tab; }
-    void RefreshConflictMarks(TCodeEditorTabData* tab) { (void)tab; }
-    void RefreshBreakpointMarks() {}
-    void ShowDebugLine(TProjectNode* node, std::int32_t line) { (void)node, (void)line; }
-    void ClearDebugLines() {}
     void RefreshGitState() {}
+
+    // Breakpoints through the debug session, keyed by the tab's file name.
+    void ToggleBreakpoint();   // the active tab's caret line
+    void ToggleBreakpoint(TCodeEditorTabData* tab, int line);
+    void EditorGutterClick(TCodeEdit* editor, int margin, int line);
+    // The active code tab's marks and its minimap's list, from the debugger.
+    void RefreshBreakpointMarks();
+    void RefreshBreakpointMarks(TCodeEditorTabData* tab);
+    // The debugger's stop line: opens the node's file when no tab has it.
+    void ShowDebugLine(TProjectNode* node, std::int32_t line);
+    void ClearDebugLines();
+    // "Add Watch": the selection, else the identifier at the caret.
+    void AddWatchClick();
+    QString WatchExpressionAtCaret(TCodeEdit* editor) const;
+
+    // The find and replace bar over the active editor's top-right corner.
+    void BCBFindClick();
+    void PlaceSearchPanel();
+    void edtSearchTextChange();
+    void TCBbtNextClick();
+    void TCBbtPrevClick();
+    void btReplaceNextClick();
+    void btReplaceAllClick();
+    void btViewReplaceClick();
+    void TCBbtCloseClick();
+    void TCBClearTextClick();
+    void UpdateMatchCount();
+    // Counted through the target search: the selection and the view stay.
+    int CountMatches(const QString& text) const;
+    int CurrentMatchIndex(const QString& text) const;
+    QFrame* pnSearchPanel = nullptr;
+    QWidget *pnResizeGrip = nullptr, *pnlReplaceControls = nullptr;
+    QToolButton *TCBbtPrev = nullptr, *TCBbtNext = nullptr, *TCBbtClose = nullptr, *TCBbtMatchCase = nullptr,
+                *TCBbtWholeWord = nullptr, *TCBClearText = nullptr, *btViewReplace = nullptr, *btReplaceNext = nullptr,
+                *btReplaceAll = nullptr;
+    QLineEdit *edtSearchText = nullptr, *edtReplaceText = nullptr;
+    QLabel* lblMatchCount = nullptr;
+
+    // Merge-conflict blocks: coloured lines, resolved from the context menu.
+    void RefreshConflictMarks(TCodeEditorTabData* tab);
+    bool ResolveConflict(int line, int choice);
+    // The editor's context menu opens at a point of the editor (inClient:
+    // over its text); the conflict items show when it is inside a block.
+    void PopupMenu1Popup(TCodeEdit* editor, QPoint point, bool inClient);
+    QMenu* PopupMenu1 = nullptr;
+    QAction *miCut = nullptr, *miCopy = nullptr, *miPaste = nullptr, *miSelectAll = nullptr, *miAddWatch = nullptr,
+            *SeparatorConflict = nullptr, *miConflictMine = nullptr, *miConflictTheirs = nullptr,
+            *miConflictBoth = nullptr;
+    int ConflictLine() const { return conflictLine; }
 
     // The Beautifier over the editor's selected lines, or all of them, as one
     // undo step; false (nothing changed) on a syntax error.
@@ -169,6 +218,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TCodeEditorTabData* openSheet(TProjectNode* node, const QString& path, bool load);
@@ -187,9 +238,24 @@ private:
     void updateHistoryButtons();
     void PageControl1Change();
     void runCommand(const char* id);
+    void createSearchPanel();
+    void createPopupMenu();
+    // A search from a position (backwards: down to 0), selecting the match.
+    bool findText(TCodeEdit* editor, const QByteArray& text, long from, bool backwards);
+    int searchFlags() const;
+    bool selectionMatches(TCodeEdit* editor, const QString& text) const;
+    void breakpointsMoved(TCodeEdit* editor, const std::vector<std::pair<int, int>>& moves);
     void setStatus(int panel, const QString& text);
 
     QHash<QWidget*, TCodeEditorTabData*> tabTable;   // owns the records
+    // The find bar: where the typed text is searched from, the text searched
+    // last, the bar's height without the replace row, the grip's drag.
+    long searchStart = 0;
+    int conflictLine = -1;   // 0-based, chosen when the context menu opened
+    QString lastSearchText;
+    int searchBaseHeight = 0;
+    bool gripDragging = false;
+    int gripLastX = 0;
     TCodeEditorTabData* externalTab = nullptr;
     TNavigationHistory history;
     int lastCaretColumn = 1, lastCaretLine = 1;
