@@ -64,7 +64,11 @@ TCodeEdit::TCodeEdit(QWidget* parent) : QsciScintilla(parent) {
     setMarkerBackgroundColor(QColor(0x66FF66), MarkerSaved);
     setMarginType(MarginGit, SymbolMargin);
     setMarginWidth(MarginGit, 0);
-    setMarginMarkerMask(MarginGit, 0);
+    setMarginMarkerMask(MarginGit, 0xF << MarkerGitAdded);
+    markerDefine(QsciScintilla::FullRectangle, MarkerGitAdded);
+    markerDefine(QsciScintilla::FullRectangle, MarkerGitModified);
+    setMarkerBackgroundColor(QColor(0x5FB872), MarkerGitAdded);
+    setMarkerBackgroundColor(QColor(0xE8B04A), MarkerGitModified);
     setMarginType(MarginSeparator, SymbolMarginColor);
     setMarginWidth(MarginSeparator, 1);
     setMarginBackgroundColor(MarginSeparator, QColor(0x3C4250));
@@ -673,6 +677,67 @@ void TCodeEdit::contextMenuEvent(QContextMenuEvent* event) {
     const bool inClient = event->reason() == QContextMenuEvent::Mouse && viewport()->geometry().contains(event->pos());
     ContextMenuHandler(this, inClient ? viewport()->mapFrom(this, event->pos()) : QPoint(), inClient);
     event->accept();
+}
+
+void TCodeEdit::ShowGitView(bool on) {
+    if (on == gitView) return;
+    gitView = on;
+    setMarginWidth(MarginGit, on ? 4 : 0);
+    setMarginWidth(MarginChanges, on ? 0 : 4);
+}
+
+namespace {
+// The red triangle of deleted lines, for a line of height h: at the top
+// (above) or at the bottom of the line.
+QImage deletedTriangle(int h, bool above) {
+    QImage image(4, h, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    const int t = std::max(h / 3, 3);
+    QPainter painter(&image);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xE0, 0x7A, 0x72));
+    const QPointF top[3] = {{0, 0}, {4, qreal(t)}, {0, qreal(2 * t)}};
+    const QPointF bottom[3] = {{0, qreal(h - 2 * t)}, {4, qreal(h - t)}, {0, qreal(h)}};
+    painter.drawPolygon(above ? top : bottom, 3);
+    return image;
+}
+}  // namespace
+
+void TCodeEdit::SetGitMarks(const std::vector<TLineChangeMark>& marks) {
+    const int h = std::max(1, textHeight(0));
+    if (h != gitTriangleHeight) {
+        gitTriangleHeight = h;
+        markerDefine(deletedTriangle(h, true), MarkerGitDeletedAbove);
+        markerDefine(deletedTriangle(h, false), MarkerGitDeletedBelow);
+    }
+    for (int m = MarkerGitAdded; m <= MarkerGitDeletedBelow; ++m) SendScintilla(SCI_MARKERDELETEALL, m);
+    const int count = std::min(int(marks.size()), LineCount());
+    for (int line = 0; line < count; ++line) {
+        const TLineChangeMark& mark = marks[size_t(line)];
+        if (mark.Kind == 1) SendScintilla(SCI_MARKERADD, line, MarkerGitAdded);
+        else if (mark.Kind == 2) SendScintilla(SCI_MARKERADD, line, MarkerGitModified);
+        if (mark.DeletedAbove) SendScintilla(SCI_MARKERADD, line, MarkerGitDeletedAbove);
+        if (mark.DeletedBelow) SendScintilla(SCI_MARKERADD, line, MarkerGitDeletedBelow);
+    }
+    gitMarkCount = int(marks.size());
+}
+
+void TCodeEdit::ClearGitMarks() {
+    if (gitMarkCount == 0) return;
+    for (int m = MarkerGitAdded; m <= MarkerGitDeletedBelow; ++m) SendScintilla(SCI_MARKERDELETEALL, m);
+    gitMarkCount = 0;
+}
+
+QString TCodeEdit::GitMarksText() const {
+    QString out;
+    for (int line = 0; line < LineCount(); ++line) {
+        const long mask = SendScintilla(SCI_MARKERGET, line);
+        QString c = mask & (1L << MarkerGitAdded) ? "+" : mask & (1L << MarkerGitModified) ? "~" : "";
+        if (mask & (1L << MarkerGitDeletedAbove)) c += "^";
+        if (mask & (1L << MarkerGitDeletedBelow)) c += "_";
+        out += (c.isEmpty() ? QString(".") : c) + " ";
+    }
+    return out.trimmed();
 }
 
 int TCodeEdit::ConflictKindOf(int line) const {

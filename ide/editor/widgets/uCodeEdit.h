@@ -3,6 +3,8 @@
 // Lines and columns here are 1-based, columns counting bytes.
 #pragma once
 
+#include "editor/uTextDiff.h"
+
 #include <Qsci/qsciscintilla.h>
 
 #include <QByteArray>
@@ -22,6 +24,17 @@ public:
     enum { MarkerBreakpoint = 0, MarkerModified = 2, MarkerSaved = 3, MarkerDebugLine = 4 };
     // Backgrounds of the seven conflict line kinds: MarkerConflict + kind - 1.
     enum { MarkerConflict = 5, MarkerConflictLast = MarkerConflict + 6 };
+    // The git change part (margin 3): added and modified bars, deleted triangles.
+    enum { MarkerGitAdded = 12, MarkerGitModified, MarkerGitDeletedAbove, MarkerGitDeletedBelow };
+    // Shows the git change part in place of the change bars, or back.
+    void ShowGitView(bool on);
+    bool GitViewShown() const { return gitView; }
+    void SetGitMarks(const std::vector<TLineChangeMark>& marks);
+    void ClearGitMarks();
+    int GitMarkCount() const { return gitMarkCount; }
+    // "+" added, "~" modified, "^" deleted above, "_" below, "." none: one
+    // character per line (tests and the screenshots' checks read it).
+    QString GitMarksText() const;
     // The kind (1-7) whose background a 1-based line shows; 0 for none.
     int ConflictKindOf(int line) const;
     // Sets the backgrounds from kinds (0-based lines), touching only lines that change.
@@ -143,6 +156,9 @@ private:
     std::vector<int> breakpoints;                    // the marked lines, sorted
     std::vector<std::pair<int, int>> pendingMoves;   // worked out before a deletion
     int debugLine = 0;
+    bool gitView = false;
+    int gitMarkCount = 0;
+    int gitTriangleHeight = 0;   // the line height the triangle images were made for
     bool loading = false;
     int editedLine = -1;        // the line typed on last, trimmed when the caret leaves it
     int lastCaretLine = -1;

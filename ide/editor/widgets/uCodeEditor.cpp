@@ -1,5 +1,6 @@
 #include "editor/widgets/uCodeEditor.h"
 
+#include "editor/uGitBaseLoader.h"
 #include "editor/widgets/uCodeEdit.h"
 #include "editor/widgets/uMinimap.h"
 #include "editor/widgets/uSynKIVOColor.h"
@@ -150,7 +151,13 @@ TFormSourceCode::TFormSourceCode(QWidget* parent) : QWidget(parent), intelligenc
     DiskTimer.setInterval(1000);
     connect(&DiskTimer, &QTimer::timeout, this, [this] {
         CheckFilesChangedOnDisk();
-        RefreshGitState();
+        CheckGitHead();
+    });
+    GitDiffTimer.setInterval(300);
+    GitDiffTimer.setSingleShot(true);
+    connect(&GitDiffTimer, &QTimer::timeout, this, [this] {
+        GitDiffTimer.stop();
+        UpdateGitBaseline(GetActivePageTab());
     });
     DiskTimer.start();
     HintTimer.setInterval(200);
@@ -170,6 +177,8 @@ TFormSourceCode::TFormSourceCode(QWidget* parent) : QWidget(parent), intelligenc
 
 TFormSourceCode::~TFormSourceCode() {
     destroying = true;
+    // A load still running delivers nowhere; nothing here waits for git.
+    if (gitReceiver) gitReceiver->Release();
     NodeEditedHook = nullptr;
     DiskTimer.stop();
     for (QWidget* sheet : tabTable.keys()) {
@@ -383,6 +392,7 @@ bool TFormSourceCode::SetUpTabEditor(QWidget* sheet, bool load, const QString& p
             t->ASTDirty = t->IsCode;
             RefreshConflictMarks(t);
         }
+        ScheduleGitDiff(e);
     };
     editor->ContextMenuHandler = [this](TCodeEdit* e, QPoint point, bool inClient) {
         PopupMenu1Popup(e, point, inClient);

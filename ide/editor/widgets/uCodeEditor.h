@@ -48,6 +48,7 @@ struct TCodeEditorTabData {
     bool DiskConflict = false;
     std::int32_t GitBaseState = 0;
     std::int32_t GitBaseGeneration = -1;
+    QStringList GitBaseLines;                  // the file at HEAD while GitBaseState is 2
     std::vector<TConflictBlock> ConflictBlocks;
     std::vector<std::int32_t> ConflictKinds;   // one per line while blocks exist
 };
@@ -147,8 +148,6 @@ public:
     // control bring later; nothing yet.
     void RefreshCodeAnalysis() {}
     void BuildSymbolList() {}
-    void UpdateGitBaseline(TCodeEditorTabData* tab) { (void)tab; }
-    void RefreshGitState() {}
 
     // Breakpoints through the debug session, keyed by the tab's file name.
     void ToggleBreakpoint();   // the active tab's caret line
@@ -186,6 +185,19 @@ public:
                 *btReplaceAll = nullptr;
     QLineEdit *edtSearchText = nullptr, *edtReplaceText = nullptr;
     QLabel* lblMatchCount = nullptr;
+
+    // The git baseline: the file at HEAD, diffed against the editor's text
+    // into the git change part. Base states: 0 not asked, 1 loading, 2 loaded, 3 none.
+    void CheckGitHead();
+    void UpdateGitBaseline(TCodeEditorTabData* tab);
+    void GitBaseLoaded(const QString& path, std::int32_t generation, bool ok, const QByteArray& text);
+    void ScheduleGitDiff(TCodeEdit* editor);
+    // Source control ran git: look at HEAD again and re-diff the active tab.
+    void RefreshGitState();
+    std::int32_t GitGeneration() const { return gitGeneration; }
+    QString GitRoot() const { return gitRoot; }
+    int LoadersStarted() const { return loadersStarted; }
+    QTimer GitDiffTimer;
 
     // Merge-conflict blocks: coloured lines, resolved from the context menu.
     void RefreshConflictMarks(TCodeEditorTabData* tab);
@@ -251,7 +263,14 @@ private:
     // The find bar: where the typed text is searched from, the text searched
     // last, the bar's height without the replace row, the grip's drag.
     long searchStart = 0;
-    int conflictLine = -1;   // 0-based, chosen when the context menu opened
+    int conflictLine = -1;
+    // Git: the generation goes up when the repository or its HEAD changes.
+    std::int32_t gitGeneration = 0;
+    QString gitRoot;
+    QString gitHeadStamp;
+    bool slowDiff = false;
+    int loadersStarted = 0;
+    std::shared_ptr<class TGitBaseReceiver> gitReceiver;   // 0-based, chosen when the context menu opened
     QString lastSearchText;
     int searchBaseHeight = 0;
     bool gripDragging = false;
