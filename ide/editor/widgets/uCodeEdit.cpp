@@ -132,6 +132,10 @@ TCodeEdit::TCodeEdit(QWidget* parent) : QsciScintilla(parent) {
     SendScintilla(SCI_INDICSETALPHA, IndicatorDebugLine, 0L);
     SendScintilla(SCI_INDICSETOUTLINEALPHA, IndicatorDebugLine, 255);
 
+    SendScintilla(SCI_INDICSETSTYLE, IndicatorError, INDIC_SQUIGGLE);
+    SendScintilla(SCI_INDICSETFORE, IndicatorError, bgr(0xFF0000));
+    SendScintilla(SCI_INDICSETSTYLE, IndicatorWarning, INDIC_SQUIGGLE);
+    SendScintilla(SCI_INDICSETFORE, IndicatorWarning, bgr(0xFFAF22));
     const QRgb conflict[7] = {0x2A5A4F, 0x203C34, 0x333846, 0x2D313B, 0x333846, 0x203448, 0x2C4A70};
     for (int i = 0; i < 7; ++i) {
         markerDefine(QsciScintilla::Background, MarkerConflict + i);
@@ -738,6 +742,27 @@ QString TCodeEdit::GitMarksText() const {
         out += (c.isEmpty() ? QString(".") : c) + " ";
     }
     return out.trimmed();
+}
+
+long TCodeEdit::BytePosition(int line, int column) const {
+    // Bytes, not characters: QScintilla's (line, index) would count "é" once.
+    const long length = SendScintilla(SCI_GETLENGTH);
+    if (line < 1) return 0;
+    if (line > LineCount()) return length;
+    return std::clamp(SendScintilla(SCI_POSITIONFROMLINE, line - 1) + std::max(column, 1) - 1, 0L, length);
+}
+
+void TCodeEdit::SetIndicatorRanges(int indicator, const std::vector<TByteRange>& ranges) {
+    const long length = SendScintilla(SCI_GETLENGTH);
+    SendScintilla(SCI_SETINDICATORCURRENT, indicator);
+    SendScintilla(SCI_INDICATORCLEARRANGE, 0, length);
+    for (const TByteRange& r : ranges) {
+        const long from = BytePosition(r.Line, r.Column);
+        long to = BytePosition(r.EndLine, r.EndColumn);
+        // An empty range still shows: one character under the place.
+        if (to <= from) to = SendScintilla(SCI_POSITIONAFTER, from);
+        if (to > from) SendScintilla(SCI_INDICATORFILLRANGE, from, to - from);
+    }
 }
 
 int TCodeEdit::ConflictKindOf(int line) const {

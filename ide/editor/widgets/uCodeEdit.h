@@ -51,7 +51,16 @@ public:
         IndicatorSyncroCell,
         IndicatorSyncroCurrent,
         IndicatorDebugLine,       // the frame around the stop line
+        IndicatorError,           // red squiggle of a syntax error
+        IndicatorWarning,         // orange squiggle of a warning
     };
+    // Fills an indicator over [start, end) pairs of 1-based (line, byte column)
+    // places, clamped to the text; clears it first.
+    struct TByteRange {
+        int Line, Column, EndLine, EndColumn;
+    };
+    void SetIndicatorRanges(int indicator, const std::vector<TByteRange>& ranges);
+    long BytePosition(int line, int column) const;
 
     explicit TCodeEdit(QWidget* parent = nullptr);
 

@@ -153,6 +153,8 @@ TFormSourceCode::TFormSourceCode(QWidget* parent) : QWidget(parent), intelligenc
         CheckFilesChangedOnDisk();
         CheckGitHead();
     });
+    ASTUpdateTimer.setSingleShot(true);
+    connect(&ASTUpdateTimer, &QTimer::timeout, this, &TFormSourceCode::ASTUpdateTimerTimer);
     GitDiffTimer.setInterval(300);
     GitDiffTimer.setSingleShot(true);
     connect(&GitDiffTimer, &QTimer::timeout, this, [this] {
@@ -240,6 +242,7 @@ void TFormSourceCode::SetExternalTab(TCodeEditorTabData* tab) {
     HoverTimer.stop();
     intelligence->HideHints();
     externalTab = tab;
+    ASTUpdateTimer.stop();
 }
 
 QWidget* TFormSourceCode::SheetOfTab(const TCodeEditorTabData* tab) const {
@@ -391,6 +394,12 @@ bool TFormSourceCode::SetUpTabEditor(QWidget* sheet, bool load, const QString& p
             t->Saved = false;
             t->ASTDirty = t->IsCode;
             RefreshConflictMarks(t);
+            if (t->IsCode) {
+                // Lines as the file has them: not the empty one after a final break.
+                const int lines = e->LineCount() - (e->LineCount() > 1 && e->LineBytes(e->LineCount()).isEmpty());
+                ASTUpdateTimer.setInterval(AnalysisInterval(lines));
+                ASTUpdateTimer.start();
+            }
         }
         ScheduleGitDiff(e);
     };
@@ -419,6 +428,14 @@ void TFormSourceCode::ActivateSheet(QWidget* sheet) {
 }
 
 void TFormSourceCode::PageControl1Change() {
+    // The tab left is analysed with its last edits, so its marks and the
+    // error list are current when the user comes back.
+    QWidget* current = PageControl1->currentWidget();
+    if (lastPageSheet && lastPageSheet != current) {
+        TCodeEditorTabData* left = tabTable.value(lastPageSheet.data());
+        if (left && left->IsCode && left->ASTDirty && left != externalTab) RefreshCodeAnalysis(left);
+    }
+    lastPageSheet = current;
     TCodeEditorTabData* tab = GetActivePageTab();
     if (!tab || !tab->Editor) return;
     lastCaretLine = tab->Editor->CaretLine();

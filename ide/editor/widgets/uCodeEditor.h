@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -146,7 +147,18 @@ public:
 
     // What the diagnostics, breakpoints, find bar, symbol box and source
     // control bring later; nothing yet.
-    void RefreshCodeAnalysis() {}
+    // The active code tab re-parsed when stale and its diagnostics drawn:
+    // errors as red squiggles, warnings orange, at the language model's byte positions.
+    void RefreshCodeAnalysis();
+    void RefreshCodeAnalysis(TCodeEditorTabData* tab);
+    bool ReparseTab(TCodeEditorTabData* tab);
+    void UpdateDiagnosticMarks(TCodeEditorTabData* tab);
+    // The pause after typing before the analysis, by the file's length.
+    static int AnalysisInterval(int lineCount);
+    void ASTUpdateTimerTimer();
+    QTimer ASTUpdateTimer;
+    // Run just before each parse (tests make it raise).
+    std::function<void()> BeforeParse;
     void BuildSymbolList() {}
 
     // Breakpoints through the debug session, keyed by the tab's file name.
@@ -264,6 +276,7 @@ private:
     // last, the bar's height without the replace row, the grip's drag.
     long searchStart = 0;
     int conflictLine = -1;
+    QPointer<QWidget> lastPageSheet;   // the page shown before the current one
     // Git: the generation goes up when the repository or its HEAD changes.
     std::int32_t gitGeneration = 0;
     QString gitRoot;
