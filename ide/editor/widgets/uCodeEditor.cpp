@@ -173,6 +173,7 @@ TFormSourceCode::TFormSourceCode(QWidget* parent) : QWidget(parent), intelligenc
 
     createSearchPanel();
     createPopupMenu();
+    createSymbolList();
     NodeEditedHook = [](TProjectNode* node) { return FormSourceCode && FormSourceCode->NodeHasUnsavedChanges(node); };
     updateHistoryButtons();
 }

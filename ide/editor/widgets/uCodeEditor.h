@@ -21,6 +21,7 @@
 class QAction;
 class QFrame;
 class QMenu;
+class QListWidget;
 class QLabel;
 class QStatusBar;
 class QTabWidget;
@@ -159,7 +160,21 @@ public:
     QTimer ASTUpdateTimer;
     // Run just before each parse (tests make it raise).
     std::function<void()> BeforeParse;
-    void BuildSymbolList() {}
+    // The symbol box: the active code file's classes, methods and functions.
+    // Items keep their own place and kind, copied when the list is built, so
+    // a re-parse that frees the tree never leaves the drop-down pointing at it.
+    struct TSymbolItem {
+        QString Caption;
+        char Tag = 0;   // 'C' class, 'M' method, 'F' function
+        int Line = 0, Column = 0;
+    };
+    void BuildSymbolList();
+    void FilterSymbols();
+    void PlaceSymbolList();
+    void JumpToSelectedSymbol();
+    const std::vector<TSymbolItem>& SymbolItems() const { return symbolItems; }
+    const std::vector<TSymbolItem>& ShownSymbols() const { return shownSymbols; }
+    QListWidget* lbSymbolResults = nullptr;
 
     // Breakpoints through the debug session, keyed by the tab's file name.
     void ToggleBreakpoint();   // the active tab's caret line
@@ -264,6 +279,8 @@ private:
     void runCommand(const char* id);
     void createSearchPanel();
     void createPopupMenu();
+    void createSymbolList();
+    bool symbolBoxEvent(QObject* watched, QEvent* event);
     // A search from a position (backwards: down to 0), selecting the match.
     bool findText(TCodeEdit* editor, const QByteArray& text, long from, bool backwards);
     int searchFlags() const;
@@ -276,7 +293,8 @@ private:
     // last, the bar's height without the replace row, the grip's drag.
     long searchStart = 0;
     int conflictLine = -1;
-    QPointer<QWidget> lastPageSheet;   // the page shown before the current one
+    QPointer<QWidget> lastPageSheet;
+    std::vector<TSymbolItem> symbolItems, shownSymbols;   // the page shown before the current one
     // Git: the generation goes up when the repository or its HEAD changes.
     std::int32_t gitGeneration = 0;
     QString gitRoot;

@@ -340,6 +340,7 @@ int TFormSourceCode::CurrentMatchIndex(const QString& text) const {
 
 // The grip at the bar's left edge: dragging moves that edge, the right one stays.
 bool TFormSourceCode::eventFilter(QObject* watched, QEvent* event) {
+    if (symbolBoxEvent(watched, event)) return true;
     const QEvent::Type type = event->type();
     if (watched == pnResizeGrip &&
         (type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease)) {
