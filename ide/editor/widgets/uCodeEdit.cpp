@@ -4,6 +4,9 @@
 #include "editor/widgets/uSynKIVOColor.h"
 
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
@@ -671,6 +674,39 @@ void TCodeEdit::mousePressEvent(QMouseEvent* event) {
     if (MouseDownHandler && MouseDownHandler(this, event->position().toPoint(), event->button(), event->modifiers()))
         return;
     QsciScintilla::mousePressEvent(event);
+}
+
+namespace {
+const char* const kExplorerRow = "application/x-kivo-explorer-row";
+std::int32_t draggedNodeId(const QDropEvent* event) {
+    bool ok = false;
+    const std::int32_t id = event->mimeData()->data(kExplorerRow).toInt(&ok);
+    return ok ? id : -1;
+}
+}  // namespace
+
+void TCodeEdit::dragEnterEvent(QDragEnterEvent* event) {
+    if (!event->mimeData()->hasFormat(kExplorerRow)) return QsciScintilla::dragEnterEvent(event);
+    if (NodeDragHandler && NodeDragHandler(this, draggedNodeId(event))) event->acceptProposedAction();
+    else event->ignore();
+}
+
+void TCodeEdit::dragMoveEvent(QDragMoveEvent* event) {
+    if (!event->mimeData()->hasFormat(kExplorerRow)) return QsciScintilla::dragMoveEvent(event);
+    if (NodeDragHandler && NodeDragHandler(this, draggedNodeId(event))) event->acceptProposedAction();
+    else event->ignore();
+}
+
+void TCodeEdit::dropEvent(QDropEvent* event) {
+    if (!event->mimeData()->hasFormat(kExplorerRow)) return QsciScintilla::dropEvent(event);
+    const std::int32_t id = draggedNodeId(event);
+    if (!NodeDragHandler || !NodeDragHandler(this, id)) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // The scroll area hands on its viewport's events in the viewport's coordinates.
+    if (NodeDropHandler) NodeDropHandler(this, event->position().toPoint(), id);
 }
 
 void TCodeEdit::contextMenuEvent(QContextMenuEvent* event) {

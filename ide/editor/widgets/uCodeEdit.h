@@ -130,6 +130,10 @@ public:
     // True: the press was taken (a Ctrl-click that went to a definition).
     std::function<bool(TCodeEdit*, QPoint, Qt::MouseButton, Qt::KeyboardModifiers)> MouseDownHandler;
     std::function<void(TCodeEdit*)> MouseLeaveHandler;
+    // A project node dragged from the explorer (its id): may it drop here,
+    // and its drop at a point of the viewport. Other drops stay QScintilla's.
+    std::function<bool(TCodeEdit*, std::int32_t id)> NodeDragHandler;
+    std::function<void(TCodeEdit*, QPoint, std::int32_t id)> NodeDropHandler;
     // The context menu at a point of the editor; inClient: over the text.
     std::function<void(TCodeEdit*, QPoint, bool inClient)> ContextMenuHandler;
     // The 1-based line and byte column under a point of the viewport; false off the text.
@@ -148,6 +152,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void onModified(int position, int type, const char* text, int length, int linesAdded, int line, int foldNow,

@@ -174,6 +174,7 @@ TFormSourceCode::TFormSourceCode(QWidget* parent) : QWidget(parent), intelligenc
     createSearchPanel();
     createPopupMenu();
     createSymbolList();
+    createDropMenus();
     NodeEditedHook = [](TProjectNode* node) { return FormSourceCode && FormSourceCode->NodeHasUnsavedChanges(node); };
     updateHistoryButtons();
 }
@@ -404,6 +405,8 @@ bool TFormSourceCode::SetUpTabEditor(QWidget* sheet, bool load, const QString& p
         }
         ScheduleGitDiff(e);
     };
+    editor->NodeDragHandler = [this](TCodeEdit*, std::int32_t id) { return EditorDragOver(id); };
+    editor->NodeDropHandler = [this](TCodeEdit* e, QPoint point, std::int32_t id) { EditorDragDrop(e, point, id); };
     editor->ContextMenuHandler = [this](TCodeEdit* e, QPoint point, bool inClient) {
         PopupMenu1Popup(e, point, inClient);
         PopupMenu1->popup(inClient ? e->viewport()->mapToGlobal(point) : e->mapToGlobal(e->rect().center()));

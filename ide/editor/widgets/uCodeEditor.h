@@ -238,6 +238,14 @@ public:
             *miConflictBoth = nullptr;
     int ConflictLine() const { return conflictLine; }
 
+    // Project resources dropped from the explorer: code (kinds 1-5) only.
+    bool EditorDragOver(std::int32_t nodeId) const;
+    void EditorDragDrop(TCodeEdit* editor, QPoint point, std::int32_t nodeId);
+    // The drop menus' insertions at the remembered place.
+    enum TDropChoice { dcBitmap, dcImagePath, dcTiles, dcCells, dcMusicLoad, dcMusicLoadPlay, dcMusicPath };
+    void InsertDroppedReference(TDropChoice choice);
+    QMenu *pmDragDropImage = nullptr, *pmDragDropTilemap = nullptr, *pmDragDropMusic = nullptr;
+
     // The Beautifier over the editor's selected lines, or all of them, as one
     // undo step; false (nothing changed) on a syntax error.
     bool FormatEditor(TCodeEdit* editor);
@@ -280,6 +288,7 @@ private:
     void createSearchPanel();
     void createPopupMenu();
     void createSymbolList();
+    void createDropMenus();
     bool symbolBoxEvent(QObject* watched, QEvent* event);
     // A search from a position (backwards: down to 0), selecting the match.
     bool findText(TCodeEdit* editor, const QByteArray& text, long from, bool backwards);
@@ -294,7 +303,10 @@ private:
     long searchStart = 0;
     int conflictLine = -1;
     QPointer<QWidget> lastPageSheet;
-    std::vector<TSymbolItem> symbolItems, shownSymbols;   // the page shown before the current one
+    std::vector<TSymbolItem> symbolItems, shownSymbols;
+    std::int32_t droppedNodeId = -1;
+    long dropPosition = 0;
+    void insertAtDrop(TCodeEdit* editor, long position, const QByteArray& text);   // the page shown before the current one
     // Git: the generation goes up when the repository or its HEAD changes.
     std::int32_t gitGeneration = 0;
     QString gitRoot;
