@@ -175,6 +175,7 @@ TFormSourceCode::TFormSourceCode(QWidget* parent) : QWidget(parent), intelligenc
     createPopupMenu();
     createSymbolList();
     createDropMenus();
+    createButtonMenus();
     NodeEditedHook = [](TProjectNode* node) { return FormSourceCode && FormSourceCode->NodeHasUnsavedChanges(node); };
     updateHistoryButtons();
 }

@@ -233,6 +233,10 @@ public:
     // over its text); the conflict items show when it is inside a block.
     void PopupMenu1Popup(TCodeEdit* editor, QPoint point, bool inClient);
     QMenu* PopupMenu1 = nullptr;
+    // The toolbar's File and Edit buttons with their menus; one open at a time.
+    void ShowButtonMenu(QToolButton* button);
+    QToolButton *BCButtonMenuFile = nullptr, *BCButtonMenuEdit = nullptr;
+    QMenu *pmFile = nullptr, *pmEdit = nullptr;
     QAction *miCut = nullptr, *miCopy = nullptr, *miPaste = nullptr, *miSelectAll = nullptr, *miAddWatch = nullptr,
             *SeparatorConflict = nullptr, *miConflictMine = nullptr, *miConflictTheirs = nullptr,
             *miConflictBoth = nullptr;
@@ -289,6 +293,7 @@ private:
     void createPopupMenu();
     void createSymbolList();
     void createDropMenus();
+    void createButtonMenus();
     bool symbolBoxEvent(QObject* watched, QEvent* event);
     // A search from a position (backwards: down to 0), selecting the match.
     bool findText(TCodeEdit* editor, const QByteArray& text, long from, bool backwards);
@@ -305,6 +310,7 @@ private:
     QPointer<QWidget> lastPageSheet;
     std::vector<TSymbolItem> symbolItems, shownSymbols;
     std::int32_t droppedNodeId = -1;
+    QToolButton* menuButton = nullptr;   // the button whose menu is open
     long dropPosition = 0;
     void insertAtDrop(TCodeEdit* editor, long position, const QByteArray& text);   // the page shown before the current one
     // Git: the generation goes up when the repository or its HEAD changes.

@@ -3,6 +3,7 @@
 #include "EditorTestSupport.h"
 
 #include <QMenu>
+#include <QToolButton>
 #include <QMimeData>
 
 namespace {
@@ -85,6 +86,22 @@ TEST_F(DropTest, FoldersTextsAndScenesAreRefused) {
         EXPECT_FALSE(drop(tab->Editor, const_cast<TProjectNode*>(node), 1)) << node->Name.toStdString();
     }
     EXPECT_EQ(tab->Editor->Bytes(), "x\n");
+}
+
+TEST_F(DropTest, TheFileButtonReleasesTheEditButton) {
+    window->ShowButtonMenu(window->BCButtonMenuEdit);
+    EXPECT_TRUE(window->BCButtonMenuEdit->isDown());
+    EXPECT_TRUE(window->pmEdit->isVisible());
+    window->ShowButtonMenu(window->BCButtonMenuFile);
+    EXPECT_FALSE(window->BCButtonMenuEdit->isDown());
+    EXPECT_FALSE(window->pmEdit->isVisible());
+    EXPECT_TRUE(window->BCButtonMenuFile->isDown());
+    EXPECT_TRUE(window->pmFile->isVisible());
+    window->pmFile->hide();
+    EXPECT_FALSE(window->BCButtonMenuFile->isDown());
+    QStringList items;
+    for (QAction* a : window->pmEdit->actions()) items << a->text();
+    EXPECT_EQ(items, (QStringList{"Copy", "Cut", "Paste", "Select All"}));
 }
 
 }  // namespace
