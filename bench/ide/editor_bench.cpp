@@ -2,6 +2,7 @@
 // from scratch, one keystroke, opening, a minimap rebuild and paint, and the
 // Beautifier. Median of several rounds, each figure as "NAME VALUE ms".
 #include "editor/KIVOBeautifierAST.h"
+#include "editor/uTextDiff.h"
 #include "editor/widgets/uCodeEdit.h"
 #include "editor/widgets/uCodeEditor.h"
 #include "editor/widgets/uMinimap.h"
@@ -154,6 +155,27 @@ int main(int argc, char** argv) {
             }));
         }
     }
+    // The git gutter's diff: ten scattered one-line edits, and two unrelated
+    // texts where the search gives up at its edit limit.
+    std::vector<double> diffSmall, diffCap;
+    {
+        QStringList base, edited, other;
+        for (const QByteArray& l : tenK.split('\n')) base << QString::fromUtf8(l);
+        edited = base;
+        for (int i = 0; i < 10; ++i) edited[i * 997 + 13] += " // changed";
+        for (int i = 0; i < base.size(); ++i) other << QString("unrelated line %1").arg(i);
+        for (int round = 0; round < kRounds; ++round) {
+            diffSmall.push_back(timedMs([&] {
+                const auto marks = uTextDiff::BuildLineMarks(uTextDiff::DiffLines(base, edited), int(edited.size()));
+                if (marks.size() != size_t(edited.size())) std::exit(3);
+            }));
+            diffCap.push_back(timedMs([&] {
+                if (uTextDiff::DiffLines(base, other).empty()) std::exit(3);
+            }));
+        }
+    }
+    print("editor.diff_10k_small", median(diffSmall));
+    print("editor.diff_10k_cap", median(diffCap));
     print("editor.highlight_10k", median(highlight));
     print("editor.keystroke_10k", median(keystroke));
     print("editor.open_1mb", median(open));

@@ -266,6 +266,10 @@ void TDebugManager::WatchHandleResult(const QByteArray& payload) {
 void TDebugManager::WatchHandlePage(const QByteArray& payload) {
     if (watchSink) watchSink->HandleCollectionPage(payload);
 }
+void TDebugManager::AddWatch(const QString& expression) {
+    if (watchSink) watchSink->AddWatch(expression);
+}
+
 void TDebugManager::RefreshWatches() {
     if (watchSink) watchSink->RefreshWatches();
 }

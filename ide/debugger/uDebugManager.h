@@ -37,6 +37,7 @@ public:
     virtual void HandleEvaluationResult(const QByteArray& payload) = 0;
     virtual void HandleCollectionPage(const QByteArray& payload) = 0;
     virtual void RefreshWatches() = 0;
+    virtual void AddWatch(const QString& expression) = 0;
 };
 
 class TDebugManager : public IDebugSessionService {
@@ -63,6 +64,7 @@ public:
     void WatchHandleResult(const QByteArray& payload) override;
     void WatchHandlePage(const QByteArray& payload) override;
     void RefreshWatches() override;
+    void AddWatch(const QString& expression) override;
 
     // Starts KivoVM on the program; true once it runs. The connection, the
     // ready event and the connect limit follow on the event loop.

@@ -114,4 +114,105 @@ void CountChanges(const TLineDiffScript& script, int& inserted, int& deleted) {
     }
 }
 
+std::vector<TLineChangeMark> BuildLineMarks(const TLineDiffScript& script, int lineCount) {
+    std::vector<TLineChangeMark> marks(size_t(std::max(lineCount, 0)));
+    for (size_t i = 0; i < script.size();) {
+        if (script[i].Kind == 0) {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        int deletes = 0, inserts = 0;
+        for (; j < script.size() && script[j].Kind != 0; ++j) {
+            if (script[j].Kind == 1) {
+                ++deletes;
+                continue;
+            }
+            ++inserts;
+            const int line = script[j].IndexB;
+            if (line < 0 || line >= lineCount) continue;
+            marks[size_t(line)].Kind = inserts <= deletes ? 2 : 1;
+        }
+        if (inserts == 0 && lineCount > 0) {
+            const int after = j < script.size() ? script[j].IndexB : -1;
+            if (after >= 0 && after < lineCount) marks[size_t(after)].DeletedAbove = true;
+            else if (j >= script.size()) marks[size_t(lineCount - 1)].DeletedBelow = true;
+        }
+        i = j;
+    }
+    return marks;
+}
+
+bool IsConflictMarker(const QString& line, QChar ch, bool spaceAfter) {
+    if (line.size() < 7) return false;
+    for (int i = 0; i < 7; ++i)
+        if (line[i] != ch) return false;
+    if (line.size() == 7) return true;
+    if (spaceAfter) return line[7] == ' ';
+    for (int i = 7; i < line.size(); ++i)
+        if (line[i].unicode() >= 33) return false;
+    return true;
+}
+
+std::vector<TConflictBlock> FindConflictBlocks(const QStringList& lines) {
+    std::vector<TConflictBlock> blocks;
+    int start = -1, base = -1, separator = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString& line = lines[i];
+        if (line.size() < 7) continue;
+        const QChar c = line[0];
+        if (c != '<' && c != '=' && c != '>' && c != '|') continue;
+        if (IsConflictMarker(line, '<', true)) {
+            start = i, base = -1, separator = -1;
+        } else if (start < 0) {
+            continue;
+        } else if (separator < 0 && base < 0 && IsConflictMarker(line, '|', true)) {
+            base = i;
+        } else if (separator < 0 && IsConflictMarker(line, '=', false)) {
+            separator = i;
+        } else if (separator >= 0 && IsConflictMarker(line, '>', true)) {
+            blocks.push_back({start, base, separator, i});
+            start = base = separator = -1;
+        }
+    }
+    return blocks;
+}
+
+std::vector<std::int32_t> ConflictLineKinds(const std::vector<TConflictBlock>& blocks, int lineCount) {
+    if (blocks.empty()) return {};
+    std::vector<std::int32_t> kinds(size_t(std::max(lineCount, 0)), clkNone);
+    auto fill = [&](int from, int to, std::int32_t kind) {
+        for (int l = from; l < to; ++l) kinds[size_t(l)] = kind;
+    };
+    for (const TConflictBlock& b : blocks) {
+        if (b.EndLine >= lineCount) continue;
+        const int oursEnd = b.BaseLine >= 0 ? b.BaseLine : b.SeparatorLine;
+        kinds[size_t(b.StartLine)] = clkStart;
+        fill(b.StartLine + 1, oursEnd, clkOurs);
+        if (b.BaseLine >= 0) {
+            kinds[size_t(b.BaseLine)] = clkBaseMarker;
+            fill(b.BaseLine + 1, b.SeparatorLine, clkBase);
+        }
+        kinds[size_t(b.SeparatorLine)] = clkSeparator;
+        fill(b.SeparatorLine + 1, b.EndLine, clkTheirs);
+        kinds[size_t(b.EndLine)] = clkEnd;
+    }
+    return kinds;
+}
+
+int FindConflictAt(const std::vector<TConflictBlock>& blocks, int line) {
+    for (size_t i = 0; i < blocks.size(); ++i)
+        if (blocks[i].StartLine <= line && line <= blocks[i].EndLine) return int(i);
+    return -1;
+}
+
+void ConflictReplacement(const QStringList& lines, const TConflictBlock& block, int choice, QStringList& target) {
+    target.clear();
+    const int oursEnd = block.BaseLine >= 0 ? block.BaseLine : block.SeparatorLine;
+    if (choice == ccMine || choice == ccBoth)
+        for (int l = block.StartLine + 1; l < oursEnd && l < lines.size(); ++l) target << lines[l];
+    if (choice == ccTheirs || choice == ccBoth)
+        for (int l = block.SeparatorLine + 1; l < block.EndLine && l < lines.size(); ++l) target << lines[l];
+}
+
 }  // namespace uTextDiff

@@ -28,6 +28,8 @@ public:
     // The debugger's stop line: shown in the node's tab; cleared everywhere.
     virtual void ShowDebugLine(TProjectNode* node, std::int32_t line) { (void)node, (void)line; }
     virtual void ClearDebugLines() {}
+    // The debugger or the AI tools changed breakpoints: the gutter shows them again.
+    virtual void RefreshBreakpointMarks() {}
 
     // The open tabs as the AI tools read and change them. The stand-in has
     // none, and the tools then answer that the editor is not ready.

@@ -47,4 +47,6 @@ public:
     virtual void WatchHandleResult(const QByteArray& payload) { (void)payload; }
     virtual void WatchHandlePage(const QByteArray& payload) { (void)payload; }
     virtual void RefreshWatches() {}
+    // The code editor's "Add Watch": the expression goes to the watch window.
+    virtual void AddWatch(const QString& expression) { (void)expression; }
 };

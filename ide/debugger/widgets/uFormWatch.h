@@ -23,7 +23,7 @@ public:
     ~TFormWatch() override;
 
     // Adds the expression as given (the code editor's "Add Watch").
-    void AddWatch(const QString& text);
+    void AddWatch(const QString& text) override;
     void btNewWachtClick();
     void btDeleteWachtClick();
     void btRefreshWacht1Click();

@@ -91,6 +91,9 @@ public:
     void ClearDebugLines() override {
         if (FormSourceCode) FormSourceCode->ClearDebugLines();
     }
+    void RefreshBreakpointMarks() override {
+        if (FormSourceCode) FormSourceCode->RefreshBreakpointMarks();
+    }
 };
 
 }  // namespace

@@ -3,7 +3,13 @@
 #include "editor/KivoSyntax.h"
 #include "editor/widgets/uSynKIVOColor.h"
 
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <algorithm>
@@ -14,6 +20,7 @@ using S = QsciScintillaBase;
 long bgr(QRgb rgb) { return long(qRed(rgb)) | long(qGreen(rgb)) << 8 | long(qBlue(rgb)) << 16; }
 constexpr QRgb kPaper = 0x1A1C22;
 constexpr QRgb kCurrentLine = 0x262931;
+constexpr long kConflictMask = 0x7FL << TCodeEdit::MarkerConflict;
 }  // namespace
 
 TCodeEdit::TCodeEdit(QWidget* parent) : QsciScintilla(parent) {
@@ -60,7 +67,11 @@ TCodeEdit::TCodeEdit(QWidget* parent) : QsciScintilla(parent) {
     setMarkerBackgroundColor(QColor(0x66FF66), MarkerSaved);
     setMarginType(MarginGit, SymbolMargin);
     setMarginWidth(MarginGit, 0);
-    setMarginMarkerMask(MarginGit, 0);
+    setMarginMarkerMask(MarginGit, 0xF << MarkerGitAdded);
+    markerDefine(QsciScintilla::FullRectangle, MarkerGitAdded);
+    markerDefine(QsciScintilla::FullRectangle, MarkerGitModified);
+    setMarkerBackgroundColor(QColor(0x5FB872), MarkerGitAdded);
+    setMarkerBackgroundColor(QColor(0xE8B04A), MarkerGitModified);
     setMarginType(MarginSeparator, SymbolMarginColor);
     setMarginWidth(MarginSeparator, 1);
     setMarginBackgroundColor(MarginSeparator, QColor(0x3C4250));
@@ -105,6 +116,35 @@ TCodeEdit::TCodeEdit(QWidget* parent) : QsciScintilla(parent) {
         SendScintilla(SCI_INDICSETUNDER, IndicatorSyncroArea + i, 1);
     }
 
+    // The breakpoint: a red dot in margin 0.
+    QImage dot(16, 16, QImage::Format_ARGB32);
+    dot.fill(Qt::transparent);
+    {
+        QPainter painter(&dot);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QColor(0x8B1A1A));
+        painter.setBrush(QColor(0xE0403A));
+        painter.drawEllipse(QRectF(2.5, 2.5, 11, 11));
+    }
+    markerDefine(dot, MarkerBreakpoint);
+    // The stop line: its background, and a yellow frame over its text.
+    markerDefine(QsciScintilla::Background, MarkerDebugLine);
+    setMarkerBackgroundColor(QColor(0x454500), MarkerDebugLine);
+    SendScintilla(SCI_INDICSETSTYLE, IndicatorDebugLine, INDIC_STRAIGHTBOX);
+    SendScintilla(SCI_INDICSETFORE, IndicatorDebugLine, bgr(0xFFFF00));
+    SendScintilla(SCI_INDICSETALPHA, IndicatorDebugLine, 0L);
+    SendScintilla(SCI_INDICSETOUTLINEALPHA, IndicatorDebugLine, 255);
+
+    SendScintilla(SCI_INDICSETSTYLE, IndicatorError, INDIC_SQUIGGLE);
+    SendScintilla(SCI_INDICSETFORE, IndicatorError, bgr(0xFF0000));
+    SendScintilla(SCI_INDICSETSTYLE, IndicatorWarning, INDIC_SQUIGGLE);
+    SendScintilla(SCI_INDICSETFORE, IndicatorWarning, bgr(0xFFAF22));
+    const QRgb conflict[7] = {0x2A5A4F, 0x203C34, 0x333846, 0x2D313B, 0x333846, 0x203448, 0x2C4A70};
+    for (int i = 0; i < 7; ++i) {
+        markerDefine(QsciScintilla::Background, MarkerConflict + i);
+        setMarkerBackgroundColor(QColor(conflict[i]), MarkerConflict + i);
+    }
+
     // Only the window's zoom changes the font size: Scintilla's magnification keys go.
     for (int key : {int(SCK_ADD), int(SCK_SUBTRACT), int(SCK_DIVIDE)}) SendScintilla(SCI_CLEARCMDKEY, key + (SCMOD_CTRL << 16));
 
@@ -128,6 +168,8 @@ void TCodeEdit::LoadBytes(const QByteArray& bytes, const QByteArray& lineBreak) 
     SendScintilla(SCI_SETSAVEPOINT);
     SendScintilla(SCI_MARKERDELETEALL, MarkerModified);
     SendScintilla(SCI_MARKERDELETEALL, MarkerSaved);
+    // Kept marks on their lines; the window sets them again from the debugger.
+    SetBreakpointLines(std::vector<int>(breakpoints));
     setReadOnly(wasReadOnly);
     editedLine = -1;
     loading = false;
@@ -487,8 +529,29 @@ void TCodeEdit::wheelEvent(QWheelEvent* event) {
 }
 
 void TCodeEdit::onModified(int position, int type, const char*, int length, int linesAdded, int, int, int, int, int) {
-    if (!(type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))) return;
     if (loading) return;
+    if (type & SC_MOD_BEFOREDELETE) {
+        pendingMoves = movedByDelete(position, length);
+        return;
+    }
+    if (!(type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))) return;
+    std::vector<std::pair<int, int>> moves;
+    if (type & SC_MOD_INSERTTEXT) moves = movedByInsert(position, linesAdded);
+    else moves.swap(pendingMoves);
+    if (!moves.empty()) {
+        // Scintilla's own marker moves differ (a deleted line's mark lands on
+        // its neighbour), so the marks are set again from the moves.
+        std::vector<int> lines = breakpoints;
+        for (int& line : lines)
+            for (auto [from, to] : moves)
+                if (line == from) {
+                    line = to;
+                    break;
+                }
+        lines.erase(std::remove(lines.begin(), lines.end(), 0), lines.end());
+        SetBreakpointLines(lines);
+        if (BreakpointsMoved) BreakpointsMoved(this, moves);
+    }
     const int first = int(SendScintilla(SCI_LINEFROMPOSITION, position));
     const int last = (type & SC_MOD_INSERTTEXT) ? int(SendScintilla(SCI_LINEFROMPOSITION, position + length)) : first;
     (void)linesAdded;
@@ -498,6 +561,68 @@ void TCodeEdit::onModified(int position, int type, const char*, int length, int 
     }
     if (!trimming) editedLine = int(SendScintilla(SCI_LINEFROMPOSITION, SendScintilla(SCI_GETCURRENTPOS)));
     if (ChangeHandler) ChangeHandler(this);
+}
+
+std::vector<std::pair<int, int>> TCodeEdit::movedByInsert(long position, int linesAdded) const {
+    std::vector<std::pair<int, int>> moves;
+    if (linesAdded <= 0) return moves;
+    const int line = int(SendScintilla(SCI_LINEFROMPOSITION, position)) + 1;
+    const bool atStart = SendScintilla(SCI_POSITIONFROMLINE, line - 1) == position;
+    for (int b : breakpoints)
+        if (b > line || (b == line && atStart)) moves.emplace_back(b, b + linesAdded);
+    return moves;
+}
+
+// A line is gone when none of its text is left; a line only cut into keeps
+// its mark, on the line it joins.
+std::vector<std::pair<int, int>> TCodeEdit::movedByDelete(long position, long length) const {
+    std::vector<std::pair<int, int>> moves;
+    const long end = position + length;
+    const int first = int(SendScintilla(SCI_LINEFROMPOSITION, position)) + 1;
+    const int last = int(SendScintilla(SCI_LINEFROMPOSITION, end)) + 1;
+    if (last == first) return moves;
+    const bool firstGone = SendScintilla(SCI_POSITIONFROMLINE, first - 1) == position;
+    const bool lastKept = SendScintilla(SCI_POSITIONFROMLINE, last - 1) == end ||
+                          SendScintilla(SCI_GETLINEENDPOSITION, last - 1) > end;
+    for (int b : breakpoints) {
+        if (b > last) moves.emplace_back(b, b - (last - first));
+        else if (b == last) moves.emplace_back(b, lastKept ? first : 0);
+        else if (b > first || (b == first && firstGone)) moves.emplace_back(b, 0);
+    }
+    return moves;
+}
+
+std::vector<int> TCodeEdit::BreakpointLines() const { return breakpoints; }
+
+void TCodeEdit::SetBreakpointLines(const std::vector<int>& lines) {
+    SendScintilla(SCI_MARKERDELETEALL, MarkerBreakpoint);
+    breakpoints.clear();
+    for (int line : lines) {
+        if (line < 1 || line > LineCount()) continue;
+        if (std::find(breakpoints.begin(), breakpoints.end(), line) != breakpoints.end()) continue;
+        SendScintilla(SCI_MARKERADD, line - 1, MarkerBreakpoint);
+        breakpoints.push_back(line);
+    }
+    std::sort(breakpoints.begin(), breakpoints.end());
+}
+
+void TCodeEdit::SetDebugLine(int line) {
+    SendScintilla(SCI_MARKERDELETEALL, MarkerDebugLine);
+    SendScintilla(SCI_SETINDICATORCURRENT, IndicatorDebugLine);
+    SendScintilla(SCI_INDICATORCLEARRANGE, 0, SendScintilla(SCI_GETLENGTH));
+    debugLine = 0;
+    if (line < 1 || line > LineCount()) return;
+    debugLine = line;
+    SendScintilla(SCI_MARKERADD, line - 1, MarkerDebugLine);
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, line - 1);
+    SendScintilla(SCI_INDICATORFILLRANGE, start, SendScintilla(SCI_GETLINEENDPOSITION, line - 1) - start);
+}
+
+int TCodeEdit::DebugLine() const {
+    // The mark moves with edits; the line is where it is now.
+    if (debugLine <= 0) return 0;
+    const long line = SendScintilla(SCI_MARKERNEXT, 0, 1 << MarkerDebugLine);
+    return line < 0 ? 0 : int(line) + 1;
 }
 
 // Trailing blanks go from a line the user typed on once the caret leaves it.
@@ -549,6 +674,160 @@ void TCodeEdit::mousePressEvent(QMouseEvent* event) {
     if (MouseDownHandler && MouseDownHandler(this, event->position().toPoint(), event->button(), event->modifiers()))
         return;
     QsciScintilla::mousePressEvent(event);
+}
+
+namespace {
+const char* const kExplorerRow = "application/x-kivo-explorer-row";
+std::int32_t draggedNodeId(const QDropEvent* event) {
+    bool ok = false;
+    const std::int32_t id = event->mimeData()->data(kExplorerRow).toInt(&ok);
+    return ok ? id : -1;
+}
+}  // namespace
+
+void TCodeEdit::dragEnterEvent(QDragEnterEvent* event) {
+    if (!event->mimeData()->hasFormat(kExplorerRow)) return QsciScintilla::dragEnterEvent(event);
+    if (NodeDragHandler && NodeDragHandler(this, draggedNodeId(event))) event->acceptProposedAction();
+    else event->ignore();
+}
+
+void TCodeEdit::dragMoveEvent(QDragMoveEvent* event) {
+    if (!event->mimeData()->hasFormat(kExplorerRow)) return QsciScintilla::dragMoveEvent(event);
+    if (NodeDragHandler && NodeDragHandler(this, draggedNodeId(event))) event->acceptProposedAction();
+    else event->ignore();
+}
+
+void TCodeEdit::dropEvent(QDropEvent* event) {
+    if (!event->mimeData()->hasFormat(kExplorerRow)) return QsciScintilla::dropEvent(event);
+    const std::int32_t id = draggedNodeId(event);
+    if (!NodeDragHandler || !NodeDragHandler(this, id)) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // The scroll area hands on its viewport's events in the viewport's coordinates.
+    if (NodeDropHandler) NodeDropHandler(this, event->position().toPoint(), id);
+}
+
+void TCodeEdit::contextMenuEvent(QContextMenuEvent* event) {
+    if (!ContextMenuHandler) {
+        QsciScintilla::contextMenuEvent(event);
+        return;
+    }
+    const bool inClient = event->reason() == QContextMenuEvent::Mouse && viewport()->geometry().contains(event->pos());
+    ContextMenuHandler(this, inClient ? viewport()->mapFrom(this, event->pos()) : QPoint(), inClient);
+    event->accept();
+}
+
+void TCodeEdit::ShowGitView(bool on) {
+    if (on == gitView) return;
+    gitView = on;
+    setMarginWidth(MarginGit, on ? 4 : 0);
+    setMarginWidth(MarginChanges, on ? 0 : 4);
+}
+
+namespace {
+// The red triangle of deleted lines, for a line of height h: at the top
+// (above) or at the bottom of the line.
+QImage deletedTriangle(int h, bool above) {
+    QImage image(4, h, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    const int t = std::max(h / 3, 3);
+    QPainter painter(&image);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xE0, 0x7A, 0x72));
+    const QPointF top[3] = {{0, 0}, {4, qreal(t)}, {0, qreal(2 * t)}};
+    const QPointF bottom[3] = {{0, qreal(h - 2 * t)}, {4, qreal(h - t)}, {0, qreal(h)}};
+    painter.drawPolygon(above ? top : bottom, 3);
+    return image;
+}
+}  // namespace
+
+void TCodeEdit::SetGitMarks(const std::vector<TLineChangeMark>& marks) {
+    const int h = std::max(1, textHeight(0));
+    if (h != gitTriangleHeight) {
+        gitTriangleHeight = h;
+        markerDefine(deletedTriangle(h, true), MarkerGitDeletedAbove);
+        markerDefine(deletedTriangle(h, false), MarkerGitDeletedBelow);
+    }
+    for (int m = MarkerGitAdded; m <= MarkerGitDeletedBelow; ++m) SendScintilla(SCI_MARKERDELETEALL, m);
+    const int count = std::min(int(marks.size()), LineCount());
+    for (int line = 0; line < count; ++line) {
+        const TLineChangeMark& mark = marks[size_t(line)];
+        if (mark.Kind == 1) SendScintilla(SCI_MARKERADD, line, MarkerGitAdded);
+        else if (mark.Kind == 2) SendScintilla(SCI_MARKERADD, line, MarkerGitModified);
+        if (mark.DeletedAbove) SendScintilla(SCI_MARKERADD, line, MarkerGitDeletedAbove);
+        if (mark.DeletedBelow) SendScintilla(SCI_MARKERADD, line, MarkerGitDeletedBelow);
+    }
+    gitMarkCount = int(marks.size());
+}
+
+void TCodeEdit::ClearGitMarks() {
+    if (gitMarkCount == 0) return;
+    for (int m = MarkerGitAdded; m <= MarkerGitDeletedBelow; ++m) SendScintilla(SCI_MARKERDELETEALL, m);
+    gitMarkCount = 0;
+}
+
+QString TCodeEdit::GitMarksText() const {
+    QString out;
+    for (int line = 0; line < LineCount(); ++line) {
+        const long mask = SendScintilla(SCI_MARKERGET, line);
+        QString c = mask & (1L << MarkerGitAdded) ? "+" : mask & (1L << MarkerGitModified) ? "~" : "";
+        if (mask & (1L << MarkerGitDeletedAbove)) c += "^";
+        if (mask & (1L << MarkerGitDeletedBelow)) c += "_";
+        out += (c.isEmpty() ? QString(".") : c) + " ";
+    }
+    return out.trimmed();
+}
+
+long TCodeEdit::BytePosition(int line, int column) const {
+    // Bytes, not characters: QScintilla's (line, index) would count "é" once.
+    const long length = SendScintilla(SCI_GETLENGTH);
+    if (line < 1) return 0;
+    if (line > LineCount()) return length;
+    return std::clamp(SendScintilla(SCI_POSITIONFROMLINE, line - 1) + std::max(column, 1) - 1, 0L, length);
+}
+
+void TCodeEdit::SetIndicatorRanges(int indicator, const std::vector<TByteRange>& ranges) {
+    const long length = SendScintilla(SCI_GETLENGTH);
+    SendScintilla(SCI_SETINDICATORCURRENT, indicator);
+    SendScintilla(SCI_INDICATORCLEARRANGE, 0, length);
+    for (const TByteRange& r : ranges) {
+        const long from = BytePosition(r.Line, r.Column);
+        long to = BytePosition(r.EndLine, r.EndColumn);
+        // An empty range still shows: one character under the place.
+        if (to <= from) to = SendScintilla(SCI_POSITIONAFTER, from);
+        if (to > from) SendScintilla(SCI_INDICATORFILLRANGE, from, to - from);
+    }
+}
+
+int TCodeEdit::ConflictKindOf(int line) const {
+    const long mask = SendScintilla(SCI_MARKERGET, line - 1);
+    for (int k = 0; k < 7; ++k)
+        if (mask & (1L << (MarkerConflict + k))) return k + 1;
+    return 0;
+}
+
+void TCodeEdit::SetConflictKinds(const std::vector<std::int32_t>& kinds) {
+    const int count = LineCount();
+    for (int line = 1; line <= count; ++line) {
+        const int want = line - 1 < int(kinds.size()) ? kinds[size_t(line - 1)] : 0;
+        const long wantMask = want >= 1 && want <= 7 ? 1L << (MarkerConflict + want - 1) : 0;
+        // Deleted lines leave their marks merged on a neighbour: a line may hold several.
+        const long haveMask = SendScintilla(SCI_MARKERGET, line - 1) & kConflictMask;
+        if (haveMask == wantMask) continue;
+        for (int k = 0; k < 7; ++k)
+            if (haveMask & (1L << (MarkerConflict + k))) SendScintilla(SCI_MARKERDELETE, line - 1, MarkerConflict + k);
+        if (wantMask) SendScintilla(SCI_MARKERADD, line - 1, MarkerConflict + want - 1);
+    }
+}
+
+QStringList TCodeEdit::Lines() const {
+    QStringList lines;
+    const int count = LineCount();
+    lines.reserve(count);
+    for (int line = 1; line <= count; ++line) lines << QString::fromUtf8(LineBytes(line));
+    return lines;
 }
 
 bool TCodeEdit::TextPositionAt(QPoint point, int& line, int& column) const {

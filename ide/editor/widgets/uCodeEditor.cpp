@@ -1,5 +1,6 @@
 #include "editor/widgets/uCodeEditor.h"
 
+#include "editor/uGitBaseLoader.h"
 #include "editor/widgets/uCodeEdit.h"
 #include "editor/widgets/uMinimap.h"
 #include "editor/widgets/uSynKIVOColor.h"
@@ -20,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -149,7 +151,15 @@ TFormSourceCode::TFormSourceCode(QWidget* parent) : QWidget(parent), intelligenc
     DiskTimer.setInterval(1000);
     connect(&DiskTimer, &QTimer::timeout, this, [this] {
         CheckFilesChangedOnDisk();
-        RefreshGitState();
+        CheckGitHead();
+    });
+    ASTUpdateTimer.setSingleShot(true);
+    connect(&ASTUpdateTimer, &QTimer::timeout, this, &TFormSourceCode::ASTUpdateTimerTimer);
+    GitDiffTimer.setInterval(300);
+    GitDiffTimer.setSingleShot(true);
+    connect(&GitDiffTimer, &QTimer::timeout, this, [this] {
+        GitDiffTimer.stop();
+        UpdateGitBaseline(GetActivePageTab());
     });
     DiskTimer.start();
     HintTimer.setInterval(200);
@@ -161,12 +171,19 @@ TFormSourceCode::TFormSourceCode(QWidget* parent) : QWidget(parent), intelligenc
     HoverTimer.setSingleShot(true);
     connect(&HoverTimer, &QTimer::timeout, this, &TFormSourceCode::HoverTimerTimer);
 
+    createSearchPanel();
+    createPopupMenu();
+    createSymbolList();
+    createDropMenus();
+    createButtonMenus();
     NodeEditedHook = [](TProjectNode* node) { return FormSourceCode && FormSourceCode->NodeHasUnsavedChanges(node); };
     updateHistoryButtons();
 }
 
 TFormSourceCode::~TFormSourceCode() {
     destroying = true;
+    // A load still running delivers nowhere; nothing here waits for git.
+    if (gitReceiver) gitReceiver->Release();
     NodeEditedHook = nullptr;
     DiskTimer.stop();
     for (QWidget* sheet : tabTable.keys()) {
@@ -228,6 +245,7 @@ void TFormSourceCode::SetExternalTab(TCodeEditorTabData* tab) {
     HoverTimer.stop();
     intelligence->HideHints();
     externalTab = tab;
+    ASTUpdateTimer.stop();
 }
 
 QWidget* TFormSourceCode::SheetOfTab(const TCodeEditorTabData* tab) const {
@@ -366,6 +384,11 @@ bool TFormSourceCode::SetUpTabEditor(QWidget* sheet, bool load, const QString& p
         return EditorMouseDown(e, p, b, m);
     };
     editor->MouseLeaveHandler = [this](TCodeEdit* e) { EditorMouseLeave(e); };
+    editor->BreakpointsMoved = [this](TCodeEdit* e, const std::vector<std::pair<int, int>>& moves) {
+        breakpointsMoved(e, moves);
+    };
+    connect(editor, &QsciScintilla::marginClicked, this,
+            [this, editor](int margin, int line, Qt::KeyboardModifiers) { EditorGutterClick(editor, margin, line + 1); });
     editor->ChangeHandler = [this](TCodeEdit* e) {
         // The reload's own replacement of the text is no edit.
         if (reloading) return;
@@ -373,7 +396,21 @@ bool TFormSourceCode::SetUpTabEditor(QWidget* sheet, bool load, const QString& p
         if (TCodeEditorTabData* t = TabOfEditor(e)) {
             t->Saved = false;
             t->ASTDirty = t->IsCode;
+            RefreshConflictMarks(t);
+            if (t->IsCode) {
+                // Lines as the file has them: not the empty one after a final break.
+                const int lines = e->LineCount() - (e->LineCount() > 1 && e->LineBytes(e->LineCount()).isEmpty());
+                ASTUpdateTimer.setInterval(AnalysisInterval(lines));
+                ASTUpdateTimer.start();
+            }
         }
+        ScheduleGitDiff(e);
+    };
+    editor->NodeDragHandler = [this](TCodeEdit*, std::int32_t id) { return EditorDragOver(id); };
+    editor->NodeDropHandler = [this](TCodeEdit* e, QPoint point, std::int32_t id) { EditorDragDrop(e, point, id); };
+    editor->ContextMenuHandler = [this](TCodeEdit* e, QPoint point, bool inClient) {
+        PopupMenu1Popup(e, point, inClient);
+        PopupMenu1->popup(inClient ? e->viewport()->mapToGlobal(point) : e->mapToGlobal(e->rect().center()));
     };
     tab.Bom = text.Bom;
     editor->LoadBytes(text.Bytes, text.LineBreak);
@@ -396,6 +433,14 @@ void TFormSourceCode::ActivateSheet(QWidget* sheet) {
 }
 
 void TFormSourceCode::PageControl1Change() {
+    // The tab left is analysed with its last edits, so its marks and the
+    // error list are current when the user comes back.
+    QWidget* current = PageControl1->currentWidget();
+    if (lastPageSheet && lastPageSheet != current) {
+        TCodeEditorTabData* left = tabTable.value(lastPageSheet.data());
+        if (left && left->IsCode && left->ASTDirty && left != externalTab) RefreshCodeAnalysis(left);
+    }
+    lastPageSheet = current;
     TCodeEditorTabData* tab = GetActivePageTab();
     if (!tab || !tab->Editor) return;
     lastCaretLine = tab->Editor->CaretLine();
@@ -408,6 +453,7 @@ void TFormSourceCode::PageControl1Change() {
         BuildSymbolList();
     }
     tab->Editor->setFocus();
+    if (pnSearchPanel->isVisible()) PlaceSearchPanel();
     UpdateGitBaseline(tab);
     RefreshConflictMarks(tab);
 }
@@ -456,6 +502,7 @@ void TFormSourceCode::removeSheet(QWidget* sheet) {
 void TFormSourceCode::showEmpty() {
     PageControl1->hide();
     pnBackgroundTab->show();
+    pnSearchPanel->hide();
     setStatus(1, "  1 : 1");
     setStatus(2, "");
 }
@@ -837,6 +884,105 @@ void TFormSourceCode::closeEvent(QCloseEvent* event) {
 
 // ---------------------------------------------------------------------------
 // Keys, caret, zoom and navigation
+
+// ---------------------------------------------------------------------------
+// Breakpoints, the stop line and watches
+
+void TFormSourceCode::ToggleBreakpoint() {
+    TCodeEditorTabData* tab = GetActiveTab();
+    if (tab && tab->Editor) ToggleBreakpoint(tab, tab->Editor->CaretLine());
+}
+
+void TFormSourceCode::ToggleBreakpoint(TCodeEditorTabData* tab, int line) {
+    if (!tab || !tab->Editor || line < 1) return;
+    IDebugSessionService& debug = Service<IDebugSessionService>();
+    if (debug.HasBreakpoint(tab->FileName, line)) debug.RemoveBreakpoint(tab->FileName, line);
+    else debug.AddBreakpoint(tab->FileName, line);
+    RefreshBreakpointMarks(tab);
+}
+
+void TFormSourceCode::EditorGutterClick(TCodeEdit* editor, int margin, int line) {
+    // Margin 0 is the breakpoints'; the others (folding, change bars) keep their clicks.
+    if (margin != TCodeEdit::MarginMarks) return;
+    TCodeEditorTabData* tab = TabOfEditor(editor);
+    if (tab && tab == GetActiveTab()) ToggleBreakpoint(tab, line);
+}
+
+void TFormSourceCode::RefreshBreakpointMarks() {
+    TCodeEditorTabData* tab = GetActiveTab();
+    if (tab && tab->IsCode) RefreshBreakpointMarks(tab);
+}
+
+void TFormSourceCode::RefreshBreakpointMarks(TCodeEditorTabData* tab) {
+    if (!tab || !tab->Editor) return;
+    // One pass over the debugger's list, not a question per line.
+    const QString prefix = tab->FileName + '|';
+    std::vector<int> lines;
+    for (const QString& entry : Service<IDebugSessionService>().GetBreakpoints()) {
+        if (!entry.startsWith(prefix)) continue;
+        bool ok = false;
+        const int line = entry.mid(prefix.size()).toInt(&ok);
+        if (ok && line >= 1 && line <= tab->Editor->LineCount()) lines.push_back(line);
+    }
+    tab->Editor->SetBreakpointLines(lines);
+    if (tab->Minimap) tab->Minimap->SetBreakpointLines(tab->Editor->BreakpointLines());
+}
+
+// The marks moved with the edit; the debugger's breakpoints follow them so the
+// program stops where the gutter says.
+void TFormSourceCode::breakpointsMoved(TCodeEdit* editor, const std::vector<std::pair<int, int>>& moves) {
+    TCodeEditorTabData* tab = TabOfEditor(editor);
+    if (!tab) return;
+    IDebugSessionService& debug = Service<IDebugSessionService>();
+    for (auto [from, to] : moves) debug.RemoveBreakpoint(tab->FileName, from);
+    for (auto [from, to] : moves)
+        if (to > 0 && !debug.HasBreakpoint(tab->FileName, to)) debug.AddBreakpoint(tab->FileName, to);
+    RefreshBreakpointMarks(tab);
+}
+
+void TFormSourceCode::ShowDebugLine(TProjectNode* node, std::int32_t line) {
+    if (!node) return;
+    auto find = [&]() -> TCodeEditorTabData* {
+        for (TCodeEditorTabData* t : tabTable)
+            if (t->ProjectNode == node) return t;
+        return nullptr;
+    };
+    TCodeEditorTabData* tab = find();
+    if (!tab) {
+        OpenNode(node);
+        tab = find();
+    }
+    if (!tab || !tab->Editor) return;
+    tab->Editor->SetDebugLine(line);
+    tab->DebugLine = tab->Editor->DebugLine() > 0 ? line : -1;
+}
+
+void TFormSourceCode::ClearDebugLines() {
+    for (TCodeEditorTabData* tab : tabTable) {
+        if (tab->Editor && (tab->DebugLine >= 1 || tab->Editor->DebugLine() > 0)) tab->Editor->SetDebugLine(0);
+        tab->DebugLine = -1;
+    }
+}
+
+QString TFormSourceCode::WatchExpressionAtCaret(TCodeEdit* editor) const {
+    if (!editor) return {};
+    if (editor->hasSelectedText()) return editor->selectedText();
+    // Only the word: inside a.b.c the watch is the member the caret is on.
+    int start = 0, end = 0;
+    if (!editor->WordAt(editor->CaretLine(), editor->CaretColumn(), start, end)) return {};
+    return QString::fromUtf8(editor->LineBytes(editor->CaretLine()).mid(start - 1, end - start));
+}
+
+void TFormSourceCode::AddWatchClick() {
+    TCodeEditorTabData* tab = GetActiveTab();
+    if (!tab || !tab->Editor) return;
+    runCommand(uCommandIds::Watch);
+    const QString expression = WatchExpressionAtCaret(tab->Editor);
+    if (expression.isEmpty() || !(expression[0].isLetter() || expression[0] == '_')) return;
+    IDebugSessionService& debug = Service<IDebugSessionService>();
+    debug.AddWatch(expression);
+    if (debug.DebugActive()) debug.RefreshWatches();
+}
 
 void TFormSourceCode::runCommand(const char* id) {
     if (const TCommand* command = FindCommand(id); command && command->Run) command->Run();

@@ -7,6 +7,7 @@
 #include "editor/KIVOBeautifierAST.h"
 #include "editor/uEditorFile.h"
 #include "editor/uNavigationHistory.h"
+#include "editor/uTextDiff.h"
 
 #include <QHash>
 #include <QPointer>
@@ -14,8 +15,13 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
+class QAction;
+class QFrame;
+class QMenu;
+class QListWidget;
 class QLabel;
 class QStatusBar;
 class QTabWidget;
@@ -44,6 +50,9 @@ struct TCodeEditorTabData {
     bool DiskConflict = false;
     std::int32_t GitBaseState = 0;
     std::int32_t GitBaseGeneration = -1;
+    QStringList GitBaseLines;                  // the file at HEAD while GitBaseState is 2
+    std::vector<TConflictBlock> ConflictBlocks;
+    std::vector<std::int32_t> ConflictKinds;   // one per line while blocks exist
 };
 
 // Completion, hints, hover and go-to-definition, which later parts bring.
@@ -139,16 +148,107 @@ public:
 
     // What the diagnostics, breakpoints, find bar, symbol box and source
     // control bring later; nothing yet.
-    void RefreshCodeAnalysis() {}
-    void ToggleBreakpoint() {}
-    void BCBFindClick() {}
-    void BuildSymbolList() {}
-    void UpdateGitBaseline(TCodeEditorTabData* tab) { (void)tab; }
-    void RefreshConflictMarks(TCodeEditorTabData* tab) { (void)tab; }
-    void RefreshBreakpointMarks() {}
-    void ShowDebugLine(TProjectNode* node, std::int32_t line) { (void)node, (void)line; }
-    void ClearDebugLines() {}
-    void RefreshGitState() {}
+    // The active code tab re-parsed when stale and its diagnostics drawn:
+    // errors as red squiggles, warnings orange, at the language model's byte positions.
+    void RefreshCodeAnalysis();
+    void RefreshCodeAnalysis(TCodeEditorTabData* tab);
+    bool ReparseTab(TCodeEditorTabData* tab);
+    void UpdateDiagnosticMarks(TCodeEditorTabData* tab);
+    // The pause after typing before the analysis, by the file's length.
+    static int AnalysisInterval(int lineCount);
+    void ASTUpdateTimerTimer();
+    QTimer ASTUpdateTimer;
+    // Run just before each parse (tests make it raise).
+    std::function<void()> BeforeParse;
+    // The symbol box: the active code file's classes, methods and functions.
+    // Items keep their own place and kind, copied when the list is built, so
+    // a re-parse that frees the tree never leaves the drop-down pointing at it.
+    struct TSymbolItem {
+        QString Caption;
+        char Tag = 0;   // 'C' class, 'M' method, 'F' function
+        int Line = 0, Column = 0;
+    };
+    void BuildSymbolList();
+    void FilterSymbols();
+    void PlaceSymbolList();
+    void JumpToSelectedSymbol();
+    const std::vector<TSymbolItem>& SymbolItems() const { return symbolItems; }
+    const std::vector<TSymbolItem>& ShownSymbols() const { return shownSymbols; }
+    QListWidget* lbSymbolResults = nullptr;
+
+    // Breakpoints through the debug session, keyed by the tab's file name.
+    void ToggleBreakpoint();   // the active tab's caret line
+    void ToggleBreakpoint(TCodeEditorTabData* tab, int line);
+    void EditorGutterClick(TCodeEdit* editor, int margin, int line);
+    // The active code tab's marks and its minimap's list, from the debugger.
+    void RefreshBreakpointMarks();
+    void RefreshBreakpointMarks(TCodeEditorTabData* tab);
+    // The debugger's stop line: opens the node's file when no tab has it.
+    void ShowDebugLine(TProjectNode* node, std::int32_t line);
+    void ClearDebugLines();
+    // "Add Watch": the selection, else the identifier at the caret.
+    void AddWatchClick();
+    QString WatchExpressionAtCaret(TCodeEdit* editor) const;
+
+    // The find and replace bar over the active editor's top-right corner.
+    void BCBFindClick();
+    void PlaceSearchPanel();
+    void edtSearchTextChange();
+    void TCBbtNextClick();
+    void TCBbtPrevClick();
+    void btReplaceNextClick();
+    void btReplaceAllClick();
+    void btViewReplaceClick();
+    void TCBbtCloseClick();
+    void TCBClearTextClick();
+    void UpdateMatchCount();
+    // Counted through the target search: the selection and the view stay.
+    int CountMatches(const QString& text) const;
+    int CurrentMatchIndex(const QString& text) const;
+    QFrame* pnSearchPanel = nullptr;
+    QWidget *pnResizeGrip = nullptr, *pnlReplaceControls = nullptr;
+    QToolButton *TCBbtPrev = nullptr, *TCBbtNext = nullptr, *TCBbtClose = nullptr, *TCBbtMatchCase = nullptr,
+                *TCBbtWholeWord = nullptr, *TCBClearText = nullptr, *btViewReplace = nullptr, *btReplaceNext = nullptr,
+                *btReplaceAll = nullptr;
+    QLineEdit *edtSearchText = nullptr, *edtReplaceText = nullptr;
+    QLabel* lblMatchCount = nullptr;
+
+    // The git baseline: the file at HEAD, diffed against the editor's text
+    // into the git change part. Base states: 0 not asked, 1 loading, 2 loaded, 3 none.
+    void CheckGitHead();
+    void UpdateGitBaseline(TCodeEditorTabData* tab);
+    void GitBaseLoaded(const QString& path, std::int32_t generation, bool ok, const QByteArray& text);
+    void ScheduleGitDiff(TCodeEdit* editor);
+    // Source control ran git: look at HEAD again and re-diff the active tab.
+    void RefreshGitState();
+    std::int32_t GitGeneration() const { return gitGeneration; }
+    QString GitRoot() const { return gitRoot; }
+    int LoadersStarted() const { return loadersStarted; }
+    QTimer GitDiffTimer;
+
+    // Merge-conflict blocks: coloured lines, resolved from the context menu.
+    void RefreshConflictMarks(TCodeEditorTabData* tab);
+    bool ResolveConflict(int line, int choice);
+    // The editor's context menu opens at a point of the editor (inClient:
+    // over its text); the conflict items show when it is inside a block.
+    void PopupMenu1Popup(TCodeEdit* editor, QPoint point, bool inClient);
+    QMenu* PopupMenu1 = nullptr;
+    // The toolbar's File and Edit buttons with their menus; one open at a time.
+    void ShowButtonMenu(QToolButton* button);
+    QToolButton *BCButtonMenuFile = nullptr, *BCButtonMenuEdit = nullptr;
+    QMenu *pmFile = nullptr, *pmEdit = nullptr;
+    QAction *miCut = nullptr, *miCopy = nullptr, *miPaste = nullptr, *miSelectAll = nullptr, *miAddWatch = nullptr,
+            *SeparatorConflict = nullptr, *miConflictMine = nullptr, *miConflictTheirs = nullptr,
+            *miConflictBoth = nullptr;
+    int ConflictLine() const { return conflictLine; }
+
+    // Project resources dropped from the explorer: code (kinds 1-5) only.
+    bool EditorDragOver(std::int32_t nodeId) const;
+    void EditorDragDrop(TCodeEdit* editor, QPoint point, std::int32_t nodeId);
+    // The drop menus' insertions at the remembered place.
+    enum TDropChoice { dcBitmap, dcImagePath, dcTiles, dcCells, dcMusicLoad, dcMusicLoadPlay, dcMusicPath };
+    void InsertDroppedReference(TDropChoice choice);
+    QMenu *pmDragDropImage = nullptr, *pmDragDropTilemap = nullptr, *pmDragDropMusic = nullptr;
 
     // The Beautifier over the editor's selected lines, or all of them, as one
     // undo step; false (nothing changed) on a syntax error.
@@ -169,6 +269,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TCodeEditorTabData* openSheet(TProjectNode* node, const QString& path, bool load);
@@ -187,9 +289,41 @@ private:
     void updateHistoryButtons();
     void PageControl1Change();
     void runCommand(const char* id);
+    void createSearchPanel();
+    void createPopupMenu();
+    void createSymbolList();
+    void createDropMenus();
+    void createButtonMenus();
+    bool symbolBoxEvent(QObject* watched, QEvent* event);
+    // A search from a position (backwards: down to 0), selecting the match.
+    bool findText(TCodeEdit* editor, const QByteArray& text, long from, bool backwards);
+    int searchFlags() const;
+    bool selectionMatches(TCodeEdit* editor, const QString& text) const;
+    void breakpointsMoved(TCodeEdit* editor, const std::vector<std::pair<int, int>>& moves);
     void setStatus(int panel, const QString& text);
 
     QHash<QWidget*, TCodeEditorTabData*> tabTable;   // owns the records
+    // The find bar: where the typed text is searched from, the text searched
+    // last, the bar's height without the replace row, the grip's drag.
+    long searchStart = 0;
+    int conflictLine = -1;
+    QPointer<QWidget> lastPageSheet;
+    std::vector<TSymbolItem> symbolItems, shownSymbols;
+    std::int32_t droppedNodeId = -1;
+    QToolButton* menuButton = nullptr;   // the button whose menu is open
+    long dropPosition = 0;
+    void insertAtDrop(TCodeEdit* editor, long position, const QByteArray& text);   // the page shown before the current one
+    // Git: the generation goes up when the repository or its HEAD changes.
+    std::int32_t gitGeneration = 0;
+    QString gitRoot;
+    QString gitHeadStamp;
+    bool slowDiff = false;
+    int loadersStarted = 0;
+    std::shared_ptr<class TGitBaseReceiver> gitReceiver;   // 0-based, chosen when the context menu opened
+    QString lastSearchText;
+    int searchBaseHeight = 0;
+    bool gripDragging = false;
+    int gripLastX = 0;
     TCodeEditorTabData* externalTab = nullptr;
     TNavigationHistory history;
     int lastCaretColumn = 1, lastCaretLine = 1;

@@ -23,6 +23,8 @@ public:
     void RebuildNow();
     void SetErrorLines(const std::vector<int>& lines);
     void SetBreakpointLines(const std::vector<int>& lines);
+    const std::vector<int>& ErrorLines() const { return errorLines; }
+    const std::vector<int>& BreakpointLines() const { return breakpointLines; }
 
     TCodeEdit* Editor() const { return editor; }
     const QImage& Bitmap() const { return bitmap; }
