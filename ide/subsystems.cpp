@@ -5,7 +5,9 @@
 #include "debugger/DebuggerSubsystem.h"
 #include "debugger/widgets/GpioSimSubsystem.h"
 #include "editor/EditorSubsystem.h"
+#include "editor/uGitBaseLoader.h"
 #include "git/GitSubsystem.h"
+#include "git/uGitManager.h"
 #include "language/LanguageSubsystem.h"
 #include "music/uMusicSubsystem.h"
 
@@ -18,5 +20,8 @@ void RegisterIdeSubsystems() {
     RegisterDebuggerSubsystem();
     RegisterGpioSimSubsystem();
     RegisterGitSubsystem();
+    // The editor reads the committed text of a file through source control's runner.
+    uGitBaseLoader::SetGitRunner([](const QString& folder, const QStringList& arguments, QByteArray& output,
+                                    QByteArray& errors) { return uGitManager::RunGit(folder, arguments, output, errors); });
     RegisterAiSubsystem();
 }

@@ -4,10 +4,4 @@
 // the start hook that installs the model and the one error manager.
 #pragma once
 
-class TProjectNode;
-
 void RegisterLanguageSubsystem();
-
-// Parses a code node's file again: its diagnostics replace the old ones, the
-// tree (with doc comments) and the import list go to the node.
-void ParseCodeNode(TProjectNode& node);

@@ -24,11 +24,9 @@ bool TKivoLanguageModel::ParseSource(std::int32_t fileId, const QString& text, c
     if (!root) return false;
     AttachDocComments(source, root.get(), fileId, fileName.toStdString());
     out.Imports.clear();
+    for (const std::string& name : parser.Imports) out.Imports.append(QString::fromStdString(name));
     out.Tokens.clear();
-    for (const auto& token : parser.ImportTokens) {
-        out.Imports.append(QString::fromStdString(token->Text));
-        out.Tokens.push_back(token->CloneToken());
-    }
+    for (const auto& token : parser.ImportTokens) out.Tokens.push_back(token->CloneToken());
     out.Root = std::move(root);
     return true;
 }

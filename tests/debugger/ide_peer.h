@@ -64,12 +64,15 @@ public:
         return server_.accept(conn_, 15000).ok();
     }
 
-    void send(int type, const std::string& body = "") {
+    void send(int type, const std::string& body = "") { ASSERT_TRUE(try_send(type, body)); }
+    // For a frame the VM may no longer read: after the end of debugging the
+    // program can finish and close the pipe before it arrives.
+    bool try_send(int type, const std::string& body = "") {
         std::string frame(5, '\0');
         frame[0] = static_cast<char>(type);
         for (int i = 0; i < 4; ++i) frame[1 + i] = static_cast<char>((body.size() >> (8 * i)) & 0xFF);
         frame += body;
-        ASSERT_TRUE(conn_.send(frame, 5000).ok());
+        return conn_.send(frame, 5000).ok();
     }
     void send_raw(const std::string& bytes) { ASSERT_TRUE(conn_.send(bytes, 5000).ok()); }
 

@@ -156,7 +156,7 @@ TEST(DebuggerSession, EndDebuggingLetsTheProgramRunWithoutEvents) {
     peer.send(3);
     expect_frame(peer.next(), 1, at("main.kvo", 7));
     peer.send(9);
-    peer.send(3);  // received, never executed
+    peer.try_send(3);  // never executed, if it arrives at all
     const ProgramRun& run = peer.finish();
     EXPECT_EQ(run.exit_code, 0) << run.output;
     EXPECT_NE(run.output.find("total 6"), std::string::npos);

@@ -96,24 +96,6 @@ std::vector<TTodoSource> ProjectCodeFiles() {
 
 }  // namespace
 
-void ParseCodeNode(TProjectNode& node) {
-    const std::string path = node.FullPath.toStdString();
-    ErrorManager().RemoveErrors(node.ID, path, kAllStages);
-    ErrorManager().RemoveWarnings(path, kAllStages);
-    QFile file(node.FullPath);
-    if (!file.open(QIODevice::ReadOnly)) return;
-    const std::string text = file.readAll().toStdString();
-    TParser parser(node.ID, text, path);
-    std::unique_ptr<TSymbolNode> root = parser.ParseProgram();
-    AttachDocComments(text, root.get(), node.ID, path);
-    node.Imports.clear();
-    for (const std::string& name : parser.Imports) node.Imports << QString::fromStdString(name);
-    node.Tokens.clear();
-    for (const auto& token : parser.ImportTokens) node.Tokens.push_back(token->Clone());
-    node.AST = std::move(root);
-    node.IsASTDirty = false;
-}
-
 void RegisterLanguageSubsystem() {
     TIdeSubsystem s;
     s.Name = "language";

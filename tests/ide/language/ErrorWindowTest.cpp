@@ -81,11 +81,14 @@ TEST_F(ErrorWindow, AnOpenedProjectsCodeIsParsedAndListed) {
     std::ofstream(path.toStdString()) << "import \"lib\"\n// Draws.\nfunc draw()\n  x = (1\nend\nrgb(1)\n";
     ClearIdeSubsystems();
     RegisterLanguageSubsystem();
+    // The model the subsystem installs parses for the project model.
+    IdeSubsystems()[0].Start();
     std::unique_ptr<QWidget> w(FindDock("FormErrorWindow")->Create(nullptr));
     auto* window = qobject_cast<TFormErrorWindow*>(w.get());
     TProjectManager project;
     auto node = std::make_unique<TProjectNode>();
     node->NodeType = pntCode;
+    node->FileName = "main.kvo";
     node->FullPath = path;
     TProjectNode* code = node.get();
     project.RootNodes.push_back(std::move(node));
@@ -100,12 +103,14 @@ TEST_F(ErrorWindow, AnOpenedProjectsCodeIsParsedAndListed) {
     EXPECT_TRUE(ErrorManager().HasSyntaxErrors(code->ID));
     EXPECT_EQ(window->ErrorsButton()->text(), QString("%1 Errors").arg(ErrorManager().Errors().size()));
     // Parsing again replaces the file's diagnostics.
+    project.ParseCodeNode(code);
     const std::size_t before = ErrorManager().GetAllDiagnostics().size();
-    ParseCodeNode(*code);
+    project.ParseCodeNode(code);
     EXPECT_EQ(ErrorManager().GetAllDiagnostics().size(), before);
     ProjectListeners()[0]->NodeRemoved(code);
     EXPECT_TRUE(ErrorManager().GetAllDiagnostics().empty());
     ProjectListeners()[0]->ProjectClosed();
+    IdeSubsystems()[0].Stop();
     ClearIdeSubsystems();
 }
 
