@@ -703,6 +703,9 @@ bool TFormSourceCode::writeTab(TCodeEditorTabData& tab, bool overwriteChanged, Q
     tab.DiskConflict = false;
     tab.Editor->MarkLinesSaved();
     StoreTabState(&tab);
+    // The project's scan of changed files must not take this save for an outside change.
+    if (tab.IsCode && tab.ProjectNode && !tab.ProjectNode->IsASTDirty && ProjectManager)
+        ProjectManager->StoreFileStamp(tab.ProjectNode);
     clearMark(SheetOfTab(&tab));
     return true;
 }
@@ -819,6 +822,14 @@ void TFormSourceCode::CheckFilesChangedOnDisk() {
             tab->DiskConflict = true;
             logConflict(*tab);
         }
+    }
+    // The project's other code files changed behind the IDE are parsed again;
+    // the active file's analysis then sees what they declare now.
+    if (ProjectManager && !destroying) {
+        TCodeEditorTabData* active = GetActiveTab();
+        const std::int32_t activeId =
+            active && active->IsCode && active->ProjectNode && active != externalTab ? active->NodeId : -1;
+        if (ProjectManager->RefreshChangedFiles(activeId) && activeId != -1) RefreshCodeAnalysis();
     }
     checkingDisk = false;
 }

@@ -68,6 +68,7 @@ bool TFormSourceCode::ReparseTab(TCodeEditorTabData* tab) {
         node->Imports = imports;
         node->IsASTDirty = false;
         tab->ASTDirty = false;
+        if (ProjectManager) ProjectManager->StoreFileStamp(node);
         return true;
     } catch (const std::exception& error) {
         uOutputWin::Log("Parser Error: " + QString::fromUtf8(error.what()), kRed);
