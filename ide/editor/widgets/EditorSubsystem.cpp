@@ -1,9 +1,13 @@
 #include "editor/EditorSubsystem.h"
 
+#include "editor/widgets/uCodeEdit.h"
 #include "editor/widgets/uCodeEditor.h"
+#include "language/ErrorManagerCode.h"
 #include "shell/uCodeEditorService.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -93,6 +97,71 @@ public:
     }
     void RefreshBreakpointMarks() override {
         if (FormSourceCode) FormSourceCode->RefreshBreakpointMarks();
+    }
+
+    // The AI tools' view of the tabs: the editor's own bytes and byte columns.
+    void CheckFilesChangedOnDisk() override {
+        if (FormSourceCode) FormSourceCode->CheckFilesChangedOnDisk();
+    }
+    QString DiskConflictFileNames() override {
+        return FormSourceCode ? FormSourceCode->GetDiskConflictFileNames() : QString();
+    }
+    bool FindTab(const QString& path, TTabState& state) override {
+        return FormSourceCode && describe(FormSourceCode->FindTabByFileName(path), state);
+    }
+    bool ActiveTab(TTabState& state) override {
+        return FormSourceCode && describe(FormSourceCode->GetActiveTab(), state);
+    }
+    void OpenNode(TProjectNode* node) override {
+        if (node) showWindow()->OpenNode(node);
+    }
+    bool ReplaceText(const QString& path, const std::vector<std::pair<std::int64_t, std::int64_t>>& ranges,
+                     const QString& text) override {
+        TCodeEditorTabData* tab = FormSourceCode ? FormSourceCode->FindTabByFileName(path) : nullptr;
+        if (!tab || !tab->Editor) return false;
+        TCodeEdit* editor = tab->Editor;
+        const QByteArray bytes = text.toUtf8();
+        const long length = editor->SendScintilla(QsciScintilla::SCI_GETLENGTH);
+        editor->beginUndoAction();
+        for (const auto& [first, second] : ranges) {
+            const long from = std::clamp<long>(long(first), 0, length), to = std::clamp<long>(long(second), from, length);
+            editor->SendScintilla(QsciScintilla::SCI_SETTARGETRANGE, from, to);
+            editor->SendScintilla(QsciScintilla::SCI_REPLACETARGET, long(bytes.size()), bytes.constData());
+        }
+        editor->endUndoAction();
+        return true;
+    }
+    QList<TDiagnostic> Diagnostics() override {
+        QList<TDiagnostic> list;
+        for (const TErrorRecord& r : ErrorManager().GetAllDiagnostics()) {
+            const std::int32_t severity = r.ErrorType == etSyntaxError ? 1 : r.ErrorType == etWarning ? 2 : 3;
+            list.push_back({QString::fromStdString(r.FileName), severity, r.Line, r.Column,
+                            QString::fromStdString(r.Message)});
+        }
+        return list;
+    }
+
+private:
+    static bool describe(TCodeEditorTabData* tab, TTabState& state) {
+        if (!tab || !tab->Editor) return false;
+        TCodeEdit* editor = tab->Editor;
+        state = {};
+        state.Path = tab->FileName;
+        state.Active = tab == FormSourceCode->GetActiveTab();
+        state.Unsaved = FormSourceCode->TabIsMarked(tab);
+        state.Text = editor->Bytes();
+        state.CaretLine = editor->CaretLine();
+        state.CaretColumn = editor->CaretColumn();
+        if (editor->hasSelectedText()) {
+            const long start = editor->SendScintilla(QsciScintilla::SCI_GETSELECTIONSTART);
+            const long end = editor->SendScintilla(QsciScintilla::SCI_GETSELECTIONEND);
+            state.SelStartLine = editor->LineOfPosition(start);
+            state.SelStartColumn = editor->ColumnOfPosition(start);
+            state.SelEndLine = editor->LineOfPosition(end);
+            state.SelEndColumn = editor->ColumnOfPosition(end);
+            state.SelectedText = editor->selectedText();
+        }
+        return true;
     }
 };
 

@@ -65,4 +65,39 @@ TEST_F(RegistrationFixture, DocumentsListenerServiceAndDock) {
     EXPECT_EQ(window->TabCount(), 0);
 }
 
+// What the AI tools read and change through the service: the tab's own bytes,
+// byte columns, and one undo step for a whole edit.
+TEST_F(RegistrationFixture, TabsAsTheAiToolsSeeThem) {
+    TProjectNode* a = codeNode("a.kvo", "x = \"\xC3\xA9\xF0\x9F\x98\x80\" + y\r\nz = y\r\n");
+    ICodeEditorService& service = Service<ICodeEditorService>();
+    ICodeEditorService::TTabState state;
+    EXPECT_FALSE(service.FindTab(a->FullPath, state));
+    service.OpenNode(a);
+    ASSERT_TRUE(service.FindTab(a->FullPath, state));
+    EXPECT_TRUE(state.Active);
+    EXPECT_FALSE(state.Unsaved);
+    EXPECT_EQ(state.Text, QByteArray("x = \"\xC3\xA9\xF0\x9F\x98\x80\" + y\r\nz = y\r\n"));
+
+    // Both "y": the later one first, as the tools hand them over.
+    const std::int64_t first = state.Text.indexOf('y'), second = state.Text.lastIndexOf('y');
+    TCodeEdit* editor = window->GetActiveTab()->Editor;
+    editor->SetCaret(1, 1);
+    ASSERT_TRUE(service.ReplaceText(a->FullPath, {{second, second + 1}, {first, first + 1}}, "w\xC3\xA9"));
+    ASSERT_TRUE(service.ActiveTab(state));
+    EXPECT_EQ(state.Text, QByteArray("x = \"\xC3\xA9\xF0\x9F\x98\x80\" + w\xC3\xA9\r\nz = w\xC3\xA9\r\n"));
+    EXPECT_TRUE(state.Unsaved);
+    editor->undo();
+    EXPECT_EQ(editor->Bytes(), QByteArray("x = \"\xC3\xA9\xF0\x9F\x98\x80\" + y\r\nz = y\r\n"));
+
+    // A selection in byte columns: the "+" after the six bytes of the two characters.
+    const long plus = editor->Bytes().indexOf('+');
+    editor->SendScintilla(QsciScintilla::SCI_SETSEL, plus, plus + 1);
+    ASSERT_TRUE(service.ActiveTab(state));
+    EXPECT_EQ(state.SelStartLine, 1);
+    EXPECT_EQ(state.SelStartColumn, plus + 1);
+    EXPECT_EQ(state.SelEndColumn, plus + 2);
+    EXPECT_EQ(state.SelectedText, "+");
+    EXPECT_FALSE(service.ReplaceText(path("Code/none.kvo"), {{0, 0}}, "x"));
+}
+
 }  // namespace
