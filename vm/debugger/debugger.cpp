@@ -118,6 +118,8 @@ void say(const char* text) {
 
 void raise_poll() { event_ring.pending.store(1); }
 
+void update_arming();
+
 // Every change of the run state or the breakpoints sends the loop to the
 // hook at the next new position, where it takes the change in.
 void set_run_state(int run_state) {
@@ -129,14 +131,17 @@ void set_run_state(int run_state) {
     // A function without breakpoints runs without the hook: the loop takes
     // the change in at its next poll.
     raise_poll();
+    update_arming();
 }
 
-// The hook runs while the session lives and breakpoints exist.
+// The hook runs while the session lives and breakpoints exist, and while a
+// step is under way: a step sent to a running program stops it at the next
+// new line even where no breakpoint is set.
 void update_arming() {
     bool armed;
     {
         std::lock_guard<std::mutex> guard(state.breakpoint_lock);
-        armed = state.session_active.load() && !state.breakpoints.empty();
+        armed = state.session_active.load() && (!state.breakpoints.empty() || state.run_state.load() != RUN_RUNNING);
     }
     if (debug_hook_armed.exchange(armed) != armed) raise_poll();
 }

@@ -158,11 +158,6 @@ TEST_F(DebugSession, StepWhileRunningStopsAtTheNextLine) {
     Settle(100);
     ASSERT_TRUE(session->StepOver());
     const std::int32_t line = nextStop(3000);
-    if (line == 0) {
-        session->StopSession();
-        GTEST_SKIP() << "KivoVM as built does not stop on a step sent while the program runs (its step-stop mend "
-                        "is not in this tree)";
-    }
     EXPECT_TRUE(line == 2 || line == 3) << line;
     EXPECT_EQ(session->State(), TDebugState::Paused);
 }
