@@ -187,3 +187,18 @@ TSymbolList TNativeTypeInfoManager::GetMethods(const std::string& typeName) cons
     const TSymbolNode* type = FindType(typeName);
     return type ? type->Children : TSymbolList{};
 }
+
+std::string NativeTypeNameOfKind(TInferredTypeKind kind) {
+    switch (kind) {
+    case itkInteger: return "Integer";
+    case itkFloat: return "Float";
+    case itkString: return "String";
+    case itkNil: return "Nil";
+    case itkList: return "List";
+    case itkMap: return "Map";
+    case itkArray: return "Array";
+    case itkBitmap: return "Bitmap";
+    case itkFile: return "File";
+    default: return {};
+    }
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "language/SymbolTree.h"
+#include "language/uTypeInferenceTable.h"
 
 #include <memory>
 #include <string>
@@ -11,6 +12,11 @@
 // The argument counts a parameter list such as "(substr, [startIndex])"
 // allows; false when the text is no parameter list.
 bool SignatureArgRange(const std::string& signature, int& minimum, int& maximum);
+
+// The native type documenting the values of an inferred kind: "Integer" to
+// "File" for the value kinds, empty for booleans (no type documents them),
+// user types, modules and the unknown kind.
+std::string NativeTypeNameOfKind(TInferredTypeKind kind);
 
 class TNativeTypeInfoManager {
 public:

@@ -21,6 +21,21 @@ TEST(NativeTypes, TypesMethodsAndCounts) {
     EXPECT_TRUE(m.GetMethods("Nothing").empty());
 }
 
+TEST(NativeTypes, EachValueKindNamesADocumentedType) {
+    TNativeTypeInfoManager m;
+    for (int k = itkUnknown; k <= itkFile; ++k) {
+        const auto kind = static_cast<TInferredTypeKind>(k);
+        const std::string name = NativeTypeNameOfKind(kind);
+        SCOPED_TRACE(KindCaption(kind));
+        // Booleans are a value kind that no type documents.
+        EXPECT_EQ(name.empty(), !IsValueTypeKind(kind) || kind == itkBoolean);
+        if (!name.empty()) {
+            ASSERT_NE(m.FindType(name), nullptr);
+            EXPECT_EQ(m.FindType(name)->Name, name);
+        }
+    }
+}
+
 TEST(NativeTypes, SignatureRanges) {
     int lo, hi;
     EXPECT_TRUE(SignatureArgRange(" (a, [b], [c]) ", lo, hi));
