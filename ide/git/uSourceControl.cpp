@@ -261,7 +261,7 @@ bool TSourceControl::askMarkResolved(const QString& path) {
     QByteArray text;
     if (!ReadFileText(QDir(RepositoryFolder()).filePath(path), text) || LooksBinary(text) || !HasConflictMarks(text))
         return true;
-    return uPrompts::Confirm("Mark as resolved", "\"" + path + "\" still has the conflict marks that Git wrote in it " +
+    return uPrompts::ConfirmDestructive("Mark as resolved", "\"" + path + "\" still has the conflict marks that Git wrote in it " +
                                                      "(<<<<<<<, =======, >>>>>>>). Mark it as resolved anyway?");
 }
 
@@ -558,7 +558,7 @@ void TSourceControl::DeleteLocalBranch(int row) {
         return;
     }
     const QString name = b->Name;
-    if (!uPrompts::Confirm("Delete Local Branch", "Are you sure you want to delete the local branch \"" + name + "\"?"))
+    if (!uPrompts::ConfirmDestructive("Delete Local Branch", "Are you sure you want to delete the local branch \"" + name + "\"?"))
         return;
     change<bool>([name](const TGitManager& g) { return g.DeleteBranch(name, false); },
                  [this, name](bool& ok) {
@@ -586,7 +586,7 @@ void TSourceControl::DeleteRemoteBranch(int row) {
     }
     QString remote, name;
     if (!splitRemoteBranch(b->DisplayName, remote, name)) return;
-    if (!uPrompts::Confirm("Delete Remote Branch", "DESTRUCTIVE ACTION ON THE SERVER!\n\nAre you sure you want to "
+    if (!uPrompts::ConfirmDestructive("Delete Remote Branch", "DESTRUCTIVE ACTION ON THE SERVER!\n\nAre you sure you want to "
                                                    "delete the branch \"" + name + "\" from remote \"" + remote + "\"?"))
         return;
     Log("Deleting remote branch \"" + name + "\"...", uGitColours::Yellow);
@@ -661,7 +661,7 @@ void TSourceControl::FinishMerge() {
 
 void TSourceControl::AbortMerge() {
     if (!git) return;
-    if (!uPrompts::Confirm("Abort merge", "Undo the merge? Every file goes back to how it was before the merge, and "
+    if (!uPrompts::ConfirmDestructive("Abort merge", "Undo the merge? Every file goes back to how it was before the merge, and "
                                           "what you have resolved so far is lost."))
         return;
     struct TAbort {
@@ -727,7 +727,7 @@ void TSourceControl::DiscardFile(const QString& path) {
                        "since then is lost, and it cannot be undone.";
     if (host->HasUnsavedChanges(path))
         question += "\n\nIt is open in the editor with unsaved changes: those are lost too.";
-    if (!uPrompts::Confirm("Discard changes", question)) return;
+    if (!uPrompts::ConfirmDestructive("Discard changes", question)) return;
     change<bool>([path](const TGitManager& g) { return g.DiscardChanges({path}); },
                  [this, path](bool& ok) {
                      if (ok) {

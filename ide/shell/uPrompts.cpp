@@ -9,6 +9,10 @@ uPrompts::TConfirmHandler& confirm() {
     static uPrompts::TConfirmHandler handler;
     return handler;
 }
+uPrompts::TConfirmHandler& confirmDestructive() {
+    static uPrompts::TConfirmHandler handler;
+    return handler;
+}
 uPrompts::TAskHandler& ask() {
     static uPrompts::TAskHandler handler;
     return handler;
@@ -26,6 +30,10 @@ bool InputQuery(const QString& title, const QString& prompt, QString& value) {
 bool Confirm(const QString& title, const QString& text) { return confirm() ? confirm()(title, text) : false; }
 void SetInputHandler(TInputHandler handler) { input() = std::move(handler); }
 void SetConfirmHandler(TConfirmHandler handler) { confirm() = std::move(handler); }
+bool ConfirmDestructive(const QString& title, const QString& text) {
+    return confirmDestructive() ? confirmDestructive()(title, text) : Confirm(title, text);
+}
+void SetConfirmDestructiveHandler(TConfirmHandler handler) { confirmDestructive() = std::move(handler); }
 TAnswer AskYesNoCancel(const QString& title, const QString& text) {
     return ask() ? ask()(title, text) : TAnswer::Cancel;
 }

@@ -17,6 +17,11 @@ bool InputQuery(const QString& title, const QString& prompt, QString& value);
 bool Confirm(const QString& title, const QString& text);
 void SetInputHandler(TInputHandler handler);
 void SetConfirmHandler(TConfirmHandler handler);
+// A warning before something that cannot be undone: Yes and No with No the
+// default, so Enter or closing the box does nothing. Without its own handler
+// the plain confirmation's answers it.
+bool ConfirmDestructive(const QString& title, const QString& text);
+void SetConfirmDestructiveHandler(TConfirmHandler handler);
 
 // A Yes/No/Cancel question (the unsaved-changes boxes); Cancel without a handler.
 enum class TAnswer { Yes, No, Cancel };

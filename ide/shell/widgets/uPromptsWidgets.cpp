@@ -20,6 +20,10 @@ void InstallPromptHandlers() {
         return QMessageBox::question(QApplication::activeWindow(), title, text, QMessageBox::Yes | QMessageBox::No) ==
                QMessageBox::Yes;
     });
+    uPrompts::SetConfirmDestructiveHandler([](const QString& title, const QString& text) {
+        return QMessageBox::warning(QApplication::activeWindow(), title, text, QMessageBox::Yes | QMessageBox::No,
+                                    QMessageBox::No) == QMessageBox::Yes;
+    });
     uPrompts::SetAskHandler([](const QString& title, const QString& text) {
         const auto answer = QMessageBox::question(QApplication::activeWindow(), title, text,
                                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
