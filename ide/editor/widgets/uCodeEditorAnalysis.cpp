@@ -7,6 +7,7 @@
 #include "language/KIVOParser.h"
 #include "language/SymbolTree.h"
 #include "language/uDocComments.h"
+#include "language/uProjectSemantics.h"
 #include "shell/IdeServices.h"
 #include "shell/uProjectManager.h"
 
@@ -45,9 +46,13 @@ void TFormSourceCode::RefreshCodeAnalysis(TCodeEditorTabData* tab) {
         ErrorManager().RemoveWarnings(file, kAllStages);
         ReparseTab(tab);
         BuildSymbolList();
+        // The file's new facts and the project-wide check: what the edit
+        // changed in this file and in the files that import it.
+        if (ProjectManager && !tab->ASTDirty) {
+            ProjectManager->UpdateTypeInference(tab->ProjectNode);
+            RunProjectSemanticPass(*ProjectManager, tab->ProjectNode->ID);
+        }
     }
-    // The semantic checker is not part of the language model yet: the
-    // syntax analysis alone fills the marks.
     UpdateDiagnosticMarks(tab);
     e->setUpdatesEnabled(true);
 }
@@ -66,6 +71,8 @@ bool TFormSourceCode::ReparseTab(TCodeEditorTabData* tab) {
         // Stored only once all of it succeeded: a failure keeps the old tree.
         node->AST = std::move(tree);
         node->Imports = imports;
+        node->Tokens.clear();
+        for (const auto& token : parser.ImportTokens) node->Tokens.push_back(token->CloneToken());
         node->IsASTDirty = false;
         tab->ASTDirty = false;
         if (ProjectManager) ProjectManager->StoreFileStamp(node);

@@ -48,7 +48,7 @@ TEST_F(AnalysisTest, ThePauseGrowsWithTheFile) {
 }
 
 TEST_F(AnalysisTest, ATypedErrorIsUnderlinedOnItsBytes) {
-    TCodeEditorTabData* tab = open(codeNode("a.kvo", "s = \"é😀\"\nx = 1\n"));
+    TCodeEditorTabData* tab = open(codeNode("a.kvo", "var s = \"é😀\"\nvar x = 1\n"));
     TCodeEdit* e = tab->Editor;
     window->RefreshCodeAnalysis();
     EXPECT_TRUE(e->IndicatorRanges(TCodeEdit::IndicatorError).empty());
@@ -74,7 +74,7 @@ TEST_F(AnalysisTest, ATypedErrorIsUnderlinedOnItsBytes) {
 }
 
 TEST_F(AnalysisTest, WarningsOrangeInformationNotDrawnOneLinePerError) {
-    TCodeEditorTabData* tab = open(codeNode("a.kvo", "x = 1 + 2 + 3\nyy = 4567890\n"));
+    TCodeEditorTabData* tab = open(codeNode("a.kvo", "var x = 1 + 2\nvar y = 45678\n"));
     TCodeEdit* e = tab->Editor;
     window->RefreshCodeAnalysis();
     const std::string file = tab->ProjectNode->FullPath.toStdString();
@@ -94,6 +94,33 @@ TEST_F(AnalysisTest, WarningsOrangeInformationNotDrawnOneLinePerError) {
     ErrorManager().AddError(id, file, etSyntaxError, 9, 1, 9, 5, "past the end", dsSemantic);
     window->UpdateDiagnosticMarks(tab);
     EXPECT_EQ(e->IndicatorRanges(TCodeEdit::IndicatorError).size(), 2u);
+}
+
+TEST_F(AnalysisTest, AnEditIsCheckedAcrossTheProject) {
+    TCodeEditorTabData* lib = open(codeNode("lib.kvo", "func f(a, b)\n  return a\nend\n"));
+    TCodeEditorTabData* main = open(codeNode("main.kvo", "import \"lib.kvo\"\nprintln(f(1, 2))\n"));
+    window->RefreshCodeAnalysis(main);
+    ASSERT_TRUE(records(main).empty());
+    // A name the program never declares: found by the checker, not the parser.
+    typeAt(main->Editor, 3, 1, "missing(1)");
+    window->ASTUpdateTimerTimer();
+    auto list = records(main);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].Stage, dsSemantic);
+    EXPECT_EQ(list[0].Message, "Call \"missing\" is not defined.");
+    EXPECT_EQ(main->Editor->IndicatorRanges(TCodeEdit::IndicatorError).size(), 1u);
+    // The imported file loses a parameter: the call in the importing file is now wrong.
+    window->ShowTab(lib->ProjectNode);
+    lib->Editor->SetCaret(1, 8);
+    QTest::keyClick(lib->Editor, Qt::Key_Delete);
+    QTest::keyClick(lib->Editor, Qt::Key_Delete);
+    QTest::keyClick(lib->Editor, Qt::Key_Delete);
+    ASSERT_EQ(lib->Editor->LineBytes(1), "func f(b)");
+    window->ASTUpdateTimerTimer();
+    std::vector<std::string> messages;
+    for (const TErrorRecord& r : records(main)) messages.push_back(r.Message);
+    EXPECT_EQ(messages, (std::vector<std::string>{"Function \"f\" expects 1 parameters but got 2.",
+                                                  "Call \"missing\" is not defined."}));
 }
 
 TEST_F(AnalysisTest, AParseThatRaisesKeepsTheOldTreeAndTheTabDirty) {
