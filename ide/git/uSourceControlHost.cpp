@@ -1,5 +1,6 @@
 #include "git/uSourceControlHost.h"
 
+#include "shell/uCodeEditorService.h"
 #include "shell/uEditorHub.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
@@ -25,6 +26,8 @@ TProjectNode* ISourceControlHost::OpenNode(const QString& relativePath) {
     const bool open = kind && kind->Editor ? kind->Editor->IsOpen(node) : EditorHub().IsNodeOpen(node);
     return open ? node : nullptr;
 }
+
+void ISourceControlHost::RefreshEditorGitState() { Service<ICodeEditorService>().RefreshGitState(); }
 
 bool ISourceControlHost::NodeModified(TProjectNode* node) {
     if (!node) return false;

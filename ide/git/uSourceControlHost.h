@@ -24,7 +24,7 @@ public:
     // The project file changed on disk and the user wants it reopened.
     virtual void ReopenProject() {}
     // The code editor compares with the new last commit.
-    virtual void RefreshEditorGitState() {}
+    virtual void RefreshEditorGitState();
     virtual void CloseChangeViewer() {}
 
 protected:

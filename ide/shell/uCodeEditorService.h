@@ -45,6 +45,8 @@ public:
     };
     // Reloads every open file changed on disk whose tab has no unsaved changes.
     virtual void CheckFilesChangedOnDisk() {}
+    // The change gutter compares with the repository's new last commit.
+    virtual void RefreshGitState() {}
     // Comma-separated names of open files changed on disk while their tab has unsaved changes.
     virtual QString DiskConflictFileNames() { return {}; }
     virtual bool FindTab(const QString& path, TTabState& tab) { (void)path, (void)tab; return false; }

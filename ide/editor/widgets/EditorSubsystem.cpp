@@ -98,6 +98,9 @@ public:
     void RefreshBreakpointMarks() override {
         if (FormSourceCode) FormSourceCode->RefreshBreakpointMarks();
     }
+    void RefreshGitState() override {
+        if (FormSourceCode) FormSourceCode->RefreshGitState();
+    }
 
     // The AI tools' view of the tabs: the editor's own bytes and byte columns.
     void CheckFilesChangedOnDisk() override {

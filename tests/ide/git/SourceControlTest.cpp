@@ -1,4 +1,6 @@
 #include "SourceControlSupport.h"
+#include "shell/uCodeEditorService.h"
+#include "shell/uIdeSubsystem.h"
 
 class SourceControl : public SourceControlFixture {};
 
@@ -231,4 +233,22 @@ TEST_F(SourceControl, BranchCommandsAndTheirQuestions) {
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("Switch branch: Could not switch to the branch \"feature\"."));
     EXPECT_EQ(repo.read("a.kvo"), "local\n");
+}
+
+namespace {
+struct TGutterCounter : ICodeEditorService {
+    int refreshes = 0;
+    void RefreshGitState() override { ++refreshes; }
+};
+}  // namespace
+
+// The host source control gets in the IDE sends the gutter refresh to the code editor.
+TEST(SourceControlHost, TheEditorsGutterFollowsAGitOperation) {
+    ISourceControlHost plain;
+    plain.RefreshEditorGitState();   // no editor: nothing to refresh, nothing breaks
+    auto editor = std::make_shared<TGutterCounter>();
+    ProvideService<ICodeEditorService>(editor);
+    plain.RefreshEditorGitState();
+    ProvideService<ICodeEditorService>(nullptr);
+    EXPECT_EQ(editor->refreshes, 1);
 }
