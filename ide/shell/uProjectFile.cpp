@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <climits>
 #include <vector>
 
@@ -222,7 +223,10 @@ std::unique_ptr<TProjectNode> TProjectManager::nodeFromJson(const Json& object, 
     node->ID = freshId ? 0 : std::int32_t(id);
     node->Name = jm::String(object, "name", "");
     node->FileName = jm::String(object, "filename", "");
-    node->FilePathRelative = jm::String(object, "filepathrelative", "").replace("\\\\", "\\");
+    // A doubled separator (of an old writer) is one; so is a longer run, so
+    // that what is read once reads back the same.
+    static const QRegularExpression separatorRun(QStringLiteral("\\\\{2,}"));
+    node->FilePathRelative = jm::String(object, "filepathrelative", "").replace(separatorRun, QStringLiteral("\\"));
     node->FullPath = ResolveProjectPath(node->FilePathRelative);
     const QFileInfo file(node->FullPath);
     if (!node->FullPath.isEmpty() && file.isFile()) {

@@ -156,10 +156,10 @@ TEST_F(ProjectFile, TheRequiredFoldersAreRestored) {
                               "\"nodetype\":0,\"metadata\":{}}"));
 }
 
-TEST_F(ProjectFile, DoubledBackslashesInPathsAreReadAsSingleOnes) {
+TEST_F(ProjectFile, RunsOfBackslashesInPathsAreReadAsSingleOnes) {
     write("Code/Lib/util.kvo");
     load(R"({"projectname":"Demo","nodes":[{"id":0,"name":"Code","filepathrelative":"Code","nodetype":0,
-        "children":[{"id":7,"name":"util.kvo","filename":"util.kvo","filepathrelative":"Code\\\\Lib\\\\util.kvo",
+        "children":[{"id":7,"name":"util.kvo","filename":"util.kvo","filepathrelative":"Code\\\\\\Lib\\\\util.kvo",
         "nodetype":1,"filesize":99}]}]})");
     TProjectNode* util = manager->FindNodeById(7);
     ASSERT_NE(util, nullptr);
