@@ -11,6 +11,6 @@
 
 void AttachDocComments(const std::string& source, TSymbolNode* tree, std::int32_t fileId, const std::string& fileName);
 
-// The pieces, for the tools that show comments.
+// The steps of that, for the tools that show comments.
 std::string CleanDocComment(const std::string& text);
 void ParseDocTags(const std::string& cleaned, std::string& summary, std::string& tags);

@@ -66,9 +66,9 @@ const TCommand* FindCommand(const QString& id) {
     return nullptr;
 }
 
-const TDockSpec* FindDock(const QString& name) {
+const TDockEntry* FindDock(const QString& name) {
     for (const TIdeSubsystem& s : registry()) {
-        for (const TDockSpec& d : s.Docks) {
+        for (const TDockEntry& d : s.Docks) {
             if (d.Name == name) return &d;
         }
     }

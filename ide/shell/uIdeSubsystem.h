@@ -114,14 +114,14 @@ inline constexpr const char* Updates = "config.updates";
 // ---------------------------------------------------------------------------
 // Docks: windows a subsystem makes, under the names layout.xml stores.
 
-struct TDockSpec {
+struct TDockEntry {
     QString Name;    // the object name layout.xml keeps ("FormSourceCode")
     QString Title;
     // Makes the dock's contents; called once by the widgets layer.
     std::function<QWidget*(QWidget* parent)> Create;
 };
 
-// Shows and raises the dock made from the TDockSpec of that name; false when
+// Shows and raises the dock made from the TDockEntry of that name; false when
 // the main window has none (no window, or nobody registered it). A command
 // that shows a subsystem's window calls it; the main window installs the
 // handler while it exists.
@@ -188,7 +188,7 @@ struct TIdeSubsystem {
     QString Name;
     std::vector<TDocumentKind> Documents;
     std::vector<TCommand> Commands;
-    std::vector<TDockSpec> Docks;
+    std::vector<TDockEntry> Docks;
     std::vector<TSettingsPage> SettingsPages;
     std::vector<TBuildStep> BuildSteps;
     std::shared_ptr<IProjectListener> Listener;
@@ -209,7 +209,7 @@ const std::vector<TIdeSubsystem>& IdeSubsystems();
 const TDocumentKind* FindDocumentKind(std::int32_t nodeType);
 const TDocumentKind* FindDocumentKindForFile(const QString& path);
 const TCommand* FindCommand(const QString& id);
-const TDockSpec* FindDock(const QString& name);
+const TDockEntry* FindDock(const QString& name);
 std::vector<const TBuildStep*> OrderedBuildSteps();
 std::vector<const TSettingsPage*> RegisteredSettingsPages();
 std::vector<IProjectListener*> ProjectListeners();

@@ -47,7 +47,7 @@ public:
     void LoadSimConfig();
     void ClearPins();
 
-    // The parts, for the shell and tests.
+    // Its widgets, for the shell and tests.
     QTreeView* VSTPinList = nullptr;
     QPushButton* btnNewGPIO = nullptr;
     QPushButton* btnDeleteGPIO1 = nullptr;

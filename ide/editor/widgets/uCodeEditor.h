@@ -55,7 +55,7 @@ struct TCodeEditorTabData {
     std::vector<std::int32_t> ConflictKinds;   // one per line while blocks exist
 };
 
-// Completion, hints, hover and go-to-definition, which later parts bring.
+// Completion, hints, hover and go-to-definition, which later subsystems bring.
 // The stand-in finds nothing and shows nothing.
 class ICodeIntelligence {
 public:

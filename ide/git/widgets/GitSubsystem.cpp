@@ -65,7 +65,7 @@ TSourceControlForm* ShowSourceControl() {
 void RegisterGitSubsystem() {
     TIdeSubsystem s;
     s.Name = "git";
-    s.Docks.push_back(TDockSpec{"SourceControlForm", "Version Control", [](QWidget* parent) -> QWidget* {
+    s.Docks.push_back(TDockEntry{"SourceControlForm", "Version Control", [](QWidget* parent) -> QWidget* {
                                     if (theForm && !theForm->parentWidget()) delete theForm.data();
                                     theForm = new TSourceControlForm(parent);
                                     return theForm;

@@ -106,7 +106,7 @@ void RegisterLanguageSubsystem() {
         if (State().ErrorWindow) State().ErrorWindow->RefreshList();
     };
     s.Commands.push_back(errors);
-    TDockSpec dock;
+    TDockEntry dock;
     dock.Name = "FormErrorWindow";
     dock.Title = "Error List";
     dock.Create = [](QWidget* parent) -> QWidget* {
@@ -124,7 +124,7 @@ void RegisterLanguageSubsystem() {
         if (State().TodoWindow) State().TodoWindow->RefreshTodos();
     };
     s.Commands.push_back(tasks);
-    TDockSpec todo;
+    TDockEntry todo;
     todo.Name = "FormTodoWindow";
     todo.Title = "Tasks Manager";
     todo.Create = [](QWidget* parent) -> QWidget* {

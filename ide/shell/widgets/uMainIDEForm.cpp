@@ -518,18 +518,18 @@ void TMainIDEForm::registerShellCommands() {
 
 void TMainIDEForm::createRegisteredDocks() {
     for (const TIdeSubsystem& s : IdeSubsystems()) {
-        for (const TDockSpec& spec : s.Docks) {
-            if (!spec.Create || registeredDocks.contains(spec.Name)) continue;
-            QWidget* content = spec.Create(this);
+        for (const TDockEntry& entry : s.Docks) {
+            if (!entry.Create || registeredDocks.contains(entry.Name)) continue;
+            QWidget* content = entry.Create(this);
             if (!content) continue;
-            content->setObjectName(spec.Name);
-            QDockWidget* d = dock(content, spec.Title, Qt::RightDockWidgetArea);
+            content->setObjectName(entry.Name);
+            QDockWidget* d = dock(content, entry.Title, Qt::RightDockWidgetArea);
             // One stack of tabs in the work area, so that the windows shown
             // side by side never crowd the explorer and the output out.
             if (!registeredDocks.isEmpty()) tabifyDockWidget(registeredDocks.first(), d);
             // Shown by its command, or by the saved layout.
             d->hide();
-            registeredDocks.insert(spec.Name, d);
+            registeredDocks.insert(entry.Name, d);
         }
     }
 }

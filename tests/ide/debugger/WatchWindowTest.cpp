@@ -136,7 +136,7 @@ TEST_F(WatchWindow, ShowsReplyAndErrorRowsOfAPausedProgram) {
 TEST_F(WatchWindow, RegistersTheProviderTheDockAndTheWatchCommand) {
     ClearIdeSubsystems();
     RegisterDebuggerSubsystem();
-    const TDockSpec* dock = FindDock("FormWatch");
+    const TDockEntry* dock = FindDock("FormWatch");
     ASSERT_NE(dock, nullptr);
     const TCommand* command = FindCommand(uCommandIds::Watch);
     ASSERT_NE(command, nullptr);

@@ -54,7 +54,7 @@ TEST_F(SourceControlWindow, RegistrationAndTheNewUsersRoad) {
     repo.commitAll("first");
     TSourceControlForm* form = openWindow(repo.folder);
     ASSERT_TRUE(form);
-    const TDockSpec* dock = FindDock("SourceControlForm");
+    const TDockEntry* dock = FindDock("SourceControlForm");
     ASSERT_TRUE(dock);
     EXPECT_EQ(dock->Title, "Version Control");
     EXPECT_EQ(form->Views()->currentWidget()->objectName(), "pnlMainView");

@@ -185,7 +185,7 @@ TEST_F(GpioSimProject, PinFileRoundTripAndBadFiles) {
 TEST_F(GpioSimProject, RegistrationAnswersTheShell) {
     ClearIdeSubsystems();
     RegisterGpioSimSubsystem();
-    const TDockSpec* dock = FindDock("frmKivoSim");
+    const TDockEntry* dock = FindDock("frmKivoSim");
     ASSERT_NE(dock, nullptr);
     EXPECT_EQ(dock->Title, "KIVO GPIO Simulator");
     const TCommand* command = FindCommand(uCommandIds::GpioSim);

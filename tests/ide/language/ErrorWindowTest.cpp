@@ -57,7 +57,7 @@ TEST_F(ErrorWindow, RegistrationGivesTheCommandTheDockAndTheServices) {
     ClearIdeSubsystems();
     RegisterLanguageSubsystem();
     ASSERT_NE(FindCommand(uCommandIds::Errors), nullptr);
-    const TDockSpec* dock = FindDock("FormErrorWindow");
+    const TDockEntry* dock = FindDock("FormErrorWindow");
     ASSERT_NE(dock, nullptr);
     std::unique_ptr<QWidget> w(dock->Create(nullptr));
     auto* window = qobject_cast<TFormErrorWindow*>(w.get());

@@ -74,7 +74,7 @@ TIdeSubsystem notesSubsystem(TRecord& r) {
     hello.Enabled = [](const TCommandContext& c) { return c.ProjectLoaded && c.RunState == rsIdle; };
     hello.Run = [&r] { r.calls << "hello"; };
     s.Commands.push_back(hello);
-    TDockSpec dock;
+    TDockEntry dock;
     dock.Name = "FormNotes";
     dock.Title = "Notes";
     dock.Create = [](QWidget* parent) { return new QLabel("notes", parent); };
