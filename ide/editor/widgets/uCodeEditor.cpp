@@ -1,5 +1,6 @@
 #include "editor/widgets/uCodeEditor.h"
 
+#include "editor/uCodeCompletionManager.h"
 #include "editor/uGitBaseLoader.h"
 #include "editor/widgets/uCodeEdit.h"
 #include "editor/widgets/uMinimap.h"
@@ -305,6 +306,8 @@ void TFormSourceCode::OpenNode(TProjectNode* node) {
     // One buffer per file: a second tab would let one save overwrite the other's edits.
     if (IsFileOpenInTab(node)) {
         ShowTab(node);
+        if (TCodeEditorTabData* tab = GetActivePageTab(); tab && tab->Completion && tab->ProjectNode == node)
+            tab->Completion->AttachProject(node, ProjectManager);
         return;
     }
     const QString path = node->FullPath;
@@ -374,6 +377,7 @@ bool TFormSourceCode::SetUpTabEditor(QWidget* sheet, bool load, const QString& p
             TScintillaIndentTarget target(*e);
             beautifier.LexicalIndenter.UnindentLine(target);
         };
+        SetUpCompletion(tab);
     }
     editor->KeyDownHandler = [this](TCodeEdit* e, QKeyEvent* k) { return EditorKeyDown(e, k); };
     editor->KeyUpHandler = [this](TCodeEdit* e, QKeyEvent* k) { EditorKeyUp(e, k); };

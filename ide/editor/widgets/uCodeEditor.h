@@ -29,6 +29,8 @@ class QToolButton;
 class QLineEdit;
 class QKeyEvent;
 class TCodeEdit;
+class TCodeCompletionManager;
+class TKIVOCompletionView;
 class TCodeMinimap;
 class TSynKIVOColor;
 class TProjectNode;
@@ -53,6 +55,10 @@ struct TCodeEditorTabData {
     QStringList GitBaseLines;                  // the file at HEAD while GitBaseState is 2
     std::vector<TConflictBlock> ConflictBlocks;
     std::vector<std::int32_t> ConflictKinds;   // one per line while blocks exist
+    // Code tabs: completion, and its popup (owned by the editor).
+    std::unique_ptr<TCodeCompletionManager> Completion;
+    QPointer<TKIVOCompletionView> CompletionView;
+    ~TCodeEditorTabData();
 };
 
 // Completion, hints, hover and go-to-definition, which later subsystems bring.
@@ -257,6 +263,10 @@ public:
     TKIVOBeautifierAST& Beautifier() { return beautifier; }
 
     void SetCodeIntelligence(std::unique_ptr<ICodeIntelligence> intelligence);
+    // Ctrl+Space in a code tab: the tab re-analysed, the manager's view of the
+    // project renewed and its proposals built at the caret.
+    void PrepareCompletion(TCodeEditorTabData* tab);
+    void SetUpCompletion(TCodeEditorTabData& tab);
 
     QTabWidget* PageControl1 = nullptr;
     QWidget* pnBackgroundTab = nullptr;
