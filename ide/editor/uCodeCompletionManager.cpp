@@ -435,9 +435,19 @@ bool Skipped(TNodeType k) {
 
 bool IsCallable(TNodeType k) { return k == ntFunction || k == ntMethod; }
 
+// A parameter, or a variable of a function's body at any depth: the body's
+// blocks and statements stand between it and the function.
+bool IsLocal(const TSymbolNode* n) {
+    for (const TSymbolNode* p = n->Parent; p; p = p->Parent) {
+        if (IsCallable(p->Kind)) return true;
+        if (p->Kind == ntClass || p->Kind == ntStruct || p->Kind == ntRoot) return false;
+    }
+    return false;
+}
+
 std::int32_t BasePriority(const TSymbolNode* n, bool dot) {
     switch (n->Kind) {
-    case ntVarDeclaration: return n->Parent && IsCallable(n->Parent->Kind) ? 100 : 90;
+    case ntVarDeclaration: return IsLocal(n) ? 100 : 90;
     case ntConstant: return dot ? 60 : 58;
     case ntFunction: case ntMethod: return dot ? 80 : 88;
     case ntClass: case ntStruct: return dot ? 75 : 72;

@@ -232,7 +232,6 @@ void TKIVOCompletionView::Execute() {
     SelectRow(0);
     place();
     show();
-    raise();
 }
 
 void TKIVOCompletionView::Close() {

@@ -1,89 +1,12 @@
 // Completion on the real code editor: each case opens a small project, puts
 // the caret where "|" stands, presses Ctrl+Space and reads the popup's rows.
-#include "../editor/EditorTestSupport.h"
-
-#include "editor/uCodeCompletionManager.h"
-#include "editor/widgets/KIVOCompletionUI.h"
-#include "language/LanguageSubsystem.h"
-#include "shell/uIdeSubsystem.h"
+#include "CompletionTestSupport.h"
 
 #include <QListView>
 #include <algorithm>
 #include <set>
-#include <stdexcept>
 
 namespace {
-
-struct TFile {
-    const char* Name;   // under Code/, or a path with its folder
-    const char* Text;   // the first file holds the caret "|"
-};
-
-class CompletionTest : public EditorFixture {
-protected:
-    static const TIdeSubsystem& language() {
-        for (const TIdeSubsystem& s : IdeSubsystems())
-            if (s.Name == "language") return s;
-        throw std::logic_error("the language model is not registered");
-    }
-    void SetUp() override {
-        EditorFixture::SetUp();
-        RegisterLanguageSubsystem();
-        language().Start();
-    }
-    void TearDown() override {
-        language().Stop();
-        UnregisterIdeSubsystem("language");
-        EditorFixture::TearDown();
-    }
-
-    // The project's files written and parsed, the first opened with its caret.
-    TCodeEditorTabData* openProject(const std::vector<TFile>& files) {
-        TProjectNode* first = nullptr;
-        int caretLine = 1, caretColumn = 1;
-        for (const TFile& f : files) {
-            QByteArray text(f.Text);
-            if (!first) {
-                const int at = text.indexOf('|');
-                const QByteArray before = text.left(at);
-                caretLine = int(before.count('\n')) + 1;
-                caretColumn = int(before.size() - (before.lastIndexOf('\n') + 1)) + 1;
-                text.remove(at, 1);
-            }
-            const QString name(f.Name);
-            TProjectNode* node;
-            if (name.contains('/')) {
-                const QString folderName = name.section('/', 0, 0);
-                TProjectNode* folder = manager->FindFolderByName(folderName);
-                if (!folder) folder = manager->AddFolder(folderName, -1);
-                node = manager->AddCodeFile(write(name, text), folder->ID);
-            } else {
-                node = codeNode(name, text);
-            }
-            if (!first) first = node;
-        }
-        manager->ParseAllCodeNodes();
-        TCodeEditorTabData* tab = open(first);
-        EXPECT_NE(tab, nullptr);
-        if (!tab) return nullptr;
-        tab->Editor->setFocus();
-        tab->Editor->SetCaret(caretLine, caretColumn);
-        return tab;
-    }
-    static void ctrlSpace(TCodeEditorTabData* tab) { QTest::keyClick(tab->Editor, Qt::Key_Space, Qt::ControlModifier); }
-    static std::vector<std::string> labels(const TCodeEditorTabData* tab) {
-        std::vector<std::string> out;
-        for (const TCompletionRow& r : tab->CompletionView->List().Rows()) out.push_back(r.NoMatch ? "<none>" : r.Label);
-        return out;
-    }
-    std::vector<std::string> complete(const std::vector<TFile>& files) {
-        TCodeEditorTabData* tab = openProject(files);
-        if (!tab) return {};
-        ctrlSpace(tab);
-        EXPECT_TRUE(tab->CompletionView->IsOpen());
-        return labels(tab);
-    }
-};
 
 bool Has(const std::vector<std::string>& rows, const std::string& name) {
     return std::find(rows.begin(), rows.end(), name) != rows.end();
@@ -99,7 +22,7 @@ int IndexOf(const std::vector<std::string>& rows, const std::string& name) {
 struct TCase {
     const char* What;
     std::vector<TFile> Files;
-    std::vector<std::string> Present, Absent, Order;
+    std::vector<std::string> Present, Absent, Order, Once = {};
 };
 
 const TCase kCases[] = {
@@ -125,7 +48,8 @@ const TCase kCases[] = {
       {"animal.kvo", "class Animal\n  def speak()\n  end\n  def setup()\n    this.legs = 4;\n  end\nend\n"}},
      {"init", "bark", "name", "loud", "speak", "legs"},
      {"println", "Dog"},
-     {"bark", "speak"}},
+     {"bark", "speak"},
+     {"name"}},
     {"enum members",
      {{"main.kvo", "enum Color\n  RED, GREEN = 5\nend\nx = Color.|\n"}}, {"RED", "GREEN"}, {"println"}, {}},
     {"struct fields",
@@ -171,12 +95,14 @@ TEST_F(CompletionTest, OffersWhatTheCaretsPlaceAsksFor) {
         const std::vector<std::string> rows = complete(c.Files);
         for (const std::string& p : c.Present) EXPECT_TRUE(Has(rows, p)) << p;
         for (const std::string& a : c.Absent) EXPECT_FALSE(Has(rows, a)) << a;
+        for (const std::string& o : c.Once) EXPECT_EQ(Count(rows, o), 1) << o;
         for (std::size_t i = 1; i < c.Order.size(); ++i)
             EXPECT_LT(IndexOf(rows, c.Order[i - 1]), IndexOf(rows, c.Order[i])) << c.Order[i - 1] << " before " << c.Order[i];
         window->CloseAllTabs();
         manager->ClearProject();
         manager->ProjectFolder = folder.path();
         manager->EnsureRequiredFolders();
+        useLanguageModel();
     }
 }
 
@@ -239,6 +165,7 @@ TEST_F(CompletionTest, TypingNarrowsAndTheAcceptingKeysInsert) {
         manager->ClearProject();
         manager->ProjectFolder = folder.path();
         manager->EnsureRequiredFolders();
+        useLanguageModel();
     }
 }
 
@@ -291,7 +218,7 @@ TEST_F(CompletionTest, WithoutATreeOnlyWhatNeedsNoneIsOffered) {
     ctrlSpace(tab);
     ASSERT_TRUE(Has(labels(tab), "update"));
     QTest::keyClick(tab->Editor, Qt::Key_Escape);
-    tab->Editor->SetText("");
+    tab->Editor->setText("");
     tab->ProjectNode->AST.reset();
     tab->Completion->BuildList(nullptr, "", 1, 1);
     TKIVOCompletionList view;
