@@ -155,9 +155,7 @@ TProjectManager::TProjectManager() {
     PathESP32VM = IdeFolder + "ESP32";
     CheckForUpdates = true;
     ClaudeEnabled = false;
-    TypeTable = LanguageModel().CreateTypeTable();
-    TypeAnalyzer = LanguageModel().CreateTypeAnalyzer(*TypeTable);
-    TypeAnalyzer->AddModuleNames(KnownModuleNames());
+    UseLanguageModel();
     LoadIdeConfig();
 }
 
@@ -475,6 +473,14 @@ void TProjectManager::giveTypeNames(bool dirtyToo) {
         l->removeDuplicates();
     }
     TypeAnalyzer->SetProjectTypeNames(classes, structs, enums);
+}
+
+void TProjectManager::UseLanguageModel() {
+    TypeAnalyzer.reset();
+    TypeTable = LanguageModel().CreateTypeTable();
+    TypeAnalyzer = LanguageModel().CreateTypeAnalyzer(*TypeTable);
+    TypeAnalyzer->AddModuleNames(KnownModuleNames());
+    RebuildTypeInference();
 }
 
 void TProjectManager::RebuildTypeInference() {

@@ -223,6 +223,9 @@ public:
     // project is cleared; none for no such file or another extension.
     TProjectNode* GetExternalCodeNode(const QString& path);
     void RebuildTypeInference();
+    // A fresh type table and analyzer from the installed language model: the
+    // model is put in place after the project manager is made.
+    void UseLanguageModel();
     void UpdateTypeInference(TProjectNode* node);
 
     // The IDE configuration file (ide_config.xml in the per-user folder).

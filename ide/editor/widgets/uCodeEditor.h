@@ -58,6 +58,7 @@ struct TCodeEditorTabData {
     // Code tabs: completion, and its popup (owned by the editor).
     std::unique_ptr<TCodeCompletionManager> Completion;
     QPointer<TKIVOCompletionView> CompletionView;
+    TCodeEditorTabData();
     ~TCodeEditorTabData();
 };
 

@@ -6,6 +6,8 @@
 #include "editor/widgets/uCodeEditor.h"
 #include "shell/uProjectManager.h"
 
+TCodeEditorTabData::TCodeEditorTabData() = default;
+
 TCodeEditorTabData::~TCodeEditorTabData() {
     // The popup belongs to the editor, but reads the manager that goes with this record.
     delete CompletionView;

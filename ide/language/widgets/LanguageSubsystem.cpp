@@ -140,11 +140,14 @@ void RegisterLanguageSubsystem() {
     s.Start = [] {
         InitBaseDefinitions();
         SetLanguageModel(&State().Model);
+        // The project manager was made under the stand-in: it takes the model's type facts.
+        if (ProjectManager) ProjectManager->UseLanguageModel();
         // The service is the one manager that lexers and parsers report to.
         ProvideService<TErrorManager>(std::shared_ptr<TErrorManager>(&ErrorManager(), [](TErrorManager*) {}));
     };
     s.Stop = [] {
         SetLanguageModel(nullptr);
+        if (ProjectManager) ProjectManager->UseLanguageModel();
         ProvideService<TErrorManager>(nullptr);
     };
     RegisterIdeSubsystem(std::move(s));

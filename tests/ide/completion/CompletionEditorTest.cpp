@@ -102,8 +102,14 @@ TEST_F(CompletionTest, OffersWhatTheCaretsPlaceAsksFor) {
         manager->ClearProject();
         manager->ProjectFolder = folder.path();
         manager->EnsureRequiredFolders();
-        useLanguageModel();
     }
+}
+
+TEST_F(CompletionTest, AProjectMadeBeforeTheModelStartsGetsItsTypeFacts) {
+    // As in KivoIDE: the project manager is made first, the model started after.
+    ASSERT_NE(dynamic_cast<TTypeInferenceTable*>(manager->TypeTable.get()), nullptr);
+    const std::vector<std::string> rows = complete({{"main.kvo", "class Hero\n  def jump()\n  end\nend\nvar h = Hero();\nh.|\n"}});
+    EXPECT_TRUE(Has(rows, "jump"));
 }
 
 TEST_F(CompletionTest, ModuleMembersAreExactlyTheDocumentedOnesAndFieldsAreListedOnce) {
@@ -165,7 +171,6 @@ TEST_F(CompletionTest, TypingNarrowsAndTheAcceptingKeysInsert) {
         manager->ClearProject();
         manager->ProjectFolder = folder.path();
         manager->EnsureRequiredFolders();
-        useLanguageModel();
     }
 }
 

@@ -29,15 +29,6 @@ protected:
         EditorFixture::SetUp();
         RegisterLanguageSubsystem();
         language().Start();
-        useLanguageModel();
-    }
-    // The project's type facts from the language model, as KivoIDE makes
-    // them once the model is in place.
-    void useLanguageModel() {
-        manager->TypeAnalyzer.reset();
-        manager->TypeTable = LanguageModel().CreateTypeTable();
-        manager->TypeAnalyzer = LanguageModel().CreateTypeAnalyzer(*manager->TypeTable);
-        manager->TypeAnalyzer->AddModuleNames(KnownModuleNames());
     }
     void TearDown() override {
         language().Stop();
