@@ -5,11 +5,14 @@
 // minimap lie on the screen).
 // Usage: editor_xvfb_host PROJECT_FILE STATUS_FILE
 #include "editor/EditorSubsystem.h"
+#include "editor/widgets/KIVOCompletionUI.h"
+#include "language/LanguageSubsystem.h"
 #include "editor/widgets/uCodeEdit.h"
 #include "editor/widgets/uCodeEditor.h"
 #include "editor/widgets/uMinimap.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
+#include "shell/widgets/uDataModule.h"
 #include "shell/widgets/uPromptsWidgets.h"
 
 #include <QApplication>
@@ -33,12 +36,17 @@ int main(int argc, char** argv) {
     const QFileInfo project(QString::fromLocal8Bit(argv[1]));
     const QString statusPath = QString::fromLocal8Bit(argv[2]);
     InstallPromptHandlers();
+    // The node icons the completion popup draws.
+    DataModule1 = new TDataModule1(&app, QCoreApplication::applicationDirPath());
     TProjectManager manager;
     ProjectManager = &manager;
     manager.ProjectFolder = project.absolutePath();
     manager.LoadProjectFile(project.fileName());
+    RegisterLanguageSubsystem();
     RegisterEditorSubsystem();
-    IdeSubsystems().front().Start();
+    for (const TIdeSubsystem& s : IdeSubsystems())
+        if (s.Start) s.Start();
+    manager.ParseAllCodeNodes();
 
     auto* window = new TFormSourceCode;
     FormSourceCode = window;
@@ -66,6 +74,14 @@ int main(int argc, char** argv) {
             const QPoint map = tab->Minimap->mapToGlobal(QPoint(0, 0));
             lines << QString("minimap %1 %2 %3 %4").arg(map.x()).arg(map.y()).arg(tab->Minimap->width()).arg(20);
             lines << "editor " + centre(e);
+            lines << "caretline " + QString::fromUtf8(e->LineBytes(e->CaretLine()));
+            if (TKIVOCompletionView* popup = tab->CompletionView) {
+                QStringList rows;
+                for (const TCompletionRow& r : popup->List().Rows()) rows << QString::fromStdString(r.Label);
+                lines << QString("completion %1 %2").arg(popup->IsOpen() ? 1 : 0).arg(rows.join("|"));
+                const QRect g = popup->frameGeometry();
+                lines << QString("popup %1 %2 %3 %4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height());
+            }
         }
         QFile f(statusPath + ".new");
         if (f.open(QIODevice::WriteOnly)) {
@@ -77,7 +93,8 @@ int main(int argc, char** argv) {
     });
     status.start(100);
     const int code = app.exec();
-    IdeSubsystems().front().Stop();
+    for (const TIdeSubsystem& s : IdeSubsystems())
+        if (s.Stop) s.Stop();
     ProjectManager = nullptr;
     return code;
 }
