@@ -258,3 +258,21 @@ TEST_F(CompletionTest, ThePopupOpensUnderTheWordAndPaintsItsRows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CompletionTest, AClickInTheTextOrATabSwitchClosesThePopup) {
+    TCodeEditorTabData* tab = openProject({{"main.kvo", "use Display\nDisplay.|\n"}, {"other.kvo", "x = 1\n"}});
+    ctrlSpace(tab);
+    ASSERT_TRUE(tab->CompletionView->IsOpen());
+    QTest::mouseClick(tab->Editor->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(tab->CompletionView->IsOpen());
+
+    tab->Editor->SetCaret(2, 9);
+    ctrlSpace(tab);
+    ASSERT_TRUE(tab->CompletionView->IsOpen());
+    window->OpenNode(manager->FindNodeByFileName("other.kvo"));
+    EXPECT_FALSE(tab->CompletionView->IsOpen());
+}
+
+}  // namespace
