@@ -465,12 +465,17 @@ void TErrorTracker::CheckDuplicates(const TSourceFile* file) {
         std::unordered_set<std::string> FunctionNames;
     };
     std::unordered_map<const TSymbolNode*, ScopeKeys> scopes;
-    std::vector<const TSourceFile*> imported;
-    for (const TSourceFile* g : Files_)
-        if (g != file && g->Tree && ImportCache_.Reaches(file, g)) imported.push_back(g);
     auto keyOf = [](const TSymbolNode* n) {
         return IsFunctionKind(n->Kind) ? n->Name + "@" + std::to_string(n->ArgCount) : n->Name;
     };
+    // The keys of each imported file's top level, made once per file.
+    std::vector<std::unordered_set<std::string>> imported;
+    for (const TSourceFile* g : Files_) {
+        if (g == file || !g->Tree || !ImportCache_.Reaches(file, g)) continue;
+        std::unordered_set<std::string>& keys = imported.emplace_back();
+        for (const TSymbolNode* c : g->Tree->Children)
+            if (IsDeclKind(c->Kind)) keys.insert(keyOf(c));
+    }
     for (const TSymbolNode* d : decls) {
         if (d->Name.find('@') != std::string::npos) continue;  // a lambda: no name of its own
         const std::string key = keyOf(d);
@@ -484,10 +489,8 @@ void TErrorTracker::CheckDuplicates(const TSourceFile* file) {
         }
         if (IsFunctionKind(d->Kind)) scope.FunctionNames.insert(d->Name);
         if (d->Parent != file->Tree) continue;
-        for (const TSourceFile* g : imported) {
-            const bool clash = std::any_of(g->Tree->Children.begin(), g->Tree->Children.end(),
-                                           [&](const TSymbolNode* c) { return IsDeclKind(c->Kind) && keyOf(c) == key; });
-            if (clash) {
+        for (const std::unordered_set<std::string>& keys : imported) {
+            if (keys.count(key)) {
                 ReportAtToken(file, d, "Duplicate global identifier \"" + d->Name + "\" declared in another AST.");
                 break;
             }

@@ -459,7 +459,7 @@ void TTypeInferenceAnalyzer::InferClassFields(TSymbolNode* root) {
 }
 
 void TTypeInferenceAnalyzer::InferStructFields(TSymbolNode* root) {
-    if (TypeTable.IsFileLocked(CurrentFileId)) return;
+    if (TypeTable.IsFileLocked(CurrentFileId) || StructNames.empty()) return;
     std::vector<TSymbolNode*> work{root};
     while (!work.empty()) {
         TSymbolNode* n = work.back();
@@ -471,7 +471,9 @@ void TTypeInferenceAnalyzer::InferStructFields(TSymbolNode* root) {
         if (!a || !b || a->Kind != ntIdentifier || b->Kind != ntIdentifier || !a->TokenPtr()) continue;
         TTypeInferenceEntry owner;
         const TToken* t = a->TokenPtr();
-        if (!TypeTable.FindEntry(a->Name, ScopePathAt(root, t->Line, t->Column), t->Line, t->Column, CurrentFileId,
+        // The scope from the node itself: a search of the whole tree for each
+        // assignment made a file's analysis quadratic.
+        if (!TypeTable.FindEntry(a->Name, ScopePathOf(a), t->Line, t->Column, CurrentFileId,
                                  owner) ||
             owner.Kind != itkStruct || !StructNames.count(owner.TypeName))
             continue;
