@@ -58,6 +58,8 @@ void BuildDisplay(TModuleInfoManager& docs) {
     m.P("posBG", "Write-only position [x, y] of the background image relative to the view.");
     m.P("showBG", "Whether Display.update() draws the background image behind the next frame.");
     m.P("autoClear", "Whether Display.update() clears the view to Draw.colorBG for the next frame.");
+    m.C("view_width", "Width of the view in pixels, made when Display.viewWidth is first set.");
+    m.C("view_height", "Height of the view in pixels, made when Display.viewHeight is first set.");
 }
 
 void BuildFile(TModuleInfoManager& docs) {
