@@ -259,7 +259,9 @@ bool TTypeInferenceAnalyzer::InferExprType(const TSymbolNode* node, std::string&
         if (ClassNames.count(node->Name)) return give(node->Name, itkClass);
         if (StructNames.count(node->Name)) return give(node->Name, itkStruct);
         if (EnumNames.count(node->Name)) return give(node->Name, itkEnum);
-        if (ModuleNames.count(node->Name)) return give(node->Name, itkModule);
+        // A variable named like a module (draw) is the variable.
+        if (ModuleNames.count(node->Name) && !node->FindDeclarationInScope(node->Name))
+            return give(node->Name, itkModule);
         const TToken* t = node->TokenPtr();
         TTypeInferenceEntry e;
         if (t && TypeTable.FindEntry(node->Name, ScopePathOf(node), t->Line, t->Column, CurrentFileId, e) &&
