@@ -58,6 +58,8 @@ void BuildDisplay(TModuleInfoManager& docs) {
     m.P("posBG", "Write-only position [x, y] of the background image relative to the view.");
     m.P("showBG", "Whether Display.update() draws the background image behind the next frame.");
     m.P("autoClear", "Whether Display.update() clears the view to Draw.colorBG for the next frame.");
+    m.C("view_width", "Width of the view in pixels, made when Display.viewWidth is first set.");
+    m.C("view_height", "Height of the view in pixels, made when Display.viewHeight is first set.");
 }
 
 void BuildFile(TModuleInfoManager& docs) {
@@ -371,17 +373,17 @@ void BuildInput(TModuleInfoManager& docs) {
 
 void BuildI2c(TModuleInfoManager& docs) {
     TModuleBuilder m(docs, "I2C", "Module for communication with devices using the I2C (Inter-Integrated Circuit) protocol.");
-    m.F("init", "(port, sda, scl, freq)", "Opens an I2C port on the given pins and clock frequency.");
+    m.F("init", "(port, sda, scl, freq)", "Opens an I2C port on the given pins and clock frequency (a stub that only reports it on Windows).");
     m.F("close", "(port)", "Closes an I2C port.");
     m.F("setTimeOut", "(port, ms)", "Sets a port's transfer timeout in milliseconds.");
-    m.F("scan", "(port)", "Returns the list of device addresses that answer on a port.");
+    m.F("scan", "(port)", "Returns the list of device addresses that answer on a port ([0x50] from the Windows stub).");
     m.F("write", "(port, address, data_list)", "Writes a list of bytes to a device.");
-    m.F("read", "(port, address, length)", "Reads length bytes from a device and returns them as a list.");
+    m.F("read", "(port, address, length)", "Reads length bytes from a device and returns them as a list (zeros on Windows).");
     m.F("transfer", "(port, address, write_data, read_len [, delay_us])",
-        "Writes bytes to a device, then reads read_len bytes back as a list.");
+        "Writes bytes to a device, then reads read_len bytes back as a list (zeros on Windows).");
     m.F("writeReg", "(port, address, reg, value)", "Writes a byte to a device's register.");
-    m.F("readReg", "(port, address, reg)", "Reads a byte from a device's register.");
-    m.F("readReg16", "(port, address, reg, [littleEndian])", "Reads a 16-bit value from a device's register.");
+    m.F("readReg", "(port, address, reg)", "Reads a byte from a device's register (0 on Windows).");
+    m.F("readReg16", "(port, address, reg, [littleEndian])", "Reads a 16-bit value from a device's register (0 on Windows).");
     m.F("writeReg16", "(port, address, reg, value, [littleEndian])", "Writes a 16-bit value to a device's register.");
     m.C("PORT0", "The first I2C port (0).");
     m.C("PORT1", "The second I2C port (1).");
@@ -423,7 +425,7 @@ void BuildPower(TModuleInfoManager& docs) {
     m.F("wakeOnPin", "(pin, level)", "Lets a pin at the given level end the next sleep (no effect on Windows).");
     m.F("wakeOnGPIO", "(pin, level)", "Lets a GPIO pin at the given level end the next sleep (no effect on Windows).");
     m.F("sleep", "()", "Sleeps until the wake-up timer (100 ms without one).");
-    m.F("wakeReason", "()", "Returns why the last sleep ended, one of the WAKE_ constants.");
+    m.F("wakeReason", "()", "Returns why the last sleep ended, one of the WAKE_ constants (WAKE_TIMER on Windows).");
     m.C("WAKE_UNDEFINED", "Wake reason: not woken from a sleep (0).");
     m.C("WAKE_TIMER", "Wake reason: the wake-up timer (2).");
     m.C("WAKE_EXT0", "Wake reason: an external signal on one pin (3).");

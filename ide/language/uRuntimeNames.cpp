@@ -7,7 +7,6 @@
 #include "core/object.h"
 #include "core/vm.h"
 
-#include <algorithm>
 #include <unordered_set>
 
 const std::vector<std::string>& RuntimeModuleNames() {
@@ -17,11 +16,6 @@ const std::vector<std::string>& RuntimeModuleNames() {
         return n;
     }();
     return names;
-}
-
-bool IsRuntimeModule(const std::string& name) {
-    const auto& n = RuntimeModuleNames();
-    return std::find(n.begin(), n.end(), name) != n.end();
 }
 
 namespace {

@@ -132,6 +132,38 @@ TSymbolNode* TErrorTracker::FindStructDecl(const std::string& name, const TSourc
     return nullptr;
 }
 
+TSymbolNode* TErrorTracker::FindModuleNode(const std::string& name) const {
+    const std::string path = NormalizeDottedName(name);
+    TSymbolNode* byPath = ModuleInfo_.FindByPath(path);
+    if (byPath && !byPath->Children.empty()) return byPath;
+    // A sub-module such as Display.draw has no members of its own: the module of its name has them.
+    if (const auto dot = path.rfind('.'); dot != std::string::npos) {
+        TSymbolNode* last = ModuleInfo_.FindByPath(path.substr(dot + 1));
+        if (last && !last->Children.empty()) return last;
+    }
+    if (TSymbolNode* m = ModuleInfo_.FindModule(path)) return m;
+    return byPath;
+}
+
+// A name the program declares where node stands or in a file it sees: such a
+// name is the program's, whatever module shares it.
+bool TErrorTracker::DeclaredByProgram(const TSymbolNode* node, const std::string& name, const TSourceFile* file) {
+    return FindDeclInForce(node, name, &RootIndex(file)) || FindDeclInImports(name, file) ||
+           FindClassDecl(name, file) || FindEnumDecl(name, file) || FindStructDecl(name, file);
+}
+
+// An expression spelling a path the module documentation knows, whose first
+// part is a module's exact name that the program does not declare itself.
+bool TErrorTracker::IsModulePath(const TSymbolNode* expr, const TSourceFile* file, std::string& path) {
+    if (!SpellPath(expr, path) || !ModuleInfo_.FindByPath(path)) return false;
+    const std::string first = path.substr(0, path.find('.'));
+    const TSymbolNode* top = ModuleInfo_.FindByPath(first);
+    if (!top || top->Name != first) return false;
+    const TSymbolNode* head = expr;
+    while (head && head->Kind == ntInfixDotExpr) head = head->Left;
+    return !DeclaredByProgram(head, first, file);
+}
+
 TSymbolNode* TErrorTracker::FindDeclInImports(const std::string& name, const TSourceFile* file) {
     for (const TSourceFile* g : Visible(file))
         if (TSymbolNode* n = FindDeclInForce(g->Tree, name, &RootIndex(g))) return n;
@@ -152,6 +184,28 @@ const std::unordered_map<std::string, TSymbolNode*>& TErrorTracker::RootIndex(co
     return RootIndex_.emplace(file, std::move(index)).first->second;
 }
 
+// The table knows variables by name and scope; a parameter, or a variable
+// declared outside the fact's scope, that is in force where node stands is
+// another variable of the same name, whose type the table does not know.
+bool TErrorTracker::EntryIsOfDeclInForce(const TTypeInferenceEntry& e, const TSymbolNode* node,
+                                         const std::string& name) {
+    if (!node) return true;
+    const TSymbolNode* decl = FindDeclInForce(node, name);
+    if (!decl || decl->Kind != ntVarDeclaration || !decl->Parent) return true;
+    const TSymbolNode* owner = decl->Parent;
+    if (IsFunctionKind(owner->Kind)) {
+        const auto at = std::find(owner->Children.begin(), owner->Children.end(), decl) - owner->Children.begin();
+        if (at < owner->ArgCount) return false;
+    }
+    const TToken* t = decl->TokenPtr();
+    if (!t) return true;
+    auto before = [](std::int32_t l1, std::int32_t c1, std::int32_t l2, std::int32_t c2) {
+        return l1 < l2 || (l1 == l2 && c1 < c2);
+    };
+    return !before(t->Line, t->Column, e.ScopeStartLine, e.ScopeStartColumn) &&
+           !before(e.ScopeEndLine, e.ScopeEndColumn, t->Line, t->Column);
+}
+
 bool TErrorTracker::ResolveTypeOfName(const std::string& name, const TSymbolNode* node, const TSourceFile* file,
                                       std::string& typeName, TInferredTypeKind& kind, TSymbolNode*& decl) {
     decl = nullptr;
@@ -160,15 +214,21 @@ bool TErrorTracker::ResolveTypeOfName(const std::string& name, const TSymbolNode
     TTypeInferenceEntry e;
     if (!TypeTable->FindEntry(name, ScopePathOf(node), t ? t->Line : 2147483647, t ? t->Column : 2147483647,
                               file->Id, e) ||
-        !IsValidEntry(e) || e.Kind == itkNil)
+        !IsValidEntry(e) || e.Kind == itkNil || !EntryIsOfDeclInForce(e, node, name))
         return false;
     typeName = e.Kind == itkModule ? NormalizeDottedName(e.TypeName) : e.TypeName;
     kind = e.Kind;
     switch (kind) {
+    case itkModule: decl = FindModuleNode(typeName); break;
     case itkClass: decl = FindClassDecl(typeName, file); break;
     case itkStruct: decl = FindStructDecl(typeName, file); break;
     case itkEnum: decl = FindEnumDecl(typeName, file); break;
-    default: break;  // modules and values: their members are not known here
+    default:
+        if (IsValueTypeKind(kind)) {
+            const std::string native = NativeTypeNameOfKind(kind);
+            if (!native.empty()) decl = NativeTypes_.FindType(native);
+        }
+        break;
     }
     return decl != nullptr;
 }
@@ -176,10 +236,13 @@ bool TErrorTracker::ResolveTypeOfName(const std::string& name, const TSymbolNode
 bool TErrorTracker::ResolveNameToType(const std::string& name, const TSymbolNode* node, const TSourceFile* file,
                                       std::string& typeName, TInferredTypeKind& kind, TSymbolNode*& decl) {
     if (ResolveTypeOfName(name, node, file, typeName, kind, decl)) return true;
+    // The program's own types before the modules: a class Timer is the class.
     if ((decl = FindEnumDecl(name, file))) {
         kind = itkEnum;
     } else if ((decl = FindClassDecl(name, file))) {
         kind = itkClass;
+    } else if (!DeclaredByProgram(node, name, file) && (decl = FindModuleNode(name))) {
+        kind = itkModule;
     } else {
         typeName.clear();
         kind = itkUnknown;
@@ -194,7 +257,7 @@ bool TErrorTracker::FindMember(TSymbolNode* decl, TInferredTypeKind kind, const 
                                std::int32_t arity) {
     found = nullptr;
     if (!decl) return false;
-    if (kind == itkEnum || kind == itkModule) {
+    if (kind == itkEnum || kind == itkModule || IsValueTypeKind(kind)) {
         for (TSymbolNode* c : decl->Children)
             if (SameIgnoringAsciiCase(c->Name, member)) {
                 found = c;
@@ -240,8 +303,7 @@ bool TErrorTracker::FindMember(TSymbolNode* decl, TInferredTypeKind kind, const 
             const std::string parent = ParentClassName(cls);
             cls = parent.empty() ? nullptr : FindClassDecl(parent, file);
         }
-        static const TNativeTypeInfoManager natives;
-        if (TSymbolNode* m = natives.FindMethod("Instance", member)) {
+        if (TSymbolNode* m = NativeTypes_.FindMethod("Instance", member)) {
             found = m;
             foundKind = m->Kind;
             return true;
@@ -255,8 +317,7 @@ bool TErrorTracker::FindMember(TSymbolNode* decl, TInferredTypeKind kind, const 
                 foundKind = ntProperty;
                 return true;
             }
-        static const TNativeTypeInfoManager natives;
-        if (TSymbolNode* m = natives.FindMethod("Struct", member)) {
+        if (TSymbolNode* m = NativeTypes_.FindMethod("Struct", member)) {
             found = m;
             foundKind = m->Kind;
             return true;
@@ -368,7 +429,8 @@ void TErrorTracker::CheckModuleUses(const TSourceFile* file) {
     std::vector<std::string> seen;
     for (const TSymbolNode* c : file->Tree->Children) {
         if (c->Kind != ntModule) continue;
-        if (!IsRuntimeModule(c->Name)) {
+        // "_NativeStd" documents the globals: no program can use it as a module.
+        if (!ModuleInfo_.IsModule(c->Name) || c->Name == "_NativeStd") {
             ReportAtToken(file, c, "Module name \"" + c->Name + "\" unknown");
         } else if (std::find(seen.begin(), seen.end(), c->Name) != seen.end()) {
             ReportAtToken(file, c, "Duplicate module name \"" + c->Name + "\" detected", etWarning);
@@ -418,6 +480,16 @@ void TErrorTracker::CheckMemberAccess(const TSourceFile* file) {
         const TSymbolNode* right = d->Right;
         const TSymbolNode* left = d->Left;
         if (!right || right->Kind != ntIdentifier || !left) continue;
+        std::string path;
+        if (IsModulePath(left, file, path)) {
+            const TSymbolNode* module = FindModuleNode(path);
+            if (!module) module = ModuleInfo_.FindByPath(path);
+            const bool has = module && std::any_of(module->Children.begin(), module->Children.end(),
+                                                   [&](const TSymbolNode* c) { return SameIgnoringAsciiCase(c->Name, right->Name); });
+            if (module && !has)
+                ReportAtToken(file, right, "Module \"" + path + "\" does not have member \"" + right->Name + "\".");
+            continue;
+        }
         std::string typeName;
         TInferredTypeKind kind = itkUnknown;
         TSymbolNode* decl = nullptr;
@@ -566,6 +638,9 @@ bool TErrorTracker::CheckMemberCall(const TSymbolNode* call, const TSourceFile* 
         kind = itkClass;
     } else if (receiver->Kind == ntIdentifier) {
         if (!ResolveNameToType(receiver->Name, receiver, file, typeName, kind, decl)) return false;
+    } else if (std::string path; IsModulePath(receiver, file, path) && (decl = FindModuleNode(path))) {
+        typeName = path;
+        kind = itkModule;
     } else {
         return false;
     }

@@ -7,6 +7,8 @@
 
 #include "language/ErrorManagerCode.h"
 #include "language/uImportCache.h"
+#include "language/uKIVONativeTypesInfo.h"
+#include "language/uModuleInfoManager.h"
 #include "language/uRuntimeNames.h"
 #include "language/uTypeInferenceTable.h"
 
@@ -41,6 +43,8 @@ public:
     TSymbolNode* FindEnumDecl(const std::string& name, const TSourceFile* file);
     TSymbolNode* FindStructDecl(const std::string& name, const TSourceFile* file);
     TSymbolNode* FindDeclInImports(const std::string& name, const TSourceFile* file);
+    // The documented module a dotted name denotes ("Display.draw" lists Draw's members).
+    TSymbolNode* FindModuleNode(const std::string& name) const;
     bool ResolveTypeOfName(const std::string& name, const TSymbolNode* node, const TSourceFile* file,
                            std::string& typeName, TInferredTypeKind& kind, TSymbolNode*& decl);
     bool ResolveNameToType(const std::string& name, const TSymbolNode* node, const TSourceFile* file,
@@ -69,6 +73,9 @@ private:
     void CheckImportsExist(const TSourceFile* file);
     void CheckIdentifiers(const TSourceFile* file);
     bool IsDefined(const TSymbolNode* node, const TSourceFile* file);
+    static bool EntryIsOfDeclInForce(const TTypeInferenceEntry& e, const TSymbolNode* node, const std::string& name);
+    bool DeclaredByProgram(const TSymbolNode* node, const std::string& name, const TSourceFile* file);
+    bool IsModulePath(const TSymbolNode* expr, const TSourceFile* file, std::string& path);
     void CheckMemberAccess(const TSourceFile* file);
     void CheckIndexIdentifiers(const TSourceFile* file);
     void CheckDuplicates(const TSourceFile* file);
@@ -82,6 +89,8 @@ private:
                              bool includeSelf);
 
     TErrorManager& Errors_;
+    TModuleInfoManager ModuleInfo_;
+    TNativeTypeInfoManager NativeTypes_;
     std::vector<TSourceFile*> Files_;
     TImportCache ImportCache_;
     std::unordered_map<const TSourceFile*, NameCache> ClassCache_;

@@ -1,7 +1,6 @@
 #include "language/uTypeInferenceAnalyzer.h"
 
 #include "language/uBaseDefinitions.h"
-#include "language/uRuntimeNames.h"
 
 #include <algorithm>
 #include <climits>
@@ -30,7 +29,15 @@ bool Before(const TToken* a, const TToken* b) {
 }  // namespace
 
 TTypeInferenceAnalyzer::TTypeInferenceAnalyzer(TTypeInferenceTable& table) : TypeTable(table) {
-    AddModuleNames(RuntimeModuleNames());
+    // Every documented module and, below it, every sub-module.
+    std::vector<const TSymbolNode*> work(ModuleInfo.Root().Children.begin(), ModuleInfo.Root().Children.end());
+    while (!work.empty()) {
+        const TSymbolNode* m = work.back();
+        work.pop_back();
+        if (m->Kind != ntModule) continue;
+        ModuleNames.insert(m->Name);
+        work.insert(work.end(), m->Children.begin(), m->Children.end());
+    }
 }
 
 void TTypeInferenceAnalyzer::AddModuleNames(const QStringList& names) {
@@ -252,7 +259,9 @@ bool TTypeInferenceAnalyzer::InferExprType(const TSymbolNode* node, std::string&
         if (ClassNames.count(node->Name)) return give(node->Name, itkClass);
         if (StructNames.count(node->Name)) return give(node->Name, itkStruct);
         if (EnumNames.count(node->Name)) return give(node->Name, itkEnum);
-        if (ModuleNames.count(node->Name)) return give(node->Name, itkModule);
+        // A variable named like a module (draw) is the variable.
+        if (ModuleNames.count(node->Name) && !node->FindDeclarationInScope(node->Name))
+            return give(node->Name, itkModule);
         const TToken* t = node->TokenPtr();
         TTypeInferenceEntry e;
         if (t && TypeTable.FindEntry(node->Name, ScopePathOf(node), t->Line, t->Column, CurrentFileId, e) &&
@@ -285,7 +294,9 @@ bool TTypeInferenceAnalyzer::InferExprType(const TSymbolNode* node, std::string&
 bool TTypeInferenceAnalyzer::InferCallType(const TSymbolNode* call, Inferred& out) {
     const TSymbolNode* callee = call->Left;
     if (callee && callee->Kind == ntInfixDotExpr && callee->Left && callee->Left->Kind == ntIdentifier && callee->Right) {
-        // Module functions: their return types come with the module documentation.
+        if ((callee->Right->Kind == ntIdentifier || callee->Right->Kind == ntCallExpr) &&
+            InferModuleCallType(callee->Left, callee->Right->Name, out))
+            return true;
         if (SameIgnoringAsciiCase(callee->Right->Name, "new") || SameIgnoringAsciiCase(callee->Right->Name, "load")) {
             out = {callee->Left->Name, itkModule, true};
             return true;
@@ -310,6 +321,7 @@ bool TTypeInferenceAnalyzer::InferDotType(const TSymbolNode* dot, Inferred& out)
     const TSymbolNode* right = dot->Right;
     if (!left || left->Kind != ntIdentifier || !right) return false;
     const std::string& x = left->Name;
+    if (right->Kind == ntCallExpr && InferModuleCallType(left, right->Name, out)) return true;
     if (right->Kind == ntCallExpr &&
         (SameIgnoringAsciiCase(right->Name, "new") || SameIgnoringAsciiCase(right->Name, "load"))) {
         TInferredTypeKind k = ClassNames.count(x)    ? itkClass
@@ -326,6 +338,36 @@ bool TTypeInferenceAnalyzer::InferDotType(const TSymbolNode* dot, Inferred& out)
     }
     if (ModuleNames.count(x) && !ClassNames.count(x) && !StructNames.count(x) && right->Kind == ntIdentifier) {
         out = {ModuleNames.count(right->Name) ? right->Name : NormalizeDottedName(x + "." + right->Name), itkModule, false};
+        return true;
+    }
+    return false;
+}
+
+// M.f(...) of a documented module function with a declared return type; M is
+// a module name or a variable that holds a module. The program's own classes
+// come first, as everywhere here.
+bool TTypeInferenceAnalyzer::InferModuleCallType(const TSymbolNode* module, const std::string& function,
+                                                 Inferred& out) {
+    std::string path;
+    if (ClassNames.count(module->Name) || StructNames.count(module->Name)) return false;
+    if (ModuleNames.count(module->Name)) {
+        path = module->Name;
+    } else if (const TToken* t = module->TokenPtr()) {
+        TTypeInferenceEntry e;
+        if (TypeTable.FindEntry(module->Name, ScopePathOf(module), t->Line, t->Column, CurrentFileId, e) &&
+            IsValidEntry(e) && e.Kind == itkModule)
+            path = NormalizeDottedName(e.TypeName);
+    }
+    if (path.empty()) return false;
+    const TSymbolNode* docs = ModuleInfo.FindModule(path);
+    if (!docs) docs = ModuleInfo.FindByPath(path);
+    if (!docs) return false;
+    for (const TSymbolNode* c : docs->Children) {
+        if (c->Kind != ntFunction || !SameIgnoringAsciiCase(c->Name, function)) continue;
+        const std::string type = TModuleInfoManager::GetReturnTypeName(c);
+        const TInferredTypeKind kind = TypeNameToKind(type);
+        if (kind == itkUnknown) return false;
+        out = {type, kind, kind == itkModule || kind == itkClass || kind == itkBitmap || kind == itkFile};
         return true;
     }
     return false;

@@ -6,6 +6,7 @@
 // unknown), so neither deep expressions nor long call chains cost native stack.
 #pragma once
 
+#include "language/uModuleInfoManager.h"
 #include "language/uTypeInferenceTable.h"
 
 #include <set>
@@ -45,6 +46,7 @@ private:
     bool InferCallType(const TSymbolNode* call, Inferred& out);
     bool InferDotType(const TSymbolNode* dot, Inferred& out);
     bool InferFunctionCallType(const TSymbolNode* call, Inferred& out);
+    bool InferModuleCallType(const TSymbolNode* module, const std::string& function, Inferred& out);
     TSymbolNode* FindFunction(const TSymbolNode* call) const;
     void InferFunctionReturn(const TSymbolNode* fn, const std::string& scope);
     void InferFunctionBody(TSymbolNode* fn, const std::string& scope);
@@ -60,6 +62,7 @@ private:
     std::string CurrentFileName;
     std::int32_t CurrentFileId = -1;
     std::set<std::string> ModuleNames, ClassNames, StructNames, EnumNames;
+    TModuleInfoManager ModuleInfo;
     std::unordered_map<std::string, TFunctionReturnInfo> ReturnTypes;
     std::unordered_set<std::string> ReturnsInProgress, BodiesDone, BodiesInProgress;
     std::set<std::string> StructFieldConflicts;

@@ -1,6 +1,7 @@
 // The checker's findings on small programs: names, members, calls, super,
 // duplicates, inheritance and module uses, each as the compiler and the VM see it.
 #include "SemanticTestSupport.h"
+#include "language/uTypeInferenceAnalyzer.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,57 @@ TEST_F(SemanticCheckerTest, ModuleUsesAreTheVmsModules) {
     EXPECT_EQ(CheckOne("use Http\nuse Sound\nuse GC, LED\n"), Lines{});
     EXPECT_EQ(CheckOne("use Time\nuse Math\nuse Math\n"),
               (Lines{"main.kvo:1:5 Module name \"Time\" unknown", "main.kvo:3:5 W Duplicate module name \"Math\" detected"}));
+    // The globals' documentation is no module a program can use.
+    EXPECT_EQ(CheckOne("use _NativeStd\n"), Lines{"main.kvo:1:5 Module name \"_NativeStd\" unknown"});
     EXPECT_EQ(RuntimeModuleNames().size(), 20u);
+}
+
+// Module members as the documentation has them, on module names, sub-module
+// paths and variables the type inference knows to hold a module's object.
+TEST_F(SemanticCheckerTest, ModuleMembersAreTheDocumentedOnes) {
+    auto check = [](const std::string& text) {
+        ErrorManager().ClearErrors();
+        ErrorManager().ClearWarnings();
+        SourceProject p;
+        p.Write("Code/main.kvo", text);
+        TSourceFile* f = p.Add("Code/main.kvo");
+        TTypeInferenceTable table;
+        TTypeInferenceAnalyzer analyzer(table);
+        std::vector<std::string> classes;
+        for (const TSymbolNode* c : f->Tree->Children)
+            if (c->Kind == ntClass) classes.push_back(c->Name);
+        analyzer.SetProjectTypeNames(classes, {}, {});
+        analyzer.AnalyzeFile(f->Tree, f->FileName, f->Id);
+        p.Check(&table);
+        return StageDiagnostics(dsSemantic);
+    };
+    struct Case {
+        const char* Source;
+        Lines Expected;
+    } cases[] = {
+        {"use MQTT\nprintln(MQTT.intStats())\nMQTT.resetIntStats()\n", {}},
+        {"use Display\nuse Draw\nDisplay.open(320, 240)\nDisplay.draw.line(0, 0, 9, 9)\nDraw.rect(0, 0, 4, 4, true)\n"
+         "Display.fps = 30\nprintln(Display.fps, Display.width, Display.draw, Draw.color)\n",
+         {}},
+        {"use Display\nprintln(Display.nosuch)\n", {"main.kvo:2:17 Module \"Display\" does not have member \"nosuch\"."}},
+        {"use Display\nprintln(Display.draw.nosuch)\n",
+         {"main.kvo:2:22 Module \"Display.draw\" does not have member \"nosuch\"."}},
+        {"use Display\nDisplay.nosuch(1)\n", {"main.kvo:2:9 Module \"Display\" does not have member \"nosuch\"."}},
+        {"use Display\nDisplay.draw.nosuch(1)\n",
+         {"main.kvo:2:14 Module \"Display.draw\" does not have member \"nosuch\"."}},
+        // An object made by a module function is known by its module's members.
+        {"use Sprite, Bitmap\nvar s = Sprite.new(0, 0, Bitmap.load(\"a.bmp\"))\ns.x = 3\nprintln(s.onGround(), s.frames)\n", {}},
+        {"use Sprite, Bitmap\nvar s = Sprite.new(0, 0, Bitmap.load(\"a.bmp\"))\ns.fly()\n",
+         {"main.kvo:3:3 Module \"Sprite\" does not have member \"fly\"."}},
+        // The program's own names are the program's, whatever module shares them.
+        {"class Input\n  def poll()\n    return 1\n  end\nend\nvar i = Input()\nprintln(i.poll())\n", {}},
+        {"func f(timer)\n  return timer.due\nend\nprintln(f(1))\n", {}},
+        // A parameter is not the global of its name that the type table knows.
+        {"for (var a = 0; a < 3; a++)\nend\nclass N\n  def init(v)\n    this.v = v\n  end\n  operator ==(a, b)\n"
+         "    return a.v == b.v\n  end\nend\nprintln(N(1) == N(1))\n",
+         {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(check(c.Source), c.Expected) << c.Source;
 }
 
 TEST_F(SemanticCheckerTest, GlobalsOfAnImportedFileClash) {

@@ -87,6 +87,12 @@ TEST_F(TypeInferenceTest, WhatVariablesHold) {
         {"var t = Time\nprintln(t)\n", "t", 2, 9, "Class Time"},
         {"use Math\nvar m = Math\nprintln(m)\n", "m", 3, 9, "Module Math"},
         {"var strip = LED.new(13, 8)\nprintln(strip)\n", "strip", 2, 9, "Module LED"},
+        // Module functions' declared return types.
+        {"var b = Bitmap.load(\"x\")\nprintln(b)\n", "b", 2, 9, "Bitmap Bitmap"},
+        {"var f = File.open(\"x\", \"r\")\nprintln(f)\n", "f", 2, 9, "File File"},
+        {"var g = GridMap.new(4, 4)\nvar d = g.dMap([1])\nprintln(d)\n", "d", 3, 9, "Module GridMap"},
+        {"var j = JSON.parse(\"1\")\nprintln(j)\n", "j", 2, 9, "-"},
+        {"var draw = 1\nvar y = draw\nprintln(y)\n", "y", 3, 9, "Integer Integer"},
         {"var names = [\"a\", \"b\"]\nforeach (var item in names)\n  println(item)\nend\n", "item", 3, 11, "String String"},
         {"var names = [\"a\", \"b\"]\nprintln(names)\n", "names", 2, 9, "List List of String"},
         {"func f(n)\n  if (n > 0) then\n    return f(n - 1)\n  end\n  return 5\nend\nvar r = f(3)\nprintln(r)\n", "r", 8, 9,

@@ -149,7 +149,7 @@ TEST(ModuleInfoManager, TheCatalogueHasTheVmsModulesInOrder) {
         }
     }
     EXPECT_EQ(totals[ntFunction], 249);
-    EXPECT_EQ(totals[ntConstant], 56);
+    EXPECT_EQ(totals[ntConstant], 58);  // with Display's view_width and view_height
     EXPECT_EQ(totals[ntProperty], 62);
     EXPECT_EQ(totals[ntModule], 1);
 

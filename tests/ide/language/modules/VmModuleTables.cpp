@@ -45,6 +45,20 @@ const Table* ObjectTable(const std::string& module) {
     return nullptr;
 }
 
+// Display makes view_width and view_height once the view's size is set: set it
+// to what it is, so that they are read too.
+void SetViewSize(ObjModule* display) {
+    for (const char* name : {"viewWidth", "viewHeight"}) {
+        Value member;
+        if (!table_get(&display->members, make_obj(copy_string(name)), &member) || !is_obj_kind(ObjType::Native, member))
+            continue;
+        const NativeFn size = as<ObjNative>(member)->function;
+        Value slots[2] = {make_obj(display), NIL_VAL};
+        slots[1] = size(0, slots);
+        size(1, slots);
+    }
+}
+
 }  // namespace
 
 std::vector<VmModule> ReadVmModules() {
@@ -56,7 +70,10 @@ std::vector<VmModule> ReadVmModules() {
     std::vector<VmModule> modules;
     for (int i = 0; i < kNativeModuleCount; ++i) {
         VmModule m{native_modules[i].name, {}};
-        if (ObjModule* module = use_native_module(i)) ReadTable(module->members, m.Members);
+        if (ObjModule* module = use_native_module(i)) {
+            if (m.Name == "Display") SetViewSize(module);
+            ReadTable(module->members, m.Members);
+        }
         if (const Table* objects = ObjectTable(m.Name)) ReadTable(*objects, m.Members);
         modules.push_back(std::move(m));
     }
