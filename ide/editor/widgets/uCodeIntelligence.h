@@ -1,0 +1,55 @@
+// The code editor's go-to-definition, signature hint and hover hint: one
+// navigator and the two hint controllers for all tabs, behind the window's
+// ICodeIntelligence. Both hints hide when the application goes inactive, so
+// none floats over another program.
+#pragma once
+
+#include "editor/uCodeNavigation.h"
+#include "editor/widgets/uCodeEditor.h"
+#include "editor/widgets/uCodeHintController.h"
+#include "editor/widgets/uModuleHoverHint.h"
+
+#include <QObject>
+#include <QPoint>
+
+class TCodeEdit;
+
+// An editor as the code intelligence reads it: its lines' bytes.
+class TCodeEditText : public ICodeText {
+public:
+    explicit TCodeEditText(const TCodeEdit* editor) : editor(editor) {}
+    int LineCount() const override;
+    std::string LineText(int line) const override;
+
+private:
+    const TCodeEdit* editor;
+};
+
+// The screen point of the top of a character cell (1-based line, byte
+// column) of an editor, and the line's height.
+QPoint ScreenPointOf(const TCodeEdit* editor, int line, int column, int& lineHeight);
+
+class TCodeIntelligence : public ICodeIntelligence {
+public:
+    TCodeIntelligence();
+    ~TCodeIntelligence() override;
+
+    bool FindDefinition(TCodeEdit* editor, int line, int column, TProjectNode* node, int& defLine, int& defColumn,
+                        std::int32_t& defNodeId) override;
+    void UpdateSignatureHint(TCodeEdit* editor) override;
+    void ShowHover(TCodeEdit* editor, int line, int column, TProjectNode* node) override;
+    void HideHints() override;
+    QString FullExpressionAt(TCodeEdit* editor, int line, int column) override;
+
+    TCodeNavigator& Navigator() { return navigator; }
+    TCodeHintController& Hint() { return hint; }
+    TModuleHoverController& Hover() { return hover; }
+
+private:
+    TCodeNavigator navigator;
+    TCodeHintController hint;
+    TModuleHoverController hover;
+    QObject watcher;   // the application-state connection lives as long as this
+};
+
+std::unique_ptr<ICodeIntelligence> CreateCodeIntelligence();
