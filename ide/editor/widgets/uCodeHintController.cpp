@@ -1,7 +1,7 @@
 #include "editor/widgets/uCodeHintController.h"
 
 #include "editor/widgets/uCodeEdit.h"
-#include "editor/widgets/uCodeIntelligence.h"
+#include "editor/widgets/uCodeEditText.h"
 #include "editor/widgets/uFormHint.h"
 
 #include <QPlainTextEdit>

@@ -1,26 +1,9 @@
 #include "editor/widgets/uCodeIntelligence.h"
 
 #include "editor/widgets/uCodeEdit.h"
-
 #include "shell/uProjectManager.h"
 
 #include <QGuiApplication>
-
-int TCodeEditText::LineCount() const { return editor ? editor->LineCount() : 0; }
-
-std::string TCodeEditText::LineText(int line) const {
-    if (!editor || line < 1 || line > editor->LineCount()) return {};
-    return editor->LineBytes(line).toStdString();
-}
-
-QPoint ScreenPointOf(const TCodeEdit* editor, int line, int column, int& lineHeight) {
-    auto* e = const_cast<TCodeEdit*>(editor);
-    const long position = e->PositionOf(line, column);
-    const int x = int(e->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, position));
-    const int y = int(e->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, position));
-    lineHeight = int(e->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, static_cast<unsigned long>(line - 1)));
-    return e->viewport()->mapToGlobal(QPoint(x, y));
-}
 
 TCodeIntelligence::TCodeIntelligence() {
     QObject::connect(qApp, &QGuiApplication::applicationStateChanged, &watcher, [this](Qt::ApplicationState state) {

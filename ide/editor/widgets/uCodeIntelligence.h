@@ -5,29 +5,12 @@
 #pragma once
 
 #include "editor/uCodeNavigation.h"
+#include "editor/widgets/uCodeEditText.h"
 #include "editor/widgets/uCodeEditor.h"
 #include "editor/widgets/uCodeHintController.h"
 #include "editor/widgets/uModuleHoverHint.h"
 
 #include <QObject>
-#include <QPoint>
-
-class TCodeEdit;
-
-// An editor as the code intelligence reads it: its lines' bytes.
-class TCodeEditText : public ICodeText {
-public:
-    explicit TCodeEditText(const TCodeEdit* editor) : editor(editor) {}
-    int LineCount() const override;
-    std::string LineText(int line) const override;
-
-private:
-    const TCodeEdit* editor;
-};
-
-// The screen point of the top of a character cell (1-based line, byte
-// column) of an editor, and the line's height.
-QPoint ScreenPointOf(const TCodeEdit* editor, int line, int column, int& lineHeight);
 
 class TCodeIntelligence : public ICodeIntelligence {
 public:

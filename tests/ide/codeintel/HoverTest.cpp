@@ -66,6 +66,14 @@ TEST_F(HoverTest, ImportCyclesEnd) {
     EXPECT_EQ(at({{"a.kvo", "import \"b.kvo\";\nvar w = W();\nw.noth`ing();\n"}, {"b.kvo", b}}), "-");
 }
 
+// A file the edited one does not import is reached only by the navigator,
+// for a dotted name.
+TEST_F(HoverTest, AFileNotImportedOnlyThroughTheNavigator) {
+    const QByteArray b = "class W\n  def meth()\n  end\nend\nfunc lonely()\nend\n";
+    EXPECT_EQ(at({{"a.kvo", "W.me`th();\n"}, {"b.kvo", b}}), "method W.meth() | Declared in class W");
+    EXPECT_EQ(at({{"a.kvo", "lon`ely();\n"}, {"b.kvo", b}}), "-");
+}
+
 // A generated constant of 20,000 terms: the preview stops at its 60
 // characters and the type is given up, without running out of stack.
 TEST_F(HoverTest, DeepExpressionConstant) {
