@@ -3,6 +3,7 @@
 #include "editor/uCodeCompletionManager.h"
 #include "editor/uGitBaseLoader.h"
 #include "editor/widgets/uCodeEdit.h"
+#include "editor/widgets/uCodeIntelligence.h"
 #include "editor/widgets/uMinimap.h"
 #include "editor/widgets/uSynKIVOColor.h"
 #include "language/widgets/uScintillaIndentTarget.h"
@@ -65,7 +66,7 @@ QToolButton* toolButton(QWidget* parent, const char* name, const QString& text, 
 }
 }  // namespace
 
-TFormSourceCode::TFormSourceCode(QWidget* parent) : QWidget(parent), intelligence(std::make_unique<ICodeIntelligence>()) {
+TFormSourceCode::TFormSourceCode(QWidget* parent) : QWidget(parent), intelligence(CreateCodeIntelligence()) {
     setObjectName("FormSourceCode");
     setWindowTitle("Code Editor");
     setAttribute(Qt::WA_DeleteOnClose);
@@ -166,7 +167,9 @@ TFormSourceCode::TFormSourceCode(QWidget* parent) : QWidget(parent), intelligenc
     HintTimer.setInterval(200);
     HintTimer.setSingleShot(true);
     connect(&HintTimer, &QTimer::timeout, this, [this] {
+        // Without a tab or its editor a hint left on screen would no longer apply.
         if (auto* tab = GetActiveTab(); tab && tab->Editor) intelligence->UpdateSignatureHint(tab->Editor);
+        else intelligence->HideHints();
     });
     HoverTimer.setInterval(400);
     HoverTimer.setSingleShot(true);
@@ -437,6 +440,9 @@ void TFormSourceCode::ActivateSheet(QWidget* sheet) {
 }
 
 void TFormSourceCode::PageControl1Change() {
+    // A hint of the page left no longer applies.
+    HintTimer.stop();
+    intelligence->HideHints();
     // The tab left is analysed with its last edits, so its marks and the
     // error list are current when the user comes back.
     QWidget* current = PageControl1->currentWidget();
@@ -504,6 +510,10 @@ void TFormSourceCode::removeSheet(QWidget* sheet) {
 }
 
 void TFormSourceCode::showEmpty() {
+    // No tab: no hint applies any more.
+    HintTimer.stop();
+    HoverTimer.stop();
+    intelligence->HideHints();
     PageControl1->hide();
     pnBackgroundTab->show();
     pnSearchPanel->hide();

@@ -62,8 +62,8 @@ struct TCodeEditorTabData {
     ~TCodeEditorTabData();
 };
 
-// Completion, hints, hover and go-to-definition, which later subsystems bring.
-// The stand-in finds nothing and shows nothing.
+// Completion, hints, hover and go-to-definition (uCodeIntelligence.h). The
+// stand-in finds nothing and shows nothing.
 class ICodeIntelligence {
 public:
     virtual ~ICodeIntelligence() = default;
@@ -78,6 +78,11 @@ public:
         (void)editor, (void)line, (void)column, (void)node;
     }
     virtual void HideHints() {}
+    // The dotted expression around a place, continued across further dots.
+    virtual QString FullExpressionAt(TCodeEdit* editor, int line, int column) {
+        (void)editor, (void)line, (void)column;
+        return {};
+    }
 };
 
 class TFormSourceCode : public QWidget {

@@ -126,10 +126,10 @@ void TFormSourceCode::BCBFindClick() {
     if (e->hasSelectedText()) {
         word = e->selectedText();
     } else {
-        // The dotted expression under the caret comes with the navigator; until
-        // then the word at the caret.
+        // The dotted expression under the caret, else the word at the caret.
+        word = intelligence->FullExpressionAt(e, e->CaretLine(), e->CaretColumn());
         int start = 0, end = 0;
-        if (e->WordAt(e->CaretLine(), e->CaretColumn(), start, end))
+        if (word.isEmpty() && e->WordAt(e->CaretLine(), e->CaretColumn(), start, end))
             word = QString::fromUtf8(e->LineBytes(e->CaretLine()).mid(start - 1, end - start));
     }
     searchStart = e->SendScintilla(S::SCI_GETCURRENTPOS);

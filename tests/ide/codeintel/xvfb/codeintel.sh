@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Go to definition and the two hints on a real X server (Xvfb), tried as a new
+# user would on a copy of the hopper example with main.kvo open: Ctrl+click on
+# Hero in "this.hero = Hero(" opens actors.kvo on "class Hero" (a screenshot);
+# back in main.kvo the mouse resting on Display.open shows its hover hint (a
+# screenshot); on a new line "rgb(1, " shows the signature hint with green
+# bold (a screenshot); Esc hides it and typing goes on in the editor.
+# The screenshots are left in OUT_DIR for a reviewer.
+# Usage: codeintel.sh HOST EXAMPLES_FOLDER OUT_DIR
+set -euo pipefail
+host=$1 examples=$2 out=$3
+for tool in Xvfb xdotool import; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+mkdir -p "$out"
+tmp=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; [[ -f $tmp/status ]] && cat "$tmp/status" >&2; tail -n 30 "$tmp/host.log" >&2 || true; exit 1; }
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 100); do [[ -s $tmp/display ]] && break; sleep 0.05; done
+[[ -s $tmp/display ]] || fail "Xvfb did not start"
+export DISPLAY=":$(cat "$tmp/display")"
+export HOME=$tmp/home XDG_DATA_HOME=$tmp/home/.local/share XDG_CONFIG_HOME=$tmp/home/.config
+export XDG_CACHE_HOME=$tmp/home/.cache XDG_RUNTIME_DIR=$tmp/run
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM
+lsan=$(cd "$(dirname "$0")/../../xvfb" && pwd)/lsan.supp
+export LSAN_OPTIONS="suppressions=$lsan${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+mkdir -p "$tmp/hopper"
+cp "$examples"/hopper/*.kvo "$examples"/hopper/hopper.kpr "$tmp/hopper/"
+"$host" "$tmp/hopper/hopper.kpr" "$tmp/status" >"$tmp/host.log" 2>&1 &
+pids+=($!)
+
+# A status line's value, and a wait of up to 10 s for one to match.
+field() { sed -n "s/^$1 //p" "$tmp/status" 2>/dev/null | head -1; }
+await() {  # key pattern what
+  for _ in $(seq 200); do
+    [[ $(field "$1") =~ $2 ]] && return 0
+    sleep 0.05
+  done
+  fail "$3 (the status says: $1 $(field "$1"))"
+}
+await tab '^main\.kvo$' "main.kvo did not open"
+await hero '^[0-9]+ [0-9]+$' "no place for Hero"
+sleep 0.5
+
+# 1. Ctrl+click on Hero.
+read -r x y <<<"$(field hero)"
+xdotool mousemove "$x" "$y"
+sleep 0.2
+xdotool keydown ctrl
+sleep 0.2
+xdotool click 1
+xdotool keyup ctrl
+await tab '^actors\.kvo$' "Ctrl+click on Hero did not open actors.kvo"
+await text '^class Hero' "the caret is not on class Hero"
+sleep 0.5
+import -window root "$out/definition.png"
+
+# 2. Back in main.kvo, the mouse resting on Display.open.
+# The history holds the target file's first line too: Back until main.kvo.
+read -r x y <<<"$(field prev)"
+for _ in 1 2 3; do
+  xdotool mousemove "$x" "$y" click 1
+  sleep 0.3
+  [[ $(field tab) == main.kvo ]] && break
+done
+await tab '^main\.kvo$' "Back did not return to main.kvo"
+sleep 0.3
+read -r x y <<<"$(field open)"
+xdotool mousemove "$x" "$y"
+sleep 0.1
+xdotool mousemove "$((x + 1))" "$y"
+await hover '^shown func Display\.open\(width, height\)\|.+\|Declared in module Display$' "no hover hint on Display.open"
+sleep 0.3
+import -window root "$out/hover.png"
+
+# 3. On a new line at the end, "rgb(1, ".
+read -r x y <<<"$(field editor)"
+xdotool mousemove "$x" "$y" click 1
+sleep 0.2
+xdotool key ctrl+End Return
+xdotool type --delay 40 "rgb(1, "
+await signature '^shown rgb\(red,  green , blue\)$' "no signature hint for rgb"
+sleep 0.3
+import -window root "$out/signature.png"
+
+# 4. Esc hides it; typing goes on in the editor.
+xdotool key Escape
+await signature '^hidden$' "Esc did not hide the signature hint"
+xdotool type --delay 40 "2, 3)"
+await text 'rgb\(1, 2, 3\)$' "typing after Esc did not reach the editor"
+await focus '^editor$' "the editor lost the focus"
+echo "OK: definition, hover and signature hints under Xvfb; screenshots in $out"
