@@ -488,7 +488,9 @@ std::int32_t TCodeCompletionManager::ClosenessBonus(const TSymbolNode* node) con
 void TCodeCompletionManager::AddSymbolItems(const TSymbolList& list) {
     std::unordered_set<std::string> keys;
     for (const TSymbolNode* n : list) {
-        if (!n || Skipped(n->Kind)) continue;
+        // Statements are no proposals: the half-typed word the caret stands
+        // after is itself a statement of the tree.
+        if (!n || Skipped(n->Kind) || !GetsCloseness(n->Kind)) continue;
         const bool callable = IsCallable(n->Kind);
         const std::string key = callable ? n->Name + "_" + std::to_string(n->ArgCount) : n->Name;
         if (!keys.insert(key).second) continue;

@@ -68,6 +68,37 @@ TEST_F(CheckHookTest, DefinitionHoverAndSignature) {
     EXPECT_EQ(ask("loose", "--hover", "a.kvo:1:1"), R"j({"lines":[]})j");
 }
 
+TEST_F(CheckHookTest, Completion) {
+    using Json = nlohmann::ordered_json;
+    auto names = [](const Json& out) {
+        std::vector<std::string> n;
+        for (const Json& item : out["items"]) n.push_back(item["name"]);
+        return n;
+    };
+    // Right after "Display." of main.kvo: Display's members only.
+    QString at = placeOf("main.kvo", "Display.open(320");
+    at = at.left(at.lastIndexOf(':') + 1) + QString::number(at.mid(at.lastIndexOf(':') + 1).toInt() + 8);
+    const Json members = Json::parse(ask("hopper", "--complete", at));
+    const std::vector<std::string> shown = names(members);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "update"), shown.end());
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), "println"), shown.end());
+    const Json first = members["items"][0];
+    EXPECT_EQ(first.size(), 5u);
+    EXPECT_EQ(first["kind"], "Property");
+    EXPECT_EQ(first["priority"], 85);
+    // The word before the caret filters; COL counts characters ("é" is two bytes).
+    put("loose/d.kvo", "func sumAll(a, b)\nend\ns = \"\xC3\xA9\"; x = sumA\n");
+    const Json typed = Json::parse(ask("loose", "--complete", "d.kvo:3:20"));
+    ASSERT_EQ(typed["items"].size(), 1u) << typed.dump();
+    EXPECT_EQ(typed["items"][0]["name"], "sumAll");
+    EXPECT_EQ(typed["items"][0]["detail"], "(a,b)");
+    // Nothing matches: an empty list, and still exit 0.
+    put("loose/c.kvo", "zzqx");
+    EXPECT_EQ(ask("loose", "--complete", "c.kvo:1:5"), R"j({"items":[]})j");
+    // The line's end and beyond it.
+    EXPECT_EQ(ask("loose", "--complete", "c.kvo:1:99"), R"j({"items":[]})j");
+}
+
 TEST_F(CheckHookTest, BadArgumentsAreRefused) {
     const QString loose = dir.path() + "/loose";
     for (const QStringList& args : {QStringList{"--project", loose, "--hover", "a.kvo:0:1"},

@@ -276,3 +276,13 @@ TEST_F(CompletionTest, AClickInTheTextOrATabSwitchClosesThePopup) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CompletionTest, TheHalfTypedWordAndOtherStatementsAreNoProposals) {
+    const std::vector<std::string> rows =
+        complete({{"main.kvo", "var player = 1;\nprintln(\"hi\");\nx = 2;\nplay|\n"}});
+    EXPECT_EQ(rows, (std::vector<std::string>{"player", "Display"}));
+}
+
+}  // namespace

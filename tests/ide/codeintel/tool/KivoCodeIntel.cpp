@@ -6,9 +6,12 @@
 //   kivo_codeintel --project DIR --definition FILE:LINE:COL
 //   kivo_codeintel --project DIR --hover FILE:LINE:COL
 //   kivo_codeintel --project DIR --signature FILE:LINE:COL
+//   kivo_codeintel --project DIR --complete FILE:LINE:COL
 //
 // FILE is relative to DIR; LINE and COL are 1-based, COL counting characters.
 // Nothing found still exits 0; bad arguments exit 2 with a message.
+#include "editor/uCodeCompletionManager.h"
+#include "editor/widgets/KIVOCompletionUI.h"
 #include "editor/widgets/uCodeEdit.h"
 #include "editor/widgets/uCodeEditor.h"
 #include "editor/widgets/uCodeIntelligence.h"
@@ -100,6 +103,35 @@ nlohmann::ordered_json signature(TSession& s) {
     return out;
 }
 
+// The rows right after Ctrl+Space with the caret there, in display order.
+nlohmann::ordered_json complete(TSession& s) {
+    TKIVOCompletionView* view = s.Tab->CompletionView;
+    nlohmann::ordered_json items = nlohmann::ordered_json::array();
+    if (view) {
+        s.Tab->Editor->SetCaret(s.Line, s.Column);
+        view->Execute();
+        const TKIVOCompletionList& list = view->List();
+        const std::string typed = LowerAscii(list.CurrentString);
+        std::size_t row = 0;
+        for (const auto& item : s.Tab->Completion->Items) {
+            if (row >= list.Rows().size() || list.Rows()[row].NoMatch) break;
+            if (!typed.empty() && LowerAscii(item->Name).find(typed) == std::string::npos) continue;
+            const TCompletionRow& r = list.Rows()[row++];
+            nlohmann::ordered_json entry;
+            entry["name"] = r.Label;
+            entry["kind"] = r.Kind;
+            entry["detail"] = r.Detail;
+            entry["description"] = r.Description;
+            entry["priority"] = item->Priority;
+            items.push_back(entry);
+        }
+        view->Close();
+    }
+    nlohmann::ordered_json out;
+    out["items"] = items;
+    return out;
+}
+
 struct TMode {
     const char* Flag;
     nlohmann::ordered_json (*Run)(TSession&);
@@ -108,6 +140,7 @@ const TMode Modes[] = {
     {"--definition", definition},
     {"--hover", hover},
     {"--signature", signature},
+    {"--complete", complete},
 };
 
 int fail(const std::string& message) {
@@ -122,11 +155,24 @@ void openProject(TProjectManager& manager, const QString& folder) {
     if (!projects.isEmpty()) {
         manager.LoadProjectFile(projects.front());
     } else {
+        // The sources as code nodes in memory: a check never writes into the folder.
         manager.ProjectName = QFileInfo(folder).fileName();
-        manager.EnsureRequiredFolders();
-        const std::int32_t code = manager.FindFolderByName("Code") ? manager.FindFolderByName("Code")->ID : -1;
+        auto root = std::make_unique<TProjectNode>();
+        root->Name = root->FileName = root->FilePathRelative = "Code";
+        TProjectNode* code = manager.AddRootNode(std::move(root));
         QDirIterator it(folder, {"*.kvo"}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) manager.AddCodeFile(it.next(), code);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            auto node = std::make_unique<TProjectNode>();
+            node->SetNodeType(pntCode);
+            node->Name = node->FileName = QFileInfo(path).fileName();
+            node->FilePathRelative = QDir(folder).relativeFilePath(path).replace('/', '\\');
+            node->FullPath = path;
+            node->FileSize = QFileInfo(path).size();
+            TProjectNode* added = node.get();
+            code->AddChild(std::move(node));
+            manager.RegisterNode(added);
+        }
     }
     manager.ParseAllCodeNodes();
 }
@@ -152,7 +198,7 @@ int main(int argc, char** argv) {
         mode = m;
         place = args[++i];
     }
-    if (folder.isEmpty() || !mode) return fail("usage: --project DIR (--definition|--hover|--signature) FILE:LINE:COL");
+    if (folder.isEmpty() || !mode) return fail("usage: --project DIR (--definition|--hover|--signature|--complete) FILE:LINE:COL");
     const QFileInfo dir(folder);
     if (!dir.isDir()) return fail("no such folder: " + folder.toStdString());
     const qsizetype c2 = place.lastIndexOf(':'), c1 = c2 > 0 ? place.lastIndexOf(':', c2 - 1) : -1;
