@@ -1,4 +1,5 @@
 #include "shell/uRunController.h"
+#include "shell/uHostNames.h"
 
 #include "shell/uCodeEditorService.h"
 #include "shell/uCompilerComm.h"
@@ -83,7 +84,7 @@ QString IRunHost::MainCodeFilePath() const {
 
 bool IRunHost::ResolveBuildTarget(QString& chip, QString& port, QString& flashSize, QString& caption) {
     chip.clear(), port.clear(), flashSize.clear();
-    caption = "Windows x64";
+    caption = uHostNames::HostTarget();
     const QString id = ProjectManager ? ProjectManager->TargetID.trimmed() : QString();
     return id.isEmpty() || id.compare("windows", Qt::CaseInsensitive) == 0;
 }
@@ -201,6 +202,7 @@ void TRunController::startCompile(const QString& source, TPendingAction action) 
     services.McpOnBuildStarted();
     uOutputWin::Log("[COMPILE] === STARTING COMPILATION ===", clLogInfo);
     uOutputWin::Log("", clLogInfo);
+    uOutputWin::ShowTitleBlock();
     setRunState(rsBuilding);
     // Nothing to compile: no step runs either.
     if (source.isEmpty() && host.MainCodeFilePath().isEmpty() && host.ActiveTabPath().isEmpty()) {
@@ -606,7 +608,9 @@ void TRunController::RunWithPause(const QString& program, const QStringList& arg
     r.process->setProgram(program);
     r.process->setArguments(args);
     if (!workFolder.isEmpty()) r.process->setWorkingDirectory(workFolder);
-    r.process->setStandardInputFile(QProcess::nullDevice());
+    // The Run button's program reads what is typed into the log; a captured
+    // run (the AI tools', the scene preview) finds its input at an end at once.
+    if (captured) r.process->setStandardInputFile(QProcess::nullDevice());
     uProcessTree::StartInOwnGroup(*r.process);
     TRun* self = &r;
     // Output is logged as it arrives (and kept in the out file for the AI
@@ -718,6 +722,12 @@ void TRunController::endRun(TRun* r) {
 
 bool TRunController::IsProgramRunning() const {
     return run && run->process && run->process->state() != QProcess::NotRunning;
+}
+
+bool TRunController::WriteProgramInput(const QByteArray& bytes) {
+    if (services.DebugActive()) return false;
+    if (!run || run->captured || !IsProgramRunning()) return false;
+    return run->process->write(bytes) == bytes.size();
 }
 
 std::int64_t TRunController::GetProgramProcessId() const { return run ? run->pid : 0; }

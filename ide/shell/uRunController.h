@@ -182,6 +182,9 @@ public:
     QString SaveAllDocuments() { return host.SaveAllDocuments(); }
     bool CancelBuild();
     bool IsProgramRunning() const;
+    // Keys typed into the log, for the program the Run button started; not
+    // while a debug session is active. False when nothing took them.
+    bool WriteProgramInput(const QByteArray& bytes);
     std::int64_t GetProgramProcessId() const;
     void GetRunCaptureFiles(QString& outPath, QString& errPath) const;
     // Runs the compiled program with its output captured; onEnded is called

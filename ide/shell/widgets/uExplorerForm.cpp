@@ -1,4 +1,5 @@
 #include "shell/widgets/uExplorerForm.h"
+#include "shell/ProjectPaths.h"
 
 #include "shell/uEditorHub.h"
 #include "shell/widgets/uIDEThemeWidgets.h"
@@ -246,10 +247,7 @@ TFormExplorer::TFormExplorer(QWidget* parent) : QWidget(parent), Commands(Model)
     pal.setColor(QPalette::WindowText, qc(0xE2DAD6));
     setPalette(pal);
     buildImageList();
-    RevealInFileManager = [](const QString& path) {
-        const QFileInfo info(path);
-        QDesktopServices::openUrl(QUrl::fromLocalFile(info.isDir() ? path : info.absolutePath()));
-    };
+    OpenFileManager = [](const QString& folder) { return QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -582,11 +580,17 @@ void TFormExplorer::miOpenInExplorerClick() {
     }
     const QFileInfo info(node->FullPath);
     if (node->FullPath.isEmpty() || !(info.isFile() || info.isDir())) {
-        uDialogs::ShowMessage("KIVO IDE", "The item path does not exist on disk: " + node->FullPath,
+        uDialogs::ShowMessage("KIVO IDE", "The item path does not exist on disk: " + ProjectPaths::Shown(node->FullPath),
                               TMsgDlgType::mtInformation);
         return;
     }
-    if (RevealInFileManager) RevealInFileManager(node->FullPath);
+    // A file shows in its folder (the file manager has no portable way to
+    // select it); a folder opens itself.
+    const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+    if (!OpenFileManager || !OpenFileManager(folder)) {
+        uDialogs::ShowMessage("KIVO IDE", "Could not open the file manager for: " + ProjectPaths::Shown(node->FullPath),
+                              TMsgDlgType::mtInformation);
+    }
 }
 
 void TFormExplorer::ExplorerPopupMenuPopup() {

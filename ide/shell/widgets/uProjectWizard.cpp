@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -270,7 +271,26 @@ TFormProjectWizard::TFormProjectWizard(TProjectManager& m, QWidget* parent)
             &TFormProjectWizard::ListBoxRecentProjectsDblClick);
     connect(ListBoxExampleProjects, &QListWidget::itemDoubleClicked, this,
             &TFormProjectWizard::ListBoxExampleProjectsDblClick);
+    // Enter on a row is its double-click; it never reaches the default button.
+    ListBoxRecentProjects->installEventFilter(this);
+    ListBoxExampleProjects->installEventFilter(this);
     FormCreate();
+}
+
+bool TFormProjectWizard::eventFilter(QObject* watched, QEvent* event) {
+    const bool isList = watched == ListBoxRecentProjects || watched == ListBoxExampleProjects;
+    if (isList && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            auto* list = static_cast<QListWidget*>(watched);
+            if (list->currentItem() && list->currentItem()->isSelected()) {
+                if (list == ListBoxRecentProjects) ListBoxRecentProjectsDblClick();
+                else ListBoxExampleProjectsDblClick();
+            }
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TFormProjectWizard::FormCreate() {

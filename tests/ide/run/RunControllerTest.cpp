@@ -1,6 +1,10 @@
 #include "RunTestSupport.h"
 #include "shell/uProcessTree.h"
 #include "shell/uRunController.h"
+#include "shell/widgets/uOutputWin.h"
+
+#include <QKeyEvent>
+#include <QPlainTextEdit>
 
 #include <QDateTime>
 #include <QFile>
@@ -64,7 +68,16 @@ protected:
 
 TEST_F(RunControllerTest, CompilesTheProjectAndWritesItsStamps) {
     compile();
-    EXPECT_TRUE(logHas("[COMPILE] === STARTING COMPILATION ==="));
+    // The start line, an empty line, the title block, then the resource report.
+    const qsizetype start = log.indexOf("[COMPILE] === STARTING COMPILATION ===");
+    ASSERT_GE(start, 0);
+    ASSERT_GT(log.size(), start + 10);
+    EXPECT_EQ(log[start + 1], "");
+    EXPECT_EQ(log[start + 2], QString(69, '_'));
+    for (int i = 3; i <= 7; ++i) EXPECT_EQ(log[start + i].size(), 45) << log[start + i].toStdString();
+    EXPECT_EQ(log[start + 8], QString(69, '_'));
+    EXPECT_EQ(log[start + 9], QString(60, '='));
+    EXPECT_TRUE(log[start + 10].startsWith("Resource Builder Report - [")) << log[start + 10].toStdString();
     EXPECT_TRUE(logHas("[PROGRESS] 100% - "));
     EXPECT_TRUE(logHas("[Build completed successfully in ")) << Joined(log).toStdString();
     EXPECT_EQ(host.OutputName(), "main.kxr");
@@ -301,6 +314,37 @@ TEST_F(RunControllerTest, HintsWhenTheMainFileLoadsNoRoom) {
     }
     EXPECT_EQ(scenes.SceneIdent("9 lives-x_"), "S9_lives_x");
     EXPECT_EQ(scenes.SceneIdent("--"), "Scene");
+}
+
+TEST_F(RunControllerTest, KeysTypedIntoTheLogReachTheProgramsReadLine) {
+    setMain("var line = readLine();\nprintln(\"got [\", line, \"] \", len(line));\n");
+    compile();
+    // The log window writes what is typed; the log itself goes to the test.
+    TOutputWin window;
+    window.KeySink = [&](const QByteArray& bytes) { controller->WriteProgramInput(bytes); };
+    QByteArray sent;
+    auto sink = window.KeySink;
+    window.KeySink = [&](const QByteArray& bytes) {
+        sent += bytes;
+        sink(bytes);
+    };
+    controller->Run();
+    ASSERT_TRUE(WaitUntil([&] { return controller->IsProgramRunning(); })) << Joined(log).toStdString();
+    for (const auto& [key, text] : {std::pair{Qt::Key_A, "a"}, {Qt::Key_B, "b"}, {Qt::Key_Return, "\r"}}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(window.LogControl(), &press);
+    }
+    EXPECT_EQ(sent, QByteArray("ab\r\n"));
+    ASSERT_TRUE(WaitUntil([&] { return !controller->IsBusy(); })) << Joined(log).toStdString();
+    EXPECT_TRUE(logHas("  got [ab] 2")) << Joined(log).toStdString();
+
+    // A captured run's input is at its end at once; nothing typed reaches it.
+    log.clear();
+    bool ended = false;
+    controller->RunProgramCaptured([&] { ended = true; });
+    EXPECT_FALSE(controller->WriteProgramInput("zz\r\n"));
+    ASSERT_TRUE(WaitUntil([&] { return ended; }, 10000)) << Joined(log).toStdString();
+    EXPECT_TRUE(logHas("  got [] 0")) << Joined(log).toStdString();
 }
 
 }  // namespace
