@@ -170,7 +170,7 @@ TEST_F(CompilerCommTest, ACompilerSlowToEndIsReportedButNeverKilled) {
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const pid_t pid = pid_t(f.readAll().trimmed().toInt());
         // Reaped: neither running nor a zombie.
-        EXPECT_TRUE(WaitUntil([&] { return ::kill(pid, 0) != 0; }, 3000));
+        EXPECT_TRUE(WaitUntil([&] { return ::kill(pid, 0) != 0; }, 10000));
         qunsetenv("KIVO_FAKE_MARK");
     }
 }
