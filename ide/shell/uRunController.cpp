@@ -6,6 +6,7 @@
 #include "shell/uDebugSessionService.h"
 #include "shell/uProcessTree.h"
 #include "shell/uProjectManager.h"
+#include "shell/uSceneBuildService.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -199,6 +200,8 @@ void TRunController::startCompile(const QString& source, TPendingAction action) 
     compileSource = source;
     host.ShowOutputWindow();
     firstErrorText.clear();
+    previewErrorMessage.clear();
+    previewErrorLine = 0;
     services.McpOnBuildStarted();
     uOutputWin::Log("[COMPILE] === STARTING COMPILATION ===", clLogInfo);
     uOutputWin::Log("", clLogInfo);
@@ -244,7 +247,10 @@ void TRunController::nextBuildStep() {
         });
         return;
     }
-    if (resourcesNeeded) WriteAssetsStamp();
+    if (resourcesNeeded) {
+        WriteAssetsStamp();
+        if (Service<ISceneBuildService>().SceneBuildChangedProject()) host.RefreshExplorerTree();
+    }
     compileSources();
 }
 
@@ -253,6 +259,10 @@ void TRunController::onBuildStepDone(std::uint64_t generation, bool ok, const QS
     if (!stepRunning || generation != buildStepGeneration) return;
     stepRunning = false;
     const TBuildStep& step = buildSteps[buildStepIndex - 1];
+    // A Play build whose resources failed tells the scene editor so.
+    if ((stepCancelled || !ok) && step.ResourceStep && pending == TPendingAction::Preview) {
+        Service<ISceneBuildService>().PlayCompiled(false, 0, "the resources (images, sprites, maps) could not be built");
+    }
     if (stepCancelled) {
         abortBuild("[BUILD ABORTED] " +
                    (step.CancelText.isEmpty() ? QString("The build was cancelled. The program was not compiled.")
@@ -273,6 +283,7 @@ void TRunController::compileSources() {
     const QString source = compileSource;
     services.GenerateActors();
     services.UpdateBoardCode();
+    if (pending == TPendingAction::Preview) Service<ISceneBuildService>().PreparePlayBuild();
     host.RefreshCodeAnalysis();
 
     QString file = source;
@@ -325,6 +336,10 @@ void TRunController::onCompileMessage(const QString& type, const QString& file, 
     uOutputWin::Log("[" + type.toUpper() + "] " + where + message, isError ? clLogError : clLogWarning);
     services.McpOnBuildMessage(type, file, line, column, message);
     if (isError && firstErrorText.isEmpty()) firstErrorText = where + message;
+    if (isError && pending == TPendingAction::Preview && previewErrorMessage.isEmpty()) {
+        previewErrorMessage = message;
+        previewErrorLine = line;
+    }
 }
 
 void TRunController::onCompileComplete(bool success, std::int32_t errors, std::int32_t warnings,
@@ -381,6 +396,7 @@ void TRunController::onCompileComplete(bool success, std::int32_t errors, std::i
         QTimer::singleShot(kFollowUpDelayMs, [this] { services.RunNativeBuild(); });
         return;
     case TPendingAction::Preview:
+        Service<ISceneBuildService>().PlayCompiled(success, previewErrorLine, previewErrorMessage);
         if (!success) {
             setRunState(rsIdle);
             uOutputWin::Log("[Cannot run the scene preview: build failed]", clFollowUpFailure);
@@ -399,6 +415,7 @@ void TRunController::onCompileComplete(bool success, std::int32_t errors, std::i
         break;
     }
     setRunState(rsIdle);
+    Service<ISceneBuildService>().GameCompiled(success, errors);
 }
 
 void TRunController::warnEditorErrors() {
@@ -412,6 +429,7 @@ void TRunController::warnEditorErrors() {
         uOutputWin::Log(QString("  %1 (%2:%3): %4").arg(fileNameOf(e.File)).arg(e.Line).arg(e.Column).arg(e.Message),
                         clLogWarning);
     }
+    Service<IErrorWindowService>().RefreshErrorWindow();
 }
 
 bool TRunController::CancelBuild() {

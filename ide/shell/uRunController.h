@@ -58,6 +58,8 @@ public:
     // Saves the modified documents of every editor; the saved code files' names.
     virtual QString SaveAllDocuments();
     virtual void CloseProjectNoPrompt() {}
+    // Builds the explorer's tree again (the scene build changed the project).
+    virtual void RefreshExplorerTree() {}
 
 private:
     QString outputName;
@@ -242,6 +244,9 @@ private:
     std::int32_t runState = rsIdle;
     TCompilerComm* compilerThread = nullptr;
     QString outputProgramPath, pendingTargetKey, firstErrorText;
+    // The first error of a Play build, for the scene editor.
+    QString previewErrorMessage;
+    std::int32_t previewErrorLine = 0;
     TPendingAction pending = TPendingAction::None;
     bool resourcesNeeded = false;
     // The registered build steps of the compile in flight.

@@ -578,6 +578,10 @@ void TMainIDEForm::RunWithPause(const QString& commandLine, const QString& folde
     controller->RunWithPause(program, {}, folder, false);
 }
 
+void TMainIDEForm::RefreshExplorerTree() {
+    if (auto* explorer = qobject_cast<TFormExplorer*>(ExplorerTree)) explorer->RefreshTree();
+}
+
 QString TMainIDEForm::OutputName() const {
     auto* explorer = qobject_cast<TFormExplorer*>(ExplorerTree);
     return explorer && explorer->edOuputKivo ? explorer->edOuputKivo->text() : IRunHost::OutputName();

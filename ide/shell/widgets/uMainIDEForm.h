@@ -95,6 +95,7 @@ public:
     void BringToFront() override;
     bool ResolveBuildTarget(QString& chip, QString& port, QString& flashSize, QString& caption) override;
     void CloseProjectNoPrompt() override;
+    void RefreshExplorerTree() override;
     // The explorer's "Output:" field: what a compile writes, what Run starts.
     QString OutputName() const override;
     void SetOutputName(const QString& name) override;

@@ -1,6 +1,7 @@
 #include "RunTestSupport.h"
 #include "shell/uProcessTree.h"
 #include "shell/uRunController.h"
+#include "shell/uSceneBuildService.h"
 #include "shell/widgets/uOutputWin.h"
 
 #include <QKeyEvent>
@@ -345,6 +346,93 @@ TEST_F(RunControllerTest, KeysTypedIntoTheLogReachTheProgramsReadLine) {
     EXPECT_FALSE(controller->WriteProgramInput("zz\r\n"));
     ASSERT_TRUE(WaitUntil([&] { return ended; }, 10000)) << Joined(log).toStdString();
     EXPECT_TRUE(logHas("  got [] 0")) << Joined(log).toStdString();
+}
+
+// What the scene editor and the error window were told, in order.
+class TRecordingSceneSide : public ISceneBuildService, public IErrorWindowService {
+public:
+    void PreparePlayBuild() override { calls << "prepare"; }
+    void PlayCompiled(bool success, std::int32_t line, const QString& message) override {
+        calls << QString("play %1 %2 %3").arg(success).arg(line).arg(message);
+    }
+    void GameCompiled(bool success, std::int32_t errors) override {
+        calls << QString("game %1 %2").arg(success).arg(errors);
+    }
+    void RefreshErrorWindow() override { calls << "errors"; }
+    QStringList calls;
+};
+
+class EditorErrors : public TRunServices {
+public:
+    QList<TEditorError> EditorSyntaxErrors() override { return errors; }
+    QList<TEditorError> errors;
+};
+
+class SceneSideTest : public RunControllerTest {
+protected:
+    void SetUp() override {
+        RunControllerTest::SetUp();
+        ProvideService<ISceneBuildService>(side);
+        ProvideService<IErrorWindowService>(side);
+    }
+    void TearDown() override {
+        ProvideService<ISceneBuildService>(nullptr);
+        ProvideService<IErrorWindowService>(nullptr);
+        RunControllerTest::TearDown();
+    }
+    std::shared_ptr<TRecordingSceneSide> side = std::make_shared<TRecordingSceneSide>();
+};
+
+TEST_F(SceneSideTest, ACompileTellsTheSceneEditorAndTheErrorWindow) {
+    // A plain compile: its result, nothing for a Play build, no error window.
+    compile();
+    EXPECT_EQ(side->calls, QStringList{"game 1 0"});
+
+    // A Play build of a source with errors on lines 3 and 5: its first error.
+    const QString play = write("Code/play.kvo", "println(1);\nprintln(2);\nvar = ;\nprintln(4);\nvar = ;\n");
+    side->calls.clear();
+    log.clear();
+    controller->CompileProject(play, true);
+    ASSERT_TRUE(WaitUntil([&] { return !controller->IsBusy(); })) << Joined(log).toStdString();
+    ASSERT_EQ(side->calls.size(), 2) << side->calls.join(" | ").toStdString();
+    EXPECT_EQ(side->calls[0], "prepare");
+    EXPECT_TRUE(side->calls[1].startsWith("play 0 3 ")) << side->calls[1].toStdString();
+    const QString first = side->calls[1].mid(QString("play 0 3 ").size());
+    EXPECT_FALSE(first.isEmpty());
+    EXPECT_TRUE(logHas("First error: play.kvo (3:") || logHas("First error: Parser (3:")) << Joined(log).toStdString();
+    EXPECT_TRUE(Joined(log).contains("): " + first)) << first.toStdString();
+
+    // Editor errors after a good compile: the error window once; none: never.
+    EditorErrors editor;
+    TRunController withErrors(host, &editor);
+    editor.errors = {{"Code/main.kvo", 2, 1, "unexpected end"}};
+    side->calls.clear();
+    withErrors.CompileProject();
+    ASSERT_TRUE(WaitUntil([&] { return !withErrors.IsBusy(); }));
+    EXPECT_EQ(side->calls, (QStringList{"errors", "game 1 0"}));
+    editor.errors.clear();
+    side->calls.clear();
+    withErrors.CompileProject();
+    ASSERT_TRUE(WaitUntil([&] { return !withErrors.IsBusy(); }));
+    EXPECT_EQ(side->calls, QStringList{"game 1 0"});
+}
+
+TEST_F(SceneSideTest, APlayBuildWhoseResourcesFailSaysSo) {
+    TIdeSubsystem failing;
+    failing.Name = "failing-resources";
+    TBuildStep step;
+    step.Id = "failing.resources";
+    step.Order = 10;
+    step.ResourceStep = true;
+    step.Run = [](const TBuildContext&, std::function<void(bool, const QString&)> done) { done(false, {}); };
+    failing.BuildSteps.push_back(step);
+    RegisterIdeSubsystem(failing);
+    const QString play = write("Code/play.kvo", "println(1);\n");
+    controller->CompileProject(play, true);
+    ASSERT_TRUE(WaitUntil([&] { return !controller->IsBusy(); })) << Joined(log).toStdString();
+    UnregisterIdeSubsystem("failing-resources");
+    EXPECT_EQ(side->calls, QStringList{"play 0 0 the resources (images, sprites, maps) could not be built"});
+    EXPECT_TRUE(logHas("[BUILD ABORTED] ")) << Joined(log).toStdString();
 }
 
 }  // namespace
