@@ -1,6 +1,7 @@
 #include "shell/widgets/uProjectWizard.h"
 
 #include "shell/uEditorHub.h"
+#include "shell/uProjectCreation.h"
 #include "shell/uProjectManager.h"
 #include "shell/uPrompts.h"
 #include "shell/uSettingsManagerIDE.h"
@@ -299,8 +300,7 @@ void TFormProjectWizard::FormCreate() {
     PageIndex = 0;
     PageControl1->setCurrentIndex(0);
     EditVersion->setText("1.0.0");
-    const QString user = qEnvironmentVariable("USERNAME");
-    EditAuthor->setText(user.isEmpty() ? qEnvironmentVariable("USER") : user);
+    EditAuthor->setText(uProjectCreation::DefaultAuthor());
     LoadLicenses();
     DrawLogo();
     QString text;
