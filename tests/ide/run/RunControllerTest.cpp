@@ -348,6 +348,27 @@ TEST_F(RunControllerTest, KeysTypedIntoTheLogReachTheProgramsReadLine) {
     EXPECT_TRUE(logHas("  got [] 0")) << Joined(log).toStdString();
 }
 
+class DebugFlag : public TRunServices {
+public:
+    bool DebugActive() override { return debugging; }
+    bool debugging = true;
+};
+
+TEST_F(RunControllerTest, NothingTypedReachesTheProgramWhileADebugSessionIsActive) {
+    DebugFlag flag;
+    TRunController withDebug(host, &flag);
+    const QString vm = write("reader.sh", "#!/bin/sh\necho Checksum verified successfully\nread line\necho \"got $line\"\n");
+    QFile::setPermissions(vm, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    withDebug.RunWithPause(vm, {}, {}, false);
+    ASSERT_TRUE(WaitUntil([&] { return withDebug.IsProgramRunning(); }));
+    EXPECT_FALSE(withDebug.WriteProgramInput("early\r\n"));
+    flag.debugging = false;
+    EXPECT_TRUE(withDebug.WriteProgramInput("late\n"));
+    ASSERT_TRUE(WaitUntil([&] { return !withDebug.IsProgramRunning(); })) << Joined(log).toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return logHas("  got late"); })) << Joined(log).toStdString();
+    EXPECT_FALSE(logHas("early"));
+}
+
 // What the scene editor and the error window were told, in order.
 class TRecordingSceneSide : public ISceneBuildService, public IErrorWindowService {
 public:
