@@ -2,6 +2,7 @@
 // image and scene steps. Sprites and tile maps are in their own files, the
 // music step in the music subsystem.
 #include "assets/uResourceBuilder.h"
+#include "shell/ProjectPaths.h"
 
 #include "assets/uBmpWriter.h"
 #include "assets/uPaletteUnifier.h"
@@ -304,7 +305,7 @@ void TResourceBuilder::ExportImage(TProjectNode* node, const TColorQuantizer& un
     else if (node->PaletteOption == poUnified) unified.MapInPlace(image);
     const QString relative = ReplaceExtension(node->FilePathRelative, ".bmp");
     uBmpWriter::SaveBmp(image, ExportFile(relative));
-    Log("    - Exported image to \\flash\\" + relative, clResult);
+    Log("    - Exported image to /flash/" + ProjectPaths::Shown(relative), clResult);
 }
 
 bool TResourceBuilder::BuildMusicStep() {
@@ -334,7 +335,7 @@ TResourceBuilder::DocumentRead TResourceBuilder::readDocument(TProjectNode* node
                                                               JsonMembers::Json& doc) {
     const QFileInfo docInfo(node->FullPath);
     if (node->FullPath.isEmpty() || !docInfo.isFile()) {
-        Log(missingText + (node->FullPath.isEmpty() ? node->FilePathRelative : node->FullPath), clError);
+        Log(missingText + ProjectPaths::Shown(node->FullPath.isEmpty() ? node->FilePathRelative : node->FullPath), clError);
         return DocumentRead::Failed;
     }
     if (docInfo.size() == 0) {
@@ -346,7 +347,7 @@ TResourceBuilder::DocumentRead TResourceBuilder::readDocument(TProjectNode* node
     try {
         doc = JsonMembers::Json::parse(file.readAll().toStdString());
     } catch (const JsonMembers::Json::exception& e) {
-        throw EIdeError("Invalid JSON in " + node->FilePathRelative + ": " + e.what());
+        throw EIdeError("Invalid JSON in " + ProjectPaths::Shown(node->FilePathRelative) + ": " + e.what());
     }
     if (!doc.is_object()) {
         Log(notObjectText, clError);

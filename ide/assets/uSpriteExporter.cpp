@@ -2,6 +2,7 @@
 // into frames of one size (optionally trimmed), written as one sheet or one
 // file per frame, with the metadata KivoVM's Sprite.load reads.
 #include "shell/JsonMembers.h"
+#include "shell/ProjectPaths.h"
 #include "shell/UtilsIDE.h"
 #include "assets/uBmpWriter.h"
 #include "shell/uProjectManager.h"
@@ -234,7 +235,7 @@ bool TResourceBuilder::ExportSprite(TProjectNode* node) {
         }
     }
     QImage frame(frameW, frameH, QImage::Format_ARGB32);
-    if (frame.isNull()) throw EIdeError("Not enough memory for a frame of " + node->FilePathRelative);
+    if (frame.isNull()) throw EIdeError("Not enough memory for a frame of " + ProjectPaths::Shown(node->FilePathRelative));
     for (int i = 0; i < count; ++i) {
         const TFrameRegion& r = regions[std::size_t(i)];
         frame.fill(background);
@@ -259,11 +260,11 @@ bool TResourceBuilder::ExportSprite(TProjectNode* node) {
         try {
             if (!sheetProblem.isEmpty()) throw EIdeError(sheetProblem);
             uBmpWriter::SaveBmp(sheet, ExportFile(folder + sheetName));
-            Log(QString("      + Sheet: %1 frames %2x%3 -> \\flash\\%4%5.bmp")
+            Log(QString("      + Sheet: %1 frames %2x%3 -> /flash/%4%5.bmp")
                     .arg(count)
                     .arg(frameW)
                     .arg(frameH)
-                    .arg(folder, base),
+                    .arg(ProjectPaths::Shown(folder), base),
                 clResult);
             // Frame files of an earlier export with 256 frames or more.
             const QStringList entries = QDir(outDir).entryList(QDir::Files | QDir::System | QDir::Hidden);
@@ -303,6 +304,6 @@ bool TResourceBuilder::ExportSprite(TProjectNode* node) {
         }
     }
     WriteFileAtomically(metaPath, QByteArray::fromStdString(JsonMembers::SpacedText(meta)));
-    Log("      + Exported metadata to: \\flash\\" + metaRelative, clResult);
+    Log("      + Exported metadata to: /flash/" + ProjectPaths::Shown(metaRelative), clResult);
     return true;
 }

@@ -5,6 +5,7 @@
 #include "shell/uProjectManager.h"
 #include "assets/uResourceBuilder.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -57,11 +58,32 @@ const Json* arrayMember(const Json& doc, const char* key) {
 }
 }  // namespace
 
+namespace {
+// Deletes the *_tiles.gmap and *_cells.gmap files below folder; links are
+// neither followed nor touched.
+bool removeMapTables(const QString& folder) {
+    if (QFileInfo(folder).isSymLink()) return true;
+    bool ok = true;
+    QDirIterator it(folder, {"*_tiles.gmap", "*_cells.gmap"}, QDir::Files | QDir::System | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo file(it.next());
+        if (file.isSymLink()) continue;
+        if (!QFile::remove(file.filePath())) ok = false;
+    }
+    return ok;
+}
+}  // namespace
+
 bool TResourceBuilder::BuildTilemapsStep() {
-    // The project's Maps folder exports below Flash/Maps, not Flash/Tilemaps:
-    // cleared too, or a removed map (or a table its new mode drops) would stay
-    // for the game to load.
-    StartStep("[BUILDING TILEMAPS]", {"Tilemaps", "Maps"}, "tilemaps", false);
+    StartStep("[BUILDING TILEMAPS]", {"Tilemaps"}, "tilemaps", false);
+    // The project's Maps folder exports below Flash/Maps, where the image step
+    // has just put its pictures (a tileset beside its map): only the tables of
+    // an earlier build go, or a removed map (or a table its new mode drops)
+    // would stay for the game to load.
+    if (!removeMapTables(flashFolder + "/Maps")) {
+        Log("  - WARNING: Could not delete the tile-map tables below /flash/Maps.", clWarning);
+    }
     QStringList noTiles, noCells;
     if (ISceneCodeGen* codeGen = SceneCodeGen()) codeGen->SceneTilemapExports(noTiles, noCells);
     if (!ProjectManager) return true;

@@ -1,6 +1,7 @@
 #include "shell/IdeServices.h"
 
 #include "shell/uIDETheme.h"
+#include "shell/uOutputLog.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -52,6 +53,17 @@ void LogLines(const QStringList& lines, TColor colour) {
         return;
     }
     window->AppendLogLines(lines, uIDETheme::MapLegacyColor(colour), colour);
+}
+
+void ShowTitleBlock() {
+    if (postedFromWorker([] { ShowTitleBlock(); })) return;
+    if (window) {
+        window->ShowTitleBlock();
+        return;
+    }
+    toSink(uOutputLog::TitleRule(), uOutputLog::TitleRuleColor);
+    for (const QString& line : uOutputLog::TitleArtLines()) toSink(line, uOutputLog::TitleArtColor);
+    toSink(uOutputLog::TitleRule(), uOutputLog::TitleRuleColor);
 }
 
 void SetLogSink(TLogSink s) { sink() = std::move(s); }

@@ -42,6 +42,8 @@ public:
     virtual ~ILogWindow() = default;
     virtual void AppendLog(const QString& text, TColor shown, TColor raw, bool newLine) = 0;
     virtual void AppendLogLines(const QStringList& lines, TColor shown, TColor raw) = 0;
+    // The build title block (rule, the product name in large letters, rule).
+    virtual void ShowTitleBlock() = 0;
 };
 void SetLogWindow(ILogWindow* window);
 ILogWindow* LogWindow();
@@ -53,6 +55,9 @@ ILogWindow* LogWindow();
 void Log(const QString& text, TColor colour = clLogInfo, bool newLine = true);
 // All lines as one block in one colour.
 void LogLines(const QStringList& lines, TColor colour = clLogInfo);
+// The build title block, at the start of every compile; without the window
+// its lines go to the sink.
+void ShowTitleBlock();
 // Installs the sink (a test's recorder); an empty one restores standard error.
 void SetLogSink(TLogSink sink);
 }  // namespace uOutputWin

@@ -56,4 +56,11 @@ QString RelativeInside(const QString& folder, const QString& path) {
     if (!staysInside(root, full)) return {};
     return rel.replace('/', '\\');
 }
+
+QString Shown(const QString& path) {
+    QString shown = path;
+    shown.replace('\\', '/');
+    return shown;
+}
+
 }  // namespace ProjectPaths

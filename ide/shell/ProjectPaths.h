@@ -15,4 +15,7 @@ QString ResolveInside(const QString& folder, const QString& stored);
 // The stored relative form of a native path inside folder, or a null string
 // when the path lies outside it (or leads out through a symbolic link).
 QString RelativeInside(const QString& folder, const QString& path);
+// A path as the IDE shows it (log lines, message boxes, fields): "/"
+// between segments, whether it was stored with "\" or is native.
+QString Shown(const QString& path);
 }  // namespace ProjectPaths

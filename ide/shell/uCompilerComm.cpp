@@ -182,7 +182,8 @@ void TCompilerComm::onReadable() {
         answerTimer->setSingleShot(true);
         connect(answerTimer, &QTimer::timeout, this, [this] {
             if (completed || !process || process->state() == QProcess::NotRunning) return;
-            uProcessTree::KillProcessTree(pid_t(pid), kCancelGraceMs);
+            // Only a cancel kills the compiler: this one is left to end by
+            // itself, and is reaped when it does.
             fail("The compiler stopped answering before finishing. The program was not compiled.");
         });
         answerTimer->start(kAnswerGraceMs);
@@ -319,12 +320,12 @@ void TCompilerComm::complete(bool success, std::int32_t errors, std::int32_t war
     if (connection) connection->close();
     if (server) server->close();
     if (OnComplete) OnComplete(success, errors, warnings, durationMs, out, debug);
-    // The compiler exits on its own after its completion; the object waits
-    // for that before it goes, so that it is reaped.
+    // The compiler exits on its own after its completion (or after it
+    // stopped answering); the object waits for that before it goes, so that
+    // it is reaped. A later cancel still ends it.
     if (process && process->state() != QProcess::NotRunning) {
         process->disconnect(this);
         connect(process, &QProcess::finished, this, [this] { deleteLater(); });
-        QTimer::singleShot(5000, this, [this] { uProcessTree::KillProcessTreeNow(pid_t(pid)); });
         return;
     }
     deleteLater();

@@ -4,8 +4,9 @@
 // through socket notifiers), so the owner's window stays live.
 //
 // Every run ends with exactly one completion report, also when the compiler
-// cannot be started, never connects, crashes or is cancelled; those cases
-// first report an error message of their own for the source at 0:0.
+// cannot be started, never connects, crashes, stops answering or is
+// cancelled; those cases first report an error message of their own for the
+// source at 0:0. Only a cancel (or the IDE's end) kills the compiler.
 #pragma once
 
 #include <QByteArray>

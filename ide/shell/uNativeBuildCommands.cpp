@@ -1,4 +1,5 @@
 #include "shell/uNativeBuildCommands.h"
+#include "shell/uHostNames.h"
 
 #include "shell/IdeServices.h"
 #include "shell/uProjectManager.h"
@@ -47,7 +48,7 @@ void TNativeBuildCommands::StartNativeBuild(bool runAfter) {
     }
     host.ShowOutputWindow();
     RunAfterNative = runAfter;
-    uOutputWin::Log("[NATIVE] Rebuilding bytecode before building for " + (chip.isEmpty() ? QString("Windows x64") : displayName) + "...",
+    uOutputWin::Log("[NATIVE] Rebuilding bytecode before building for " + (chip.isEmpty() ? uHostNames::HostTarget() : displayName) + "...",
                     clLogInfo);
     NativeAfterBuild = true;
     host.StartCompile();

@@ -16,8 +16,20 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <nlohmann/json.hpp>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace uProjectCreation {
+
+QString DefaultAuthor() {
+    for (const char* name : {"USERNAME", "USER"}) {
+        const QString value = qEnvironmentVariable(name);
+        if (!value.isEmpty()) return value;
+    }
+    const passwd* entry = ::getpwuid(::getuid());
+    return entry && entry->pw_name ? QString::fromLocal8Bit(entry->pw_name) : QString();
+}
+
 void WriteTextLines(const QString& path, const QStringList& lines) {
     QByteArray bytes;
     for (const QString& line : lines) bytes += line.toUtf8() + "\r\n";
@@ -94,7 +106,7 @@ QStringList TextLines(QString text) {
 }  // namespace
 
 TProjectCreator::TProjectCreator(TProjectManager& m) : IdeFolder(m.IdeFolder), manager(m) {
-    Author = qEnvironmentVariable("USER");
+    Author = uProjectCreation::DefaultAuthor();
     if (!readTemplate("Licenses/MIT.txt").isEmpty()) License = "MIT";
 }
 

@@ -53,6 +53,9 @@ private:
 };
 
 namespace uProjectCreation {
+// The author a new project starts with: USERNAME, else USER, else the login
+// name of the password database; empty when none is known.
+QString DefaultAuthor();
 // Writes the lines as UTF-8, each ended by CR LF; raises EIdeError on failure.
 void WriteTextLines(const QString& path, const QStringList& lines);
 // Runs git in folder with the arguments (never through a shell, never asking

@@ -1,6 +1,7 @@
 #include "shell/uProjectLife.h"
 
 #include "shell/IdeServices.h"
+#include "shell/ProjectPaths.h"
 #include "shell/UtilsIDE.h"
 #include "shell/uEditorHub.h"
 #include "shell/uIdeSubsystem.h"
@@ -29,6 +30,16 @@ void refreshWindows() {
 void openError(const QString& text) { uDialogs::ShowMessage("Open Project", text, TMsgDlgType::mtError); }
 
 bool mayClose(const TMayClose& round) { return round ? round() : MayCloseProject(); }
+
+TProjectNode* onlyNodeNamed(const QString& fileName) {
+    TProjectNode* found = nullptr;
+    for (TProjectNode* node : std::as_const(ProjectManager->NodesById)) {
+        if (node->NodeType == pntFolder || node->FileName.compare(fileName, Qt::CaseInsensitive) != 0) continue;
+        if (found) return nullptr;
+        found = node;
+    }
+    return found;
+}
 }  // namespace
 
 void SetRefreshHook(std::function<void()> refresh) { refreshHook() = std::move(refresh); }
@@ -41,14 +52,23 @@ bool OpenProject(const QString& path, const TMayClose& round, const std::functio
     if (info.isDir() && !QFileInfo::exists(QDir(path).filePath(info.fileName() + ".kpr"))) {
         // A folder whose one project file has another name opens that file.
         const QFileInfoList files = QDir(path).entryInfoList({"*.kpr"}, QDir::Files);
-        if (files.size() == 1) info = files.first();
+        // Any other folder is no project: nothing is written into it.
+        if (files.isEmpty()) {
+            openError("The folder " + ProjectPaths::Shown(path) + " holds no KIVO project (no .kpr file).");
+            return false;
+        }
+        if (files.size() > 1) {
+            openError("The folder " + ProjectPaths::Shown(path) + " holds several KIVO projects; open one of its .kpr files.");
+            return false;
+        }
+        info = files.first();
     }
     const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
     const QString name = info.isDir() ? info.fileName() : info.completeBaseName();
     const QString file = name + ".kpr";
     const QString filePath = QDir(folder).filePath(file);
     if (!QFileInfo(folder).isDir() || (!info.isDir() && !info.isFile())) {
-        openError("The project file " + path + " does not exist.");
+        openError("The project file " + ProjectPaths::Shown(path) + " does not exist.");
         return false;
     }
     if (!IsValidFileName(file)) {
@@ -70,8 +90,8 @@ bool OpenProject(const QString& path, const TMayClose& round, const std::functio
             openError("The project file " + filePath + " is not a KIVO project (it does not hold a JSON object).");
             return false;
         }
-    } else if (!info.isDir()) {
-        openError("The project file " + path + " does not exist.");
+    } else {
+        openError("The project file " + ProjectPaths::Shown(path) + " does not exist.");
         return false;
     }
     if (::IsProjectLoaded(ProjectManager) && !CloseProject(true, round)) return false;
@@ -81,8 +101,7 @@ bool OpenProject(const QString& path, const TMayClose& round, const std::functio
     ProjectManager->ProjectName = name;
     ProjectManager->ProjectFolderName = QFileInfo(folder).fileName();
     try {
-        if (hasFile) ProjectManager->LoadProjectFile(file);
-        else ProjectManager->EnsureRequiredFolders();
+        ProjectManager->LoadProjectFile(file);
         // A file without a name of its own keeps the name of the file.
         if (ProjectManager->ProjectName.isEmpty()) ProjectManager->ProjectName = name;
         EditorHub().ParseAllCodeNodes(*ProjectManager);
@@ -175,8 +194,11 @@ void ReloadChangedFiles(const QStringList& changed, bool silent, const TMayClose
             }
             continue;
         }
-        // By the path below the project: two files of one name are two documents.
+        // By the path below the project: two files of one name are two
+        // documents. A path that names none finds a file by its name only
+        // when one file alone has that name.
         TProjectNode* node = ProjectManager->FindNodeByRelativePath(entry);
+        if (!node) node = onlyNodeNamed(QFileInfo(entry).fileName());
         if (!node || node->NodeType == pntFolder) continue;
         TEditorHub& hub = EditorHub();
         hub.ForgetAsset(node);

@@ -1,4 +1,5 @@
 #include "shell/uRibbonModel.h"
+#include "shell/uHostNames.h"
 
 #include "shell/uIdeSubsystem.h"
 
@@ -70,7 +71,7 @@ const std::vector<TRibbonTab>& RibbonTable() {
             {Watch, "SpkLargeButton26", "Watch", 22}, {GpioSim, "SpkLargeButton28", "GPIO Sim", 28}}},
           {"Publish", {{BuildNative, "SpkLargeButton31", "Build Native", 34}}}}},
         {"Config",
-         {{"Platform", {{Windows, "SpkLargeButton25", "Windows", 25}, {ESP32, "SpkLargeButton20", "ESP32", 30}}},
+         {{"Platform", {{Windows, "SpkLargeButton25", uHostNames::HostText, 25}, {ESP32, "SpkLargeButton20", "ESP32", 30}}},
           {"IDE",
            {{Settings, "SpkLargeButton15", "Settings", 10}, {About, "SpkLargeButton16", "About", 11},
             {Updates, "SpkLargeButton29", "Updates", 24}}}}},
@@ -134,7 +135,7 @@ bool IsWindowsTarget(const QString& targetId) {
 
 bool ResolveBuildTarget(const TProjectManager* manager, TResolvedTarget& target, const TSelectedPort& boardWindowPort) {
     target = TResolvedTarget{};
-    target.Caption = "Windows x64";
+    target.Caption = uHostNames::HostTarget();
     if (!manager || IsWindowsTarget(manager->TargetID)) return true;
     if (!IsProjectLoaded(manager)) return false;
     auto store = CreateDeviceStore();
@@ -164,11 +165,11 @@ TButtonText TargetButtonFor(bool ok, const TResolvedTarget& target, bool nativeT
                          : c == "esp32p4"  ? "ESP32-P4"
                          : c == "esp32s31" ? "ESP32-S31"
                          : c == "esp32"    ? "ESP32"
-                                           : "Windows";
+                                           : uHostNames::Host();
     b.Caption = "Target: " + name;
     if (!board) {
         b.Image = 32;
-        b.Hint = nativeToolFound ? "Windows x64 native executable" : "Windows VM";
+        b.Hint = nativeToolFound ? uHostNames::HostTarget() + " native executable" : uHostNames::HostVM();
     } else {
         b.Image = 18;
         b.Hint = target.Caption;
@@ -186,7 +187,7 @@ std::vector<TTargetMenuEntry> TargetMenuEntries(const TProjectManager* manager, 
     std::vector<TTargetMenuEntry> entries;
     ids.clear();
     const bool isWindows = !manager || IsWindowsTarget(manager->TargetID);
-    entries.push_back({"Windows x64", isWindows, -1});
+    entries.push_back({uHostNames::HostTarget(), isWindows, -1});
     if (IsProjectLoaded(manager)) {
         auto store = CreateDeviceStore();
         store->Load(manager->ProjectFolder);

@@ -1,10 +1,12 @@
 #include "shell/uRunController.h"
+#include "shell/uHostNames.h"
 
 #include "shell/uCodeEditorService.h"
 #include "shell/uCompilerComm.h"
 #include "shell/uDebugSessionService.h"
 #include "shell/uProcessTree.h"
 #include "shell/uProjectManager.h"
+#include "shell/uSceneBuildService.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -83,7 +85,7 @@ QString IRunHost::MainCodeFilePath() const {
 
 bool IRunHost::ResolveBuildTarget(QString& chip, QString& port, QString& flashSize, QString& caption) {
     chip.clear(), port.clear(), flashSize.clear();
-    caption = "Windows x64";
+    caption = uHostNames::HostTarget();
     const QString id = ProjectManager ? ProjectManager->TargetID.trimmed() : QString();
     return id.isEmpty() || id.compare("windows", Qt::CaseInsensitive) == 0;
 }
@@ -198,9 +200,12 @@ void TRunController::startCompile(const QString& source, TPendingAction action) 
     compileSource = source;
     host.ShowOutputWindow();
     firstErrorText.clear();
+    previewErrorMessage.clear();
+    previewErrorLine = 0;
     services.McpOnBuildStarted();
     uOutputWin::Log("[COMPILE] === STARTING COMPILATION ===", clLogInfo);
     uOutputWin::Log("", clLogInfo);
+    uOutputWin::ShowTitleBlock();
     setRunState(rsBuilding);
     // Nothing to compile: no step runs either.
     if (source.isEmpty() && host.MainCodeFilePath().isEmpty() && host.ActiveTabPath().isEmpty()) {
@@ -242,7 +247,10 @@ void TRunController::nextBuildStep() {
         });
         return;
     }
-    if (resourcesNeeded) WriteAssetsStamp();
+    if (resourcesNeeded) {
+        WriteAssetsStamp();
+        if (Service<ISceneBuildService>().SceneBuildChangedProject()) host.RefreshExplorerTree();
+    }
     compileSources();
 }
 
@@ -251,6 +259,10 @@ void TRunController::onBuildStepDone(std::uint64_t generation, bool ok, const QS
     if (!stepRunning || generation != buildStepGeneration) return;
     stepRunning = false;
     const TBuildStep& step = buildSteps[buildStepIndex - 1];
+    // A Play build whose resources failed tells the scene editor so.
+    if ((stepCancelled || !ok) && step.ResourceStep && pending == TPendingAction::Preview) {
+        Service<ISceneBuildService>().PlayCompiled(false, 0, "the resources (images, sprites, maps) could not be built");
+    }
     if (stepCancelled) {
         abortBuild("[BUILD ABORTED] " +
                    (step.CancelText.isEmpty() ? QString("The build was cancelled. The program was not compiled.")
@@ -271,6 +283,7 @@ void TRunController::compileSources() {
     const QString source = compileSource;
     services.GenerateActors();
     services.UpdateBoardCode();
+    if (pending == TPendingAction::Preview) Service<ISceneBuildService>().PreparePlayBuild();
     host.RefreshCodeAnalysis();
 
     QString file = source;
@@ -323,6 +336,10 @@ void TRunController::onCompileMessage(const QString& type, const QString& file, 
     uOutputWin::Log("[" + type.toUpper() + "] " + where + message, isError ? clLogError : clLogWarning);
     services.McpOnBuildMessage(type, file, line, column, message);
     if (isError && firstErrorText.isEmpty()) firstErrorText = where + message;
+    if (isError && pending == TPendingAction::Preview && previewErrorMessage.isEmpty()) {
+        previewErrorMessage = message;
+        previewErrorLine = line;
+    }
 }
 
 void TRunController::onCompileComplete(bool success, std::int32_t errors, std::int32_t warnings,
@@ -379,6 +396,7 @@ void TRunController::onCompileComplete(bool success, std::int32_t errors, std::i
         QTimer::singleShot(kFollowUpDelayMs, [this] { services.RunNativeBuild(); });
         return;
     case TPendingAction::Preview:
+        Service<ISceneBuildService>().PlayCompiled(success, previewErrorLine, previewErrorMessage);
         if (!success) {
             setRunState(rsIdle);
             uOutputWin::Log("[Cannot run the scene preview: build failed]", clFollowUpFailure);
@@ -397,6 +415,7 @@ void TRunController::onCompileComplete(bool success, std::int32_t errors, std::i
         break;
     }
     setRunState(rsIdle);
+    Service<ISceneBuildService>().GameCompiled(success, errors);
 }
 
 void TRunController::warnEditorErrors() {
@@ -410,6 +429,7 @@ void TRunController::warnEditorErrors() {
         uOutputWin::Log(QString("  %1 (%2:%3): %4").arg(fileNameOf(e.File)).arg(e.Line).arg(e.Column).arg(e.Message),
                         clLogWarning);
     }
+    Service<IErrorWindowService>().RefreshErrorWindow();
 }
 
 bool TRunController::CancelBuild() {
@@ -606,7 +626,9 @@ void TRunController::RunWithPause(const QString& program, const QStringList& arg
     r.process->setProgram(program);
     r.process->setArguments(args);
     if (!workFolder.isEmpty()) r.process->setWorkingDirectory(workFolder);
-    r.process->setStandardInputFile(QProcess::nullDevice());
+    // The Run button's program reads what is typed into the log; a captured
+    // run (the AI tools', the scene preview) finds its input at an end at once.
+    if (captured) r.process->setStandardInputFile(QProcess::nullDevice());
     uProcessTree::StartInOwnGroup(*r.process);
     TRun* self = &r;
     // Output is logged as it arrives (and kept in the out file for the AI
@@ -718,6 +740,12 @@ void TRunController::endRun(TRun* r) {
 
 bool TRunController::IsProgramRunning() const {
     return run && run->process && run->process->state() != QProcess::NotRunning;
+}
+
+bool TRunController::WriteProgramInput(const QByteArray& bytes) {
+    if (services.DebugActive()) return false;
+    if (!run || run->captured || !IsProgramRunning()) return false;
+    return run->process->write(bytes) == bytes.size();
 }
 
 std::int64_t TRunController::GetProgramProcessId() const { return run ? run->pid : 0; }

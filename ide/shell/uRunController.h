@@ -58,6 +58,8 @@ public:
     // Saves the modified documents of every editor; the saved code files' names.
     virtual QString SaveAllDocuments();
     virtual void CloseProjectNoPrompt() {}
+    // Builds the explorer's tree again (the scene build changed the project).
+    virtual void RefreshExplorerTree() {}
 
 private:
     QString outputName;
@@ -182,6 +184,9 @@ public:
     QString SaveAllDocuments() { return host.SaveAllDocuments(); }
     bool CancelBuild();
     bool IsProgramRunning() const;
+    // Keys typed into the log, for the program the Run button started; not
+    // while a debug session is active. False when nothing took them.
+    bool WriteProgramInput(const QByteArray& bytes);
     std::int64_t GetProgramProcessId() const;
     void GetRunCaptureFiles(QString& outPath, QString& errPath) const;
     // Runs the compiled program with its output captured; onEnded is called
@@ -239,6 +244,9 @@ private:
     std::int32_t runState = rsIdle;
     TCompilerComm* compilerThread = nullptr;
     QString outputProgramPath, pendingTargetKey, firstErrorText;
+    // The first error of a Play build, for the scene editor.
+    QString previewErrorMessage;
+    std::int32_t previewErrorLine = 0;
     TPendingAction pending = TPendingAction::None;
     bool resourcesNeeded = false;
     // The registered build steps of the compile in flight.

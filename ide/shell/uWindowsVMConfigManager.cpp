@@ -1,4 +1,6 @@
 #include "shell/uWindowsVMConfigManager.h"
+#include "shell/uHostNames.h"
+#include "shell/ProjectPaths.h"
 
 #include "shell/JsonMembers.h"
 #include "shell/UtilsIDE.h"
@@ -63,7 +65,7 @@ QString TWindowsVMConfigManager::BootPath(const QString& projectFolder) {
 void TWindowsVMConfigManager::Load(const QString& projectFolder) {
     const QString path = ConfigPath(projectFolder);
     if (!QFileInfo::exists(path)) {
-        uOutputWin::Log("Windows settings: the defaults (the project has no Config\\windows.cfg yet).", clSilver);
+        uOutputWin::Log(uHostNames::Host() + " settings: the defaults (the project has no Config/windows.cfg yet).", clSilver);
         SetDefaults();
         return;
     }
@@ -118,7 +120,7 @@ void TWindowsVMConfigManager::Load(const QString& projectFolder) {
     const QString aside = path + ".bad";
     QFile::remove(aside);
     if (QFile::rename(path, aside)) failure += "\r\n\r\nThe file was kept as " + aside + "; the defaults are used.";
-    uDialogs::ShowMessage("Windows settings", failure, TMsgDlgType::mtError);
+    uDialogs::ShowMessage(uHostNames::Host() + " settings", failure, TMsgDlgType::mtError);
 }
 
 QByteArray TWindowsVMConfigManager::ToText() const {
@@ -152,7 +154,7 @@ void TWindowsVMConfigManager::Save(const QString& projectFolder) {
     const QString path = ConfigPath(projectFolder);
     if (!QDir().mkpath(QFileInfo(path).path())) throw EIdeError("Could not create the folder of " + path);
     WriteFileAtomically(path, ToText(), true);
-    uOutputWin::Log("Master Windows VM configuration saved to: " + path, clLogSuccess);
+    uOutputWin::Log("Master " + uHostNames::HostVM() + " configuration saved to: " + ProjectPaths::Shown(path), clLogSuccess);
 }
 
 void TWindowsVMConfigManager::Deploy(const QString& projectFolder) {

@@ -1,4 +1,5 @@
 #include "shell/widgets/uAboutForm.h"
+#include "shell/uHostNames.h"
 
 #include "shell/uUpdateChecker.h"
 
@@ -44,9 +45,9 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowS
     label("Version " + uUpdateChecker::IdeVersion(), QString("color: %1; background: %2; border-radius: 6px; padding: 4px 16px;")
                                .arg(text, ToQColor(0x50423C).name()))
         ->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    label("IDE for ESP32 and Windows Development", QString("color: %1;").arg(text));
+    label("IDE for ESP32 and " + uHostNames::Host() + " Development", QString("color: %1;").arg(text));
     const QString description =
-        "Integrated Development Environment for ESP32 and Windows platforms \n"
+        "Integrated Development Environment for ESP32 and " + uHostNames::Host() + " platforms \n"
         "that provides a complete suite of tools for embedded software development, \n"
         "including an advanced code editor with syntax highlighting, integrated \n"
         "debugger, Git version control, and specialized utilities for image and \n"

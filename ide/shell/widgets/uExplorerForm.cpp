@@ -1,4 +1,5 @@
 #include "shell/widgets/uExplorerForm.h"
+#include "shell/ProjectPaths.h"
 
 #include "shell/uEditorHub.h"
 #include "shell/widgets/uIDEThemeWidgets.h"
@@ -131,6 +132,22 @@ QPixmap musicNote(int size) {
     p.drawRect(QRectF(9, 3, 12, 3));
     return out;
 }
+
+// The "Delete File" button's picture: a waste bin with its lid.
+QPixmap wasteBin(int size) {
+    QPixmap out(size, size);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(qc(0x727AE0));
+    p.drawRect(QRectF(9, 2, 6, 2));
+    p.drawRoundedRect(QRectF(4, 4, 16, 3), 1, 1);
+    p.drawRoundedRect(QRectF(6, 8, 12, 14), 2, 2);
+    p.setBrush(qc(0x312926));
+    for (qreal x : {8.5, 11.0, 13.5}) p.drawRect(QRectF(x, 10, 1.6, 10));
+    return out;
+}
 }  // namespace
 
 void TMainFileCombo::showPopup() {
@@ -246,10 +263,7 @@ TFormExplorer::TFormExplorer(QWidget* parent) : QWidget(parent), Commands(Model)
     pal.setColor(QPalette::WindowText, qc(0xE2DAD6));
     setPalette(pal);
     buildImageList();
-    RevealInFileManager = [](const QString& path) {
-        const QFileInfo info(path);
-        QDesktopServices::openUrl(QUrl::fromLocalFile(info.isDir() ? path : info.absolutePath()));
-    };
+    OpenFileManager = [](const QString& folder) { return QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -407,7 +421,7 @@ void TFormExplorer::buildImageList() {
     const QVector<QPixmap>& nodes = DataModule1 ? DataModule1->IconNodeList : none;
     auto from = [](const QVector<QPixmap>& list, int i) { return i < list.size() ? list[i] : QPixmap(); };
     const QPixmap pictures[] = {
-        from(icons, 0),  QPixmap(),       from(icons, 2),  from(icons, 1),  from(icons, 3),  QPixmap(),
+        from(icons, 0),  QPixmap(),       from(icons, 2),  from(icons, 1),  wasteBin(24),    QPixmap(),
         from(icons, 12), from(nodes, 2),  from(icons, 10), from(nodes, 3),  QPixmap(),       from(icons, 1),
         from(icons, 4),  from(icons, 8),  from(icons, 2),  from(icons, 15), musicNote(24),   from(nodes, 4),
     };
@@ -582,11 +596,17 @@ void TFormExplorer::miOpenInExplorerClick() {
     }
     const QFileInfo info(node->FullPath);
     if (node->FullPath.isEmpty() || !(info.isFile() || info.isDir())) {
-        uDialogs::ShowMessage("KIVO IDE", "The item path does not exist on disk: " + node->FullPath,
+        uDialogs::ShowMessage("KIVO IDE", "The item path does not exist on disk: " + ProjectPaths::Shown(node->FullPath),
                               TMsgDlgType::mtInformation);
         return;
     }
-    if (RevealInFileManager) RevealInFileManager(node->FullPath);
+    // A file shows in its folder (the file manager has no portable way to
+    // select it); a folder opens itself.
+    const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+    if (!OpenFileManager || !OpenFileManager(folder)) {
+        uDialogs::ShowMessage("KIVO IDE", "Could not open the file manager for: " + ProjectPaths::Shown(node->FullPath),
+                              TMsgDlgType::mtInformation);
+    }
 }
 
 void TFormExplorer::ExplorerPopupMenuPopup() {

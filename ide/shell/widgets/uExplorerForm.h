@@ -95,8 +95,8 @@ public:
     TExplorerTreeModel Model;
     TExplorerCommands Commands;
     TProjectNode* DraggedNode = nullptr;
-    // Shows a file or folder in the desktop's file manager.
-    std::function<void(const QString& path)> RevealInFileManager;
+    // Opens the desktop's file manager on a folder; false when none opened.
+    std::function<bool(const QString& folder)> OpenFileManager;
 
     QWidget* btnToolBar = nullptr;
     QLineEdit* EditProjectName = nullptr;

@@ -1,4 +1,5 @@
 #include "shell/widgets/uMainIDEForm.h"
+#include "shell/uHostNames.h"
 
 #include "shell/uAiLinkService.h"
 
@@ -35,6 +36,7 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -203,6 +205,7 @@ TMainIDEForm::TMainIDEForm(const QString& folder)
     // Step 14: the build and run commands (the debug session comes with them).
     runServices = std::make_unique<TMainRunServices>(*this);
     controller = std::make_unique<TRunController>(*this, runServices.get());
+    OutputWin->KeySink = [this](const QByteArray& keys) { controller->WriteProgramInput(keys); };
     nativeHost = std::make_unique<TMainNativeHost>(*this);
     nativeCommands = std::make_unique<TNativeBuildCommands>(*nativeHost);
     // Step 15: the native build tool; then the ribbon.
@@ -251,6 +254,7 @@ TMainIDEForm::~TMainIDEForm() {
     // The commands go before the windows they log to.
     nativeCommands.reset();
     nativeHost.reset();
+    if (OutputWin) OutputWin->KeySink = nullptr;
     controller.reset();
     serialMonitor->OnStateChanged = nullptr;
     serialMonitor->OnData = nullptr;
@@ -381,7 +385,7 @@ void TMainIDEForm::buildRibbon() {
             auto* line = new QHBoxLayout;
             line->setSpacing(2);
             if (QString(pane.Caption) == "Target") {
-                SpkBtnTarget = makeButton(frame, "SpkBtnTarget", "Target: Windows", 32);
+                SpkBtnTarget = makeButton(frame, "SpkBtnTarget", "Target: " + uHostNames::Host(), 32);
                 SpkBtnTarget->setCheckable(false);
                 SpkBtnTarget->setPopupMode(QToolButton::InstantPopup);
                 commandButtons.insert(uCommandIds::Target, SpkBtnTarget);
@@ -574,6 +578,21 @@ void TMainIDEForm::RunWithPause(const QString& commandLine, const QString& folde
     controller->RunWithPause(program, {}, folder, false);
 }
 
+void TMainIDEForm::RefreshExplorerTree() {
+    if (auto* explorer = qobject_cast<TFormExplorer*>(ExplorerTree)) explorer->RefreshTree();
+}
+
+QString TMainIDEForm::OutputName() const {
+    auto* explorer = qobject_cast<TFormExplorer*>(ExplorerTree);
+    return explorer && explorer->edOuputKivo ? explorer->edOuputKivo->text() : IRunHost::OutputName();
+}
+
+void TMainIDEForm::SetOutputName(const QString& name) {
+    auto* explorer = qobject_cast<TFormExplorer*>(ExplorerTree);
+    if (explorer && explorer->edOuputKivo) explorer->edOuputKivo->setText(name);
+    else IRunHost::SetOutputName(name);
+}
+
 void TMainIDEForm::ShowOutputWindow() { showDocked(OutputDock); }
 
 void TMainIDEForm::BringToFront() {
@@ -604,8 +623,8 @@ void TMainIDEForm::ShowWindowsConfig() {
     // nowhere to save them.
     if (!IsProjectLoaded()) {
         uDialogs::ShowMessage("No project loaded",
-                              "There is no project loaded. Open or create a project before editing its Windows VM "
-                              "settings.",
+                              "There is no project loaded. Open or create a project before editing its " +
+                                  uHostNames::HostVM() + " settings.",
                               TMsgDlgType::mtWarning);
         return;
     }
@@ -614,7 +633,7 @@ void TMainIDEForm::ShowWindowsConfig() {
         FormWindowsCfg = new TFormWindowsCfg(controller->WindowsConfig, windowsCfgFolder);
         FormWindowsCfg->setObjectName("FormWindowsCfg");
         if (!WindowsCfgDock) {
-            WindowsCfgDock = dock(FormWindowsCfg, "Windows Tools", Qt::RightDockWidgetArea);
+            WindowsCfgDock = dock(FormWindowsCfg, uHostNames::Host() + " Tools", Qt::RightDockWidgetArea);
             restoreDockWidget(WindowsCfgDock);
         } else {
             WindowsCfgDock->setWidget(FormWindowsCfg);

@@ -95,6 +95,10 @@ public:
     void BringToFront() override;
     bool ResolveBuildTarget(QString& chip, QString& port, QString& flashSize, QString& caption) override;
     void CloseProjectNoPrompt() override;
+    void RefreshExplorerTree() override;
+    // The explorer's "Output:" field: what a compile writes, what Run starts.
+    QString OutputName() const override;
+    void SetOutputName(const QString& name) override;
     // Runs an executable of the native build in place of the VM.
     void RunWithPause(const QString& commandLine, const QString& folder);
 

@@ -9,18 +9,21 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QHBoxLayout>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TOutputWin* OutputWin = nullptr;
 
@@ -140,7 +143,26 @@ TOutputWin::TOutputWin(QWidget* parent) : QWidget(parent) {
     logPal.setColor(QPalette::Inactive, QPalette::Highlight, logPal.color(QPalette::Active, QPalette::Highlight));
     Log->setPalette(logPal);
     Log->setPlainText("Log");
+    // What the build and the program wrote stays: only "Clear Log" empties
+    // the log. Text can be selected and copied; typing goes to the end.
+    Log->setReadOnly(true);
+    Log->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    Log->setAcceptDrops(false);
     Log->installEventFilter(this);
+    // For tests that drive the IDE from outside: the log's text, kept in a
+    // file as it changes.
+    if (const QString copy = qEnvironmentVariable("KIVO_LOG_COPY"); !copy.isEmpty()) {
+        auto* copyTimer = new QTimer(this);
+        copyTimer->setSingleShot(true);
+        copyTimer->setInterval(100);
+        connect(copyTimer, &QTimer::timeout, this, [this, copy] {
+            QSaveFile file(copy);
+            if (!file.open(QIODevice::WriteOnly)) return;
+            file.write(Log->toPlainText().toUtf8());
+            (void)file.commit();
+        });
+        connect(Log->document(), &QTextDocument::contentsChanged, copyTimer, qOverload<>(&QTimer::start));
+    }
 
     // Filled by every log call, shown nowhere.
     ListView1 = new QListWidget(this);
@@ -275,10 +297,46 @@ QString TOutputWin::LogText() {
     return Log->toPlainText();
 }
 
+void TOutputWin::EchoTyped(const QString& text) {
+    Flush();
+    QTextCursor cursor(Log->document());
+    cursor.movePosition(QTextCursor::End);
+    QTextCharFormat format;
+    format.setForeground(uIDETheme::ToQColor(0xE2DAD6));
+    if (text == "\r") {
+        cursor.insertBlock();
+    } else {
+        cursor.insertText(text, format);
+    }
+    firstText = false;
+    Log->setTextCursor(cursor);
+    Log->ensureCursorVisible();
+}
+
 bool TOutputWin::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Log && event->type() == QEvent::KeyPress && KeySink) {
-        const QString text = static_cast<QKeyEvent*>(event)->text();
-        if (!text.isEmpty()) KeySink(text == "\r" ? QByteArray("\r\n") : text.toUtf8());
+    if (watched == Log && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        // Copying and selecting stay the log's own; other control keys
+        // (Ctrl+X, Ctrl+V...) reach neither the program nor the text.
+        if (text.isEmpty() || key->matches(QKeySequence::Copy) || key->matches(QKeySequence::SelectAll)) {
+            return QWidget::eventFilter(watched, event);
+        }
+        const bool printable = std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint() || c == '\t'; });
+        const bool enter = text == "\r";
+        const bool forwarded = printable || enter || text == "\b";
+        if (!forwarded) return QWidget::eventFilter(watched, event);
+        if (KeySink) KeySink(enter ? QByteArray("\r\n") : text.toUtf8());
+        if (printable || enter) EchoTyped(text);
+        return true;
+    } else if (watched == Log && event->type() == QEvent::InputMethod) {
+        // Composed text is typing too: to the program, and at the end.
+        const QString text = static_cast<QInputMethodEvent*>(event)->commitString();
+        if (!text.isEmpty()) {
+            if (KeySink) KeySink(text.toUtf8());
+            EchoTyped(text);
+        }
+        return true;
     } else if (watched == Log && event->type() == QEvent::FocusIn) {
         Flush();
         QTextCursor c = Log->textCursor();

@@ -28,7 +28,7 @@ public:
     void AppendLog(const QString& text, TColor shown, TColor raw, bool newLine) override;
     void AppendLogLines(const QStringList& lines, TColor shown, TColor raw) override;
     // The build title block, at the start of every compile.
-    void ShowTitleBlock();
+    void ShowTitleBlock() override;
     void AddToListView(const QString& text, int icon, TColor raw);
     // Grows the dock until the log shows n lines (docked and visible only).
     void EnsureLogLinesVisible(int n);
@@ -38,7 +38,9 @@ public:
     QString LogText();
     QPlainTextEdit* LogControl() const { return Log; }
     QListWidget* MessageList() const { return ListView1; }
-    // Where typed keys go (the running program's input), when set.
+    // Where keys typed into the log go (the running program's input), when
+    // set: Enter as CR LF. Typed characters are also added at the log's end;
+    // nothing typed, pasted or dropped changes what the log already holds.
     std::function<void(const QByteArray&)> KeySink;
 
     // The serial monitor's controls take the place of the placeholders
@@ -65,6 +67,7 @@ private:
         bool ListEntry;
     };
     void schedule();
+    void EchoTyped(const QString& text);
     QHBoxLayout* toolBarRow = nullptr;
     QList<QWidget*> serialPlaceholders;
     QPlainTextEdit* Log = nullptr;

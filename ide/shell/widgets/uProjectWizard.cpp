@@ -1,6 +1,7 @@
 #include "shell/widgets/uProjectWizard.h"
 
 #include "shell/uEditorHub.h"
+#include "shell/uProjectCreation.h"
 #include "shell/uProjectManager.h"
 #include "shell/uPrompts.h"
 #include "shell/uSettingsManagerIDE.h"
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -270,7 +272,26 @@ TFormProjectWizard::TFormProjectWizard(TProjectManager& m, QWidget* parent)
             &TFormProjectWizard::ListBoxRecentProjectsDblClick);
     connect(ListBoxExampleProjects, &QListWidget::itemDoubleClicked, this,
             &TFormProjectWizard::ListBoxExampleProjectsDblClick);
+    // Enter on a row is its double-click; it never reaches the default button.
+    ListBoxRecentProjects->installEventFilter(this);
+    ListBoxExampleProjects->installEventFilter(this);
     FormCreate();
+}
+
+bool TFormProjectWizard::eventFilter(QObject* watched, QEvent* event) {
+    const bool isList = watched == ListBoxRecentProjects || watched == ListBoxExampleProjects;
+    if (isList && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            auto* list = static_cast<QListWidget*>(watched);
+            if (list->currentItem() && list->currentItem()->isSelected()) {
+                if (list == ListBoxRecentProjects) ListBoxRecentProjectsDblClick();
+                else ListBoxExampleProjectsDblClick();
+            }
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TFormProjectWizard::FormCreate() {
@@ -279,8 +300,7 @@ void TFormProjectWizard::FormCreate() {
     PageIndex = 0;
     PageControl1->setCurrentIndex(0);
     EditVersion->setText("1.0.0");
-    const QString user = qEnvironmentVariable("USERNAME");
-    EditAuthor->setText(user.isEmpty() ? qEnvironmentVariable("USER") : user);
+    EditAuthor->setText(uProjectCreation::DefaultAuthor());
     LoadLicenses();
     DrawLogo();
     QString text;

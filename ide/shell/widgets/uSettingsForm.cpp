@@ -1,4 +1,5 @@
 #include "shell/widgets/uSettingsForm.h"
+#include "shell/uHostNames.h"
 
 #include "shell/IdeServices.h"
 #include "shell/uDockLayout.h"
@@ -69,15 +70,21 @@ IMcpClientSetup& McpClientSetup() { return *setupSlot(); }
 TFormSettings::TFormSettings(QMainWindow* site, QWidget* parent) : QDialog(parent), dockSite(site) {
     setWindowTitle("Settings");
     resize(1037, 711);
-    setStyleSheet("QDialog{background:#262931;} QGroupBox{background:#2D313B; border-radius:6px;}");
+    // A panel's title stands in the margin above its rows, not over them.
+    setStyleSheet("QDialog{background:#262931;} QGroupBox{background:#2D313B; border-radius:6px; margin-top:26px;}"
+                  "QGroupBox::title{subcontrol-origin:margin; subcontrol-position:top left; left:6px; padding:0 2px;}");
     auto* top = new QVBoxLayout(this);
     auto* header = new QLabel(" IDE Settings", this);
+    header->setObjectName("lbHeader");
     header->setStyleSheet("font-size:22px;");
+    // The header takes its text's height; the panels take the rest.
+    header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     top->addWidget(header);
     auto* panels = new QHBoxLayout;
-    top->addLayout(panels);
+    top->addLayout(panels, 1);
 
     auto* pnlIDE = new QGroupBox(this);
+    pnlIDE->setObjectName("pnlIDE");
     auto* ide = new QFormLayout(pnlIDE);
     edProjectDirectory = edit(pnlIDE);
     edCompilerPath = edit(pnlIDE);
@@ -88,7 +95,7 @@ TFormSettings::TFormSettings(QMainWindow* site, QWidget* parent) : QDialog(paren
     btESP32 = new QPushButton("...", pnlIDE);
     ide->addRow("Project Path :", edProjectDirectory);
     ide->addRow("KIVO Compiler :", row(pnlIDE, edCompilerPath, btKIVOCompiler));
-    ide->addRow("Windows VM :", row(pnlIDE, edKivoVMPath, btKIVOVM));
+    ide->addRow(uHostNames::HostVM() + " :", row(pnlIDE, edKivoVMPath, btKIVOVM));
     ide->addRow("ESP32 VM :", row(pnlIDE, edESP32Directory, btESP32));
     cbCheckForUpdates = new QCheckBox("Check for updates on startup", pnlIDE);
     cbCheckForUpdates->setChecked(true);
@@ -105,6 +112,7 @@ TFormSettings::TFormSettings(QMainWindow* site, QWidget* parent) : QDialog(paren
     panels->addWidget(pnlIDE);
 
     auto* pnlAI = new QGroupBox("AI Agents", this);
+    pnlAI->setObjectName("pnlAI");
     auto* ai = new QFormLayout(pnlAI);
     cbAIDefaultProvider = new QComboBox(pnlAI);
     cbAIDefaultProvider->addItems({"fake", "openai", "gemini"});

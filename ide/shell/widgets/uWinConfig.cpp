@@ -1,4 +1,5 @@
 #include "shell/widgets/uWinConfig.h"
+#include "shell/uHostNames.h"
 
 #include "shell/IdeServices.h"
 #include "shell/uWindowsVMConfigManager.h"
@@ -18,13 +19,13 @@
 
 TFormWindowsCfg::TFormWindowsCfg(TWindowsVMConfigManager& c, const QString& folder, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), config(c), projectFolder(folder) {
-    setWindowTitle("Windows Tools");
+    setWindowTitle(uHostNames::Host() + " Tools");
     setAttribute(Qt::WA_DeleteOnClose);
     config.Load(projectFolder);
 
     auto* layout = new QVBoxLayout(this);
     auto* header = new QHBoxLayout;
-    header->addWidget(new QLabel("Windows Configuration"));
+    header->addWidget(new QLabel(uHostNames::Host() + " Configuration"));
     auto* btSaveConfig = new QPushButton(" Save Config");
     btSaveConfig->setObjectName("btSaveConfig");
     header->addStretch();
@@ -161,8 +162,8 @@ void TFormWindowsCfg::btSaveConfigClick() {
     try {
         config.Save(projectFolder);
     } catch (const EIdeError& e) {
-        uDialogs::ShowMessage("Windows Tools", e.Message, TMsgDlgType::mtError);
+        uDialogs::ShowMessage(uHostNames::Host() + " Tools", e.Message, TMsgDlgType::mtError);
         return;
     }
-    uDialogs::ShowMessage("Windows Tools", "Windows VM configuration saved.", TMsgDlgType::mtInformation);
+    uDialogs::ShowMessage(uHostNames::Host() + " Tools", uHostNames::HostVM() + " configuration saved.", TMsgDlgType::mtInformation);
 }

@@ -1,4 +1,4 @@
-// The "Windows Tools" window: edits the open project's Windows VM settings
+// The host settings window ("Linux Tools"): edits the open project's VM settings
 // in place; Save writes windows.cfg, and every run saves them anyway. The
 // main window docks it and keeps one instance.
 #pragma once

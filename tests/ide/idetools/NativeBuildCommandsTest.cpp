@@ -13,7 +13,7 @@ public:
         c = chip;
         p = port;
         f = flashSize;
-        caption = chip.isEmpty() ? "Windows x64" : "Lab board";
+        caption = chip.isEmpty() ? "Linux x64" : "Lab board";
         return targetOk;
     }
     void StartCompile() override { calls << "compile"; }
@@ -85,7 +85,7 @@ TEST_F(NativeCommands, WindowsBuildAndRunLaunchesTheExecutable) {
     build(true);
     const QString out = path("Build/Native");
     EXPECT_EQ(host.calls, (QStringList{"compile", "state 2", "state 0", "run \"" + out + "/Demo\" in " + out}));
-    EXPECT_TRUE(log.contains("[NATIVE] Rebuilding bytecode before building for Windows x64..."));
+    EXPECT_TRUE(log.contains("[NATIVE] Rebuilding bytecode before building for Linux x64..."));
     EXPECT_TRUE(log.contains("[NATIVE] Input:  " + path("Build/Flash/Demo.kxr")));
     EXPECT_TRUE(log.contains("[NATIVE] Line numbers: off. Runtime errors will not show the line."));
     EXPECT_TRUE(log.contains("[NATIVE] Compiled 1 module"));

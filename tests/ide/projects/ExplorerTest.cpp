@@ -471,11 +471,23 @@ TEST_F(Explorer, WindowFillsItsComboMenuAndFilter) {
     form.onVSTDblClick(form.FindTreeNodeById(root("Code")->ID));
     form.onVSTDblClick({});
     EXPECT_EQ(calls, QStringList{"open other.kvo"});
-    QStringList revealed;
-    form.RevealInFileManager = [&](const QString& p) { revealed << p; };
+    QStringList opened;
+    bool opens = true;
+    form.OpenFileManager = [&](const QString& p) {
+        opened << p;
+        return opens;
+    };
     form.SelectRow(form.FindTreeNodeById(other->ID));
     form.miOpenInExplorerClick();
-    EXPECT_EQ(revealed, QStringList{other->FullPath});
+    form.SelectRow(form.FindTreeNodeById(root("Code")->ID));
+    form.miOpenInExplorerClick();
+    EXPECT_EQ(opened, (QStringList{QFileInfo(other->FullPath).absolutePath(), QFileInfo(root("Code")->FullPath).absoluteFilePath()}));
+    EXPECT_TRUE(messages.isEmpty());
+    // No file manager opened: the user is told.
+    opens = false;
+    form.SelectRow(form.FindTreeNodeById(other->ID));
+    form.miOpenInExplorerClick();
+    EXPECT_EQ(messages, QStringList{"KIVO IDE: Could not open the file manager for: " + other->FullPath});
     QFile::remove(other->FullPath);
     messages.clear();
     form.miOpenInExplorerClick();

@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QProcess>
 #include <nlohmann/json.hpp>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 QByteArray ReadFile(const QString& path) {
@@ -250,4 +252,31 @@ TEST_F(ProjectCreation, ABrokenExampleStopsWithItsMessage) {
     EXPECT_FALSE(creator->CreateFromExample("../Out", projectPath("Third"), ""));
     EXPECT_FALSE(QFileInfo::exists(projectPath("Out.kpr")));
     EXPECT_EQ(messages.size(), 1);
+}
+
+TEST(ProjectCreationAuthor, TheDefaultAuthorFromTheEnvironmentOrThePasswordDatabase) {
+    const QByteArray savedName = qgetenv("USERNAME"), savedUser = qgetenv("USER");
+    const bool hadName = qEnvironmentVariableIsSet("USERNAME"), hadUser = qEnvironmentVariableIsSet("USER");
+    const passwd* entry = ::getpwuid(::getuid());
+    ASSERT_NE(entry, nullptr);
+    const struct {
+        const char *username, *user;
+        QString author;
+    } cases[] = {
+        {"Ada", "ada", "Ada"},
+        {nullptr, "ada", "ada"},
+        {"", "ada", "ada"},
+        {nullptr, nullptr, QString::fromLocal8Bit(entry->pw_name)},
+    };
+    for (const auto& c : cases) {
+        if (c.username) qputenv("USERNAME", c.username);
+        else qunsetenv("USERNAME");
+        if (c.user) qputenv("USER", c.user);
+        else qunsetenv("USER");
+        EXPECT_EQ(uProjectCreation::DefaultAuthor(), c.author);
+    }
+    if (hadName) qputenv("USERNAME", savedName);
+    else qunsetenv("USERNAME");
+    if (hadUser) qputenv("USER", savedUser);
+    else qunsetenv("USER");
 }

@@ -1,11 +1,13 @@
 // Opening, closing, saving and reloading projects through the main window's
 // services, with the explorer showing the result.
 #include "ProjectsTestSupport.h"
+#include "shell/uProjectLife.h"
 #include "shell/uSettingsManagerIDE.h"
 #include "shell/widgets/uExplorerForm.h"
 #include "shell/widgets/uMainServices.h"
 #include "shell/widgets/uProjectWizard.h"
 
+#include <QDirIterator>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -133,6 +135,57 @@ TEST_F(ProjectLife, AFailedOpenLeavesTheOldProjectOrNoneNeverHalfOfOne) {
     EXPECT_TRUE(explorer->EditProjectName->text().isEmpty());
 }
 
+TEST_F(ProjectLife, AFolderWithoutAProjectFileIsRefusedAndLeftAsItWas) {
+    QTemporaryDir plain;
+    ASSERT_TRUE(plain.isValid());
+    auto listing = [](const QString& at) {
+        QStringList names;
+        QDirIterator it(at, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) names << it.next();
+        names.sort();
+        return names;
+    };
+    auto touch = [&](const QString& relative) {
+        QDir().mkpath(QFileInfo(plain.path() + "/" + relative).path());
+        QFile f(plain.path() + "/" + relative);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    };
+    QDir(plain.path()).mkpath("empty");
+    touch("files/notes.txt");
+    touch("files/Docs/a.kvo");
+    touch("two/A.kpr");
+    touch("two/B.kpr");
+    const struct {
+        const char* folder;
+        QString message;
+    } cases[] = {
+        {"empty", "Open Project: The folder " + plain.path() + "/empty holds no KIVO project (no .kpr file)."},
+        {"files", "Open Project: The folder " + plain.path() + "/files holds no KIVO project (no .kpr file)."},
+        {"two", "Open Project: The folder " + plain.path() +
+                    "/two holds several KIVO projects; open one of its .kpr files."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const QString at = plain.path() + "/" + c.folder;
+        const QStringList before = listing(at);
+        messages.clear();
+        calls.clear();
+        EXPECT_FALSE(services.OpenProject(at));
+        EXPECT_EQ(messages, QStringList{c.message});
+        EXPECT_EQ(listing(at), before);
+        EXPECT_TRUE(calls.isEmpty());
+        EXPECT_EQ(manager->ProjectName, "Demo");
+        EXPECT_EQ(manager->FindNodeById(main->ID), main);
+    }
+    // With no project open, none is opened either.
+    ASSERT_TRUE(uProjectLife::CloseProject(false));
+    messages.clear();
+    EXPECT_FALSE(services.OpenProject(plain.path() + "/empty"));
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_TRUE(manager->ProjectFolder.isEmpty());
+    EXPECT_TRUE(listing(plain.path() + "/empty").isEmpty());
+}
+
 TEST_F(ProjectLife, CloseAsksTheEditorsAndSaveAlwaysWritesTheProjectFile) {
     editors->EditorsMayClose = false;
     EXPECT_FALSE(services.CloseOpenProject(true));
@@ -189,6 +242,39 @@ TEST_F(ProjectLife, ReloadAsksPerOpenDocumentAndAlwaysForTheProjectFile) {
     EXPECT_EQ(calls.first(), "confirm editors");
     EXPECT_FALSE(calls.contains("forget main.kvo"));
     EXPECT_EQ(manager->ProjectName, "Demo");
+}
+
+TEST_F(ProjectLife, ReloadFindsTheDocumentByItsPathAndByANameOnlyWhenOneHasIt) {
+    TProjectNode* lib = manager->AddFolder("Lib", -1);
+    manager->AddCodeFile(write("Code/util.kvo"), root("Code")->ID);
+    manager->AddCodeFile(write("Lib/util.kvo"), lib->ID);
+    manager->AddMusicFile(write("Music/song.kms"), root("Music")->ID);
+    editors->OpenNodes = {"util.kvo", "song.kms"};
+    editors->ReloadsByPath = true;
+    const struct {
+        QStringList changed;
+        QStringList reloaded;
+    } cases[] = {
+        {{"Lib/util.kvo"}, {"reload silently Lib\\util.kvo"}},
+        {{"Lib\\util.kvo"}, {"reload silently Lib\\util.kvo"}},
+        {{"Code/util.kvo"}, {"reload silently Code\\util.kvo"}},
+        // Two documents have the name: neither is taken for the other.
+        {{"util.kvo"}, {}},
+        {{"Old/util.kvo"}, {}},
+        // One has it: the name finds it.
+        {{"song.kms"}, {"reload silently Music\\song.kms"}},
+        {{"Old/song.kms"}, {"reload silently Music\\song.kms"}},
+        {{"other.kvo"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.changed.join(",").toStdString());
+        calls.clear();
+        services.ReloadChangedFiles(c.changed, true);
+        QStringList reloaded;
+        for (const QString& call : calls)
+            if (call.startsWith("reload")) reloaded << call;
+        EXPECT_EQ(reloaded, c.reloaded);
+    }
 }
 
 // New: the wizard, a project typed into it, and the IDE in that project.

@@ -6,6 +6,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -219,4 +221,51 @@ TEST_F(Wizard, RecentAndExampleRowsOpenOrMakeProjects) {
     EXPECT_TRUE(QFileInfo::exists(projects.path() + "/Hi/Hi.kpr"));
     EXPECT_TRUE(QFileInfo::exists(projects.path() + "/Hi/Code/main.kvo"));
     EXPECT_EQ(manager->Description, "Says hello");
+}
+
+TEST_F(Wizard, EnterOnARowIsItsDoubleClickAndNeverTheDefaultButton) {
+    const QString kept = projects.path() + "/Kept";
+    QDir().mkpath(kept);
+    {
+        QFile f(kept + "/Kept.kpr");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    put("Examples/hello/hello.kpr", R"({"projectname":"hello","description":"Says hello","nodes":[]})");
+    const struct {
+        const char* what;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{"Return", Qt::Key_Return, Qt::NoModifier}, {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.what);
+        uSettingsManagerIDE::SaveRecentProjects({{"Kept", kept, QDateTime::currentDateTime()}});
+        auto wizard = make();
+        int newProjectPresses = 0;
+        QObject::connect(wizard->BCButtonNewProject, &QPushButton::clicked, [&] { ++newProjectPresses; });
+        wizard->show();
+        auto enter = [&](QListWidget* list) {
+            list->setFocus();
+            QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, "\r");
+            QCoreApplication::sendEvent(list, &press);
+        };
+        // No row selected: nothing happens at all.
+        wizard->ListBoxRecentProjects->setCurrentRow(-1);
+        enter(wizard->ListBoxRecentProjects);
+        EXPECT_EQ(wizard->result(), 0);
+        // An example row asks for the new project's name (refused here).
+        asked.clear();
+        inputs.clear();
+        wizard->ListBoxExampleProjects->setCurrentRow(0);
+        enter(wizard->ListBoxExampleProjects);
+        EXPECT_EQ(asked, QStringList{"Create Project from Example: Name for the new project: [hello]"});
+        EXPECT_EQ(wizard->result(), 0);
+        // A recent row opens that project.
+        wizard->ListBoxRecentProjects->setCurrentRow(0);
+        enter(wizard->ListBoxRecentProjects);
+        EXPECT_EQ(wizard->result(), TFormProjectWizard::mrOK);
+        EXPECT_EQ(manager->ProjectName, "Kept");
+        EXPECT_EQ(QDir(manager->ProjectFolder), QDir(kept));
+        EXPECT_EQ(newProjectPresses, 0);
+        EXPECT_EQ(wizard->PageControl1->currentIndex(), 0);
+    }
 }

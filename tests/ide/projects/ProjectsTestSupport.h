@@ -26,7 +26,7 @@ public:
     void NodeRenamed(TProjectNode* node) override { calls << "renamed " + node->Name; }
     void NodeMoved(TProjectNode* node) override { calls << "moved " + node->Name; }
     void ReloadNode(TProjectNode* node, bool silent) override {
-        calls << QString(silent ? "reload silently " : "reload ") + node->Name;
+        calls << QString(silent ? "reload silently " : "reload ") + (ReloadsByPath ? node->FilePathRelative : node->Name);
     }
     void ForgetAsset(TProjectNode* node) override { calls << "forget " + node->Name; }
     void ImportImage(TProjectNode* folder) override { calls << "import image into " + folder->Name; }
@@ -41,6 +41,8 @@ public:
 
     bool EditorsMayClose = true;
     bool Simulator = false;
+    // Reloads are recorded by the node's stored path, not its name.
+    bool ReloadsByPath = false;
     QStringList OpenNodes;
     QHash<std::int32_t, QString> ActorLabels;
     QStringList& calls;

@@ -252,12 +252,12 @@ TEST_F(ResourceFixture, ImageStepAppliesEachPaletteOption) {
     // Transparency gives the 32-bit form, opaque pictures 24 bits.
     EXPECT_EQ(read("Build/Flash/Images/ghost.bmp")[28], 32);
     EXPECT_EQ(read("Build/Flash/Images/keep.bmp")[28], 24);
-    EXPECT_TRUE(log.contains("    - Exported image to \\flash\\Images\\ui\\uni2.bmp"));
+    EXPECT_TRUE(log.contains("    - Exported image to /flash/Images/ui/uni2.bmp"));
     EXPECT_TRUE(log.contains("    - Keeping original palette for: keep.png"));
     EXPECT_EQ(colourOf("    - Keeping original palette for: keep.png"), clKeepPalette);
     EXPECT_EQ(colourOf("    - Extracting unique 256-color palette from: own.png"), clOwnPalette);
     EXPECT_EQ(colourOf("    - Extracting color palette for unification from: uni1.png"), clImageNote);
-    EXPECT_EQ(colourOf("    - Exported image to \\flash\\Images\\keep.bmp"), clResult);
+    EXPECT_EQ(colourOf("    - Exported image to /flash/Images/keep.bmp"), clResult);
     EXPECT_TRUE(log.contains("    - Extracting unique 256-color palette from: own.png"));
     EXPECT_TRUE(log.contains("    - Unified color palette to 256 colors successfully."));
 }

@@ -34,8 +34,8 @@ TEST_F(SpriteExportTest, RegionsOfDifferentHeightsSitByTheAlignmentInOneSheet) {
     EXPECT_EQ(sheet.pixel(0, 40), 0xFF0000FFu);
     EXPECT_EQ(read("Build/Flash/Sprites/hero.json"),
               R"({ "frameWidth" : 16, "frameHeight" : 20, "totalFrames" : 3, "fps" : 8, "suffix" : 3, "sheet" : 1 })");
-    EXPECT_TRUE(log.contains("      + Sheet: 3 frames 16x20 -> \\flash\\Sprites\\hero.bmp"));
-    EXPECT_TRUE(log.contains("      + Exported metadata to: \\flash\\Sprites\\hero.json"));
+    EXPECT_TRUE(log.contains("      + Sheet: 3 frames 16x20 -> /flash/Sprites/hero.bmp"));
+    EXPECT_TRUE(log.contains("      + Exported metadata to: /flash/Sprites/hero.json"));
 }
 
 TEST_F(SpriteExportTest, TrimCutsFramesToTheirContentAndMovesPivotAndCollider) {

@@ -125,3 +125,24 @@ TEST_F(TilemapExportTest, DocumentProblemsAndPlacement) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(TilemapExportTest, ARemovedMapTakesItsTablesAndLeavesTheImagesBesideIt) {
+    // A tileset picture in the Maps folder, exported there by the image step.
+    addImage("Maps/tileset.png", Filled(16, 16, qRgb(10, 200, 30)));
+    TProjectNode* level = map("Maps/level1.map", {{"mapWidth", 2}, {"mapHeight", 1}, {"mode", "tiles_collision"},
+                                                  {"tiles", {1, 2}}, {"collision", {0, 1}}});
+    ASSERT_TRUE(build()) << logText().toStdString();
+    EXPECT_TRUE(exists("Build/Flash/Maps/tileset.bmp"));
+    EXPECT_TRUE(exists("Build/Flash/Maps/level1_tiles.gmap"));
+    EXPECT_TRUE(exists("Build/Flash/Maps/level1_cells.gmap"));
+    write("Build/Flash/Maps/notes.txt", "kept");
+
+    EXPECT_TRUE(manager->DeleteNode(level->ID, false).isEmpty());
+    ASSERT_TRUE(build()) << logText().toStdString();
+    EXPECT_FALSE(exists("Build/Flash/Maps/level1_tiles.gmap")) << logText().toStdString();
+    EXPECT_FALSE(exists("Build/Flash/Maps/level1_cells.gmap"));
+    EXPECT_TRUE(exists("Build/Flash/Maps/tileset.bmp"));
+    EXPECT_EQ(read("Build/Flash/Maps/notes.txt"), "kept");
+}
+}  // namespace

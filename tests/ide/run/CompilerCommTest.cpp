@@ -3,6 +3,7 @@
 #include "shell/uProcessTree.h"
 
 #include <QTemporaryDir>
+#include <csignal>
 
 namespace {
 
@@ -137,6 +138,41 @@ TEST_F(CompilerCommTest, CancelStopsAHungCompilerAndItsGroup) {
     ASSERT_EQ(r.messages.size(), 1);
     EXPECT_TRUE(r.messages[0].endsWith(
         "The build was cancelled: the compiler was stopped. The program was not compiled."));
+}
+
+TEST_F(CompilerCommTest, ACompilerSlowToEndIsReportedButNeverKilled) {
+    const QString source = write("main.kvo", "println(1);\n");
+    struct Case {
+        QByteArray mode;
+        bool success;
+        QStringList messages;
+        int waitMs;
+    };
+    const Case cases[] = {
+        {"close-linger", false,
+         {"error|" + source + "|0|0|The compiler stopped answering before finishing. The program was not compiled."},
+         5000},
+        {"complete-linger", true, {}, 8000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode.toStdString());
+        const QString mark = dir.filePath(c.mode + ".ended");
+        qputenv("KIVO_FAKE_MARK", mark.toUtf8());
+        const Reports r = compile(KIVO_FAKE_COMPILER, source, dir.filePath("main.kxr"), c.mode);
+        EXPECT_EQ(r.completions, 1);
+        EXPECT_EQ(r.success, c.success);
+        EXPECT_EQ(r.messages, c.messages);
+        // The report comes once the wait is over (2 s) or at the completion,
+        // and the compiler still ends by itself, with its own exit.
+        EXPECT_FALSE(QFileInfo::exists(mark));
+        ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(mark); }, c.waitMs)) << "killed?";
+        QFile f(mark);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const pid_t pid = pid_t(f.readAll().trimmed().toInt());
+        // Reaped: neither running nor a zombie.
+        EXPECT_TRUE(WaitUntil([&] { return ::kill(pid, 0) != 0; }, 10000));
+        qunsetenv("KIVO_FAKE_MARK");
+    }
 }
 
 TEST_F(CompilerCommTest, ReadsOnlyWellFormedEventsUpToTheCompletion) {

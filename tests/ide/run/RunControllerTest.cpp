@@ -1,6 +1,11 @@
 #include "RunTestSupport.h"
 #include "shell/uProcessTree.h"
 #include "shell/uRunController.h"
+#include "shell/uSceneBuildService.h"
+#include "shell/widgets/uOutputWin.h"
+
+#include <QKeyEvent>
+#include <QPlainTextEdit>
 
 #include <QDateTime>
 #include <QFile>
@@ -64,7 +69,16 @@ protected:
 
 TEST_F(RunControllerTest, CompilesTheProjectAndWritesItsStamps) {
     compile();
-    EXPECT_TRUE(logHas("[COMPILE] === STARTING COMPILATION ==="));
+    // The start line, an empty line, the title block, then the resource report.
+    const qsizetype start = log.indexOf("[COMPILE] === STARTING COMPILATION ===");
+    ASSERT_GE(start, 0);
+    ASSERT_GT(log.size(), start + 10);
+    EXPECT_EQ(log[start + 1], "");
+    EXPECT_EQ(log[start + 2], QString(69, '_'));
+    for (int i = 3; i <= 7; ++i) EXPECT_EQ(log[start + i].size(), 45) << log[start + i].toStdString();
+    EXPECT_EQ(log[start + 8], QString(69, '_'));
+    EXPECT_EQ(log[start + 9], QString(60, '='));
+    EXPECT_TRUE(log[start + 10].startsWith("Resource Builder Report - [")) << log[start + 10].toStdString();
     EXPECT_TRUE(logHas("[PROGRESS] 100% - "));
     EXPECT_TRUE(logHas("[Build completed successfully in ")) << Joined(log).toStdString();
     EXPECT_EQ(host.OutputName(), "main.kxr");
@@ -301,6 +315,145 @@ TEST_F(RunControllerTest, HintsWhenTheMainFileLoadsNoRoom) {
     }
     EXPECT_EQ(scenes.SceneIdent("9 lives-x_"), "S9_lives_x");
     EXPECT_EQ(scenes.SceneIdent("--"), "Scene");
+}
+
+TEST_F(RunControllerTest, KeysTypedIntoTheLogReachTheProgramsReadLine) {
+    setMain("var line = readLine();\nprintln(\"got [\", line, \"] \", len(line));\n");
+    compile();
+    // The log window writes what is typed; the log itself goes to the test.
+    TOutputWin window;
+    window.KeySink = [&](const QByteArray& bytes) { controller->WriteProgramInput(bytes); };
+    QByteArray sent;
+    auto sink = window.KeySink;
+    window.KeySink = [&](const QByteArray& bytes) {
+        sent += bytes;
+        sink(bytes);
+    };
+    controller->Run();
+    ASSERT_TRUE(WaitUntil([&] { return controller->IsProgramRunning(); })) << Joined(log).toStdString();
+    for (const auto& [key, text] : {std::pair{Qt::Key_A, "a"}, {Qt::Key_B, "b"}, {Qt::Key_Return, "\r"}}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(window.LogControl(), &press);
+    }
+    EXPECT_EQ(sent, QByteArray("ab\r\n"));
+    ASSERT_TRUE(WaitUntil([&] { return !controller->IsBusy(); })) << Joined(log).toStdString();
+    EXPECT_TRUE(logHas("  got [ab] 2")) << Joined(log).toStdString();
+
+    // A captured run's input is at its end at once; nothing typed reaches it.
+    log.clear();
+    bool ended = false;
+    controller->RunProgramCaptured([&] { ended = true; });
+    EXPECT_FALSE(controller->WriteProgramInput("zz\r\n"));
+    ASSERT_TRUE(WaitUntil([&] { return ended; }, 10000)) << Joined(log).toStdString();
+    EXPECT_TRUE(logHas("  got [] 0")) << Joined(log).toStdString();
+}
+
+class DebugFlag : public TRunServices {
+public:
+    bool DebugActive() override { return debugging; }
+    bool debugging = true;
+};
+
+TEST_F(RunControllerTest, NothingTypedReachesTheProgramWhileADebugSessionIsActive) {
+    DebugFlag flag;
+    TRunController withDebug(host, &flag);
+    const QString vm = write("reader.sh", "#!/bin/sh\necho Checksum verified successfully\nread line\necho \"got $line\"\n");
+    QFile::setPermissions(vm, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    withDebug.RunWithPause(vm, {}, {}, false);
+    ASSERT_TRUE(WaitUntil([&] { return withDebug.IsProgramRunning(); }));
+    EXPECT_FALSE(withDebug.WriteProgramInput("early\r\n"));
+    flag.debugging = false;
+    EXPECT_TRUE(withDebug.WriteProgramInput("late\n"));
+    ASSERT_TRUE(WaitUntil([&] { return !withDebug.IsProgramRunning(); })) << Joined(log).toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return logHas("  got late"); })) << Joined(log).toStdString();
+    EXPECT_FALSE(logHas("early"));
+}
+
+// What the scene editor and the error window were told, in order.
+class TRecordingSceneSide : public ISceneBuildService, public IErrorWindowService {
+public:
+    void PreparePlayBuild() override { calls << "prepare"; }
+    void PlayCompiled(bool success, std::int32_t line, const QString& message) override {
+        calls << QString("play %1 %2 %3").arg(success).arg(line).arg(message);
+    }
+    void GameCompiled(bool success, std::int32_t errors) override {
+        calls << QString("game %1 %2").arg(success).arg(errors);
+    }
+    void RefreshErrorWindow() override { calls << "errors"; }
+    QStringList calls;
+};
+
+class EditorErrors : public TRunServices {
+public:
+    QList<TEditorError> EditorSyntaxErrors() override { return errors; }
+    QList<TEditorError> errors;
+};
+
+class SceneSideTest : public RunControllerTest {
+protected:
+    void SetUp() override {
+        RunControllerTest::SetUp();
+        ProvideService<ISceneBuildService>(side);
+        ProvideService<IErrorWindowService>(side);
+    }
+    void TearDown() override {
+        ProvideService<ISceneBuildService>(nullptr);
+        ProvideService<IErrorWindowService>(nullptr);
+        RunControllerTest::TearDown();
+    }
+    std::shared_ptr<TRecordingSceneSide> side = std::make_shared<TRecordingSceneSide>();
+};
+
+TEST_F(SceneSideTest, ACompileTellsTheSceneEditorAndTheErrorWindow) {
+    // A plain compile: its result, nothing for a Play build, no error window.
+    compile();
+    EXPECT_EQ(side->calls, QStringList{"game 1 0"});
+
+    // A Play build of a source with errors on lines 3 and 5: its first error.
+    const QString play = write("Code/play.kvo", "println(1);\nprintln(2);\nvar = ;\nprintln(4);\nvar = ;\n");
+    side->calls.clear();
+    log.clear();
+    controller->CompileProject(play, true);
+    ASSERT_TRUE(WaitUntil([&] { return !controller->IsBusy(); })) << Joined(log).toStdString();
+    ASSERT_EQ(side->calls.size(), 2) << side->calls.join(" | ").toStdString();
+    EXPECT_EQ(side->calls[0], "prepare");
+    EXPECT_TRUE(side->calls[1].startsWith("play 0 3 ")) << side->calls[1].toStdString();
+    const QString first = side->calls[1].mid(QString("play 0 3 ").size());
+    EXPECT_FALSE(first.isEmpty());
+    EXPECT_TRUE(logHas("First error: play.kvo (3:") || logHas("First error: Parser (3:")) << Joined(log).toStdString();
+    EXPECT_TRUE(Joined(log).contains("): " + first)) << first.toStdString();
+
+    // Editor errors after a good compile: the error window once; none: never.
+    EditorErrors editor;
+    TRunController withErrors(host, &editor);
+    editor.errors = {{"Code/main.kvo", 2, 1, "unexpected end"}};
+    side->calls.clear();
+    withErrors.CompileProject();
+    ASSERT_TRUE(WaitUntil([&] { return !withErrors.IsBusy(); }));
+    EXPECT_EQ(side->calls, (QStringList{"errors", "game 1 0"}));
+    editor.errors.clear();
+    side->calls.clear();
+    withErrors.CompileProject();
+    ASSERT_TRUE(WaitUntil([&] { return !withErrors.IsBusy(); }));
+    EXPECT_EQ(side->calls, QStringList{"game 1 0"});
+}
+
+TEST_F(SceneSideTest, APlayBuildWhoseResourcesFailSaysSo) {
+    TIdeSubsystem failing;
+    failing.Name = "failing-resources";
+    TBuildStep step;
+    step.Id = "failing.resources";
+    step.Order = 10;
+    step.ResourceStep = true;
+    step.Run = [](const TBuildContext&, std::function<void(bool, const QString&)> done) { done(false, {}); };
+    failing.BuildSteps.push_back(step);
+    RegisterIdeSubsystem(failing);
+    const QString play = write("Code/play.kvo", "println(1);\n");
+    controller->CompileProject(play, true);
+    ASSERT_TRUE(WaitUntil([&] { return !controller->IsBusy(); })) << Joined(log).toStdString();
+    UnregisterIdeSubsystem("failing-resources");
+    EXPECT_EQ(side->calls, QStringList{"play 0 0 the resources (images, sprites, maps) could not be built"});
+    EXPECT_TRUE(logHas("[BUILD ABORTED] ")) << Joined(log).toStdString();
 }
 
 }  // namespace

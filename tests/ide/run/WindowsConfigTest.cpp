@@ -84,7 +84,7 @@ TEST_F(WindowsConfigTest, ADamagedFileIsKeptAsideAndTheUserTold) {
 
 TEST_F(WindowsConfigTest, DeployCreatesTheFileAndKivoVMReadsItBack) {
     config.Load(folder.path());
-    EXPECT_TRUE(Joined(log).contains("Windows settings: the defaults (the project has no Config\\windows.cfg yet)."));
+    EXPECT_TRUE(Joined(log).contains("Linux settings: the defaults (the project has no Config/windows.cfg yet)."));
     config.DevID = "KivoTest";
     config.Deploy(folder.path());  // no file yet: the defaults are written first
     EXPECT_TRUE(Joined(log).contains("Info: \"windows.cfg\" not found. Creating with default values..."));
@@ -130,7 +130,7 @@ TEST_F(WindowsConfigTest, TheWindowEditsTheSettingsInPlace) {
     form.CheckBoxMQTTEnable->setChecked(false);
     EXPECT_FALSE(form.EditMQTTPassword->isEnabled());
     form.btSaveConfigClick();
-    EXPECT_EQ(messages.last(), "Windows Tools: Windows VM configuration saved.");
+    EXPECT_EQ(messages.last(), "Linux Tools: Linux VM configuration saved.");
 
     TWindowsVMConfigManager back;
     back.Load(folder.path());

@@ -1,6 +1,7 @@
 // The main window offscreen: start-up in a temporary home, the first show, the
 // ribbon in every run state, closing, and the icon lists.
 #include "shell/uDataModuleFiles.h"
+#include "shell/uOutputLog.h"
 #include "shell/uProjectManager.h"
 #include "shell/widgets/uAboutForm.h"
 #include "shell/widgets/uDataModule.h"
@@ -19,6 +20,10 @@
 #include "../run/RunTestSupport.h"
 
 #include <QApplication>
+#include <QAction>
+#include <QMenu>
+#include <QGroupBox>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -96,7 +101,11 @@ protected:
         services = s.get();
         SetMainServices(std::move(s));
         ASSERT_TRUE(program.isValid() && project.isValid());
+        // An empty project: its folders come with its first open.
         QDir(project.path()).mkpath("Demo");
+        QFile kpr(project.path() + "/Demo/Demo.kpr");
+        ASSERT_TRUE(kpr.open(QIODevice::WriteOnly));
+        kpr.write(R"({"projectname":"Demo","nodes":[]})");
     }
     void TearDown() override {
         form.reset();
@@ -221,7 +230,7 @@ TEST_F(MainWindow, RibbonFollowsTheRunState) {
     EXPECT_TRUE(form->Button("SpkLargeButton13")->isChecked());
     form->SetRunState(0);
     EXPECT_FALSE(form->Button("SpkLargeButton13")->isChecked());
-    EXPECT_EQ(form->SpkBtnTarget->text(), "Target: Windows");
+    EXPECT_EQ(form->SpkBtnTarget->text(), "Target: Linux");
     EXPECT_EQ(form->SpkBtnBuildRun->text(), "Build + Run");
 }
 
@@ -479,6 +488,89 @@ TEST_F(MainWindowBuild, RibbonCompilesRunsAndStopsTheProgram) {
     EXPECT_EQ(form->RunState, rsRunning);
     stop->click();
     ASSERT_TRUE(WaitUntil([&] { return !form->Controller().IsProgramRunning(); }, 5000));
+}
+
+TEST_F(MainWindowBuild, TheOutputFieldNamesTheProgramThatRunStarts) {
+    openDemo("println(\"main program\");\n");
+    auto* explorer = qobject_cast<TFormExplorer*>(form->ExplorerTree);
+    ASSERT_NE(explorer, nullptr);
+    button("SpkLargeButton12")->click();
+    ASSERT_TRUE(waitIdle()) << log().toStdString();
+    EXPECT_EQ(explorer->edOuputKivo->text(), "main.kxr");
+    EXPECT_FALSE(form->Controller().IsRebuildNeeded());
+
+    // Emptied by hand: a rebuild is needed, and Run compiles before it runs.
+    explorer->edOuputKivo->clear();
+    EXPECT_TRUE(form->Controller().IsRebuildNeeded());
+    button("SpkLargeButton13")->click();
+    EXPECT_TRUE(log().contains("No output file specified. Compiling main project first...")) << log().toStdString();
+    ASSERT_TRUE(waitFor("  main program")) << log().toStdString();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(explorer->edOuputKivo->text(), "main.kxr");
+
+    // A name typed there is the program Run starts.
+    ASSERT_TRUE(QFile::copy(demo() + "/Build/Flash/main.kxr", demo() + "/Build/Flash/other.kxr"));
+    ProjectManager->PathVM = script("vm", "echo Checksum verified successfully\necho \"ran $1\"\n");
+    explorer->edOuputKivo->setText("other.kxr");
+    button("SpkLargeButton13")->click();
+    ASSERT_TRUE(waitFor("  ran " + demo() + "/Build/Flash/other.kxr")) << log().toStdString();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(log().contains("Compiling first"));
+}
+
+TEST_F(MainWindowBuild, ShownTextsNameThisHostAndShowPathsWithSlashes) {
+    QFile hello(KIVO_EXAMPLES "/hello/main.kvo");
+    ASSERT_TRUE(hello.open(QIODevice::ReadOnly));
+    openDemo(hello.readAll());
+    QStringList messages;
+    uDialogs::SetMessageHandler([&](const QString& caption, const QString& text, TMsgDlgType) {
+        messages << caption << text;
+    });
+    // Open, compile, run: the log of a first session.
+    button("SpkLargeButton12")->click();
+    ASSERT_TRUE(waitIdle()) << log().toStdString();
+    button("SpkLargeButton13")->click();
+    ASSERT_TRUE(waitFor("  Counting: 3")) << log().toStdString();
+    ASSERT_TRUE(waitIdle());
+
+    QStringList shown;
+    auto sweep = [&](QWidget* root) {
+        if (!root) return;
+        shown << root->windowTitle();
+        for (QWidget* w : root->findChildren<QWidget*>()) {
+            shown << w->toolTip() << w->windowTitle();
+            if (auto* b = qobject_cast<QAbstractButton*>(w)) shown << b->text();
+            if (auto* l = qobject_cast<QLabel*>(w)) shown << l->text();
+            if (auto* e = qobject_cast<QLineEdit*>(w)) shown << e->text();
+            if (auto* g = qobject_cast<QGroupBox*>(w)) shown << g->title();
+            if (auto* d = qobject_cast<QDockWidget*>(w)) shown << d->windowTitle();
+        }
+    };
+    sweep(form.get());  // the ribbon, the explorer, the docks
+    form->TargetPopupMenuPopup();
+    for (QAction* a : form->TargetPopupMenu->actions()) shown << a->text() << a->toolTip();
+    sweep(form->Settings);
+    form->Button("SpkLargeButton25")->click();
+    ASSERT_FALSE(form->FormWindowsCfg.isNull());
+    sweep(form->FormWindowsCfg);
+    form->FormWindowsCfg->findChild<QPushButton*>("btSaveConfig")->click();
+    form->Button("SpkLargeButton16")->click();
+    sweep(form->findChild<TAboutForm*>());
+    shown << messages;
+    uDialogs::SetMessageHandler(nullptr);
+    EXPECT_TRUE(shown.contains("Target: Linux")) << shown.join(" | ").toStdString();
+    EXPECT_TRUE(shown.contains("Linux Tools"));
+    EXPECT_TRUE(shown.contains("Linux VM configuration saved."));
+
+    const QStringList art = uOutputLog::TitleArtLines();
+    QStringList lines = log().split('\n');
+    lines << shown;
+    for (QString line : lines) {
+        if (art.contains(line)) continue;
+        EXPECT_FALSE(line.contains('\\')) << line.toStdString();
+        line.replace("windows.cfg", "");
+        EXPECT_FALSE(line.contains("windows", Qt::CaseInsensitive)) << line.toStdString();
+    }
 }
 
 TEST_F(MainWindowBuild, StopEndsACompileThatHangs) {

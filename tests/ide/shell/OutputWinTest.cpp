@@ -8,7 +8,12 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTextBlock>
+#include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QMimeData>
+#include <functional>
+#include <vector>
 #include <QKeyEvent>
 #include <QTimer>
 #include <thread>
@@ -153,17 +158,104 @@ TEST(OutputLogWithoutWindow, GoesToTheSink) {
     EXPECT_EQ(uOutputLog::ImageIndexForColor(0x0000FF), 2);
 }
 
-TEST_F(OutputLog, TypedKeysGoToTheProgram) {
+namespace {
+void sendKey(QWidget* to, int key, Qt::KeyboardModifiers mods, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QCoreApplication::sendEvent(to, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QCoreApplication::sendEvent(to, &release);
+}
+}  // namespace
+
+TEST_F(OutputLog, TypedKeysGoToTheProgramAndToTheEnd) {
     QByteArray sent;
     window->KeySink = [&](const QByteArray& bytes) { sent += bytes; };
-    auto press = [&](int key, const QString& text) {
-        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
-        QCoreApplication::sendEvent(window->LogControl(), &event);
+    uOutputWin::Log("[Run] The program printed:");
+    QPlainTextEdit* log = window->LogControl();
+    sendKey(log, Qt::Key_A, Qt::NoModifier, "a");
+    sendKey(log, Qt::Key_B, Qt::NoModifier, "b");
+    sendKey(log, Qt::Key_Return, Qt::NoModifier, "\r");
+    sendKey(log, Qt::Key_Enter, Qt::KeypadModifier, "\r");
+    EXPECT_EQ(sent, QByteArray("ab\r\n\r\n"));
+    EXPECT_EQ(window->LogText(), "[Run] The program printed:ab\n\n");
+    // Program output after the typing starts its own line.
+    uOutputWin::Log("  ab");
+    EXPECT_EQ(window->LogText(), "[Run] The program printed:ab\n\n\n  ab");
+}
+
+TEST_F(OutputLog, NoEditChangesWhatTheLogHolds) {
+    // Each edit a user may try on the log: the earlier text stays byte for
+    // byte, and typed characters (only those) land at the end.
+    struct Edit {
+        const char* name;
+        std::function<void(QPlainTextEdit*)> apply;
+        const char* typedAtEnd;
     };
-    press(Qt::Key_A, "a");
-    press(Qt::Key_B, "b");
-    press(Qt::Key_Return, "\r");
-    EXPECT_EQ(sent, QByteArray("ab\r\n"));
-    // The keys also reach the log's text.
-    EXPECT_TRUE(window->LogText().contains("ab"));
+    auto key = [](int k, Qt::KeyboardModifiers m, const char* text) {
+        return [=](QPlainTextEdit* log) { sendKey(log, k, m, text); };
+    };
+    auto selectAllThen = [](std::function<void(QPlainTextEdit*)> then) {
+        return [=](QPlainTextEdit* log) {
+            sendKey(log, Qt::Key_A, Qt::ControlModifier, "\x01");
+            then(log);
+        };
+    };
+    auto atStart = [](std::function<void(QPlainTextEdit*)> then) {
+        return [=](QPlainTextEdit* log) {
+            QTextCursor c = log->textCursor();
+            c.movePosition(QTextCursor::Start);
+            log->setTextCursor(c);
+            then(log);
+        };
+    };
+    auto selectFirstWord = [](std::function<void(QPlainTextEdit*)> then) {
+        return [=](QPlainTextEdit* log) {
+            QTextCursor c = log->textCursor();
+            c.setPosition(0);
+            c.setPosition(5, QTextCursor::KeepAnchor);
+            log->setTextCursor(c);
+            then(log);
+        };
+    };
+    const std::vector<Edit> edits = {
+        {"Ctrl+A then a letter", selectAllThen(key(Qt::Key_X, Qt::NoModifier, "x")), "x"},
+        {"Ctrl+A then Space", selectAllThen(key(Qt::Key_Space, Qt::NoModifier, " ")), " "},
+        {"Backspace at the start", atStart(key(Qt::Key_Backspace, Qt::NoModifier, "\b")), ""},
+        {"Delete at the start", atStart(key(Qt::Key_Delete, Qt::NoModifier, "\x7f")), ""},
+        {"Ctrl+A then Ctrl+X", selectAllThen(key(Qt::Key_X, Qt::ControlModifier, "\x18")), ""},
+        {"Ctrl+V", selectAllThen(key(Qt::Key_V, Qt::ControlModifier, "\x16")), ""},
+        {"Shift+Insert", key(Qt::Key_Insert, Qt::ShiftModifier, ""), ""},
+        {"typing over a selection", selectFirstWord(key(Qt::Key_Q, Qt::NoModifier, "q")), "q"},
+        {"input-method text", [](QPlainTextEdit* log) {
+             QInputMethodEvent event;
+             event.setCommitString("ime");
+             QCoreApplication::sendEvent(log, &event);
+         }, "ime"},
+        {"a drop", [](QPlainTextEdit* log) {
+             QMimeData data;
+             data.setText("dropped");
+             const QPointF at(5, 5);
+             QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(log->viewport(), &enter);
+             QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(log->viewport(), &drop);
+         }, ""},
+    };
+    QApplication::clipboard()->setText("pasted");
+    for (const Edit& edit : edits) {
+        window->ClearLog();
+        uOutputWin::Log("first line");
+        uOutputWin::Log("second line");
+        const QString before = window->LogText();
+        window->LogControl()->setFocus();
+        edit.apply(window->LogControl());
+        EXPECT_EQ(window->LogText(), before + edit.typedAtEnd) << edit.name;
+    }
+    // Selecting and copying still work.
+    window->ClearLog();
+    uOutputWin::Log("copy me");
+    window->Flush();
+    sendKey(window->LogControl(), Qt::Key_A, Qt::ControlModifier, "\x01");
+    sendKey(window->LogControl(), Qt::Key_C, Qt::ControlModifier, "\x03");
+    EXPECT_EQ(QApplication::clipboard()->text(), "copy me");
 }

@@ -74,15 +74,15 @@ TEST_F(RibbonModel, WindowsTargets) {
         manager->TargetID = id;
         TResolvedTarget t;
         EXPECT_TRUE(ResolveBuildTarget(manager.get(), t)) << id;
-        EXPECT_EQ(t.Caption, "Windows x64");
+        EXPECT_EQ(t.Caption, "Linux x64");
         EXPECT_TRUE(t.Chip.isEmpty());
         bool board = true;
         const TButtonText b = TargetButtonFor(true, t, false, board);
         EXPECT_FALSE(board);
-        EXPECT_EQ(b.Caption, "Target: Windows");
-        EXPECT_EQ(b.Hint, "Windows VM");
+        EXPECT_EQ(b.Caption, "Target: Linux");
+        EXPECT_EQ(b.Hint, "Linux VM");
         EXPECT_EQ(b.Image, 32);
-        EXPECT_EQ(TargetButtonFor(true, t, true, board).Hint, "Windows x64 native executable");
+        EXPECT_EQ(TargetButtonFor(true, t, true, board).Hint, "Linux x64 native executable");
     }
     EXPECT_EQ(loads, 0);
 }
@@ -132,7 +132,7 @@ TEST_F(RibbonModel, TargetMenu) {
     QStringList ids;
     const std::vector<TTargetMenuEntry> entries = TargetMenuEntries(manager.get(), ids);
     ASSERT_EQ(entries.size(), 6u);
-    EXPECT_EQ(entries[0].Text, "Windows x64");
+    EXPECT_EQ(entries[0].Text, "Linux x64");
     EXPECT_FALSE(entries[0].Checked);
     EXPECT_EQ(entries[1].Text, "-");
     EXPECT_EQ(entries[2].Text, "Lamp   ESP32-S3 - /dev/ttyUSB0");

@@ -117,6 +117,10 @@ protected:
         ASSERT_TRUE(main.open(QIODevice::WriteOnly));
         main.write("println(1);\n");
         main.close();
+        QFile kpr(demo + "/Demo.kpr");
+        ASSERT_TRUE(kpr.open(QIODevice::WriteOnly));
+        kpr.write(R"({"projectname":"Demo","nodes":[]})");
+        kpr.close();
         QFile notes(demo + "/Code/notes.txt");
         ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
         notes.close();

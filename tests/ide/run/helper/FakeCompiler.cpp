@@ -4,6 +4,7 @@
 #include "platform/pipe.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +63,21 @@ int main(int argc, char** argv) {
     if (mode == "hang") {
         std::signal(SIGTERM, SIG_IGN);
         for (;;) pause();
+    }
+    // Slow to end: the pipe closed without a completion, or the completion
+    // sent; it then lingers and leaves a mark that it ended by itself.
+    if (mode == "close-linger" || mode == "complete-linger") {
+        const char* mark = std::getenv("KIVO_FAKE_MARK");
+        if (mode == "complete-linger") send(kComplete);
+        pipeToIde.close();
+        sleep(mode == "close-linger" ? 3 : 6);
+        if (mark) {
+            if (FILE* f = std::fopen(mark, "w")) {
+                std::fprintf(f, "%d\n", int(getpid()));
+                std::fclose(f);
+            }
+        }
+        return 7;
     }
     if (mode == "protocol") {
         send(R"({"event":"EVENT_COMPILE_PROGRESS","progress":10})");

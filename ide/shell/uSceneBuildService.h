@@ -1,0 +1,32 @@
+// What a compile tells the scene editor and the error window, whichever
+// subsystem provides them (Service<T>() in shell/uIdeSubsystem.h). The
+// stand-ins are an IDE without a scene editor and without an error window:
+// nothing is told, and the scene build never changes the project.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+class ISceneBuildService {
+public:
+    virtual ~ISceneBuildService() = default;
+    // Before the compile of the scene editor's Play build.
+    virtual void PreparePlayBuild() {}
+    // The result of a Play build: the first error's line and message (0 and
+    // empty on success).
+    virtual void PlayCompiled(bool success, std::int32_t line, const QString& message) {
+        (void)success, (void)line, (void)message;
+    }
+    // The result of a compile with nothing after it.
+    virtual void GameCompiled(bool success, std::int32_t errorCount) { (void)success, (void)errorCount; }
+    // True once after a resource build whose scene step removed generated
+    // files: the explorer's tree is built again.
+    virtual bool SceneBuildChangedProject() { return false; }
+};
+
+class IErrorWindowService {
+public:
+    virtual ~IErrorWindowService() = default;
+    // Shows the error list again (after a compile listed the editor's errors).
+    virtual void RefreshErrorWindow() {}
+};
