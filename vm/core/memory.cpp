@@ -421,8 +421,8 @@ void free_heap_object(Obj* object) {
         break;
     case ObjType::List: {
         auto* l = static_cast<ObjList*>(object);
-        if (l->items) free_array(l->items, static_cast<size_t>(l->capacity));
-        ReallocAlloc(object, sizeof(ObjList), 0);
+        if (l->items && !items_inline(l)) free_array(l->items, static_cast<size_t>(l->capacity));
+        ReallocAlloc(object, list_record_size(l), 0);
         break;
     }
     case ObjType::Map:
@@ -484,7 +484,7 @@ void release_object(Obj* object) {
     switch (object->type) {
     case ObjType::List: {
         auto* l = static_cast<ObjList*>(object);
-        if (l->items) free_array(l->items, static_cast<size_t>(l->capacity));
+        if (l->items && !items_inline(l)) free_array(l->items, static_cast<size_t>(l->capacity));
         l->items = nullptr;
         l->count = 0;
         l->capacity = 0;

@@ -561,9 +561,7 @@ op_BUILD_LIST: {
     ip += 2;
     if (sp >= stack_end) goto stack_overflow;
     SYNC();
-    ObjList* list = new_list();
-    *vm.stack_top++ = make_obj(list);
-    for (int i = 0; i < n; ++i) list_append(list, sp[-n + i]);
+    ObjList* list = new_list_of(sp - n, n);
     sp -= n;
     *sp++ = make_obj(list);
     NEXT();
