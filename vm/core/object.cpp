@@ -11,7 +11,7 @@
 #include <cstring>
 
 Obj* allocate_object(size_t size, ObjType type) {
-    Obj* object = static_cast<Obj*>(ReallocAlloc(nullptr, 0, size));
+    Obj* object = static_cast<Obj*>(allocate_record(size));
     if (!fits_obj_payload(object)) allocation_failed(size);
     object->type = type;
     object->marked = 0;
@@ -73,7 +73,8 @@ ObjList* new_list_of(const Value* values, int32_t count) {
     list->count = count;
     list->capacity = count;
     list->items = inline_items(list);
-    std::memcpy(list->items, values, sizeof(Value) * static_cast<size_t>(count));
+    // A few items: a plain loop, where a copy of unknown length starts slowly.
+    for (int32_t i = 0; i < count; ++i) list->items[i] = values[i];
     return list;
 }
 
