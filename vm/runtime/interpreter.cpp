@@ -133,12 +133,15 @@ inline bool fast_store(Value container, Value index, Value value) {
 inline bool plain_equal(Value a, Value b) {
     if (a == b) return !is_float(a) || !std::isnan(as_float(a));
     if (is_obj(a) && is_obj(b)) return false;   // strings are interned
+    // Nil equals only itself: the common `x == nil` needs no call.
+    if (is_nil(a) || is_nil(b)) return false;
     return values_equal(a, b);
 }
 
 inline bool plain_not_equal(Value a, Value b) {
     if (a == b) return false;
     if (is_obj(a) && is_obj(b)) return true;
+    if (is_nil(a) || is_nil(b)) return true;
     return values_not_equal(a, b);
 }
 
