@@ -272,6 +272,10 @@ void* ReallocAlloc(void* pointer, size_t old_size, size_t new_size) {
 
 void* allocate_record(size_t size) {
     vm.bytes_allocated += size;
+    // Most records need no collection and stay inside the limit: those come
+    // straight from their class (the limit reads as 0 until it is resolved).
+    if (!vm.gc_stress && vm.bytes_allocated <= vm.next_gc && vm.bytes_allocated <= g_limit)
+        if (void* record = take_record(size)) return record;
     return place(nullptr, 0, size, true);
 }
 
