@@ -267,6 +267,39 @@ TEST_F(VmTest, ReleasedListIsEmptyAndGrowsAgain) {
     EXPECT_EQ(vm.bytes_allocated, before);
 }
 
+// A small literal is one block with its items; appending past them moves the
+// items out (to 8, then doubling) and the record keeps its size for the free.
+TEST_F(VmTest, LiteralListItemsLiveInTheRecordUntilItGrows) {
+    const Value values[] = {make_int(1), make_int(2), make_int(3)};
+    uint64_t before = vm.bytes_allocated;
+    ObjList* list = new_list_of(values, 3);
+    push(make_obj(list));
+    EXPECT_EQ(vm.bytes_allocated - before, sizeof(ObjList) + 3 * sizeof(Value));
+    EXPECT_TRUE(items_inline(list));
+    EXPECT_EQ(list->capacity, 3);
+    list_append(list, make_int(4));
+    EXPECT_FALSE(items_inline(list));
+    EXPECT_EQ(list->capacity, 8);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(list->items[i], make_int(i + 1));
+    EXPECT_EQ(vm.bytes_allocated - before, sizeof(ObjList) + 3 * sizeof(Value) + 8 * sizeof(Value));
+    release_object(list);
+    EXPECT_EQ(list->items, nullptr);
+    EXPECT_EQ(vm.bytes_allocated - before, sizeof(ObjList) + 3 * sizeof(Value));
+
+    // Released while inline, and a literal too long to be inline.
+    ObjList* small = new_list_of(values, 2);
+    release_object(small);
+    EXPECT_EQ(small->items, nullptr);
+    list_append(small, make_int(7));
+    EXPECT_EQ(small->capacity, 8);
+    Value many[kListInlineMax + 1];
+    for (Value& v : many) v = make_int(5);
+    ObjList* large = new_list_of(many, kListInlineMax + 1);
+    EXPECT_FALSE(items_inline(large));
+    EXPECT_EQ(large->count, kListInlineMax + 1);
+    pop();
+}
+
 TEST_F(VmTest, ReleaseOfOtherKinds) {
     ObjMap* map = new_map();
     table_set(&map->table, make_int(1), make_int(2));

@@ -117,63 +117,128 @@ void set_heap_limit(uint64_t bytes) {
 
 namespace {
 
-// Instance records are what class-heavy programs make and drop most, and
-// their size lies past the C library's fast bins: freed ones are kept for
-// the next instance, up to a bound. The byte count is kept as if each were
-// freed and allocated again. Off under the address sanitizer, which must see
-// every free.
+// Object records are what programs make and drop most, and nearly all are
+// small: they come from size classes 16 bytes apart, cut from slabs one after
+// another and kept on their class's free list once freed, so that making one
+// is a pop or a bump and freeing one a push. The byte count is kept as if
+// each were allocated and freed on its own. Off under the address sanitizer,
+// which must see every record freed.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int32_t kPoolMax = 0;
-#else
-constexpr int32_t kPoolMax = 16384;
+#define KIVO_RECORD_CLASSES 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KIVO_RECORD_CLASSES 0
 #endif
-constexpr size_t kPooledSize = sizeof(ObjInstance);
-struct PooledBlock {
-    PooledBlock* next;
+#endif
+#ifndef KIVO_RECORD_CLASSES
+#define KIVO_RECORD_CLASSES 1
+#endif
+
+constexpr size_t kClassStep = 16;
+constexpr size_t kLargestClassed = 256;
+constexpr size_t kClassCount = kLargestClassed / kClassStep;
+constexpr size_t kSlabBytes = size_t{64} << 10;
+
+struct FreeRecord {
+    FreeRecord* next;
 };
-PooledBlock* g_pool = nullptr;
-int32_t g_pool_count = 0;
+// A slab's first bytes link it to the others; its records follow, aligned
+// as malloc aligns.
+struct alignas(16) Slab {
+    Slab* next;
+};
 
-inline void* take_block(size_t new_size) {
-    if (new_size != kPooledSize || !g_pool) return std::malloc(new_size);
-    PooledBlock* block = g_pool;
-    g_pool = block->next;
-    --g_pool_count;
-    return block;
-}
+FreeRecord* g_free_records[kClassCount] = {};
+Slab* g_slabs = nullptr;
+char* g_bump = nullptr;
+char* g_bump_end = nullptr;
+// Records handed out and not yet freed: the slabs go back only when none is.
+int64_t g_records_out = 0;
 
-}  // namespace
+inline size_t class_of(size_t size) { return (size - 1) / kClassStep; }
 
-void release_pooled_blocks() {
-    while (g_pool) {
-        PooledBlock* block = g_pool;
-        g_pool = block->next;
-        std::free(block);
+// A debug build puts the size a record was made with before it and checks
+// it when the record is freed: a wrong size would hand the block out again
+// as one of another class.
+#ifdef NDEBUG
+constexpr size_t kSizeNote = 0;
+#else
+constexpr size_t kSizeNote = kClassStep;
+#endif
+
+// A block of a class, from its free list or cut from the current slab.
+[[maybe_unused]] void* cut_record(size_t size) {
+    const size_t k = class_of(size);
+    if (FreeRecord* record = g_free_records[k]) {
+        g_free_records[k] = record->next;
+        ++g_records_out;
+        return record;
     }
-    g_pool_count = 0;
+    const size_t bytes = (k + 1) * kClassStep;
+    if (static_cast<size_t>(g_bump_end - g_bump) < bytes) {
+        auto* slab = static_cast<Slab*>(std::malloc(kSlabBytes));
+        if (!slab) return nullptr;
+        slab->next = g_slabs;
+        g_slabs = slab;
+        g_bump = reinterpret_cast<char*>(slab + 1);
+        g_bump_end = reinterpret_cast<char*>(slab) + kSlabBytes;
+    }
+    void* record = g_bump;
+    g_bump += bytes;
+    ++g_records_out;
+    return record;
 }
 
-void* ReallocAlloc(void* pointer, size_t old_size, size_t new_size) {
-    vm.bytes_allocated += static_cast<uint64_t>(new_size) - static_cast<uint64_t>(old_size);
+// Null when no slab can be had, like a refused malloc.
+void* take_record(size_t size) {
+#if KIVO_RECORD_CLASSES
+    if (size + kSizeNote <= kLargestClassed) {
+        char* block = static_cast<char*>(cut_record(size + kSizeNote));
+        if (kSizeNote && block) {
+            std::memcpy(block, &size, sizeof size);
+            block += kSizeNote;
+        }
+        return block;
+    }
+#endif
+    return std::malloc(size);
+}
+
+void give_record(void* record, [[maybe_unused]] size_t size) {
+#if KIVO_RECORD_CLASSES
+    if (size + kSizeNote <= kLargestClassed) {
+        if (kSizeNote) {
+            record = static_cast<char*>(record) - kSizeNote;
+            size_t made = 0;
+            std::memcpy(&made, record, sizeof made);
+            if (made != size) {
+                std::fprintf(stderr, "KivoVM: a record of %zu bytes freed as %zu bytes.\n", made, size);
+                std::abort();
+            }
+            size += kSizeNote;
+        }
+        const size_t k = class_of(size);
+        g_free_records[k] = new (record) FreeRecord{g_free_records[k]};
+        --g_records_out;
+        return;
+    }
+#endif
+    std::free(record);
+}
+
+// A growth of new_size bytes (already counted): may collect first, fails past
+// the heap limit, retries after a collection when the C library refuses.
+void* place(void* pointer, size_t old_size, size_t new_size, bool record) {
     const bool grows = new_size > old_size;
     bool collected = false;
     if (grows && (vm.gc_stress || vm.bytes_allocated > vm.next_gc)) {
         collect_garbage();
         collected = true;
     }
-    if (new_size == 0) {
-        if (pointer && old_size == kPooledSize && g_pool_count < kPoolMax) {
-            g_pool = new (pointer) PooledBlock{g_pool};
-            ++g_pool_count;
-        } else {
-            std::free(pointer);
-        }
-        return nullptr;
-    }
     // Past the limit a growth fails as if the C library had refused it.
     bool refused = grows && vm.bytes_allocated > g_limit && over_heap_limit(collected);
     for (int left = 3; left > 0;) {
-        void* result = refused ? nullptr : pointer ? std::realloc(pointer, new_size) : take_block(new_size);
+        void* result = refused ? nullptr : pointer ? std::realloc(pointer, new_size) : record ? take_record(new_size) : std::malloc(new_size);
         if (result) return result;
         collect_garbage();
         --left;
@@ -181,6 +246,42 @@ void* ReallocAlloc(void* pointer, size_t old_size, size_t new_size) {
         refused = grows && vm.bytes_allocated > g_limit;
     }
     allocation_failed(new_size);
+}
+
+}  // namespace
+
+void release_pooled_blocks() {
+    if (g_records_out != 0) return;
+    while (g_slabs) {
+        Slab* slab = g_slabs;
+        g_slabs = slab->next;
+        std::free(slab);
+    }
+    for (FreeRecord*& head : g_free_records) head = nullptr;
+    g_bump = g_bump_end = nullptr;
+}
+
+void* ReallocAlloc(void* pointer, size_t old_size, size_t new_size) {
+    vm.bytes_allocated += static_cast<uint64_t>(new_size) - static_cast<uint64_t>(old_size);
+    if (new_size == 0) {
+        std::free(pointer);
+        return nullptr;
+    }
+    return place(pointer, old_size, new_size, false);
+}
+
+void* allocate_record(size_t size) {
+    vm.bytes_allocated += size;
+    // Most records need no collection and stay inside the limit: those come
+    // straight from their class (the limit reads as 0 until it is resolved).
+    if (!vm.gc_stress && vm.bytes_allocated <= vm.next_gc && vm.bytes_allocated <= g_limit)
+        if (void* record = take_record(size)) return record;
+    return place(nullptr, 0, size, true);
+}
+
+void free_record(void* record, size_t size) {
+    vm.bytes_allocated -= size;
+    give_record(record, size);
 }
 
 bool gc_stress_requested() {
@@ -377,18 +478,18 @@ void collect_garbage() {
 
 void free_heap_object(Obj* object) {
     switch (object->type) {
-    case ObjType::BoundMethod: ReallocAlloc(object, sizeof(ObjBoundMethod), 0); break;
+    case ObjType::BoundMethod: free_record(object, sizeof(ObjBoundMethod)); break;
     case ObjType::Class: {
         auto* k = static_cast<ObjClass*>(object);
         free_table(&k->methods);
         free_table(&k->private_methods);
-        ReallocAlloc(object, sizeof(ObjClass), 0);
+        free_record(object, sizeof(ObjClass));
         break;
     }
     case ObjType::Closure: {
         auto* c = static_cast<ObjClosure*>(object);
         if (c->upvalues) free_array(c->upvalues, static_cast<size_t>(c->upvalue_count));
-        ReallocAlloc(object, sizeof(ObjClosure), 0);
+        free_record(object, sizeof(ObjClosure));
         break;
     }
     case ObjType::Function: {
@@ -401,7 +502,7 @@ void free_heap_object(Obj* object) {
                 vm.last_loop = &kNoForLoop;
             free_array(f->chunk.loops, static_cast<size_t>(f->chunk.loop_count));
         }
-        ReallocAlloc(object, sizeof(ObjFunction), 0);
+        free_record(object, sizeof(ObjFunction));
         break;
     }
     case ObjType::Instance: {
@@ -412,29 +513,29 @@ void free_heap_object(Obj* object) {
             ReallocAlloc(i->private_fields, sizeof(Table), 0);
             i->private_fields = nullptr;
         }
-        ReallocAlloc(object, sizeof(ObjInstance), 0);
+        free_record(object, sizeof(ObjInstance));
         break;
     }
-    case ObjType::Native: ReallocAlloc(object, sizeof(ObjNative), 0); break;
+    case ObjType::Native: free_record(object, sizeof(ObjNative)); break;
     case ObjType::String:
-        ReallocAlloc(object, sizeof(ObjString) + static_cast<ObjString*>(object)->length + 1, 0);
+        free_record(object, sizeof(ObjString) + static_cast<ObjString*>(object)->length + 1);
         break;
     case ObjType::List: {
         auto* l = static_cast<ObjList*>(object);
-        if (l->items) free_array(l->items, static_cast<size_t>(l->capacity));
-        ReallocAlloc(object, sizeof(ObjList), 0);
+        if (l->items && !items_inline(l)) free_array(l->items, static_cast<size_t>(l->capacity));
+        free_record(object, list_record_size(l));
         break;
     }
     case ObjType::Map:
         free_table(&static_cast<ObjMap*>(object)->table);
-        ReallocAlloc(object, sizeof(ObjMap), 0);
+        free_record(object, sizeof(ObjMap));
         break;
     case ObjType::Array: {
         auto* a = static_cast<ObjArray*>(object);
         std::free(a->dims);
         std::free(a->strides);
         if (a->elements) free_array(a->elements, static_cast<size_t>(a->count));
-        ReallocAlloc(object, sizeof(ObjArray), 0);
+        free_record(object, sizeof(ObjArray));
         break;
     }
     case ObjType::File: {
@@ -442,40 +543,40 @@ void free_heap_object(Obj* object) {
         if (f->stream) std::fclose(f->stream);
         std::free(f->path);
         std::free(f->mode);
-        ReallocAlloc(object, sizeof(ObjFile), 0);
+        free_record(object, sizeof(ObjFile));
         break;
     }
     case ObjType::Bitmap:
         subsystems_free_bitmap(static_cast<ObjBitmap*>(object));
-        ReallocAlloc(object, sizeof(ObjBitmap), 0);
+        free_record(object, sizeof(ObjBitmap));
         break;
     case ObjType::Module:
         free_table(&static_cast<ObjModule*>(object)->members);
-        ReallocAlloc(object, sizeof(ObjModule), 0);
+        free_record(object, sizeof(ObjModule));
         break;
-    case ObjType::Upvalue: ReallocAlloc(object, sizeof(ObjUpvalue), 0); break;
+    case ObjType::Upvalue: free_record(object, sizeof(ObjUpvalue)); break;
     case ObjType::Abstract: {
         auto* a = static_cast<ObjAbstract*>(object);
         if (a->free_fn) a->free_fn(a);
-        ReallocAlloc(object, sizeof(ObjAbstract), 0);
+        free_record(object, sizeof(ObjAbstract));
         break;
     }
-    case ObjType::Iterator: ReallocAlloc(object, sizeof(ObjIterator), 0); break;
+    case ObjType::Iterator: free_record(object, sizeof(ObjIterator)); break;
     case ObjType::Enumerator:
         free_table(&static_cast<ObjEnum*>(object)->values);
-        ReallocAlloc(object, sizeof(ObjEnum), 0);
+        free_record(object, sizeof(ObjEnum));
         break;
     case ObjType::Struct:
-        ReallocAlloc(object, sizeof(ObjStruct) + sizeof(Value) * static_cast<size_t>(static_cast<ObjStruct*>(object)->field_count), 0);
+        free_record(object, sizeof(ObjStruct) + sizeof(Value) * static_cast<size_t>(static_cast<ObjStruct*>(object)->field_count));
         break;
     case ObjType::StructDef: {
         auto* d = static_cast<ObjStructDef*>(object);
         if (d->names) free_array(d->names, d->field_count);
         if (d->defaults) free_array(d->defaults, d->field_count);
-        ReallocAlloc(object, sizeof(ObjStructDef), 0);
+        free_record(object, sizeof(ObjStructDef));
         break;
     }
-    case ObjType::Exception: ReallocAlloc(object, sizeof(ObjException), 0); break;
+    case ObjType::Exception: free_record(object, sizeof(ObjException)); break;
     case ObjType::Vector3d: break;
     }
 }
@@ -484,7 +585,7 @@ void release_object(Obj* object) {
     switch (object->type) {
     case ObjType::List: {
         auto* l = static_cast<ObjList*>(object);
-        if (l->items) free_array(l->items, static_cast<size_t>(l->capacity));
+        if (l->items && !items_inline(l)) free_array(l->items, static_cast<size_t>(l->capacity));
         l->items = nullptr;
         l->count = 0;
         l->capacity = 0;

@@ -14,7 +14,12 @@
 // The only allocator of VM memory. new_size 0 frees and returns null. A
 // growing call may collect first. Three failed attempts end the process.
 void* ReallocAlloc(void* pointer, size_t old_size, size_t new_size);
-// Gives the freed records kept for reuse back to the C library.
+// Object records (allocate_object, free_heap_object): counted and collected
+// like ReallocAlloc memory, but small ones come from size classes of their own.
+// A record is freed with the size it was allocated with.
+void* allocate_record(size_t size);
+void free_record(void* record, size_t size);
+// Gives the records' memory back to the C library once none is in use.
 void release_pooled_blocks();
 // Ends the process the way an exhausted allocation does.
 [[noreturn]] void allocation_failed(size_t new_size);

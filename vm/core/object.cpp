@@ -11,7 +11,7 @@
 #include <cstring>
 
 Obj* allocate_object(size_t size, ObjType type) {
-    Obj* object = static_cast<Obj*>(ReallocAlloc(nullptr, 0, size));
+    Obj* object = static_cast<Obj*>(allocate_record(size));
     if (!fits_obj_payload(object)) allocation_failed(size);
     object->type = type;
     object->marked = 0;
@@ -57,6 +57,24 @@ ObjList* new_list() {
     list->count = 0;
     list->capacity = 0;
     list->items = nullptr;
+    return list;
+}
+
+ObjList* new_list_of(const Value* values, int32_t count) {
+    if (count <= 0 || count > kListInlineMax) {
+        ObjList* list = new_list();
+        push(make_obj(list));
+        for (int32_t i = 0; i < count; ++i) list_append(list, values[i]);
+        drop(1);
+        return list;
+    }
+    ObjList* list = allocate<ObjList>(ObjType::List, sizeof(Value) * static_cast<size_t>(count));
+    list->flags = static_cast<uint8_t>(count);
+    list->count = count;
+    list->capacity = count;
+    list->items = inline_items(list);
+    // A few items: a plain loop, where a copy of unknown length starts slowly.
+    for (int32_t i = 0; i < count; ++i) list->items[i] = values[i];
     return list;
 }
 
@@ -325,7 +343,14 @@ void list_append(ObjList* list, Value value) {
         int32_t capacity = old < 8 ? 8 : old * 2;
         push(make_obj(list));
         push(value);
-        list->items = grow_array<Value>(list->items, static_cast<size_t>(old), static_cast<size_t>(capacity));
+        if (items_inline(list)) {
+            // The record keeps its slots; only the items move out.
+            Value* items = grow_array<Value>(nullptr, 0, static_cast<size_t>(capacity));
+            std::memcpy(items, list->items, sizeof(Value) * static_cast<size_t>(list->count));
+            list->items = items;
+        } else {
+            list->items = grow_array<Value>(list->items, static_cast<size_t>(old), static_cast<size_t>(capacity));
+        }
         list->capacity = capacity;
         drop(2);
     }

@@ -50,7 +50,7 @@ struct Obj {
 // cleared, since a string lives as long as any field table holding it.
 constexpr uint8_t kObjFieldName = 1;
 inline void note_field_name(Value key) {
-    if (is_obj(key)) as_obj(key)->flags |= kObjFieldName;
+    if (is_obj(key) && as_obj(key)->type == ObjType::String) as_obj(key)->flags |= kObjFieldName;
 }
 inline bool may_name_field(const Obj* name) { return name->flags & kObjFieldName; }
 
@@ -165,6 +165,14 @@ struct ObjList : Obj {
     Value* items;
 };
 
+// A small list literal is one allocation: its items follow the record, and
+// the header's flags byte holds how many (the record's size when it is
+// freed). An append past them moves the items to an array of their own.
+constexpr int32_t kListInlineMax = 16;
+inline Value* inline_items(ObjList* list) { return reinterpret_cast<Value*>(list + 1); }
+inline bool items_inline(ObjList* list) { return list->items == inline_items(list); }
+inline size_t list_record_size(const ObjList* list) { return sizeof(ObjList) + sizeof(Value) * list->flags; }
+
 struct ObjMap : Obj {
     Table table;
 };
@@ -278,6 +286,9 @@ Obj* allocate_object(size_t size, ObjType type);
 // Strings: allocate_string, copy_string, take_string in core/intern.h.
 
 ObjList* new_list();
+// A list of the count values (a literal's items): the values must stay
+// reachable (on the value stack) while it is made.
+ObjList* new_list_of(const Value* values, int32_t count);
 ObjMap* new_map();
 ObjArray* new_array_object();
 // Dimensions are integers; a negative one counts as 0. Elements are the integer 0.

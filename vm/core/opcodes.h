@@ -198,7 +198,8 @@
     X(COPY_ELEMENT, 228, 1, GETLOCAL8, GETLOCAL8, GETLOCAL8, GETLOCAL8, LOAD_INDEX, LOAD_INDEX_END, STORE_INDEX, SETLOCAL8_POP)  \
     X(MOD_K, 229, 1, CONSTANT8, MOD)                                                                                             \
     X(SET_PROPERTY_POP, 230, 1, SET_PROPERTY, POP)                                                                               \
-    X(RETURN_LOCAL, 231, 1, GETLOCAL8, RETURN)                                                                                  
+    X(RETURN_LOCAL, 231, 1, GETLOCAL8, RETURN)                                                                                   \
+    X(INDEX_LK, 232, 1, GETLOCAL8, CONSTANT8, LOAD_INDEX)                                                                        
 
 enum class Opcode : uint8_t {
 #define KIVO_OPCODE_ENUM(name, code, ...) name = code,

@@ -133,12 +133,15 @@ inline bool fast_store(Value container, Value index, Value value) {
 inline bool plain_equal(Value a, Value b) {
     if (a == b) return !is_float(a) || !std::isnan(as_float(a));
     if (is_obj(a) && is_obj(b)) return false;   // strings are interned
+    // Nil equals only itself: the common `x == nil` needs no call.
+    if (is_nil(a) || is_nil(b)) return false;
     return values_equal(a, b);
 }
 
 inline bool plain_not_equal(Value a, Value b) {
     if (a == b) return false;
     if (is_obj(a) && is_obj(b)) return true;
+    if (is_nil(a) || is_nil(b)) return true;
     return values_not_equal(a, b);
 }
 
@@ -561,9 +564,7 @@ op_BUILD_LIST: {
     ip += 2;
     if (sp >= stack_end) goto stack_overflow;
     SYNC();
-    ObjList* list = new_list();
-    *vm.stack_top++ = make_obj(list);
-    for (int i = 0; i < n; ++i) list_append(list, sp[-n + i]);
+    ObjList* list = new_list_of(sp - n, n);
     sp -= n;
     *sp++ = make_obj(list);
     NEXT();
@@ -1325,7 +1326,9 @@ quick_GET_LOCAL_FIELD: {
     // event or a counter that is not an integer, the LOOP runs as written; a
     // bound that is not an integer leaves the test to the condition. One step
     // of a budget is one way round.
-#define QUICK_FOR(name, test, right)                                                 \
+// A constant bound is an integer (the loop decoder sees to it), and so is
+// the counter just counted: `i < n` on the counter tests the bound alone.
+#define QUICK_FOR(name, test, right, right_is_int)                                   \
     quick_##name: {                                                                  \
         const ForLoop* loop = vm.last_loop;                                          \
         if (__builtin_expect(loop->at != at, 0))                                     \
@@ -1336,11 +1339,13 @@ quick_GET_LOCAL_FIELD: {
                                  !event_ring.pending.load(std::memory_order_relaxed), 1)) { \
             const Value counted = int_value_add(count, make_int(1));                 \
             *counter = counted;                                                      \
-            Value a = loop->counter == loop->left ? counted : slots[loop->left];     \
-            Value b = right;                                                         \
-            if (__builtin_expect(is_int(a) && is_int(b), 1)) {                       \
-                int32_t x = as_int(a), y = as_int(b);                                \
+            const Value b = right;                                                   \
+            if (__builtin_expect(loop->counter == loop->left && (right_is_int || is_int(b)), 1)) { \
+                int32_t x = as_int(counted), y = as_int(b);                          \
                 ip = __builtin_expect(test, 1) ? loop->body : loop->exit;            \
+            } else if (const Value a = slots[loop->left]; is_int(a) && is_int(b)) {  \
+                int32_t x = as_int(a), y = as_int(b);                                \
+                ip = test ? loop->body : loop->exit;                                 \
             } else {                                                                 \
                 ip = loop->condition;                                                \
             }                                                                        \
@@ -1357,25 +1362,30 @@ quick_GET_LOCAL_FIELD: {
         ip = loop->condition;                                                        \
         NEXT();                                                                      \
     }
-    QUICK_FOR(FOR_LES_LL, x < y, slots[loop->right])
-    QUICK_FOR(FOR_LEQ_LL, x <= y, slots[loop->right])
-    QUICK_FOR(FOR_LES_LK, x < y, loop->limit)
-    QUICK_FOR(FOR_LEQ_LK, x <= y, loop->limit)
+    QUICK_FOR(FOR_LES_LL, x < y, slots[loop->right], false)
+    QUICK_FOR(FOR_LEQ_LL, x <= y, slots[loop->right], false)
+    QUICK_FOR(FOR_LES_LK, x < y, loop->limit, true)
+    QUICK_FOR(FOR_LEQ_LK, x <= y, loop->limit, true)
 #undef QUICK_FOR
 
-quick_INDEX_LL: {
-    Value container = slots[ip[0]];
-    Value found;
-    if (fast_element(container, slots[OPERAND(INDEX_LL, 1)], &found)) {
-        PUSH(found);
-        ip = at + length_of(Quick::INDEX_LL);
-        SKIP_INDEX_END(found);
-        NEXT();
+    // An element of a local list or map at a local or a constant.
+#define QUICK_INDEX(name, index)                                   \
+    quick_##name: {                                                \
+        Value container = slots[ip[0]];                            \
+        Value found;                                               \
+        if (fast_element(container, index, &found)) {              \
+            PUSH(found);                                           \
+            ip = at + length_of(Quick::name);                      \
+            SKIP_INDEX_END(found);                                 \
+            NEXT();                                                \
+        }                                                          \
+        PUSH(container);                                           \
+        ip += item_at(Quick::name, 1) - 1;                         \
+        NEXT();                                                    \
     }
-    PUSH(container);
-    ip += item_at(Quick::INDEX_LL, 1) - 1;
-    NEXT();
-}
+    QUICK_INDEX(INDEX_LL, slots[OPERAND(INDEX_LL, 1)])
+    QUICK_INDEX(INDEX_LK, constants[OPERAND(INDEX_LK, 1)])
+#undef QUICK_INDEX
 quick_STORE_INDEX_SET: {
     Value container = PEEK(2);
     if (fast_store(container, PEEK(1), PEEK(0))) {

@@ -24,9 +24,10 @@
 //   STORE_INDEX_SET: a list element written and the list put back into its
 //   local; STORE_LOCALS_SET: c[i] = v between locals; COPY_ELEMENT:
 //   c[i] = d[j] between local lists.
-// - GET_LOCAL_FIELD: a field of the instance in a local; INDEX_LL: an element
-//   of a local list or map; SET_PROPERTY_POP: a field assigned as a
-//   statement; RETURN_LOCAL: a local returned; MOD_K: x % k.
+// - GET_LOCAL_FIELD: a field of the instance in a local; INDEX_LL, INDEX_LK:
+//   an element of a local list or map at a local or a constant index;
+//   SET_PROPERTY_POP: a field assigned as a statement; RETURN_LOCAL: a local
+//   returned; MOD_K: x % k.
 // - Left over once the longer sequences are in place: PUSH_LOCALS,
 //   PUSH_LOCAL_CONSTANT and PUSH_CONSTANTS (two pushes in one step), POP_LOOP
 //   (a block's last local dropped on the way back).
