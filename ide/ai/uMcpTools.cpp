@@ -67,8 +67,8 @@ static McpJson OwnTool(const std::string& name, const McpJson& arguments, const 
         if (!McpProjectOpen()) return McpTextResult(kNoProject, true);
         return McpTextResult(ProjectInfoText(), false);
     }
-    if (name == "open_project") return McpOpenProjectTool(arguments);
-    if (name == "create_project") return McpCreateProjectTool(arguments);
+    if (name == "open_project") return McpOpenProjectTool(arguments, call);
+    if (name == "create_project") return McpCreateProjectTool(arguments, call);
     if (name == "reload_project") return McpReloadProjectTool(arguments);
     if (name == "get_open_file") return McpGetOpenFileTool(arguments);
     if (name == "get_diagnostics") return McpGetDiagnosticsTool(arguments);
@@ -92,6 +92,7 @@ McpJson McpDispatchTool(const std::string& name, const McpJson& arguments, const
     } catch (...) {
         // Answered with the raise's text: a slot that parked it lets it go.
         McpForgetCall(call);
+        McpProjectWaitForget(call);
         throw;
     }
 }
@@ -127,6 +128,7 @@ void McpSetEnabled(bool on) {
 void McpShutdown() {
     McpOnStateChanged = nullptr;
     McpBuildToolsShutdown();
+    McpProjectWaitShutdown();
     McpServerStop();
     // The calls still waiting are forgotten: their connections end here, so
     // that no worker outlives the IDE.
