@@ -283,12 +283,12 @@ A "goto" rule only writes room.nextScene. The loop sees it and loads the next ro
 
 ## A complete main file
 ```kvo
-import "Screen.kvo";
-import "Level1.gen.kvo";
-import "Level2.gen.kvo";
 use Display
 use Input
 use Sound
+import "Screen.kvo";
+import "Level1.gen.kvo";
+import "Level2.gen.kvo";
 
 const QUIT = 15;
 Sound.init();
@@ -323,7 +323,7 @@ while (true)
   end
 end
 ```
-- Screen.kvo is a small file of yours that only opens the display; it is imported first, because an import runs before the file that imports it and the display needs its memory before anything else is built.
+- Screen.kvo is a small file of yours that only opens the display; it is the first import, because an import runs before the file that imports it and the display needs its memory before anything else is built.
 - One import per scene; Sound.init() once; the ESC action only on Windows (a board has no ESC key). Step must call the functions of the room that is loaded: with several rooms, keep the room's name and call its own functions.
 
 ## Things that go wrong
