@@ -61,12 +61,6 @@ void Answer(const McpCallPtr& call, const QString& text, bool isError) {
 
 int OutputLineCount() { return McpOutputLines ? static_cast<int>(McpOutputLines().size()) : 0; }
 
-QString OneLine(QString s) {
-    s.replace('\r', ' ');
-    s.replace('\n', ' ');
-    return s.trimmed();
-}
-
 void Tick();
 
 void StartPoll() {
@@ -294,7 +288,7 @@ QString BuildReport() {
                       .arg(m.Type.toLower(), McpRelativePath(m.File))
                       .arg(m.Line)
                       .arg(m.Column)
-                      .arg(OneLine(m.Text));
+                      .arg(OneLineText(m.Text));
     if (!record.Succeeded && record.Messages.size() > 1)
         report += "(fix the first error first: the ones after it are often a consequence of it)\n";
     if (record.Succeeded) report += BuildNotes();

@@ -59,12 +59,6 @@ bool ChangedOnDisk(const TTab& tab, QStringList& diskLines) {
     return diskLines != LinesOf(tab.Text);
 }
 
-QString OneLine(QString s) {
-    s.replace('\r', ' ');
-    s.replace('\n', ' ');
-    return s.trimmed();
-}
-
 bool FileMatches(const QString& file, const QString& filter) {
     if (filter.isEmpty()) return true;
     QString f = filter;
@@ -191,7 +185,7 @@ McpJson McpGetDiagnosticsTool(const McpJson& arguments) {
         }
         if (changedFiles.value(d.File)) continue;
         const char* word = d.Severity >= 1 && d.Severity <= 3 ? words[d.Severity] : words[0];
-        out << QString("%1  %2 (%3:%4): %5").arg(word, McpRelativePath(d.File)).arg(d.Line).arg(d.Column).arg(OneLine(d.Message));
+        out << QString("%1  %2 (%3:%4): %5").arg(word, McpRelativePath(d.File)).arg(d.Line).arg(d.Column).arg(OneLineText(d.Message));
         ++listed;
     }
     if (listed == 0) out << "None.";
@@ -220,7 +214,7 @@ McpJson McpGetDiagnosticsTool(const McpJson& arguments) {
                        .arg(m.Type.toLower(), McpRelativePath(m.File))
                        .arg(m.Line)
                        .arg(m.Column)
-                       .arg(OneLine(m.Text));
+                       .arg(OneLineText(m.Text));
             ++shown;
         }
         if (!record.Messages.empty() && shown == 0) out << "No messages for that file.";

@@ -8,8 +8,12 @@
 #include "shell/uProjectLife.h"
 #include "shell/uProjectManager.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
+
+#include <optional>
 
 namespace {
 
@@ -33,7 +37,78 @@ bool OpenFile(const QString& path) {
            ProjectManager->ProjectName.compare(QFileInfo(path).completeBaseName(), Qt::CaseInsensitive) == 0;
 }
 
+bool WizardShowing() { return McpWizardShowing && McpWizardAccept && McpWizardShowing(); }
+
+// The call that waits for the main window to open the project the wizard
+// was closed for.
+struct TProjectWait {
+    McpCallPtr Call;
+    QString Name, Text;
+    int Counter = 0;
+};
+std::optional<TProjectWait> pendingOpen;
+QTimer* waitTimer = nullptr;
+
+void StopWaitTimer() {
+    if (waitTimer) waitTimer->stop();
+}
+
+void WaitTick() {
+    if (!pendingOpen) {
+        StopWaitTimer();
+        return;
+    }
+    ++pendingOpen->Counter;
+    QString text;
+    bool isError = false;
+    if (!WizardShowing() && McpProjectOpen() &&
+        ProjectManager->ProjectName.compare(pendingOpen->Name, Qt::CaseInsensitive) == 0) {
+        text = pendingOpen->Text + "\n\n" + ProjectInfoText();
+    } else if (pendingOpen->Counter * kMcpProjectWaitMs >= 20000) {
+        text = "KIVO IDE has not finished opening the project " + pendingOpen->Name + ". Ask the user to look at KIVO IDE.";
+        isError = true;
+    } else {
+        return;
+    }
+    StopWaitTimer();
+    // Out of the slot before the answer: a late tick finds nothing.
+    McpCallPtr call = std::move(pendingOpen->Call);
+    pendingOpen.reset();
+    call->Complete(McpTextResult(text, isError));
+}
+
+McpJson StartProjectWait(const QString& file, const QString& text, const McpCallPtr& call) {
+    const QFileInfo info(file);
+    ProjectManager->ProjectFolder = info.absolutePath();
+    ProjectManager->ProjectName = info.completeBaseName();
+    pendingOpen = TProjectWait{call, info.completeBaseName(), text, 0};
+    call->BeginAsync(30000);
+    if (!waitTimer) {
+        waitTimer = new QTimer(QCoreApplication::instance());
+        waitTimer->setInterval(kMcpProjectWaitMs);
+        QObject::connect(waitTimer, &QTimer::timeout, WaitTick);
+    }
+    waitTimer->start();
+    McpWizardAccept();
+    return nullptr;
+}
+
 }  // namespace
+
+std::function<bool()> McpWizardShowing;
+std::function<void()> McpWizardAccept;
+
+void McpProjectWaitForget(const McpCallPtr& call) {
+    if (pendingOpen && pendingOpen->Call == call) {
+        pendingOpen.reset();
+        StopWaitTimer();
+    }
+}
+
+void McpProjectWaitShutdown() {
+    pendingOpen.reset();
+    StopWaitTimer();
+}
 
 QString ListProjects() {
     const QString folder = ProjectsFolder();
@@ -65,6 +140,8 @@ QString UnsavedList() {
 
 QString ProjectSwitchRefusal() {
     if (QString busy = McpBusyReason(); !busy.isEmpty()) return busy;
+    if (pendingOpen)
+        return "KIVO IDE is still opening the project " + pendingOpen->Name + ". Wait for that call to answer.";
     if (McpProjectOpen())
         if (QString unsaved = UnsavedList(); !unsaved.isEmpty())
             return "The project that is open has changes that are not saved (" + unsaved +
@@ -72,7 +149,7 @@ QString ProjectSwitchRefusal() {
     return {};
 }
 
-McpJson McpOpenProjectTool(const McpJson& arguments) {
+McpJson McpOpenProjectTool(const McpJson& arguments, const McpCallPtr& call) {
     const QString value = ArgText(arguments, "project");
     if (value.isEmpty()) {
         QString text = McpProjectOpen()
@@ -102,11 +179,13 @@ McpJson McpOpenProjectTool(const McpJson& arguments) {
     if (McpProjectOpen() && OpenProjectFile().compare(QFileInfo(path).absoluteFilePath(), Qt::CaseInsensitive) == 0)
         return McpTextResult("That project is already open.\n\n" + ProjectInfoText(), false);
     if (QString refusal = ProjectSwitchRefusal(); !refusal.isEmpty()) return McpTextResult(refusal, true);
+    if (WizardShowing())
+        return StartProjectWait(path, "Opened the project " + QFileInfo(path).completeBaseName() + ".", call);
     if (!OpenFile(path)) return McpTextResult("KIVO IDE could not open " + path + ".", true);
     return McpTextResult("Opened the project " + ProjectManager->ProjectName + ".\n\n" + ProjectInfoText(), false);
 }
 
-McpJson McpCreateProjectTool(const McpJson& arguments) {
+McpJson McpCreateProjectTool(const McpJson& arguments, const McpCallPtr& call) {
     const QString name = ArgText(arguments, "name").trimmed();
     if (name.isEmpty()) return McpTextResult("name is missing: the name of the new project, such as \"SpaceGame\".", true);
     const QString description = ArgRawText(arguments, "description");
@@ -121,18 +200,19 @@ McpJson McpCreateProjectTool(const McpJson& arguments) {
     if (!creator.CreateProjectQuietly(name, description, error))
         return McpTextResult(error + " No project is open now.", true);
     const QString file = ProjectManager->ProjectFolder + "/" + ProjectManager->ProjectName + ".kpr";
+    const QString created = QString("Created the project %1 and opened it. It is empty: its folders and its main file, "
+                                    "which only prints a line. It has no README, license or git repository: the user "
+                                    "adds those.");
+    if (WizardShowing()) return StartProjectWait(file, created.arg(QFileInfo(file).completeBaseName()), call);
     if (!OpenFile(file))
         return McpTextResult("The project was created in " + folder + ", but KIVO IDE could not open it.", true);
-    return McpTextResult(QString("Created the project %1 and opened it. It is empty: its folders and its main file, which "
-                                 "only prints a line. It has no README, license or git repository: the user adds those.")
-                                 .arg(ProjectManager->ProjectName) +
-                             "\n\n" + ProjectInfoText(),
-                         false);
+    return McpTextResult(created.arg(ProjectManager->ProjectName) + "\n\n" + ProjectInfoText(), false);
 }
 
 McpJson McpReloadProjectTool(const McpJson&) {
     if (!McpProjectOpen()) return McpTextResult("No project is open in KIVO IDE. open_project opens one.", true);
     if (QString refusal = ProjectSwitchRefusal(); !refusal.isEmpty()) return McpTextResult(refusal, true);
+    if (WizardShowing()) return McpTextResult("The project wizard is open in KIVO IDE: the user closes it first.", true);
     const QString path = OpenProjectFile();
     if (!QFileInfo(path).isFile())
         return McpTextResult("There is no project file " + path + " on the disk any more. Nothing has been done.", true);

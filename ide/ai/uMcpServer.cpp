@@ -25,7 +25,7 @@
 TMcpDispatcher McpDispatcher;
 std::function<void(const QString&)> McpOnLog;
 std::function<void()> McpOnActivity;
-std::function<bool()> McpMainThreadBlocked;
+std::function<bool(const std::string& tool)> McpMainThreadBlocked;
 int McpStartWaitMs = 20000;
 
 const char* const kMcpBusyText =
@@ -146,6 +146,16 @@ void RunRequest(const std::shared_ptr<TMcpRequest>& request) {
     }
 }
 
+// The tool a request line calls, for the blocked test; empty for any other line.
+std::string ToolNameOf(const std::string& line) {
+    const McpJson json = McpJson::parse(line, nullptr, false);
+    if (!json.is_object()) return {};
+    const auto params = json.find("params");
+    if (params == json.end() || !params->is_object()) return {};
+    const auto name = params->find("name");
+    return name != params->end() && name->is_string() ? name->get<std::string>() : std::string();
+}
+
 void RunQueue();
 
 void ScheduleRetry() {
@@ -166,15 +176,18 @@ void RunQueue() {
     }
     queueRunning = true;
     for (;;) {
-        if (McpMainThreadBlocked && McpMainThreadBlocked()) {
-            ScheduleRetry();
-            break;
-        }
         std::shared_ptr<TMcpRequest> request;
         {
             std::lock_guard<std::mutex> lock(Shared().m);
             if (Shared().queue.empty()) break;
-            request = std::move(Shared().queue.front());
+            request = Shared().queue.front();
+        }
+        if (McpMainThreadBlocked && McpMainThreadBlocked(ToolNameOf(request->line))) {
+            ScheduleRetry();
+            break;
+        }
+        {
+            std::lock_guard<std::mutex> lock(Shared().m);
             Shared().queue.pop_front();
         }
         RunRequest(request);

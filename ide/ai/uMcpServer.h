@@ -46,9 +46,10 @@ using TMcpDispatcher = std::function<McpJson(const std::string& tool, const McpJ
 extern TMcpDispatcher McpDispatcher;
 extern std::function<void(const QString&)> McpOnLog;
 extern std::function<void()> McpOnActivity;
-// True while the main thread must not run a tool (a modal dialog is open):
-// queued requests wait, and their workers give the 20-second answer in time.
-extern std::function<bool()> McpMainThreadBlocked;
+// True while the main thread must not run this tool (a modal dialog is
+// open): queued requests wait, in order, and their workers give the
+// 20-second answer in time. The tool is empty when the line names none.
+extern std::function<bool(const std::string& tool)> McpMainThreadBlocked;
 
 enum class TMcpClientKind { Other, Claude, Codex };
 

@@ -4,6 +4,7 @@
 #include "ai/uMcpFileChanges.h"
 #include "ai/uMcpFileTools.h"
 #include "ai/uMcpProjectTools.h"
+#include "ai/uMcpReference.h"
 
 #include "shell/IdeServices.h"
 #include "shell/uProjectManager.h"
@@ -36,12 +37,6 @@ const McpJson* Member(const McpJson& arguments, const char* key) {
     return it == arguments.end() ? nullptr : &*it;
 }
 
-QString OneLine(QString s) {
-    s.replace('\r', ' ');
-    s.replace('\n', ' ');
-    return s.trimmed();
-}
-
 const QString kNoProject =
     "No project is open in KIVO IDE. open_project opens one (with no arguments it lists the projects there are) and "
     "create_project makes a new, empty one.";
@@ -67,12 +62,13 @@ QString Normalised(QString path) {
 // Dispatch and the switch.
 
 static McpJson OwnTool(const std::string& name, const McpJson& arguments, const McpCallPtr& call) {
+    if (name == "reference") return McpReferenceTool(arguments);
     if (name == "project_info") {
         if (!McpProjectOpen()) return McpTextResult(kNoProject, true);
         return McpTextResult(ProjectInfoText(), false);
     }
-    if (name == "open_project") return McpOpenProjectTool(arguments);
-    if (name == "create_project") return McpCreateProjectTool(arguments);
+    if (name == "open_project") return McpOpenProjectTool(arguments, call);
+    if (name == "create_project") return McpCreateProjectTool(arguments, call);
     if (name == "reload_project") return McpReloadProjectTool(arguments);
     if (name == "get_open_file") return McpGetOpenFileTool(arguments);
     if (name == "get_diagnostics") return McpGetDiagnosticsTool(arguments);
@@ -96,8 +92,15 @@ McpJson McpDispatchTool(const std::string& name, const McpJson& arguments, const
     } catch (...) {
         // Answered with the raise's text: a slot that parked it lets it go.
         McpForgetCall(call);
+        McpProjectWaitForget(call);
         throw;
     }
+}
+
+QString OneLineText(QString s) {
+    s.replace('\r', ' ');
+    s.replace('\n', ' ');
+    return s.trimmed();
 }
 
 void McpLogLine(const QString& text) { uOutputWin::Log(McpClientLogTag() + " " + text, clSilver, true); }
@@ -125,6 +128,7 @@ void McpSetEnabled(bool on) {
 void McpShutdown() {
     McpOnStateChanged = nullptr;
     McpBuildToolsShutdown();
+    McpProjectWaitShutdown();
     McpServerStop();
     // The calls still waiting are forgotten: their connections end here, so
     // that no worker outlives the IDE.
@@ -277,7 +281,7 @@ QString ProjectInfoText() {
     QStringList lines;
     lines << "Project: " + ProjectManager->ProjectName;
     lines << "Folder: " + ProjectManager->ProjectFolder;
-    if (!ProjectManager->Description.trimmed().isEmpty()) lines << "Description: " + OneLine(ProjectManager->Description);
+    if (!ProjectManager->Description.trimmed().isEmpty()) lines << "Description: " + OneLineText(ProjectManager->Description);
     TProjectNode* main = ProjectManager->FindNodeById(ProjectManager->MainFileID);
     if (main && main->NodeType == pntFolder) main = nullptr;
     lines << (main ? "Main file: " + McpRelativePath(main->FullPath) : QString("Main file: (none chosen)"));

@@ -57,5 +57,8 @@ TProjectNode* McpFindNode(const QString& aiPath);
 bool McpNodeInsideProject(const TProjectNode* node);
 bool McpTargetIsWindows();
 
+// Line breaks turned into blanks, then trimmed.
+QString OneLineText(QString s);
+
 // The text project_info answers.
 QString ProjectInfoText();

@@ -4,11 +4,13 @@
 #include "ai/uMcpClientSetup.h"
 #include "ai/uMcpTools.h"
 #include "ai/uMcpLinkService.h"
+#include "ai/uMcpProjectTools.h"
 #include "ai/uMcpServer.h"
 #include "ai/widgets/uMcpCapture.h"
 #include "ai/widgets/uMcpIndicator.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/widgets/uOutputWin.h"
+#include "shell/widgets/uProjectWizard.h"
 #include "shell/widgets/uSettingsForm.h"
 
 #include <QApplication>
@@ -38,14 +40,32 @@ QStringList OutputWindowLines() {
     return lines;
 }
 
+TFormProjectWizard* ModalWizard() {
+    auto* wizard = qobject_cast<TFormProjectWizard*>(QApplication::activeModalWidget());
+    return wizard && wizard->isVisible() ? wizard : nullptr;
+}
+
 }  // namespace
+
+bool McpModalBlocks(QWidget* modal, const std::string& tool) {
+    if (!modal) return false;
+    if (qobject_cast<TFormProjectWizard*>(modal))
+        return tool != "open_project" && tool != "create_project" && tool != "reload_project";
+    return true;
+}
 
 void RegisterAiSubsystem() {
     TIdeSubsystem ai;
     ai.Name = "ai";
     ai.Start = [] {
         // A tool never runs while a dialog waits for the user.
-        McpMainThreadBlocked = [] { return QApplication::activeModalWidget() != nullptr; };
+        McpMainThreadBlocked = [](const std::string& tool) {
+            return McpModalBlocks(QApplication::activeModalWidget(), tool);
+        };
+        McpWizardShowing = [] { return ModalWizard() != nullptr; };
+        McpWizardAccept = [] {
+            if (TFormProjectWizard* wizard = ModalWizard()) wizard->done(TFormProjectWizard::mrOK);
+        };
         McpOutputLines = [] {
             return uOutputWin::LogWindow() ? OutputWindowLines() : QStringList();
         };
@@ -57,6 +77,8 @@ void RegisterAiSubsystem() {
         Service<IAiLinkService>().Shutdown();
         ProvideService<IAiLinkService>(nullptr);
         McpMainThreadBlocked = nullptr;
+        McpWizardShowing = nullptr;
+        McpWizardAccept = nullptr;
         McpOutputLines = nullptr;
         McpCaptureHook = nullptr;
         SetMcpClientSetup(nullptr);

@@ -5,6 +5,12 @@
 #include "ai/uMcpTools.h"
 #include "shell/uCodeEditorService.h"
 #include "shell/uIdeSubsystem.h"
+#include "shell/uProjectLife.h"
+#include "ai/widgets/AiSubsystem.h"
+#include "shell/widgets/uProjectWizard.h"
+
+#include <QDialog>
+#include <QTimer>
 
 namespace {
 
@@ -80,6 +86,76 @@ TEST_F(McpProjectToolsTest, CreateOpenAndRefuse) {
 
     r = Tool("reload_project");
     EXPECT_TRUE(Text(r).startsWith("Reloaded the project Second from the disk.\n\nProject: Second")) << Text(r).toStdString();
+}
+
+// The start-up wizard: the tool fills it and closes it, and the call waits
+// until the main window has opened the project it named.
+class WizardStandIn {
+public:
+    explicit WizardStandIn(TProjectManager& manager) {
+        McpWizardShowing = [this] { return showing; };
+        McpWizardAccept = [this, &manager] {
+            showing = false;
+            ++accepted;
+            // What the main window does with the wizard's OK, once its
+            // modal loop has returned.
+            QTimer::singleShot(0, [&manager] {
+                uProjectLife::OpenProject(QDir(manager.ProjectFolder).filePath(manager.ProjectName + ".kpr"),
+                                          [] { return true; });
+            });
+        };
+    }
+    ~WizardStandIn() {
+        McpWizardShowing = nullptr;
+        McpWizardAccept = nullptr;
+    }
+    bool showing = true;
+    int accepted = 0;
+};
+
+TEST_F(McpProjectToolsTest, TheWizardIsFilledAndTheCallWaitsForTheProject) {
+    ASSERT_FALSE(IsError(Tool("create_project", {{"name", "First"}})));
+    ASSERT_TRUE(uProjectLife::CloseProject(false, [] { return true; }));
+    ASSERT_FALSE(McpProjectOpen());
+
+    WizardStandIn wizard(*manager);
+    auto call = std::make_shared<TestCall>();
+    EXPECT_TRUE(McpDispatchTool("open_project", {{"project", "First"}}, call).is_null());
+    EXPECT_TRUE(call->async);
+    EXPECT_EQ(call->limit, 30000);
+    EXPECT_EQ(wizard.accepted, 1);
+    // A second switch while the first waits is refused.
+    McpJson r = Tool("create_project", {{"name", "Other"}});
+    EXPECT_EQ(Text(r), "KIVO IDE is still opening the project First. Wait for that call to answer.");
+    ASSERT_TRUE(WaitUntil([&] { return call->answered; }, 10000));
+    EXPECT_FALSE(IsError(call->result));
+    EXPECT_TRUE(Text(call->result).startsWith("Opened the project First.\n\nProject: First\n"))
+        << Text(call->result).toStdString();
+
+    ASSERT_TRUE(uProjectLife::CloseProject(false, [] { return true; }));
+    wizard.showing = true;
+    r = RunTool("create_project", {{"name", "Made"}});
+    EXPECT_EQ(wizard.accepted, 2);
+    EXPECT_TRUE(Text(r).startsWith("Created the project Made and opened it. It is empty")) << Text(r).toStdString();
+    EXPECT_TRUE(Text(r).contains("\n\nProject: Made\n"));
+    EXPECT_EQ(manager->ProjectName, "Made");
+
+    wizard.showing = true;
+    r = Tool("reload_project");
+    EXPECT_TRUE(IsError(r));
+    EXPECT_EQ(Text(r), "The project wizard is open in KIVO IDE: the user closes it first.");
+    EXPECT_EQ(wizard.accepted, 2);
+}
+
+TEST_F(McpProjectToolsTest, OnlyTheProjectToolsRunOverTheWizard) {
+    TFormProjectWizard wizard(*manager);
+    QDialog dialog;
+    EXPECT_FALSE(McpModalBlocks(nullptr, "build"));
+    EXPECT_FALSE(McpModalBlocks(&wizard, "open_project"));
+    EXPECT_FALSE(McpModalBlocks(&wizard, "create_project"));
+    EXPECT_TRUE(McpModalBlocks(&wizard, "build"));
+    EXPECT_TRUE(McpModalBlocks(&wizard, "project_info"));
+    EXPECT_TRUE(McpModalBlocks(&dialog, "open_project"));
 }
 
 }  // namespace

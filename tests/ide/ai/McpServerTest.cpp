@@ -181,7 +181,7 @@ TEST_F(McpServerTest, ModalDialogGivesBusyTextThenTheToolRuns) {
     McpStartWaitMs = 400;
     bool blocked = true;
     int ran = 0;
-    McpMainThreadBlocked = [&] { return blocked; };
+    McpMainThreadBlocked = [&](const std::string&) { return blocked; };
     McpDispatcher = [&](const std::string&, const McpJson&, const McpCallPtr&) {
         ++ran;
         return McpTextResult("ran", false);

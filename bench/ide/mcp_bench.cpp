@@ -1,0 +1,200 @@
+// The AI link's round trips as an AI client makes them: lines written to the
+// real kivo-mcp, which calls this process's pipe server, whose tools run on
+// the main thread. get_open_file of examples/hopper/main.kvo (median of 100
+// calls) and, on an X11 display, screenshot of a running 320 x 240 game
+// window, PNG encoding included (median of 20).
+#include "ai/uMcpBuildTools.h"
+#include "ai/uMcpServer.h"
+#include "ai/uMcpTools.h"
+#include "ai/widgets/uMcpCapture.h"
+#include "shell/IdeServices.h"
+#include "shell/uProjectLife.h"
+#include "shell/uProjectManager.h"
+#include "shell/uRunController.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+class LinkServices : public TRunServices {
+public:
+    void McpOnBuildStarted() override { ::McpOnBuildStarted(); }
+    void McpOnBuildMessage(const QString& t, const QString& f, std::int32_t l, std::int32_t c, const QString& m) override {
+        ::McpOnBuildMessage(t, f, l, c, m);
+    }
+    void McpOnBuildFinished(bool s, std::int32_t e, std::int32_t w) override { ::McpOnBuildFinished(s, e, w); }
+    QString McpClientLogTag() override { return ::McpClientLogTag(); }
+};
+
+bool copyTree(const QString& from, const QString& to) {
+    QDir source(from);
+    if (!QDir().mkpath(to)) return false;
+    for (const QFileInfo& entry : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString target = to + "/" + entry.fileName();
+        if (entry.isDir() ? !copyTree(entry.filePath(), target) : !QFile::copy(entry.filePath(), target)) return false;
+    }
+    return true;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The bridge over its standard input and output, as a client drives it.
+class Bridge {
+public:
+    bool Start(const QString& pipe) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KIVO_MCP_PIPE", pipe);
+        process.setProcessEnvironment(env);
+        process.start(KIVO_MCP_BINARY, {});
+        if (!process.waitForStarted()) return false;
+        McpJson init = Send({{"jsonrpc", "2.0"}, {"id", 0}, {"method", "initialize"},
+                             {"params", {{"protocolVersion", "2025-03-26"}, {"capabilities", McpJson::object()},
+                                         {"clientInfo", {{"name", "mcp-bench"}, {"version", "1"}}}}}});
+        process.write(R"({"jsonrpc":"2.0","method":"notifications/initialized"})" "\n");
+        return init.contains("result");
+    }
+    void Stop() {
+        process.closeWriteChannel();
+        process.waitForFinished(5000);
+    }
+    McpJson Send(const McpJson& message) {
+        process.write(QByteArray::fromStdString(McpDump(message)) + "\n");
+        QElapsedTimer clock;
+        clock.start();
+        // The server answers from this thread's event loop: wait in it.
+        while (!process.canReadLine() && clock.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        if (!process.canReadLine()) return nullptr;
+        return McpJson::parse(process.readLine().toStdString(), nullptr, false);
+    }
+    McpJson Call(const char* tool, McpJson args = McpJson::object()) {
+        return Send({{"jsonrpc", "2.0"}, {"id", ++id}, {"method", "tools/call"},
+                     {"params", {{"name", tool}, {"arguments", std::move(args)}}}});
+    }
+
+private:
+    QProcess process;
+    int id = 0;
+};
+
+std::string TextOf(const McpJson& reply) {
+    if (!reply.is_object() || !reply.contains("result")) return "(no result)";
+    return reply["result"]["content"][0].value("text", "");
+}
+
+bool IsErrorReply(const McpJson& reply) {
+    return !reply.is_object() || !reply.contains("result") || reply["result"].value("isError", false);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir home, work;
+    if (!home.isValid() || !work.isValid()) return 1;
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+    qputenv("HOME", home.path().toUtf8());
+    const QString pipe = work.path() + "/ide.sock";
+    qputenv("KIVO_MCP_PIPE", pipe.toUtf8());
+    uOutputWin::SetLogSink([](const QString&, TColor) {});
+
+    TProjectManager manager;
+    ProjectManager = &manager;
+    manager.ClearProject();
+    const QString hopper = work.path() + "/hopper";
+    if (!copyTree(KIVO_EXAMPLES "/hopper", hopper) || !uProjectLife::OpenProject(hopper + "/hopper.kpr", [] { return true; })) {
+        std::fprintf(stderr, "cannot open the copy of examples/hopper\n");
+        return 1;
+    }
+    manager.PathCompiler = KIVO_COMPILER_BINARY;
+    manager.PathVM = KIVO_VM_BINARY;
+    IRunHost host;
+    LinkServices services;
+    TRunController controller(host, &services);
+    controller.StopGraceMs = 200;
+    McpSetRunController(&controller);
+    McpSetEnabled(true);
+    if (!McpServerRunning()) return 1;
+    Bridge bridge;
+    if (!bridge.Start(pipe)) {
+        std::fprintf(stderr, "kivo-mcp did not start\n");
+        return 1;
+    }
+
+    // get_open_file: read from the disk (no code editor in this process).
+    McpJson first = bridge.Call("get_open_file", {{"file", "main.kvo"}});
+    if (IsErrorReply(first)) {
+        std::fprintf(stderr, "get_open_file: %s\n", TextOf(first).c_str());
+        return 1;
+    }
+    std::vector<double> reads;
+    for (int i = 0; i < 100; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        McpJson r = bridge.Call("get_open_file", {{"file", "main.kvo"}});
+        reads.push_back(clock.nsecsElapsed() / 1e6);
+        if (IsErrorReply(r)) return 1;
+    }
+    std::printf("get_open_file of main.kvo (%d bytes of reply text), 100 calls\n", int(TextOf(first).size()));
+
+    // screenshot: a game that fills its 320 x 240 window with one colour.
+    double shot = -1;
+    if (QGuiApplication::platformName() == "xcb") {
+        McpCaptureHook = CaptureProgramWindow;
+        QFile main(hopper + "/shot.kvo");
+        main.open(QIODevice::WriteOnly);
+        main.write("use Display\nuse Draw\nDisplay.open(320, 240);\nwhile (true)\n  Draw.cls(0x3366CC);\n"
+                   "  Display.update();\nend\n");
+        main.close();
+        TProjectNode* node = manager.AddCodeFile(main.fileName(), manager.RootNodes.front()->ID);
+        manager.MainFileName = "shot.kvo";
+        manager.MainFileID = node->ID;
+        McpJson run = bridge.Call("run");
+        if (TextOf(run).find("The program is running") == std::string::npos) {
+            std::fprintf(stderr, "run: %s\n", TextOf(run).c_str());
+            return 1;
+        }
+        // Until the window is mapped and drawn.
+        for (int i = 0; i < 200 && IsErrorReply(bridge.Call("screenshot")); ++i) QThread::msleep(50);
+        std::vector<double> shots;
+        for (int i = 0; i < 20; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            McpJson r = bridge.Call("screenshot");
+            shots.push_back(clock.nsecsElapsed() / 1e6);
+            if (IsErrorReply(r)) {
+                std::fprintf(stderr, "screenshot: %s\n", TextOf(r).c_str());
+                return 1;
+            }
+        }
+        shot = median(shots);
+        bridge.Call("stop");
+        std::printf("screenshot of a 320 x 240 window, 20 calls\n");
+    } else {
+        std::printf("screenshot: not measured (no X11 display: run under Xvfb)\n");
+    }
+
+    bridge.Stop();
+    McpShutdown();
+    McpSetRunController(nullptr);
+    McpCaptureHook = nullptr;
+    ProjectManager = nullptr;
+    std::printf("mcp.get_open_file %.3f ms\n", median(reads));
+    if (shot >= 0) std::printf("mcp.screenshot %.3f ms\n", shot);
+    return 0;
+}

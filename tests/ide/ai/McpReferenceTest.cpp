@@ -1,0 +1,164 @@
+// The reference tool: the index, the pages of the documentation trees, the
+// selection by name, the error for an unknown name, and the guide pages'
+// code, every sample of which the real KivoCompiler must accept.
+#include "McpTestSupport.h"
+#include "ai/uMcpReference.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+
+QString Page(const std::string& name, bool* isError = nullptr) {
+    McpJson r = RunTool("reference", name.empty() ? McpJson::object() : McpJson{{"name", name}});
+    if (isError) *isError = IsError(r);
+    return Text(r);
+}
+
+QString FirstLine(const QString& text) { return text.section('\n', 0, 0); }
+
+TEST(McpReference, IndexListsPagesModulesAndNativeTypes) {
+    bool isError = true;
+    const QString index = Page("", &isError);
+    EXPECT_FALSE(isError);
+    EXPECT_TRUE(index.startsWith("# KIVO reference\n\nCall reference again with one of these in \"name\":\n- language: "));
+    EXPECT_TRUE(index.contains("\n- a module or a native type from the lists below.\n\n"
+                               "## VM modules (a program opens them with `use Name`)\n- Display: "));
+    EXPECT_TRUE(index.contains("\n- Math: Common mathematical functions and constants.\n"));
+    EXPECT_FALSE(index.contains("_NativeStd"));
+    EXPECT_TRUE(index.contains("\n\n## Native types (their methods are called on a value: text.size())\n- Integer: "));
+    EXPECT_TRUE(index.contains("\n- String: Native string methods.\n"));
+    EXPECT_TRUE(index.endsWith(".\n"));
+}
+
+TEST(McpReference, PagesAreChosenByNameIgnoringCase) {
+    const struct {
+        const char* name;
+        const char* heading;
+    } rows[] = {
+        {"language", "# KIVO in one page"},
+        {"LANGUAGE", "# KIVO in one page"},
+        {"game", "# Making a game in KIVO IDE"},
+        {"Games", "# Making a game in KIVO IDE"},
+        {"scenes", "# A game made with scenes: the generated code and the game loop"},
+        {"ROOMS", "# A game made with scenes: the generated code and the game loop"},
+        {"behaviors", "# Behaviours of the objects of a scene"},
+        {"BEHAVIOURS", "# Behaviours of the objects of a scene"},
+        {"rules", "# Rules of a scene"},
+        {"States", "# State machine of an object of a scene"},
+        {"builtins", "# Built-in functions (global, no `use` needed)"},
+        {"  display ", "# Module Display"},
+        {"string", "# Native type String"},
+    };
+    for (const auto& row : rows) {
+        bool isError = true;
+        const QString text = Page(row.name, &isError);
+        EXPECT_FALSE(isError) << row.name;
+        EXPECT_EQ(FirstLine(text), row.heading) << row.name;
+        EXPECT_TRUE(text.endsWith('\n')) << row.name;
+    }
+    // Until the Scene Editor is there, its three pages say so without failing.
+    EXPECT_TRUE(Page("rules").contains("Not available yet: the Scene Editor is not part of this build"));
+}
+
+TEST(McpReference, ModulePageListsMembersWithTheirDescriptions) {
+    const QString page = Page("display");
+    EXPECT_TRUE(page.startsWith("# Module Display\n"
+                                "Functions and properties to manage the screen, background, and rendering modes.\n"
+                                "A program needs `use Display` before it calls these.\n\n"
+                                "Display.open(width, height)\n"
+                                "    Opens the window of width x height pixels (1-8192 each) and clears it to black.\n"));
+    EXPECT_TRUE(page.contains("\nDisplay.width  (constant)\n    Width of the open window in pixels"));
+    EXPECT_TRUE(page.contains("\nDisplay.fps  (property)\n    Fixed logic rate"));
+    // Descriptions on one line, whole (the completion's copy is shortened).
+    EXPECT_TRUE(page.contains("returns how many steps are due (1, or more if the frame was late); otherwise it returns true."));
+    // The sub-module comes after the members, with the note that it is Draw.
+    const QString alias = "Display.draw is the module Draw itself: `var draw = Display.draw` and then "
+                          "`draw.function(...)` is the same as `Draw.function(...)`. Its functions: reference with "
+                          "name \"Draw\".";
+    EXPECT_TRUE(page.contains("\n\n## Display.draw\nSub-module containing primitive drawing commands (shapes, text, "
+                              "bitmaps).\n" + alias + "\n"));
+    EXPECT_GT(page.indexOf("## Display.draw"), page.indexOf("Display.autoClear  (property)"));
+
+    // A dotted path in any case gives the sub-module's own page, spelt as
+    // the tree spells it.
+    const QString sub = Page("DISPLAY . Draw");
+    EXPECT_EQ(sub, "# Module Display.draw\nSub-module containing primitive drawing commands (shapes, text, bitmaps).\n"
+                   "A program needs `use Display` before it calls these.\n" + alias + "\n\n");
+    // A function that returns a value of a native type says so on its line.
+    EXPECT_TRUE(Page("file").contains("\nFile.open(path, mode)  -> File\n"));
+}
+
+TEST(McpReference, NativeTypeAndBuiltinPages) {
+    const QString type = Page("list");
+    EXPECT_TRUE(type.startsWith("# Native type List\nNative list methods.\n"
+                                "Its methods are called on a variable or a property, never on a literal or on "
+                                "parentheses.\n\n."));
+    EXPECT_TRUE(type.contains(QRegularExpression("\n\\.append\\([^)]*\\)\n    ")));
+
+    // The catalogue lacks the compiler's own print and println: the page
+    // gives them first, then every built-in of the catalogue.
+    const QString builtins = Page("builtins");
+    EXPECT_TRUE(builtins.startsWith("# Built-in functions (global, no `use` needed)\n\nprint(value, ...)\n"
+                                    "    Writes its arguments to the console, one after another.\n"
+                                    "println(value, ...)\n    Like print, and then ends the line.\n"));
+    EXPECT_TRUE(builtins.contains("\nlen(value)\n    Returns the length of a string, list or map.\n"));
+    EXPECT_TRUE(builtins.contains("\nrandom([max] | [min, max])\n"));
+}
+
+TEST(McpReference, UnknownNamesAnswerTheIndex) {
+    const QString index = Page("");
+    for (const char* name : {"nosuch", "_NativeStd", "Display.open", "Display.nosuch"}) {
+        bool isError = false;
+        const QString text = Page(name, &isError);
+        EXPECT_TRUE(isError) << name;
+        EXPECT_EQ(text, "KIVO has no module or native type called \"" + QString(name) +
+                            "\". These are the ones that exist:\n\n" + index)
+            << name;
+    }
+}
+
+// Every ```kvo block of a guide page, compiled as the main file of its own
+// folder; the files it imports are there, empty.
+TEST(McpReference, GuidePageSamplesCompile) {
+    const struct {
+        const char* name;
+        const char* text;
+        int atLeast;
+    } pages[] = {{"language", kMcpLanguagePage, 8}, {"scenes", kMcpScenesPage, 1}, {"game", kMcpGamePage, 0}};
+    const QRegularExpression block("```kvo\n(.*?)```", QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression import("import \"([^\"]+)\"");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const auto& page : pages) {
+        int count = 0;
+        for (auto it = block.globalMatch(QString::fromUtf8(page.text)); it.hasNext(); ++count) {
+            const QString code = it.next().captured(1);
+            const QString folder = dir.filePath(QString::number(n++));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            for (auto im = import.globalMatch(code); im.hasNext();) {
+                QFile stub(folder + "/" + im.next().captured(1));
+                ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
+            }
+            QFile main(folder + "/main.kvo");
+            ASSERT_TRUE(main.open(QIODevice::WriteOnly));
+            main.write(code.toUtf8());
+            main.close();
+            QProcess compiler;
+            compiler.setWorkingDirectory(folder);
+            compiler.start(KIVO_COMPILER_BINARY, {"-i", main.fileName()});
+            ASSERT_TRUE(compiler.waitForFinished(60000));
+            const QString out = QString::fromUtf8(compiler.readAllStandardOutput() + compiler.readAllStandardError());
+            EXPECT_EQ(compiler.exitCode(), 0) << page.name << " sample " << count << ":\n"
+                                              << code.toStdString() << "\n" << out.toStdString();
+            EXPECT_TRUE(QFileInfo::exists(folder + "/main.kxr")) << page.name << " sample " << count;
+        }
+        EXPECT_GE(count, page.atLeast) << page.name;
+    }
+}
+
+}  // namespace
