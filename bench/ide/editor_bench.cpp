@@ -1,18 +1,23 @@
 // The code editor on a generated 10,000-line source and a 1 MB one: styling
-// from scratch, one keystroke, opening, a minimap rebuild and paint, and the
-// Beautifier. Median of several rounds, each figure as "NAME VALUE ms".
+// from scratch, one keystroke, opening, a minimap rebuild and paint, the
+// Beautifier, the git gutter's diff, Enter with a baseline and a conflict
+// block, a search keystroke, drawing 1,000 diagnostics and the analysis of a
+// tab in a 20-file project. Median of several rounds, each as "NAME VALUE ms".
 #include "editor/KIVOBeautifierAST.h"
 #include "editor/uTextDiff.h"
 #include "editor/widgets/uCodeEdit.h"
 #include "editor/widgets/uCodeEditor.h"
 #include "editor/widgets/uMinimap.h"
 #include "editor/widgets/uSynKIVOColor.h"
+#include "language/ErrorManagerCode.h"
+#include "language/uLanguageModel.h"
 #include "shell/uProjectManager.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -174,6 +179,83 @@ int main(int argc, char** argv) {
             }));
         }
     }
+    // The window on a project: the 10,000-line file beside 19 others, and the 1 MB one.
+    std::vector<double> enterGit, find, marks, analysis;
+    {
+        TKivoLanguageModel model;
+        SetLanguageModel(&model);
+        QTemporaryDir folder;
+        TProjectManager manager;
+        ProjectManager = &manager;
+        manager.ClearProject();
+        manager.ProjectFolder = folder.path();
+        manager.ProjectName = "Bench";
+        manager.EnsureRequiredFolders();
+        QDir().mkpath(folder.filePath("Code"));
+        const std::int32_t code = manager.FindFolderByName("Code")->ID;
+        auto add = [&](const QString& name, const QByteArray& text) {
+            QFile f(folder.filePath("Code/" + name));
+            if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size()) std::exit(1);
+            f.close();
+            return manager.AddCodeFile(f.fileName(), code);
+        };
+        // A conflict block in the middle of the big file.
+        QByteArray withConflict = tenK;
+        const qsizetype middle = withConflict.indexOf("\n", withConflict.size() / 2) + 1;
+        withConflict.insert(middle, "<<<<<<< HEAD\nx = 1;\n=======\nx = 2;\n>>>>>>> theirs\n");
+        TProjectNode* big = add("big.kvo", withConflict);
+        for (int i = 0; i < 19; ++i) add(QString("lib%1.kvo").arg(i), source(500));
+        TProjectNode* huge = add("huge.kvo", oneMb);
+        manager.ParseAllCodeNodes();
+        auto window = std::make_unique<TFormSourceCode>();
+        window->resize(1000, 800);
+        window->show();
+        window->OpenNode(huge);
+        window->OpenNode(big);
+        QApplication::processEvents();
+        TCodeEditorTabData* tab = window->GetActiveTab();
+        TCodeEdit* e = tab->Editor;
+        // The baseline as the loader leaves it: the file at HEAD.
+        tab->GitBaseLines.clear();
+        for (const QByteArray& l : withConflict.split('\n')) tab->GitBaseLines << QString::fromUtf8(l);
+        tab->GitBaseState = 2;
+        e->ShowGitView(true);
+        for (int round = 0; round < kRounds; ++round) {
+            e->SetCaret(2000 + round, 1);
+            enterGit.push_back(timedMs([&] {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+                QApplication::sendEvent(e, &press);
+            }));
+        }
+        for (int round = 0; round < kRounds; ++round) {
+            tab->ASTDirty = true;
+            analysis.push_back(timedMs([&] { window->RefreshCodeAnalysis(); }));
+        }
+        // 1,000 diagnostics over the file's lines.
+        ErrorManager().ClearErrors();
+        ErrorManager().ClearWarnings();
+        const std::string file = big->FullPath.toStdString();
+        for (int i = 0; i < 1000; ++i)
+            ErrorManager().AddError(big->ID, file, i % 2 ? etWarning : etSyntaxError, 1 + i * 10, 1, 1 + i * 10, 6,
+                                    "bench " + std::to_string(i), dsSemantic);
+        for (int round = 0; round < kRounds; ++round) marks.push_back(timedMs([&] { window->UpdateDiagnosticMarks(tab); }));
+        ErrorManager().ClearErrors();
+        ErrorManager().ClearWarnings();
+        // A letter typed into the search field over the 1 MB file.
+        window->OpenNode(huge);
+        window->BCBFindClick();
+        for (int round = 0; round < kRounds; ++round) {
+            window->edtSearchText->setText("tota");
+            find.push_back(timedMs([&] {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_L, Qt::NoModifier, "l");
+                QApplication::sendEvent(window->edtSearchText, &press);
+            }));
+        }
+        if (window->CountMatches("total") == 0) std::exit(4);
+        window.reset();
+        ProjectManager = nullptr;
+        SetLanguageModel(nullptr);
+    }
     print("editor.diff_10k_small", median(diffSmall));
     print("editor.diff_10k_cap", median(diffCap));
     print("editor.highlight_10k", median(highlight));
@@ -181,5 +263,9 @@ int main(int argc, char** argv) {
     print("editor.open_1mb", median(open));
     print("editor.minimap_10k", median(minimap));
     print("editor.format_10k", median(format));
+    print("editor.enter_git_10k", median(enterGit));
+    print("editor.find_1mb", median(find));
+    print("editor.marks_1000", median(marks));
+    print("editor.analysis_10k", median(analysis));
     return 0;
 }
