@@ -656,7 +656,22 @@ bool TErrorTracker::CheckMemberCall(const TSymbolNode* call, const TSourceFile* 
     if (foundKind == ntProperty) return true;
     if (IsFunctionKind(foundKind)) {
         if (kind == itkModule) return true;
-        if (IsValueTypeKind(kind) || !found->Parent || found->Parent->Kind != ntClass) return true;  // native docs
+        if (IsValueTypeKind(kind)) {
+            // A native method may take optional arguments: its signature text gives the range.
+            std::string native = NativeTypeNameOfKind(kind);
+            if (native.empty()) native = typeName;
+            if (NativeTypes_.FindMethodForArgCount(native, member, n)) return true;
+            if (const TSymbolNode* m = NativeTypes_.FindMethod(native, member))
+                ReportAtNode(file, call,
+                             "Method \"" + member + m->Signature + "\" does not accept " + std::to_string(n) +
+                                 " parameters.");
+            else
+                ReportAtNode(file, call,
+                             std::string(KindCaption(kind)) + " \"" + typeName + "\" does not have member \"" +
+                                 member + "\".");
+            return true;
+        }
+        if (!found->Parent || found->Parent->Kind != ntClass) return true;
         if (found->ArgCount != n)
             ReportAtNode(file, call,
                          "Method \"" + member + "\" expects " + std::to_string(found->ArgCount) +
