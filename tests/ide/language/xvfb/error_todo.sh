@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The Error List and the Tasks Manager on a real X server (Xvfb), on a copy of
+# the hello example whose main file holds two syntax errors and a TODO marker:
+# the Error List shows two rows and "2 Errors", the Tasks Manager the marker
+# row and its status line (a screenshot); a double-click on each row asks the
+# editor for the row's file, line and column, which the editor hub's
+# stand-ins write to the log.
+# The screenshot is left in OUT_DIR for a reviewer.
+# Usage: error_todo.sh HOST EXAMPLE_FOLDER OUT_DIR
+set -euo pipefail
+host=$1 example=$2 out=$3
+for tool in Xvfb xdotool import; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+mkdir -p "$out"
+tmp=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; [[ -f $tmp/status ]] && cat "$tmp/status" >&2; tail -n 30 "$tmp/host.log" >&2 || true; exit 1; }
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 100); do [[ -s $tmp/display ]] && break; sleep 0.05; done
+[[ -s $tmp/display ]] || fail "Xvfb did not start"
+export DISPLAY=":$(cat "$tmp/display")"
+export HOME=$tmp/home XDG_DATA_HOME=$tmp/home/.local/share XDG_CONFIG_HOME=$tmp/home/.config
+export XDG_CACHE_HOME=$tmp/home/.cache XDG_RUNTIME_DIR=$tmp/run
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM
+lsan=$(cd "$(dirname "$0")/../../xvfb" && pwd)/lsan.supp
+export LSAN_OPTIONS="suppressions=$lsan${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+mkdir -p "$tmp/hello"
+cp "$example"/*.kpr "$tmp/hello/"
+cat >"$tmp/hello/main.kvo" <<'KVO'
+// The kit's first example, half edited.
+func greet(name)
+  return "Hello, " + name + "!";
+end
+
+// TODO: greet everyone in the room
+var level = 0x;
+println(greet("Kivo"), level);
+for (var i = 1; i <= 3; i++)
+  println("Counting: ", i + );
+end
+KVO
+"$host" "$tmp/hello/hello.kpr" "$tmp/status" >"$tmp/host.log" 2>&1 &
+pids+=($!)
+
+field() { sed -n "s/^$1 //p" "$tmp/status" 2>/dev/null | head -1; }
+await() {  # key pattern what
+  for _ in $(seq 200); do
+    [[ $(field "$1") =~ $2 ]] && return 0
+    sleep 0.05
+  done
+  fail "$3 (the status says: $1 $(field "$1"))"
+}
+await error_rows '^2$' "the Error List does not show two rows"
+await errors '^2 Errors$' "the errors button does not read \"2 Errors\""
+await error_row0 ' main\.kvo:7:15$' "the first row is not the bad hexadecimal number"
+await error_row1 ' main\.kvo:10:29$' "the second row is not the operator without its right side"
+await todo_text '^\[TODO\] Line 6: greet everyone in the room$' "the Tasks Manager does not show the marker"
+await todo_status 'TODO: 1' "the Tasks Manager's status line does not count the marker"
+sleep 0.5
+import -window root "$out/error-list-todo.png"
+
+# A double-click on a row: the hub is asked for the file, then for the place.
+open_row() {  # key
+  local x y place file line column
+  read -r x y place <<<"$(field "$1")"
+  IFS=: read -r file line column <<<"$place"
+  xdotool mousemove "$x" "$y"
+  sleep 0.1
+  xdotool click --repeat 2 --delay 80 1
+  for _ in $(seq 100); do
+    grep -qF "\"$file\" line $line, column $column: the code editor is not built yet." "$tmp/host.log" && return 0
+    sleep 0.05
+  done
+  fail "a double-click on $1 did not ask for $file line $line, column $column"
+}
+open_row error_row0
+open_row error_row1
+open_row todo_row
+grep -qF '"main.kvo": the code editor is not built yet.' "$tmp/host.log" || fail "no row opened main.kvo"
+echo "OK: the Error List and the Tasks Manager under Xvfb; the screenshot is in $out"
