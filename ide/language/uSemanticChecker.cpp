@@ -453,7 +453,11 @@ void TErrorTracker::CheckImportsExist(const TSourceFile* file) {
 }
 
 bool TErrorTracker::IsDefined(const TSymbolNode* node, const TSourceFile* file) {
-    if (node->FindDeclarationInScope(node->Name)) return true;
+    // The enclosing scopes by their children, the root (thousands of globals) by its index.
+    for (const TSymbolNode* s = node; s && s->Parent; s = s->Parent)
+        for (const TSymbolNode* c : s->Children)
+            if (IsDeclKind(c->Kind) && c->Name == node->Name) return true;
+    if (RootIndex(file).count(node->Name)) return true;
     if (FindDeclInImports(node->Name, file)) return true;
     for (const TSymbolNode* c : file->Tree->Children)
         if (c->Kind == ntModule && c->Name == node->Name) return true;
