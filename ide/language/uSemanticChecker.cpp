@@ -79,12 +79,13 @@ std::string TErrorTracker::ParentClassName(const TSymbolNode* cls) {
     return {};
 }
 
-std::vector<const TSourceFile*> TErrorTracker::Visible(const TSourceFile* file) const {
-    std::vector<const TSourceFile*> out;
-    if (!ImportCache_.HasImportSet(file)) return out;
+// Asked for at every lookup that leaves the file: kept for the pass.
+const std::vector<const TSourceFile*>& TErrorTracker::Visible(const TSourceFile* file) const {
+    auto [it, fresh] = VisibleCache_.try_emplace(file);
+    if (!fresh || !ImportCache_.HasImportSet(file)) return it->second;
     for (const TSourceFile* g : Files_)
-        if (g != file && g->Tree && ImportCache_.IsReachable(file, g)) out.push_back(g);
-    return out;
+        if (g != file && g->Tree && ImportCache_.IsReachable(file, g)) it->second.push_back(g);
+    return it->second;
 }
 
 TSymbolNode* TErrorTracker::FindCached(std::unordered_map<const TSourceFile*, NameCache>& cache, bool classes,
@@ -376,6 +377,7 @@ void TErrorTracker::CheckFiles(std::vector<TSourceFile*>& files) {
     RootIndex_.clear();
     Files_ = files;
     ImportCache_.Build(Files_, MainFile);
+    VisibleCache_.clear();
     AssignedMembers_.clear();
     AnyPropertySet_ = false;
     for (const TSourceFile* f : Files_) {

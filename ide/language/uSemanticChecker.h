@@ -55,7 +55,7 @@ public:
 
 private:
     using NameCache = std::unordered_map<std::string, TSymbolNode*>;
-    std::vector<const TSourceFile*> Visible(const TSourceFile* file) const;
+    const std::vector<const TSourceFile*>& Visible(const TSourceFile* file) const;
     const std::unordered_map<std::string, TSymbolNode*>& RootIndex(const TSourceFile* file);
     TSymbolNode* FindCached(std::unordered_map<const TSourceFile*, NameCache>& cache, bool classes,
                             const std::string& name, const TSourceFile* file);
@@ -94,6 +94,7 @@ private:
     std::vector<TSourceFile*> Files_;
     TImportCache ImportCache_;
     std::unordered_map<const TSourceFile*, NameCache> ClassCache_;
+    mutable std::unordered_map<const TSourceFile*, std::vector<const TSourceFile*>> VisibleCache_;
     std::unordered_map<const TSourceFile*, NameCache> EnumCache_;
     std::unordered_map<const TSourceFile*, std::unordered_map<std::string, TSymbolNode*>> RootIndex_;
     // Member names the pass's files assign (a.name = ...), and whether any
