@@ -2,7 +2,8 @@
 // the Error List and the Tasks Manager: the language subsystem alone is
 // registered, so a double-click reaches the editor hub's stand-ins, whose
 // lines go to standard error. A status file tells the script what the windows
-// show and where their rows lie on the screen.
+// show and where their rows lie on the screen; a file STATUS_FILE.reopen
+// makes it close the project and open it again.
 // Usage: language_xvfb_host PROJECT_FILE STATUS_FILE
 #include "language/LanguageSubsystem.h"
 #include "language/widgets/uErrorWindow.h"
@@ -44,9 +45,13 @@ int main(int argc, char** argv) {
     auto manager = std::make_unique<TProjectManager>();
     ProjectManager = manager.get();
     manager->UseLanguageModel();
-    manager->ProjectFolder = project.absolutePath();
-    manager->LoadProjectFile(project.fileName());
-    language.Listener->ProjectOpened(*manager);
+    auto open = [&] {
+        manager->ClearProject();
+        manager->ProjectFolder = project.absolutePath();
+        manager->LoadProjectFile(project.fileName());
+        language.Listener->ProjectOpened(*manager);
+    };
+    open();
 
     QWidget window;
     window.setWindowTitle("Error List and Tasks Manager");
@@ -61,6 +66,11 @@ int main(int argc, char** argv) {
 
     QTimer status;
     QObject::connect(&status, &QTimer::timeout, [&] {
+        // The script asks for the project to be closed and opened again.
+        if (QFile::remove(statusPath + ".reopen")) {
+            language.Listener->ProjectClosed();
+            open();
+        }
         QStringList lines;
         lines << "errors " + errors->ErrorsButton()->text();
         QTreeView* list = errors->List();
@@ -74,6 +84,7 @@ int main(int argc, char** argv) {
                          .arg(QFileInfo(QString::fromStdString(rec.FileName)).fileName())
                          .arg(rec.Line)
                          .arg(rec.Column);
+            lines << QString("error_message%1 %2").arg(r).arg(QString::fromStdString(rec.Message));
         }
         lines << "todo_status " + todos->Status()->text();
         QStandardItemModel* model = todos->Model();

@@ -9,31 +9,7 @@
 # Usage: error_todo.sh HOST EXAMPLE_FOLDER OUT_DIR
 set -euo pipefail
 host=$1 example=$2 out=$3
-for tool in Xvfb xdotool import; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-mkdir -p "$out"
-tmp=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; [[ -f $tmp/status ]] && cat "$tmp/status" >&2; tail -n 30 "$tmp/host.log" >&2 || true; exit 1; }
-
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [[ -s $tmp/display ]] && break; sleep 0.05; done
-[[ -s $tmp/display ]] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$tmp/display")"
-export HOME=$tmp/home XDG_DATA_HOME=$tmp/home/.local/share XDG_CONFIG_HOME=$tmp/home/.config
-export XDG_CACHE_HOME=$tmp/home/.cache XDG_RUNTIME_DIR=$tmp/run
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM
-lsan=$(cd "$(dirname "$0")/../../xvfb" && pwd)/lsan.supp
-export LSAN_OPTIONS="suppressions=$lsan${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+source "$(dirname "$0")/session.sh"
 
 mkdir -p "$tmp/hello"
 cp "$example"/*.kpr "$tmp/hello/"
@@ -50,17 +26,8 @@ for (var i = 1; i <= 3; i++)
   println("Counting: ", i + );
 end
 KVO
-"$host" "$tmp/hello/hello.kpr" "$tmp/status" >"$tmp/host.log" 2>&1 &
-pids+=($!)
+start_host "$tmp/hello/hello.kpr"
 
-field() { sed -n "s/^$1 //p" "$tmp/status" 2>/dev/null | head -1; }
-await() {  # key pattern what
-  for _ in $(seq 200); do
-    [[ $(field "$1") =~ $2 ]] && return 0
-    sleep 0.05
-  done
-  fail "$3 (the status says: $1 $(field "$1"))"
-}
 await error_rows '^2$' "the Error List does not show two rows"
 await errors '^2 Errors$' "the errors button does not read \"2 Errors\""
 await error_row0 ' main\.kvo:7:15$' "the first row is not the bad hexadecimal number"
