@@ -3,6 +3,7 @@
 #include "Diagnostics.h"
 #include "KVScanner.h"
 #include "Parser.h"
+#include "generated_program.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,9 +28,7 @@ const std::string& program() {
             "  return count >= 5 ? total : -total\n",
             "end\n",
         };
-        std::string s;
-        for (int i = 0; i < kLines; ++i) s += block[i % 10];
-        return s;
+        return kivo_bench::RepeatBlock(block, kLines);
     }();
     return text;
 }

@@ -79,12 +79,13 @@ std::string TErrorTracker::ParentClassName(const TSymbolNode* cls) {
     return {};
 }
 
-std::vector<const TSourceFile*> TErrorTracker::Visible(const TSourceFile* file) const {
-    std::vector<const TSourceFile*> out;
-    if (!ImportCache_.HasImportSet(file)) return out;
+// Asked for at every lookup that leaves the file: kept for the pass.
+const std::vector<const TSourceFile*>& TErrorTracker::Visible(const TSourceFile* file) const {
+    auto [it, fresh] = VisibleCache_.try_emplace(file);
+    if (!fresh || !ImportCache_.HasImportSet(file)) return it->second;
     for (const TSourceFile* g : Files_)
-        if (g != file && g->Tree && ImportCache_.IsReachable(file, g)) out.push_back(g);
-    return out;
+        if (g != file && g->Tree && ImportCache_.IsReachable(file, g)) it->second.push_back(g);
+    return it->second;
 }
 
 TSymbolNode* TErrorTracker::FindCached(std::unordered_map<const TSourceFile*, NameCache>& cache, bool classes,
@@ -93,13 +94,9 @@ TSymbolNode* TErrorTracker::FindCached(std::unordered_map<const TSourceFile*, Na
         if (!f || !f->Tree) return nullptr;
         auto it = cache.find(f);
         if (it == cache.end()) {
-            TSymbolList list;
-            if (classes)
-                f->Tree->CollectClasses(list);
-            else
-                f->Tree->CollectEnums(list);
             NameCache names;
-            for (TSymbolNode* n : list) names.emplace(LowerAscii(n->Name), n);
+            for (const TSymbolNode* n : NodesOf(f, classes ? ntClass : ntEnum))
+                names.emplace(LowerAscii(n->Name), const_cast<TSymbolNode*>(n));
             it = cache.emplace(f, std::move(names)).first;
         }
         auto hit = it->second.find(LowerAscii(name));
@@ -182,6 +179,13 @@ const std::unordered_map<std::string, TSymbolNode*>& TErrorTracker::RootIndex(co
         if (!fresh && IsFunctionKind(c->Kind)) slot->second = c;
     }
     return RootIndex_.emplace(file, std::move(index)).first->second;
+}
+
+const std::vector<const TSymbolNode*>& TErrorTracker::NodesOf(const TSourceFile* file, TNodeType kind) {
+    auto [it, fresh] = NodesByKind_.try_emplace(file);
+    if (fresh && file->Tree)
+        file->Tree->ForEachNode([&nodes = it->second](const TSymbolNode* n) { nodes[n->Kind].push_back(n); });
+    return it->second[kind];
 }
 
 // The table knows variables by name and scope; a parameter, or a variable
@@ -374,18 +378,18 @@ void TErrorTracker::CheckFiles(std::vector<TSourceFile*>& files) {
     ClassCache_.clear();
     EnumCache_.clear();
     RootIndex_.clear();
+    NodesByKind_.clear();
     Files_ = files;
     ImportCache_.Build(Files_, MainFile);
+    VisibleCache_.clear();
     AssignedMembers_.clear();
     AnyPropertySet_ = false;
     for (const TSourceFile* f : Files_) {
-        if (!f->Tree) continue;
-        f->Tree->ForEachNode([this](const TSymbolNode* n) {
-            if (n->Kind == ntAssignExpr && n->Left && n->Left->Kind == ntInfixDotExpr && n->Left->Right &&
-                n->Left->Right->Kind == ntIdentifier)
+        for (const TSymbolNode* n : NodesOf(f, ntAssignExpr))
+            if (n->Left && n->Left->Kind == ntInfixDotExpr && n->Left->Right && n->Left->Right->Kind == ntIdentifier)
                 AssignedMembers_.insert(n->Left->Right->Name);
-            if (n->Kind == ntCallExpr && n->Name == "setProperty") AnyPropertySet_ = true;
-        });
+        for (const TSymbolNode* n : NodesOf(f, ntCallExpr))
+            if (n->Name == "setProperty") AnyPropertySet_ = true;
     }
     for (const TImportChain& r : ImportCache_.Cycles()) {
         std::string text;
@@ -453,7 +457,11 @@ void TErrorTracker::CheckImportsExist(const TSourceFile* file) {
 }
 
 bool TErrorTracker::IsDefined(const TSymbolNode* node, const TSourceFile* file) {
-    if (node->FindDeclarationInScope(node->Name)) return true;
+    // The enclosing scopes by their children, the root (thousands of globals) by its index.
+    for (const TSymbolNode* s = node; s && s->Parent; s = s->Parent)
+        for (const TSymbolNode* c : s->Children)
+            if (IsDeclKind(c->Kind) && c->Name == node->Name) return true;
+    if (RootIndex(file).count(node->Name)) return true;
     if (FindDeclInImports(node->Name, file)) return true;
     for (const TSymbolNode* c : file->Tree->Children)
         if (c->Kind == ntModule && c->Name == node->Name) return true;
@@ -461,22 +469,19 @@ bool TErrorTracker::IsDefined(const TSymbolNode* node, const TSourceFile* file) 
 }
 
 void TErrorTracker::CheckIdentifiers(const TSourceFile* file) {
-    TSymbolList uses;
-    file->Tree->CollectIdentifierUses(uses);
-    for (const TSymbolNode* n : uses)
+    for (const TSymbolNode* n : NodesOf(file, ntIdentifier)) {
+        // A use: neither a member nor an index's part, nor inside a member.
+        if (!n->Parent || n->Parent->Kind == ntInfixDotExpr || n->Parent->Kind == ntIndexExpr) continue;
+        if (n->Parent->Parent && n->Parent->Parent->Kind == ntInfixDotExpr) continue;
         if (!IsDefined(n, file)) ReportUndefined(n, "Identifier", file);
+    }
     CheckMemberAccess(file);
 }
 
 void TErrorTracker::CheckMemberAccess(const TSourceFile* file) {
-    std::vector<const TSymbolNode*> dots;
-    file->Tree->ForEachNode([&dots](const TSymbolNode* n) {
-        if (n->Kind != ntInfixDotExpr) return;
-        if (n->Parent && n->Parent->Kind == ntCallExpr && n->Parent->Left == n) return;
-        if (n->Right && n->Right->Kind == ntCallExpr) return;
-        dots.push_back(n);
-    });
-    for (const TSymbolNode* d : dots) {
+    for (const TSymbolNode* d : NodesOf(file, ntInfixDotExpr)) {
+        if (d->Parent && d->Parent->Kind == ntCallExpr && d->Parent->Left == d) continue;
+        if (d->Right && d->Right->Kind == ntCallExpr) continue;
         const TSymbolNode* right = d->Right;
         const TSymbolNode* left = d->Left;
         if (!right || right->Kind != ntIdentifier || !left) continue;
@@ -517,14 +522,13 @@ void TErrorTracker::CheckMemberAccess(const TSourceFile* file) {
 
 void TErrorTracker::CheckIndexIdentifiers(const TSourceFile* file) {
     std::vector<const TSymbolNode*> checks;
-    file->Tree->ForEachNode([&checks](const TSymbolNode* n) {
-        if (n->Kind != ntIndexExpr) return;
+    for (const TSymbolNode* n : NodesOf(file, ntIndexExpr)) {
         const TSymbolNode* base = n->Children.empty() ? n->Left : n->Children[0];
         const bool isMemberRight = n->Parent && n->Parent->Kind == ntInfixDotExpr && n->Parent->Right == n;
         if (base && base->Kind == ntIdentifier && !isMemberRight) checks.push_back(base);
         for (std::size_t i = 1; i < n->Children.size(); ++i)
             if (n->Children[i]->Kind == ntIdentifier) checks.push_back(n->Children[i]);
-    });
+    }
     for (const TSymbolNode* n : checks)
         if (!IsDefined(n, file)) ReportUndefined(n, "Identifier", file);
 }
@@ -656,7 +660,22 @@ bool TErrorTracker::CheckMemberCall(const TSymbolNode* call, const TSourceFile* 
     if (foundKind == ntProperty) return true;
     if (IsFunctionKind(foundKind)) {
         if (kind == itkModule) return true;
-        if (IsValueTypeKind(kind) || !found->Parent || found->Parent->Kind != ntClass) return true;  // native docs
+        if (IsValueTypeKind(kind)) {
+            // A native method may take optional arguments: its signature text gives the range.
+            std::string native = NativeTypeNameOfKind(kind);
+            if (native.empty()) native = typeName;
+            if (NativeTypes_.FindMethodForArgCount(native, member, n)) return true;
+            if (const TSymbolNode* m = NativeTypes_.FindMethod(native, member))
+                ReportAtNode(file, call,
+                             "Method \"" + member + m->Signature + "\" does not accept " + std::to_string(n) +
+                                 " parameters.");
+            else
+                ReportAtNode(file, call,
+                             std::string(KindCaption(kind)) + " \"" + typeName + "\" does not have member \"" +
+                                 member + "\".");
+            return true;
+        }
+        if (!found->Parent || found->Parent->Kind != ntClass) return true;
         if (found->ArgCount != n)
             ReportAtNode(file, call,
                          "Method \"" + member + "\" expects " + std::to_string(found->ArgCount) +
@@ -670,11 +689,8 @@ bool TErrorTracker::CheckMemberCall(const TSymbolNode* call, const TSourceFile* 
 }
 
 void TErrorTracker::CheckCalls(const TSourceFile* file) {
-    std::vector<const TSymbolNode*> calls;
-    file->Tree->ForEachNode([&calls](const TSymbolNode* n) {
-        if (n->Kind == ntCallExpr && !(n->Parent && n->Parent->Kind == ntSuper)) calls.push_back(n);
-    });
-    for (const TSymbolNode* c : calls) {
+    for (const TSymbolNode* c : NodesOf(file, ntCallExpr)) {
+        if (c->Parent && c->Parent->Kind == ntSuper) continue;
         // A callee that is a value (h()(2), hs[0](1)) is known only when the program runs.
         if (c->Left && c->Left->Kind != ntInfixDotExpr) continue;
         if (CheckMemberCall(c, file)) continue;
@@ -741,9 +757,7 @@ void TErrorTracker::CheckCalls(const TSourceFile* file) {
 }
 
 void TErrorTracker::CheckSuperCalls(const TSourceFile* file) {
-    TSymbolList supers;
-    file->Tree->CollectSuperCalls(supers);
-    for (const TSymbolNode* s : supers) {
+    for (const TSymbolNode* s : NodesOf(file, ntSuper)) {
         if (s->Children.empty() || s->Children[0]->Kind != ntCallExpr) continue;
         const TSymbolNode* c = s->Children[0];
         std::string name = c->Name;
@@ -774,9 +788,7 @@ void TErrorTracker::CheckSuperCalls(const TSourceFile* file) {
 }
 
 void TErrorTracker::CheckInheritance(const TSourceFile* file) {
-    TSymbolList classes;
-    file->Tree->CollectClasses(classes);
-    for (const TSymbolNode* cls : classes) {
+    for (const TSymbolNode* cls : NodesOf(file, ntClass)) {
         const TSymbolNode* clause = nullptr;
         for (const TSymbolNode* c : cls->Children)
             if (c->Kind == ntIdentifier) {

@@ -55,7 +55,7 @@ public:
 
 private:
     using NameCache = std::unordered_map<std::string, TSymbolNode*>;
-    std::vector<const TSourceFile*> Visible(const TSourceFile* file) const;
+    const std::vector<const TSourceFile*>& Visible(const TSourceFile* file) const;
     const std::unordered_map<std::string, TSymbolNode*>& RootIndex(const TSourceFile* file);
     TSymbolNode* FindCached(std::unordered_map<const TSourceFile*, NameCache>& cache, bool classes,
                             const std::string& name, const TSourceFile* file);
@@ -94,6 +94,12 @@ private:
     std::vector<TSourceFile*> Files_;
     TImportCache ImportCache_;
     std::unordered_map<const TSourceFile*, NameCache> ClassCache_;
+    mutable std::unordered_map<const TSourceFile*, std::vector<const TSourceFile*>> VisibleCache_;
+    // A file's nodes of each kind, in the order of a walk of its tree: one
+    // walk serves every check of the pass.
+    using TNodesByKind = std::unordered_map<int, std::vector<const TSymbolNode*>>;
+    std::unordered_map<const TSourceFile*, TNodesByKind> NodesByKind_;
+    const std::vector<const TSymbolNode*>& NodesOf(const TSourceFile* file, TNodeType kind);
     std::unordered_map<const TSourceFile*, NameCache> EnumCache_;
     std::unordered_map<const TSourceFile*, std::unordered_map<std::string, TSymbolNode*>> RootIndex_;
     // Member names the pass's files assign (a.name = ...), and whether any

@@ -77,6 +77,9 @@ TEST(SemanticAgreement, StopsOfTheVmAreFoundOnTheirLine) {
         "enum Color\n  RED, GREEN\nend\nprintln(Color.RED)\nprintln(Color.BLUE)\n",
         "struct P\n  var x, y\nend\nvar p = P(1, 2)\nvar q = P(1, 2, 3)\n",
         "class A : B\nend\nclass B : A\nend\nvar a = A()\n",
+        // Native methods with optional arguments: the first two calls run.
+        "var l = [1, 2]\nprintln(l.pop(), l.pop(0))\nl.append(3, 4)\n",
+        "var s = \"a,b\"\nprintln(s.find(\",\"), s.find(\",\", 1))\nprintln(s.split())\n",
     };
     int found = 0, total = 0;
     for (const char* source : cases) {

@@ -20,6 +20,23 @@ protected:
         p.Check();
         return StageDiagnostics(dsSemantic);
     }
+    // With the type facts of the file, as the project pass has them.
+    std::vector<std::string> CheckInferred(const std::string& text) {
+        ErrorManager().ClearErrors();
+        ErrorManager().ClearWarnings();
+        SourceProject p;
+        p.Write("Code/main.kvo", text);
+        TSourceFile* f = p.Add("Code/main.kvo");
+        TTypeInferenceTable table;
+        TTypeInferenceAnalyzer analyzer(table);
+        std::vector<std::string> classes;
+        for (const TSymbolNode* c : f->Tree->Children)
+            if (c->Kind == ntClass) classes.push_back(c->Name);
+        analyzer.SetProjectTypeNames(classes, {}, {});
+        analyzer.AnalyzeFile(f->Tree, f->FileName, f->Id);
+        p.Check(&table);
+        return StageDiagnostics(dsSemantic);
+    }
 };
 
 using Lines = std::vector<std::string>;
@@ -105,22 +122,6 @@ TEST_F(SemanticCheckerTest, ModuleUsesAreTheVmsModules) {
 // Module members as the documentation has them, on module names, sub-module
 // paths and variables the type inference knows to hold a module's object.
 TEST_F(SemanticCheckerTest, ModuleMembersAreTheDocumentedOnes) {
-    auto check = [](const std::string& text) {
-        ErrorManager().ClearErrors();
-        ErrorManager().ClearWarnings();
-        SourceProject p;
-        p.Write("Code/main.kvo", text);
-        TSourceFile* f = p.Add("Code/main.kvo");
-        TTypeInferenceTable table;
-        TTypeInferenceAnalyzer analyzer(table);
-        std::vector<std::string> classes;
-        for (const TSymbolNode* c : f->Tree->Children)
-            if (c->Kind == ntClass) classes.push_back(c->Name);
-        analyzer.SetProjectTypeNames(classes, {}, {});
-        analyzer.AnalyzeFile(f->Tree, f->FileName, f->Id);
-        p.Check(&table);
-        return StageDiagnostics(dsSemantic);
-    };
     struct Case {
         const char* Source;
         Lines Expected;
@@ -147,7 +148,36 @@ TEST_F(SemanticCheckerTest, ModuleMembersAreTheDocumentedOnes) {
          "    return a.v == b.v\n  end\nend\nprintln(N(1) == N(1))\n",
          {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(check(c.Source), c.Expected) << c.Source;
+    for (const Case& c : cases) EXPECT_EQ(CheckInferred(c.Source), c.Expected) << c.Source;
+}
+
+// Methods of strings, lists, maps and numbers take the argument counts their
+// documented parameter lists allow, optional ones in brackets.
+TEST_F(SemanticCheckerTest, NativeMethodArgumentCounts) {
+    struct Case {
+        const char* Source;
+        Lines Expected;
+    } cases[] = {
+        {"var s = \"abc\"\nprintln(s.find(\"b\"), s.find(\"b\", 1), s.upper())\n", {}},
+        {"var s = \"abc\"\nprintln(s.find())\n",
+         {"main.kvo:2:11 Method \"find(substr, [startIndex])\" does not accept 0 parameters."}},
+        {"var s = \"abc\"\nprintln(s.upper(1))\n", {"main.kvo:2:11 Method \"upper()\" does not accept 1 parameters."}},
+        {"var l = [1, 2]\nl.pop()\nl.pop(0)\nl.append(3)\nl.insert(0, 4)\n", {}},
+        {"var l = [1, 2]\nl.append(3, 4)\n", {"main.kvo:2:3 Method \"append(value)\" does not accept 2 parameters."}},
+        {"var l = [1, 2]\nl.pop(0, 1)\n", {"main.kvo:2:3 Method \"pop([index])\" does not accept 2 parameters."}},
+        {"var m = {\"a\": 1}\nprintln(m.get(\"a\"), m.get(\"b\", 0), m.pop(\"a\"))\n", {}},
+        {"var m = {\"a\": 1}\nprintln(m.get())\n",
+         {"main.kvo:2:11 Method \"get(key, [defaultValue])\" does not accept 0 parameters."}},
+        {"var i = 5\nprintln(i.toHex(), i.toHex(4), i.toBinary(8))\n", {}},
+        {"var i = 5\nprintln(i.toHex(1, 2))\n",
+         {"main.kvo:2:11 Method \"toHex([numDigits])\" does not accept 2 parameters."}},
+        // Caught by the program: a warning.
+        {"var l = [1]\ntry\n  l.append()\ncatch (var e)\n  println(e)\nend\n",
+         {"main.kvo:3:5 W Method \"append(value)\" does not accept 0 parameters."}},
+        // A receiver of no known type is not checked.
+        {"func f(x)\n  return x.find()\nend\nprintln(f(\"a\"))\n", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CheckInferred(c.Source), c.Expected) << c.Source;
 }
 
 TEST_F(SemanticCheckerTest, GlobalsOfAnImportedFileClash) {
