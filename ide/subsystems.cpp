@@ -2,6 +2,7 @@
 
 #include "ai/widgets/AiSubsystem.h"
 #include "assets/uAssetsSubsystem.h"
+#include "boards/widgets/BoardsSubsystem.h"
 #include "debugger/DebuggerSubsystem.h"
 #include "debugger/widgets/GpioSimSubsystem.h"
 #include "editor/EditorSubsystem.h"
@@ -23,5 +24,6 @@ void RegisterIdeSubsystems() {
     // The editor reads the committed text of a file through source control's runner.
     uGitBaseLoader::SetGitRunner([](const QString& folder, const QStringList& arguments, QByteArray& output,
                                     QByteArray& errors) { return uGitManager::RunGit(folder, arguments, output, errors); });
+    RegisterBoardsSubsystem();
     RegisterAiSubsystem();
 }

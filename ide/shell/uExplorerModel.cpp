@@ -2,6 +2,7 @@
 
 #include "shell/ProjectPaths.h"
 #include "shell/uEditorHub.h"
+#include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
 #include "shell/uPrompts.h"
 
@@ -326,7 +327,82 @@ Qt::ItemFlags TExplorerTreeModel::flags(const QModelIndex& index) const {
 
 // ---- commands ----
 
-TExplorerCommands::TExplorerCommands(TExplorerTreeModel& m, QObject* parent) : QObject(parent), model(m) {}
+namespace {
+const char* const kExplorerListener = "explorer";
+}  // namespace
+
+class TExplorerCommands::TRowListener : public IProjectListener {
+public:
+    explicit TRowListener(TExplorerCommands& commands) : commands(commands) {}
+    void ProjectOpened(TProjectManager&) override { emit commands.projectChanged(); }
+    void ProjectClosed() override { emit commands.projectChanged(); }
+    void NodeAdded(TProjectNode* node) override { commands.nodeAdded(node); }
+    void NodeRenamed(TProjectNode* node, const QString&) override { commands.nodeRenamed(node); }
+    void NodeMoved(TProjectNode* node) override { commands.nodeMoved(node); }
+    void NodeRemoved(TProjectNode* node) override { commands.nodeRemoved(node); }
+
+private:
+    TExplorerCommands& commands;
+};
+
+TExplorerCommands::TExplorerCommands(TExplorerTreeModel& m, QObject* parent)
+    : QObject(parent), model(m), listener(std::make_shared<TRowListener>(*this)) {
+    TIdeSubsystem rows;
+    rows.Name = kExplorerListener;
+    rows.Listener = listener;
+    RegisterIdeSubsystem(std::move(rows));
+}
+
+TExplorerCommands::~TExplorerCommands() {
+    // Another explorer made since may have taken the place.
+    bool ours = false;
+    for (const TIdeSubsystem& s : IdeSubsystems()) ours = ours || (s.Name == kExplorerListener && s.Listener == listener);
+    if (ours) UnregisterIdeSubsystem(kExplorerListener);
+}
+
+bool TExplorerCommands::shows(const TProjectNode* node) const {
+    // Only the nodes of the project the rows show (a creator may fill another).
+    TProjectManager* manager = model.Manager();
+    return node && manager && manager->FindNodeById(node->ID) == node;
+}
+
+void TExplorerCommands::nodeAdded(TProjectNode* node) {
+    // Told twice, it is one row.
+    if (!shows(node) || model.FindById(node->ID).isValid()) return;
+    QModelIndex parent;
+    if (node->Parent) {
+        parent = model.FindById(node->Parent->ID);
+        if (!parent.isValid()) return;
+    }
+    model.AddRow(parent, node);
+}
+
+void TExplorerCommands::nodeRemoved(TProjectNode* node) {
+    if (!shows(node)) return;
+    const QModelIndex row = model.FindById(node->ID);
+    if (row.isValid()) model.RemoveRow(row);
+    if (SelectedId == node->ID) SelectedId = -1;
+}
+
+void TExplorerCommands::nodeRenamed(TProjectNode* node) {
+    if (!shows(node)) return;
+    const QModelIndex row = model.FindById(node->ID);
+    if (row.isValid()) model.SetRowName(row, node->Name);
+}
+
+void TExplorerCommands::nodeMoved(TProjectNode* node) {
+    if (!shows(node)) return;
+    const QModelIndex row = model.FindById(node->ID);
+    if (!row.isValid()) return;
+    QModelIndex dest;
+    if (node->Parent) {
+        dest = model.FindById(node->Parent->ID);
+        if (!dest.isValid()) return;
+    }
+    const TExplorerRow* destRow = model.Row(dest);
+    const int last = int(destRow ? destRow->Children.size() : std::size_t(model.rowCount()));
+    model.MoveRowTo(row, dest, pendingDrop.Id == node->ID ? pendingDrop.Position : last);
+}
 
 TProjectNode* TExplorerCommands::SelectedNode() const {
     TProjectManager* manager = model.Manager();
@@ -360,7 +436,10 @@ TProjectNode* TExplorerCommands::ResolveTargetFolder(const QString& defaultName)
 }
 
 void TExplorerCommands::AddTreeNode(const QModelIndex& parent, TProjectNode* node) {
-    const QModelIndex row = model.AddRow(parent, node);
+    if (!node) return;
+    // As a rule the row came with the project model's NodeAdded.
+    QModelIndex row = model.FindById(node->ID);
+    if (!row.isValid()) row = model.AddRow(parent, node);
     if (!row.isValid()) return;
     SelectedId = node->ID;
     emit rowSelected(row);
@@ -548,7 +627,6 @@ bool TExplorerCommands::DeleteSelected() {
             return false;
         }
         manager->SaveProject();
-        model.RemoveRow(model.FindById(id));
         SelectedId = -1;
         emit mainFilesChanged();
         return true;
@@ -580,7 +658,6 @@ TProjectNode* TExplorerCommands::RenameSelected() {
         return nullptr;
     }
     if (!node) return nullptr;
-    model.SetRowName(index, node->Name);
     if (TProjectNode::IsCodeFile(node)) {
         emit mainFilesChanged();
         if (manager->MainFileID == node->ID) emit mainFileChosen(node->ID);
@@ -668,9 +745,6 @@ bool TExplorerCommands::DeleteNodeToRecycleBin(TProjectNode* node, QString& erro
         }
         manager->DeleteNode(id, false);
         manager->SaveProject();
-        const QModelIndex row = model.FindById(id);
-        if (row.isValid()) model.RemoveRow(row);
-        if (SelectedId == id) SelectedId = -1;
         emit mainFilesChanged();
         return true;
     } catch (const std::exception& e) {
@@ -687,7 +761,6 @@ TProjectNode* TExplorerCommands::RenameNode(TProjectNode* node, const QString& n
         error = "It is not a file of the project.";
         return nullptr;
     }
-    const QModelIndex row = model.FindById(node->ID);
     TProjectNode* result = nullptr;
     try {
         result = manager->RenameNode(node->ID, newName);
@@ -699,7 +772,6 @@ TProjectNode* TExplorerCommands::RenameNode(TProjectNode* node, const QString& n
         error = "KIVO IDE could not rename it.";
         return nullptr;
     }
-    if (row.isValid()) model.SetRowName(row, result->Name);
     if (TProjectNode::IsCodeFile(result)) {
         emit mainFilesChanged();
         if (manager->MainFileID == result->ID) emit mainFileChosen(result->ID);
@@ -746,9 +818,18 @@ bool TExplorerCommands::Drop(std::int32_t draggedId, std::int32_t targetId, TDro
     }
     const TExplorerRow* dest = model.Row(destRow);
     const std::int32_t destId = dest ? dest->Data.Id : -1;
+    // Within its own folder only the rows' order changes: the project keeps
+    // no order to tell its listeners about.
+    const bool sameFolder = draggedRow.parent() == destRow;
     try {
+        struct TDropGuard {
+            TPendingDrop& drop;
+            ~TDropGuard() { drop = {}; }
+        } guard{pendingDrop};
+        pendingDrop = {draggedId, position};
         if (!manager->MoveNode(draggedId, destId)) return false;
-        const QModelIndex moved = model.MoveRowTo(draggedRow, destRow, position);
+        const QModelIndex moved =
+            sameFolder ? model.MoveRowTo(draggedRow, destRow, position) : model.FindById(draggedId);
         if (mode == TDropMode::Onto) {
             if (TExplorerRow* folder = model.Row(destRow)) folder->Expanded = true;
         }

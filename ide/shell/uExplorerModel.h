@@ -1,8 +1,9 @@
 // The explorer's rows over the project model, and the explorer's commands
 // (new documents and folders, delete, rename, set main, drag and drop), all
 // without a window: the explorer window is a view over these and forwards its
-// buttons, menu and mouse here. The model does not tell the rows when it
-// changes; whoever changes it updates the rows, row by row or by a rebuild.
+// buttons, menu and mouse here. The rows follow the project model as its
+// listener: a node added, removed, renamed or moved changes its row, whoever
+// changed the model; an open or a close builds the rows anew.
 #pragma once
 
 #include "shell/IdeServices.h"
@@ -15,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+class IProjectListener;
 class TProjectManager;
 class TProjectNode;
 
@@ -112,7 +114,9 @@ enum class TNewDocumentKind { Source, Sprite, Music, Tilemap, Scene };
 class TExplorerCommands : public QObject {
     Q_OBJECT
 public:
+    // The commands listen to the project model while they exist.
     explicit TExplorerCommands(TExplorerTreeModel& model, QObject* parent = nullptr);
+    ~TExplorerCommands() override;
     TExplorerTreeModel& Model() const { return model; }
 
     // The selected row's node id (-1: none); the view keeps it current.
@@ -156,11 +160,27 @@ signals:
     void mainFileChosen(std::int32_t id);     // select its combo entry
     void rowSelected(const QModelIndex& row); // select, focus, scroll to the middle
     void repaintRequested();
+    // A project was opened or closed: the view builds its rows and fields anew.
+    void projectChanged();
 
 private:
+    class TRowListener;
+    struct TPendingDrop {
+        std::int32_t Id = -1;
+        int Position = -1;
+    };
     // Shows the refusal (or puts it in error) when busy.
     bool refusedWhileBusy(QString* error = nullptr) const;
     TProjectNode* addDocumentByName(const QString& folderName, const QString& name, bool scene, QString& error);
     void tellRenamed(TProjectNode* node);
+    // The project model's events, on the rows.
+    bool shows(const TProjectNode* node) const;
+    void nodeAdded(TProjectNode* node);
+    void nodeRemoved(TProjectNode* node);
+    void nodeRenamed(TProjectNode* node);
+    void nodeMoved(TProjectNode* node);
     TExplorerTreeModel& model;
+    std::shared_ptr<IProjectListener> listener;
+    // Where a drop puts the row it moves to another folder.
+    TPendingDrop pendingDrop;
 };

@@ -93,6 +93,14 @@ std::vector<const TSettingsPage*> RegisteredSettingsPages() {
     return pages;
 }
 
+std::vector<const TOutputToolEntry*> RegisteredOutputTools() {
+    std::vector<const TOutputToolEntry*> tools;
+    for (const TIdeSubsystem& s : registry()) {
+        for (const TOutputToolEntry& t : s.OutputTools) tools.push_back(&t);
+    }
+    return tools;
+}
+
 std::vector<IProjectListener*> ProjectListeners() {
     std::vector<IProjectListener*> listeners;
     for (const TIdeSubsystem& s : registry()) {

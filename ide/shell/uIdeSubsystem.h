@@ -128,6 +128,15 @@ struct TDockEntry {
 bool ShowIdeDock(const QString& name);
 void SetDockShower(std::function<bool(const QString& name)> shower);
 
+// Controls a subsystem puts in the output window's toolbar, after "Clear Log"
+// (the serial monitor's port, speed and open button). Made once, with the
+// output window, right after its console header: Create may log what the
+// controls found there (the serial ports).
+struct TOutputToolEntry {
+    QString Name;   // the controls' object name
+    std::function<QWidget*(QWidget* parent)> Create;
+};
+
 // Pages of the settings dialog ("AI Agents", the serial ports, ...).
 struct TSettingsPage {
     QString Id;
@@ -189,6 +198,7 @@ struct TIdeSubsystem {
     std::vector<TDocumentKind> Documents;
     std::vector<TCommand> Commands;
     std::vector<TDockEntry> Docks;
+    std::vector<TOutputToolEntry> OutputTools;
     std::vector<TSettingsPage> SettingsPages;
     std::vector<TBuildStep> BuildSteps;
     std::shared_ptr<IProjectListener> Listener;
@@ -212,6 +222,7 @@ const TCommand* FindCommand(const QString& id);
 const TDockEntry* FindDock(const QString& name);
 std::vector<const TBuildStep*> OrderedBuildSteps();
 std::vector<const TSettingsPage*> RegisteredSettingsPages();
+std::vector<const TOutputToolEntry*> RegisteredOutputTools();
 std::vector<IProjectListener*> ProjectListeners();
 // Tells every project listener, in registration order.
 void NotifyProjectListeners(const std::function<void(IProjectListener&)>& tell);

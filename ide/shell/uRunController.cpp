@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -797,16 +796,6 @@ void TRunController::RunProgramCaptured(std::function<void()> onEnded) {
     captureTag = tag.size() >= 2 ? tag.mid(1, tag.size() - 2) : tag;
     RunWithPause(ProjectManager->PathVM, {GetProgramPath()}, {}, true, std::move(onEnded));
     captureTag.clear();
-}
-
-void TRunController::RunProgramCapturedAndWait() {
-    QEventLoop loop;
-    bool ended = false;
-    RunProgramCaptured([&] {
-        ended = true;
-        loop.quit();
-    });
-    if (!ended) loop.exec();
 }
 
 bool TRunController::SendProgramToBoard(const QString& port, QString& errorText) {

@@ -189,12 +189,11 @@ public:
     bool WriteProgramInput(const QByteArray& bytes);
     std::int64_t GetProgramProcessId() const;
     void GetRunCaptureFiles(QString& outPath, QString& errPath) const;
-    // Runs the compiled program with its output captured; onEnded is called
-    // once the program has ended (also when it could not start).
+    // Runs the compiled program with its output captured and returns without
+    // waiting: onEnded is called once the program has ended (before the return
+    // when it could not start). A caller that needs the end goes on from
+    // onEnded (the AI tools' run answers then), never in a loop of its own.
     void RunProgramCaptured(std::function<void()> onEnded = {});
-    // The same, returning only when the program has ended (the AI tools'
-    // call waits on it); the event loop keeps running meanwhile.
-    void RunProgramCapturedAndWait();
     bool SendProgramToBoard(const QString& port, QString& errorText);
     bool FlashVmFirmware(const QString& port, QString& errorText);
     void StopDebugSession();

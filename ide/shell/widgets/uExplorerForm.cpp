@@ -377,6 +377,7 @@ TFormExplorer::TFormExplorer(QWidget* parent) : QWidget(parent), Commands(Model)
         cbMainCodeSelect->setCurrentIndex(entry);
     });
     connect(&Commands, &TExplorerCommands::rowSelected, this, &TFormExplorer::showRow);
+    connect(&Commands, &TExplorerCommands::projectChanged, this, &TFormExplorer::RefreshTree);
     connect(&Commands, &TExplorerCommands::repaintRequested, this, [this] { VST->viewport()->update(); });
 
     // The context menu, "New Music" right after "New TileMap".

@@ -7,8 +7,6 @@
 #include "shell/uIdeSubsystem.h"
 #include "shell/uOutputLog.h"
 #include "shell/uProjectManager.h"
-#include "shell/uSerialMonitor.h"
-#include "shell/uSerialPorts.h"
 #include "shell/uUpdateChecker.h"
 #include "shell/widgets/UtilsIDEWidgets.h"
 #include "shell/widgets/uAboutForm.h"
@@ -18,7 +16,6 @@
 #include "shell/widgets/uMainServices.h"
 #include "shell/widgets/uOutputWin.h"
 #include "shell/widgets/uPromptsWidgets.h"
-#include "shell/widgets/uSerialMonitorBar.h"
 #include "shell/widgets/uSettingsForm.h"
 #include "shell/widgets/uUpdateDialogs.h"
 #include "shell/widgets/uWinConfig.h"
@@ -157,17 +154,15 @@ TMainIDEForm::TMainIDEForm(const QString& folder)
     OutputDock = dock(OutputWin, "Output", Qt::BottomDockWidgetArea);
     OutputWin->ClearLog();
     for (const QString& line : uOutputLog::ConsoleHeaderLines()) uOutputWin::Log(line, uOutputLog::ConsoleHeaderColor);
-    uOutputWin::Log("Available COM Ports:", uIDETheme::clNone);
-    for (const QString& port : uSerialPorts::GetSerialPorts()) uOutputWin::Log(port, uIDETheme::clNone);
-    // The serial monitor, its controls in the output window's toolbar.
-    serialMonitor = std::make_unique<TSerialMonitor>();
-    serialMonitor->BoardPortProvider = [this] {
-        QString chip, port, flash, caption;
-        return ResolveBuildTarget(chip, port, flash, caption) ? port : QString();
-    };
-    SerialBar = new TSerialMonitorBar(*serialMonitor);
-    SerialBar->setObjectName("SerialMonitorBar");
-    OutputWin->InstallSerialBar(SerialBar);
+    // The subsystems' controls in its toolbar (the serial monitor's, which
+    // lists the ports).
+    for (const TOutputToolEntry* tool : RegisteredOutputTools()) {
+        if (!tool->Create) continue;
+        if (QWidget* controls = tool->Create(OutputWin)) {
+            controls->setObjectName(tool->Name);
+            OutputWin->InstallToolBarControls(controls);
+        }
+    }
     // Step 8: the icons, before any window that shows one.
     dataModule = new TDataModule1(this, programFolder);
     DataModule1 = dataModule;
@@ -256,9 +251,6 @@ TMainIDEForm::~TMainIDEForm() {
     nativeHost.reset();
     if (OutputWin) OutputWin->KeySink = nullptr;
     controller.reset();
-    serialMonitor->OnStateChanged = nullptr;
-    serialMonitor->OnData = nullptr;
-    serialMonitor->CloseSerialMonitor();
     if (FormSettings == Settings) FormSettings = nullptr;
     if (uOutputWin::LogWindow() == OutputWin) uOutputWin::SetLogWindow(nullptr);
     if (OutputWin && OutputWin->parent() == nullptr) delete OutputWin;

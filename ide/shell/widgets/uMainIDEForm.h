@@ -1,7 +1,7 @@
 // The main window: it creates the IDE's singletons, hosts the docking site and
 // the ribbon, and fixes the order of shutting down. It owns the build and run
 // commands (one TRunController, one TNativeBuildCommands) and is their host,
-// and the serial monitor, the settings dialog and the update dialogs.
+// and the settings dialog and the update dialogs.
 // RunKivoIDE is the start-up of the program: the Slate style, the splash, the
 // main window, the loop.
 #pragma once
@@ -27,8 +27,6 @@ class TFormSettings;
 class TFormWindowsCfg;
 class TMainIDEForm;
 class TMainNativeHost;
-class TSerialMonitor;
-class TSerialMonitorBar;
 
 // What a build and a run ask of later subsystems, as the main window answers
 // it: the native build follows its compile here, and the debug session is the
@@ -104,9 +102,7 @@ public:
 
     TRunController& Controller() const { return *controller; }
     TNativeBuildCommands& NativeCommands() const { return *nativeCommands; }
-    TSerialMonitor& SerialMonitor() const { return *serialMonitor; }
     TMainRunServices& RunServices() const { return *runServices; }
-    TSerialMonitorBar* SerialBar = nullptr;
     TFormSettings* Settings = nullptr;
     QPointer<TFormWindowsCfg> FormWindowsCfg;
     QDockWidget* WindowsCfgDock = nullptr;
@@ -163,7 +159,6 @@ private:
     bool nativeBuilding = false;  // the tool runs (a compile before it does not count)
     bool closeAfterBuild = false;  // a close waits for the resource build to unwind
     friend class TMainNativeHost;
-    std::unique_ptr<TSerialMonitor> serialMonitor;
 };
 
 extern TMainIDEForm* MainIDEForm;

@@ -56,9 +56,9 @@ int TMainServices::ShowProjectWizard(QWidget* parent) { return RunWizard(parent,
 bool TMainServices::ConfirmCloseEditors() { return uProjectLife::MayCloseProject(); }
 
 namespace {
-// The windows that show the project, after it changed.
+// The main window's buttons, after the project changed (the explorer follows
+// the project as its listener).
 void refreshWindows() {
-    if (FormExplorer) FormExplorer->RefreshTree();
     if (MainIDEForm) {
         MainIDEForm->UpdateTargetButton();
         MainIDEForm->SetRunState(0);

@@ -1,17 +1,13 @@
 #include "shell/widgets/uOutputWin.h"
 
 #include "shell/uOutputLog.h"
-#include "shell/uSerialPorts.h"
 #include "shell/widgets/uIDEThemeWidgets.h"
-#include "shell/widgets/uSerialMonitorBar.h"
 
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDockWidget>
 #include <QHBoxLayout>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPlainTextEdit>
@@ -21,7 +17,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -31,8 +26,9 @@ namespace {
 // Past this many gathered calls the batch is written at once, so memory stays
 // bounded even when the event loop does not run.
 constexpr std::size_t FlushAt = 512;
+}  // namespace
 
-QString flatButtonSheet() {
+QString uOutputWin::FlatButtonSheet() {
     using namespace uIDETheme;
     return QString("QPushButton { background: %1; color: %2; border: none; border-radius: 0; }"
                    "QPushButton:hover { background: %3; color: white; }"
@@ -42,31 +38,16 @@ QString flatButtonSheet() {
              ToQColor(0xA6631A).name(), ToQColor(SlateMutedText).name());
 }
 
-QString comboSheet() {
+QString uOutputWin::ComboSheet() {
     return QString("QComboBox { background: %1; color: %2; }")
         .arg(uIDETheme::ToQColor(0x52433D).name(), uIDETheme::ToQColor(0xE2DAD6).name());
 }
-}  // namespace
 
-void TOutputWin::InstallSerialBar(TSerialMonitorBar* serialBar) {
-    if (!serialBar || SerialBar) return;
-    qDeleteAll(serialPlaceholders);
-    serialPlaceholders.clear();
-    SerialBar = serialBar;
-    serialBar->setParent(toolBarRow->parentWidget());
-    toolBarRow->insertWidget(1, serialBar);
-    btSerialMonitor = serialBar->btSerialMonitor;
-    cbComSelect = serialBar->cbComSelect;
-    btRefreshPorts = serialBar->btRefreshPorts;
-    cbBaudRates = serialBar->cbBaudRates;
-    btSerialMonitor->setFixedSize(96, 30);
-    btSerialMonitor->setToolTip("Serial Console");
-    btRefreshPorts->setFixedSize(64, 30);
-    cbComSelect->setFixedWidth(88);
-    cbBaudRates->setFixedWidth(103);
-    btRefreshPorts->setStyleSheet(flatButtonSheet());
-    for (QComboBox* box : {cbComSelect, cbBaudRates}) box->setStyleSheet(comboSheet());
-    serialBar->show();
+void TOutputWin::InstallToolBarControls(QWidget* controls) {
+    if (!controls) return;
+    controls->setParent(toolBarRow->parentWidget());
+    toolBarRow->insertWidget(1 + installedControls++, controls);
+    controls->show();
 }
 
 TOutputWin::TOutputWin(QWidget* parent) : QWidget(parent) {
@@ -86,45 +67,10 @@ TOutputWin::TOutputWin(QWidget* parent) : QWidget(parent) {
     bar->setSpacing(4);
     btClearLog = new QPushButton("Clear Log", toolBar);
     btClearLog->setFixedSize(88, 30);
-    btSerialMonitor = new QPushButton("Open Serial", toolBar);
-    btSerialMonitor->setFixedSize(96, 30);
-    btSerialMonitor->setToolTip("Serial Console");
-    // The serial monitor comes with its own part of the IDE.
-    btSerialMonitor->setEnabled(false);
-    for (QPushButton* b : {btClearLog, btSerialMonitor}) b->setStyleSheet(flatButtonSheet());
-    cbComSelect = new QComboBox(toolBar);
-    cbComSelect->setFixedWidth(88);
-    btRefreshPorts = new QToolButton(toolBar);
-    btRefreshPorts->setFixedSize(32, 30);
-    btRefreshPorts->setToolTip("Refresh");
-    btRefreshPorts->setText("\u21BB");
-    cbBaudRates = new QComboBox(toolBar);
-    cbBaudRates->setFixedWidth(103);
-    for (const char* rate : {"9600", "19200", "38400", "57600", "115200", "230400", "460800", "921600"}) {
-        cbBaudRates->addItem(rate);
-    }
-    cbBaudRates->setCurrentText("115200");
-    cbComSelect->setStyleSheet(comboSheet());
-    cbBaudRates->setStyleSheet(comboSheet());
-    auto* portLabel = new QLabel("Port :", toolBar);
-    auto* speedLabel = new QLabel("Speed :", toolBar);
+    btClearLog->setStyleSheet(uOutputWin::FlatButtonSheet());
     bar->addWidget(btClearLog);
-    bar->addWidget(btSerialMonitor);
-    bar->addWidget(portLabel);
-    bar->addWidget(cbComSelect);
-    bar->addWidget(btRefreshPorts);
-    bar->addWidget(speedLabel);
-    bar->addWidget(cbBaudRates);
     bar->addStretch();
     toolBarRow = bar;
-    serialPlaceholders = {btSerialMonitor, portLabel, cbComSelect, btRefreshPorts, speedLabel, cbBaudRates};
-    auto refresh = [this] {
-        if (SerialBar) return;
-        cbComSelect->clear();
-        for (const QString& line : uSerialPorts::GetSerialPorts()) cbComSelect->addItem(line.section(" = ", 0, 0));
-    };
-    refresh();
-    connect(static_cast<QToolButton*>(btRefreshPorts), &QToolButton::clicked, this, refresh);
     connect(btClearLog, &QPushButton::clicked, this, [this] { ClearLog(); });
 
     Log = new QPlainTextEdit(this);

@@ -1,5 +1,6 @@
 // The output window: the IDE's log, a coloured text that every subsystem
-// writes through uOutputWin::Log, with the serial monitor's controls above it.
+// writes through uOutputWin::Log, with the controls that subsystems bring
+// (the serial monitor's) in the toolbar above it.
 // A flood of lines (a program printing in a loop) is gathered and appended in
 // batches, and the log keeps its last uOutputLog::MaxLogLines lines.
 #pragma once
@@ -10,14 +11,16 @@
 #include <functional>
 #include <vector>
 
-class QAbstractButton;
-class QComboBox;
 class QHBoxLayout;
-class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
-class TSerialMonitorBar;
+
+namespace uOutputWin {
+// The toolbar's look, for the controls put there: flat buttons, dark combo boxes.
+QString FlatButtonSheet();
+QString ComboSheet();
+}  // namespace uOutputWin
 
 class TOutputWin : public QWidget, public uOutputWin::ILogWindow {
     Q_OBJECT
@@ -43,16 +46,11 @@ public:
     // nothing typed, pasted or dropped changes what the log already holds.
     std::function<void(const QByteArray&)> KeySink;
 
-    // The serial monitor's controls take the place of the placeholders
-    // that stand in the toolbar until then.
-    void InstallSerialBar(TSerialMonitorBar* bar);
+    // Puts a subsystem's controls in the toolbar, after "Clear Log" and the
+    // controls put there before; the toolbar takes them over.
+    void InstallToolBarControls(QWidget* controls);
 
     QPushButton* btClearLog = nullptr;
-    QPushButton* btSerialMonitor = nullptr;
-    QComboBox* cbComSelect = nullptr;
-    QAbstractButton* btRefreshPorts = nullptr;
-    QComboBox* cbBaudRates = nullptr;
-    TSerialMonitorBar* SerialBar = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -69,7 +67,7 @@ private:
     void schedule();
     void EchoTyped(const QString& text);
     QHBoxLayout* toolBarRow = nullptr;
-    QList<QWidget*> serialPlaceholders;
+    int installedControls = 0;
     QPlainTextEdit* Log = nullptr;
     QListWidget* ListView1 = nullptr;
     std::vector<TPending> pending;

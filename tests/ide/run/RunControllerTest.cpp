@@ -207,7 +207,9 @@ TEST_F(RunControllerTest, OperationsOfTheAiTools) {
     compile();
 
     log.clear();
-    controller->RunProgramCapturedAndWait();
+    bool ended = false;
+    controller->RunProgramCaptured([&] { ended = true; });
+    ASSERT_TRUE(WaitUntil([&] { return ended; })) << Joined(log).toStdString();
     EXPECT_TRUE(logHas("[AI] Running the program..."));
     EXPECT_TRUE(logHas("[AI] The program printed:"));
     EXPECT_TRUE(logHas("  Hello, Kivo!"));

@@ -9,13 +9,11 @@
 #include "shell/widgets/uMainIDEForm.h"
 #include "shell/widgets/uMainServices.h"
 #include "shell/widgets/uOutputWin.h"
-#include "shell/widgets/uSerialMonitorBar.h"
 #include "shell/widgets/uSettingsForm.h"
 #include "shell/widgets/uUpdateDialogs.h"
 #include "shell/widgets/uWinConfig.h"
 #include "shell/uDockLayout.h"
 #include "shell/uUpdateChecker.h"
-#include "shell/uSerialMonitor.h"
 #include "shell/uWindowsVMConfigManager.h"
 #include "../run/RunTestSupport.h"
 
@@ -163,11 +161,10 @@ TEST_F(MainWindow, StartUpMakesFoldersAndSingletonsOnce) {
     EXPECT_EQ(form->CreateDockedForm("FormExplorer"), static_cast<QWidget*>(form->ExplorerTree));
     EXPECT_EQ(form->CreateDockedForm("FormNobody"), nullptr);
     const QStringList log = OutputWin->LogText().split('\n');
-    ASSERT_GE(log.size(), 4);
+    ASSERT_GE(log.size(), 3);
     EXPECT_EQ(log[0], QString(69, '-'));
     EXPECT_EQ(log[1].trimmed(), "Output Console");
     EXPECT_EQ(log[1].size(), 69);
-    EXPECT_EQ(log[3], "Available COM Ports:");
     // The Publish pane waits for the native build tool.
     EXPECT_FALSE(form->PublishPane->isVisibleTo(form.get()));
     form.reset();
@@ -773,21 +770,6 @@ TEST_F(MainWindow, LayoutIsSavedOnlyOnRequestAndRestoredAtStart) {
     EXPECT_EQ(form->dockWidgetArea(form->OutputDock), Qt::RightDockWidgetArea);
     EXPECT_EQ(ProjectManager->PathVM, KIVO_VM_BINARY);
     EXPECT_EQ(form->Settings->edKivoVMPath->text(), KIVO_VM_BINARY);
-}
-
-TEST_F(MainWindow, SerialMonitorBarSitsInTheOutputToolbar) {
-    create();
-    TSerialMonitorBar* bar = form->SerialBar;
-    ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(OutputWin->SerialBar, bar);
-    EXPECT_EQ(bar->parentWidget()->objectName(), "ToolBar1");
-    EXPECT_TRUE(bar->isVisibleTo(OutputWin));
-    // The bar's controls are the window's; the placeholders are gone.
-    EXPECT_EQ(OutputWin->btSerialMonitor, bar->btSerialMonitor);
-    EXPECT_EQ(OutputWin->cbBaudRates, bar->cbBaudRates);
-    EXPECT_EQ(OutputWin->findChildren<QComboBox*>().size(), 2);
-    EXPECT_EQ(bar->btSerialMonitor->text(), "Open Serial");
-    EXPECT_EQ(bar->cbComSelect->count(), form->SerialMonitor().Ports.size());
 }
 
 TEST_F(MainWindow, WindowsSettingsOpenDockedAndFollowTheProject) {

@@ -1,8 +1,8 @@
 // The serial monitor against a pseudo-terminal pair (socat) standing in for a
 // board, offered through the port list's seam; and its capture of lines.
 #include "../IdeTestSupport.h"
-#include "shell/uSerialMonitor.h"
-#include "shell/uSerialPorts.h"
+#include "boards/uSerialMonitor.h"
+#include "boards/uSerialPorts.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -228,7 +228,7 @@ TEST_F(SerialMonitor, SelectPortTakesOnlyListedPorts) {
 
 }  // namespace
 
-#include "shell/widgets/uSerialMonitorBar.h"
+#include "boards/widgets/uSerialMonitorBar.h"
 
 #include <QComboBox>
 #include <QPushButton>

@@ -1,8 +1,8 @@
-#include "shell/uSerialMonitor.h"
+#include "boards/uSerialMonitor.h"
 
+#include "boards/uSerialPorts.h"
 #include "shell/IdeServices.h"
 #include "shell/UtilsIDE.h"
-#include "shell/uSerialPorts.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "shell/uSerialPorts.h"
+#include "boards/uSerialPorts.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
-// The serial monitor's controls for the output window's toolbar: the port
-// list with its refresh button, the speeds and the open/close button, over
-// one TSerialMonitor.
+// The serial monitor's controls for the output window's toolbar, in its look:
+// the port list with its refresh button, the speeds and the open/close
+// button, over one TSerialMonitor.
 #pragma once
 
-#include "shell/uSerialMonitor.h"
+#include "boards/uSerialMonitor.h"
 
 #include <QWidget>
 
@@ -14,6 +14,7 @@ class TSerialMonitorBar : public QWidget {
     Q_OBJECT
 public:
     explicit TSerialMonitorBar(TSerialMonitor& monitor, QWidget* parent = nullptr);
+    ~TSerialMonitorBar() override;
 
     // Brings the combo boxes in line with the monitor (after an AI open or a SelectPort).
     void SyncFromMonitor();

@@ -1,6 +1,7 @@
-#include "shell/widgets/uSerialMonitorBar.h"
+#include "boards/widgets/uSerialMonitorBar.h"
 
 #include "shell/IdeServices.h"
+#include "shell/widgets/uOutputWin.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -19,6 +20,13 @@ TSerialMonitorBar::TSerialMonitorBar(TSerialMonitor& m, QWidget* parent) : QWidg
     row->addWidget(btRefreshPorts);
     row->addWidget(cbBaudRates);
     row->addWidget(btSerialMonitor);
+    btSerialMonitor->setFixedSize(96, 30);
+    btSerialMonitor->setToolTip("Serial Console");
+    btRefreshPorts->setFixedSize(64, 30);
+    btRefreshPorts->setStyleSheet(uOutputWin::FlatButtonSheet());
+    cbComSelect->setFixedWidth(88);
+    cbBaudRates->setFixedWidth(103);
+    for (QComboBox* box : {cbComSelect, cbBaudRates}) box->setStyleSheet(uOutputWin::ComboSheet());
     setSerialButton(monitor.IsOpen());
     SyncFromMonitor();
 
@@ -47,6 +55,11 @@ TSerialMonitorBar::TSerialMonitorBar(TSerialMonitor& m, QWidget* parent) : QWidg
         if (!refusal.isEmpty()) uDialogs::ShowMessage("Serial Monitor", refusal, TMsgDlgType::mtWarning);
     });
     monitor.OnStateChanged = [this](bool open) { setSerialButton(open); };
+}
+
+TSerialMonitorBar::~TSerialMonitorBar() {
+    // The monitor may outlive the bar.
+    monitor.OnStateChanged = nullptr;
 }
 
 void TSerialMonitorBar::SyncFromMonitor() {

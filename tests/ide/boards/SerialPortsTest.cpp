@@ -1,5 +1,5 @@
 #include "../IdeTestSupport.h"
-#include "shell/uSerialPorts.h"
+#include "boards/uSerialPorts.h"
 #include "shell/UtilsIDE.h"
 
 #include <QDir>
