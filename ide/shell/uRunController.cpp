@@ -758,6 +758,7 @@ void TRunController::GetRunCaptureFiles(QString& outPath, QString& errPath) cons
 void TRunController::StopProgram() {
     if (!run) return;
     run->stopped = true;
+    services.McpResumeProgram();
     uProcessTree::KillProcessTree(pid_t(run->pid), StopGraceMs);
     uOutputWin::Log(logTag() + " Program stopped.", clLogError);
 }
@@ -777,6 +778,7 @@ void TRunController::Stop() {
     }
     if (run) {
         run->stopped = true;
+        services.McpResumeProgram();
         uProcessTree::KillProcessTree(pid_t(run->pid), StopGraceMs);
         uOutputWin::Log("", clLogInfo);
         uOutputWin::Log("[KIVO program stopped]", clLogError);

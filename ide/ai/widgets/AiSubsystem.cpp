@@ -5,8 +5,10 @@
 #include "ai/uMcpTools.h"
 #include "ai/uMcpLinkService.h"
 #include "ai/uMcpServer.h"
+#include "ai/uMcpWindowSystem.h"
 #include "ai/widgets/uMcpCapture.h"
 #include "ai/widgets/uMcpIndicator.h"
+#include "ai/widgets/uMcpKeysX11.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/widgets/uOutputWin.h"
 #include "shell/widgets/uSettingsForm.h"
@@ -49,7 +51,10 @@ void RegisterAiSubsystem() {
         McpOutputLines = [] {
             return uOutputWin::LogWindow() ? OutputWindowLines() : QStringList();
         };
-        if (QGuiApplication::platformName() == "xcb") McpCaptureHook = CaptureProgramWindow;
+        if (QGuiApplication::platformName() == "xcb") {
+            McpCaptureHook = CaptureProgramWindow;
+            McpSetWindowSystem(std::make_shared<TMcpX11Windows>());
+        }
         ProvideService<IAiLinkService>(std::make_shared<TMcpLinkWidgets>());
         SetMcpClientSetup(std::make_shared<TClientSetup>());
     };
@@ -59,6 +64,7 @@ void RegisterAiSubsystem() {
         McpMainThreadBlocked = nullptr;
         McpOutputLines = nullptr;
         McpCaptureHook = nullptr;
+        McpSetWindowSystem(nullptr);
         SetMcpClientSetup(nullptr);
     };
     RegisterIdeSubsystem(std::move(ai));
