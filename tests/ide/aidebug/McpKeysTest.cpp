@@ -219,6 +219,11 @@ TEST_F(McpKeysTest, PlayKeysRefusals) {
     for (int i = 0; i < 61; ++i) many.push_back("A 30");
     for (int i = 0; i < 9; ++i) shots.push_back("screenshot");
     shots.push_back("A 30");
+    // 60 steps with 8 screenshots, and a total of exactly 60000 ms.
+    McpJson sixty = McpJson::array(), exact = McpJson::array();
+    for (int i = 0; i < 52; ++i) sixty.push_back("A 30");
+    for (int i = 0; i < 8; ++i) sixty.push_back("screenshot");
+    for (int i = 0; i < 12; ++i) exact.push_back("wait 5000");
     struct Case {
         McpJson steps;
         QString text;
@@ -239,8 +244,10 @@ TEST_F(McpKeysTest, PlayKeysRefusals) {
         {McpJson::array({"A 1 2"}), "Step 1 of steps (\"A 1 2\"): It has more than a name and a number of milliseconds. " + hint},
         {McpJson::array({"A x"}), "Step 1 of steps (\"A x\"): \"x\" is not a number of milliseconds. " + hint},
         {McpJson::array({"A 29"}), "Step 1 of steps (\"A 29\"): A key is held 30 to 5000 ms (150 without the number). " + hint},
-        // Everything else is right: only the missing program is left.
+        // Within every limit: only the missing program is left.
         {"RIGHT 200, screenshot, wait 100", "No program is running. Start it with run first."},
+        {sixty, "No program is running. Start it with run first."},
+        {exact, "No program is running. Start it with run first."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.steps.dump());

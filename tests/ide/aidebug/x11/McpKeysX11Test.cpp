@@ -127,6 +127,9 @@ int main(int argc, char** argv) {
         setenv(name, QFile::encodeName(path).constData(), 1);
     }
     setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // The focus window is shown: no session bus (its library keeps a buffer for the process's life).
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    setenv("QT_ACCESSIBILITY", "0", 1);
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
