@@ -44,13 +44,22 @@ public:
     QStringList keys;
 };
 
-// The state letter of /proc/<pid>/stat: T while stopped.
-char ProcessState(std::int64_t pid) {
+// The fields of /proc/<pid>/stat after the command's name: [0] is the state.
+QList<QByteArray> StatFields(std::int64_t pid) {
     QFile stat(QString("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return '?';
+    if (!stat.open(QIODevice::ReadOnly)) return {};
     const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    return close > 0 && close + 2 < text.size() ? text[close + 2] : '?';
+    return text.mid(text.lastIndexOf(')') + 2).split(' ');
+}
+// T while stopped.
+char ProcessState(std::int64_t pid) {
+    const QList<QByteArray> fields = StatFields(pid);
+    return fields.isEmpty() || fields[0].isEmpty() ? '?' : fields[0][0];
+}
+// User and system time in clock ticks.
+long long CpuTicks(std::int64_t pid) {
+    const QList<QByteArray> fields = StatFields(pid);
+    return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
 }
 
 class McpKeysTest : public ProjectFixture {
@@ -171,6 +180,10 @@ TEST_F(McpKeysTest, PauseFreezesTheVmAndAKeyPausesItAgain) {
     EXPECT_EQ(r["content"][1]["data"], QByteArray("PNG1").toBase64().toStdString());
     EXPECT_TRUE(stopped(pid));
     EXPECT_TRUE(McpIsPaused());
+    // The busy loop uses no time while it is stopped.
+    const long long ticks = CpuTicks(pid);
+    WaitUntil([] { return false; }, 1000);
+    EXPECT_EQ(CpuTicks(pid), ticks);
 
     EXPECT_TRUE(Text(RunTool("get_output")).startsWith("Program: running, paused.\n\n"));
     r = RunTool("screenshot");
