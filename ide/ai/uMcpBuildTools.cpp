@@ -1,6 +1,9 @@
 #include "ai/uMcpBuildTools.h"
 
+#include "ai/uMcpDebug.h"
 #include "ai/uMcpOutput.h"
+#include "ai/uMcpPause.h"
+#include "ai/uMcpWindowSystem.h"
 #include "shell/uCodeEditorService.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
@@ -226,7 +229,7 @@ TRunController* McpRunController() { return controller; }
 
 QString McpBusyReason() {
     // The board tools' own wait comes first once they exist.
-    // A live debug session comes next once the debugger tools exist.
+    if (McpDebugSessionActive()) return "A debug session is active in KIVO IDE. Call debug_stop first.";
     if (ProgramRunning()) return "A program is running in KIVO IDE. Call stop first.";
     if (Busy() || pendingBuild || pendingRun) return "KIVO IDE is busy (building, running or debugging). Try again in a moment.";
     return {};
@@ -356,6 +359,8 @@ McpJson McpStopTool(const McpJson&, const McpCallPtr& call) {
     if (!controller) return McpTextResult(kNotReady, true);
     bool cancelled = false;
     if (ProgramRunning()) {
+        // A stopped process cannot act on the kill's SIGTERM.
+        McpResume();
         controller->StopProgram();
     } else if (controller->CancelBuild()) {
         cancelled = true;
@@ -386,13 +391,16 @@ McpJson McpGetOutputTool(const McpJson& arguments) {
     }
     if (!runUsed && !ProgramRunning())
         return McpTextResult("No program has been started with run in this session of KIVO IDE.", false);
-    const QString status = ProgramRunning() ? "Program: running." : "Program: not running.";
+    const QString status = !ProgramRunning() ? "Program: not running."
+                           : McpIsPaused()     ? "Program: running, paused."
+                                               : "Program: running.";
     return McpTextResult(status + "\n\n" + ProgramReport(lines), false);
 }
 
 McpJson McpScreenshotTool() {
     if (!ProgramRunning()) return McpTextResult("No program is running. Start it with run first.", true);
-    if (!McpCaptureHook) return McpTextResult("Screenshots need KIVO IDE to run on an X11 display.", true);
+    if (McpIsPaused()) return McpFrozenFrameResult("The game is paused.");
+    if (!McpCaptureHook) return McpTextResult(kMcpNeedsX11, true);
     QByteArray png;
     int width = 0, height = 0;
     QString error;

@@ -70,12 +70,12 @@ bool FileMatches(const QString& file, const QString& filter) {
 
 QString Numbered(std::int32_t n, const QString& line) { return QString("%1  %2").arg(n, 5).arg(line); }
 
-QString OutsideText(const QString& file) {
+}  // namespace
+
+QString McpOutsideProjectText(const QString& file) {
     return Q(file) + " lies outside the project folder (a link that points out of it): KIVO IDE does not read or "
                      "change it through the AI tools.";
 }
-
-}  // namespace
 
 QString ArgRawText(const McpJson& arguments, const char* key, bool* given) {
     if (given) *given = false;
@@ -103,7 +103,7 @@ McpJson McpGetOpenFileTool(const McpJson& arguments) {
             return McpTextResult(Q(file) + " is a " + NodeKindName(node->NodeType) +
                                      ": only code and text files can be read.",
                                  true);
-        if (!McpNodeInsideProject(node)) return McpTextResult(OutsideText(file), true);
+        if (!McpNodeInsideProject(node)) return McpTextResult(McpOutsideProjectText(file), true);
         path = node->FullPath;
         open = EditorReady() && Editor().FindTab(path, tab);
     } else {
@@ -238,7 +238,7 @@ McpJson McpApplyEditTool(const McpJson& arguments) {
                              true);
     if (!QFileInfo(node->FullPath).isFile())
         return McpTextResult(Q(file) + " is in the project, but the file is not on disk.", true);
-    if (!McpNodeInsideProject(node)) return McpTextResult(OutsideText(file), true);
+    if (!McpNodeInsideProject(node)) return McpTextResult(McpOutsideProjectText(file), true);
     bool oldGiven = false, newGiven = false;
     const QString oldText = ArgRawText(arguments, "old_text", &oldGiven);
     const QString newText = ArgRawText(arguments, "new_text", &newGiven);

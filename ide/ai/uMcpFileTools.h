@@ -14,3 +14,5 @@ McpJson McpApplyEditTool(const McpJson& arguments);
 QString ArgRawText(const McpJson& arguments, const char* key, bool* given = nullptr);
 
 extern const char* const kMcpEditorNotReady;
+// The refusal of a node whose file leads out of the project folder.
+QString McpOutsideProjectText(const QString& file);

@@ -1,6 +1,8 @@
 #include "ai/uMcpLinkService.h"
 
 #include "ai/uMcpBuildTools.h"
+#include "ai/uMcpDebug.h"
+#include "ai/uMcpPause.h"
 #include "ai/uMcpFileChanges.h"
 #include "ai/uMcpTools.h"
 
@@ -21,3 +23,6 @@ void TMcpLinkService::OnBuildFinished(bool success, std::int32_t errors, std::in
     McpOnBuildFinished(success, errors, warnings);
 }
 QString TMcpLinkService::ClientLogTag() { return McpClientLogTag(); }
+void TMcpLinkService::OnDebugEvent(std::int32_t kind, const QByteArray& payload) { McpOnDebugEvent(kind, payload); }
+bool TMcpLinkService::IdeMayTakeFocus() { return McpIdeMayTakeFocus(); }
+void TMcpLinkService::ResumeProgram() { McpResume(); }

@@ -15,4 +15,7 @@ public:
                         const QString& text) override;
     void OnBuildFinished(bool success, std::int32_t errors, std::int32_t warnings) override;
     QString ClientLogTag() override;
+    void OnDebugEvent(std::int32_t kind, const QByteArray& payload) override;
+    bool IdeMayTakeFocus() override;
+    void ResumeProgram() override;
 };

@@ -2,6 +2,7 @@
 
 #include "ai/uMcpBuildTools.h"
 #include "ai/uMcpFileTools.h"
+#include "ai/uMcpPause.h"
 #include "shell/uCodeEditorService.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectCreation.h"
@@ -142,6 +143,7 @@ QString ProjectSwitchRefusal() {
     if (QString busy = McpBusyReason(); !busy.isEmpty()) return busy;
     if (pendingOpen)
         return "KIVO IDE is still opening the project " + pendingOpen->Name + ". Wait for that call to answer.";
+    if (McpIsPaused()) return "A program is paused in KIVO IDE. Call stop first.";
     if (McpProjectOpen())
         if (QString unsaved = UnsavedList(); !unsaved.isEmpty())
             return "The project that is open has changes that are not saved (" + unsaved +

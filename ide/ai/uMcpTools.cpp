@@ -1,8 +1,10 @@
 #include "ai/uMcpTools.h"
 
 #include "ai/uMcpBuildTools.h"
+#include "ai/uMcpDebug.h"
 #include "ai/uMcpFileChanges.h"
 #include "ai/uMcpFileTools.h"
+#include "ai/uMcpKeys.h"
 #include "ai/uMcpProjectTools.h"
 #include "ai/uMcpReference.h"
 
@@ -85,9 +87,14 @@ static McpJson OwnTool(const std::string& name, const McpJson& arguments, const 
 }
 
 McpJson McpDispatchTool(const std::string& name, const McpJson& arguments, const McpCallPtr& call) {
-    // The debugger, resource, key and board tools are offered the call first
-    // once they exist.
+    // The debugger and key tools are offered the call first; the resource
+    // and board tools take their places once they exist.
     try {
+        bool handled = false;
+        McpJson result = McpDebugDispatch(name, arguments, call, handled);
+        if (handled) return result;
+        result = McpKeysDispatch(name, arguments, call, handled);
+        if (handled) return result;
         return OwnTool(name, arguments, call);
     } catch (...) {
         // Answered with the raise's text: a slot that parked it lets it go.
@@ -127,6 +134,8 @@ void McpSetEnabled(bool on) {
 
 void McpShutdown() {
     McpOnStateChanged = nullptr;
+    McpDebugShutdown();
+    McpKeysShutdown();
     McpBuildToolsShutdown();
     McpProjectWaitShutdown();
     McpServerStop();
@@ -163,6 +172,7 @@ void McpOnBuildFinished(bool success, std::int32_t errors, std::int32_t warnings
     buildRecord.Errors = errors;
     buildRecord.Warnings = warnings;
     buildRecord.Time = QDateTime::currentDateTime();
+    if (McpDebugTakeBuild(success, BuildReport())) return;
     McpBuildToolsTakeBuild();
 }
 

@@ -245,6 +245,12 @@ bool TDebugManager::Evaluate(const QString& expression, const nlohmann::json& pa
     return comm.SendFrame(CMD_GET_VARIABLE, dump(body));
 }
 
+bool TDebugManager::DebugEvaluate(const QString& expression, const QByteArray& pathJson, std::int32_t requestId) {
+    const nlohmann::json path = nlohmann::json::parse(pathJson.constData(), pathJson.constData() + pathJson.size(),
+                                                      nullptr, false);
+    return !path.is_discarded() && Evaluate(expression, path, requestId);
+}
+
 bool TDebugManager::RequestPage(const QString& expression, const nlohmann::json& path, std::int32_t page,
                                 std::int32_t size, std::int32_t requestId) {
     if (state == TDebugState::Idle || !comm.Connected() || !path.is_array() || path.empty()) return false;

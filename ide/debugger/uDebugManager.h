@@ -91,6 +91,7 @@ public:
     bool Evaluate(const QString& expression, const nlohmann::json& path, std::int32_t requestId);
     bool RequestPage(const QString& expression, const nlohmann::json& path, std::int32_t page, std::int32_t size,
                      std::int32_t requestId);
+    bool DebugEvaluate(const QString& expression, const QByteArray& pathJson, std::int32_t requestId) override;
 
     TDebugState State() const { return state; }
     bool Paused() const { return state == TDebugState::Paused; }

@@ -39,4 +39,6 @@ public:
     virtual QString ClientLogTag() { return "[AI]"; }
     virtual void OnDebugEvent(std::int32_t kind, const QByteArray& payload) { (void)kind, (void)payload; }
     virtual bool IdeMayTakeFocus() { return true; }
+    // Before the program is killed: a program the AI paused cannot act on SIGTERM.
+    virtual void ResumeProgram() {}
 };

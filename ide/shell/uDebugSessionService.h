@@ -42,6 +42,12 @@ public:
     // Where the session stopped last: a project-relative path and a line (0: none).
     virtual QString DebugCurrentFile() { return {}; }
     virtual std::int32_t DebugCurrentLine() { return 0; }
+    // A variable request of the AI tools: the path is the JSON text of its
+    // steps; the reply comes back as an event carrying the request id.
+    virtual bool DebugEvaluate(const QString& expression, const QByteArray& pathJson, std::int32_t requestId) {
+        (void)expression, (void)pathJson, (void)requestId;
+        return false;
+    }
     // The watch window's answers from the debugger, and its refresh at a stop.
     virtual void WatchHandleError(const QByteArray& payload) { (void)payload; }
     virtual void WatchHandleResult(const QByteArray& payload) { (void)payload; }

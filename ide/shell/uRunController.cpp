@@ -757,6 +757,7 @@ void TRunController::GetRunCaptureFiles(QString& outPath, QString& errPath) cons
 void TRunController::StopProgram() {
     if (!run) return;
     run->stopped = true;
+    services.McpResumeProgram();
     uProcessTree::KillProcessTree(pid_t(run->pid), StopGraceMs);
     uOutputWin::Log(logTag() + " Program stopped.", clLogError);
 }
@@ -776,6 +777,7 @@ void TRunController::Stop() {
     }
     if (run) {
         run->stopped = true;
+        services.McpResumeProgram();
         uProcessTree::KillProcessTree(pid_t(run->pid), StopGraceMs);
         uOutputWin::Log("", clLogInfo);
         uOutputWin::Log("[KIVO program stopped]", clLogError);

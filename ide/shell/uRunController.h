@@ -107,6 +107,8 @@ public:
     }
     // False while a debug session that the AI tools started runs.
     virtual bool McpIdeMayTakeFocus() { return Service<IAiLinkService>().IdeMayTakeFocus(); }
+    // A program the AI paused runs again before it is killed.
+    virtual void McpResumeProgram() { Service<IAiLinkService>().ResumeProgram(); }
     // The watch window, when it exists: answers of the debugger for it.
     virtual void WatchHandleError(const QByteArray& payload);
     virtual void WatchHandleResult(const QByteArray& payload);

@@ -6,8 +6,10 @@
 #include "ai/uMcpLinkService.h"
 #include "ai/uMcpProjectTools.h"
 #include "ai/uMcpServer.h"
+#include "ai/uMcpWindowSystem.h"
 #include "ai/widgets/uMcpCapture.h"
 #include "ai/widgets/uMcpIndicator.h"
+#include "ai/widgets/uMcpKeysX11.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/widgets/uOutputWin.h"
 #include "shell/widgets/uProjectWizard.h"
@@ -69,7 +71,10 @@ void RegisterAiSubsystem() {
         McpOutputLines = [] {
             return uOutputWin::LogWindow() ? OutputWindowLines() : QStringList();
         };
-        if (QGuiApplication::platformName() == "xcb") McpCaptureHook = CaptureProgramWindow;
+        if (QGuiApplication::platformName() == "xcb") {
+            McpCaptureHook = CaptureProgramWindow;
+            McpSetWindowSystem(std::make_shared<TMcpX11Windows>());
+        }
         ProvideService<IAiLinkService>(std::make_shared<TMcpLinkWidgets>());
         SetMcpClientSetup(std::make_shared<TClientSetup>());
     };
@@ -81,6 +86,7 @@ void RegisterAiSubsystem() {
         McpWizardAccept = nullptr;
         McpOutputLines = nullptr;
         McpCaptureHook = nullptr;
+        McpSetWindowSystem(nullptr);
         SetMcpClientSetup(nullptr);
     };
     RegisterIdeSubsystem(std::move(ai));

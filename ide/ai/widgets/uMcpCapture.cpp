@@ -57,14 +57,29 @@ std::int64_t WindowPid(xcb_connection_t* c, xcb_window_t w, xcb_atom_t pidAtom) 
     return *static_cast<std::uint32_t*>(xcb_get_property_value(r.get()));
 }
 
-xcb_connection_t* Connection() {
-    auto* app = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return app ? app->connection() : nullptr;
-}
+xcb_connection_t* Connection() { return McpX11Connection(); }
 
 const char* const kMinimized = "The window of the program is minimized or has no visible area.";
 
 }  // namespace
+
+xcb_connection_t* McpX11Connection() {
+    auto* app = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return app ? app->connection() : nullptr;
+}
+
+std::int64_t ProgramWindowProcess(std::uint32_t window) {
+    xcb_connection_t* c = Connection();
+    return c ? WindowPid(c, window, Atom(c, "_NET_WM_PID")) : 0;
+}
+
+bool ProgramWindowExists(std::uint32_t window) {
+    xcb_connection_t* c = Connection();
+    if (!c) return false;
+    Reply<xcb_get_window_attributes_reply_t> attrs(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+    return attrs != nullptr;
+}
 
 std::uint32_t FindProgramWindow(std::int64_t pid, QString& error) {
     error.clear();

@@ -11,4 +11,11 @@
 
 // The window id, or 0 with the error text.
 std::uint32_t FindProgramWindow(std::int64_t pid, QString& error);
+// The process the window says it belongs to (_NET_WM_PID); 0 when it does not.
+std::int64_t ProgramWindowProcess(std::uint32_t window);
+// False for a window that has gone.
+bool ProgramWindowExists(std::uint32_t window);
+// The IDE's own X11 connection; null without one.
+struct xcb_connection_t;
+xcb_connection_t* McpX11Connection();
 bool CaptureProgramWindow(std::int64_t pid, QByteArray& png, int& width, int& height, QString& error);
