@@ -3,8 +3,9 @@
 # set with F9 in the code editor, Debug from the ribbon stopping there with
 # the stop line shown, Step Over and Step Into moving it (checked by the stop
 # line's colour on the expected row), Continue to the program's end, which
-# logs "[Debug session ended]" once and leaves the ribbon idle. The
-# screenshot of the stop line is left in OUT_DIR (debug-stop-line.png).
+# logs "[Debug session ended]" once. Watches on a local, a global and an
+# object are added while paused. The screenshots of the stop line and of the
+# watches are left in OUT_DIR (debug-stop-line.png, debug-watches.png).
 # Usage: debug.sh KIVOIDE CLOSE_REQUEST PROJECT OUT_DIR
 set -euo pipefail
 ide=$1 close_request=$2 fixture=$3 out=$4
@@ -96,7 +97,22 @@ stopped_at 18 || fail "Step Over did not stop on line 18"
 click 578 55
 stopped_at 7 || fail "Step Into did not stop on line 7"
 
-# 3. Remove the breakpoint (F9 again on its line) and Continue to the end.
+# 3. The watch window: a local, a global and the object, added through its
+# field; the IDE keeps running and shows them (debug-watches.png).
+click 714 55                                    # Watch
+for expression in x total box; do
+  click 870 165
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$expression"
+  xdotool key Return
+  sleep 0.5
+done
+sleep 1
+kill -0 "$ide_pid" 2>/dev/null || { tail -n 30 "$tmp/ide.log" >&2; fail "adding watches ended the IDE"; }
+import -window root "$out/debug-watches.png"
+click 404 520                                   # back to the Code Editor tab
+
+# 4. Remove the breakpoint (F9 again on its line) and Continue to the end.
 click 700 "$(row_y 17)"
 xdotool key F9
 click 650 55
