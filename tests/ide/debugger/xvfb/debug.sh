@@ -2,8 +2,9 @@
 # Debugging as a new user tries it, on real KivoIDE under Xvfb: a breakpoint
 # set with F9 in the code editor, Debug from the ribbon stopping there with
 # the stop line shown, Step Over and Step Into moving it (checked by the stop
-# line's colour on the expected row), Continue to the program's end, which
-# logs "[Debug session ended]" once. Watches on a local, a global and an
+# line's colour on the expected row), Continue to the next hit and Stop
+# ("[KIVO debug session stopped]"), a second session continued to the
+# program's end, which logs "[Debug session ended]" once. Watches on a local, a global and an
 # object are added while paused. The screenshots of the stop line and of the
 # watches are left in OUT_DIR (debug-stop-line.png, debug-watches.png).
 # Usage: debug.sh KIVOIDE CLOSE_REQUEST PROJECT OUT_DIR
@@ -112,8 +113,24 @@ kill -0 "$ide_pid" 2>/dev/null || { tail -n 30 "$tmp/ide.log" >&2; fail "adding 
 import -window root "$out/debug-watches.png"
 click 404 520                                   # back to the Code Editor tab
 
-# 4. Remove the breakpoint (F9 again on its line) and Continue to the end.
-click 700 "$(row_y 17)"
+# 4. Continue to the breakpoint's next hit, then Stop: the session ends and
+# the ribbon is idle again, so Debug starts a second one.
+# (The editor is shorter now that the watch window shares its place: the
+# log says where the program stopped.)
+: >"$tmp/log.txt"
+click 650 55                                    # Continue
+in_log "[Paused at line 17 of main.kvo." || fail "Continue did not stop at the breakpoint's next hit"
+click 370 55                                    # Stop
+in_log "[KIVO debug session stopped]" 100 || fail "Stop was not logged"
+sleep 1
+: >"$tmp/log.txt"
+click 436 55                                    # Debug
+in_log "[Paused at line 17 of main.kvo." 200 || fail "a second Debug did not stop at the breakpoint"
+
+# 5. The breakpoint removed (F9 again on its line), Continue to the end.
+click 404 520                                   # the Code Editor tab
+click 700 "$(row_y 16)"
+xdotool key Down
 xdotool key F9
 click 650 55
 in_log "[Debug session ended]" 200 || fail "the program's end was not logged"
