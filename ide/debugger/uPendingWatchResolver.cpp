@@ -4,7 +4,7 @@
 #include <limits>
 
 TPendingWatch* TPendingWatchManager::AddWatch(const QPersistentModelIndex& row, const QString& expression,
-                                              const TSymbolNode* tree, TSymbolTree owner, bool isPage,
+                                              const TWatchNode* tree, TSymbolTree owner, bool isPage,
                                               std::int32_t page, std::int32_t pageSize, std::uint64_t generation) {
     auto watch = std::make_unique<TPendingWatch>();
     watch->Node = row;
@@ -70,7 +70,7 @@ void TPendingWatchManager::Clear() {
 
 namespace uPendingWatches {
 
-std::int32_t AddDependency(TPendingWatch& watch, const TSymbolNode* node, const QString& text, std::int32_t kind,
+std::int32_t AddDependency(TPendingWatch& watch, const TWatchNode* node, const QString& text, std::int32_t kind,
                            std::int32_t position) {
     TWatchDependency dep;
     dep.Node = node;
@@ -87,7 +87,7 @@ bool AllResolved(const TPendingWatch& watch) {
 }
 
 namespace {
-void collect(const TSymbolNode* node, TPendingWatch& watch, std::int32_t& position) {
+void collect(const TWatchNode* node, TPendingWatch& watch, std::int32_t& position) {
     if (!node) return;
     switch (node->Kind) {
     case ntIdentifier:
@@ -101,7 +101,7 @@ void collect(const TSymbolNode* node, TPendingWatch& watch, std::int32_t& positi
         if (node->Children.empty()) break;
         collect(node->Children[0].get(), watch, position);
         for (std::size_t i = 1; i < node->Children.size(); ++i) {
-            const TSymbolNode* index = node->Children[i].get();
+            const TWatchNode* index = node->Children[i].get();
             switch (index->Kind) {
             case ntIdentifier:
                 AddDependency(watch, index, index->Name, 0, position);
@@ -128,7 +128,7 @@ void collect(const TSymbolNode* node, TPendingWatch& watch, std::int32_t& positi
     }
 }
 
-void operands(const TSymbolNode* node, TPendingWatch& watch, bool& added) {
+void operands(const TWatchNode* node, TPendingWatch& watch, bool& added) {
     if (!node) return;
     switch (node->Kind) {
     case ntIdentifier:
@@ -164,21 +164,21 @@ bool toDouble(const QString& text, double& out) {
 }
 }  // namespace
 
-bool CollectDependencies(const TSymbolNode* tree, TPendingWatch& watch) {
-    const TSymbolNode* root = uWatchExpression::Expression(tree);
+bool CollectDependencies(const TWatchNode* tree, TPendingWatch& watch) {
+    const TWatchNode* root = uWatchExpression::Expression(tree);
     if (!root) return false;
     std::int32_t position = 0;
     collect(root, watch, position);
     return !watch.Dependencies.empty();
 }
 
-bool CollectInfixOperands(const TSymbolNode* node, TPendingWatch& watch) {
+bool CollectInfixOperands(const TWatchNode* node, TPendingWatch& watch) {
     bool added = false;
     operands(uWatchExpression::Expression(node), watch, added);
     return added;
 }
 
-bool EvaluateConstant(const TSymbolNode* node, const std::vector<TWatchDependency>& deps, QString& value,
+bool EvaluateConstant(const TWatchNode* node, const std::vector<TWatchDependency>& deps, QString& value,
                       QString& type) {
     node = uWatchExpression::Expression(node);
     if (!node) return false;
@@ -254,7 +254,7 @@ bool EvaluateConstant(const TSymbolNode* node, const std::vector<TWatchDependenc
 }
 
 namespace {
-void pendingSteps(const TSymbolNode* node, const TPendingWatch& watch, nlohmann::json& path, std::int32_t& position) {
+void pendingSteps(const TWatchNode* node, const TPendingWatch& watch, nlohmann::json& path, std::int32_t& position) {
     if (!node) return;
     switch (node->Kind) {
     case ntIdentifier:
@@ -272,7 +272,7 @@ void pendingSteps(const TSymbolNode* node, const TPendingWatch& watch, nlohmann:
         if (node->Children.empty()) break;
         pendingSteps(node->Children[0].get(), watch, path, position);
         for (std::size_t i = 1; i < node->Children.size(); ++i) {
-            const TSymbolNode* index = node->Children[i].get();
+            const TWatchNode* index = node->Children[i].get();
             switch (index->Kind) {
             case ntIdentifier:
             case ntInfixDotExpr:

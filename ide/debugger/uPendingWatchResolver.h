@@ -16,7 +16,7 @@
 #include <vector>
 
 struct TWatchDependency {
-    const TSymbolNode* Node = nullptr;
+    const TWatchNode* Node = nullptr;
     QString Text;
     std::int32_t Kind = 0;          // 0: an index of the path; 2: an operand of arithmetic
     std::int32_t PathPosition = -1;
@@ -30,7 +30,7 @@ class TPendingWatch {
 public:
     QPersistentModelIndex Node;
     QString Expression;
-    const TSymbolNode* AST = nullptr;  // not owned; Tree keeps it alive
+    const TWatchNode* AST = nullptr;  // not owned; Tree keeps it alive
     TSymbolTree Tree;
     std::vector<TWatchDependency> Dependencies;
     std::int32_t IsPage = 0;
@@ -50,7 +50,7 @@ struct TPendingRequestInfo {
 
 class TPendingWatchManager {
 public:
-    TPendingWatch* AddWatch(const QPersistentModelIndex& row, const QString& expression, const TSymbolNode* tree,
+    TPendingWatch* AddWatch(const QPersistentModelIndex& row, const QString& expression, const TWatchNode* tree,
                             TSymbolTree owner, bool isPage, std::int32_t page, std::int32_t pageSize,
                             std::uint64_t generation);
     // False (nothing changed) when the index is out of range.
@@ -69,16 +69,16 @@ private:
 };
 
 namespace uPendingWatches {
-std::int32_t AddDependency(TPendingWatch& watch, const TSymbolNode* node, const QString& text, std::int32_t kind,
+std::int32_t AddDependency(TPendingWatch& watch, const TWatchNode* node, const QString& text, std::int32_t kind,
                            std::int32_t position);
 bool AllResolved(const TPendingWatch& watch);
 // The index sub-expressions of the watch's tree that need the program's values.
-bool CollectDependencies(const TSymbolNode* tree, TPendingWatch& watch);
+bool CollectDependencies(const TWatchNode* tree, TPendingWatch& watch);
 // The distinct names an arithmetic expression reads.
-bool CollectInfixOperands(const TSymbolNode* node, TPendingWatch& watch);
+bool CollectInfixOperands(const TWatchNode* node, TPendingWatch& watch);
 // Literals and resolved names under + - * / % in 64 bits, checked: an
 // overflow fails as a zero divisor does.
-bool EvaluateConstant(const TSymbolNode* node, const std::vector<TWatchDependency>& deps, QString& value,
+bool EvaluateConstant(const TWatchNode* node, const std::vector<TWatchDependency>& deps, QString& value,
                       QString& type);
 // The watch's path, with its dependencies' values as indexes.
 nlohmann::json BuildPendingPath(const TPendingWatch& watch);

@@ -74,10 +74,15 @@ bool TSignalSource::Tick() {
 
 std::vector<double> TSignalSource::History() const {
     std::vector<double> out;
-    out.reserve(static_cast<std::size_t>(count));
+    History(out);
+    return out;
+}
+
+void TSignalSource::History(std::vector<double>& out) const {
+    out.clear();
+    out.reserve(128);
     const int start = count < 128 ? 0 : head;
     for (int i = 0; i < count; ++i) out.push_back(ring[static_cast<std::size_t>((start + i) % 128)]);
-    return out;
 }
 
 void TSignalSource::ClearCSV() {

@@ -46,6 +46,8 @@ public:
 
     // History, oldest first.
     std::vector<double> History() const;
+    // The same into a buffer of the caller's (a trace redrawn every tick).
+    void History(std::vector<double>& out) const;
     void ClearHistory() { count = 0; head = 0; }
     // The uniform source in [0, 1) of random mode (replaceable in tests).
     std::function<double()> Random;

@@ -13,21 +13,21 @@ class TReader {
 public:
     explicit TReader(const QString& source) : s(source) { advance(); }
 
-    std::unique_ptr<TSymbolNode> parse() {
+    std::unique_ptr<TWatchNode> parse() {
         auto node = additive();
         if (!node || tok.kind != TToken::End) return error();
         return node;
     }
 
 private:
-    static std::unique_ptr<TSymbolNode> error() {
-        auto n = std::make_unique<TSymbolNode>();
+    static std::unique_ptr<TWatchNode> error() {
+        auto n = std::make_unique<TWatchNode>();
         n->Kind = ntError;
         return n;
     }
-    static std::unique_ptr<TSymbolNode> infix(TNodeType kind, std::unique_ptr<TSymbolNode> left,
-                                              std::unique_ptr<TSymbolNode> right, const QString& op) {
-        auto n = std::make_unique<TSymbolNode>();
+    static std::unique_ptr<TWatchNode> infix(TNodeType kind, std::unique_ptr<TWatchNode> left,
+                                              std::unique_ptr<TWatchNode> right, const QString& op) {
+        auto n = std::make_unique<TWatchNode>();
         n->Kind = kind;
         n->Operator = op;
         n->Left = std::move(left);
@@ -36,7 +36,7 @@ private:
     }
     bool symbol(const char* text) const { return tok.kind == TToken::Symbol && tok.text == QLatin1String(text); }
 
-    std::unique_ptr<TSymbolNode> additive() {
+    std::unique_ptr<TWatchNode> additive() {
         auto left = multiplicative();
         while (left && (symbol("+") || symbol("-"))) {
             const QString op = tok.text;
@@ -47,7 +47,7 @@ private:
         }
         return left;
     }
-    std::unique_ptr<TSymbolNode> multiplicative() {
+    std::unique_ptr<TWatchNode> multiplicative() {
         auto left = postfix();
         while (left && (symbol("*") || symbol("/") || symbol("%"))) {
             const QString op = tok.text;
@@ -58,13 +58,13 @@ private:
         }
         return left;
     }
-    std::unique_ptr<TSymbolNode> postfix() {
+    std::unique_ptr<TWatchNode> postfix() {
         auto node = primary();
         while (node) {
             if (symbol(".")) {
                 advance();
                 if (tok.kind != TToken::Name) return nullptr;
-                auto member = std::make_unique<TSymbolNode>();
+                auto member = std::make_unique<TWatchNode>();
                 member->Kind = ntIdentifier;
                 member->Name = tok.text;
                 advance();
@@ -74,14 +74,14 @@ private:
                 auto index = additive();
                 if (!index || !symbol("]")) return nullptr;
                 advance();
-                auto n = std::make_unique<TSymbolNode>();
+                auto n = std::make_unique<TWatchNode>();
                 n->Kind = ntIndexExpr;
                 n->Children.push_back(std::move(node));
                 n->Children.push_back(std::move(index));
                 node = std::move(n);
             } else if (symbol("(")) {
                 advance();
-                auto n = std::make_unique<TSymbolNode>();
+                auto n = std::make_unique<TWatchNode>();
                 n->Kind = ntCallExpr;
                 n->Children.push_back(std::move(node));
                 if (!symbol(")")) {
@@ -102,8 +102,8 @@ private:
         }
         return node;
     }
-    std::unique_ptr<TSymbolNode> primary() {
-        auto n = std::make_unique<TSymbolNode>();
+    std::unique_ptr<TWatchNode> primary() {
+        auto n = std::make_unique<TWatchNode>();
         bool negative = false;
         if (symbol("-")) {
             negative = true;
@@ -192,7 +192,7 @@ private:
     TToken tok;
 };
 
-void appendSteps(const TSymbolNode* node, nlohmann::json& path) {
+void appendSteps(const TWatchNode* node, nlohmann::json& path) {
     if (!node || node->Kind < ntIdentifier) return;
     switch (node->Kind) {
     case ntIdentifier:
@@ -206,7 +206,7 @@ void appendSteps(const TSymbolNode* node, nlohmann::json& path) {
         if (node->Children.empty()) break;
         appendSteps(node->Children[0].get(), path);
         for (std::size_t i = 1; i < node->Children.size(); ++i) {
-            const TSymbolNode* index = node->Children[i].get();
+            const TWatchNode* index = node->Children[i].get();
             if (index->Kind == ntIdentifier) {
                 path.push_back({{"index", index->Name.toStdString()}});
             } else if (index->Kind == ntInteger) {
@@ -228,26 +228,26 @@ void appendSteps(const TSymbolNode* node, nlohmann::json& path) {
 namespace uWatchExpression {
 
 TSymbolTree Parse(const QString& text) {
-    auto root = std::make_shared<TSymbolNode>();
+    auto root = std::make_shared<TWatchNode>();
     root->Kind = ntRoot;
     TReader reader(text);
     root->Children.push_back(reader.parse());
     return root;
 }
 
-const TSymbolNode* Expression(const TSymbolNode* tree) {
+const TWatchNode* Expression(const TWatchNode* tree) {
     if (!tree) return nullptr;
     if (tree->Kind != ntRoot) return tree;
     return tree->Children.empty() ? nullptr : tree->Children[0].get();
 }
 
-nlohmann::json BuildPathJson(const TSymbolNode* node) {
+nlohmann::json BuildPathJson(const TWatchNode* node) {
     nlohmann::json path = nlohmann::json::array();
     appendSteps(Expression(node), path);
     return path;
 }
 
-QString ExpressionText(const TSymbolNode* node) {
+QString ExpressionText(const TWatchNode* node) {
     if (!node) return "<nil>";
     switch (node->Kind) {
     case ntIdentifier: return node->Name;

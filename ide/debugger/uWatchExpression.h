@@ -28,25 +28,27 @@ enum TNodeType : std::int32_t {
     ntCallExpr = 30,
 };
 
-struct TSymbolNode {
+// Named apart from the language model's own node class: KivoIDE links both,
+// and one name for two types lets the linker give one type's code to the other.
+struct TWatchNode {
     TNodeType Kind = ntError;
     QString Name;       // identifiers
     QString Value;      // literals (a string without its quotes)
     QString Operator;   // infix expressions
-    std::vector<std::unique_ptr<TSymbolNode>> Children;  // ntRoot, ntIndexExpr, ntCallExpr
-    std::unique_ptr<TSymbolNode> Left, Right;            // ntInfixDotExpr, ntInfixExpr
+    std::vector<std::unique_ptr<TWatchNode>> Children;  // ntRoot, ntIndexExpr, ntCallExpr
+    std::unique_ptr<TWatchNode> Left, Right;            // ntInfixDotExpr, ntInfixExpr
 };
-using TSymbolTree = std::shared_ptr<TSymbolNode>;
+using TSymbolTree = std::shared_ptr<TWatchNode>;
 
 namespace uWatchExpression {
 // An ntRoot whose one child is the expression (an ntError node when the text
 // is no expression of the forms above).
 TSymbolTree Parse(const QString& text);
 // The expression of a root (its first child), or the node itself.
-const TSymbolNode* Expression(const TSymbolNode* tree);
+const TWatchNode* Expression(const TWatchNode* tree);
 // The VM's path for the tree: {"id"}, {"member"} and literal {"index"}
 // steps; an identifier used as an index is sent as its name.
-nlohmann::json BuildPathJson(const TSymbolNode* node);
+nlohmann::json BuildPathJson(const TWatchNode* node);
 // The node's text as the pending watches name it.
-QString ExpressionText(const TSymbolNode* node);
+QString ExpressionText(const TWatchNode* node);
 }  // namespace uWatchExpression

@@ -117,8 +117,12 @@ inline constexpr const char* Updates = "config.updates";
 struct TDockEntry {
     QString Name;    // the object name layout.xml keeps ("FormSourceCode")
     QString Title;
-    // Makes the dock's contents; called once by the widgets layer.
+    // Makes the dock's contents; called by the widgets layer once, or again
+    // after a close freed them.
     std::function<QWidget*(QWidget* parent)> Create;
+    // Closing frees the dock and its contents (a window that holds a live
+    // link); showing it again makes new ones. Otherwise closing hides it.
+    bool FreeOnClose = false;
 };
 
 // Shows and raises the dock made from the TDockEntry of that name; false when

@@ -10,18 +10,13 @@
 
 namespace {
 
-// The window lives in a dock that is freed on close; closing it saves the pins.
+// The window lives in a dock that is freed on close (the window saves its
+// pins when its dock closes).
 class TKivoSimDock : public QDockWidget {
 public:
     explicit TKivoSimDock(QWidget* parent) : QDockWidget("KIVO GPIO Simulator", parent) {
         setObjectName("frmKivoSim");
         setAttribute(Qt::WA_DeleteOnClose);
-    }
-
-protected:
-    void closeEvent(QCloseEvent* event) override {
-        if (TfrmKivoSim* window = KivoSimWindow()) window->SaveSimConfig();
-        QDockWidget::closeEvent(event);
     }
 };
 
@@ -85,7 +80,9 @@ TfrmKivoSim* ShowGpioSimDock() {
 void RegisterGpioSimSubsystem() {
     TIdeSubsystem s;
     s.Name = "gpiosim";
-    s.Docks.push_back({"frmKivoSim", "KIVO GPIO Simulator", [](QWidget* parent) -> QWidget* { return MakeWindow(parent); }});
+    // Freed on close, made again (with the project's pins) by the command.
+    s.Docks.push_back({"frmKivoSim", "KIVO GPIO Simulator", [](QWidget* parent) -> QWidget* { return MakeWindow(parent); },
+                       /*FreeOnClose=*/true});
     TCommand command;
     command.Id = uCommandIds::GpioSim;
     command.Run = [] {

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -22,6 +23,7 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -96,7 +98,20 @@ class TPinCellDelegate : public QStyledItemDelegate {
 public:
     TPinCellDelegate(TPinListModel* model, QObject* parent) : QStyledItemDelegate(parent), model(model) {}
 
+    // The view paints whole rows; a poll that changed one cell leaves the
+    // rest clipped away, so those cells are not drawn at all.
+    void WatchViewport(QWidget* view) {
+        viewport = view;
+        view->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != viewport) return QStyledItemDelegate::eventFilter(watched, event);
+        if (event->type() == QEvent::Paint) dirty = static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (p->device() == viewport && !dirty.intersects(option.rect)) return;
         const TPinRow& row = model->Rows[static_cast<std::size_t>(index.row())];
         const QRect r = option.rect;
         p->save();
@@ -181,6 +196,8 @@ public:
 private:
     TPinListModel* model;
     mutable QHash<QString, QStaticText> layouts;
+    QWidget* viewport = nullptr;
+    QRegion dirty;
 };
 
 QPushButton* BarButton(const QString& text, const char* normal, const char* hover, const char* pressed, QWidget* parent) {
@@ -231,7 +248,9 @@ TfrmKivoSim::TfrmKivoSim(QWidget* parent) : QWidget(parent) {
     VSTPinList = new QTreeView(left);
     VSTPinList->setObjectName("VSTPinList");
     VSTPinList->setModel(&model);
-    VSTPinList->setItemDelegate(new TPinCellDelegate(&model, VSTPinList));
+    auto* delegate = new TPinCellDelegate(&model, VSTPinList);
+    VSTPinList->setItemDelegate(delegate);
+    delegate->WatchViewport(VSTPinList->viewport());
     VSTPinList->setRootIsDecorated(false);
     VSTPinList->setUniformRowHeights(true);
     VSTPinList->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -442,7 +461,15 @@ void TfrmKivoSim::VSTPinListClick(const QModelIndex& index) {
     }
 }
 
+bool TfrmKivoSim::event(QEvent* event) {
+    // Closing the dock frees this window: the pins are saved first.
+    if (event->type() == QEvent::ParentChange)
+        if (auto* dock = qobject_cast<QDockWidget*>(parentWidget())) dock->installEventFilter(this);
+    return QWidget::event(event);
+}
+
 bool TfrmKivoSim::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close && watched == parentWidget() && qobject_cast<QDockWidget*>(watched)) SaveSimConfig();
     if (watched == cardBox && event->type() == QEvent::Resize) LayoutCards();
     if (watched == DeviceEditor || watched == AnalogEditor) {
         auto apply = [this, watched] { watched == DeviceEditor ? ApplyDeviceChoice() : ApplyAnalogEdit(); };

@@ -13,7 +13,11 @@ void TLedIndicator::Set(T& field, T value) {
     Invalidate();
 }
 
-void TLedIndicator::SetIsOn(bool value) { Set(on, value); }
+void TLedIndicator::SetIsOn(bool value) {
+    if (on == value) return;
+    on = value;
+    ToggleLook();
+}
 void TLedIndicator::SetLedColor(TSimColor value) { Set(ledColor, value); }
 void TLedIndicator::SetBorderColor(TSimColor value) { Set(borderColor, value); }
 void TLedIndicator::SetBorderWidth(int value) { Set(borderWidth, ClampInt(value, 0, 20)); }

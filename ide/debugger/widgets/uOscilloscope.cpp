@@ -201,36 +201,61 @@ void TOscilloscope::Render(QImage& image) {
     RecomputeTimeBase();
     QPainter p(&image);
     const int W = width(), H = height();
-    p.fillRect(rect(), SimQColor(background));
     const QRect plot(50, 28, W - 62, H - 74);
     minusButton = plusButton = QRect();
-    if (W < 82 || plot.height() < 20) return;
-    p.setPen(QPen(SimQColor(grid), 1));
-    p.drawRect(plot);
-    const double divW = static_cast<double>(plot.width()) / hDivisions, divH = static_cast<double>(plot.height()) / vDivisions;
-    p.setPen(SimDottedPen(grid));
-    for (int i = 1; i < hDivisions; ++i) {
-        const int x = plot.left() + RoundHalfEven(i * divW);
-        p.drawLine(x, plot.top(), x, plot.bottom());
+    if (W < 82 || plot.height() < 20) {
+        p.fillRect(rect(), SimQColor(background));
+        return;
     }
-    for (int j = 1; j < vDivisions; ++j) {
-        const int y = plot.top() + RoundHalfEven(j * divH);
-        p.drawLine(plot.left(), y, plot.right(), y);
-    }
-    p.setPen(SimDottedPen(LightenColor(grid, 0.15)));
-    p.drawLine(plot.left(), plot.center().y(), plot.right(), plot.center().y());
-    p.drawLine(plot.center().x(), plot.top(), plot.center().x(), plot.bottom());
-    p.setPen(QPen(SimQColor(0x151F15), 1));
-    for (int i = 0; i < hDivisions * 5; ++i) {
-        if (i % 5 == 0) continue;
-        const int x = plot.left() + RoundHalfEven(i * divW / 5);
-        p.drawLine(x, plot.center().y() - 1, x, plot.center().y() + 1);
-    }
-    for (int j = 0; j < vDivisions * 5; ++j) {
-        if (j % 5 == 0) continue;
-        const int y = plot.top() + RoundHalfEven(j * divH / 5);
-        p.drawLine(plot.center().x() - 1, y, plot.center().x() + 1, y);
-    }
+    // The grid and its scale change only with the time base, the range or
+    // the size; the trace over them changes every poll.
+    p.drawImage(0, 0, backdrop.Layer(size(), {timePerDiv, vHigh, vLow, double(hDivisions), double(vDivisions)}, [&](QImage& layer) {
+        QPainter q(&layer);
+        q.fillRect(rect(), SimQColor(background));
+        q.setPen(QPen(SimQColor(grid), 1));
+        q.drawRect(plot);
+        const double divW = static_cast<double>(plot.width()) / hDivisions, divH = static_cast<double>(plot.height()) / vDivisions;
+        q.setPen(SimDottedPen(grid));
+        for (int i = 1; i < hDivisions; ++i) {
+            const int x = plot.left() + RoundHalfEven(i * divW);
+            q.drawLine(x, plot.top(), x, plot.bottom());
+        }
+        for (int j = 1; j < vDivisions; ++j) {
+            const int y = plot.top() + RoundHalfEven(j * divH);
+            q.drawLine(plot.left(), y, plot.right(), y);
+        }
+        q.setPen(SimDottedPen(LightenColor(grid, 0.15)));
+        q.drawLine(plot.left(), plot.center().y(), plot.right(), plot.center().y());
+        q.drawLine(plot.center().x(), plot.top(), plot.center().x(), plot.bottom());
+        q.setPen(QPen(SimQColor(0x151F15), 1));
+        for (int i = 0; i < hDivisions * 5; ++i) {
+            if (i % 5 == 0) continue;
+            const int x = plot.left() + RoundHalfEven(i * divW / 5);
+            q.drawLine(x, plot.center().y() - 1, x, plot.center().y() + 1);
+        }
+        for (int j = 0; j < vDivisions * 5; ++j) {
+            if (j % 5 == 0) continue;
+            const int y = plot.top() + RoundHalfEven(j * divH / 5);
+            q.drawLine(plot.center().x() - 1, y, plot.center().x() + 1, y);
+        }
+        // The scale sits outside the plot, where no trace is drawn.
+        const QLocale locale;
+        QFont small("DejaVu Sans Mono", 7);
+        q.setFont(small);
+        q.setPen(SimQColor(0x507050));
+        for (int i = 0; i <= hDivisions; ++i) {
+            if (i % 2 != 0 && i != hDivisions) continue;
+            const int x = plot.left() + RoundHalfEven(i * divW);
+            q.drawText(QRect(x - 40, plot.bottom() + 4, 80, 12), Qt::AlignHCenter | Qt::AlignTop, FormatTime(i * timePerDiv));
+        }
+        const double range = vHigh - vLow > 0 ? vHigh - vLow : 3.3;
+        for (int j = 0; j <= vDivisions; ++j) {
+            if (j % 2 != 0 && j != vDivisions) continue;
+            const int y = plot.top() + RoundHalfEven(j * divH);
+            q.drawText(QRect(0, y - 6, plot.left() - 6, 12), Qt::AlignRight | Qt::AlignVCenter,
+                       locale.toString(vHigh - static_cast<double>(j) / vDivisions * range, 'f', 1) + "V");
+        }
+    }));
     if (sampled) measured = MeasureSamples(samples, vHigh, vLow);
     int yHigh = plot.top() + RoundHalfEven(0.12 * plot.height());
     int yLow = plot.top() + plot.height() - RoundHalfEven(0.12 * plot.height());
@@ -244,22 +269,7 @@ void TOscilloscope::Render(QImage& image) {
     SimWidePolyline(p, line, glow, 6, false);
     SimWidePolyline(p, line, trace, 2);
     p.restore();
-    const QLocale locale;
     QFont small("DejaVu Sans Mono", 7);
-    p.setFont(small);
-    p.setPen(SimQColor(0x507050));
-    for (int i = 0; i <= hDivisions; ++i) {
-        if (i % 2 != 0 && i != hDivisions) continue;
-        const int x = plot.left() + RoundHalfEven(i * divW);
-        p.drawText(QRect(x - 40, plot.bottom() + 4, 80, 12), Qt::AlignHCenter | Qt::AlignTop, FormatTime(i * timePerDiv));
-    }
-    const double range = vHigh - vLow > 0 ? vHigh - vLow : 3.3;
-    for (int j = 0; j <= vDivisions; ++j) {
-        if (j % 2 != 0 && j != vDivisions) continue;
-        const int y = plot.top() + RoundHalfEven(j * divH);
-        p.drawText(QRect(0, y - 6, plot.left() - 6, 12), Qt::AlignRight | Qt::AlignVCenter,
-                   locale.toString(vHigh - static_cast<double>(j) / vDivisions * range, 'f', 1) + "V");
-    }
     if (showInfo) {
         QFont bold("DejaVu Sans Mono", 8, QFont::Bold);
         p.setFont(bold);

@@ -72,4 +72,5 @@ private:
     QString label;
     TSimColor background = 0x180C0C, grid = 0x2A3A2A, trace = 0x40FF40, text = 0x80D080, glow = 0x205820;
     QRect minusButton, plusButton;
+    TSimBackdrop backdrop;
 };

@@ -70,18 +70,22 @@ void TSignalGenerator::Render(QImage& image) {
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     const int W = width(), H = height();
-    p.fillRect(rect(), SimQColor(background));
-    p.setPen(SimDottedPen(grid));
-    for (int k = 1; k <= 3; ++k) {
-        const int y = 4 + RoundHalfEven((H - 8) * k / 4.0);
-        p.drawLine(4, y, W - 4, y);
-    }
-    p.setPen(QPen(SimQColor(BlendColor(grid, trace, 0.15)), 1));
-    p.drawLine(4, H / 2, W - 4, H / 2);
-    p.setPen(QPen(SimQColor(border), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(0.5, 0.5, W - 1, H - 1), 4, 4);
-    const std::vector<double> history = source.History();
+    p.drawImage(0, 0, backdrop.Layer(size(), {}, [&](QImage& layer) {
+        QPainter q(&layer);
+        q.setRenderHint(QPainter::Antialiasing);
+        q.fillRect(rect(), SimQColor(background));
+        q.setPen(SimDottedPen(grid));
+        for (int k = 1; k <= 3; ++k) {
+            const int y = 4 + RoundHalfEven((H - 8) * k / 4.0);
+            q.drawLine(4, y, W - 4, y);
+        }
+        q.setPen(QPen(SimQColor(BlendColor(grid, trace, 0.15)), 1));
+        q.drawLine(4, H / 2, W - 4, H / 2);
+        q.setPen(QPen(SimQColor(border), 1));
+        q.setBrush(Qt::NoBrush);
+        q.drawRoundedRect(QRectF(0.5, 0.5, W - 1, H - 1), 4, 4);
+    }));
+    source.History(history);
     const int pw = W - 8, ph = H - 8;
     if (history.size() >= 2 && pw >= 10 && ph >= 10) {
         const double span = source.Span();

@@ -43,4 +43,6 @@ private:
     bool running = false;
     TSimColor background = 0x180C0C, trace = 0x80FF40, grid = 0x3E2A2A, text = 0xA0D080, border = 0x503A3A;
     TSimColor glow = 0x304820;
+    TSimBackdrop backdrop;
+    std::vector<double> history;
 };

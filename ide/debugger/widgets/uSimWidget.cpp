@@ -3,6 +3,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPolygonF>
+#include <utility>
 
 TSimDrawnWidget::TSimDrawnWidget(QWidget* parent) : QWidget(parent) {
     // Painting covers every pixel (the parent colour, then the picture), so
@@ -16,29 +17,43 @@ TSimColor TSimDrawnWidget::ParentColor() const {
 }
 
 void TSimDrawnWidget::Invalidate() {
-    valid = false;
+    valid = spareValid = false;
+    update();
+}
+
+void TSimDrawnWidget::ToggleLook() {
+    std::swap(cache, spare);
+    std::swap(valid, spareValid);
+    std::swap(renderedOn, spareRenderedOn);
     update();
 }
 
 const QImage& TSimDrawnWidget::Picture() {
-    if (!valid || cache.size() != size().expandedTo(QSize(1, 1))) {
-        cache = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-        cache.fill(SimQColor(ParentColor()));
+    const QSize wanted = size().expandedTo(QSize(1, 1));
+    const TSimColor around = ParentColor();
+    if (!valid || cache.size() != wanted || renderedOn != around) {
+        // The buffer is kept while the size stays: a poll that redraws every
+        // frame allocates nothing. Every pixel is opaque, so the picture has
+        // no alpha channel and is copied, not blended.
+        if (cache.size() != wanted) cache = QImage(wanted, QImage::Format_RGB32);
+        cache.fill(SimQColor(around));
         Render(cache);
         valid = true;
+        renderedOn = around;
         ++renders;
     }
     return cache;
 }
 
-void TSimDrawnWidget::paintEvent(QPaintEvent*) {
+void TSimDrawnWidget::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    p.fillRect(rect(), SimQColor(ParentColor()));
-    p.drawImage(0, 0, Picture());
+    const QImage& picture = Picture();
+    if (picture.size() != size()) p.fillRect(rect(), SimQColor(ParentColor()));
+    p.drawImage(event->rect().topLeft(), picture, event->rect());
 }
 
 void TSimDrawnWidget::resizeEvent(QResizeEvent* event) {
-    valid = false;
+    valid = spareValid = false;
     QWidget::resizeEvent(event);
 }
 
@@ -58,7 +73,10 @@ void SimWidePolyline(QPainter& p, const QPolygonF& line, TSimColor c, int width,
     p.setBrush(Qt::NoBrush);
     // Copies along the diagonal widen steep and flat segments alike.
     const double first = -(width - 1) / 2.0;
-    for (int i = 0; i < width; ++i) p.drawPolyline(line.translated(first + i, first + i));
+    for (int i = 0; i < width; ++i) {
+        p.translate(i == 0 ? first : 1, i == 0 ? first : 1);
+        p.drawPolyline(line);
+    }
     p.restore();
 }
 

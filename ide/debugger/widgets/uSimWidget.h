@@ -8,6 +8,9 @@
 #include <QColor>
 #include <QImage>
 #include <QWidget>
+#include <algorithm>
+#include <initializer_list>
+#include <vector>
 
 inline QColor SimQColor(TSimColor c) { return QColor(SimRed(c), SimGreen(c), SimBlue(c)); }
 inline TSimColor SimFromQColor(const QColor& c) { return SimRgb(c.red(), c.green(), c.blue()); }
@@ -25,14 +28,40 @@ public:
 
 protected:
     void Invalidate();
+    // For a control that flips between two looks (an LED on and off): the
+    // picture of the other look is kept, so each is rendered once until
+    // the next Invalidate.
+    void ToggleLook();
     virtual void Render(QImage& image) = 0;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QImage cache;
-    bool valid = false;
+    QImage cache, spare;
+    bool valid = false, spareValid = false;
+    // The parent colour each picture was rendered on.
+    TSimColor renderedOn = 0, spareRenderedOn = 0;
     int renders = 0;
+};
+
+// A layer under a picture that changes far less often than the picture (a
+// scope's grid and scale under a trace redrawn every poll): drawn again only
+// when the size or one of the numbers it depends on changed, else copied.
+class TSimBackdrop {
+public:
+    template <class Draw>
+    const QImage& Layer(QSize size, std::initializer_list<double> key, Draw draw) {
+        if (image.size() != size || !std::equal(key.begin(), key.end(), drawnFor.begin(), drawnFor.end())) {
+            if (image.size() != size) image = QImage(size, QImage::Format_RGB32);
+            drawnFor.assign(key.begin(), key.end());
+            draw(image);
+        }
+        return image;
+    }
+
+private:
+    QImage image;
+    std::vector<double> drawnFor;
 };
 
 // A filled circle of radius r around (x, y).

@@ -187,6 +187,8 @@ TMainIDEForm::TMainIDEForm(const QString& folder)
     createRegisteredDocks();
     SetDockShower([this](const QString& name) {
         QDockWidget* d = registeredDocks.value(name);
+        const TDockEntry* entry = FindDock(name);
+        if (!d && entry && entry->FreeOnClose) d = makeRegisteredDock(*entry);
         if (!d) return false;
         d->show();
         d->raise();
@@ -515,19 +517,28 @@ void TMainIDEForm::registerShellCommands() {
 void TMainIDEForm::createRegisteredDocks() {
     for (const TIdeSubsystem& s : IdeSubsystems()) {
         for (const TDockEntry& entry : s.Docks) {
-            if (!entry.Create || registeredDocks.contains(entry.Name)) continue;
-            QWidget* content = entry.Create(this);
-            if (!content) continue;
-            content->setObjectName(entry.Name);
-            QDockWidget* d = dock(content, entry.Title, Qt::RightDockWidgetArea);
-            // One stack of tabs in the work area, so that the windows shown
-            // side by side never crowd the explorer and the output out.
-            if (!registeredDocks.isEmpty()) tabifyDockWidget(registeredDocks.first(), d);
+            if (!entry.Create || registeredDocks.value(entry.Name)) continue;
             // Shown by its command, or by the saved layout.
-            d->hide();
-            registeredDocks.insert(entry.Name, d);
+            if (QDockWidget* d = makeRegisteredDock(entry)) d->hide();
         }
     }
+}
+
+QDockWidget* TMainIDEForm::makeRegisteredDock(const TDockEntry& entry) {
+    QWidget* content = entry.Create(this);
+    if (!content) return nullptr;
+    content->setObjectName(entry.Name);
+    QDockWidget* d = dock(content, entry.Title, Qt::RightDockWidgetArea);
+    if (entry.FreeOnClose) d->setAttribute(Qt::WA_DeleteOnClose);
+    // One stack of tabs in the work area, so that the windows shown side by
+    // side never crowd the explorer and the output out.
+    for (QDockWidget* first : registeredDocks)
+        if (first) {
+            tabifyDockWidget(first, d);
+            break;
+        }
+    registeredDocks.insert(entry.Name, d);
+    return d;
 }
 
 QDockWidget* TMainIDEForm::Dock(const QString& name) const { return registeredDocks.value(name); }

@@ -139,6 +139,7 @@ private:
     void fillExplorer();
     void registerShellCommands();
     void createRegisteredDocks();
+    QDockWidget* makeRegisteredDock(const TDockEntry& entry);
     QIcon commandIcon(const QString& file) const;
     void afterProjectChange();
     void applyRunButtons();
@@ -147,7 +148,7 @@ private:
     TDataModule1* dataModule = nullptr;
     QMap<QString, QToolButton*> buttons;         // by component name
     QMap<QString, QToolButton*> commandButtons;  // by command id
-    QMap<QString, QDockWidget*> registeredDocks;  // by the dock's name
+    QMap<QString, QPointer<QDockWidget>> registeredDocks;  // by the dock's name
     TRunButtons runButtons{};
     bool shownOnce = false;
     bool ownsProjectManager = false;

@@ -13,6 +13,10 @@
 #include "shell/uProjectManager.h"
 
 #include <QComboBox>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
 #include <QInputDialog>
 #include <QPushButton>
 #include <QSpinBox>
@@ -215,7 +219,18 @@ TEST_F(GpioSimProject, RegistrationAnswersTheShell) {
     ASSERT_EQ(sim->Rows().size(), 1u);
     EXPECT_EQ(sim->Rows()[0].Gpio, 21);
     EXPECT_NE(sim->FindCard(21), nullptr);
-    delete made;
+    // In the dock the shell makes for it, closed: the pins are saved, the
+    // window is freed and the one reference cleared.
+    EXPECT_TRUE(dock->FreeOnClose);
+    auto* frame = new QDockWidget(&parent);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    frame->setWidget(made);
+    QPointer<QWidget> alive = made;
+    ASSERT_TRUE(QFile::remove(pinFile()));
+    frame->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(QFileInfo::exists(pinFile()));
+    EXPECT_FALSE(alive);
     EXPECT_EQ(KivoSimWindow(), nullptr);
     EXPECT_FALSE(Service<TGpioSimService>().SimulatorExists());
     for (const TIdeSubsystem& s : IdeSubsystems())

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -219,6 +220,46 @@ TEST_F(SubsystemSeams, DockIsSavedInAndRestoredFromTheLayout) {
     ASSERT_TRUE(form->Settings->SaveLayout(uDockLayout::LayoutFile()));
     create();
     EXPECT_FALSE(form->Dock("FormNotes")->isVisibleTo(form.get()));
+}
+
+TEST_F(SubsystemSeams, DockFreedOnCloseIsMadeAgainWhenShown) {
+    int made = 0;
+    TIdeSubsystem s;
+    s.Name = "scratch";
+    TDockEntry entry;
+    entry.Name = "FormScratch";
+    entry.Title = "Scratch";
+    entry.FreeOnClose = true;
+    entry.Create = [&made](QWidget* parent) {
+        ++made;
+        return new QLabel("scratch", parent);
+    };
+    s.Docks.push_back(entry);
+    RegisterIdeSubsystem(s);
+    struct Forget {
+        ~Forget() { UnregisterIdeSubsystem("scratch"); }
+    } forget;
+    create();
+    QPointer<QDockWidget> first = form->Dock("FormScratch");
+    ASSERT_TRUE(first);
+    QPointer<QWidget> content = first->widget();
+    EXPECT_TRUE(ShowIdeDock("FormScratch"));
+    EXPECT_EQ(form->Dock("FormScratch"), first.data());   // shown, not made again
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(content);
+    EXPECT_EQ(form->Dock("FormScratch"), nullptr);
+    EXPECT_TRUE(ShowIdeDock("FormScratch"));
+    ASSERT_NE(form->Dock("FormScratch"), nullptr);
+    EXPECT_TRUE(form->Dock("FormScratch")->isVisibleTo(form.get()));
+    EXPECT_EQ(made, 2);
+    // A dock that only hides stays.
+    form->Dock("FormNotes")->show();
+    form->Dock("FormNotes")->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_NE(form->Dock("FormNotes"), nullptr);
+    form.reset();
 }
 
 TEST_F(SubsystemSeams, BuildStepRunsBeforeTheCompilerAndItsFailureStopsTheCompile) {
