@@ -59,17 +59,12 @@ TCodeEdit::TCodeEdit(QWidget* parent) : QsciScintilla(parent) {
     setMarginsBackgroundColor(QColor(kPaper));
     setMarginsForegroundColor(QColor(0x6E7585));
     setMarginType(MarginChanges, SymbolMargin);
-    setMarginWidth(MarginChanges, 4);
     setMarginMarkerMask(MarginChanges, 1 << MarkerModified | 1 << MarkerSaved);
-    markerDefine(QsciScintilla::FullRectangle, MarkerModified);
-    markerDefine(QsciScintilla::FullRectangle, MarkerSaved);
+    setMarginType(MarginGit, SymbolMargin);
+    setMarginMarkerMask(MarginGit, 0xF << MarkerGitAdded);
+    applyGutterView();   // the change bars until a git baseline is loaded
     setMarkerBackgroundColor(QColor(0xFFF35E), MarkerModified);
     setMarkerBackgroundColor(QColor(0x66FF66), MarkerSaved);
-    setMarginType(MarginGit, SymbolMargin);
-    setMarginWidth(MarginGit, 0);
-    setMarginMarkerMask(MarginGit, 0xF << MarkerGitAdded);
-    markerDefine(QsciScintilla::FullRectangle, MarkerGitAdded);
-    markerDefine(QsciScintilla::FullRectangle, MarkerGitModified);
     setMarkerBackgroundColor(QColor(0x5FB872), MarkerGitAdded);
     setMarkerBackgroundColor(QColor(0xE8B04A), MarkerGitModified);
     setMarginType(MarginSeparator, SymbolMarginColor);
@@ -722,8 +717,20 @@ void TCodeEdit::contextMenuEvent(QContextMenuEvent* event) {
 void TCodeEdit::ShowGitView(bool on) {
     if (on == gitView) return;
     gitView = on;
-    setMarginWidth(MarginGit, on ? 4 : 0);
-    setMarginWidth(MarginChanges, on ? 0 : 4);
+    applyGutterView();
+}
+
+void TCodeEdit::applyGutterView() {
+    setMarginWidth(MarginGit, gitView ? 4 : 0);
+    setMarginWidth(MarginChanges, gitView ? 0 : 4);
+    // Scintilla paints a marker that no visible margin shows as the background
+    // of its line: the hidden margin's markers are made invisible instead.
+    for (int m : {MarkerModified, MarkerSaved}) markerDefine(gitView ? Invisible : FullRectangle, m);
+    for (int m : {MarkerGitAdded, MarkerGitModified}) markerDefine(gitView ? FullRectangle : Invisible, m);
+    gitTriangleHeight = 0;
+    if (gitView) defineGitTriangles();
+    else
+        for (int m : {MarkerGitDeletedAbove, MarkerGitDeletedBelow}) markerDefine(Invisible, m);
 }
 
 namespace {
@@ -743,13 +750,16 @@ QImage deletedTriangle(int h, bool above) {
 }
 }  // namespace
 
-void TCodeEdit::SetGitMarks(const std::vector<TLineChangeMark>& marks) {
+void TCodeEdit::defineGitTriangles() {
     const int h = std::max(1, textHeight(0));
-    if (h != gitTriangleHeight) {
-        gitTriangleHeight = h;
-        markerDefine(deletedTriangle(h, true), MarkerGitDeletedAbove);
-        markerDefine(deletedTriangle(h, false), MarkerGitDeletedBelow);
-    }
+    if (h == gitTriangleHeight) return;
+    gitTriangleHeight = h;
+    markerDefine(deletedTriangle(h, true), MarkerGitDeletedAbove);
+    markerDefine(deletedTriangle(h, false), MarkerGitDeletedBelow);
+}
+
+void TCodeEdit::SetGitMarks(const std::vector<TLineChangeMark>& marks) {
+    if (gitView) defineGitTriangles();
     for (int m = MarkerGitAdded; m <= MarkerGitDeletedBelow; ++m) SendScintilla(SCI_MARKERDELETEALL, m);
     const int count = std::min(int(marks.size()), LineCount());
     for (int line = 0; line < count; ++line) {
@@ -836,6 +846,16 @@ bool TCodeEdit::TextPositionAt(QPoint point, int& line, int& column) const {
     line = LineOfPosition(pos);
     column = ColumnOfPosition(pos);
     return true;
+}
+
+int TCodeEdit::LineAtPoint(QPoint point) const {
+    const long pos = SendScintilla(SCI_POSITIONFROMPOINT, static_cast<unsigned long>(std::max(point.x(), 0)),
+                                   long(point.y()));
+    if (pos < 0) return 0;
+    const int line = LineOfPosition(pos);
+    const long top = SendScintilla(SCI_POINTYFROMPOSITION, 0UL, pos);
+    const long height = SendScintilla(SCI_TEXTHEIGHT, static_cast<unsigned long>(line - 1));
+    return point.y() >= top && point.y() < top + height ? line : 0;
 }
 
 bool TCodeEdit::WordAt(int line, int column, int& start, int& end) const {

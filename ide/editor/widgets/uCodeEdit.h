@@ -138,6 +138,8 @@ public:
     std::function<void(TCodeEdit*, QPoint, bool inClient)> ContextMenuHandler;
     // The 1-based line and byte column under a point of the viewport; false off the text.
     bool TextPositionAt(QPoint point, int& line, int& column) const;
+    // The 1-based line whose row holds the point, also right of its end; 0 off the lines.
+    int LineAtPoint(QPoint point) const;
     // The run of identifier bytes around a place: [column, endColumn).
     bool WordAt(int line, int column, int& start, int& end) const;
     // Run after Enter and after a typed character, inside the key's undo step.
@@ -167,6 +169,8 @@ private:
     bool smartTab();
     bool moveMainCaretOnly(QKeyEvent* event);
     void syncroEdited(long position, int length, bool inserted, const char* text);
+    void applyGutterView();   // one of the change-bar and git margins, with its markers
+    void defineGitTriangles();
 
     TSynKIVOColor* highlighter = nullptr;
     std::vector<int> breakpoints;                    // the marked lines, sorted

@@ -41,9 +41,9 @@ void TFormSourceCode::PopupMenu1Popup(TCodeEdit* editor, QPoint point, bool inCl
     conflictLine = -1;
     TCodeEditorTabData* tab = GetActivePageTab();
     if (tab && tab->Editor == editor && editor && !tab->ConflictBlocks.empty()) {
+        // The clicked row, also right of its text's end; else the caret's line.
         int line = editor->CaretLine() - 1;
-        int column = 0;
-        if (inClient && editor->TextPositionAt(point, line, column)) line -= 1;
+        if (const int clicked = inClient ? editor->LineAtPoint(point) : 0; clicked > 0) line = clicked - 1;
         if (uTextDiff::FindConflictAt(tab->ConflictBlocks, line) >= 0) conflictLine = line;
     }
     for (QAction* a : {SeparatorConflict, miConflictMine, miConflictTheirs, miConflictBoth})

@@ -85,6 +85,16 @@ TEST_F(ConflictEditorTest, ConflictItemsShowOnlyInsideABlock) {
     EXPECT_FALSE(shown());
     EXPECT_FALSE(window->miConflictMine->isVisible());
     EXPECT_EQ(window->ConflictLine(), -1);
+    // Right of a short line's end, where a user clicks in the block's colour.
+    const long lineEnd = e->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, 2);
+    e->SetCaret(7, 1);
+    window->PopupMenu1Popup(e, {int(e->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, lineEnd)) + 200,
+                                int(e->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, lineEnd)) + 2},
+                            true);
+    EXPECT_EQ(window->ConflictLine(), 2);
+    // Below the last line the caret's line counts.
+    window->PopupMenu1Popup(e, {10, e->viewport()->height() - 2}, true);
+    EXPECT_EQ(window->ConflictLine(), -1);
     // A right-click over the text takes the clicked line, not the caret's.
     const long pos = e->PositionOf(6, 2);
     const QPoint at(int(e->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, pos)),

@@ -161,6 +161,34 @@ TEST_F(GitGutterTest, ClosingTheWindowWhileALoadRunsDropsTheResult) {
     SUCCEED();
 }
 
+// Scintilla paints a marker that no visible margin shows as its line's
+// background: the bars of the margin not shown must not colour the text.
+TEST(GitGutterView, TheHiddenMarginsBarsDoNotColourTheirLines) {
+    TCodeEdit e;
+    e.resize(500, 200);
+    e.setText("caret\nedited\ncommitted change\nplain\n");
+    e.SetCaret(1, 1);
+    e.SendScintilla(S::SCI_MARKERADD, 1, TCodeEdit::MarkerModified);
+    e.SendScintilla(S::SCI_MARKERADD, 3, TCodeEdit::MarkerSaved);
+    std::vector<TLineChangeMark> marks(5);
+    marks[2].Kind = 2;
+    marks[3].DeletedBelow = true;
+    e.SetGitMarks(marks);
+    // The text area's colour right of each line's end.
+    auto background = [&](int line) {
+        const QImage shot = e.viewport()->grab().toImage();
+        const long end = e.SendScintilla(S::SCI_GETLINEENDPOSITION, line);
+        const int x = int(e.SendScintilla(S::SCI_POINTXFROMPOSITION, 0UL, end)) + 40;
+        const int y = int(e.SendScintilla(S::SCI_POINTYFROMPOSITION, 0UL, end)) + 3;
+        return shot.pixelColor(x, y).rgb() & 0xFFFFFF;
+    };
+    const QRgb paper = 0x1A1C22;
+    for (bool gitView : {true, false, true}) {
+        e.ShowGitView(gitView);
+        for (int line : {1, 2, 3}) EXPECT_EQ(background(line), paper) << "git view " << gitView << ", line " << line;
+    }
+}
+
 TEST(GitBaseLoader, AskingGitForTheFileAtHead) {
     std::vector<QStringList> asked;
     uGitBaseLoader::SetGitRunner([&](const QString&, const QStringList& arguments, QByteArray& out, QByteArray&) {

@@ -1,63 +1,20 @@
 #!/usr/bin/env bash
 # Debugging as a new user tries it, on real KivoIDE under Xvfb: a breakpoint
 # set with F9 in the code editor, Debug from the ribbon stopping there with
-# the stop line shown, Step Over and Step Into moving it (checked by the stop
-# line's colour on the expected row), Continue to the next hit and Stop
-# ("[KIVO debug session stopped]"), a second session continued to the
-# program's end, which logs "[Debug session ended]" once. Watches on a local, a global and an
-# object are added while paused. The screenshots of the stop line and of the
-# watches are left in OUT_DIR (debug-stop-line.png, debug-watches.png).
+# the stop line shown; Step Over and Step Into moving it (checked by the stop
+# line's colour on the expected row); in the watch window a local, a global,
+# the object and the list of 1000, the list expanded and paged to its second
+# page; Continue to the breakpoint's next hit, then Stop ("[KIVO debug
+# session stopped]", the ribbon idle again); a second session continued to
+# the program's end, which logs "[Debug session ended]" once.
+# The screenshots of the stop line, the watches and the list's second page
+# are left in OUT_DIR (debug-stop-line.png, debug-watches.png,
+# debug-watch-page2.png) beside the committed references in tests/ide/xvfb.
 # Usage: debug.sh KIVOIDE CLOSE_REQUEST PROJECT OUT_DIR
 set -euo pipefail
 ide=$1 close_request=$2 fixture=$3 out=$4
-for tool in Xvfb xdotool import convert; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-mkdir -p "$out"
-tmp=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  [[ -f $tmp/log.txt ]] && tail -n 20 "$tmp/log.txt" >&2
-  [[ -n ${DISPLAY:-} ]] && import -window root "$out/failure.png" 2>/dev/null
-  exit 1
-}
+source "$(dirname "$0")/../../xvfb/ide_session.sh"
 
-Xvfb -displayfd 3 -screen 0 1366x860x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [[ -s $tmp/display ]] && break; sleep 0.05; done
-[[ -s $tmp/display ]] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$tmp/display")"
-export HOME=$tmp/home XDG_DATA_HOME=$tmp/home/.local/share XDG_CONFIG_HOME=$tmp/home/.config
-export XDG_CACHE_HOME=$tmp/home/.cache XDG_RUNTIME_DIR=$tmp/run
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM
-export KIVO_UPDATE_URL=$tmp/no-version.json KIVO_SPLASH_MS=0 KIVO_LOG_COPY=$tmp/log.txt
-export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/../../xvfb" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-
-window() {
-  for _ in $(seq 200); do
-    local w
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-    [[ -n $w ]] && { echo "$w"; return 0; }
-    sleep 0.05
-  done
-  return 1
-}
-click() { xdotool mousemove "$1" "$2" click 1; sleep 0.3; }
-in_log() {  # text [tries of 100 ms]
-  for _ in $(seq "${2:-100}"); do
-    grep -qF -- "$1" "$tmp/log.txt" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
 # The editor's rows: line N's middle, and whether the stop line's colour is there.
 row_y() { echo $((222 + 16 * ($1 - 1))); }
 stopped_at() {  # line
@@ -65,8 +22,7 @@ stopped_at() {  # line
   y=$(row_y "$1")
   for _ in $(seq 100); do
     import -window root "$tmp/shot.png"
-    got=$(convert "$tmp/shot.png" -format "%[hex:p{1100,$y}]" info:)
-    [[ ${got^^} == 454500 ]] && return 0
+    [[ $(pixel "$tmp/shot.png" "1100,$y") == 454500 ]] && return 0
     sleep 0.1
   done
   return 1
@@ -74,10 +30,7 @@ stopped_at() {  # line
 
 project=$tmp/debugproj
 cp -r "$fixture" "$project"
-: >"$tmp/log.txt"
-"$ide" "$project/debugproj.kpr" >"$tmp/ide.log" 2>&1 &
-ide_pid=$!
-pids+=($ide_pid)
+start_ide "$project/debugproj.kpr"
 main=$(window '^KIVO IDE') || fail "no main window"
 in_log "Project opened" || fail "the project did not open"
 sleep 1
@@ -98,10 +51,11 @@ stopped_at 18 || fail "Step Over did not stop on line 18"
 click 578 55
 stopped_at 7 || fail "Step Into did not stop on line 7"
 
-# 3. The watch window: a local, a global and the object, added through its
-# field; the IDE keeps running and shows them (debug-watches.png).
+# 3. The watch window: a local, a global, the object and the list of 1000,
+# added through its field (debug-watches.png); the list expanded (its first
+# page of ten and the paging row) and paged on with Next (debug-watch-page2.png).
 click 714 55                                    # Watch
-for expression in x total box; do
+for expression in x total box big; do
   click 870 165
   xdotool key ctrl+a
   xdotool type --delay 20 "$expression"
@@ -109,21 +63,46 @@ for expression in x total box; do
   sleep 0.5
 done
 sleep 1
-kill -0 "$ide_pid" 2>/dev/null || { tail -n 30 "$tmp/ide.log" >&2; fail "adding watches ended the IDE"; }
+kill -0 "$ide_pid" 2>/dev/null || fail "adding watches ended the IDE"
 import -window root "$out/debug-watches.png"
+# The watch rows are 14 px high from y 218; big is the fourth. Its paging row
+# follows its ten elements, with Previous and Next at 10-90 and 100-180 px of
+# the Value column (x 507).
+watch_y() { echo $((218 + 14 * ($1 - 1))); }
+previous_at="$((507 + 50)),$(watch_y 15)"
+click 370 "$(watch_y 4)"                        # big's expand button
+for _ in $(seq 50); do
+  import -window root "$tmp/shot.png"
+  [[ $(pixel "$tmp/shot.png" "$previous_at") == 2D313B ]] && break
+  sleep 0.1
+done
+[[ $(pixel "$tmp/shot.png" "$previous_at") == 2D313B ]] || fail "expanding the list showed no paging row with Previous disabled"
+click $((507 + 140)) "$(watch_y 15)"            # Next
+for _ in $(seq 50); do
+  import -window root "$tmp/shot.png"
+  [[ $(pixel "$tmp/shot.png" "$previous_at") == 454C5C ]] && break
+  sleep 0.1
+done
+[[ $(pixel "$tmp/shot.png" "$previous_at") == 454C5C ]] || fail "Next did not bring page 2 (Previous stays disabled)"
+sleep 0.5
+import -window root "$out/debug-watch-page2.png"
 click 404 520                                   # back to the Code Editor tab
 
 # 4. Continue to the breakpoint's next hit, then Stop: the session ends and
-# the ribbon is idle again, so Debug starts a second one.
+# the ribbon is idle again (Debug no longer lit), so Debug starts a second one.
 # (The editor is shorter now that the watch window shares its place: the
 # log says where the program stopped.)
-: >"$tmp/log.txt"
+log_mark
 click 650 55                                    # Continue
 in_log "[Paused at line 17 of main.kvo." || fail "Continue did not stop at the breakpoint's next hit"
+log_mark
 click 370 55                                    # Stop
 in_log "[KIVO debug session stopped]" 100 || fail "Stop was not logged"
 sleep 1
-: >"$tmp/log.txt"
+import -window root "$tmp/shot.png"
+[[ $(pixel "$tmp/shot.png" 415,35) == 262931 ]] || fail "the ribbon's Debug button is still lit after Stop"
+(( $(log_count "[Debug session ended]") == 0 )) || fail "Stop also logged the program's end"
+log_mark
 click 436 55                                    # Debug
 in_log "[Paused at line 17 of main.kvo." 200 || fail "a second Debug did not stop at the breakpoint"
 
@@ -135,7 +114,8 @@ xdotool key F9
 click 650 55
 in_log "[Debug session ended]" 200 || fail "the program's end was not logged"
 sleep 1
-(( $(grep -cF "[Debug session ended]" "$tmp/log.txt") == 1 )) || fail "the end was logged more than once"
+(( $(log_count "[Debug session ended]") == 1 )) || fail "the end was logged more than once"
+in_log "total 8" 1 || fail "the program did not run to its end (no \"total 8\")"
 "$close_request" "$main" || true
 for _ in $(seq 200); do kill -0 "$ide_pid" 2>/dev/null || break; sleep 0.1; done
-echo "OK: breakpoint with F9, Debug stopped on it, Step Over and Step Into moved the stop line, Continue ran to the end; screenshot in $out"
+echo "OK: breakpoint with F9, Debug stopped on it, Step Over and Step Into moved the stop line, watches and the list paged, Stop, a second run to the end; screenshots in $out"
