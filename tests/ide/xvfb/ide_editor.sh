@@ -27,9 +27,13 @@ marks_x=(360 380) git_x=(416 422) text_x=(440 1280)
 shot() { sleep 0.2; import -window root "$tmp/shot.png"; }
 # Shoots until a colour shows in a box (5 s at most).
 await_colour() {  # WxH+X+Y RRGGBB what
-  for _ in $(seq 25); do
+  # By the clock, not a count of pictures: under load the analysis pause and
+  # the sanitizers stretch the time to the underline well past a few shots.
+  local until=$((SECONDS + 30))
+  while ((SECONDS < until)); do
     shot
     has_colour "$tmp/shot.png" "$1" "$2" && return 0
+    sleep 0.3
   done
   fail "$3: no #$2 in $1"
 }
