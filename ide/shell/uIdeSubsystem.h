@@ -145,6 +145,10 @@ struct TOutputToolEntry {
 struct TSettingsPage {
     QString Id;
     QString Title;
+    // The object name of the page's panel. A panel of the dialog's own
+    // ("pnlIDE") takes the page as its last row; any other name, or none
+    // ("Page_" + Id), makes a panel of its own titled Title.
+    QString Panel;
     std::function<QWidget*(QWidget* parent)> Create;
     // The dialog's OK: the page writes its fields back.
     std::function<void(QWidget* page)> Apply;
