@@ -248,7 +248,6 @@ void TRunController::nextBuildStep() {
     }
     if (resourcesNeeded) {
         WriteAssetsStamp();
-        if (Service<ISceneBuildService>().SceneBuildChangedProject()) host.RefreshExplorerTree();
     }
     compileSources();
 }

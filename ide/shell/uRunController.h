@@ -58,8 +58,6 @@ public:
     // Saves the modified documents of every editor; the saved code files' names.
     virtual QString SaveAllDocuments();
     virtual void CloseProjectNoPrompt() {}
-    // Builds the explorer's tree again (the scene build changed the project).
-    virtual void RefreshExplorerTree() {}
 
 private:
     QString outputName;

@@ -11,7 +11,6 @@
 #include "shell/uProjectLife.h"
 #include "shell/uRibbonModel.h"
 #include "shell/uUpdateChecker.h"
-#include "shell/widgets/uExplorerForm.h"
 #include "shell/widgets/uMainIDEForm.h"
 #include "shell/widgets/uProjectWizard.h"
 
@@ -40,9 +39,6 @@ int TMainServices::RunWizard(QWidget* parent, bool newPage, bool firstShow) {
     if (!ProjectManager) return TFormProjectWizard::mrCancel;
     if (!wizard) wizard = new TFormProjectWizard(*ProjectManager, parent);
     wizard->TerminateOnCancel = firstShow;
-    wizard->Creator.OnProjectChanged = [] {
-        if (FormExplorer) FormExplorer->RefreshTree();
-    };
     if (newPage) {
         // The activation that the showing runs selects the start page again,
         // as the wizard does; the name field starts empty.
