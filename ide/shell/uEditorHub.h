@@ -30,13 +30,11 @@ public:
     virtual void SaveAllEditors();
 
     // The editor of the node's kind: is it open there, open or show it, close
-    // its tab (the editor's own question for images and music), tell it the
-    // node was renamed or moved, reload it from disk.
+    // its tab (the editor's own question for images and music), reload it
+    // from disk. Renames and moves reach the editors as project listeners.
     virtual bool IsNodeOpen(TProjectNode* node);
     virtual void OpenNode(TProjectNode* node);
     virtual void CloseNodeEditor(TProjectNode* node);
-    virtual void NodeRenamed(TProjectNode* node);
-    virtual void NodeMoved(TProjectNode* node);
     virtual void ReloadNode(TProjectNode* node, bool silent);
     // The scene editor's cached picture of an asset.
     virtual void ForgetAsset(TProjectNode* node) { (void)node; }

@@ -43,8 +43,8 @@ public:
     // Every document, without questions.
     virtual void CloseAll() {}
     virtual void Reload(TProjectNode* node, bool silent) { (void)node; (void)silent; }
-    virtual void Renamed(TProjectNode* node) { (void)node; }
-    virtual void Moved(TProjectNode* node) { (void)node; }
+    // A rename, a move or a removal reaches the editor as a project listener
+    // of its subsystem (IProjectListener below), once.
 };
 
 struct TDocumentKind {

@@ -23,8 +23,6 @@ public:
         calls << "close " + node->Name;
         OpenNodes.removeAll(node->Name);
     }
-    void NodeRenamed(TProjectNode* node) override { calls << "renamed " + node->Name; }
-    void NodeMoved(TProjectNode* node) override { calls << "moved " + node->Name; }
     void ReloadNode(TProjectNode* node, bool silent) override {
         calls << QString(silent ? "reload silently " : "reload ") + (ReloadsByPath ? node->FilePathRelative : node->Name);
     }
