@@ -1,12 +1,14 @@
 // What the project's life and the explorer ask of the windows that other
 // parts of the IDE bring: the code, image, sprite, tile-map, music and scene
-// editors, the GPIO simulator, the board tools, source control, the error
-// manager and the settings window. The document calls go to the editors of
-// the registered document kinds (shell/uIdeSubsystem.h), so a subsystem only
-// registers its kind; with none registered a node's editor answers as a
-// missing window would (opening, importing and new images say in the log that
-// the editor is not built yet). The other calls are stand-ins that a part may
-// override, installing its hub with SetEditorHub.
+// editors, the board tools and source control. The document calls go to the
+// editors of the registered document kinds (shell/uIdeSubsystem.h), so a
+// subsystem only registers its kind; with none registered a node's editor
+// answers as a missing window would (opening, importing and new images say in
+// the log that the editor is not built yet). The other calls are stand-ins
+// that a part may override, installing its hub with SetEditorHub. What a
+// subsystem does when a project opens or closes (the language model's parse,
+// the error list, the GPIO simulator's pins, the settings' paths) it does as
+// a project listener.
 #pragma once
 
 #include <QString>
@@ -49,22 +51,10 @@ public:
     // The sprite catalogue's actor label of a sprite node, for the filter.
     virtual QString SpriteActorLabel(std::int32_t id) { (void)id; return {}; }
 
-    // The parser of the language model over every code node.
-    virtual void ParseAllCodeNodes(TProjectManager& manager) { (void)manager; }
-    // The error manager and its window.
-    virtual void ClearErrors() {}
-    // The GPIO simulator window: whether it exists, its pin configuration.
-    virtual bool SimulatorExists() { return false; }
-    virtual void LoadSimConfig() {}
-    virtual void SaveSimConfig() {}
-    virtual void ClearSimPins() {}
-    // The board tools window: its project devices and its application box.
-    virtual void LoadProjectDevices() {}
+    // The board tools window's application box.
     virtual void SelectProjectApplication() {}
     // The source-control window: false when it does not exist.
     virtual bool ReloadSourceControl() { return false; }
-    // The settings window's IDE fields, when it exists.
-    virtual void ShowIdeSettings() {}
 };
 
 TEditorHub& EditorHub();

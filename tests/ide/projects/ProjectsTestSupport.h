@@ -29,16 +29,9 @@ public:
     void ForgetAsset(TProjectNode* node) override { calls << "forget " + node->Name; }
     void ImportImage(TProjectNode* folder) override { calls << "import image into " + folder->Name; }
     QString SpriteActorLabel(std::int32_t id) override { return ActorLabels.value(id); }
-    void ParseAllCodeNodes(TProjectManager&) override { calls << "parse"; }
-    void ClearErrors() override { calls << "clear errors"; }
-    bool SimulatorExists() override { return Simulator; }
-    void LoadSimConfig() override { calls << "sim load"; }
-    void SaveSimConfig() override { calls << "sim save"; }
-    void ClearSimPins() override { calls << "sim clear"; }
     bool ReloadSourceControl() override { return false; }
 
     bool EditorsMayClose = true;
-    bool Simulator = false;
     // Reloads are recorded by the node's stored path, not its name.
     bool ReloadsByPath = false;
     QStringList OpenNodes;
