@@ -18,15 +18,6 @@
 namespace uProjectLife {
 
 namespace {
-std::function<void()>& refreshHook() {
-    static std::function<void()> hook;
-    return hook;
-}
-
-void refreshWindows() {
-    if (refreshHook()) refreshHook()();
-}
-
 void openError(const QString& text) { uDialogs::ShowMessage("Open Project", text, TMsgDlgType::mtError); }
 
 bool mayClose(const TMayClose& round) { return round ? round() : MayCloseProject(); }
@@ -42,11 +33,9 @@ TProjectNode* onlyNodeNamed(const QString& fileName) {
 }
 }  // namespace
 
-void SetRefreshHook(std::function<void()> refresh) { refreshHook() = std::move(refresh); }
-
 bool MayCloseProject() { return EditorHub().ConfirmCloseEditors() && ProjectListenersMayClose(); }
 
-bool OpenProject(const QString& path, const TMayClose& round, const std::function<void(const QString&)>& loaded) {
+bool OpenProject(const QString& path, const TMayClose& round) {
     if (!ProjectManager) return false;
     QFileInfo info(path);
     if (info.isDir() && !QFileInfo::exists(QDir(path).filePath(info.fileName() + ".kpr"))) {
@@ -108,7 +97,6 @@ bool OpenProject(const QString& path, const TMayClose& round, const std::functio
         // Never half a project: what was read goes again.
         ProjectManager->ClearProject();
         ProjectManager->ProjectFolderName.clear();
-        refreshWindows();
         openError(QString::fromUtf8(e.what()));
         return false;
     }
@@ -117,9 +105,7 @@ bool OpenProject(const QString& path, const TMayClose& round, const std::functio
     } catch (const EIdeError& e) {
         uOutputWin::Log(e.Message, clLogWarning);
     }
-    refreshWindows();
     NotifySourceControlProject();
-    if (loaded) loaded(folder);
     NotifyProjectListeners([](IProjectListener& l) { l.ProjectOpened(*ProjectManager); });
     if (ProjectManager->MainFileID > 0) {
         TProjectNode* main = ProjectManager->FindNodeById(ProjectManager->MainFileID);
@@ -138,7 +124,6 @@ bool CloseProject(bool askSave, const TMayClose& round) {
     ProjectManager->ProjectFolderName.clear();
     if (wasOpen) NotifyProjectListeners([](IProjectListener& l) { l.ProjectClosed(); });
     NotifySourceControlProject();
-    refreshWindows();
     return true;
 }
 
