@@ -136,7 +136,6 @@ McpJson CreateTextDocument(const QString& name, const McpJson& arguments) {
     temp.setAutoRemove(false);
     TProjectNode* node = ProjectManager->AddTextFile(path, -1);
     if (!node) return Error("KIVO IDE could not create " + Q(name) + ".");
-    NotifyProjectListeners([&](IProjectListener& l) { l.NodeAdded(node); });
     Service<ICodeEditorService>().OpenNode(node);
     return McpTextResult(QString("Created %1 (%2 lines) at the root of the project, as a text document, and added it to "
                                  "the project. It is open in the editor: apply_edit changes it. It is a document of the "
@@ -222,7 +221,6 @@ McpJson McpCreateFileTool(const McpJson& arguments) {
         QFile::remove(path);
         return Error(failed);
     }
-    NotifyProjectListeners([&](IProjectListener& l) { l.NodeAdded(node); });
     Service<ICodeEditorService>().OpenNode(node);
     ICodeEditorService::TTabState tab;
     if (!Service<ICodeEditorService>().FindTab(path, tab) || !QFileInfo::exists(path)) return Error(failed);

@@ -90,13 +90,6 @@ void TEditorHub::CloseNodeEditor(TProjectNode* node) {
     if (IDocumentEditor* e = editorFor(node)) e->Close(node);
 }
 
-void TEditorHub::NodeRenamed(TProjectNode* node) {
-    if (IDocumentEditor* e = editorFor(node)) e->Renamed(node);
-}
-
-void TEditorHub::NodeMoved(TProjectNode* node) {
-    if (IDocumentEditor* e = editorFor(node)) e->Moved(node);
-}
 
 void TEditorHub::ReloadNode(TProjectNode* node, bool silent) {
     if (IDocumentEditor* e = editorFor(node)) e->Reload(node, silent);

@@ -1,12 +1,14 @@
 // What the project's life and the explorer ask of the windows that other
 // parts of the IDE bring: the code, image, sprite, tile-map, music and scene
-// editors, the GPIO simulator, the board tools, source control, the error
-// manager and the settings window. The document calls go to the editors of
-// the registered document kinds (shell/uIdeSubsystem.h), so a subsystem only
-// registers its kind; with none registered a node's editor answers as a
-// missing window would (opening, importing and new images say in the log that
-// the editor is not built yet). The other calls are stand-ins that a part may
-// override, installing its hub with SetEditorHub.
+// editors, the board tools and source control. The document calls go to the
+// editors of the registered document kinds (shell/uIdeSubsystem.h), so a
+// subsystem only registers its kind; with none registered a node's editor
+// answers as a missing window would (opening, importing and new images say in
+// the log that the editor is not built yet). The other calls are stand-ins
+// that a part may override, installing its hub with SetEditorHub. What a
+// subsystem does when a project opens or closes (the language model's parse,
+// the error list, the GPIO simulator's pins, the settings' paths) it does as
+// a project listener.
 #pragma once
 
 #include <QString>
@@ -30,13 +32,11 @@ public:
     virtual void SaveAllEditors();
 
     // The editor of the node's kind: is it open there, open or show it, close
-    // its tab (the editor's own question for images and music), tell it the
-    // node was renamed or moved, reload it from disk.
+    // its tab (the editor's own question for images and music), reload it
+    // from disk. Renames and moves reach the editors as project listeners.
     virtual bool IsNodeOpen(TProjectNode* node);
     virtual void OpenNode(TProjectNode* node);
     virtual void CloseNodeEditor(TProjectNode* node);
-    virtual void NodeRenamed(TProjectNode* node);
-    virtual void NodeMoved(TProjectNode* node);
     virtual void ReloadNode(TProjectNode* node, bool silent);
     // The scene editor's cached picture of an asset.
     virtual void ForgetAsset(TProjectNode* node) { (void)node; }
@@ -51,22 +51,10 @@ public:
     // The sprite catalogue's actor label of a sprite node, for the filter.
     virtual QString SpriteActorLabel(std::int32_t id) { (void)id; return {}; }
 
-    // The parser of the language model over every code node.
-    virtual void ParseAllCodeNodes(TProjectManager& manager) { (void)manager; }
-    // The error manager and its window.
-    virtual void ClearErrors() {}
-    // The GPIO simulator window: whether it exists, its pin configuration.
-    virtual bool SimulatorExists() { return false; }
-    virtual void LoadSimConfig() {}
-    virtual void SaveSimConfig() {}
-    virtual void ClearSimPins() {}
-    // The board tools window: its project devices and its application box.
-    virtual void LoadProjectDevices() {}
+    // The board tools window's application box.
     virtual void SelectProjectApplication() {}
     // The source-control window: false when it does not exist.
     virtual bool ReloadSourceControl() { return false; }
-    // The settings window's IDE fields, when it exists.
-    virtual void ShowIdeSettings() {}
 };
 
 TEditorHub& EditorHub();

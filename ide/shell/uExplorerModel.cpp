@@ -636,10 +636,6 @@ bool TExplorerCommands::DeleteSelected() {
     }
 }
 
-void TExplorerCommands::tellRenamed(TProjectNode* node) {
-    if (node->NodeType != pntScene) EditorHub().NodeRenamed(node);
-}
-
 TProjectNode* TExplorerCommands::RenameSelected() {
     if (refusedWhileBusy()) return nullptr;
     TProjectManager* manager = model.Manager();
@@ -662,7 +658,6 @@ TProjectNode* TExplorerCommands::RenameSelected() {
         emit mainFilesChanged();
         if (manager->MainFileID == node->ID) emit mainFileChosen(node->ID);
     }
-    tellRenamed(node);
     return node;
 }
 
@@ -776,7 +771,6 @@ TProjectNode* TExplorerCommands::RenameNode(TProjectNode* node, const QString& n
         emit mainFilesChanged();
         if (manager->MainFileID == result->ID) emit mainFileChosen(result->ID);
     }
-    tellRenamed(result);
     return result;
 }
 
@@ -835,7 +829,6 @@ bool TExplorerCommands::Drop(std::int32_t draggedId, std::int32_t targetId, TDro
         }
         SelectedId = draggedId;
         emit rowSelected(moved);
-        if (TProjectNode* node = manager->FindNodeById(draggedId)) EditorHub().NodeMoved(node);
         return true;
     } catch (const std::exception& e) {
         uDialogs::ShowMessage("Error moving the file", QString::fromUtf8(e.what()), TMsgDlgType::mtError);

@@ -172,7 +172,6 @@ private:
     // Shows the refusal (or puts it in error) when busy.
     bool refusedWhileBusy(QString* error = nullptr) const;
     TProjectNode* addDocumentByName(const QString& folderName, const QString& name, bool scene, QString& error);
-    void tellRenamed(TProjectNode* node);
     // The project model's events, on the rows.
     bool shows(const TProjectNode* node) const;
     void nodeAdded(TProjectNode* node);

@@ -43,8 +43,8 @@ public:
     // Every document, without questions.
     virtual void CloseAll() {}
     virtual void Reload(TProjectNode* node, bool silent) { (void)node; (void)silent; }
-    virtual void Renamed(TProjectNode* node) { (void)node; }
-    virtual void Moved(TProjectNode* node) { (void)node; }
+    // A rename, a move or a removal reaches the editor as a project listener
+    // of its subsystem (IProjectListener below), once.
 };
 
 struct TDocumentKind {
@@ -145,6 +145,10 @@ struct TOutputToolEntry {
 struct TSettingsPage {
     QString Id;
     QString Title;
+    // The object name of the page's panel. A panel of the dialog's own
+    // ("pnlIDE") takes the page as its last row; any other name, or none
+    // ("Page_" + Id), makes a panel of its own titled Title.
+    QString Panel;
     std::function<QWidget*(QWidget* parent)> Create;
     // The dialog's OK: the page writes its fields back.
     std::function<void(QWidget* page)> Apply;

@@ -297,9 +297,15 @@ bool TProjectCreator::CreateProject() {
         return false;
     }
     if (GitFlag) InitGitRepository(folder);
-    if (OnProjectChanged) OnProjectChanged();
+    announceOpened();
     uSettingsManagerIDE::AddRecentProject(name, folder);
     return true;
+}
+
+// The manager now holds the new project: every listener hears of it (the
+// explorer's rows, source control, the language model).
+void TProjectCreator::announceOpened() {
+    NotifyProjectListeners([this](IProjectListener& l) { l.ProjectOpened(manager); });
 }
 
 void TProjectCreator::CheckNewProject(const QString& name, QString& error, QString& projectFolder) {
@@ -423,6 +429,6 @@ bool TProjectCreator::CreateFromExample(const QString& newName, const QString& t
     }
     if (GitFlag) InitGitRepository(target);
     uSettingsManagerIDE::AddRecentProject(newName, target);
-    if (OnProjectChanged) OnProjectChanged();
+    announceOpened();
     return true;
 }

@@ -1,10 +1,11 @@
 // Creating a new project on disk, empty or from a shipped example: the
 // wizard's work without its window (the AI tools run it without one too).
+// The created project is left loaded in the manager, and the project
+// listeners hear it opened.
 #pragma once
 
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 class TProjectManager;
 
@@ -25,8 +26,6 @@ public:
     // Where Resources/Templates and Resources/Licenses lie (with a trailing
     // "/"): the model's IDE folder unless changed.
     QString IdeFolder;
-    // Run after a project was created: rebuild the explorer, refresh source control.
-    std::function<void()> OnProjectChanged;
 
     static bool IsValidProjectName(const QString& name);
     // The projects folder of the model, else Documents/KivoProjects (created).
@@ -50,6 +49,7 @@ public:
 private:
     TProjectManager& manager;
     QString readTemplate(const QString& relative) const;
+    void announceOpened();
 };
 
 namespace uProjectCreation {

@@ -18,15 +18,6 @@
 namespace uProjectLife {
 
 namespace {
-std::function<void()>& refreshHook() {
-    static std::function<void()> hook;
-    return hook;
-}
-
-void refreshWindows() {
-    if (refreshHook()) refreshHook()();
-}
-
 void openError(const QString& text) { uDialogs::ShowMessage("Open Project", text, TMsgDlgType::mtError); }
 
 bool mayClose(const TMayClose& round) { return round ? round() : MayCloseProject(); }
@@ -42,11 +33,9 @@ TProjectNode* onlyNodeNamed(const QString& fileName) {
 }
 }  // namespace
 
-void SetRefreshHook(std::function<void()> refresh) { refreshHook() = std::move(refresh); }
-
 bool MayCloseProject() { return EditorHub().ConfirmCloseEditors() && ProjectListenersMayClose(); }
 
-bool OpenProject(const QString& path, const TMayClose& round, const std::function<void(const QString&)>& loaded) {
+bool OpenProject(const QString& path, const TMayClose& round) {
     if (!ProjectManager) return false;
     QFileInfo info(path);
     if (info.isDir() && !QFileInfo::exists(QDir(path).filePath(info.fileName() + ".kpr"))) {
@@ -104,12 +93,10 @@ bool OpenProject(const QString& path, const TMayClose& round, const std::functio
         ProjectManager->LoadProjectFile(file);
         // A file without a name of its own keeps the name of the file.
         if (ProjectManager->ProjectName.isEmpty()) ProjectManager->ProjectName = name;
-        EditorHub().ParseAllCodeNodes(*ProjectManager);
     } catch (const std::exception& e) {
         // Never half a project: what was read goes again.
         ProjectManager->ClearProject();
         ProjectManager->ProjectFolderName.clear();
-        refreshWindows();
         openError(QString::fromUtf8(e.what()));
         return false;
     }
@@ -118,17 +105,11 @@ bool OpenProject(const QString& path, const TMayClose& round, const std::functio
     } catch (const EIdeError& e) {
         uOutputWin::Log(e.Message, clLogWarning);
     }
-    TEditorHub& hub = EditorHub();
-    if (hub.SimulatorExists()) hub.LoadSimConfig();
-    hub.LoadProjectDevices();
-    refreshWindows();
     NotifySourceControlProject();
-    hub.ShowIdeSettings();
-    if (loaded) loaded(folder);
     NotifyProjectListeners([](IProjectListener& l) { l.ProjectOpened(*ProjectManager); });
     if (ProjectManager->MainFileID > 0) {
         TProjectNode* main = ProjectManager->FindNodeById(ProjectManager->MainFileID);
-        if (TProjectNode::IsCodeFile(main)) hub.OpenNode(main);
+        if (TProjectNode::IsCodeFile(main)) EditorHub().OpenNode(main);
     }
     uOutputWin::Log("Project opened: " + folder, 0x00D200);
     return true;
@@ -137,19 +118,12 @@ bool OpenProject(const QString& path, const TMayClose& round, const std::functio
 bool CloseProject(bool askSave, const TMayClose& round) {
     if (!ProjectManager) return true;
     if (askSave && !mayClose(round)) return false;
-    TEditorHub& hub = EditorHub();
-    hub.CloseAllEditors();
-    if (hub.SimulatorExists()) {
-        hub.SaveSimConfig();
-        hub.ClearSimPins();
-    }
+    EditorHub().CloseAllEditors();
     const bool wasOpen = ::IsProjectLoaded(ProjectManager);
     ProjectManager->ClearProject();
     ProjectManager->ProjectFolderName.clear();
     if (wasOpen) NotifyProjectListeners([](IProjectListener& l) { l.ProjectClosed(); });
-    hub.ClearErrors();
     NotifySourceControlProject();
-    refreshWindows();
     return true;
 }
 

@@ -2,8 +2,8 @@
 // close, save all, documents changed on disk, the recent projects. The main
 // window, the wizard, the explorer and the AI tools all go through here; the
 // editors hear it through the document kinds and every subsystem through its
-// project listener (shell/uIdeSubsystem.h). The windows that show the project
-// install one refresh hook.
+// project listener (shell/uIdeSubsystem.h), the windows that show the project
+// among them.
 #pragma once
 
 #include "shell/uSettingsManagerIDE.h"
@@ -24,10 +24,8 @@ bool MayCloseProject();
 
 // Opens a project file (or a project folder, through the project file named
 // after it). A file that cannot be read or is no project leaves the open
-// project as it was; a failure while reading leaves none. loaded runs once the
-// project is read, before its main file opens.
-bool OpenProject(const QString& path, const TMayClose& mayClose = {},
-                 const std::function<void(const QString& folder)>& loaded = {});
+// project as it was; a failure while reading leaves none.
+bool OpenProject(const QString& path, const TMayClose& mayClose = {});
 // false when the round refused (nothing is closed then).
 bool CloseProject(bool askSave, const TMayClose& mayClose = {});
 // Every editor's documents, then the project file.
@@ -39,9 +37,5 @@ void ReloadChangedFiles(const QStringList& changed, bool silent, const TMayClose
 // Tells source control that the project changed.
 void NotifySourceControlProject();
 TRecentProjectList RecentProjects();
-
-// What the windows showing the project redo after it changed (the explorer's
-// tree, the target button, the ribbon's state); empty: nothing.
-void SetRefreshHook(std::function<void()> refresh);
 
 }  // namespace uProjectLife

@@ -248,7 +248,6 @@ void TRunController::nextBuildStep() {
     }
     if (resourcesNeeded) {
         WriteAssetsStamp();
-        if (Service<ISceneBuildService>().SceneBuildChangedProject()) host.RefreshExplorerTree();
     }
     compileSources();
 }
@@ -280,8 +279,6 @@ void TRunController::onBuildStepDone(std::uint64_t generation, bool ok, const QS
 
 void TRunController::compileSources() {
     const QString source = compileSource;
-    services.GenerateActors();
-    services.UpdateBoardCode();
     if (pending == TPendingAction::Preview) Service<ISceneBuildService>().PreparePlayBuild();
     host.RefreshCodeAnalysis();
 

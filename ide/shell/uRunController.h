@@ -58,8 +58,6 @@ public:
     // Saves the modified documents of every editor; the saved code files' names.
     virtual QString SaveAllDocuments();
     virtual void CloseProjectNoPrompt() {}
-    // Builds the explorer's tree again (the scene build changed the project).
-    virtual void RefreshExplorerTree() {}
 
 private:
     QString outputName;
@@ -74,13 +72,13 @@ struct TEditorError {
 
 // What a build and a run call of later subsystems. The debug session's calls
 // go to Service<IDebugSessionService>(); the build steps a subsystem brings
-// are registered (TBuildStep) and run by the controller before the compiler;
-// the other defaults are the stand-ins until their subsystem exists.
+// are registered (TBuildStep) and run by the controller before the compiler
+// (the generated sources of the actors and of the board among them, ordered
+// after the resource steps); the other defaults are the stand-ins until their
+// subsystem exists.
 class TRunServices {
 public:
     virtual ~TRunServices() = default;
-    virtual void GenerateActors() {}
-    virtual void UpdateBoardCode() {}
     virtual QList<TEditorError> EditorSyntaxErrors() { return {}; }
     // The AI link's build records and the tag of the current client.
     virtual void McpOnBuildStarted() { Service<IAiLinkService>().OnBuildStarted(); }

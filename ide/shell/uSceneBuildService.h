@@ -1,7 +1,9 @@
 // What a compile tells the scene editor and the error window, whichever
 // subsystem provides them (Service<T>() in shell/uIdeSubsystem.h). The
 // stand-ins are an IDE without a scene editor and without an error window:
-// nothing is told, and the scene build never changes the project.
+// nothing is told. (The scene step of the build is a build step; the nodes of
+// generated files it removes go through the project operations, whose
+// listeners, the explorer among them, follow.)
 #pragma once
 
 #include <QString>
@@ -19,9 +21,6 @@ public:
     }
     // The result of a compile with nothing after it.
     virtual void GameCompiled(bool success, std::int32_t errorCount) { (void)success, (void)errorCount; }
-    // True once after a resource build whose scene step removed generated
-    // files: the explorer's tree is built again.
-    virtual bool SceneBuildChangedProject() { return false; }
 };
 
 class IErrorWindowService {

@@ -2,6 +2,7 @@
 // the operations showed.
 #pragma once
 
+#include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
 
 #include <QDir>
@@ -76,4 +77,38 @@ protected:
     std::unique_ptr<TProjectManager> manager;
     QStringList messages;
     QStringList log;
+};
+
+// Counts the project listeners' notifications while it lives: it registers a
+// listener of its own, named so that it replaces no subsystem.
+class TNotificationCount {
+public:
+    struct TCounts {
+        int Opened = 0, Closed = 0, Added = 0, Renamed = 0, Moved = 0, Removed = 0;
+    };
+    TNotificationCount() {
+        TIdeSubsystem s;
+        s.Name = "test.count";
+        s.Listener = std::make_shared<TCounter>(counts);
+        RegisterIdeSubsystem(std::move(s));
+    }
+    ~TNotificationCount() { UnregisterIdeSubsystem("test.count"); }
+    TNotificationCount(const TNotificationCount&) = delete;
+    TNotificationCount& operator=(const TNotificationCount&) = delete;
+    const TCounts& operator*() const { return counts; }
+    const TCounts* operator->() const { return &counts; }
+
+private:
+    class TCounter : public IProjectListener {
+    public:
+        explicit TCounter(TCounts& c) : c(c) {}
+        void ProjectOpened(TProjectManager&) override { ++c.Opened; }
+        void ProjectClosed() override { ++c.Closed; }
+        void NodeAdded(TProjectNode*) override { ++c.Added; }
+        void NodeRenamed(TProjectNode*, const QString&) override { ++c.Renamed; }
+        void NodeMoved(TProjectNode*) override { ++c.Moved; }
+        void NodeRemoved(TProjectNode*) override { ++c.Removed; }
+        TCounts& c;
+    };
+    TCounts counts;
 };

@@ -1,32 +1,23 @@
 #include "ai/widgets/AiSubsystem.h"
 
 #include "ai/uMcpBuildTools.h"
-#include "ai/uMcpClientSetup.h"
 #include "ai/uMcpTools.h"
 #include "ai/uMcpLinkService.h"
 #include "ai/uMcpProjectTools.h"
 #include "ai/uMcpServer.h"
 #include "ai/uMcpWindowSystem.h"
+#include "ai/widgets/uAgentsSettingsPage.h"
 #include "ai/widgets/uMcpCapture.h"
+#include "ai/widgets/uMcpClientsPage.h"
 #include "ai/widgets/uMcpIndicator.h"
 #include "ai/widgets/uMcpKeysX11.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/widgets/uOutputWin.h"
 #include "shell/widgets/uProjectWizard.h"
-#include "shell/widgets/uSettingsForm.h"
 
 #include <QApplication>
 
 namespace {
-
-class TClientSetup : public IMcpClientSetup {
-public:
-    void McpSetEnabled(bool on) override { ::McpSetEnabled(on); }
-    bool ConnectClaudeDesktop(QString& message) override { return uMcpClientSetup::ConnectClaudeDesktop(message); }
-    int CodexConnectionState(QString& otherCommand) override { return uMcpClientSetup::CodexConnectionState(otherCommand); }
-    QString CodexConfigFile() override { return uMcpClientSetup::CodexConfigFile(); }
-    bool ConnectCodex(QString& message) override { return uMcpClientSetup::ConnectCodex(message); }
-};
 
 class TMcpLinkWidgets : public TMcpLinkService {
 public:
@@ -59,6 +50,7 @@ bool McpModalBlocks(QWidget* modal, const std::string& tool) {
 void RegisterAiSubsystem() {
     TIdeSubsystem ai;
     ai.Name = "ai";
+    ai.SettingsPages = {McpClientsPage(), AgentsSettingsPage()};
     ai.Start = [] {
         // A tool never runs while a dialog waits for the user.
         McpMainThreadBlocked = [](const std::string& tool) {
@@ -76,7 +68,6 @@ void RegisterAiSubsystem() {
             McpSetWindowSystem(std::make_shared<TMcpX11Windows>());
         }
         ProvideService<IAiLinkService>(std::make_shared<TMcpLinkWidgets>());
-        SetMcpClientSetup(std::make_shared<TClientSetup>());
     };
     ai.Stop = [] {
         Service<IAiLinkService>().Shutdown();
@@ -87,7 +78,6 @@ void RegisterAiSubsystem() {
         McpOutputLines = nullptr;
         McpCaptureHook = nullptr;
         McpSetWindowSystem(nullptr);
-        SetMcpClientSetup(nullptr);
     };
     RegisterIdeSubsystem(std::move(ai));
 }

@@ -45,10 +45,6 @@ public:
         // A reload nobody asked about keeps unsaved edits; an asked one replaces them.
         if (FormSourceCode && node) FormSourceCode->ReloadFileIfOpen(node->FullPath, silent);
     }
-    void Renamed(TProjectNode* node) override {
-        if (FormSourceCode) FormSourceCode->UpdateRenamedNode(node);
-    }
-    void Moved(TProjectNode* node) override { Renamed(node); }
 };
 
 class TEditorProjectListener : public IProjectListener {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
@@ -26,6 +27,14 @@ void AppendColoredText(QPlainTextEdit* memo, const QString& text, TColor colour,
 }
 
 void ClearWindowTheme(QWidget*) {}
+
+QLineEdit* SettingsEdit(QWidget* parent, bool password) {
+    auto* e = new QLineEdit(parent);
+    e->setFrame(false);
+    e->setStyleSheet("background:#3D4352; color:#D6DAE2;");
+    if (password) e->setEchoMode(QLineEdit::Password);
+    return e;
+}
 
 namespace {
 // The one shared handler of every floating window.

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QStringList>
 
+class QLineEdit;
 class QPlainTextEdit;
 class QWidget;
 
@@ -22,3 +23,5 @@ void ClearWindowTheme(QWidget* control);
 // and for half a second after it closes gives the focus back to the IDE.
 void KeepFormOnScreen(QWidget* form);
 void FitFormToWorkArea(QWidget* control);
+// An edit of the settings dialog's look: no border, dark field; password hides the text.
+QLineEdit* SettingsEdit(QWidget* parent, bool password = false);

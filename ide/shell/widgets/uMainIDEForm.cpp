@@ -78,6 +78,19 @@ private:
 namespace {
 const char* const kShellCommands = "shell";
 
+// The window's parts that show the open project (the Windows VM settings, the
+// settings dialog's paths, the target button) follow it, whoever opened or
+// closed it: a command, the wizard or the AI tools.
+class TWindowFollowsProject : public IProjectListener {
+public:
+    explicit TWindowFollowsProject(std::function<void()> changed) : changed(std::move(changed)) {}
+    void ProjectOpened(TProjectManager&) override { changed(); }
+    void ProjectClosed() override { changed(); }
+
+private:
+    std::function<void()> changed;
+};
+
 QString css(TColor c) { return uIDETheme::ToQColor(c).name(); }
 
 // Copies a tree, keeping every file that is there already.
@@ -312,10 +325,6 @@ void TMainIDEForm::createExplorer() {
     explorer->Commands.Busy = [this] { return IsBusy(); };
 }
 
-void TMainIDEForm::fillExplorer() {
-    if (FormExplorer) FormExplorer->RefreshTree();
-}
-
 void TMainIDEForm::buildRibbon() {
     MainMenu = new QTabWidget(this);
     MainMenu->setObjectName("MainMenu");
@@ -484,13 +493,10 @@ void TMainIDEForm::registerShellCommands() {
     };
     add(New, projectCommand([this] { MainServices().NewProject(this); }));
     add(Open, projectCommand([this] {
-            if (MainServices().OpenProjectDialog(this)) afterProjectChange();
+            MainServices().OpenProjectDialog(this);
         }));
     add(Save, projectCommand([] { MainServices().SaveAll(); }));
-    add(Close, projectCommand([this] {
-            MainServices().CloseCommand(this);
-            afterProjectChange();
-        }));
+    add(Close, projectCommand([this] { MainServices().CloseCommand(this); }));
     add(Explorer, [this] { showDocked(ExplorerDock); });
     add(Output, [this] { showDocked(OutputDock); });
     add(Compile, [this] { CompileProject(); });
@@ -511,6 +517,7 @@ void TMainIDEForm::registerShellCommands() {
         about->raise();
     });
     add(Updates, [] { MainServices().StartUpdateCheck(true); });
+    shell.Listener = std::make_shared<TWindowFollowsProject>([this] { afterProjectChange(); });
     RegisterIdeSubsystem(std::move(shell));
 }
 
@@ -543,8 +550,8 @@ QDockWidget* TMainIDEForm::makeRegisteredDock(const TDockEntry& entry) {
 
 QDockWidget* TMainIDEForm::Dock(const QString& name) const { return registeredDocks.value(name); }
 
+// The explorer follows the project as a listener of its own.
 void TMainIDEForm::afterProjectChange() {
-    fillExplorer();
     if (IsProjectLoaded()) {
         controller->WindowsConfig.Load(ProjectManager->ProjectFolder);
         if (Settings) Settings->ShowIdeSettings();
@@ -581,10 +588,6 @@ void TMainIDEForm::RunWithPause(const QString& commandLine, const QString& folde
     controller->RunWithPause(program, {}, folder, false);
 }
 
-void TMainIDEForm::RefreshExplorerTree() {
-    if (auto* explorer = qobject_cast<TFormExplorer*>(ExplorerTree)) explorer->RefreshTree();
-}
-
 QString TMainIDEForm::OutputName() const {
     auto* explorer = qobject_cast<TFormExplorer*>(ExplorerTree);
     return explorer && explorer->edOuputKivo ? explorer->edOuputKivo->text() : IRunHost::OutputName();
@@ -618,7 +621,6 @@ void TMainIDEForm::CloseProjectNoPrompt() {
     // A build step may be reading the tree that closing frees.
     if (controller->ResourceBuilding()) controller->Stop();
     MainServices().CloseProject(false);
-    afterProjectChange();
 }
 
 void TMainIDEForm::ShowWindowsConfig() {
@@ -775,7 +777,7 @@ void TMainIDEForm::FormShow() {
         std::fflush(stdout);
     }
     TMainServices& services = MainServices();
-    if (!StartProject.isEmpty() && services.OpenProject(StartProject)) afterProjectChange();
+    if (!StartProject.isEmpty()) services.OpenProject(StartProject);
     if (ProjectManager->ProjectName.isEmpty()) {
         const int result = services.ShowProjectWizard(this);
         bool open = false;
@@ -790,7 +792,6 @@ void TMainIDEForm::FormShow() {
             QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
             return;
         }
-        afterProjectChange();
     }
     if (ProjectManager->CheckForUpdates) services.StartUpdateCheck(false);
 }

@@ -93,7 +93,6 @@ public:
     void BringToFront() override;
     bool ResolveBuildTarget(QString& chip, QString& port, QString& flashSize, QString& caption) override;
     void CloseProjectNoPrompt() override;
-    void RefreshExplorerTree() override;
     // The explorer's "Output:" field: what a compile writes, what Run starts.
     QString OutputName() const override;
     void SetOutputName(const QString& name) override;
@@ -136,7 +135,6 @@ private:
     QDockWidget* dock(QWidget* content, const QString& title, Qt::DockWidgetArea area);
     void showDocked(QDockWidget* dock);
     void createExplorer();
-    void fillExplorer();
     void registerShellCommands();
     void createRegisteredDocks();
     QDockWidget* makeRegisteredDock(const TDockEntry& entry);

@@ -11,8 +11,6 @@
 #include "shell/uProjectLife.h"
 #include "shell/uRibbonModel.h"
 #include "shell/uUpdateChecker.h"
-#include "shell/widgets/uExplorerForm.h"
-#include "shell/widgets/uMainIDEForm.h"
 #include "shell/widgets/uProjectWizard.h"
 
 #include <QDialog>
@@ -40,9 +38,6 @@ int TMainServices::RunWizard(QWidget* parent, bool newPage, bool firstShow) {
     if (!ProjectManager) return TFormProjectWizard::mrCancel;
     if (!wizard) wizard = new TFormProjectWizard(*ProjectManager, parent);
     wizard->TerminateOnCancel = firstShow;
-    wizard->Creator.OnProjectChanged = [] {
-        if (FormExplorer) FormExplorer->RefreshTree();
-    };
     if (newPage) {
         // The activation that the showing runs selects the start page again,
         // as the wizard does; the name field starts empty.
@@ -55,23 +50,9 @@ int TMainServices::ShowProjectWizard(QWidget* parent) { return RunWizard(parent,
 
 bool TMainServices::ConfirmCloseEditors() { return uProjectLife::MayCloseProject(); }
 
-namespace {
-// The main window's buttons, after the project changed (the explorer follows
-// the project as its listener).
-void refreshWindows() {
-    if (MainIDEForm) {
-        MainIDEForm->UpdateTargetButton();
-        MainIDEForm->SetRunState(0);
-    }
-}
-}  // namespace
-
-TMainServices::TMainServices() { uProjectLife::SetRefreshHook(refreshWindows); }
-
 bool TMainServices::OpenProject(const QString& path) {
     if (wizard && wizard->isVisible()) wizard->done(0);
-    return uProjectLife::OpenProject(
-        path, [this] { return ConfirmCloseEditors(); }, [this](const QString& folder) { LoadWindowsVMSettings(folder); });
+    return uProjectLife::OpenProject(path, [this] { return ConfirmCloseEditors(); });
 }
 
 bool TMainServices::CloseOpenProject(bool askSave) {

@@ -17,8 +17,6 @@ class TFormProjectWizard;
 // add the windows to it (the wizard, the file dialog) and let tests record.
 class TMainServices {
 public:
-    // Installs the refresh of the windows that show the project.
-    TMainServices();
     virtual ~TMainServices() = default;
     // The project wizard at the first show, modal: 1 a project was picked
     // (its folder and name are in the project manager), 6 "Load Project",
@@ -45,8 +43,6 @@ public:
     // project folder): each open one is reloaded, asking unless silent.
     void ReloadChangedFiles(const QStringList& changed, bool silent);
     void NotifySourceControlProject();
-    // The project's Windows VM settings, from its Config folder.
-    virtual void LoadWindowsVMSettings(const QString& projectFolder) { (void)projectFolder; }
     // The debug session (Service<IDebugSessionService>()).
     virtual bool DebugSessionActive();
     virtual void StopDebugSession();

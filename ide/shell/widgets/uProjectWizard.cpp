@@ -1,6 +1,5 @@
 #include "shell/widgets/uProjectWizard.h"
 
-#include "shell/uEditorHub.h"
 #include "shell/uProjectCreation.h"
 #include "shell/uProjectManager.h"
 #include "shell/uPrompts.h"
@@ -524,7 +523,6 @@ void TFormProjectWizard::ListBoxRecentProjectsDblClick() {
         manager.ProjectFolder = path;
         manager.ProjectName = name;
         manager.ProjectFolderName = QFileInfo(path).fileName();
-        if (EditorHub().SimulatorExists()) EditorHub().LoadSimConfig();
         done(mrOK);
         return;
     }

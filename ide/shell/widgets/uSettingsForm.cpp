@@ -2,12 +2,13 @@
 #include "shell/uHostNames.h"
 
 #include "shell/IdeServices.h"
+#include "shell/uAiLinkService.h"
 #include "shell/uDockLayout.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
+#include "shell/widgets/UtilsIDEWidgets.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -17,41 +18,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 TFormSettings* FormSettings = nullptr;
 
 namespace {
-class TNoMcpClientSetup : public IMcpClientSetup {
-public:
-    void McpSetEnabled(bool on) override {
-        if (on) uOutputWin::Log("The AI tool server is not part of this build.", clLogNote);
-    }
-    bool ConnectClaudeDesktop(QString& message) override {
-        message = "The AI tool server is not part of this build.";
-        return false;
-    }
-    int CodexConnectionState(QString&) override { return 0; }
-    QString CodexConfigFile() override { return {}; }
-    bool ConnectCodex(QString& message) override {
-        message = "The AI tool server is not part of this build.";
-        return false;
-    }
-};
-std::shared_ptr<IMcpClientSetup>& setupSlot() {
-    static std::shared_ptr<IMcpClientSetup> slot = std::make_shared<TNoMcpClientSetup>();
-    return slot;
-}
-
-QLineEdit* edit(QWidget* parent, bool password = false) {
-    auto* e = new QLineEdit(parent);
-    e->setFrame(false);
-    e->setStyleSheet("background:#3D4352; color:#D6DAE2;");
-    if (password) e->setEchoMode(QLineEdit::Password);
-    return e;
-}
 QWidget* row(QWidget* parent, QLineEdit* e, QPushButton* b) {
     auto* w = new QWidget(parent);
     auto* h = new QHBoxLayout(w);
@@ -61,11 +33,6 @@ QWidget* row(QWidget* parent, QLineEdit* e, QPushButton* b) {
     return w;
 }
 }  // namespace
-
-void SetMcpClientSetup(std::shared_ptr<IMcpClientSetup> setup) {
-    setupSlot() = setup ? std::move(setup) : std::make_shared<TNoMcpClientSetup>();
-}
-IMcpClientSetup& McpClientSetup() { return *setupSlot(); }
 
 TFormSettings::TFormSettings(QMainWindow* site, QWidget* parent) : QDialog(parent), dockSite(site) {
     setWindowTitle("Settings");
@@ -86,10 +53,10 @@ TFormSettings::TFormSettings(QMainWindow* site, QWidget* parent) : QDialog(paren
     auto* pnlIDE = new QGroupBox(this);
     pnlIDE->setObjectName("pnlIDE");
     auto* ide = new QFormLayout(pnlIDE);
-    edProjectDirectory = edit(pnlIDE);
-    edCompilerPath = edit(pnlIDE);
-    edKivoVMPath = edit(pnlIDE);
-    edESP32Directory = edit(pnlIDE);
+    edProjectDirectory = SettingsEdit(pnlIDE);
+    edCompilerPath = SettingsEdit(pnlIDE);
+    edKivoVMPath = SettingsEdit(pnlIDE);
+    edESP32Directory = SettingsEdit(pnlIDE);
     btKIVOCompiler = new QPushButton("...", pnlIDE);
     btKIVOVM = new QPushButton("...", pnlIDE);
     btESP32 = new QPushButton("...", pnlIDE);
@@ -100,55 +67,11 @@ TFormSettings::TFormSettings(QMainWindow* site, QWidget* parent) : QDialog(paren
     cbCheckForUpdates = new QCheckBox("Check for updates on startup", pnlIDE);
     cbCheckForUpdates->setChecked(true);
     cbMcpEnabled = new QCheckBox("Let AI assistants connect to this IDE (MCP)", pnlIDE);
-    btMcpClaude = new QPushButton("Connect Claude", pnlIDE);
-    btMcpClaude->setToolTip(
-        "Opens in Claude Desktop the extension that lets Claude work with this KIVO IDE, ready to install.");
-    btMcpCodex = new QPushButton("Connect Codex", pnlIDE);
-    btMcpCodex->setToolTip("Adds this KIVO IDE to the configuration of Codex (OpenAI), so Codex can work with it.");
+    cbMcpEnabled->setObjectName("cbMcpEnabled");
     ide->addRow(cbCheckForUpdates);
     ide->addRow(cbMcpEnabled);
-    ide->addRow(btMcpClaude);
-    ide->addRow(btMcpCodex);
     panels->addWidget(pnlIDE);
-
-    auto* pnlAI = new QGroupBox("AI Agents", this);
-    pnlAI->setObjectName("pnlAI");
-    auto* ai = new QFormLayout(pnlAI);
-    cbAIDefaultProvider = new QComboBox(pnlAI);
-    cbAIDefaultProvider->addItems({"fake", "openai", "gemini"});
-    cbAIProviderSelect = new QComboBox(pnlAI);
-    edAIProviderModel = edit(pnlAI);
-    edAIProviderKey = edit(pnlAI, true);
-    edAIMaxOutputTokens = edit(pnlAI);
-    cbAII2CProvider = new QComboBox(pnlAI);
-    cbAII2CProvider->addItems({"inherit", "fake", "openai", "gemini"});
-    edAII2CModel = edit(pnlAI);
-    edAIAgentsConfigPath = edit(pnlAI);
-    edAIAgentsConfigPath->setReadOnly(true);
-    ai->addRow("Default provider :", cbAIDefaultProvider);
-    ai->addRow("Configure provider :", cbAIProviderSelect);
-    ai->addRow("Model :", edAIProviderModel);
-    ai->addRow("API key :", edAIProviderKey);
-    ai->addRow("Max output tokens :", edAIMaxOutputTokens);
-    ai->addRow("I2C agent provider :", cbAII2CProvider);
-    ai->addRow("I2C model override :", edAII2CModel);
-    ai->addRow("Config file :", edAIAgentsConfigPath);
-    panels->addWidget(pnlAI);
-    // The pages the linked subsystems bring, each in a panel of its own.
-    for (const TSettingsPage* page : RegisteredSettingsPages()) {
-        if (!page->Create) continue;
-        auto* box = new QGroupBox(page->Title, this);
-        box->setObjectName("Page_" + page->Id);
-        auto* boxLayout = new QVBoxLayout(box);
-        QWidget* content = page->Create(box);
-        if (!content) {
-            delete box;
-            continue;
-        }
-        boxLayout->addWidget(content);
-        panels->addWidget(box);
-        RegisteredPages.push_back({page->Id, content, page->Apply});
-    }
+    addRegisteredPages(pnlIDE, ide, panels);
 
     auto* buttons = new QHBoxLayout;
     btSaveConfig = new QPushButton("Apply config", this);
@@ -164,15 +87,39 @@ TFormSettings::TFormSettings(QMainWindow* site, QWidget* parent) : QDialog(paren
     connect(btKIVOCompiler, &QPushButton::clicked, this, [this] { browseFile(edCompilerPath, ProjectManager->PathCompiler); });
     connect(btKIVOVM, &QPushButton::clicked, this, [this] { browseFile(edKivoVMPath, ProjectManager->PathVM); });
     connect(btESP32, &QPushButton::clicked, this, &TFormSettings::browseFolder);
-    connect(btMcpClaude, &QPushButton::clicked, this, &TFormSettings::ConnectClaude);
-    connect(btMcpCodex, &QPushButton::clicked, this, &TFormSettings::ConnectCodex);
     connect(btSaveLayout, &QPushButton::clicked, this, [this] { SaveLayout(uDockLayout::LayoutFile()); });
     // The button restores the per-user file as it stands, without the default copy.
     connect(btLoadLayout, &QPushButton::clicked, this, [this] { restoreLayout(uDockLayout::LayoutFile()); });
-    connect(cbAIProviderSelect, &QComboBox::currentIndexChanged, this, &TFormSettings::providerChanged);
 
     ShowIdeSettings();
-    LoadAgentsToForm();
+}
+
+// The pages the linked subsystems bring: rows at the end of the IDE panel, or
+// panels of their own after it.
+void TFormSettings::addRegisteredPages(QWidget* idePanel, QFormLayout* ideRows, QHBoxLayout* panels) {
+    for (const TSettingsPage* page : RegisteredSettingsPages()) {
+        if (!page->Create) continue;
+        const QString panel = page->Panel.isEmpty() ? "Page_" + page->Id : page->Panel;
+        QWidget* content = nullptr;
+        if (panel == idePanel->objectName()) {
+            content = page->Create(idePanel);
+            if (!content) continue;
+            ideRows->addRow(content);
+        } else {
+            auto* box = new QGroupBox(page->Title, this);
+            box->setObjectName(panel);
+            auto* boxLayout = new QVBoxLayout(box);
+            boxLayout->setContentsMargins(0, 0, 0, 0);
+            content = page->Create(box);
+            if (!content) {
+                delete box;
+                continue;
+            }
+            boxLayout->addWidget(content);
+            panels->addWidget(box);
+        }
+        RegisteredPages.push_back({page->Id, content, page->Apply});
+    }
 }
 
 void TFormSettings::ShowIdeSettings() {
@@ -188,57 +135,6 @@ void TFormSettings::ShowIdeSettings() {
     cbMcpEnabled->setChecked(pm.ClaudeEnabled);
 }
 
-void TFormSettings::showProvider(int i) {
-    if (i < 0 || i > 1) return;
-    edAIProviderModel->setText(FProviders[i].Model);
-    edAIProviderKey->setText(FProviders[i].ApiKey);
-    edAIMaxOutputTokens->setText(QString::number(FProviders[i].MaxOutputTokens));
-}
-
-void TFormSettings::storeProvider(int i) {
-    if (i < 0 || i > 1) return;
-    FProviders[i].Model = edAIProviderModel->text().trimmed();
-    FProviders[i].ApiKey = edAIProviderKey->text().trimmed();
-    bool ok = false;
-    const int limit = edAIMaxOutputTokens->text().trimmed().toInt(&ok);
-    if (ok && limit > 0) FProviders[i].MaxOutputTokens = limit;
-}
-
-void TFormSettings::providerChanged(int index) {
-    if (loading || index == FCurrentProvider) return;
-    storeProvider(FCurrentProvider);
-    FCurrentProvider = index;
-    showProvider(index);
-}
-
-void TFormSettings::LoadAgentsToForm() {
-    TKivoAgentsSettings s;
-    uAgentsSettings::LoadAgentsSettings(s);
-    FProviders = s.Providers;
-    loading = true;
-    cbAIProviderSelect->clear();
-    cbAIProviderSelect->addItems({"openai", "gemini"});
-    FCurrentProvider = 0;
-    cbAIProviderSelect->setCurrentIndex(0);
-    loading = false;
-    showProvider(0);
-    cbAIDefaultProvider->setCurrentIndex(cbAIDefaultProvider->findText(s.DefaultProvider));
-    cbAII2CProvider->setCurrentIndex(cbAII2CProvider->findText(s.I2CProvider));
-    edAII2CModel->setText(s.I2CModel);
-    edAIAgentsConfigPath->setText(s.ConfigPath);
-}
-
-void TFormSettings::SaveAgentsFromForm() {
-    storeProvider(FCurrentProvider);
-    TKivoAgentsSettings s;
-    uAgentsSettings::SetDefaults(s);
-    s.Providers = FProviders;
-    s.DefaultProvider = cbAIDefaultProvider->currentText();
-    s.I2CProvider = cbAII2CProvider->currentText();
-    s.I2CModel = edAII2CModel->text();
-    uAgentsSettings::SaveAgentsSettings(s);
-}
-
 void TFormSettings::ApplyConfig() {
     if (!ProjectManager) return;
     ProjectManager->PathCompiler = edCompilerPath->text();
@@ -248,14 +144,13 @@ void TFormSettings::ApplyConfig() {
     ProjectManager->ClaudeEnabled = cbMcpEnabled->isChecked();
     try {
         ProjectManager->SaveIdeConfig();
-        SaveAgentsFromForm();
         for (const TPage& page : RegisteredPages) {
             if (page.Apply) page.Apply(page.Widget);
         }
     } catch (const EIdeError& e) {
         uDialogs::ShowMessage("Settings", e.Message, TMsgDlgType::mtError);
     }
-    McpClientSetup().McpSetEnabled(ProjectManager->ClaudeEnabled);
+    Service<IAiLinkService>().SetEnabled(ProjectManager->ClaudeEnabled);
 }
 
 void TFormSettings::browseFile(QLineEdit* e, QString& field) {
@@ -308,42 +203,4 @@ bool TFormSettings::restoreLayout(const QString& file) {
         uDialogs::ShowMessage("Error", "Error loading layout from file " + file + ":\r" + e.Message, TMsgDlgType::mtError);
         return false;
     }
-}
-
-QString TFormSettings::linkOffNote() const {
-    if (ProjectManager && ProjectManager->ClaudeEnabled) return {};
-    return "\r\n\r\nThe connection of KIVO IDE is off: tick \"" + cbMcpEnabled->text() + "\" and press Apply config.";
-}
-
-void TFormSettings::ConnectClaude() {
-    QString message;
-    if (!McpClientSetup().ConnectClaudeDesktop(message)) {
-        uDialogs::ShowMessage("Connect Claude", message, TMsgDlgType::mtWarning);
-        return;
-    }
-    uDialogs::ShowMessage("Connect Claude", message + linkOffNote(), TMsgDlgType::mtInformation);
-}
-
-void TFormSettings::ConnectCodex() {
-    QString other, message;
-    const int state = McpClientSetup().CodexConnectionState(other);
-    if (state == 0 || state == 1) {
-        McpClientSetup().ConnectCodex(message);
-        uDialogs::ShowMessage("Connect Codex", message, TMsgDlgType::mtWarning);
-        return;
-    }
-    QString question = state == 3 ? "Codex is connected to another copy of KIVO IDE:\r\n" + other +
-                                        "\r\n\r\nKIVO IDE will change that connection to this copy, in the "
-                                        "configuration of Codex:"
-                                  : QString("KIVO IDE will add its connection to the configuration of Codex:");
-    if (state != 4) {
-        question += "\r\n" + McpClientSetup().CodexConfigFile() +
-                    "\r\n\r\nNothing else in that file is changed, and a copy of it is saved first. Continue?";
-        if (QMessageBox::question(this, "Connect Codex", question) != QMessageBox::Yes) return;
-    }
-    if (!McpClientSetup().ConnectCodex(message)) {
-        uDialogs::ShowMessage("Connect Codex", message, TMsgDlgType::mtError);
-        return;
-    }
-    uDialogs::ShowMessage("Connect Codex", message + linkOffNote(), TMsgDlgType::mtInformation);
 }

@@ -1,34 +1,24 @@
-// The settings dialog offscreen against ide_config.xml and kivo-agents.json,
-// and the docking layout saved, restored and copied from the program folder.
+// The settings dialog offscreen against ide_config.xml, and the docking layout
+// saved, restored and copied from the program folder.
 #include "../IdeTestSupport.h"
-#include "shell/uAgentsSettings.h"
+#include "shell/uAiLinkService.h"
+#include "shell/uIdeSubsystem.h"
 #include "shell/uDockLayout.h"
 #include "shell/widgets/uSettingsForm.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <sys/stat.h>
 
 namespace {
 
-class McpRecorder : public IMcpClientSetup {
+// The AI link's switch as the dialog sets it.
+class LinkRecorder : public IAiLinkService {
 public:
-    void McpSetEnabled(bool on) override { calls << QString("enabled %1").arg(on); }
-    bool ConnectClaudeDesktop(QString& message) override {
-        message = "Opened.";
-        return true;
-    }
-    int CodexConnectionState(QString&) override { return 4; }
-    QString CodexConfigFile() override { return "config.toml"; }
-    bool ConnectCodex(QString& message) override {
-        message = "Connected.";
-        return true;
-    }
+    void SetEnabled(bool on) override { calls << QString("enabled %1").arg(on); }
     QStringList calls;
 };
 
@@ -36,28 +26,21 @@ class SettingsForm : public ProjectFixture {
 protected:
     void SetUp() override {
         ProjectFixture::SetUp();
-        mcp = std::make_shared<McpRecorder>();
-        SetMcpClientSetup(mcp);
+        link = std::make_shared<LinkRecorder>();
+        ProvideService<IAiLinkService>(link);
     }
     void TearDown() override {
-        SetMcpClientSetup(nullptr);
+        ProvideService<IAiLinkService>(nullptr);
         ProjectFixture::TearDown();
     }
-    std::shared_ptr<McpRecorder> mcp;
+    std::shared_ptr<LinkRecorder> link;
 };
 
-TEST_F(SettingsForm, FieldsFollowTheConfigFiles) {
+TEST_F(SettingsForm, FieldsFollowTheConfigFile) {
     const QString compiler = write("tools/KivoCompiler");
     manager->PathCompiler = compiler;
     manager->PathVM = path("missing/KivoVM");
     manager->CheckForUpdates = false;
-    TKivoAgentsSettings agents;
-    uAgentsSettings::SetDefaults(agents);
-    agents.DefaultProvider = "gemini";
-    agents.Providers[0].ApiKey = "sk-one";
-    agents.Providers[1].Model = "g-model";
-    agents.I2CProvider = "openai";
-    uAgentsSettings::SaveAgentsSettings(agents);
 
     TFormSettings form;
     EXPECT_EQ(form.edProjectDirectory->text(), folder.path());
@@ -65,61 +48,23 @@ TEST_F(SettingsForm, FieldsFollowTheConfigFiles) {
     EXPECT_EQ(form.edCompilerPath->text(), compiler);
     EXPECT_EQ(form.edKivoVMPath->text(), "");  // a path that is not there is not shown
     EXPECT_FALSE(form.cbCheckForUpdates->isChecked());
-    EXPECT_EQ(form.cbAIDefaultProvider->currentText(), "gemini");
-    EXPECT_EQ(form.cbAII2CProvider->currentText(), "openai");
-    EXPECT_EQ(form.edAIProviderKey->text(), "sk-one");
-    EXPECT_EQ(form.edAIProviderKey->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(form.edAIAgentsConfigPath->text(), uAgentsSettings::AgentsConfigPath());
 
-    // Edits of both providers survive switching between them; a bad limit is ignored.
-    form.edAIProviderKey->setText("  sk-two  ");
-    form.edAIMaxOutputTokens->setText("-5");
-    form.cbAIProviderSelect->setCurrentIndex(1);
-    EXPECT_EQ(form.edAIProviderModel->text(), "g-model");
-    form.edAIMaxOutputTokens->setText("777");
     form.edKivoVMPath->setText("/opt/kivo/KivoVM");
     form.cbCheckForUpdates->setChecked(true);
     form.cbMcpEnabled->setChecked(true);
-    // A file that others could read before: the save narrows it.
-    const auto mode = [] {
-        struct stat st {};
-        return ::stat(QFile::encodeName(uAgentsSettings::AgentsConfigPath()).constData(), &st) == 0 ? st.st_mode & 0777
-                                                                                                      : 0u;
-    };
-    ::chmod(QFile::encodeName(uAgentsSettings::AgentsConfigPath()).constData(), 0644);
     form.ApplyConfig();
-    EXPECT_EQ(mcp->calls, QStringList{"enabled 1"});
-
-    TKivoAgentsSettings saved;
-    uAgentsSettings::LoadAgentsSettings(saved);
-    EXPECT_EQ(saved.Providers[0].ApiKey, "sk-two");
-    EXPECT_EQ(saved.Providers[0].MaxOutputTokens, agents.Providers[0].MaxOutputTokens);
-    EXPECT_EQ(saved.Providers[1].MaxOutputTokens, 777);
-    // The keys stay the owner's alone, save after save.
-    EXPECT_EQ(mode(), 0600u);
-    form.ApplyConfig();
-    EXPECT_EQ(mode(), 0600u);
+    EXPECT_EQ(link->calls, QStringList{"enabled 1"});
     TProjectManager reloaded;
     reloaded.LoadIdeConfig();
     EXPECT_EQ(reloaded.PathVM, "/opt/kivo/KivoVM");
     EXPECT_TRUE(reloaded.CheckForUpdates);
     EXPECT_TRUE(reloaded.ClaudeEnabled);
-
-    form.ConnectClaude();
-    EXPECT_EQ(messages.last(), "Connect Claude: Opened.");
-    manager->ClaudeEnabled = false;
-    form.ConnectCodex();
-    EXPECT_EQ(messages.last(), "Connect Codex: Connected.\r\n\r\nThe connection of KIVO IDE is off: tick \"Let AI "
-                               "assistants connect to this IDE (MCP)\" and press Apply config.");
 }
 
-TEST_F(SettingsForm, WithoutTheAiServerNothingConnects) {
-    SetMcpClientSetup(nullptr);
+TEST_F(SettingsForm, NoProjectIsSaidSo) {
+    manager->ProjectFolder.clear();
     TFormSettings form;
-    form.ConnectClaude();
-    EXPECT_EQ(messages.last(), "Connect Claude: The AI tool server is not part of this build.");
-    form.ConnectCodex();
-    EXPECT_EQ(messages.last(), "Connect Codex: The AI tool server is not part of this build.");
+    EXPECT_EQ(form.edProjectDirectory->text(), "(No project loaded)");
 }
 
 struct DockWindow {

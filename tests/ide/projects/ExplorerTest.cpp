@@ -355,15 +355,15 @@ TEST_F(Explorer, RenameTellsTheEditorAndKeepsTheMainFile) {
     EXPECT_EQ(cell(main, 0), "game.kvo");
     EXPECT_EQ(manager->MainFileName, "game.kvo");
     EXPECT_EQ(chosen, std::vector<std::int32_t>{main->ID});
+    // One rename, one notice: the editors hear it as project listeners.
     select(scene);
-    calls.clear();
+    TNotificationCount heard;
     inputs = {"b"};
     ASSERT_EQ(commands->RenameSelected(), scene);
-    EXPECT_TRUE(calls.isEmpty());  // scenes get no notice
+    EXPECT_EQ(heard->Renamed, 1);
     QString error;
-    calls.clear();
     EXPECT_EQ(commands->RenameNode(main, "hero", error), main);
-    EXPECT_EQ(calls, QStringList{"renamed hero.kvo"});
+    EXPECT_EQ(heard->Renamed, 2);
 
     // Set Main takes code files only and writes nothing.
     const QByteArray saved = read("Demo.kpr");
@@ -398,6 +398,7 @@ TEST_F(Explorer, DragAndDropMovesFilesBetweenFolders) {
     for (const auto& k : cases) EXPECT_EQ(commands->CanDrop(k.dragged->ID, k.target->ID, k.mode), k.accepted);
 
     // Above a row of another folder: into that folder, shown above the row.
+    TNotificationCount heard;
     ASSERT_TRUE(commands->Drop(a->ID, c->ID, TDropMode::Above));
     EXPECT_TRUE(exists("Code/lib/a.kvo"));
     EXPECT_EQ(a->Parent, lib);
@@ -405,7 +406,7 @@ TEST_F(Explorer, DragAndDropMovesFilesBetweenFolders) {
     QStringList order;
     for (int i = 0; i < model->rowCount(libRow); ++i) order << model->index(i, 0, libRow).data().toString();
     EXPECT_EQ(order, (QStringList{"b.kvo", "a.kvo", "c.kvo"}));
-    EXPECT_EQ(calls, QStringList{"moved a.kvo"});
+    EXPECT_EQ(heard->Moved, 1);
     EXPECT_EQ(commands->SelectedId, a->ID);
     model->Rebuild(true);  // the model keeps it at the end of its folder
     EXPECT_EQ(model->index(2, 0, model->FindById(lib->ID)).data().toString(), "a.kvo");

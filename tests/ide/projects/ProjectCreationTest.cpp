@@ -97,10 +97,10 @@ TEST_F(ProjectCreation, AnEmptyProjectGetsItsTreeSourceFilesAndOneCommit) {
     creator->ReadmeFlag = true;
     creator->License = "GPL";  // no template: the placeholder
     creator->GitFlag = true;
-    int changed = 0;
-    creator->OnProjectChanged = [&] { ++changed; };
+    TNotificationCount heard;
     ASSERT_TRUE(creator->CreateProject()) << messages.join("\n").toStdString();
-    EXPECT_EQ(changed, 1);
+    // The listeners (the explorer's rows among them) hear the new project once.
+    EXPECT_EQ(heard->Opened, 1);
 
     for (const char* sub : {"Code", "Images", "Sprites", "Maps", "Resources", "Config", "Music", "Build", "Build/Data"})
         EXPECT_TRUE(QFileInfo(projectPath(QString("Game/") + sub)).isDir()) << sub;
@@ -211,7 +211,9 @@ TEST_F(ProjectCreation, AnExampleIsCopiedWithoutItsBuildAndRenamed) {
     creator->ExampleFolder = example;
     creator->GitFlag = true;
     const QString target = projectPath("Copy");
+    TNotificationCount heard;
     ASSERT_TRUE(creator->CreateFromExample("Copy", target, "New text")) << messages.join("\n").toStdString();
+    EXPECT_EQ(heard->Opened, 1);
 
     EXPECT_EQ(ReadFile(target + "/Code/main.kvo"), "println('x');\n");
     EXPECT_EQ(ReadFile(target + "/.hidden"), "h");
@@ -236,6 +238,7 @@ TEST_F(ProjectCreation, ABrokenExampleStopsWithItsMessage) {
     const QString example = ide.path() + "/Examples/Bare";
     WriteFile(example + "/Code/main.kvo", "x");
     creator->ExampleFolder = example;
+    TNotificationCount heard;
     EXPECT_FALSE(creator->CreateFromExample("Copy", projectPath("Copy"), ""));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains("CRITICAL ERROR: Original project file not found \"" + projectPath("Copy/Bare.kpr")))
@@ -252,6 +255,7 @@ TEST_F(ProjectCreation, ABrokenExampleStopsWithItsMessage) {
     EXPECT_FALSE(creator->CreateFromExample("../Out", projectPath("Third"), ""));
     EXPECT_FALSE(QFileInfo::exists(projectPath("Out.kpr")));
     EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(heard->Opened, 0);  // nothing was opened
 }
 
 TEST(ProjectCreationAuthor, TheDefaultAuthorFromTheEnvironmentOrThePasswordDatabase) {

@@ -59,6 +59,7 @@ protected:
 
 TEST_F(ProjectLife, OpenReadsTheFileFillsTheExplorerAndRemembersIt) {
     manager->ClearProject();
+    TNotificationCount heard;
     ASSERT_TRUE(services.OpenProject(path("Demo.kpr")));
     EXPECT_EQ(manager->ProjectName, "Demo");
     EXPECT_EQ(QDir(manager->ProjectFolder), QDir(folder.path()));
@@ -66,7 +67,9 @@ TEST_F(ProjectLife, OpenReadsTheFileFillsTheExplorerAndRemembersIt) {
     EXPECT_EQ(explorer->EditProjectName->text(), "Demo");
     EXPECT_EQ(explorer->GetMainCodeNodeId(), manager->MainFileID);
     // Nothing was open: no close, no questions; the main file opens in its editor.
-    EXPECT_EQ(calls, (QStringList{"parse", "open main.kvo"}));
+    EXPECT_EQ(calls, (QStringList{"open main.kvo"}));
+    EXPECT_EQ(heard->Opened, 1);
+    EXPECT_EQ(heard->Closed, 0);
     const TRecentProjectList recents = uSettingsManagerIDE::LoadRecentProjects();
     ASSERT_FALSE(recents.empty());
     EXPECT_EQ(recents[0].Name, "Demo");
@@ -74,12 +77,12 @@ TEST_F(ProjectLife, OpenReadsTheFileFillsTheExplorerAndRemembersIt) {
 
     // Another project (given by its folder, whose one project file is named
     // otherwise): the editors are asked, everything closes, the new one opens.
-    editors->Simulator = true;
     calls.clear();
     otherProject();
     ASSERT_TRUE(services.OpenProject(other.path()));
-    EXPECT_EQ(calls, (QStringList{"confirm editors", "close all editors", "sim save", "sim clear", "clear errors",
-                                  "parse", "sim load"}));
+    EXPECT_EQ(calls, (QStringList{"confirm editors", "close all editors"}));
+    EXPECT_EQ(heard->Closed, 1);
+    EXPECT_EQ(heard->Opened, 2);
     EXPECT_EQ(manager->ProjectName, "Other");
     EXPECT_TRUE(rows().contains("other.kvo"));
     EXPECT_FALSE(rows().contains("main.kvo"));
@@ -198,7 +201,7 @@ TEST_F(ProjectLife, CloseAsksTheEditorsAndSaveAlwaysWritesTheProjectFile) {
     EXPECT_TRUE(read("Demo.kpr").contains("main.kvo"));
     calls.clear();
     EXPECT_TRUE(services.CloseOpenProject(true));
-    EXPECT_EQ(calls, (QStringList{"confirm editors", "close all editors", "clear errors"}));
+    EXPECT_EQ(calls, (QStringList{"confirm editors", "close all editors"}));
     EXPECT_TRUE(manager->ProjectName.isEmpty());
     EXPECT_EQ(rows(), (QStringList{"Code", "Images", "Sprites", "Maps", "Music", "Scenes"}));
     // Closed without asking (the IDE's shutdown).

@@ -23,24 +23,15 @@ public:
         calls << "close " + node->Name;
         OpenNodes.removeAll(node->Name);
     }
-    void NodeRenamed(TProjectNode* node) override { calls << "renamed " + node->Name; }
-    void NodeMoved(TProjectNode* node) override { calls << "moved " + node->Name; }
     void ReloadNode(TProjectNode* node, bool silent) override {
         calls << QString(silent ? "reload silently " : "reload ") + (ReloadsByPath ? node->FilePathRelative : node->Name);
     }
     void ForgetAsset(TProjectNode* node) override { calls << "forget " + node->Name; }
     void ImportImage(TProjectNode* folder) override { calls << "import image into " + folder->Name; }
     QString SpriteActorLabel(std::int32_t id) override { return ActorLabels.value(id); }
-    void ParseAllCodeNodes(TProjectManager&) override { calls << "parse"; }
-    void ClearErrors() override { calls << "clear errors"; }
-    bool SimulatorExists() override { return Simulator; }
-    void LoadSimConfig() override { calls << "sim load"; }
-    void SaveSimConfig() override { calls << "sim save"; }
-    void ClearSimPins() override { calls << "sim clear"; }
     bool ReloadSourceControl() override { return false; }
 
     bool EditorsMayClose = true;
-    bool Simulator = false;
     // Reloads are recorded by the node's stored path, not its name.
     bool ReloadsByPath = false;
     QStringList OpenNodes;

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -198,6 +199,14 @@ TEST_F(SubsystemSeams, SettingsDialogShowsTheRegisteredPageAndAppliesIt) {
     record.calls.clear();
     form->Settings->ApplyConfig();
     EXPECT_EQ(record.calls, QStringList{"apply ink"});
+}
+
+// Opened past the window's commands (as the AI tools do): the window's parts
+// follow the project all the same.
+TEST_F(SubsystemSeams, TheWindowFollowsAProjectOpenedElsewhere) {
+    create();
+    ASSERT_TRUE(uProjectLife::OpenProject(demo));
+    EXPECT_EQ(QDir(form->Settings->edProjectDirectory->text()), QDir(demo));
 }
 
 TEST_F(SubsystemSeams, DockIsSavedInAndRestoredFromTheLayout) {

@@ -1,4 +1,4 @@
-#include "shell/uAgentsSettings.h"
+#include "ai/uAgentsSettings.h"
 
 #include "shell/JsonMembers.h"
 #include "shell/uProjectManager.h"

@@ -1,5 +1,5 @@
 #include "../IdeTestSupport.h"
-#include "shell/uAgentsSettings.h"
+#include "ai/uAgentsSettings.h"
 #include "shell/uProjectManager.h"
 
 #include <QDir>

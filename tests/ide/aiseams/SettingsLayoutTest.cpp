@@ -1,5 +1,9 @@
-// The settings dialog at its own size, shown offscreen: every control whole,
-// none over another, the panels' titles above their rows.
+// The settings dialog at its own size, with the AI pages KivoIDE registers,
+// shown offscreen: every control whole, none over another, the panels' titles
+// above their rows.
+#include "AiSettingsSupport.h"
+#include "ai/widgets/uAgentsSettingsPage.h"
+#include "ai/widgets/uMcpClientsPage.h"
 #include "shell/widgets/uSettingsForm.h"
 
 #include <QAbstractButton>
@@ -41,6 +45,7 @@ QRect titleRect(QGroupBox* box, QWidget* dialog) {
 }  // namespace
 
 TEST(SettingsLayout, EveryControlShowsWholeAndNoneCoversAnother) {
+    TAiRegistered ai;
     QMainWindow site;
     TFormSettings dialog(&site, &site);
     dialog.resize(1037, 711);
@@ -85,11 +90,18 @@ TEST(SettingsLayout, EveryControlShowsWholeAndNoneCoversAnother) {
     }
 
     // The header takes its text's height; the "AI Agents" title stands above
-    // its first row.
+    // its first row; the client buttons end the IDE panel, below its switches.
     auto* header = dialog.findChild<QLabel*>("lbHeader");
     ASSERT_NE(header, nullptr);
     EXPECT_LE(header->height(), header->sizeHint().height() + 2);
-    auto* ai = dialog.findChild<QGroupBox*>("pnlAI");
-    ASSERT_NE(ai, nullptr);
-    EXPECT_LE(titleRect(ai, &dialog).bottom(), dialog.cbAIDefaultProvider->mapTo(&dialog, QPoint(0, 0)).y());
+    auto* pnlAI = dialog.findChild<QGroupBox*>("pnlAI");
+    auto* agents = dialog.findChild<TAgentsSettingsPage*>();
+    ASSERT_TRUE(pnlAI && agents);
+    EXPECT_EQ(pnlAI->title(), "AI Agents");
+    EXPECT_LE(titleRect(pnlAI, &dialog).bottom(), agents->cbAIDefaultProvider->mapTo(&dialog, QPoint(0, 0)).y());
+    auto* clients = dialog.findChild<TMcpClientsPage*>();
+    ASSERT_NE(clients, nullptr);
+    EXPECT_EQ(clients->parentWidget(), dialog.findChild<QGroupBox*>("pnlIDE"));
+    EXPECT_GT(clients->btMcpClaude->mapTo(&dialog, QPoint(0, 0)).y(),
+              dialog.cbMcpEnabled->mapTo(&dialog, QPoint(0, 0)).y());
 }
