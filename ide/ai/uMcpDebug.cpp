@@ -401,12 +401,12 @@ bool McpDebugTakeBuild(bool success, const QString& report) {
 void McpOnDebugEvent(std::int32_t kind, const QByteArray& payload) {
     if (McpVariablesPending() && payload.startsWith('{')) McpMatchReply(kind, payload);
     switch (kind) {
-    case 0:
+    case EVENT_STOPPED:
     case EVENT_BREAKPOINT_HIT:
     case EVENT_STEP_DONE:
         OnStop();
         break;
-    case 3:  // an exception
+    case EVENT_EXCEPTION:
         state.LastException = QString::fromUtf8(payload);
         break;
     case EVENT_SESSION_END:

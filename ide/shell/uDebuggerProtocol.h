@@ -19,8 +19,12 @@ enum DebuggerCommand : std::uint8_t {
 };
 
 enum DebuggerEvent : std::int32_t {
+    // KivoVM sends neither 0 nor 3; the IDE still reads 0 as a stop and 3 as
+    // an exception's report, should a VM send them.
+    EVENT_STOPPED = 0,
     EVENT_BREAKPOINT_HIT = 1,
     EVENT_STEP_DONE = 2,
+    EVENT_EXCEPTION = 3,
     EVENT_SESSION_END = 4,
     EVENT_READY = 5,
     EVENT_VARIABLE = 7,

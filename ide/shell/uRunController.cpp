@@ -882,6 +882,7 @@ void TRunController::OnDebugEvent(std::int32_t kind, const QByteArray& payload) 
         // A payload that is no JSON carries no error for the watch window.
     }
     switch (DebuggerEvent(kind)) {
+    case EVENT_STOPPED:
     case EVENT_BREAKPOINT_HIT:
     case EVENT_STEP_DONE: {
         const QString file = services.DebugCurrentFile();
@@ -913,6 +914,8 @@ void TRunController::OnDebugEvent(std::int32_t kind, const QByteArray& payload) 
         break;
     case EVENT_PAGE:
         services.WatchHandlePage(payload);
+        break;
+    case EVENT_EXCEPTION:  // the AI tools keep it; the window shows nothing of it
         break;
     }
 }
