@@ -222,6 +222,13 @@ TEST(Watched, ABreakpointLineIsHitOnceEachTimeItIsReachedAnew) {
          "var v = r(3);\n"                                // 7
          "println(\"r \", v);\n",                         // 8
          5, 3, "r 3"},
+        {"a for loop's own line, once before each pass and once at its end",
+         "var t = 0;\n"                                   // 1
+         "for (var i = 0; i < 3; i++)\n"                  // 2
+         "  t = t + i;\n"                                 // 3
+         "end\n"                                          // 4
+         "println(\"t \", t);\n",                         // 5
+         2, 4, "t 3"},
     };
     for (const Case& c : cases)
         for (const RunMode& mode : kRunModes) {

@@ -1,12 +1,15 @@
 // The debugger's hook. Code runs on the plain handlers while the hook is
-// armed; the debugger marks the functions that can stop (a breakpoint in
-// them, or a step under way) by writing kDebugCheckCode over the opcode byte
-// of every instruction where a new source position can begin (a function's
-// first instruction, the first of a line run, a jump, loop or catch target,
-// the instruction after a call) and of its calls, returns and throws. Only
-// those reach the check; the rest of a marked function runs as it stands.
-// The loop notices a change of the breakpoints or the run state where it
-// polls the event ring: whoever changes them raises event_ring.pending too.
+// armed; the debugger marks the functions that can stop by writing
+// kDebugCheckCode over the opcode byte of the instructions where a position
+// that can stop may begin (while a step is under way every instruction where
+// a new source position can begin: a function's first instruction, the first
+// of a line run, a jump, loop or catch target, the instruction after a call;
+// otherwise only those of a breakpoint's line and where control leaves it),
+// and a kDebugLeaveFirst code over the calls, returns and throws among them.
+// Only those reach the check; the rest runs as it stands, and a function
+// without a mark costs nothing. The loop notices a change of the breakpoints
+// or the run state where it polls the event ring: whoever changes them raises
+// event_ring.pending too.
 #pragma once
 
 #include "core/opcodes.h"

@@ -65,16 +65,11 @@ void find_instructions(const ObjFunction* f, const std::vector<uint64_t>& keys, 
 }
 
 // Which instructions to check and which to lead out through the switch.
-void plan(const ObjFunction* f, const std::vector<uint64_t>& keys, const std::vector<uint8_t>* stops,
+void plan(const std::vector<uint64_t>& keys, const std::vector<uint8_t>* stops,
           const CodeMarks& marks, std::vector<uint8_t>& check, std::vector<uint8_t>& leave) {
     const size_t count = marks.code.size();
     check.assign(count, 0);
     leave.assign(count, 0);
-    for (size_t i = 0; i < count; ++i) {
-        const CodeMarks::Instruction& ins = marks.code[i];
-        // A rewritten for loop would jump past its loop's line.
-        if (is_for_loop(f->chunk.code[ins.pos])) check[i] = 1;
-    }
     if (!stops) {
         for (size_t i = 0; i < count; ++i) {
             if (marks.code[i].starts) check[i] = 1;
@@ -120,7 +115,7 @@ void mark_code(ObjFunction* f, const std::vector<uint64_t>& keys, const std::vec
     unmark_code(f, marks);
     if (!marks.found) find_instructions(f, keys, marks);
     std::vector<uint8_t> check, leave;
-    plan(f, keys, stops, marks, check, leave);
+    plan(keys, stops, marks, check, leave);
     uint8_t* code = f->chunk.code;
     const auto n = static_cast<uint32_t>(f->chunk.count);
     // A load-time form with a check inside runs as written.

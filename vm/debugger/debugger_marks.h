@@ -7,7 +7,9 @@
 // when its line is a new position: the instructions of the breakpoint's lines
 // (with the code without a position that continues them) are marked where a
 // position begins, and so are the ways out of them, where the position last
-// seen becomes another one. The rest of the function runs unmarked.
+// seen becomes another one. The rest of the function runs unmarked. A
+// rewritten for loop that is checked goes round its loop's line; one that is
+// not skips only code of its own line.
 #pragma once
 
 #include "core/object.h"
