@@ -222,6 +222,17 @@ TEST(Watched, ABreakpointLineIsHitOnceEachTimeItIsReachedAnew) {
          "var v = r(3);\n"                                // 7
          "println(\"r \", v);\n",                         // 8
          5, 3, "r 3"},
+        {"a one-line loop whose operator method comes back into it",
+         "class Num\n"                                    // 1
+         "  def init(v) this.v = v; end\n"                // 2
+         "  operator +(a, b)\n"                           // 3
+         "    return Num(a.v + b.v);\n"                   // 4
+         "  end\n"                                        // 5
+         "end\n"                                          // 6
+         "var s = Num(0); var k = 0;\n"                   // 7
+         "while (k < 3) s = s + Num(1); k = k + 1; end\n" // 8
+         "println(\"v \", s.v);\n",                       // 9
+         8, 1, "v 3"},
         {"a for loop's own line, once before each pass and once at its end",
          "var t = 0;\n"                                   // 1
          "for (var i = 0; i < 3; i++)\n"                  // 2

@@ -101,7 +101,9 @@ void plan(const std::vector<uint64_t>& keys, const std::vector<uint8_t>* stops,
         const size_t i = work.back();
         work.pop_back();
         const CodeMarks::Instruction& ins = marks.code[i];
-        if (ins.starts && on_breakpoint(ins.pos)) check[i] = 1;
+        // Every instruction of a breakpoint's line: control may come back
+        // into it anywhere, from whatever a helper called.
+        if (on_breakpoint(ins.pos)) check[i] = 1;
         if (ins.leaves) leave[i] = 1;
         reach(ins.next);
         reach(ins.target);

@@ -4,10 +4,10 @@
 // While a step is under way every instruction where a new source position can
 // begin is checked, and every call, return and throw leads to the check of
 // the function it comes to. Otherwise only a breakpoint can stop, and only
-// when its line is a new position: the instructions of the breakpoint's lines
-// (with the code without a position that continues them) are marked where a
-// position begins, and so are the ways out of them, where the position last
-// seen becomes another one. The rest of the function runs unmarked. A
+// when its line is a new position: every instruction of a breakpoint's line
+// is marked, and so are the ways out of it (through the code without a
+// position that continues it), where the position last seen becomes another
+// one. The rest of the function runs unmarked. A
 // rewritten for loop that is checked goes round its loop's line; one that is
 // not skips only code of its own line.
 #pragma once
