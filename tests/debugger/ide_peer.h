@@ -10,16 +10,39 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 using Files = std::map<std::string, std::string>;
+
+// The three ways a program runs: as compiled and quickened, compiled without
+// superinstructions, and loaded without quickening.
+struct RunMode {
+    const char* name;
+    std::vector<std::string> compile;
+    std::vector<std::string> env;
+};
+inline const RunMode kRunModes[] = {{"fused and quickened", {}, {}},
+                                    {"without superinstructions", {"--no-superinstr"}, {}},
+                                    {"unquickened", {}, {"KIVO_NO_QUICKEN=1"}}};
+
+// KIVO_DEBUGGER_TEST_MODE (a name of kRunModes) runs every peer of the suite
+// in that mode on top of its own.
+inline const RunMode* suite_run_mode() {
+    const char* wanted = std::getenv("KIVO_DEBUGGER_TEST_MODE");
+    if (wanted)
+        for (const RunMode& mode : kRunModes)
+            if (std::string(mode.name) == wanted) return &mode;
+    return nullptr;
+}
 
 struct Frame {
     int type = -1;   // -1: nothing arrived in time
@@ -36,6 +59,7 @@ public:
         for (const auto& [name, text] : files) std::ofstream(folder_ / name) << text;
         std::vector<std::string> args = {KIVO_COMPILER_BINARY, "-i", "main.kvo", "-o", "main.kxr"};
         args.insert(args.end(), compile_extra.begin(), compile_extra.end());
+        if (const RunMode* mode = suite_run_mode()) args.insert(args.end(), mode->compile.begin(), mode->compile.end());
         ProgramRun compiled = run_program(folder_.string(), args);
         compiled_ = compiled.exit_code == 0;
         compile_output_ = compiled.output;
@@ -56,6 +80,7 @@ public:
         socket_ = (folder_ / "dbg.sock").string();
         if (serve && !server_.listen(socket_, kivo::PipeMode::Message, server_).ok()) return false;
         env.push_back("KIVO_DEBUG_PIPE=" + socket_);
+        if (const RunMode* mode = suite_run_mode()) env.insert(env.end(), mode->env.begin(), mode->env.end());
         vm_ = std::thread([this, env] {
             run_ = run_program(folder_.string(), {KIVO_VM_BINARY, "main.kxr", "--debug"}, env);
             done_.store(true);

@@ -9,15 +9,6 @@ namespace {
 
 const std::string kNormal = "{\"reason\":\"normal\"}";
 
-struct Mode {
-    const char* name;
-    std::vector<std::string> compile;
-    std::vector<std::string> env;
-};
-const Mode kModes[] = {{"fused and quickened", {}, {}},
-                       {"without superinstructions", {"--no-superinstr"}, {}},
-                       {"unquickened", {}, {"KIVO_NO_QUICKEN=1"}}};
-
 // Three passes each; "@" stands for what the loop's body needs around it.
 struct Loop {
     const char* name;
@@ -44,7 +35,7 @@ Frame expect_event(IdePeer& peer, int type, int line) {
 
 class Session {
 public:
-    Session(const std::string& source, const Mode& mode) : peer_(Files{{"main.kvo", source}}, mode.compile) {
+    Session(const std::string& source, const RunMode& mode) : peer_(Files{{"main.kvo", source}}, mode.compile) {
         EXPECT_TRUE(peer_.compiled()) << peer_.compile_output();
         EXPECT_TRUE(peer_.start(mode.env));
         EXPECT_EQ(peer_.next().type, 5);
@@ -80,7 +71,7 @@ const char* const kBody =
     "println(\"after \", t);\n";  // 6
 
 TEST(LoopLines, LastBodyLineIsHitOncePerPassAndStepsLeaveByTheLoopLine) {
-    for (const Mode& mode : kModes)
+    for (const RunMode& mode : kRunModes)
         for (const Loop& loop : kLoops) {
             SCOPED_TRACE(std::string(mode.name) + ", " + loop.name);
             {
@@ -123,7 +114,7 @@ TEST(LoopLines, BreakContinueAndATrailingIfRunTheLinesTheyRun) {
         "  end\n"                             // 6
         "end\n"                               // 7
         "println(\"after \", t);\n";          // 8
-    for (const Mode& mode : kModes)
+    for (const RunMode& mode : kRunModes)
         for (const Loop& loop : kLoops) {
             SCOPED_TRACE(std::string(mode.name) + ", " + loop.name);
             for (auto [word, hits] : {std::pair<const char*, int>{"continue", 2}, {"break", 1}}) {
@@ -153,7 +144,7 @@ TEST(LoopLines, ALoopInAFunctionWithLocalsAfterIt) {
         "  return u;\n"                       // 8
         "end\n"                               // 9
         "println(f());\n";                    // 10
-    for (const Mode& mode : kModes)
+    for (const RunMode& mode : kRunModes)
         for (const Loop& loop : kLoops) {
             SCOPED_TRACE(std::string(mode.name) + ", " + loop.name);
             Session s(program(in_function, loop.header), mode);
@@ -185,7 +176,7 @@ TEST(LoopLines, AFunctionsLastIfNotTakenNeverStopsOnItsBranch) {
         "g(false);\n"              // 7
         "g(false);\n"              // 8
         "println(\"done\");\n";    // 9
-    for (const Mode& mode : kModes) {
+    for (const RunMode& mode : kRunModes) {
         SCOPED_TRACE(mode.name);
         {
             Session s(source, mode);

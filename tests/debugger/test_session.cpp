@@ -27,15 +27,7 @@ void expect_frame(const Frame& got, int type, const std::string& body) {
 std::string bp(const std::string& file, int line) { return at(file, line); }
 
 TEST(DebuggerSession, LoopBodyBreakpointIsHitOnEveryPassInEveryRunMode) {
-    struct Mode {
-        const char* name;
-        std::vector<std::string> compile;
-        std::vector<std::string> env;
-    };
-    const Mode modes[] = {{"fused and quickened", {}, {}},
-                          {"without superinstructions", {"--no-superinstr"}, {}},
-                          {"unquickened", {}, {"KIVO_NO_QUICKEN=1"}}};
-    for (const Mode& mode : modes) {
+    for (const RunMode& mode : kRunModes) {
         SCOPED_TRACE(mode.name);
         IdePeer peer(Files{{"main.kvo", kCalls}}, mode.compile);
         ASSERT_TRUE(peer.compiled()) << peer.compile_output();

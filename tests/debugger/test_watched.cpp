@@ -84,23 +84,24 @@ TEST(Watched, StepsIntoAndOutOfUnwatchedCodeAndBack) {
     EXPECT_NE(peer.finish().output.find("total 9"), std::string::npos);
 }
 
+const char* const kSpinThenTarget =
+    "func spin()\n"                                     // 1
+    "  var k = 0;\n"                                    // 2
+    "  while (k < 3000000) k = k + 1; end\n"            // 3
+    "  return k;\n"                                     // 4
+    "end\n"                                             // 5
+    "func target()\n"                                   // 6
+    "  return 1;\n"                                     // 7
+    "end\n"                                             // 8
+    "var a = spin();\n"                                 // 9
+    "var b = target();\n"                               // 10
+    "println(\"sum \", a + b);\n";                      // 11
+
 TEST(Watched, ABreakpointAddedWhileAnUnwatchedFunctionRunsIsHit) {
-    const char* const source =
-        "func spin()\n"                                     // 1
-        "  var k = 0;\n"                                    // 2
-        "  while (k < 3000000) k = k + 1; end\n"            // 3
-        "  return k;\n"                                     // 4
-        "end\n"                                             // 5
-        "func target()\n"                                   // 6
-        "  return 1;\n"                                     // 7
-        "end\n"                                             // 8
-        "var a = spin();\n"                                 // 9
-        "var b = target();\n"                               // 10
-        "println(\"sum \", a + b);\n";                      // 11
     // In the function that runs (taken in at its loop's poll), and in the one it calls next.
     for (int line : {3, 7}) {
         SCOPED_TRACE(line);
-        IdePeer peer(Files{{"main.kvo", source}});
+        IdePeer peer(Files{{"main.kvo", kSpinThenTarget}});
         ASSERT_TRUE(peer.compiled()) << peer.compile_output();
         ASSERT_TRUE(peer.start());
         ASSERT_EQ(peer.next().type, 5);
@@ -180,6 +181,100 @@ TEST(Watched, AnExceptionUnwindsThroughUnwatchedAndWatchedFunctions) {
         const std::string out = peer.finish().output;
         EXPECT_NE(out.find("caught"), std::string::npos) << out;
     }
+}
+
+// Marked code checks only where a breakpoint's line can begin anew and
+// where control leaves it; each case counts the hits of one breakpoint.
+TEST(Watched, ABreakpointLineIsHitOnceEachTimeItIsReachedAnew) {
+    struct Case {
+        const char* name;
+        const char* source;
+        int line;
+        int hits;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"left through code without a line of its own",
+         "var y = 0;\n"                                   // 1
+         "func f(x)\n"                                    // 2
+         "  if (x) then\n"                                // 3
+         "    y = y + 1;\n"                               // 4
+         "  end\n"                                        // 5
+         "end\n"                                          // 6
+         "for (var i = 0; i < 3; i++) f(true); end\n"     // 7
+         "println(\"y \", y);\n",                         // 8
+         4, 3, "y 3"},
+        {"a recursion on one line",
+         "func r(n) if (n > 0) then r(n - 1); end end\n"  // 1
+         "for (var i = 0; i < 3; i++)\n"                  // 2
+         "  r(3);\n"                                      // 3
+         "end\n"                                          // 4
+         "println(\"done\");\n",                          // 5
+         // The definition runs on that line too, then each call from outside.
+         1, 4, "done"},
+        {"the line that recurses",
+         "func r(n)\n"                                    // 1
+         "  if (n == 0) then\n"                           // 2
+         "    return 0;\n"                                // 3
+         "  end\n"                                        // 4
+         "  return r(n - 1) + 1;\n"                       // 5
+         "end\n"                                          // 6
+         "var v = r(3);\n"                                // 7
+         "println(\"r \", v);\n",                         // 8
+         5, 3, "r 3"},
+        {"a one-line loop whose operator method comes back into it",
+         "class Num\n"                                    // 1
+         "  def init(v) this.v = v; end\n"                // 2
+         "  operator +(a, b)\n"                           // 3
+         "    return Num(a.v + b.v);\n"                   // 4
+         "  end\n"                                        // 5
+         "end\n"                                          // 6
+         "var s = Num(0); var k = 0;\n"                   // 7
+         "while (k < 3) s = s + Num(1); k = k + 1; end\n" // 8
+         "println(\"v \", s.v);\n",                       // 9
+         8, 1, "v 3"},
+        {"a for loop's own line, once before each pass and once at its end",
+         "var t = 0;\n"                                   // 1
+         "for (var i = 0; i < 3; i++)\n"                  // 2
+         "  t = t + i;\n"                                 // 3
+         "end\n"                                          // 4
+         "println(\"t \", t);\n",                         // 5
+         2, 4, "t 3"},
+    };
+    for (const Case& c : cases)
+        for (const RunMode& mode : kRunModes) {
+            SCOPED_TRACE(std::string(c.name) + ", " + mode.name);
+            IdePeer peer(Files{{"main.kvo", c.source}}, mode.compile);
+            ASSERT_TRUE(peer.compiled()) << peer.compile_output();
+            ASSERT_TRUE(peer.start(mode.env));
+            ASSERT_EQ(peer.next().type, 5);
+            peer.send(1, at("main.kvo", c.line));
+            for (int hit = 0; hit < c.hits; ++hit) {
+                peer.send(3);
+                expect(peer, 1, c.line);
+            }
+            peer.send(3);
+            expect(peer, 4, 0);
+            const std::string out = peer.finish().output;
+            EXPECT_NE(out.find(c.output), std::string::npos) << out;
+        }
+}
+
+// The breakpoints change while an unwatched function runs: the function
+// already watched keeps its own.
+TEST(Watched, AWatchedFunctionCalledAfterTheBreakpointsChangedStops) {
+    IdePeer peer(Files{{"main.kvo", kSpinThenTarget}});
+    ASSERT_TRUE(peer.compiled()) << peer.compile_output();
+    ASSERT_TRUE(peer.start());
+    ASSERT_EQ(peer.next().type, 5);
+    peer.send(1, at("main.kvo", 7));
+    peer.send(3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    peer.send(1, at("main.kvo", 99));
+    expect(peer, 1, 7);
+    peer.send(3);
+    expect(peer, 4, 0);
+    EXPECT_NE(peer.finish().output.find("sum 3000001"), std::string::npos);
 }
 
 }  // namespace

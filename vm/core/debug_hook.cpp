@@ -4,5 +4,4 @@ std::atomic<bool> debug_hook_armed{false};
 void (*debug_hook)(CallFrame* frame) = nullptr;
 DebugHookView debug_hook_view;
 std::atomic<bool> debug_hook_every_position{true};
-uint32_t debug_unwatched_stamp = 1;
 const uint8_t kDebugEnterProgram[1] = {kDebugEnterCode};

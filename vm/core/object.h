@@ -140,8 +140,7 @@ struct ObjFunction : Obj {
     ObjFunction* owner;
     ObjString* name;       // null for the main script
     int32_t private_flag;  // 0..2, as the program file gives it
-    // debug_unwatched_stamp when the debugger found no breakpoint in it (see
-    // debug_hook.h); anything else sends it through the debugger's hook.
+    // kDebugMarked while the debugger has marked its code (see debug_hook.h).
     uint32_t debug_stamp;
 };
 

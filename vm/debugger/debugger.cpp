@@ -6,6 +6,7 @@
 #include "core/event_ring.h"
 #include "core/object.h"
 #include "core/vm.h"
+#include "debugger/debugger_marks.h"
 #include "debugger/debugger_variables.h"
 #include "json/json_tree.h"
 #include "platform/pipe.h"
@@ -38,13 +39,14 @@ struct QueuedCommand {
     bool has_text = false;
 };
 
-// Per function, the position key of every code offset and whether the loop
-// must call the hook there (see DebugHookView).
+// Per function, the position key of every code offset, whether the loop
+// must call the hook there (see DebugHookView) and the marks of its code.
 struct Positions {
     std::vector<uint64_t> keys;
     std::vector<uint8_t> stops;
     unsigned generation = ~0u;   // of the breakpoints the stops were made from
     bool has_breakpoint = false;
+    CodeMarks marks;
 };
 
 struct DebuggerState {
@@ -93,9 +95,13 @@ struct DebuggerState {
     unsigned snapshot_generation = ~0u;
     ObjFunction* last_stop_function = nullptr;
     int last_stop_line = 0;
-    ObjFunction* hook_function = nullptr;
-    Positions* hook_positions = nullptr;
-    int64_t hook_offset = -1;
+    // The functions with debug information, found once per program, and
+    // what their marks were last made for.
+    std::vector<ObjFunction*> debugged;
+    bool debugged_found = false;
+    bool marks_made = false;
+    unsigned marked_generation = 0;
+    bool marked_stepping = false;
     // Per source, the source that breakpoints on its base name resolve to.
     std::vector<int32_t> source_by_base;
     std::unordered_map<ObjFunction*, int32_t> function_ids;
@@ -492,8 +498,6 @@ void refresh_snapshot() {
     if (generation != state.snapshot_generation) {
         state.snapshot = state.breakpoints;
         state.snapshot_generation = generation;
-        // Every function is looked at again under the new breakpoints.
-        if (++debug_unwatched_stamp == 0) debug_unwatched_stamp = 1;
         for (Breakpoint& b : state.snapshot)
             if (b.source_index == -1) {
                 const int32_t found = find_source(b.file);
@@ -536,7 +540,7 @@ bool check_breakpoint(ObjFunction* f, int line, const char* file, int32_t source
     return false;
 }
 
-constexpr uint64_t kNoPosition = ~0ull;
+constexpr uint64_t kNoPosition = kDebugNoPosition;
 uint64_t position_key(int line, uint16_t file_index) {
     return static_cast<uint64_t>(static_cast<uint32_t>(line)) << 16 | file_index;
 }
@@ -550,16 +554,23 @@ struct FunctionSlot {
 };
 FunctionSlot function_slots[512];
 
+void unmark_all() {
+    for (auto& [f, positions] : state.function_positions) unmark_code(f, positions.marks);
+    debug_hook_view.code = nullptr;
+    debug_hook_view.length = 0;
+    state.marks_made = false;
+}
+
 void forget_functions() {
-    if (++debug_unwatched_stamp == 0) debug_unwatched_stamp = 1;
+    unmark_all();
     for (FunctionSlot& slot : function_slots) slot = FunctionSlot{};
     state.function_ids.clear();
     state.function_positions.clear();
+    state.debugged.clear();
+    state.debugged_found = false;
     const uint64_t last = debug_hook_view.last_key;
     debug_hook_view = DebugHookView{};
     debug_hook_view.last_key = last;
-    state.hook_function = nullptr;
-    state.hook_positions = nullptr;
 }
 
 const FunctionSlot& function_slot(ObjFunction* f) {
@@ -582,8 +593,7 @@ const FunctionSlot& function_slot(ObjFunction* f) {
     return slot;
 }
 
-// Marks the offsets whose position holds a breakpoint of the snapshot (and
-// those without a position, which the hook sorts out).
+// Marks the offsets whose position holds a breakpoint of the snapshot.
 void mark_stops(Positions& positions) {
     if (positions.generation == state.snapshot_generation) return;
     positions.generation = state.snapshot_generation;
@@ -591,10 +601,7 @@ void mark_stops(Positions& positions) {
     positions.has_breakpoint = false;
     for (size_t i = 0; i < positions.keys.size(); ++i) {
         const uint64_t key = positions.keys[i];
-        if (key == kNoPosition) {
-            positions.stops[i] = 1;
-            continue;
-        }
+        if (key == kNoPosition) continue;
         const size_t file_index = key & 0xFFFF;
         const int32_t source = file_index < state.source_by_base.size() ? state.source_by_base[file_index] : -1;
         for (const Breakpoint& b : state.snapshot)
@@ -603,44 +610,61 @@ void mark_stops(Positions& positions) {
     }
 }
 
-void hook(CallFrame* frame) {
-    if (!state.session_active.load(std::memory_order_relaxed) || !state.info_loaded.load(std::memory_order_relaxed))
+// Marks the code that can stop: a function with a breakpoint, and while a
+// step is under way every function with debug information.
+void update_marks() {
+    const bool stepping = state.run_state.load() != RUN_RUNNING;
+    if (state.marks_made && state.marked_generation == state.snapshot_generation && state.marked_stepping == stepping)
         return;
-    ObjFunction* f = frame->closure->function;
-    if (f != state.hook_function) {
-        const FunctionSlot& slot = function_slot(f);
-        state.hook_function = f;
-        state.hook_positions = slot.positions;
-        state.hook_offset = -1;
-        debug_hook_view.code = f->chunk.code;
-        debug_hook_view.length = 0;
+    if (!state.debugged_found) {
+        for (Obj* list : {vm.permanent, vm.objects})
+            for (Obj* o = list; o; o = o->next)
+                if (o->type == ObjType::Function) {
+                    auto* f = static_cast<ObjFunction*>(o);
+                    if (function_slot(f).positions) state.debugged.push_back(f);
+                }
+        state.debugged_found = true;
     }
-    Positions* positions = state.hook_positions;
-    if (!positions) {
-        // No debug information: it can never stop there.
-        f->debug_stamp = debug_unwatched_stamp;
-        return;
-    }
-    if (f->debug_stamp != debug_unwatched_stamp) {
-        if (debug_hook_every_position.load() || state.breakpoint_generation.load() != state.snapshot_generation)
-            refresh_snapshot();
+    for (ObjFunction* f : state.debugged) {
+        Positions* positions = function_slot(f).positions;
+        if (!positions) continue;
         mark_stops(*positions);
-        f->debug_stamp = positions->has_breakpoint ? 0 : debug_unwatched_stamp;
+        if (stepping) mark_code(f, positions->keys, nullptr, positions->marks);
+        else if (positions->has_breakpoint) mark_code(f, positions->keys, &positions->stops, positions->marks);
+        else unmark_code(f, positions->marks);
+    }
+    // The stops may have moved: the view is set again below.
+    debug_hook_view.code = nullptr;
+    debug_hook_view.length = 0;
+    state.marks_made = true;
+    state.marked_generation = state.snapshot_generation;
+    state.marked_stepping = stepping;
+}
+
+void hook(CallFrame* frame) {
+    if (!state.session_active.load(std::memory_order_relaxed) || !state.info_loaded.load(std::memory_order_relaxed) ||
+        !debug_hook_armed.load(std::memory_order_relaxed)) {
+        if (state.marks_made) unmark_all();
+        return;
+    }
+    if (debug_hook_every_position.load() || state.breakpoint_generation.load() != state.snapshot_generation)
+        refresh_snapshot();
+    update_marks();
+    ObjFunction* f = frame->closure->function;
+    if (f->debug_stamp != kDebugMarked) return;
+    Positions* positions = function_slot(f).positions;
+    if (debug_hook_view.code != f->chunk.code || !debug_hook_view.length) {
+        debug_hook_view.code = f->chunk.code;
+        debug_hook_view.length = static_cast<uint32_t>(positions->keys.size());
+        debug_hook_view.keys = positions->keys.data();
+        debug_hook_view.stops = positions->stops.data();
+        debug_hook_view.opcodes = positions->marks.opcodes.data();
     }
     const int64_t offset = frame->ip - f->chunk.code;
-    if (offset == state.hook_offset) return;
-    state.hook_offset = offset;
     if (offset < 0 || static_cast<size_t>(offset) >= positions->keys.size()) return;
     const size_t at = static_cast<size_t>(offset);
     const uint64_t key = positions->keys[at];
     if (key == kNoPosition || key == debug_hook_view.last_key) return;
-    if (debug_hook_every_position.load() || state.breakpoint_generation.load() != state.snapshot_generation)
-        refresh_snapshot();
-    mark_stops(*positions);
-    // From here the loop passes f's instructions that need no hook itself.
-    debug_hook_view.length = static_cast<uint32_t>(positions->keys.size());
-    debug_hook_view.keys = positions->keys.data();
-    debug_hook_view.stops = positions->stops.data();
     const int32_t depth = vm.frame_count;
     // Coming back into a line from a call it made continues that line.
     const bool continued = depth < debug_hook_view.last_depth && at > 0 && positions->keys[at - 1] == key;
@@ -704,9 +728,6 @@ void reset_state() {
     state.snapshot_generation = ~0u;
     state.last_stop_function = nullptr;
     state.last_stop_line = 0;
-    state.hook_function = nullptr;
-    state.hook_positions = nullptr;
-    state.hook_offset = -1;
     state.source_by_base.clear();
     forget_functions();
     debug_hook_view = DebugHookView{};

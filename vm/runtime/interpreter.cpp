@@ -172,16 +172,13 @@ int run() {
 
     // Threaded dispatch: every handler ends in its own indirect jump.
     static void* dispatch[256];
-    // The debugger's tables, used while its hook is armed. A watched function
-    // runs on debug_dispatch: every instruction through its hook first. Any
-    // other runs on armed_dispatch, the plain handlers but for those that
-    // enter or leave a function inline: they pass the next instruction
-    // through switch_dispatch, which chooses the table for the function it
-    // is in. A frame a helper pushes starts at kDebugEnterProgram, which
-    // chooses too; unwinding passes THROW.
-    static void* debug_dispatch[256];
+    // The debugger's tables. A marked instruction (see core/debug_hook.h)
+    // passes its check, then runs through debug_resume: the plain handlers,
+    // but for the calls, returns and throws of marked code, which pass the
+    // next instruction through switch_dispatch to look at the function it is
+    // in, and for the rewritten for loops, which run as written so that the
+    // loop's own line is met again.
     static void* debug_resume[256];
-    static void* armed_dispatch[256];
     static void* switch_dispatch[256];
     static bool dispatch_ready = false;
     if (!dispatch_ready) {
@@ -193,26 +190,25 @@ int run() {
 #define KIVO_QUICK_TARGET(name, ...) dispatch[static_cast<int>(Quick::name)] = &&quick_##name;
         KIVO_QUICK_INSTRUCTIONS(KIVO_QUICK_TARGET)
 #undef KIVO_QUICK_TARGET
-        for (void*& target : debug_dispatch) target = &&op_debug_hook;
-        for (int i = 0; i < 256; ++i) debug_resume[i] = dispatch[i];
-        debug_resume[static_cast<int>(Quick::FOR_LES_LL)] = &&debug_for;
-        debug_resume[static_cast<int>(Quick::FOR_LEQ_LL)] = &&debug_for;
-        debug_resume[static_cast<int>(Quick::FOR_LES_LK)] = &&debug_for;
-        debug_resume[static_cast<int>(Quick::FOR_LEQ_LK)] = &&debug_for;
         static_assert(kDebugEnterCode > kLastQuick && kDebugEnterCode >= kOpcodeCount);
+        static_assert(kDebugCheckCode > kLastQuick && kDebugCheckCode >= kOpcodeCount && kDebugCheckCode != kDebugEnterCode);
         dispatch[kDebugEnterCode] = &&debug_enter;
-        debug_resume[kDebugEnterCode] = &&debug_enter;
-        for (int i = 0; i < 256; ++i) armed_dispatch[i] = dispatch[i];
-        for (Opcode op : {Opcode::CALL, Opcode::INVOKE, Opcode::INVOKE_INSIDE, Opcode::SUPER_INVOKE, Opcode::RETURN,
-                          Opcode::THROW})
-            armed_dispatch[static_cast<int>(op)] = &&armed_switch;
-        armed_dispatch[static_cast<int>(Quick::RETURN_LOCAL)] = &&armed_switch;
+        dispatch[kDebugCheckCode] = &&debug_check;
+        for (int i = 0; i < 256; ++i) debug_resume[i] = dispatch[i];
+        void* const leaving[] = {&&switch_CALL,   &&switch_INVOKE, &&switch_INVOKE_INSIDE, &&switch_SUPER_INVOKE,
+                                 &&switch_RETURN, &&switch_THROW,  &&switch_RETURN_LOCAL};
+        static_assert(std::size(kDebugLeaving) == 7 && kDebugLeaveFirst > kLastQuick &&
+                      kDebugLeaveFirst + std::size(kDebugLeaving) <= kDebugCheckCode);
+        for (size_t i = 0; i < std::size(kDebugLeaving); ++i) {
+            debug_resume[kDebugLeaving[i]] = leaving[i];
+            dispatch[kDebugLeaveFirst + i] = leaving[i];
+        }
+        for (Quick form : {Quick::FOR_LES_LL, Quick::FOR_LEQ_LL, Quick::FOR_LES_LK, Quick::FOR_LEQ_LK})
+            debug_resume[static_cast<int>(form)] = &&debug_for;
         for (void*& target : switch_dispatch) target = &&after_switch;
-        debug_dispatch[kDebugEnterCode] = &&debug_enter;
-        switch_dispatch[kDebugEnterCode] = &&debug_enter;
         dispatch_ready = true;
     }
-    void** table = debug_hook_armed.load(std::memory_order_relaxed) ? debug_dispatch : dispatch;
+    void** table = dispatch;
 
     // The loop keeps the frame's state in locals: instruction pointer, stack
     // top, slots and constants. vm.stack_top is only exact while something
@@ -244,23 +240,6 @@ int run() {
         constants = frame->constants;                          \
         sp = vm.stack_top;                                     \
     } while (0)
-// The armed table for the running function: its hook's while it is watched
-// or somebody steps, else the plain handlers.
-// Chooses the armed table; where it is the plain one, the loop records the
-// unwatched code's position.
-#define CHOOSE_ARMED_TABLE()                                          \
-    do {                                                              \
-        table = ARMED_TABLE();                                        \
-        if (table == armed_dispatch) {                                \
-            debug_hook_view.last_key = kDebugUnwatchedKey;            \
-            debug_hook_view.last_depth = vm.frame_count;              \
-        }                                                             \
-    } while (0)
-#define ARMED_TABLE()                                                                            \
-    (frame->closure->function->debug_stamp == debug_unwatched_stamp &&                           \
-             !debug_hook_every_position.load(std::memory_order_relaxed)                          \
-         ? armed_dispatch                                                                        \
-         : debug_dispatch)
 // Calls out to a helper; on failure its exception is pushed and the frame
 // points at THROW, which the reload picks up.
 #define OUT(call)     \
@@ -289,7 +268,11 @@ int run() {
             SYNC();                                                              \
             poll_events();                                                       \
             RELOAD();                                                            \
-            table = debug_hook_armed.load(std::memory_order_relaxed) ? debug_dispatch : dispatch; \
+            if (debug_hook) {                                                    \
+                SYNC();                                                          \
+                debug_hook(frame);                                               \
+                RELOAD();                                                        \
+            }                                                                    \
         }                                                                        \
     } while (0)
 // Only backward jumps and calls can make a program run on without end.
@@ -333,51 +316,76 @@ int run() {
         }                                                                                           \
     } while (0)
 
+    // The debugger marks what can stop before anything runs.
+    if (debug_hook && debug_hook_armed.load(std::memory_order_relaxed)) {
+        debug_hook(frame);
+        RELOAD();
+    }
     NEXT();
 
-    // The hook sees the instruction before it runs. A rewritten for loop
-    // would jump from the body's end straight back into it, hiding the loop
-    // line from the hook, so while the hook is armed it runs as written.
-op_debug_hook: {
+    // A marked instruction. Most checks end here: the position is the one
+    // last seen, or a new one without a stop while nobody steps.
+debug_check: {
     // Not cut to 32 bits: another function's code may lie gigabytes away.
     const uintptr_t offset = reinterpret_cast<uintptr_t>(at) - reinterpret_cast<uintptr_t>(debug_hook_view.code);
     if (offset < debug_hook_view.length) {
         const uint64_t key = debug_hook_view.keys[offset];
-        if (key == debug_hook_view.last_key) goto* debug_resume[*at];
+        if (key == debug_hook_view.last_key) goto* debug_resume[debug_hook_view.opcodes[offset]];
         if (!debug_hook_view.stops[offset] && !debug_hook_every_position.load(std::memory_order_relaxed)) {
-            debug_hook_view.last_key = key;
-            debug_hook_view.last_depth = vm.frame_count;
-            goto* debug_resume[*at];
+            if (key != kDebugNoPosition) {
+                debug_hook_view.last_key = key;
+                debug_hook_view.last_depth = vm.frame_count;
+            }
+            goto* debug_resume[debug_hook_view.opcodes[offset]];
         }
-    } else {
-        CHOOSE_ARMED_TABLE();
-        // Into a function without a breakpoint: nothing to call.
-        if (table == armed_dispatch) goto* armed_dispatch[*at];
     }
     SYNC();
     frame->ip = at;
     if (debug_hook) debug_hook(frame);
     RELOAD();
-    if (debug_hook_armed.load(std::memory_order_relaxed)) CHOOSE_ARMED_TABLE();
-    else table = dispatch;
     ip = at + 1;
-    goto* (table == debug_dispatch ? debug_resume : table)[*at];
+    // The hook leaves the view on this function while its code is marked.
+    const uintptr_t resumed = reinterpret_cast<uintptr_t>(at) - reinterpret_cast<uintptr_t>(debug_hook_view.code);
+    goto* debug_resume[resumed < debug_hook_view.length ? debug_hook_view.opcodes[resumed] : *at];
 }
-armed_switch:
-    // ip is at + 1, as the handler expects.
+    // Marked code leaves its function: the handler's next instruction comes
+    // to after_switch, in whatever function that is.
+switch_CALL:
     table = switch_dispatch;
-    goto* dispatch[*at];
+    goto op_CALL;
+switch_INVOKE:
+    table = switch_dispatch;
+    goto op_INVOKE;
+switch_INVOKE_INSIDE:
+    table = switch_dispatch;
+    goto op_INVOKE_INSIDE;
+switch_SUPER_INVOKE:
+    table = switch_dispatch;
+    goto op_SUPER_INVOKE;
+switch_RETURN:
+    table = switch_dispatch;
+    goto op_RETURN;
+switch_RETURN_LOCAL:
+    table = switch_dispatch;
+    goto quick_RETURN_LOCAL;
+switch_THROW:
+    table = switch_dispatch;
+    goto op_THROW;
 after_switch:
-    if (debug_hook_armed.load(std::memory_order_relaxed)) CHOOSE_ARMED_TABLE();
-    else table = dispatch;
-    goto* table[*at];
+    // ip is at + 1, as a handler expects.
+    table = dispatch;
+    // Into marked code (a callee's start, the rest of a line after a call, a
+    // catch): its position is checked here, wherever it lies.
+    if (frame->closure->function->debug_stamp == kDebugMarked) goto debug_check;
+    debug_hook_view.last_key = kDebugUnwatchedKey;
+    debug_hook_view.last_depth = vm.frame_count;
+    goto* dispatch[*at];
 debug_enter:
     // In a program the code is unknown; only the frame's start carries it.
     if (at != kDebugEnterProgram) goto op_unknown;
-    ip = frame->closure->function->chunk.code;
-    if (debug_hook_armed.load(std::memory_order_relaxed)) CHOOSE_ARMED_TABLE();
-    else table = dispatch;
-    NEXT();
+    at = frame->closure->function->chunk.code;
+    ip = at + 1;
+    goto after_switch;
 debug_for: {
     const ForLoop* loop = vm.last_loop;
     if (loop->at != at) loop = vm.last_loop = &frame->closure->function->chunk.loops[read16(ip)];
@@ -1051,6 +1059,8 @@ op_THROW:
     SYNC();
     if (!unwind_exception()) return 2;
     RELOAD();
+    // Whatever function caught it is looked at, as after a return.
+    if (debug_hook_armed.load(std::memory_order_relaxed)) table = switch_dispatch;
     NEXT();
 
     // ---- iterators ----

@@ -13,7 +13,8 @@ namespace {
 constexpr uint8_t op(Opcode code) { return static_cast<uint8_t>(code); }
 constexpr uint8_t quick(Quick code) { return static_cast<uint8_t>(code); }
 
-// Bytes of the instruction at pos, CLOSURE's capture pairs included.
+}  // namespace
+
 uint32_t instruction_length(const Chunk& chunk, uint32_t pos, uint8_t code) {
     const uint8_t* ins = chunk.code + pos;
     uint32_t length = opcode_info(code).length;
@@ -23,6 +24,11 @@ uint32_t instruction_length(const Chunk& chunk, uint32_t pos, uint8_t code) {
     }
     return length;
 }
+
+bool is_for_loop(uint8_t code) { return quick_info(code).name && quick_info(code).pass == 0; }
+
+namespace {
+
 uint32_t instruction_length(const Chunk& chunk, uint32_t pos) { return instruction_length(chunk, pos, chunk.code[pos]); }
 
 // Whether the instructions from pos on are the sequence form stands for,
@@ -128,8 +134,6 @@ uint8_t for_loop_form(const Chunk& chunk, uint32_t pos, ForLoop* loop) {
 }
 
 // The for loops' back edges are the forms no sequence matching makes.
-bool is_for_loop(uint8_t code) { return quick_info(code).name && quick_info(code).pass == 0; }
-
 }  // namespace
 
 void quicken(ObjFunction* function) {

@@ -47,6 +47,11 @@ void quicken(ObjFunction* function);
 // compared with the quickened ones.
 bool quickening_enabled();
 
+// Bytes of the instruction at pos whose opcode is code (as the program file
+// has it), CLOSURE's capture pairs included.
+uint32_t instruction_length(const Chunk& chunk, uint32_t pos, uint8_t code);
+// Whether a loaded code byte is a for loop's rewritten back edge.
+bool is_for_loop(uint8_t code);
 // The instruction a loaded code byte stands for in the program file.
 uint8_t unquickened(uint8_t code);
 // A loaded function's code as the program file had it, for whatever reads
