@@ -71,5 +71,7 @@ void SimDisc(class QPainter& p, double x, double y, double r, TSimColor c);
 class QPen SimDottedPen(TSimColor c);
 // A polyline width pixels wide drawn as thin antialiased lines side by side:
 // a wide pen over a jagged trace makes the rasteriser fill a polygon that
-// overlaps itself at every point, many times slower.
+// overlaps itself at every point, many times slower. On the controls' own
+// pictures (opaque 32-bit, whole-pixel points, an even width) the copies are
+// written straight into the image's pixels.
 void SimWidePolyline(class QPainter& p, const class QPolygonF& line, TSimColor c, int width, bool smooth = true);
