@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
+#include <cmath>
 
 namespace {
 QString Hex(TSimColor c) { return QString("#%1").arg(c, 6, 16, QChar('0')); }
@@ -33,8 +34,22 @@ const char* const BarStyle =
     "QProgressBar::chunk { background: #B450FF; border-radius: 3px; }";
 }  // namespace
 
-TCardLabel::TCardLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+TCardLabel::TCardLabel(const QString& text, QWidget* parent) : QLabel(parent), texts(font(), 64) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setTextFormat(Qt::PlainText);
+    setText(text);
+}
+
+void TCardLabel::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) texts.SetFont(font());
+    QLabel::changeEvent(event);
+}
+
+QSize TCardLabel::sizeHint() const {
+    const QSizeF size = text().isEmpty() ? QSizeF(0, texts.Height()) : texts.Size(text());
+    const QMargins m = contentsMargins();
+    return QSize(static_cast<int>(std::ceil(size.width())) + m.left() + m.right(),
+                 std::max(texts.Height(), static_cast<int>(std::ceil(size.height()))) + m.top() + m.bottom());
 }
 
 void TCardLabel::SetColors(TSimColor text, TSimColor back) {
@@ -45,12 +60,11 @@ void TCardLabel::SetColors(TSimColor text, TSimColor back) {
     update();
 }
 
-void TCardLabel::paintEvent(QPaintEvent* event) {
-    {
-        QPainter p(this);
-        p.fillRect(rect(), SimQColor(background));
-    }
-    QLabel::paintEvent(event);
+void TCardLabel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), SimQColor(background));
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    texts.Draw(p, contentsRect(), static_cast<int>(alignment()), text());
 }
 
 void TClickBar::mousePressEvent(QMouseEvent* event) {

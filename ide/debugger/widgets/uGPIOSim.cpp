@@ -7,6 +7,7 @@
 #include "debugger/widgets/uPotentiometer.h"
 #include "debugger/widgets/uPushButton.h"
 #include "debugger/widgets/uSignalGenerator.h"
+#include "debugger/widgets/uSimWidget.h"
 #include "platform/sim_memory_layout.h"
 #include "shell/IdeServices.h"
 #include "shell/uProjectManager.h"
@@ -30,8 +31,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
-#include <QStaticText>
-#include <QHash>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTreeView>
@@ -81,7 +80,7 @@ void TPinListModel::Remove(int index) {
     endRemoveRows();
 }
 
-void TPinListModel::RowChanged(int index) { emit dataChanged(this->index(index, 0), this->index(index, pcColumnCount - 1)); }
+void TPinListModel::RowChanged(int index) { CellsChanged(index, 0, pcColumnCount - 1); }
 
 void TPinListModel::CellsChanged(int row, int firstColumn, int lastColumn) {
     // One cell at a time: a view repaints just the cell for a single index,
@@ -120,8 +119,6 @@ public:
         else if (option.state & QStyle::State_MouseOver) p->fillRect(r, QColor(0x24, 0x27, 0x30));
         const TSimColor pin = PinStateColor(row.Direction == pdOutput, row.PinType, row.PwmChannel);
         const QString text = PinCellText(row, index.column());
-        static const QFont font("DejaVu Sans", 9);
-        p->setFont(font);
         auto chip = [&](TSimColor fill, TSimColor outline, TSimColor letters) {
             const QRectF c = QRectF(r).adjusted(6, 8, -6, -8);
             p->setPen(QPen(Q(outline), 1));
@@ -172,21 +169,14 @@ public:
             DrawCellText(*p, QRectF(r.adjusted(4, 0, 0, 0)), text);
             break;
         }
-        p->setPen(QPen(QColor(0x3A, 0x2D, 0x2D), 1));
-        p->drawLine(r.bottomLeft(), r.bottomRight());
+        // The row line: a smoothed line on the bottom edge covers half of the
+        // two rows about it; filled as such, without stroking a line.
+        p->fillRect(QRect(r.left(), r.bottom() - 1, r.width(), 2), QColor(0x3A, 0x2D, 0x2D, 128));
         p->restore();
     }
     // Cell texts repeat from poll to poll: laid out once, then only drawn.
     void DrawCellText(QPainter& p, const QRectF& r, const QString& text) const {
-        auto it = layouts.find(text);
-        if (it == layouts.end()) {
-            if (layouts.size() > 512) layouts.clear();
-            QStaticText laid(text);
-            laid.setTextFormat(Qt::PlainText);
-            laid.prepare(QTransform(), p.font());
-            it = layouts.insert(text, laid);
-        }
-        p.drawStaticText(QPointF(r.left(), r.center().y() - it->size().height() / 2), *it);
+        cellText.Draw(p, r, Qt::AlignLeft | Qt::AlignVCenter, text);
     }
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
@@ -195,7 +185,7 @@ public:
 
 private:
     TPinListModel* model;
-    mutable QHash<QString, QStaticText> layouts;
+    mutable TSimText cellText{QFont("DejaVu Sans", 9)};
     QWidget* viewport = nullptr;
     QRegion dirty;
 };
@@ -442,7 +432,7 @@ void TfrmKivoSim::VSTPinListClick(const QModelIndex& index) {
             const int level = link.ToggleLevel(row.Gpio);
             if (level < 0) return;
             row.Level = level != 0;
-            model.RowChanged(index.row());
+            model.CellsChanged(index.row(), pcStatus, pcStatus);
         } else if (row.PinType == ptAdcInput || row.PinType == ptAnalogOut) {
             editorRow = index.row();
             AnalogEditor->setRange(0, 4095);
@@ -534,17 +524,17 @@ std::uint8_t TfrmKivoSim::PinMode(int gpio) const { return link.PinByte(gpio, si
 void TfrmKivoSim::WriteLevel(int gpio, std::uint8_t level) {
     link.WriteLevel(gpio, level);
     const int r = RowOf(gpio);
-    if (r >= 0) {
-        model.Rows[static_cast<std::size_t>(r)].Level = level != 0;
-        model.RowChanged(r);
-    }
+    if (r < 0 || model.Rows[static_cast<std::size_t>(r)].Level == (level != 0)) return;
+    model.Rows[static_cast<std::size_t>(r)].Level = level != 0;
+    model.CellsChanged(r, pcStatus, pcStatus);
 }
 
 void TfrmKivoSim::SetRowAnalog(int gpio, int value) {
     const int r = RowOf(gpio);
-    if (r < 0) return;
+    // An input fed every tick (a signal generator) repaints its one cell.
+    if (r < 0 || model.Rows[static_cast<std::size_t>(r)].AnalogValue == value) return;
     model.Rows[static_cast<std::size_t>(r)].AnalogValue = value;
-    model.RowChanged(r);
+    model.CellsChanged(r, pcStatus, pcStatus);
 }
 
 void TfrmKivoSim::WriteAnalog(int gpio, int value) {

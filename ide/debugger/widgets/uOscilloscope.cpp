@@ -269,43 +269,34 @@ void TOscilloscope::Render(QImage& image) {
     SimWidePolyline(p, line, glow, 6, false);
     SimWidePolyline(p, line, trace, 2);
     p.restore();
-    QFont small("DejaVu Sans Mono", 7);
     if (showInfo) {
-        QFont bold("DejaVu Sans Mono", 8, QFont::Bold);
-        p.setFont(bold);
         p.setPen(SimQColor(trace));
-        p.drawText(QRect(54, 4, plot.width(), 16), Qt::AlignLeft, InfoText());
-        bold.setBold(false);
-        p.setFont(bold);
+        infoText.Draw(p, QRect(54, 4, plot.width(), 16), Qt::AlignLeft, InfoText());
         p.setPen(SimQColor(text));
-        p.drawText(QRect(plot.left(), 4, plot.width() - 4, 16), Qt::AlignRight, TimeBaseText());
+        plainText.Draw(p, QRect(plot.left(), 4, plot.width() - 4, 16), Qt::AlignRight, TimeBaseText());
     }
     const QStringList lines = MeasureLines();
     if (showMeasure && !lines.isEmpty()) {
-        p.setFont(small);
-        const int lineH = p.fontMetrics().height() + 2;
+        const int lineH = smallText.Height() + 2;
         const QRect box(plot.right() - 130, plot.top() + 6, 130, 4 * lineH + 8);
         p.setPen(SimQColor(grid));
         p.setBrush(SimQColor(BlendColor(background, clSimBlack, 0.4)));
         p.drawRoundedRect(box, 4, 4);
         p.setPen(SimQColor(text));
         for (int i = 0; i < lines.size(); ++i)
-            p.drawText(QRect(box.left() + 6, plot.top() + 10 + i * lineH, 124, lineH), Qt::AlignLeft, lines[i]);
+            smallText.Draw(p, QRect(box.left() + 6, plot.top() + 10 + i * lineH, 124, lineH), Qt::AlignLeft, lines[i]);
     }
     if (autoTimeBase) {
         minusButton = QRect(plot.left() + 4, plot.bottom() + 24, 22, 16);
         plusButton = QRect(plot.left() + 30, plot.bottom() + 24, 22, 16);
-        QFont bold("DejaVu Sans Mono", 8, QFont::Bold);
-        p.setFont(bold);
         for (const auto& [r, t] : {std::pair{minusButton, QString("-")}, std::pair{plusButton, QString("+")}}) {
             p.setPen(SimQColor(grid));
             p.setBrush(SimQColor(BlendColor(background, grid, 0.5)));
             p.drawRoundedRect(r, 3, 3);
             p.setPen(SimQColor(text));
-            p.drawText(r, Qt::AlignCenter, t);
+            infoText.Draw(p, r, Qt::AlignCenter, t);
         }
-        p.setFont(small);
-        p.drawText(QRect(plot.left() + 58, plot.bottom() + 24, 40, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                   QString::number(cycles) + "c");
+        smallText.Draw(p, QRect(plot.left() + 58, plot.bottom() + 24, 40, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                       QString::number(cycles) + "c");
     }
 }

@@ -45,4 +45,5 @@ private:
     TSimColor glow = 0x304820;
     TSimBackdrop backdrop;
     std::vector<double> history;
+    TSimText boldText{QFont("DejaVu Sans Mono", 7, QFont::Bold)}, plainText{QFont("DejaVu Sans Mono", 7)};
 };

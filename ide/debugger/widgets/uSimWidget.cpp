@@ -1,5 +1,6 @@
 #include "debugger/widgets/uSimWidget.h"
 
+#include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPolygonF>
@@ -58,6 +59,38 @@ void TSimDrawnWidget::paintEvent(QPaintEvent* event) {
 void TSimDrawnWidget::resizeEvent(QResizeEvent* event) {
     valid = spareValid = false;
     QWidget::resizeEvent(event);
+}
+
+TSimText::TSimText(const QFont& font, int limit) : limit(limit) { SetFont(font); }
+
+void TSimText::SetFont(const QFont& value) {
+    font = value;
+    height = QFontMetrics(font).height();
+    laid.clear();
+}
+
+const QStaticText& TSimText::Laid(const QString& text) {
+    auto it = laid.constFind(text);
+    if (it != laid.constEnd()) return *it;
+    if (laid.size() >= limit) laid.clear();
+    QStaticText layout(text);
+    layout.setTextFormat(Qt::PlainText);
+    layout.setPerformanceHint(QStaticText::AggressiveCaching);
+    layout.prepare(QTransform(), font);
+    return *laid.insert(text, layout);
+}
+
+void TSimText::Draw(QPainter& p, const QRectF& box, int alignment, const QString& text) {
+    if (text.isEmpty()) return;
+    const QStaticText& layout = Laid(text);
+    const QSizeF size = layout.size();
+    double x = box.left(), y = box.top();
+    if (alignment & Qt::AlignRight) x = box.right() - size.width();
+    else if (alignment & Qt::AlignHCenter) x = box.left() + (box.width() - size.width()) / 2;
+    if (alignment & Qt::AlignBottom) y = box.bottom() - size.height();
+    else if (alignment & Qt::AlignVCenter) y = box.top() + (box.height() - size.height()) / 2;
+    if (p.font() != font) p.setFont(font);
+    p.drawStaticText(QPointF(x, y), layout);
 }
 
 void SimDisc(QPainter& p, double x, double y, double r, TSimColor c) {

@@ -6,7 +6,10 @@
 #include "debugger/uSimColors.h"
 
 #include <QColor>
+#include <QFont>
+#include <QHash>
 #include <QImage>
+#include <QStaticText>
 #include <QWidget>
 #include <algorithm>
 #include <initializer_list>
@@ -62,6 +65,27 @@ public:
 private:
     QImage image;
     std::vector<double> drawnFor;
+};
+
+// Texts in one font that come back again and again (cell texts, readings,
+// labels): each is laid out once, then only drawn. At most limit are kept.
+class TSimText {
+public:
+    explicit TSimText(const QFont& font, int limit = 512);
+    const QFont& Font() const { return font; }
+    void SetFont(const QFont& value);
+    // The font's line height.
+    int Height() const { return height; }
+    QSizeF Size(const QString& text) { return Laid(text).size(); }
+    // Placed in box by the horizontal and vertical flags of alignment
+    // (left and top when none), as QPainter::drawText places it.
+    void Draw(class QPainter& p, const QRectF& box, int alignment, const QString& text);
+
+private:
+    const QStaticText& Laid(const QString& text);
+    QFont font;
+    int limit, height = 0;
+    QHash<QString, QStaticText> laid;
 };
 
 // A filled circle of radius r around (x, y).
