@@ -207,9 +207,15 @@ void TOscilloscope::Render(QImage& image) {
         p.fillRect(rect(), SimQColor(background));
         return;
     }
-    // The grid and its scale change only with the time base, the range or
-    // the size; the trace over them changes every poll.
-    p.drawImage(0, 0, backdrop.Layer(size(), {timePerDiv, vHigh, vLow, double(hDivisions), double(vDivisions)}, [&](QImage& layer) {
+    if (autoTimeBase) {
+        minusButton = QRect(plot.left() + 4, plot.bottom() + 24, 22, 16);
+        plusButton = QRect(plot.left() + 30, plot.bottom() + 24, 22, 16);
+    }
+    // The grid, its scale and the buttons change only with the time base,
+    // the range or the size; the trace over them changes every poll.
+    const std::initializer_list<double> key = {timePerDiv, vHigh, vLow, double(hDivisions), double(vDivisions),
+                                               double(autoTimeBase), double(cycles)};
+    p.drawImage(0, 0, backdrop.Layer(size(), key, [&](QImage& layer) {
         QPainter q(&layer);
         q.fillRect(rect(), SimQColor(background));
         q.setPen(QPen(SimQColor(grid), 1));
@@ -255,6 +261,17 @@ void TOscilloscope::Render(QImage& image) {
             q.drawText(QRect(0, y - 6, plot.left() - 6, 12), Qt::AlignRight | Qt::AlignVCenter,
                        locale.toString(vHigh - static_cast<double>(j) / vDivisions * range, 'f', 1) + "V");
         }
+        if (autoTimeBase) {
+            for (const auto& [r, t] : {std::pair{minusButton, QString("-")}, std::pair{plusButton, QString("+")}}) {
+                q.setPen(SimQColor(grid));
+                q.setBrush(SimQColor(BlendColor(background, grid, 0.5)));
+                q.drawRoundedRect(r, 3, 3);
+                q.setPen(SimQColor(text));
+                infoText.Draw(q, r, Qt::AlignCenter, t);
+            }
+            smallText.Draw(q, QRect(plot.left() + 58, plot.bottom() + 24, 40, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                           QString::number(cycles) + "c");
+        }
     }));
     if (sampled) measured = MeasureSamples(samples, vHigh, vLow);
     int yHigh = plot.top() + RoundHalfEven(0.12 * plot.height());
@@ -279,24 +296,15 @@ void TOscilloscope::Render(QImage& image) {
     if (showMeasure && !lines.isEmpty()) {
         const int lineH = smallText.Height() + 2;
         const QRect box(plot.right() - 130, plot.top() + 6, 130, 4 * lineH + 8);
-        p.setPen(SimQColor(grid));
-        p.setBrush(SimQColor(BlendColor(background, clSimBlack, 0.4)));
-        p.drawRoundedRect(box, 4, 4);
+        p.drawImage(box.topLeft(), measureBox.Layer(box.size(), {}, [&](QImage& layer) {
+            layer.fill(Qt::transparent);
+            QPainter q(&layer);
+            q.setPen(SimQColor(grid));
+            q.setBrush(SimQColor(BlendColor(background, clSimBlack, 0.4)));
+            q.drawRoundedRect(QRect(QPoint(0, 0), box.size()), 4, 4);
+        }));
         p.setPen(SimQColor(text));
         for (int i = 0; i < lines.size(); ++i)
             smallText.Draw(p, QRect(box.left() + 6, plot.top() + 10 + i * lineH, 124, lineH), Qt::AlignLeft, lines[i]);
-    }
-    if (autoTimeBase) {
-        minusButton = QRect(plot.left() + 4, plot.bottom() + 24, 22, 16);
-        plusButton = QRect(plot.left() + 30, plot.bottom() + 24, 22, 16);
-        for (const auto& [r, t] : {std::pair{minusButton, QString("-")}, std::pair{plusButton, QString("+")}}) {
-            p.setPen(SimQColor(grid));
-            p.setBrush(SimQColor(BlendColor(background, grid, 0.5)));
-            p.drawRoundedRect(r, 3, 3);
-            p.setPen(SimQColor(text));
-            infoText.Draw(p, r, Qt::AlignCenter, t);
-        }
-        smallText.Draw(p, QRect(plot.left() + 58, plot.bottom() + 24, 40, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                       QString::number(cycles) + "c");
     }
 }

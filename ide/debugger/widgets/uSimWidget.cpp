@@ -65,32 +65,58 @@ TSimText::TSimText(const QFont& font, int limit) : limit(limit) { SetFont(font);
 
 void TSimText::SetFont(const QFont& value) {
     font = value;
+    raw = QRawFont::fromFont(font);
+    const QFontMetricsF metrics(font);
     height = QFontMetrics(font).height();
+    ascent = metrics.ascent();
     laid.clear();
 }
 
-const QStaticText& TSimText::Laid(const QString& text) {
+const TSimText::TLaid& TSimText::Laid(const QString& text) {
     auto it = laid.constFind(text);
     if (it != laid.constEnd()) return *it;
     if (laid.size() >= limit) laid.clear();
-    QStaticText layout(text);
-    layout.setTextFormat(Qt::PlainText);
-    layout.setPerformanceHint(QStaticText::AggressiveCaching);
-    layout.prepare(QTransform(), font);
-    return *laid.insert(text, layout);
+    TLaid entry;
+    const QList<quint32> indexes = raw.isValid() ? raw.glyphIndexesForString(text) : QList<quint32>();
+    const bool complete = !indexes.isEmpty() && !indexes.contains(0u) && text.size() == indexes.size();
+    if (complete) {
+        const QList<QPointF> advances = raw.advancesForGlyphIndexes(indexes, QRawFont::KernedAdvances);
+        QList<QPointF> positions;
+        positions.reserve(indexes.size());
+        double x = 0;
+        for (const QPointF& advance : advances) {
+            positions.append(QPointF(x, ascent));
+            x += advance.x();
+        }
+        entry.glyphs.setRawFont(raw);
+        entry.glyphs.setGlyphIndexes(indexes);
+        entry.glyphs.setPositions(positions);
+        entry.size = QSizeF(x, height);
+    } else {
+        entry.shaped = true;
+        entry.layout = QStaticText(text);
+        entry.layout.setTextFormat(Qt::PlainText);
+        entry.layout.prepare(QTransform(), font);
+        entry.size = entry.layout.size();
+    }
+    return *laid.insert(text, entry);
 }
 
 void TSimText::Draw(QPainter& p, const QRectF& box, int alignment, const QString& text) {
     if (text.isEmpty()) return;
-    const QStaticText& layout = Laid(text);
-    const QSizeF size = layout.size();
+    const TLaid& entry = Laid(text);
+    const QSizeF size = entry.size;
     double x = box.left(), y = box.top();
     if (alignment & Qt::AlignRight) x = box.right() - size.width();
     else if (alignment & Qt::AlignHCenter) x = box.left() + (box.width() - size.width()) / 2;
     if (alignment & Qt::AlignBottom) y = box.bottom() - size.height();
     else if (alignment & Qt::AlignVCenter) y = box.top() + (box.height() - size.height()) / 2;
+    if (!entry.shaped) {
+        p.drawGlyphRun(QPointF(x, y), entry.glyphs);
+        return;
+    }
     if (p.font() != font) p.setFont(font);
-    p.drawStaticText(QPointF(x, y), layout);
+    p.drawStaticText(QPointF(x, y), entry.layout);
 }
 
 void SimDisc(QPainter& p, double x, double y, double r, TSimColor c) {
@@ -109,59 +135,57 @@ namespace {
 class TDirectLine {
 public:
     TDirectLine(QImage& image, const QRect& clip, TSimColor c, bool smooth)
-        : bits(image.bits()), stride(image.bytesPerLine()), clip(clip), colour(0xFF000000u | c), smooth(smooth) {}
+        : bits(image.bits()), stride(image.bytesPerLine()), left(clip.left()), top(clip.top()), right(clip.right()),
+          bottom(clip.bottom()), colour(0xFF000000u | c), smooth(smooth) {}
 
     void Segment(int x0, int y0, int x1, int y1) {
-        const QRect box = QRect(QPoint(std::min(x0, x1), std::min(y0, y1)), QPoint(std::max(x0, x1), std::max(y0, y1)))
-                              .adjusted(0, 0, 1, 1);
-        if (!clip.intersects(box)) return;
-        if (clip.contains(box)) Walk<false>(x0, y0, x1, y1);
-        else Walk<true>(x0, y0, x1, y1);
+        const int lowX = std::min(x0, x1), highX = std::max(x0, x1) + 1;
+        const int lowY = std::min(y0, y1), highY = std::max(y0, y1) + 1;
+        if (highX < left || lowX > right || highY < top || lowY > bottom) return;
+        const bool inside = lowX >= left && highX <= right && lowY >= top && highY <= bottom;
+        const bool steep = std::abs(y1 - y0) > std::abs(x1 - x0);
+        if (steep) inside ? Walk<true, false>(y0, x0, y1, x1) : Walk<true, true>(y0, x0, y1, x1);
+        else inside ? Walk<false, false>(x0, y0, x1, y1) : Walk<false, true>(x0, y0, x1, y1);
     }
 
 private:
-    template <bool Checked>
-    void Put(int x, int y, int coverage) {
-        if (Checked && !clip.contains(x, y)) return;
-        auto* px = reinterpret_cast<std::uint32_t*>(bits + y * stride) + x;
-        if (coverage >= 256) {
-            *px = colour;
-            return;
-        }
-        const std::uint32_t d = *px;
-        auto mix = [&](int shift) {
-            const int a = static_cast<int>(d >> shift & 0xFF), b = static_cast<int>(colour >> shift & 0xFF);
-            return static_cast<std::uint32_t>(a + (((b - a) * coverage) >> 8)) << shift;
-        };
-        *px = 0xFF000000u | mix(16) | mix(8) | mix(0);
+    // Colour over the pixel by coverage a of 256.
+    static std::uint32_t Mix(std::uint32_t d, std::uint32_t c, std::uint32_t a) {
+        const std::uint32_t rb = ((c & 0xFF00FFu) * a + (d & 0xFF00FFu) * (256 - a)) >> 8 & 0xFF00FFu;
+        const std::uint32_t g = ((c & 0xFF00u) * a + (d & 0xFF00u) * (256 - a)) >> 8 & 0xFF00u;
+        return 0xFF000000u | rb | g;
     }
 
-    template <bool Checked>
-    void Walk(int x0, int y0, int x1, int y1) {
-        const int dx = x1 - x0, dy = y1 - y0;
-        const bool steep = std::abs(dy) > std::abs(dx);
-        const int length = steep ? std::abs(dy) : std::abs(dx);
-        const int major = steep ? y0 : x0, minor = steep ? x0 : y0;
-        const int step = (steep ? dy : dx) < 0 ? -1 : 1;
-        // The minor axis in 16.16 fixed point.
-        const std::int64_t slope = length ? (static_cast<std::int64_t>(steep ? dx : dy) << 16) / length : 0;
-        std::int64_t m = static_cast<std::int64_t>(minor) << 16;
-        for (int i = 0; i <= length; ++i, m += slope) {
-            const int a = major + i * step;
-            if (smooth) {
-                const int whole = static_cast<int>(m >> 16), f = static_cast<int>(m >> 8 & 0xFF);
-                steep ? Put<Checked>(whole, a, 256 - f) : Put<Checked>(a, whole, 256 - f);
-                if (f) steep ? Put<Checked>(whole + 1, a, f) : Put<Checked>(a, whole + 1, f);
-            } else {
-                const int nearest = static_cast<int>((m + 0x8000) >> 16);
-                steep ? Put<Checked>(nearest, a, 256) : Put<Checked>(a, nearest, 256);
+    template <bool Steep, bool Checked>
+    void Put(int major, int minor, std::uint32_t coverage) {
+        const int x = Steep ? minor : major, y = Steep ? major : minor;
+        if (Checked && (x < left || x > right || y < top || y > bottom)) return;
+        auto* px = reinterpret_cast<std::uint32_t*>(bits + y * stride) + x;
+        *px = coverage >= 256 ? colour : Mix(*px, colour, coverage);
+    }
+
+    // From (a0, b0) to (a1, b1) along the major axis a; b in 16.16 fixed point.
+    template <bool Steep, bool Checked>
+    void Walk(int a0, int b0, int a1, int b1) {
+        const int length = std::abs(a1 - a0), step = a1 < a0 ? -1 : 1;
+        const std::int64_t slope = length ? (static_cast<std::int64_t>(b1 - b0) << 16) / length : 0;
+        std::int64_t b = static_cast<std::int64_t>(b0) << 16;
+        if (smooth) {
+            for (int i = 0, a = a0; i <= length; ++i, a += step, b += slope) {
+                const int whole = static_cast<int>(b >> 16);
+                const std::uint32_t f = static_cast<std::uint32_t>(b >> 8 & 0xFF);
+                Put<Steep, Checked>(a, whole, 256 - f);
+                if (f) Put<Steep, Checked>(a, whole + 1, f);
             }
+        } else {
+            for (int i = 0, a = a0; i <= length; ++i, a += step, b += slope)
+                Put<Steep, Checked>(a, static_cast<int>((b + 0x8000) >> 16), 256);
         }
     }
 
     uchar* bits;
     qsizetype stride;
-    QRect clip;
+    int left, top, right, bottom;
     std::uint32_t colour;
     bool smooth;
 };

@@ -7,6 +7,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QHash>
 #include <QImage>
 #include <QStaticText>
@@ -50,12 +52,15 @@ private:
 // A layer under a picture that changes far less often than the picture (a
 // scope's grid and scale under a trace redrawn every poll): drawn again only
 // when the size or one of the numbers it depends on changed, else copied.
+// With an alpha format it is a small overlay drawn over the picture (a
+// scope's measure box over its trace).
 class TSimBackdrop {
 public:
+    explicit TSimBackdrop(QImage::Format format = QImage::Format_RGB32) : format(format) {}
     template <class Draw>
     const QImage& Layer(QSize size, std::initializer_list<double> key, Draw draw) {
         if (image.size() != size || !std::equal(key.begin(), key.end(), drawnFor.begin(), drawnFor.end())) {
-            if (image.size() != size) image = QImage(size, QImage::Format_RGB32);
+            if (image.size() != size) image = QImage(size, format);
             drawnFor.assign(key.begin(), key.end());
             draw(image);
         }
@@ -63,12 +68,16 @@ public:
     }
 
 private:
+    QImage::Format format;
     QImage image;
     std::vector<double> drawnFor;
 };
 
 // Texts in one font that come back again and again (cell texts, readings,
 // labels): each is laid out once, then only drawn. At most limit are kept.
+// A text all of whose characters the font has is placed glyph by glyph
+// with the font's kerned advances (readings change every poll, and full
+// shaping costs many times more); any other goes through the text layout.
 class TSimText {
 public:
     explicit TSimText(const QFont& font, int limit = 512);
@@ -76,16 +85,24 @@ public:
     void SetFont(const QFont& value);
     // The font's line height.
     int Height() const { return height; }
-    QSizeF Size(const QString& text) { return Laid(text).size(); }
+    QSizeF Size(const QString& text) { return Laid(text).size; }
     // Placed in box by the horizontal and vertical flags of alignment
     // (left and top when none), as QPainter::drawText places it.
     void Draw(class QPainter& p, const QRectF& box, int alignment, const QString& text);
 
 private:
-    const QStaticText& Laid(const QString& text);
+    struct TLaid {
+        QGlyphRun glyphs;
+        QStaticText layout;   // when the glyphs are not enough
+        bool shaped = false;
+        QSizeF size;
+    };
+    const TLaid& Laid(const QString& text);
     QFont font;
+    QRawFont raw;
     int limit, height = 0;
-    QHash<QString, QStaticText> laid;
+    double ascent = 0;
+    QHash<QString, TLaid> laid;
 };
 
 // A filled circle of radius r around (x, y).
