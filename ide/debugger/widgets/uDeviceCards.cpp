@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
@@ -38,18 +39,25 @@ TCardLabel::TCardLabel(const QString& text, QWidget* parent) : QLabel(parent), t
     setAttribute(Qt::WA_OpaquePaintEvent);
     setTextFormat(Qt::PlainText);
     setText(text);
+    FontChanged();
+}
+
+void TCardLabel::FontChanged() {
+    texts.SetFont(font());
+    lineHeight = QFontMetrics(font()).boundingRect(QRect(0, 0, 4000, 4000), Qt::AlignLeft | Qt::AlignTop, "Mg").height();
 }
 
 void TCardLabel::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange) texts.SetFont(font());
+    if (event->type() == QEvent::FontChange) FontChanged();
     QLabel::changeEvent(event);
 }
 
 QSize TCardLabel::sizeHint() const {
-    const QSizeF size = text().isEmpty() ? QSizeF(0, texts.Height()) : texts.Size(text());
+    // As the label's own layout sizes one line: its box height, the
+    // advance rounded up and a pixel.
+    const double width = text().isEmpty() ? 0 : texts.Size(text()).width();
     const QMargins m = contentsMargins();
-    return QSize(static_cast<int>(std::ceil(size.width())) + m.left() + m.right(),
-                 std::max(texts.Height(), static_cast<int>(std::ceil(size.height()))) + m.top() + m.bottom());
+    return QSize(static_cast<int>(std::ceil(width)) + 1 + m.left() + m.right(), lineHeight + m.top() + m.bottom());
 }
 
 void TCardLabel::SetColors(TSimColor text, TSimColor back) {

@@ -54,8 +54,10 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void FontChanged();
     TSimColor background = 0x2D313B;
     mutable TSimText texts;
+    int lineHeight = 0;   // of a line as the label's own layout boxes it
 };
 
 class TDeviceCard : public QFrame {

@@ -211,16 +211,17 @@ void TOscilloscope::Render(QImage& image) {
         minusButton = QRect(plot.left() + 4, plot.bottom() + 24, 22, 16);
         plusButton = QRect(plot.left() + 30, plot.bottom() + 24, 22, 16);
     }
-    // The grid, its scale and the buttons change only with the time base,
-    // the range or the size; the trace over them changes every poll.
-    const std::initializer_list<double> key = {timePerDiv, vHigh, vLow, double(hDivisions), double(vDivisions),
-                                               double(autoTimeBase), double(cycles)};
+    // The grid, the voltage scale and the buttons change only with the
+    // range or the size; the time scale with the time base, which a sampled
+    // signal moves a little at every poll; the trace changes every poll.
+    const double divW = static_cast<double>(plot.width()) / hDivisions, divH = static_cast<double>(plot.height()) / vDivisions;
+    const std::initializer_list<double> key = {vHigh, vLow, double(hDivisions), double(vDivisions), double(autoTimeBase),
+                                               double(cycles)};
     p.drawImage(0, 0, backdrop.Layer(size(), key, [&](QImage& layer) {
         QPainter q(&layer);
         q.fillRect(rect(), SimQColor(background));
         q.setPen(QPen(SimQColor(grid), 1));
         q.drawRect(plot);
-        const double divW = static_cast<double>(plot.width()) / hDivisions, divH = static_cast<double>(plot.height()) / vDivisions;
         q.setPen(SimDottedPen(grid));
         for (int i = 1; i < hDivisions; ++i) {
             const int x = plot.left() + RoundHalfEven(i * divW);
@@ -244,16 +245,11 @@ void TOscilloscope::Render(QImage& image) {
             const int y = plot.top() + RoundHalfEven(j * divH / 5);
             q.drawLine(plot.center().x() - 1, y, plot.center().x() + 1, y);
         }
-        // The scale sits outside the plot, where no trace is drawn.
+        // The scales sit outside the plot, where no trace is drawn.
         const QLocale locale;
         QFont small("DejaVu Sans Mono", 7);
         q.setFont(small);
         q.setPen(SimQColor(0x507050));
-        for (int i = 0; i <= hDivisions; ++i) {
-            if (i % 2 != 0 && i != hDivisions) continue;
-            const int x = plot.left() + RoundHalfEven(i * divW);
-            q.drawText(QRect(x - 40, plot.bottom() + 4, 80, 12), Qt::AlignHCenter | Qt::AlignTop, FormatTime(i * timePerDiv));
-        }
         const double range = vHigh - vLow > 0 ? vHigh - vLow : 3.3;
         for (int j = 0; j <= vDivisions; ++j) {
             if (j % 2 != 0 && j != vDivisions) continue;
@@ -271,6 +267,17 @@ void TOscilloscope::Render(QImage& image) {
             }
             smallText.Draw(q, QRect(plot.left() + 58, plot.bottom() + 24, 40, 16), Qt::AlignLeft | Qt::AlignVCenter,
                            QString::number(cycles) + "c");
+        }
+    }));
+    const QRect scale(0, plot.bottom() + 4, W, 12);
+    p.drawImage(scale.topLeft(), timeScale.Layer(scale.size(), {timePerDiv, double(hDivisions)}, [&](QImage& layer) {
+        layer.fill(Qt::transparent);
+        QPainter q(&layer);
+        q.setPen(SimQColor(0x507050));
+        for (int i = 0; i <= hDivisions; ++i) {
+            if (i % 2 != 0 && i != hDivisions) continue;
+            const int x = plot.left() + RoundHalfEven(i * divW);
+            smallText.Draw(q, QRect(x - 40, 0, 80, 12), Qt::AlignHCenter | Qt::AlignTop, FormatTime(i * timePerDiv));
         }
     }));
     if (sampled) measured = MeasureSamples(samples, vHigh, vLow);

@@ -36,6 +36,7 @@ signals:
 
 protected:
     void Render(QImage& image) override;
+    bool RenderCoversAll() const override { return true; }
 
 private:
     TSignalSource source;

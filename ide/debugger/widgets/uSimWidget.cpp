@@ -40,7 +40,8 @@ const QImage& TSimDrawnWidget::Picture() {
         // frame allocates nothing. Every pixel is opaque, so the picture has
         // no alpha channel and is copied, not blended.
         if (cache.size() != wanted) cache = QImage(wanted, QImage::Format_RGB32);
-        cache.fill(SimQColor(around));
+        if (RenderCoversAll()) cache.detach();   // painted over by Render alone, never shared with a copy
+        else cache.fill(SimQColor(around));
         Render(cache);
         valid = true;
         renderedOn = around;

@@ -38,6 +38,10 @@ protected:
     // the next Invalidate.
     void ToggleLook();
     virtual void Render(QImage& image) = 0;
+    // True for a control whose Render paints every pixel itself (a scope
+    // over its backdrop): its picture is not filled with the parent's colour
+    // first.
+    virtual bool RenderCoversAll() const { return false; }
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
