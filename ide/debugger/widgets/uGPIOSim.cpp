@@ -200,12 +200,23 @@ QPushButton* BarButton(const QString& text, const char* normal, const char* hove
     return b;
 }
 
+// Whether the Status cell looks different: a digital row shows its level
+// only, an analog one its value and bar (an input fed by a generator that the
+// program reads as digital repaints nothing).
+bool StatusCellChanged(const TPinRow& a, const TPinRow& b) {
+    if ((a.PinType == ptAdcInput || a.PinType == ptAnalogOut) != (b.PinType == ptAdcInput || b.PinType == ptAnalogOut))
+        return true;
+    if (b.PinType == ptAdcInput || b.PinType == ptAnalogOut)
+        return a.AnalogValue != b.AnalogValue || StatusFullScale(a) != StatusFullScale(b);
+    return a.Level != b.Level;
+}
+
 // The first column whose cell a poll changed (the chip's colour follows
 // direction, type and channel), or -1; the poll never changes "Connected to".
 int FirstChangedColumn(const TPinRow& a, const TPinRow& b) {
     if (a.Direction != b.Direction || a.PinType != b.PinType || a.PwmChannel != b.PwmChannel) return pcGpio;
     if (a.Pull != b.Pull) return pcPull;
-    if (a.Level != b.Level || a.AnalogValue != b.AnalogValue || a.PwmBits != b.PwmBits) return pcStatus;
+    if (StatusCellChanged(a, b)) return pcStatus;
     return -1;
 }
 
@@ -531,10 +542,12 @@ void TfrmKivoSim::WriteLevel(int gpio, std::uint8_t level) {
 
 void TfrmKivoSim::SetRowAnalog(int gpio, int value) {
     const int r = RowOf(gpio);
+    if (r < 0) return;
+    TPinRow& row = model.Rows[static_cast<std::size_t>(r)];
+    const TPinRow before = row;
+    row.AnalogValue = value;
     // An input fed every tick (a signal generator) repaints its one cell.
-    if (r < 0 || model.Rows[static_cast<std::size_t>(r)].AnalogValue == value) return;
-    model.Rows[static_cast<std::size_t>(r)].AnalogValue = value;
-    model.CellsChanged(r, pcStatus, pcStatus);
+    if (StatusCellChanged(before, row)) model.CellsChanged(r, pcStatus, pcStatus);
 }
 
 void TfrmKivoSim::WriteAnalog(int gpio, int value) {

@@ -205,6 +205,7 @@ void TOscilloscope::Render(QImage& image) {
     minusButton = plusButton = QRect();
     if (W < 82 || plot.height() < 20) {
         p.fillRect(rect(), SimQColor(background));
+        restore.Forget();
         return;
     }
     if (autoTimeBase) {
@@ -217,7 +218,7 @@ void TOscilloscope::Render(QImage& image) {
     const double divW = static_cast<double>(plot.width()) / hDivisions, divH = static_cast<double>(plot.height()) / vDivisions;
     const std::initializer_list<double> key = {vHigh, vLow, double(hDivisions), double(vDivisions), double(autoTimeBase),
                                                double(cycles)};
-    p.drawImage(0, 0, backdrop.Layer(size(), key, [&](QImage& layer) {
+    backdrop.Layer(size(), key, [&](QImage& layer) {
         QPainter q(&layer);
         q.fillRect(rect(), SimQColor(background));
         q.setPen(QPen(SimQColor(grid), 1));
@@ -268,8 +269,12 @@ void TOscilloscope::Render(QImage& image) {
             smallText.Draw(q, QRect(plot.left() + 58, plot.bottom() + 24, 40, 16), Qt::AlignLeft | Qt::AlignVCenter,
                            QString::number(cycles) + "c");
         }
-    }));
+    });
+    // The picture still holds the last render over the same backdrop: only
+    // the trace and the readings drawn then are put back.
+    restore.Begin(p, image, backdrop);
     const QRect scale(0, plot.bottom() + 4, W, 12);
+    restore.Add(scale);
     p.drawImage(scale.topLeft(), timeScale.Layer(scale.size(), {timePerDiv, double(hDivisions)}, [&](QImage& layer) {
         layer.fill(Qt::transparent);
         QPainter q(&layer);
@@ -290,10 +295,12 @@ void TOscilloscope::Render(QImage& image) {
     p.save();
     p.setClipRect(plot.adjusted(1, 1, -1, -1));
     const QPolygonF line = sampled ? SampledTrace(plot, yHigh, yLow) : PwmTrace(plot, yHigh, yLow);
+    restore.AddPolyline(line, 6, plot.adjusted(1, 1, -1, -1));
     SimWidePolyline(p, line, glow, 6, false);
     SimWidePolyline(p, line, trace, 2);
     p.restore();
     if (showInfo) {
+        restore.Add(QRect(50, 1, W - 50, 22));
         p.setPen(SimQColor(trace));
         infoText.Draw(p, QRect(54, 4, plot.width(), 16), Qt::AlignLeft, InfoText());
         p.setPen(SimQColor(text));
@@ -303,6 +310,7 @@ void TOscilloscope::Render(QImage& image) {
     if (showMeasure && !lines.isEmpty()) {
         const int lineH = smallText.Height() + 2;
         const QRect box(plot.right() - 130, plot.top() + 6, 130, 4 * lineH + 8);
+        restore.Add(box);
         p.drawImage(box.topLeft(), measureBox.Layer(box.size(), {}, [&](QImage& layer) {
             layer.fill(Qt::transparent);
             QPainter q(&layer);
@@ -314,4 +322,5 @@ void TOscilloscope::Render(QImage& image) {
         for (int i = 0; i < lines.size(); ++i)
             smallText.Draw(p, QRect(box.left() + 6, plot.top() + 10 + i * lineH, 124, lineH), Qt::AlignLeft, lines[i]);
     }
+    restore.End(image, backdrop);
 }

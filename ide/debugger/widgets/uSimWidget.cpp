@@ -120,6 +120,33 @@ void TSimText::Draw(QPainter& p, const QRectF& box, int alignment, const QString
     p.drawStaticText(QPointF(x, y), entry.layout);
 }
 
+void TSimRestore::Begin(QPainter& p, const QImage& picture, const TSimBackdrop& backdrop) {
+    const QImage& under = backdrop.Image();
+    if (picture.constBits() == drawnOn && picture.size() == drawnSize && backdrop.Generation() == drawnOver &&
+        under.size() == picture.size()) {
+        for (const QRect& part : parts) p.drawImage(part.topLeft(), under, part);
+    } else {
+        p.drawImage(0, 0, under);
+    }
+    parts.clear();
+}
+
+void TSimRestore::AddPolyline(const QPolygonF& line, int width, const QRect& clip) {
+    // Every copy lies within width / 2 of the line; one more for smoothing.
+    const int reach = width / 2 + 2;
+    for (qsizetype i = 0; i + 1 < line.size(); ++i) {
+        const QRect part = QRectF(line[i], line[i + 1]).normalized().toAlignedRect().adjusted(-reach, -reach, reach, reach);
+        if (part.intersects(clip)) parts.push_back(part & clip);
+    }
+    if (line.size() == 1) parts.push_back(QRect(line[0].toPoint(), QSize(1, 1)).adjusted(-reach, -reach, reach, reach) & clip);
+}
+
+void TSimRestore::End(const QImage& picture, const TSimBackdrop& backdrop) {
+    drawnOn = picture.constBits();
+    drawnSize = picture.size();
+    drawnOver = backdrop.Generation();
+}
+
 void SimDisc(QPainter& p, double x, double y, double r, TSimColor c) {
     if (r <= 0) return;
     p.setPen(Qt::NoPen);

@@ -67,11 +67,16 @@ public:
             if (image.size() != size) image = QImage(size, format);
             drawnFor.assign(key.begin(), key.end());
             draw(image);
+            ++generation;
         }
         return image;
     }
+    const QImage& Image() const { return image; }
+    // Counts the times the layer was drawn.
+    int Generation() const { return generation; }
 
 private:
+    int generation = 0;
     QImage::Format format;
     QImage image;
     std::vector<double> drawnFor;
@@ -107,6 +112,28 @@ private:
     int limit, height = 0;
     double ascent = 0;
     QHash<QString, TLaid> laid;
+};
+
+// The parts a picture redrawn every poll drew over its backdrop, so that the
+// next render puts back only those (a scope's trace and readings) instead of
+// copying the whole backdrop again.
+class TSimRestore {
+public:
+    // Puts the backdrop under what follows: only the parts drawn last time
+    // when picture still holds that render over the same backdrop, else all.
+    void Begin(class QPainter& p, const QImage& picture, const TSimBackdrop& backdrop);
+    void Add(const QRect& part) { parts.push_back(part); }
+    // The pixels of a SimWidePolyline of width over line, inside clip.
+    void AddPolyline(const class QPolygonF& line, int width, const QRect& clip);
+    void End(const QImage& picture, const TSimBackdrop& backdrop);
+    // The next Begin copies the whole backdrop.
+    void Forget() { drawnOn = nullptr; }
+
+private:
+    std::vector<QRect> parts;
+    const uchar* drawnOn = nullptr;
+    QSize drawnSize;
+    int drawnOver = -1;
 };
 
 // A filled circle of radius r around (x, y).

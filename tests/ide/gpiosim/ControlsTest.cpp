@@ -299,6 +299,25 @@ TEST(Oscilloscope, DirectTraceMatchesThePainter) {
     }
 }
 
+// A render that puts back only what the last one drew gives the picture a
+// fresh render gives.
+TEST(Oscilloscope, RedrawOverTheLastPictureEqualsAFreshOne) {
+    QLocale::setDefault(QLocale::c());
+    TOscilloscope again, fresh;
+    for (TOscilloscope* s : {&again, &fresh}) s->resize(320, 200);
+    again.SetSignal(1000, 0.25, "PWM Ch.0 | Duty 25%");
+    again.Picture();
+    again.SetSignal(500, 0.6, "PWM Ch.0 | Duty 60%");   // trace, readings and time scale all move
+    fresh.SetSignal(500, 0.6, "PWM Ch.0 | Duty 60%");
+    EXPECT_EQ(again.Picture(), fresh.Picture());
+    again.SetSignal(0, 0, "");   // the measure box goes; the time base stays
+    TOscilloscope other;
+    other.resize(320, 200);
+    other.SetSignal(500, 0.6, "");
+    other.SetSignal(0, 0, "");
+    EXPECT_EQ(again.Picture(), other.Picture());
+}
+
 TEST(WS2812Display, PixelsLayoutAndOff) {
     TWS2812Display d;
     d.resize(300, 60);
