@@ -272,7 +272,7 @@ void TOscilloscope::Render(QImage& image) {
     });
     // The picture still holds the last render over the same backdrop: only
     // the trace and the readings drawn then are put back.
-    restore.Begin(p, image, backdrop);
+    const bool kept = restore.Begin(p, image, backdrop);
     const QRect scale(0, plot.bottom() + 4, W, 12);
     restore.Add(scale);
     p.drawImage(scale.topLeft(), timeScale.Layer(scale.size(), {timePerDiv, double(hDivisions)}, [&](QImage& layer) {
@@ -299,12 +299,17 @@ void TOscilloscope::Render(QImage& image) {
     SimWidePolyline(p, line, glow, 6, false);
     SimWidePolyline(p, line, trace, 2);
     p.restore();
-    if (showInfo) {
-        restore.Add(QRect(50, 1, W - 50, 22));
+    // The readings above the plot, where no trace reaches: drawn again only
+    // when they change.
+    const QString info = showInfo ? InfoText() : QString(), timeBase = showInfo ? TimeBaseText() : QString();
+    if (!kept || info != shownInfo || timeBase != shownTimeBase) {
+        if (kept) restore.Put(image, backdrop, QRect(50, 1, W - 50, 22));
         p.setPen(SimQColor(trace));
-        infoText.Draw(p, QRect(54, 4, plot.width(), 16), Qt::AlignLeft, InfoText());
+        infoText.Draw(p, QRect(54, 4, plot.width(), 16), Qt::AlignLeft, info);
         p.setPen(SimQColor(text));
-        plainText.Draw(p, QRect(plot.left(), 4, plot.width() - 4, 16), Qt::AlignRight, TimeBaseText());
+        plainText.Draw(p, QRect(plot.left(), 4, plot.width() - 4, 16), Qt::AlignRight, timeBase);
+        shownInfo = info;
+        shownTimeBase = timeBase;
     }
     const QStringList lines = MeasureLines();
     if (showMeasure && !lines.isEmpty()) {

@@ -7,6 +7,7 @@
 #include <QRegion>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 TSimDrawnWidget::TSimDrawnWidget(QWidget* parent) : QWidget(parent) {
@@ -120,15 +121,30 @@ void TSimText::Draw(QPainter& p, const QRectF& box, int alignment, const QString
     p.drawStaticText(QPointF(x, y), entry.layout);
 }
 
-void TSimRestore::Begin(QPainter& p, const QImage& picture, const TSimBackdrop& backdrop) {
+bool TSimRestore::Begin(QPainter& p, QImage& picture, const TSimBackdrop& backdrop) {
     const QImage& under = backdrop.Image();
-    if (picture.constBits() == drawnOn && picture.size() == drawnSize && backdrop.Generation() == drawnOver &&
-        under.size() == picture.size()) {
-        for (const QRect& part : parts) p.drawImage(part.topLeft(), under, part);
-    } else {
+    const bool kept = picture.constBits() == drawnOn && picture.size() == drawnSize &&
+                      backdrop.Generation() == drawnOver && under.size() == picture.size() &&
+                      under.format() == picture.format() && picture.depth() == 32;
+    if (kept)
+        for (const QRect& part : parts) Put(picture, backdrop, part);
+    else
         p.drawImage(0, 0, under);
-    }
     parts.clear();
+    return kept;
+}
+
+void TSimRestore::Put(QImage& picture, const TSimBackdrop& backdrop, const QRect& part) const {
+    // Rows copied straight across: the painter on picture draws at once, so
+    // nothing of it is pending.
+    const QImage& under = backdrop.Image();
+    const QRect r = part & picture.rect() & under.rect();
+    if (r.isEmpty() || under.format() != picture.format() || picture.depth() != 32) return;
+    uchar* to = picture.bits();
+    const qsizetype toStride = picture.bytesPerLine(), fromStride = under.bytesPerLine();
+    const uchar* from = under.constBits();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        std::memcpy(to + y * toStride + r.left() * 4, from + y * fromStride + r.left() * 4, static_cast<std::size_t>(r.width()) * 4);
 }
 
 void TSimRestore::AddPolyline(const QPolygonF& line, int width, const QRect& clip) {

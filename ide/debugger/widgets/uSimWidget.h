@@ -120,9 +120,12 @@ private:
 class TSimRestore {
 public:
     // Puts the backdrop under what follows: only the parts drawn last time
-    // when picture still holds that render over the same backdrop, else all.
-    void Begin(class QPainter& p, const QImage& picture, const TSimBackdrop& backdrop);
+    // when picture still holds that render over the same backdrop (true),
+    // else all of it.
+    bool Begin(class QPainter& p, QImage& picture, const TSimBackdrop& backdrop);
     void Add(const QRect& part) { parts.push_back(part); }
+    // Puts the backdrop back in one part now (a reading drawn anew).
+    void Put(QImage& picture, const TSimBackdrop& backdrop, const QRect& part) const;
     // The pixels of a SimWidePolyline of width over line, inside clip.
     void AddPolyline(const class QPolygonF& line, int width, const QRect& clip);
     void End(const QImage& picture, const TSimBackdrop& backdrop);
