@@ -135,9 +135,7 @@ public:
             else chip(ScaleColor(row.Color, 0.2), row.Color, row.Color);
             break;
         case pcDirection:
-            p->setPen(QPen(Qt::black, 1));
-            p->setBrush(Q(row.Direction == pdOutput ? 0xFFA028 : 0x50A0FF));
-            p->drawEllipse(QPointF(r.left() + 14, midY), 5, 5);
+            Dot(*p, r.left() + 14, midY, 5, row.Direction == pdOutput ? 0xFFA028 : 0x50A0FF, true);
             p->setPen(QColor(0xD6, 0xDA, 0xE2));
             DrawCellText(*p, QRectF(r), text);
             break;
@@ -147,19 +145,22 @@ public:
                 p->setPen(QColor(0xD6, 0xDA, 0xE2));
                 DrawCellText(*p, QRectF(r.adjusted(4, 0, 0, 0)), text);
                 if (track > 0) {
-                    p->setPen(Qt::NoPen);
-                    p->setBrush(QColor(0x33, 0x22, 0x22));
-                    p->drawRoundedRect(QRectF(left, midY - 4, track, 8), 6, 6);
+                    p->drawImage(left, midY - 4, Bar(track, 0x332222));
                     if (row.AnalogValue > 0) {
                         const int w = ClampInt(RoundHalfEven(static_cast<double>(row.AnalogValue) / StatusFullScale(row) * track), 3, track);
-                        p->setBrush(QColor(0, 255, 255));
-                        p->drawRoundedRect(QRectF(left, midY - 4, w, 8), 6, 6);
+                        // A bar as long as the track, cut to w: its rounded
+                        // end (6 pixels across) moved to w.
+                        if (w >= 12) {
+                            const QImage& full = Bar(track, 0x00FFFF);
+                            p->drawImage(QPoint(left, midY - 4), full, QRect(0, 0, w - 6, 8));
+                            p->drawImage(QPoint(left + w - 6, midY - 4), full, QRect(track - 6, 0, 6, 8));
+                        } else {
+                            p->drawImage(left, midY - 4, Bar(w, 0x00FFFF));
+                        }
                     }
                 }
             } else {
-                p->setPen(Qt::NoPen);
-                p->setBrush(row.Level ? QColor(0, 255, 0) : QColor(0x80, 0x80, 0x80));
-                p->drawEllipse(QPointF(r.left() + 14, midY), 6, 6);
+                Dot(*p, r.left() + 14, midY, 6, row.Level ? 0x00FF00 : 0x808080, false);
                 p->setPen(QColor(0xD6, 0xDA, 0xE2));
                 DrawCellText(*p, QRectF(r), text);
             }
@@ -174,6 +175,30 @@ public:
         p->fillRect(QRect(r.left(), r.bottom() - 1, r.width(), 2), QColor(0x3A, 0x2D, 0x2D, 128));
         p->restore();
     }
+    // A smoothed dot of radius around (x, y), with a black rim or none.
+    void Dot(QPainter& p, int x, int y, int radius, TSimColor colour, bool rim) const {
+        const int half = radius + 2;
+        const quint64 key = quint64(colour) | quint64(radius) << 32 | quint64(rim) << 40 | quint64(1) << 48;
+        p.drawImage(x - half, y - half, stamps.Stamp(key, QSize(2 * half, 2 * half), [&](QImage& image) {
+            QPainter q(&image);
+            q.setRenderHint(QPainter::Antialiasing);
+            q.setPen(rim ? QPen(Qt::black, 1) : QPen(Qt::NoPen));
+            q.setBrush(Q(colour));
+            q.drawEllipse(QPointF(half, half), radius, radius);
+        }));
+    }
+    // A smoothed bar 8 high of width length, rounded as the Status cell's.
+    const QImage& Bar(int length, TSimColor colour) const {
+        const quint64 id = quint64(colour) | quint64(length) << 32 | quint64(2) << 48;
+        return stamps.Stamp(id, QSize(length, 8), [&](QImage& image) {
+            QPainter q(&image);
+            q.setRenderHint(QPainter::Antialiasing);
+            q.setPen(Qt::NoPen);
+            q.setBrush(Q(colour));
+            q.drawRoundedRect(QRectF(0, 0, length, 8), 6, 6);
+        });
+    }
+
     // Cell texts repeat from poll to poll: laid out once, then only drawn.
     void DrawCellText(QPainter& p, const QRectF& r, const QString& text) const {
         cellText.Draw(p, r, Qt::AlignLeft | Qt::AlignVCenter, text);
@@ -186,6 +211,7 @@ public:
 private:
     TPinListModel* model;
     mutable TSimText cellText{QFont("DejaVu Sans", 9)};
+    mutable TSimStamps stamps;
     QWidget* viewport = nullptr;
     QRegion dirty;
 };
