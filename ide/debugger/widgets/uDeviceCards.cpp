@@ -12,12 +12,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
+#include <cmath>
 
 namespace {
 QString Hex(TSimColor c) { return QString("#%1").arg(c, 6, 16, QChar('0')); }
@@ -33,8 +35,29 @@ const char* const BarStyle =
     "QProgressBar::chunk { background: #B450FF; border-radius: 3px; }";
 }  // namespace
 
-TCardLabel::TCardLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+TCardLabel::TCardLabel(const QString& text, QWidget* parent) : QLabel(parent), texts(font(), 64) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setTextFormat(Qt::PlainText);
+    setText(text);
+    FontChanged();
+}
+
+void TCardLabel::FontChanged() {
+    texts.SetFont(font());
+    lineHeight = QFontMetrics(font()).boundingRect(QRect(0, 0, 4000, 4000), Qt::AlignLeft | Qt::AlignTop, "Mg").height();
+}
+
+void TCardLabel::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) FontChanged();
+    QLabel::changeEvent(event);
+}
+
+QSize TCardLabel::sizeHint() const {
+    // As the label's own layout sizes one line: its box height, the
+    // advance rounded up and a pixel.
+    const double width = text().isEmpty() ? 0 : texts.Size(text()).width();
+    const QMargins m = contentsMargins();
+    return QSize(static_cast<int>(std::ceil(width)) + 1 + m.left() + m.right(), lineHeight + m.top() + m.bottom());
 }
 
 void TCardLabel::SetColors(TSimColor text, TSimColor back) {
@@ -45,12 +68,11 @@ void TCardLabel::SetColors(TSimColor text, TSimColor back) {
     update();
 }
 
-void TCardLabel::paintEvent(QPaintEvent* event) {
-    {
-        QPainter p(this);
-        p.fillRect(rect(), SimQColor(background));
-    }
-    QLabel::paintEvent(event);
+void TCardLabel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), SimQColor(background));
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    texts.Draw(p, contentsRect(), static_cast<int>(alignment()), text());
 }
 
 void TClickBar::mousePressEvent(QMouseEvent* event) {

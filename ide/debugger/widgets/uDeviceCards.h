@@ -4,6 +4,7 @@
 #pragma once
 
 #include "debugger/uSimDevices.h"
+#include "debugger/widgets/uSimWidget.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -38,18 +39,25 @@ protected:
 };
 
 // A card's label: it paints the card's background behind its text itself, so
-// a new text repaints the label alone and not the styled panel under it.
+// a new text repaints the label alone and not the styled panel under it. A
+// reading that flips between a few texts every poll lays each out once.
 class TCardLabel : public QLabel {
     Q_OBJECT
 public:
     TCardLabel(const QString& text, QWidget* parent);
     void SetColors(TSimColor text, TSimColor background);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void FontChanged();
     TSimColor background = 0x2D313B;
+    mutable TSimText texts;
+    int lineHeight = 0;   // of a line as the label's own layout boxes it
 };
 
 class TDeviceCard : public QFrame {

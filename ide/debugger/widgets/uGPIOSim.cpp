@@ -7,6 +7,7 @@
 #include "debugger/widgets/uPotentiometer.h"
 #include "debugger/widgets/uPushButton.h"
 #include "debugger/widgets/uSignalGenerator.h"
+#include "debugger/widgets/uSimWidget.h"
 #include "platform/sim_memory_layout.h"
 #include "shell/IdeServices.h"
 #include "shell/uProjectManager.h"
@@ -30,8 +31,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
-#include <QStaticText>
-#include <QHash>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTreeView>
@@ -81,7 +80,7 @@ void TPinListModel::Remove(int index) {
     endRemoveRows();
 }
 
-void TPinListModel::RowChanged(int index) { emit dataChanged(this->index(index, 0), this->index(index, pcColumnCount - 1)); }
+void TPinListModel::RowChanged(int index) { CellsChanged(index, 0, pcColumnCount - 1); }
 
 void TPinListModel::CellsChanged(int row, int firstColumn, int lastColumn) {
     // One cell at a time: a view repaints just the cell for a single index,
@@ -120,8 +119,6 @@ public:
         else if (option.state & QStyle::State_MouseOver) p->fillRect(r, QColor(0x24, 0x27, 0x30));
         const TSimColor pin = PinStateColor(row.Direction == pdOutput, row.PinType, row.PwmChannel);
         const QString text = PinCellText(row, index.column());
-        static const QFont font("DejaVu Sans", 9);
-        p->setFont(font);
         auto chip = [&](TSimColor fill, TSimColor outline, TSimColor letters) {
             const QRectF c = QRectF(r).adjusted(6, 8, -6, -8);
             p->setPen(QPen(Q(outline), 1));
@@ -138,9 +135,7 @@ public:
             else chip(ScaleColor(row.Color, 0.2), row.Color, row.Color);
             break;
         case pcDirection:
-            p->setPen(QPen(Qt::black, 1));
-            p->setBrush(Q(row.Direction == pdOutput ? 0xFFA028 : 0x50A0FF));
-            p->drawEllipse(QPointF(r.left() + 14, midY), 5, 5);
+            Dot(*p, r.left() + 14, midY, 5, row.Direction == pdOutput ? 0xFFA028 : 0x50A0FF, true);
             p->setPen(QColor(0xD6, 0xDA, 0xE2));
             DrawCellText(*p, QRectF(r), text);
             break;
@@ -150,19 +145,22 @@ public:
                 p->setPen(QColor(0xD6, 0xDA, 0xE2));
                 DrawCellText(*p, QRectF(r.adjusted(4, 0, 0, 0)), text);
                 if (track > 0) {
-                    p->setPen(Qt::NoPen);
-                    p->setBrush(QColor(0x33, 0x22, 0x22));
-                    p->drawRoundedRect(QRectF(left, midY - 4, track, 8), 6, 6);
+                    p->drawImage(left, midY - 4, Bar(track, 0x332222));
                     if (row.AnalogValue > 0) {
                         const int w = ClampInt(RoundHalfEven(static_cast<double>(row.AnalogValue) / StatusFullScale(row) * track), 3, track);
-                        p->setBrush(QColor(0, 255, 255));
-                        p->drawRoundedRect(QRectF(left, midY - 4, w, 8), 6, 6);
+                        // A bar as long as the track, cut to w: its rounded
+                        // end (6 pixels across) moved to w.
+                        if (w >= 12) {
+                            const QImage& full = Bar(track, 0x00FFFF);
+                            p->drawImage(QPoint(left, midY - 4), full, QRect(0, 0, w - 6, 8));
+                            p->drawImage(QPoint(left + w - 6, midY - 4), full, QRect(track - 6, 0, 6, 8));
+                        } else {
+                            p->drawImage(left, midY - 4, Bar(w, 0x00FFFF));
+                        }
                     }
                 }
             } else {
-                p->setPen(Qt::NoPen);
-                p->setBrush(row.Level ? QColor(0, 255, 0) : QColor(0x80, 0x80, 0x80));
-                p->drawEllipse(QPointF(r.left() + 14, midY), 6, 6);
+                Dot(*p, r.left() + 14, midY, 6, row.Level ? 0x00FF00 : 0x808080, false);
                 p->setPen(QColor(0xD6, 0xDA, 0xE2));
                 DrawCellText(*p, QRectF(r), text);
             }
@@ -172,21 +170,38 @@ public:
             DrawCellText(*p, QRectF(r.adjusted(4, 0, 0, 0)), text);
             break;
         }
-        p->setPen(QPen(QColor(0x3A, 0x2D, 0x2D), 1));
-        p->drawLine(r.bottomLeft(), r.bottomRight());
+        // The row line: a smoothed line on the bottom edge covers half of the
+        // two rows about it; filled as such, without stroking a line.
+        p->fillRect(QRect(r.left(), r.bottom() - 1, r.width(), 2), QColor(0x3A, 0x2D, 0x2D, 128));
         p->restore();
     }
+    // A smoothed dot of radius around (x, y), with a black rim or none.
+    void Dot(QPainter& p, int x, int y, int radius, TSimColor colour, bool rim) const {
+        const int half = radius + 2;
+        const quint64 key = quint64(colour) | quint64(radius) << 32 | quint64(rim) << 40 | quint64(1) << 48;
+        p.drawImage(x - half, y - half, stamps.Stamp(key, QSize(2 * half, 2 * half), [&](QImage& image) {
+            QPainter q(&image);
+            q.setRenderHint(QPainter::Antialiasing);
+            q.setPen(rim ? QPen(Qt::black, 1) : QPen(Qt::NoPen));
+            q.setBrush(Q(colour));
+            q.drawEllipse(QPointF(half, half), radius, radius);
+        }));
+    }
+    // A smoothed bar 8 high of width length, rounded as the Status cell's.
+    const QImage& Bar(int length, TSimColor colour) const {
+        const quint64 id = quint64(colour) | quint64(length) << 32 | quint64(2) << 48;
+        return stamps.Stamp(id, QSize(length, 8), [&](QImage& image) {
+            QPainter q(&image);
+            q.setRenderHint(QPainter::Antialiasing);
+            q.setPen(Qt::NoPen);
+            q.setBrush(Q(colour));
+            q.drawRoundedRect(QRectF(0, 0, length, 8), 6, 6);
+        });
+    }
+
     // Cell texts repeat from poll to poll: laid out once, then only drawn.
     void DrawCellText(QPainter& p, const QRectF& r, const QString& text) const {
-        auto it = layouts.find(text);
-        if (it == layouts.end()) {
-            if (layouts.size() > 512) layouts.clear();
-            QStaticText laid(text);
-            laid.setTextFormat(Qt::PlainText);
-            laid.prepare(QTransform(), p.font());
-            it = layouts.insert(text, laid);
-        }
-        p.drawStaticText(QPointF(r.left(), r.center().y() - it->size().height() / 2), *it);
+        cellText.Draw(p, r, Qt::AlignLeft | Qt::AlignVCenter, text);
     }
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
@@ -195,7 +210,8 @@ public:
 
 private:
     TPinListModel* model;
-    mutable QHash<QString, QStaticText> layouts;
+    mutable TSimText cellText{QFont("DejaVu Sans", 9)};
+    mutable TSimStamps stamps;
     QWidget* viewport = nullptr;
     QRegion dirty;
 };
@@ -210,12 +226,23 @@ QPushButton* BarButton(const QString& text, const char* normal, const char* hove
     return b;
 }
 
+// Whether the Status cell looks different: a digital row shows its level
+// only, an analog one its value and bar (an input fed by a generator that the
+// program reads as digital repaints nothing).
+bool StatusCellChanged(const TPinRow& a, const TPinRow& b) {
+    if ((a.PinType == ptAdcInput || a.PinType == ptAnalogOut) != (b.PinType == ptAdcInput || b.PinType == ptAnalogOut))
+        return true;
+    if (b.PinType == ptAdcInput || b.PinType == ptAnalogOut)
+        return a.AnalogValue != b.AnalogValue || StatusFullScale(a) != StatusFullScale(b);
+    return a.Level != b.Level;
+}
+
 // The first column whose cell a poll changed (the chip's colour follows
 // direction, type and channel), or -1; the poll never changes "Connected to".
 int FirstChangedColumn(const TPinRow& a, const TPinRow& b) {
     if (a.Direction != b.Direction || a.PinType != b.PinType || a.PwmChannel != b.PwmChannel) return pcGpio;
     if (a.Pull != b.Pull) return pcPull;
-    if (a.Level != b.Level || a.AnalogValue != b.AnalogValue || a.PwmBits != b.PwmBits) return pcStatus;
+    if (StatusCellChanged(a, b)) return pcStatus;
     return -1;
 }
 
@@ -442,7 +469,7 @@ void TfrmKivoSim::VSTPinListClick(const QModelIndex& index) {
             const int level = link.ToggleLevel(row.Gpio);
             if (level < 0) return;
             row.Level = level != 0;
-            model.RowChanged(index.row());
+            model.CellsChanged(index.row(), pcStatus, pcStatus);
         } else if (row.PinType == ptAdcInput || row.PinType == ptAnalogOut) {
             editorRow = index.row();
             AnalogEditor->setRange(0, 4095);
@@ -534,17 +561,19 @@ std::uint8_t TfrmKivoSim::PinMode(int gpio) const { return link.PinByte(gpio, si
 void TfrmKivoSim::WriteLevel(int gpio, std::uint8_t level) {
     link.WriteLevel(gpio, level);
     const int r = RowOf(gpio);
-    if (r >= 0) {
-        model.Rows[static_cast<std::size_t>(r)].Level = level != 0;
-        model.RowChanged(r);
-    }
+    if (r < 0 || model.Rows[static_cast<std::size_t>(r)].Level == (level != 0)) return;
+    model.Rows[static_cast<std::size_t>(r)].Level = level != 0;
+    model.CellsChanged(r, pcStatus, pcStatus);
 }
 
 void TfrmKivoSim::SetRowAnalog(int gpio, int value) {
     const int r = RowOf(gpio);
     if (r < 0) return;
-    model.Rows[static_cast<std::size_t>(r)].AnalogValue = value;
-    model.RowChanged(r);
+    TPinRow& row = model.Rows[static_cast<std::size_t>(r)];
+    const TPinRow before = row;
+    row.AnalogValue = value;
+    // An input fed every tick (a signal generator) repaints its one cell.
+    if (StatusCellChanged(before, row)) model.CellsChanged(r, pcStatus, pcStatus);
 }
 
 void TfrmKivoSim::WriteAnalog(int gpio, int value) {

@@ -205,16 +205,24 @@ void TOscilloscope::Render(QImage& image) {
     minusButton = plusButton = QRect();
     if (W < 82 || plot.height() < 20) {
         p.fillRect(rect(), SimQColor(background));
+        restore.Forget();
         return;
     }
-    // The grid and its scale change only with the time base, the range or
-    // the size; the trace over them changes every poll.
-    p.drawImage(0, 0, backdrop.Layer(size(), {timePerDiv, vHigh, vLow, double(hDivisions), double(vDivisions)}, [&](QImage& layer) {
+    if (autoTimeBase) {
+        minusButton = QRect(plot.left() + 4, plot.bottom() + 24, 22, 16);
+        plusButton = QRect(plot.left() + 30, plot.bottom() + 24, 22, 16);
+    }
+    // The grid, the voltage scale and the buttons change only with the
+    // range or the size; the time scale with the time base, which a sampled
+    // signal moves a little at every poll; the trace changes every poll.
+    const double divW = static_cast<double>(plot.width()) / hDivisions, divH = static_cast<double>(plot.height()) / vDivisions;
+    const std::initializer_list<double> key = {vHigh, vLow, double(hDivisions), double(vDivisions), double(autoTimeBase),
+                                               double(cycles)};
+    backdrop.Layer(size(), key, [&](QImage& layer) {
         QPainter q(&layer);
         q.fillRect(rect(), SimQColor(background));
         q.setPen(QPen(SimQColor(grid), 1));
         q.drawRect(plot);
-        const double divW = static_cast<double>(plot.width()) / hDivisions, divH = static_cast<double>(plot.height()) / vDivisions;
         q.setPen(SimDottedPen(grid));
         for (int i = 1; i < hDivisions; ++i) {
             const int x = plot.left() + RoundHalfEven(i * divW);
@@ -238,22 +246,43 @@ void TOscilloscope::Render(QImage& image) {
             const int y = plot.top() + RoundHalfEven(j * divH / 5);
             q.drawLine(plot.center().x() - 1, y, plot.center().x() + 1, y);
         }
-        // The scale sits outside the plot, where no trace is drawn.
+        // The scales sit outside the plot, where no trace is drawn.
         const QLocale locale;
         QFont small("DejaVu Sans Mono", 7);
         q.setFont(small);
         q.setPen(SimQColor(0x507050));
-        for (int i = 0; i <= hDivisions; ++i) {
-            if (i % 2 != 0 && i != hDivisions) continue;
-            const int x = plot.left() + RoundHalfEven(i * divW);
-            q.drawText(QRect(x - 40, plot.bottom() + 4, 80, 12), Qt::AlignHCenter | Qt::AlignTop, FormatTime(i * timePerDiv));
-        }
         const double range = vHigh - vLow > 0 ? vHigh - vLow : 3.3;
         for (int j = 0; j <= vDivisions; ++j) {
             if (j % 2 != 0 && j != vDivisions) continue;
             const int y = plot.top() + RoundHalfEven(j * divH);
             q.drawText(QRect(0, y - 6, plot.left() - 6, 12), Qt::AlignRight | Qt::AlignVCenter,
                        locale.toString(vHigh - static_cast<double>(j) / vDivisions * range, 'f', 1) + "V");
+        }
+        if (autoTimeBase) {
+            for (const auto& [r, t] : {std::pair{minusButton, QString("-")}, std::pair{plusButton, QString("+")}}) {
+                q.setPen(SimQColor(grid));
+                q.setBrush(SimQColor(BlendColor(background, grid, 0.5)));
+                q.drawRoundedRect(r, 3, 3);
+                q.setPen(SimQColor(text));
+                infoText.Draw(q, r, Qt::AlignCenter, t);
+            }
+            smallText.Draw(q, QRect(plot.left() + 58, plot.bottom() + 24, 40, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                           QString::number(cycles) + "c");
+        }
+    });
+    // The picture still holds the last render over the same backdrop: only
+    // the trace and the readings drawn then are put back.
+    const bool kept = restore.Begin(p, image, backdrop);
+    const QRect scale(0, plot.bottom() + 4, W, 12);
+    restore.Add(scale);
+    p.drawImage(scale.topLeft(), timeScale.Layer(scale.size(), {timePerDiv, double(hDivisions)}, [&](QImage& layer) {
+        layer.fill(Qt::transparent);
+        QPainter q(&layer);
+        q.setPen(SimQColor(0x507050));
+        for (int i = 0; i <= hDivisions; ++i) {
+            if (i % 2 != 0 && i != hDivisions) continue;
+            const int x = plot.left() + RoundHalfEven(i * divW);
+            smallText.Draw(q, QRect(x - 40, 0, 80, 12), Qt::AlignHCenter | Qt::AlignTop, FormatTime(i * timePerDiv));
         }
     }));
     if (sampled) measured = MeasureSamples(samples, vHigh, vLow);
@@ -266,46 +295,37 @@ void TOscilloscope::Render(QImage& image) {
     p.save();
     p.setClipRect(plot.adjusted(1, 1, -1, -1));
     const QPolygonF line = sampled ? SampledTrace(plot, yHigh, yLow) : PwmTrace(plot, yHigh, yLow);
+    restore.AddPolyline(line, 6, plot.adjusted(1, 1, -1, -1));
     SimWidePolyline(p, line, glow, 6, false);
     SimWidePolyline(p, line, trace, 2);
     p.restore();
-    QFont small("DejaVu Sans Mono", 7);
-    if (showInfo) {
-        QFont bold("DejaVu Sans Mono", 8, QFont::Bold);
-        p.setFont(bold);
+    // The readings above the plot, where no trace reaches: drawn again only
+    // when they change.
+    const QString info = showInfo ? InfoText() : QString(), timeBase = showInfo ? TimeBaseText() : QString();
+    if (!kept || info != shownInfo || timeBase != shownTimeBase) {
+        if (kept) restore.Put(image, backdrop, QRect(50, 1, W - 50, 22));
         p.setPen(SimQColor(trace));
-        p.drawText(QRect(54, 4, plot.width(), 16), Qt::AlignLeft, InfoText());
-        bold.setBold(false);
-        p.setFont(bold);
+        infoText.Draw(p, QRect(54, 4, plot.width(), 16), Qt::AlignLeft, info);
         p.setPen(SimQColor(text));
-        p.drawText(QRect(plot.left(), 4, plot.width() - 4, 16), Qt::AlignRight, TimeBaseText());
+        plainText.Draw(p, QRect(plot.left(), 4, plot.width() - 4, 16), Qt::AlignRight, timeBase);
+        shownInfo = info;
+        shownTimeBase = timeBase;
     }
     const QStringList lines = MeasureLines();
     if (showMeasure && !lines.isEmpty()) {
-        p.setFont(small);
-        const int lineH = p.fontMetrics().height() + 2;
+        const int lineH = smallText.Height() + 2;
         const QRect box(plot.right() - 130, plot.top() + 6, 130, 4 * lineH + 8);
-        p.setPen(SimQColor(grid));
-        p.setBrush(SimQColor(BlendColor(background, clSimBlack, 0.4)));
-        p.drawRoundedRect(box, 4, 4);
+        restore.Add(box);
+        p.drawImage(box.topLeft(), measureBox.Layer(box.size(), {}, [&](QImage& layer) {
+            layer.fill(Qt::transparent);
+            QPainter q(&layer);
+            q.setPen(SimQColor(grid));
+            q.setBrush(SimQColor(BlendColor(background, clSimBlack, 0.4)));
+            q.drawRoundedRect(QRect(QPoint(0, 0), box.size()), 4, 4);
+        }));
         p.setPen(SimQColor(text));
         for (int i = 0; i < lines.size(); ++i)
-            p.drawText(QRect(box.left() + 6, plot.top() + 10 + i * lineH, 124, lineH), Qt::AlignLeft, lines[i]);
+            smallText.Draw(p, QRect(box.left() + 6, plot.top() + 10 + i * lineH, 124, lineH), Qt::AlignLeft, lines[i]);
     }
-    if (autoTimeBase) {
-        minusButton = QRect(plot.left() + 4, plot.bottom() + 24, 22, 16);
-        plusButton = QRect(plot.left() + 30, plot.bottom() + 24, 22, 16);
-        QFont bold("DejaVu Sans Mono", 8, QFont::Bold);
-        p.setFont(bold);
-        for (const auto& [r, t] : {std::pair{minusButton, QString("-")}, std::pair{plusButton, QString("+")}}) {
-            p.setPen(SimQColor(grid));
-            p.setBrush(SimQColor(BlendColor(background, grid, 0.5)));
-            p.drawRoundedRect(r, 3, 3);
-            p.setPen(SimQColor(text));
-            p.drawText(r, Qt::AlignCenter, t);
-        }
-        p.setFont(small);
-        p.drawText(QRect(plot.left() + 58, plot.bottom() + 24, 40, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                   QString::number(cycles) + "c");
-    }
+    restore.End(image, backdrop);
 }

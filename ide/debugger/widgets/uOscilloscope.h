@@ -54,6 +54,7 @@ public:
 
 protected:
     void Render(QImage& image) override;
+    bool RenderCoversAll() const override { return true; }
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
@@ -72,5 +73,9 @@ private:
     QString label;
     TSimColor background = 0x180C0C, grid = 0x2A3A2A, trace = 0x40FF40, text = 0x80D080, glow = 0x205820;
     QRect minusButton, plusButton;
-    TSimBackdrop backdrop;
+    TSimRestore restore;
+    QString shownInfo, shownTimeBase;   // the readings the picture holds
+    TSimBackdrop backdrop, timeScale{QImage::Format_ARGB32_Premultiplied}, measureBox{QImage::Format_ARGB32_Premultiplied};
+    TSimText smallText{QFont("DejaVu Sans Mono", 7)}, infoText{QFont("DejaVu Sans Mono", 8, QFont::Bold)},
+        plainText{QFont("DejaVu Sans Mono", 8)};
 };

@@ -99,20 +99,16 @@ void TSignalGenerator::Render(QImage& image) {
         SimWidePolyline(p, trace, this->trace, 2);
     }
     const QLocale locale;
-    QFont font("DejaVu Sans Mono", 7, QFont::Bold);
-    p.setFont(font);
-    const int textH = p.fontMetrics().height();
+    const int textH = boldText.Height();
     p.setPen(SimQColor(BlendColor(text, trace, 0.5)));
     const QString mode = source.Mode() == smRandom ? "RND" : source.CsvLoaded() ? "CSV" : "CSV (empty)";
-    p.drawText(QRect(6, 5, W - 12, textH), Qt::AlignLeft, mode);
+    boldText.Draw(p, QRect(6, 5, W - 12, textH), Qt::AlignLeft, mode);
     p.setPen(SimQColor(running ? trace : BlendColor(text, clSimBlack, 0.3)));
-    p.drawText(QRect(6, 5, W - 12, textH), Qt::AlignRight,
-               running ? QString::fromUtf8("\u25CF RUN") : QString::fromUtf8("\u25A0 STOP"));
-    font.setBold(false);
-    p.setFont(font);
+    boldText.Draw(p, QRect(6, 5, W - 12, textH), Qt::AlignRight,
+                  running ? QString::fromUtf8("\u25CF RUN") : QString::fromUtf8("\u25A0 STOP"));
     p.setPen(SimQColor(text));
-    p.drawText(QRect(6, H - 5 - textH, W - 12, textH), Qt::AlignLeft, locale.toString(source.Voltage(), 'f', 2) + "V");
+    plainText.Draw(p, QRect(6, H - 5 - textH, W - 12, textH), Qt::AlignLeft, locale.toString(source.Voltage(), 'f', 2) + "V");
     p.setPen(SimQColor(BlendColor(text, clSimBlack, 0.3)));
-    p.drawText(QRect(6, H - 5 - textH, W - 12, textH), Qt::AlignRight,
-               locale.toString(source.VoltageMin(), 'f', 1) + "-" + locale.toString(source.VoltageMax(), 'f', 1) + "V");
+    plainText.Draw(p, QRect(6, H - 5 - textH, W - 12, textH), Qt::AlignRight,
+                   locale.toString(source.VoltageMin(), 'f', 1) + "-" + locale.toString(source.VoltageMax(), 'f', 1) + "V");
 }

@@ -36,6 +36,7 @@ signals:
 
 protected:
     void Render(QImage& image) override;
+    bool RenderCoversAll() const override { return true; }
 
 private:
     TSignalSource source;
@@ -45,4 +46,5 @@ private:
     TSimColor glow = 0x304820;
     TSimBackdrop backdrop;
     std::vector<double> history;
+    TSimText boldText{QFont("DejaVu Sans Mono", 7, QFont::Bold)}, plainText{QFont("DejaVu Sans Mono", 7)};
 };

@@ -6,7 +6,12 @@
 #include "debugger/uSimColors.h"
 
 #include <QColor>
+#include <QFont>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QHash>
 #include <QImage>
+#include <QStaticText>
 #include <QWidget>
 #include <algorithm>
 #include <initializer_list>
@@ -33,6 +38,10 @@ protected:
     // the next Invalidate.
     void ToggleLook();
     virtual void Render(QImage& image) = 0;
+    // True for a control whose Render paints every pixel itself (a scope
+    // over its backdrop): its picture is not filled with the parent's colour
+    // first.
+    virtual bool RenderCoversAll() const { return false; }
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -47,21 +56,106 @@ private:
 // A layer under a picture that changes far less often than the picture (a
 // scope's grid and scale under a trace redrawn every poll): drawn again only
 // when the size or one of the numbers it depends on changed, else copied.
+// With an alpha format it is a small overlay drawn over the picture (a
+// scope's measure box over its trace).
 class TSimBackdrop {
 public:
+    explicit TSimBackdrop(QImage::Format format = QImage::Format_RGB32) : format(format) {}
     template <class Draw>
     const QImage& Layer(QSize size, std::initializer_list<double> key, Draw draw) {
         if (image.size() != size || !std::equal(key.begin(), key.end(), drawnFor.begin(), drawnFor.end())) {
-            if (image.size() != size) image = QImage(size, QImage::Format_RGB32);
+            if (image.size() != size) image = QImage(size, format);
             drawnFor.assign(key.begin(), key.end());
             draw(image);
+            ++generation;
         }
         return image;
     }
+    const QImage& Image() const { return image; }
+    // Counts the times the layer was drawn.
+    int Generation() const { return generation; }
 
 private:
+    int generation = 0;
+    QImage::Format format;
     QImage image;
     std::vector<double> drawnFor;
+};
+
+// Texts in one font that come back again and again (cell texts, readings,
+// labels): each is laid out once, then only drawn. At most limit are kept.
+// A text all of whose characters the font has is placed glyph by glyph
+// with the font's kerned advances (readings change every poll, and full
+// shaping costs many times more); any other goes through the text layout.
+class TSimText {
+public:
+    explicit TSimText(const QFont& font, int limit = 512);
+    const QFont& Font() const { return font; }
+    void SetFont(const QFont& value);
+    // The font's line height.
+    int Height() const { return height; }
+    QSizeF Size(const QString& text) { return Laid(text).size; }
+    // Placed in box by the horizontal and vertical flags of alignment
+    // (left and top when none), as QPainter::drawText places it.
+    void Draw(class QPainter& p, const QRectF& box, int alignment, const QString& text);
+
+private:
+    struct TLaid {
+        QGlyphRun glyphs;
+        QStaticText layout;   // when the glyphs are not enough
+        bool shaped = false;
+        QSizeF size;
+    };
+    const TLaid& Laid(const QString& text);
+    QFont font;
+    QRawFont raw;
+    int limit, height = 0;
+    double ascent = 0;
+    QHash<QString, TLaid> laid;
+};
+
+// The parts a picture redrawn every poll drew over its backdrop, so that the
+// next render puts back only those (a scope's trace and readings) instead of
+// copying the whole backdrop again.
+class TSimRestore {
+public:
+    // Puts the backdrop under what follows: only the parts drawn last time
+    // when picture still holds that render over the same backdrop (true),
+    // else all of it.
+    bool Begin(class QPainter& p, QImage& picture, const TSimBackdrop& backdrop);
+    void Add(const QRect& part) { parts.push_back(part); }
+    // Puts the backdrop back in one part now (a reading drawn anew).
+    void Put(QImage& picture, const TSimBackdrop& backdrop, const QRect& part) const;
+    // The pixels of a SimWidePolyline of width over line, inside clip.
+    void AddPolyline(const class QPolygonF& line, int width, const QRect& clip);
+    void End(const QImage& picture, const TSimBackdrop& backdrop);
+    // The next Begin copies the whole backdrop.
+    void Forget() { drawnOn = nullptr; }
+
+private:
+    std::vector<QRect> parts;
+    const uchar* drawnOn = nullptr;
+    QSize drawnSize;
+    int drawnOver = -1;
+};
+
+// Small smoothed shapes drawn again and again (a list cell's dots and bar):
+// each is rendered once into an image with alpha, then only blended.
+class TSimStamps {
+public:
+    template <class Draw>
+    const QImage& Stamp(quint64 key, QSize size, Draw draw) {
+        auto it = stamps.constFind(key);
+        if (it != stamps.constEnd()) return *it;
+        if (stamps.size() >= 256) stamps.clear();
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        draw(image);
+        return *stamps.insert(key, image);
+    }
+
+private:
+    QHash<quint64, QImage> stamps;
 };
 
 // A filled circle of radius r around (x, y).
@@ -71,5 +165,7 @@ void SimDisc(class QPainter& p, double x, double y, double r, TSimColor c);
 class QPen SimDottedPen(TSimColor c);
 // A polyline width pixels wide drawn as thin antialiased lines side by side:
 // a wide pen over a jagged trace makes the rasteriser fill a polygon that
-// overlaps itself at every point, many times slower.
+// overlaps itself at every point, many times slower. On the controls' own
+// pictures (opaque 32-bit, whole-pixel points, an even width) the copies are
+// written straight into the image's pixels.
 void SimWidePolyline(class QPainter& p, const class QPolygonF& line, TSimColor c, int width, bool smooth = true);

@@ -12,6 +12,8 @@
 #include "debugger/widgets/uWS2812Display.h"
 
 #include <QLocale>
+#include <QPainter>
+#include <QPolygonF>
 #include <QSignalSpy>
 #include <QWheelEvent>
 
@@ -252,6 +254,68 @@ TEST(Oscilloscope, TimeBaseMeasureAndButtons) {
     // Left of the measure box.
     EXPECT_GT(image.pixelColor(100, yHigh).green(), 200);
     EXPECT_LT(image.pixelColor(100, yLow).green(), 120);
+}
+
+// Traces are written straight into the controls' opaque pictures; the
+// painter's own lines (on an image with alpha) are the reference.
+TEST(Oscilloscope, DirectTraceMatchesThePainter) {
+    const QPolygonF line({{10, 80}, {10, 20}, {60, 20}, {60, 80}, {61, 10}, {120, 75}, {122, 5}, {122, 5}, {190, 60},
+                          {150, 95}, {5, 50}});
+    struct Case { int width; bool smooth; QRect clip; };
+    const Case cases[] = {{2, true, {}}, {4, false, {}}, {6, false, {}}, {2, true, {30, 15, 100, 50}}, {6, false, {-5, 40, 300, 300}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << (c.smooth ? " smooth" : " steps"));
+        QImage direct(200, 100, QImage::Format_RGB32), painted(200, 100, QImage::Format_ARGB32_Premultiplied);
+        for (QImage* image : {&direct, &painted}) {
+            image->fill(QColor(0x18, 0x0C, 0x0C));
+            QPainter p(image);
+            if (!c.clip.isNull()) p.setClipRect(c.clip);
+            SimWidePolyline(p, line, 0x40FF40, c.width, c.smooth);
+        }
+        // The same band: a lit pixel of either has a lit one of the other
+        // beside it (a rounding tie may move a step by one pixel).
+        auto lit = [](const QImage& image, int x, int y) {
+            return image.rect().contains(x, y) && QColor(image.pixel(x, y)).green() > 0x80;
+        };
+        auto near = [&](const QImage& image, int x, int y) {
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (lit(image, x + dx, y + dy)) return true;
+            return false;
+        };
+        int count = 0, reference = 0, stray = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 200; ++x) {
+                if (!c.clip.isNull() && !c.clip.contains(x, y)) {
+                    ASSERT_EQ(QColor(direct.pixel(x, y)).green(), 0x0C) << x << "," << y;
+                }
+                count += lit(direct, x, y);
+                reference += lit(painted, x, y);
+                stray += (lit(direct, x, y) && !near(painted, x, y)) + (lit(painted, x, y) && !near(direct, x, y));
+            }
+        EXPECT_GT(count, 100);
+        EXPECT_NEAR(count, reference, reference / 20);   // as wide
+        EXPECT_EQ(stray, 0);
+    }
+}
+
+// A render that puts back only what the last one drew gives the picture a
+// fresh render gives.
+TEST(Oscilloscope, RedrawOverTheLastPictureEqualsAFreshOne) {
+    QLocale::setDefault(QLocale::c());
+    TOscilloscope again, fresh;
+    for (TOscilloscope* s : {&again, &fresh}) s->resize(320, 200);
+    again.SetSignal(1000, 0.25, "PWM Ch.0 | Duty 25%");
+    again.Picture();
+    again.SetSignal(500, 0.6, "PWM Ch.0 | Duty 60%");   // trace, readings and time scale all move
+    fresh.SetSignal(500, 0.6, "PWM Ch.0 | Duty 60%");
+    EXPECT_EQ(again.Picture(), fresh.Picture());
+    again.SetSignal(0, 0, "");   // the measure box goes; the time base stays
+    TOscilloscope other;
+    other.resize(320, 200);
+    other.SetSignal(500, 0.6, "");
+    other.SetSignal(0, 0, "");
+    EXPECT_EQ(again.Picture(), other.Picture());
 }
 
 TEST(WS2812Display, PixelsLayoutAndOff) {
