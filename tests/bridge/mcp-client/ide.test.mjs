@@ -4,10 +4,11 @@
 // examples/hopper and on a small fixture project. Run by CTest.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync, writeFileSync, existsSync } from 'node:fs';
+import { readFileSync, writeFileSync, existsSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
+import { spawnSync } from 'node:child_process';
 import {
-    IdeSession, skipUnlessReady, writeProject, snapshot, waitFor, groupMembers, images, centre,
+    IdeSession, skipUnlessReady, writeProject, snapshot, waitFor, groupMembers, images, centre, screenshot, boxOf, sleep,
 } from './ide_harness.mjs';
 
 skipUnlessReady();
@@ -211,3 +212,57 @@ test('bad inputs are refused and leave the project as it was', async () => {
     assert.equal(readFileSync(outside, 'utf8'), outsideText);
     assert.ok(!existsSync(join(fixture, 'Code', 'Enemy.old.kvo')));
 });
+
+// Where the screenshots of the user's view go.
+const shots = process.env.KIVO_SCREENSHOT_DIR ?? ide.dir;
+mkdirSync(shots, { recursive: true });
+
+// The chip's green dot, RGB (95, 184, 114) on its dark fill, in the screen's
+// top right corner: the pixels at least about half covered by it.
+function chipDot(img) {
+    const green = (p) => ((p >> 8) & 255) - Math.max(p >> 16, p & 255) > 35;
+    return boxOf(img, green, img.width - 260, 0, img.width, 30);
+}
+
+let dot96;
+
+test("the user's view: the chip, the assistant's edit in its tab and the running game", async () => {
+    await ide.call('apply_edit', { file: 'main.kvo', whole_file: true, new_text: GAME });
+    const run = await ide.call('run');
+    assert.ok(run.text.includes('The program is running in the KIVO VM'), run.text);
+    await waitFor('the game window', async () => !(await ide.call('screenshot')).isError);
+    const edit = await ide.call('apply_edit', { file: 'main.kvo', old_text: '"Line two"', new_text: '"Edited by the assistant"' });
+    assert.equal(edit.isError, false, edit.text);
+    // Beside the editor, as a window manager would place it.
+    const [vm] = ide.vmProcesses();
+    const game = spawnSync('xdotool', ['search', '--pid', String(vm.pid)], { env: ide.env, encoding: 'utf8' }).stdout.trim();
+    spawnSync('xdotool', ['windowmove', game, '900', '420'], { env: ide.env });
+    await sleep(700);
+    const img = screenshot(ide.env, join(shots, 'ai-chip-ide.png'));
+    dot96 = chipDot(img);
+    assert.ok(dot96, 'the chip is on the screen');
+    assert.equal(dot96.bottom - dot96.top + 1, 8, JSON.stringify(dot96));
+    assert.equal(img.rgb(900 + 160, 420 + 120), FILL, 'the game beside the IDE');
+    await ide.call('stop');
+    // With no call for the activity time, the chip says "AI: on" again.
+    await sleep(10500);
+    assert.ok(chipDot(screenshot(ide.env, join(shots, 'ai-chip-on.png'))));
+});
+
+test('at 144 dots per inch the chip is one and a half times as large', async () => {
+    const scaled = new IdeSession();
+    try {
+        const kpr = writeProject(join(scaled.projects, 'scaled'), 'scaled', { 'main.kvo': 'println("hi");\n' });
+        await scaled.start(kpr, { QT_SCALE_FACTOR: '1.5' });
+        await sleep(700);
+        const img = screenshot(scaled.env, join(shots, 'ai-chip-144dpi.png'));
+        const dot = chipDot(img);
+        assert.ok(dot, 'the chip is on the screen');
+        // 1.5 x 8 pixels, and the outline's 1.5-pixel pen around them.
+        for (const size of [dot.bottom - dot.top + 1, dot.right - dot.left + 1])
+            assert.ok(size >= 12 && size <= 14, JSON.stringify(dot));
+    } finally {
+        await scaled.stop();
+    }
+});
+

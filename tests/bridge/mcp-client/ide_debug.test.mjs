@@ -8,7 +8,7 @@ import { spawn, spawnSync } from 'node:child_process';
 import { join } from 'node:path';
 import { writeFileSync } from 'node:fs';
 import {
-    IdeSession, skipUnlessReady, writeProject, snapshot, waitFor, procStat, images, centre, sleep,
+    IdeSession, skipUnlessReady, writeProject, snapshot, waitFor, procStat, images, centre, sleep, screenshot,
 } from './ide_harness.mjs';
 
 skipUnlessReady();
@@ -86,6 +86,25 @@ function takeFocus() {
 }
 const focusedName = () =>
     spawnSync('xdotool', ['getwindowfocus', 'getwindowname'], { env: ide.env, encoding: 'utf8' }).stdout.trim();
+// The IDE with its stop line and the AI's breakpoint mark, and the game
+// beside it: the AI's stop does not bring the IDE over the game.
+async function theUsersView() {
+    const [vm] = ide.vmProcesses();
+    const game = spawnSync('xdotool', ['search', '--pid', String(vm.pid)], { env: ide.env, encoding: 'utf8' }).stdout.trim();
+    assert.ok(game, 'the game has a window');
+    spawnSync('xdotool', ['windowmove', game, '900', '420'], { env: ide.env });
+    await sleep(700);
+    screenshot(ide.env, join(process.env.KIVO_SCREENSHOT_DIR ?? ide.dir, 'ai-debug-paused.png'));
+    // Top-level windows as xwininfo lists them, top first: the game stays
+    // above the IDE.
+    const tree = spawnSync('xwininfo', ['-root', '-children'], { env: ide.env, encoding: 'utf8' }).stdout;
+    const order = [...tree.matchAll(/^\s+(0x[0-9a-f]+) /gm)].map((m) => Number(m[1]));
+    const main = Number(spawnSync('xdotool', ['search', '--onlyvisible', '--name', '^KIVO IDE'], { env: ide.env, encoding: 'utf8' })
+        .stdout.trim().split('\n')[0]);
+    assert.ok(order.indexOf(Number(game)) >= 0 && order.indexOf(Number(game)) < order.indexOf(main),
+        `game ${game} under the IDE ${main}:\n${tree}`);
+}
+
 const output = async () => (await ide.call('get_output')).text;
 const paused = (line, code) => new RegExp(`^Paused at main\\.kvo, line ${line}:\\n(.*\\n)*->\\s+${line}  ${code}\\n`);
 
@@ -98,6 +117,7 @@ test('debugging: breakpoint, continue, steps, variables and stop', async () => {
     assert.equal(r.text, 'Breakpoint set at main.kvo, line 19:  count = bump(count);');
     r = await ide.call('debug_continue');
     assert.match(r.text, paused(19, ' {2}count = bump\\(count\\);'));
+    await theUsersView();
     r = await ide.call('debug_step', { kind: 'over' });
     assert.match(r.text, paused(20, ' {2}for \\(var i = 0; i < 4; i\\+\\+\\)'));
     r = await ide.call('debug_continue');

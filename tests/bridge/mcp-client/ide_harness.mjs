@@ -126,7 +126,7 @@ export class IdeSession {
         return to;
     }
 
-    async start(projectFile) {
+    async start(projectFile, extraEnv = {}) {
         const { xvfb, displayFile } = startXvfb(this.dir);
         this.xvfb = xvfb;
         const display = await waitFor('Xvfb', () => {
@@ -163,6 +163,7 @@ export class IdeSession {
             ASAN_OPTIONS: [process.env.ASAN_OPTIONS, 'detect_leaks=0'].filter(Boolean).join(':'),
             ...(process.env.UBSAN_OPTIONS ? { UBSAN_OPTIONS: process.env.UBSAN_OPTIONS } : {}),
         };
+        Object.assign(this.env, extraEnv);
         this.display = display;
         this.ideLog = [];
         this.ide = spawn(process.env.KIVO_IDE_BINARY, [projectFile], { env: this.env, stdio: ['ignore', 'pipe', 'pipe'] });
@@ -302,3 +303,25 @@ export function images(result) {
 }
 
 export const centre = (img) => img.rgb(img.width >> 1, img.height >> 1);
+
+// The whole screen as an 8-bit RGB PNG, written to the file and decoded.
+export function screenshot(env, file) {
+    const r = spawnSync('import', ['-window', 'root', '-depth', '8', `PNG24:${file}`], { env });
+    assert.equal(r.status, 0, `import: ${r.stderr}`);
+    return decodePng(readFileSync(file).toString('base64'));
+}
+
+// The bounding box of the pixels of a rectangle that pass the test, or null.
+export function boxOf(img, test, x0, y0, x1, y1) {
+    let box = null;
+    for (let y = y0; y < y1; ++y)
+        for (let x = x0; x < x1; ++x) {
+            if (!test(img.rgb(x, y))) continue;
+            box ??= { left: x, top: y, right: x, bottom: y };
+            box.left = Math.min(box.left, x);
+            box.right = Math.max(box.right, x);
+            box.top = Math.min(box.top, y);
+            box.bottom = Math.max(box.bottom, y);
+        }
+    return box;
+}
