@@ -4,7 +4,7 @@
 // examples/hopper and on a small fixture project. Run by CTest.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync, writeFileSync, existsSync, mkdirSync } from 'node:fs';
+import { readFileSync, writeFileSync, existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { spawnSync } from 'node:child_process';
 import {
@@ -215,7 +215,6 @@ test('bad inputs are refused and leave the project as it was', async () => {
 
 // Where the screenshots of the user's view go.
 const shots = process.env.KIVO_SCREENSHOT_DIR ?? ide.dir;
-mkdirSync(shots, { recursive: true });
 
 // The chip's green dot, RGB (95, 184, 114) on its dark fill, in the screen's
 // top right corner: the pixels at least about half covered by it.

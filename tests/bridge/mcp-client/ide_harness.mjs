@@ -306,6 +306,7 @@ export const centre = (img) => img.rgb(img.width >> 1, img.height >> 1);
 
 // The whole screen as an 8-bit RGB PNG, written to the file and decoded.
 export function screenshot(env, file) {
+    mkdirSync(dirname(file), { recursive: true });
     const r = spawnSync('import', ['-window', 'root', '-depth', '8', `PNG24:${file}`], { env });
     assert.equal(r.status, 0, `import: ${r.stderr}`);
     return decodePng(readFileSync(file).toString('base64'));
