@@ -8,7 +8,7 @@ import { readFileSync, writeFileSync, existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { spawnSync } from 'node:child_process';
 import {
-    IdeSession, skipUnlessReady, writeProject, snapshot, waitFor, groupMembers, images, centre, screenshot, boxOf, sleep,
+    NOT_OPEN, IdeSession, skipUnlessReady, writeProject, snapshot, waitFor, groupMembers, images, centre, screenshot, boxOf, sleep,
 } from './ide_harness.mjs';
 
 skipUnlessReady();
@@ -224,6 +224,42 @@ function chipDot(img) {
 }
 
 let dot96;
+
+// A click at a point of a window, as the user makes it.
+function clickIn(name, x, y) {
+    const id = spawnSync('xdotool', ['search', '--onlyvisible', '--name', name], { env: ide.env, encoding: 'utf8' })
+        .stdout.trim().split('\n')[0];
+    assert.ok(id, `no window ${name}`);
+    const g = spawnSync('xdotool', ['getwindowgeometry', '--shell', id], { env: ide.env, encoding: 'utf8' }).stdout;
+    const at = Object.fromEntries(g.trim().split('\n').map((l) => l.split('=')));
+    spawnSync('xdotool', ['mousemove', String(Number(at.X) + x), String(Number(at.Y) + y), 'click', '1'], { env: ide.env });
+    return id;
+}
+
+test('the settings window switches the AI connection off and on', async () => {
+    clickIn('^KIVO IDE', 166, 11);  // Config
+    await sleep(300);
+    clickIn('^KIVO IDE', 161, 55);  // Settings
+    await waitFor('the settings window', () => spawnSync('xdotool', ['search', '--onlyvisible', '--name', '^Settings$'],
+        { env: ide.env }).status === 0, 10000);
+    await sleep(300);
+    clickIn('^Settings$', 27, 219);  // "Let AI assistants connect to this IDE (MCP)"
+    await sleep(200);
+    clickIn('^Settings$', 52, 688);  // Apply config
+    await waitFor('the connection off', async () => (await ide.call('project_info')).text === NOT_OPEN, 5000);
+    const off = screenshot(ide.env, join(shots, 'ai-chip-off.png'));
+    assert.equal(chipDot(off), null, 'no chip while the connection is off');
+    clickIn('^Settings$', 27, 219);
+    await sleep(200);
+    clickIn('^Settings$', 52, 688);
+    await sleep(300);
+    const settings = clickIn('^Settings$', 500, 400);
+    spawnSync('xdotool', ['key', '--window', settings, 'Escape'], { env: ide.env });
+    await waitFor('the settings window to close', () => spawnSync('xdotool', ['search', '--onlyvisible', '--name',
+        '^Settings$'], { env: ide.env }).status !== 0, 5000);
+    await waitFor('the connection on', async () => !(await ide.call('project_info')).isError, 5000);
+    clickIn('^KIVO IDE', 33, 11);  // back to Home
+});
 
 test("the user's view: the chip, the assistant's edit in its tab and the running game", async () => {
     await ide.call('apply_edit', { file: 'main.kvo', whole_file: true, new_text: GAME });
