@@ -283,7 +283,12 @@ void McpMatchReply(std::int32_t kind, const QByteArray& payload) {
                 value = &it.value();
                 break;
             }
-        if (value && value->is_object()) {
+        if (value && value->is_object() && JsonText(*value, "type", "") == "variable_not_found") {
+            // KivoVM keys a name it does not know by the expression, like a
+            // value: it is a failure all the same, not a value to show.
+            item->Result = item->Expression + ": KIVO cannot read it: " + JsonText(*value, "value", "unknown error");
+            item->Failed = true;
+        } else if (value && value->is_object()) {
             item->Result = item->Expression + " = " + JsonText(*value, "value", "N/A") + "    (type: " +
                            JsonText(*value, "type", "unknown") + ", scope: " + JsonText(*value, "scope", "unknown");
             auto total = value->find("total_items");

@@ -236,9 +236,9 @@ McpJson McpApplyEditTool(const McpJson& arguments) {
     if (node->NodeType != pntCode && node->NodeType != pntText)
         return McpTextResult(Q(file) + " is a " + NodeKindName(node->NodeType) + ": only code and text files can be edited.",
                              true);
+    if (!McpNodeInsideProject(node)) return McpTextResult(McpOutsideProjectText(file), true);
     if (!QFileInfo(node->FullPath).isFile())
         return McpTextResult(Q(file) + " is in the project, but the file is not on disk.", true);
-    if (!McpNodeInsideProject(node)) return McpTextResult(McpOutsideProjectText(file), true);
     bool oldGiven = false, newGiven = false;
     const QString oldText = ArgRawText(arguments, "old_text", &oldGiven);
     const QString newText = ArgRawText(arguments, "new_text", &newGiven);

@@ -247,6 +247,12 @@ QString McpRelativePath(const QString& fullPath) {
     return path;
 }
 
+QString McpNodePath(const TProjectNode* node) {
+    if (!node->FullPath.isEmpty()) return McpRelativePath(node->FullPath);
+    QString path = node->FilePathRelative;
+    return path.replace('\\', '/');
+}
+
 QString NodeKindName(std::int32_t kind) {
     static const char* const words[] = {"folder", "code", "image", "sprite", "tilemap", "music", "text", "scene"};
     return kind >= 0 && kind < 8 ? words[kind] : "file";
@@ -272,7 +278,7 @@ TProjectNode* McpFindNode(const QString& aiPath) {
 }
 
 bool McpNodeInsideProject(const TProjectNode* node) {
-    if (!node || !McpProjectOpen()) return false;
+    if (!node || !McpProjectOpen() || node->FullPath.isEmpty()) return false;
     const QString folder = QFileInfo(ProjectManager->ProjectFolder).canonicalFilePath();
     QFileInfo info(node->FullPath);
     // A file not yet on disk is judged by its folder.
@@ -306,7 +312,7 @@ QString ProjectInfoText() {
     WalkNodes([&](TProjectNode* node) {
         if (node->NodeType == pntFolder) return;
         ++files;
-        lines << "  " + McpRelativePath(node->FullPath) + "  (" + NodeKindName(node->NodeType) +
+        lines << "  " + McpNodePath(node) + "  (" + NodeKindName(node->NodeType) +
                      (node == main ? ", main file" : "") + ")";
     });
     if (files == 0) lines << "  (the project has no files yet)";

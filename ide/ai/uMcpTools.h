@@ -51,6 +51,9 @@ bool ArgBool(const McpJson& arguments, const char* key);
 
 bool McpProjectOpen();
 QString McpRelativePath(const QString& fullPath);
+// The node's path as project_info lists it, also for a node whose file the
+// project refuses to resolve (one that leads out of the project folder).
+QString McpNodePath(const TProjectNode* node);
 QString NodeKindName(std::int32_t kind);
 TProjectNode* McpFindNode(const QString& aiPath);
 // True when the node's real path is inside the real project folder.

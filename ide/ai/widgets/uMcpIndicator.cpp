@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 
 int McpChipActivityMs = 10000;
 
@@ -26,7 +27,10 @@ TMcpChip::TMcpChip(QWidget* parent) : QWidget(parent) {
     setFont(f);
     timer.setSingleShot(false);
     connect(&timer, &QTimer::timeout, this, &TMcpChip::timerTick);
-    if (parent) parent->installEventFilter(this);
+    if (parent) {
+        parent->installEventFilter(this);
+        if (parent->window() != parent) parent->window()->installEventFilter(this);
+    }
     hide();
 }
 
@@ -62,11 +66,21 @@ void TMcpChip::UpdateSize() {
     QFontMetrics metrics(font());
     const int w = metrics.horizontalAdvance(text) + scale(34);
     const int h = metrics.height() + scale(2);
-    setGeometry(p->width() - w - scale(8), scale(2), w, h);
+    // The ribbon's right end, or the screen's when the window is wider than
+    // the screen (its panels' least widths add up to more): the chip stays
+    // where the user can see it.
+    int right = p->width();
+    if (QScreen* screen = p->screen(); screen && p->isVisible()) {
+        const int screenRight = p->mapFromGlobal(screen->availableGeometry().topRight()).x() + 1;
+        if (screenRight > w && screenRight < right) right = screenRight;
+    }
+    setGeometry(right - w - scale(8), scale(2), w, h);
 }
 
 bool TMcpChip::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize) UpdateSize();
+    const bool ours = watched == parentWidget() || (parentWidget() && watched == parentWidget()->window());
+    if (ours && (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show))
+        UpdateSize();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -19,7 +20,8 @@ TEST(McpChip, FollowsTheServerAndTheClient) {
     QTemporaryDir dir;
     setenv("KIVO_MCP_PIPE", QFile::encodeName(dir.path() + "/chip.sock").constData(), 1);
     QWidget ribbon;
-    ribbon.resize(800, 100);
+    ribbon.resize(400, 100);
+    ribbon.move(0, 0);
     ribbon.show();
     int clicks = 0;
     InstallMcpChip(&ribbon, [&] { ++clicks; });
@@ -34,6 +36,13 @@ TEST(McpChip, FollowsTheServerAndTheClient) {
     EXPECT_TRUE(chip->isVisible());
     EXPECT_EQ(chip->Text(), "AI: on");
     EXPECT_EQ(chip->geometry().right(), ribbon.width() - 8 - 1);
+    // A window wider than the screen keeps the chip on the screen.
+    const int screenRight = ribbon.screen()->availableGeometry().right();
+    ribbon.resize(screenRight + 300, 100);
+    EXPECT_TRUE(WaitUntil([&] { return chip->mapToGlobal(chip->rect().topRight()).x() == screenRight - 8; }, 3000))
+        << chip->mapToGlobal(chip->rect().topRight()).x() << " on a screen ending at " << screenRight;
+    ribbon.resize(400, 100);
+    EXPECT_TRUE(WaitUntil([&] { return chip->geometry().right() == ribbon.width() - 8 - 1; }, 3000));
 
     McpChipActivityMs = 150;
     auto reply = std::async(std::launch::async, [] {

@@ -101,7 +101,7 @@ TEST_F(McpDebugVmTest, BreakpointContinueAndStepsOnTheRealVm) {
     EXPECT_EQ(Text(r), "count = 2    (type: integer, scope: global)\n"
                        "items = [2,20,30]    (type: list, scope: global, 3 items)\n"
                        "items[0] = 2    (type: integer, scope: global)\n"
-                       "nope = base variable 'nope' not found    (type: variable_not_found, scope: unknown)");
+                       "nope: KIVO cannot read it: base variable 'nope' not found");
     session->AddBreakpoint(mainNode->FullPath, 9);  // the user's
     EXPECT_EQ(Text(RunTool("debug_state")).section("\n\nBreakpoints:\n", 1),
               "  Code/main.kvo, line 8  (set by an AI assistant)\n  Code/main.kvo, line 9  (set by the user)\n");

@@ -139,9 +139,9 @@ TEST_F(McpVariablesTest, RefusalsSendNothing) {
 }
 
 TEST_F(McpVariablesTest, RepliesAreMatchedByTheirIds) {
-    auto call = ask("count, items, m[k], nope, odd");
+    auto call = ask("count, items, m[k], nope, gone, odd");
     ASSERT_FALSE(call->answered);
-    EXPECT_EQ(call->limit, 2000 + 3000 * 5 + 10000);
+    EXPECT_EQ(call->limit, 2000 + 3000 * 6 + 10000);
     ASSERT_EQ(session->asked.size(), 1u) << "one request at a time";
     EXPECT_EQ(session->asked[0].Path, R"([{"id":"count"}])");
     const std::int32_t first = lastId();
@@ -152,6 +152,7 @@ TEST_F(McpVariablesTest, RepliesAreMatchedByTheirIds) {
     reply(lastId(), R"("items":{"value":"[...]","type":"list","scope":"local","total_items":3})");
     reply(lastId(), R"("error":{"value":"index is not numeric"})");
     reply(lastId(), R"("error":"not found")");
+    reply(lastId(), R"("gone":{"value":"base variable 'gone' not found","type":"variable_not_found","scope":"unknown"})");
     McpOnDebugEvent(EVENT_VARIABLE, "not json");  // ignored
     EXPECT_FALSE(call->answered);
     reply(lastId(), R"("odd":7)");
@@ -163,6 +164,7 @@ TEST_F(McpVariablesTest, RepliesAreMatchedByTheirIds) {
               "m[k]: KIVO cannot read it: index is not numeric (an index has to be a number or a text in quotes, not "
               "a variable: read that variable first and use its value, as in list[2])\n"
               "nope: KIVO cannot read it: not found\n"
+              "gone: KIVO cannot read it: base variable 'gone' not found\n"
               "odd: {\"request_id\":" + std::to_string(lastId()) + ",\"odd\":7}");
 }
 
