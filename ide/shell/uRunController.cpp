@@ -92,8 +92,15 @@ bool IRunHost::ResolveBuildTarget(QString& chip, QString& port, QString& flashSi
 QString IRunHost::ActiveTabPath() const { return Service<ICodeEditorService>().ActiveTabPath(); }
 void IRunHost::RefreshCodeAnalysis() { Service<ICodeEditorService>().RefreshCodeAnalysis(); }
 void IRunHost::ClearDebugLines() { Service<ICodeEditorService>().ClearDebugLines(); }
+// The stop line's tab is shown (opened when needed) with the line in view and
+// the caret on it, the breakpoints drawn again, then the line marked.
 void IRunHost::ShowDebugLine(TProjectNode* node, std::int32_t line) {
-    Service<ICodeEditorService>().ShowDebugLine(node, line);
+    ICodeEditorService& editor = Service<ICodeEditorService>();
+    if (HasServiceProvider<ICodeEditorService>()) {
+        editor.GoToLineAndColumn(node, line, 1);
+        editor.RefreshBreakpointMarks();
+    }
+    editor.ShowDebugLine(node, line);
 }
 QString IRunHost::SaveAllDocuments() { return Service<ICodeEditorService>().SaveAllDocuments(); }
 

@@ -606,11 +606,23 @@ void TCodeEdit::SetDebugLine(int line) {
     SendScintilla(SCI_SETINDICATORCURRENT, IndicatorDebugLine);
     SendScintilla(SCI_INDICATORCLEARRANGE, 0, SendScintilla(SCI_GETLENGTH));
     debugLine = 0;
-    if (line < 1 || line > LineCount()) return;
+    if (line < 1 || line > LineCount()) {
+        showCaretLineUnlessStopped();
+        return;
+    }
     debugLine = line;
     SendScintilla(SCI_MARKERADD, line - 1, MarkerDebugLine);
     const long start = SendScintilla(SCI_POSITIONFROMLINE, line - 1);
     SendScintilla(SCI_INDICATORFILLRANGE, start, SendScintilla(SCI_GETLINEENDPOSITION, line - 1) - start);
+    showCaretLineUnlessStopped();
+}
+
+// The caret line's colour would hide the stop line's when the caret is on it.
+void TCodeEdit::showCaretLineUnlessStopped() {
+    const bool onStop = debugLine > 0 && DebugLine() == CaretLine();
+    if (onStop == caretLineHidden) return;
+    caretLineHidden = onStop;
+    SendScintilla(SCI_SETCARETLINEVISIBLE, !onStop);
 }
 
 int TCodeEdit::DebugLine() const {
@@ -644,6 +656,7 @@ void TCodeEdit::onUpdateUi(int updated) {
         const long caret = SendScintilla(SCI_GETCURRENTPOS);
         const int line = int(SendScintilla(SCI_LINEFROMPOSITION, caret));
         if (line != lastCaretLine && editedLine >= 0 && editedLine != line) trimLeftLine();
+        showCaretLineUnlessStopped();
         if (caret != lastCaretPos) {
             lastCaretPos = caret;
             lastCaretLine = line;

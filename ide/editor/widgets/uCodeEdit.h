@@ -166,6 +166,7 @@ private:
     std::vector<std::pair<int, int>> movedByInsert(long position, int linesAdded) const;
     std::vector<std::pair<int, int>> movedByDelete(long position, long length) const;
     void trimLeftLine();
+    void showCaretLineUnlessStopped();
     bool smartTab();
     bool moveMainCaretOnly(QKeyEvent* event);
     void syncroEdited(long position, int length, bool inserted, const char* text);
@@ -176,6 +177,7 @@ private:
     std::vector<int> breakpoints;                    // the marked lines, sorted
     std::vector<std::pair<int, int>> pendingMoves;   // worked out before a deletion
     int debugLine = 0;
+    bool caretLineHidden = false;   // while the caret is on the stop line
     bool gitView = false;
     int gitMarkCount = 0;
     int gitTriangleHeight = 0;   // the line height the triangle images were made for

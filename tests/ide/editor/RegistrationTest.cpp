@@ -4,6 +4,7 @@
 #include "editor/EditorSubsystem.h"
 #include "shell/uCodeEditorService.h"
 #include "shell/uIdeSubsystem.h"
+#include "shell/uRunController.h"
 
 #include <stdexcept>
 
@@ -63,6 +64,37 @@ TEST_F(RegistrationFixture, DocumentsListenerServiceAndDock) {
     EXPECT_EQ(window->GetActiveTab()->Editor->CaretColumn(), 2);
     listener->ProjectClosed();
     EXPECT_EQ(window->TabCount(), 0);
+}
+
+// A stop far down a file not yet open: its tab opens on the line, with the
+// caret there and the line marked.
+TEST_F(RegistrationFixture, AStopLineIsBroughtIntoView) {
+    QByteArray text;
+    for (int i = 1; i <= 300; ++i) text += "x" + QByteArray::number(i) + " = " + QByteArray::number(i) + "\n";
+    TProjectNode* a = codeNode("a.kvo", "a = 1\n");
+    TProjectNode* b = codeNode("b.kvo", text);
+    open(a);
+    IRunHost host;
+    host.ShowDebugLine(b, 250);
+    TCodeEditorTabData* tab = window->GetActiveTab();
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->ProjectNode, b);
+    EXPECT_EQ(tab->Editor->CaretLine(), 250);
+    EXPECT_EQ(tab->Editor->DebugLine(), 250);
+    EXPECT_LE(tab->Editor->TopLine(), 250);
+    EXPECT_GT(tab->Editor->TopLine() + tab->Editor->VisibleLines(), 250);
+    // The caret line's colour gives way to the stop line's while the caret is on it.
+    EXPECT_FALSE(tab->Editor->SendScintilla(QsciScintillaBase::SCI_GETCARETLINEVISIBLE));
+    tab->Editor->SetCaret(249, 1);
+    tab->Editor->repaint();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(tab->Editor->SendScintilla(QsciScintillaBase::SCI_GETCARETLINEVISIBLE));
+    tab->Editor->SetCaret(250, 3);
+    tab->Editor->repaint();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(tab->Editor->SendScintilla(QsciScintillaBase::SCI_GETCARETLINEVISIBLE));
+    window->ClearDebugLines();
+    EXPECT_TRUE(tab->Editor->SendScintilla(QsciScintillaBase::SCI_GETCARETLINEVISIBLE));
 }
 
 // What the AI tools read and change through the service: the tab's own bytes,

@@ -108,8 +108,9 @@ in_log "[Paused at line 17 of main.kvo." 200 || fail "a second Debug did not sto
 
 # 5. The breakpoint removed (F9 again on its line), Continue to the end.
 click 404 520                                   # the Code Editor tab
-click 700 "$(row_y 16)"
-xdotool key Down
+click 700 "$(row_y 3)"                          # into the text (it scrolled to the stop line)
+xdotool key ctrl+Home
+for _ in $(seq 16); do xdotool key Down; done   # to line 17
 xdotool key F9
 click 650 55
 in_log "[Debug session ended]" 200 || fail "the program's end was not logged"
