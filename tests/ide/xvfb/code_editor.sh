@@ -119,7 +119,7 @@ import -window root "$out/code-editor.png"
 
 # The keyword "func" of line 2 holds the keyword colour; the minimap shows text.
 read -r kx ky kh <<<"$(field keyword)"
-convert "$out/code-editor.png" -crop "40x${kh}+${kx}+${ky}" -unique-colors txt:- | grep -qi 'C86EC8' ||
+convert "$out/code-editor.png" -crop "40x${kh}+${kx}+${ky}" -unique-colors txt:- | grep -i 'C86EC8' >/dev/null ||
   fail "no keyword colour #C86EC8 where func is drawn"
 read -r mx my mw mh <<<"$(field minimap)"
 colours=$(convert "$out/code-editor.png" -crop "${mw}x${mh}+${mx}+${my}" -unique-colors txt:- | grep -c '#')

@@ -53,7 +53,7 @@ wait_field() {  # name pattern what
   fail "$3 (the $1 field reads: $(field "$1"))"
 }
 rows() { field completion | cut -d' ' -f2- | tr '|' '\n'; }
-has_row() { rows | grep -qx "$1" || fail "no row $1 in: $(field completion | cut -c1-300)"; }
+has_row() { rows | grep -x "$1" >/dev/null || fail "no row $1 in: $(field completion | cut -c1-300)"; }
 
 cp -r "$example" "$tmp/project"
 "$host" "$tmp/project/$(basename "$example").kpr" "$tmp/status" >"$tmp/host.log" 2>&1 &
@@ -73,7 +73,7 @@ xdotool type --delay 30 'Display.'
 xdotool key --clearmodifiers ctrl+space
 wait_field completion '^1 ' "Ctrl+Space opened no popup"
 for m in open update loadTFT fps viewWidth; do has_row "$m"; done
-rows | grep -qx println && fail "the vocabulary shows after a dot"
+rows | grep -x println >/dev/null && fail "the vocabulary shows after a dot"
 sleep 0.3
 import -window root "$out/completion-members.png"
 

@@ -23,6 +23,9 @@ row_y() { echo $((222 + 16 * ($1 - 1))); }
 row_box() {  # x-from x-to line: the line's band as WxH+X+Y
   echo "$(($2 - $1))x12+$1+$(($(row_y "$3") - 6))"
 }
+under_box() {  # x-from x-to line: the line's lower half down to its last row, where a squiggle goes
+  echo "$(($2 - $1))x8+$1+$(row_y "$3")"
+}
 marks_x=(360 380) git_x=(416 422) text_x=(440 1280)
 shot() { sleep 0.2; import -window root "$tmp/shot.png"; }
 # Shoots until a colour shows in a box (5 s at most).
@@ -61,8 +64,8 @@ xdotool type --delay 20 'println(greet("again");'
 for line in 6 7; do
   await_colour "$(row_box "${git_x[@]}" $line)" 5FB872 "the git gutter of typed line $line"
 done
-await_colour "$(row_box "${text_x[@]}" 7)" FF0000 "the syntax error's underline"
-has_colour "$tmp/shot.png" "$(row_box "${text_x[@]}" 6)" FF0000 && fail "the sound line 6 is underlined"
+await_colour "$(under_box "${text_x[@]}" 7)" FF0000 "the syntax error's underline"
+has_colour "$tmp/shot.png" "$(under_box "${text_x[@]}" 6)" FF0000 && fail "the sound line 6 is underlined"
 xdotool key F9
 await_colour "$(row_box "${marks_x[@]}" 7)" E0403A "the breakpoint mark of line 7"
 xdotool key ctrl+s

@@ -66,7 +66,7 @@ log_since() { tail -n "+$((log_from + 1))" "$tmp/log.txt" 2>/dev/null; }
 # Waits for a text in the log (tries of 100 ms, 10 s unless told).
 in_log() {  # text [tries]
   for _ in $(seq "${2:-100}"); do
-    log_since | grep -qF -- "$1" && return 0
+    log_since | grep -F -- "$1" >/dev/null && return 0
     sleep 0.1
   done
   return 1
@@ -78,6 +78,8 @@ pixel() {  # picture x,y
   got=$(convert "$1" -format "%[hex:p{$2}]" info:)
   echo "${got^^}"
 }
+# (grep -q would stop reading at the first match, and under pipefail the
+# writer's broken pipe would then read as no match.)
 has_colour() {  # picture WxH+X+Y RRGGBB
-  convert "$1" -crop "$2" +repage -unique-colors txt:- | grep -qi "#$3"
+  convert "$1" -crop "$2" +repage -unique-colors txt:- | grep -i "#$3" >/dev/null
 }
