@@ -3,14 +3,23 @@
 #include "assets/uResourceBuilder.h"
 #include "music/uMusicBuildStep.h"
 #include "music/uMusicTemplates.h"
-#include "shell/uEditorHub.h"
+#include "shell/uAssetEditorServices.h"
 #include "shell/uIdeSubsystem.h"
+
+namespace {
+// Until the music editor's window exists: its templates' texts, the dialog's
+// stand-in picking the empty song.
+class TMusicTemplates : public IMusicEditorService {
+public:
+    QString MusicTemplateText(int choice) override { return uMusicTemplates::MusicTemplateText(choice); }
+};
+}  // namespace
 
 void RegisterMusicSubsystem() {
     // Its part of the resource build and the new file's text need no window,
     // so they are in place from the composition on.
     uResourceBuilder::SetMusicStep(uMusicBuildStep::BuildMusicStep);
-    SetMusicTemplateTexts(uMusicTemplates::MusicTemplateText);
+    ProvideService<IMusicEditorService>(std::make_shared<TMusicTemplates>());
     TIdeSubsystem s;
     s.Name = "music";
     RegisterIdeSubsystem(std::move(s));

@@ -94,21 +94,3 @@ void TEditorHub::CloseNodeEditor(TProjectNode* node) {
 void TEditorHub::ReloadNode(TProjectNode* node, bool silent) {
     if (IDocumentEditor* e = editorFor(node)) e->Reload(node, silent);
 }
-
-namespace {
-std::function<QString(int)>& musicTemplates() {
-    static std::function<QString(int)> texts;
-    return texts;
-}
-}  // namespace
-
-void SetMusicTemplateTexts(std::function<QString(int choice)> texts) { musicTemplates() = std::move(texts); }
-
-QString TEditorHub::MusicTemplateText(int choice) { return musicTemplates() ? musicTemplates()(choice) : QString(); }
-
-void TEditorHub::ImportImage(TProjectNode* folder) {
-    (void)folder;
-    notBuiltYet("Import Image", "image");
-}
-
-void TEditorHub::NewImage() { notBuiltYet("New Image", "image"); }

@@ -1,19 +1,16 @@
-// What the project's life and the explorer ask of the windows that other
-// parts of the IDE bring: the code, image, sprite, tile-map, music and scene
-// editors, the board tools and source control. The document calls go to the
-// editors of the registered document kinds (shell/uIdeSubsystem.h), so a
-// subsystem only registers its kind; with none registered a node's editor
-// answers as a missing window would (opening, importing and new images say in
-// the log that the editor is not built yet). The other calls are stand-ins
-// that a part may override, installing its hub with SetEditorHub. What a
-// subsystem does when a project opens or closes (the language model's parse,
-// the error list, the GPIO simulator's pins, the settings' paths) it does as
-// a project listener.
+// What the project's life and the explorer ask of the editors that other
+// parts of the IDE bring. The document calls go to the editors of the
+// registered document kinds (shell/uIdeSubsystem.h), so a subsystem only
+// registers its kind; with none registered a node's editor answers as a
+// missing window would (opening says in the log that the editor is not built
+// yet). What else the explorer asks of one editor is that editor's service
+// (shell/uAssetEditorServices.h). What a subsystem does when a project opens
+// or closes (the language model's parse, the error list, the GPIO simulator's
+// pins, the settings' paths) it does as a project listener.
 #pragma once
 
 #include <QString>
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 class TProjectNode;
@@ -38,28 +35,8 @@ public:
     virtual void OpenNode(TProjectNode* node);
     virtual void CloseNodeEditor(TProjectNode* node);
     virtual void ReloadNode(TProjectNode* node, bool silent);
-    // The scene editor's cached picture of an asset.
-    virtual void ForgetAsset(TProjectNode* node) { (void)node; }
-
-    // The music editor's template dialog (false: cancelled) and texts; the
-    // stand-in picks the empty song.
-    virtual bool PickMusicTemplate(int& choice) { choice = 0; return true; }
-    virtual QString MusicTemplateText(int choice);
-    // The image editor's Import (asks for a picture, adds it to the folder) and New.
-    virtual void ImportImage(TProjectNode* folder);
-    virtual void NewImage();
-    // The sprite catalogue's actor label of a sprite node, for the filter.
-    virtual QString SpriteActorLabel(std::int32_t id) { (void)id; return {}; }
-
-    // The board tools window's application box.
-    virtual void SelectProjectApplication() {}
-    // The source-control window: false when it does not exist.
-    virtual bool ReloadSourceControl() { return false; }
 };
 
 TEditorHub& EditorHub();
-// The texts of the music templates, which the music subsystem gives; without
-// them a new music file starts empty.
-void SetMusicTemplateTexts(std::function<QString(int choice)> texts);
-// Null restores the stand-ins.
+// A test's own hub; null restores the one of the registered document kinds.
 void SetEditorHub(std::unique_ptr<TEditorHub> hub);

@@ -1,6 +1,7 @@
 #include "shell/uExplorerModel.h"
 
 #include "shell/ProjectPaths.h"
+#include "shell/uAssetEditorServices.h"
 #include "shell/uEditorHub.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
@@ -224,7 +225,7 @@ void TExplorerTreeModel::ApplyFilter(const QString& filter) {
     }
     auto matches = [&](const TExplorerRow* row) {
         return row->Data.Name.toLower().contains(f) ||
-               EditorHub().SpriteActorLabel(row->Data.Id).toLower().contains(f);
+               Service<ISpriteEditorService>().SpriteActorLabel(row->Data.Id).toLower().contains(f);
     };
     std::function<bool(const TExplorerRow*)> matchesBelow = [&](const TExplorerRow* row) {
         if (matches(row)) return true;
@@ -488,7 +489,7 @@ TProjectNode* TExplorerCommands::NewDocument(TNewDocumentKind kind) {
         return nullptr;
     }
     int musicTemplate = 0;
-    if (kind == TNewDocumentKind::Music && !EditorHub().PickMusicTemplate(musicTemplate)) return nullptr;
+    if (kind == TNewDocumentKind::Music && !Service<IMusicEditorService>().PickMusicTemplate(musicTemplate)) return nullptr;
     QString name;
     if (!uPrompts::InputQuery(m.Title, m.Prompt, name)) return nullptr;
     if (name.isEmpty() || !IsValidFileName(name)) {
@@ -517,7 +518,7 @@ TProjectNode* TExplorerCommands::NewDocument(TNewDocumentKind kind) {
     try {
         if (!QDir().mkpath(QFileInfo(path).path())) throw EIdeError("Could not create the folder " + QFileInfo(path).path());
         const QByteArray content =
-            kind == TNewDocumentKind::Music ? EditorHub().MusicTemplateText(musicTemplate).toUtf8() : QByteArray();
+            kind == TNewDocumentKind::Music ? Service<IMusicEditorService>().MusicTemplateText(musicTemplate).toUtf8() : QByteArray();
         if (!createNewFile(path, content)) {
             if (kind == TNewDocumentKind::Music) throw EIdeError("Could not write " + path);
             errorBox("Error creating the file on disk: " + path);
@@ -586,11 +587,11 @@ void TExplorerCommands::ImportImage() {
         errorBox(missingFolderText("Images"));
         return;
     }
-    EditorHub().ImportImage(folder);
+    Service<IImageEditorService>().ImportImage(folder);
 }
 
 void TExplorerCommands::NewImage() {
-    if (!refusedWhileBusy()) EditorHub().NewImage();
+    if (!refusedWhileBusy()) Service<IImageEditorService>().NewImage();
 }
 
 bool TExplorerCommands::refusedWhileBusy(QString* error) const {
@@ -669,7 +670,7 @@ bool TExplorerCommands::SetMain(std::int32_t id) {
     manager->MainFileID = node->ID;
     emit mainFilesChanged();
     emit mainFileChosen(node->ID);
-    EditorHub().SelectProjectApplication();
+    Service<IBoardToolsService>().SelectProjectApplication();
     emit repaintRequested();
     return true;
 }

@@ -3,6 +3,8 @@
 #include "shell/IdeServices.h"
 #include "shell/ProjectPaths.h"
 #include "shell/UtilsIDE.h"
+#include "shell/uAssetEditorServices.h"
+#include "shell/uProjectGitService.h"
 #include "shell/uEditorHub.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
@@ -128,7 +130,7 @@ bool CloseProject(bool askSave, const TMayClose& round) {
 }
 
 void NotifySourceControlProject() {
-    if (EditorHub().ReloadSourceControl()) uOutputWin::Log("[Source Control] Project context updated.", 0x00FF00);
+    if (Service<IProjectGitService>().ReloadSourceControl()) uOutputWin::Log("[Source Control] Project context updated.", 0x00FF00);
 }
 
 void SaveAll() {
@@ -175,7 +177,7 @@ void ReloadChangedFiles(const QStringList& changed, bool silent, const TMayClose
         if (!node) node = onlyNodeNamed(QFileInfo(entry).fileName());
         if (!node || node->NodeType == pntFolder) continue;
         TEditorHub& hub = EditorHub();
-        hub.ForgetAsset(node);
+        Service<ISceneEditorService>().ForgetAsset(node);
         if (!hub.IsNodeOpen(node)) continue;
         const TReloadText& t = texts[std::clamp<int>(node->NodeType, 0, 7)];
         if (!silent && !uPrompts::Confirm(t.Title, QString(t.Word) + " \"" + node->Name +

@@ -25,6 +25,8 @@ public:
     bool CreateInitialCommit(const QString& folder, const QString& message, const QString& fallbackAuthor) override {
         return TGitManager(folder).CreateInitialCommit(message, fallbackAuthor);
     }
+    // The window follows the project through its listener below.
+    bool ReloadSourceControl() override { return theForm != nullptr; }
 };
 
 class TGitProjectListener : public IProjectListener {

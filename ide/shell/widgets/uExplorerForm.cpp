@@ -1,7 +1,9 @@
 #include "shell/widgets/uExplorerForm.h"
 #include "shell/ProjectPaths.h"
 
+#include "shell/uAssetEditorServices.h"
 #include "shell/uEditorHub.h"
+#include "shell/uIdeSubsystem.h"
 #include "shell/widgets/uIDEThemeWidgets.h"
 #include "shell/uProjectManager.h"
 #include "shell/widgets/uDataModule.h"
@@ -470,7 +472,7 @@ void TFormExplorer::RefreshTree() {
         cbMainCodeSelect->setCurrentIndex(cbMainCodeSelect->findData(ProjectManager->MainFileID));
         EditProjectName->setText(ProjectManager->ProjectName);
     }
-    EditorHub().SelectProjectApplication();
+    Service<IBoardToolsService>().SelectProjectApplication();
 }
 
 void TFormExplorer::AddTreeNode(const QModelIndex& parentRow, TProjectNode* node) {
@@ -503,7 +505,7 @@ void TFormExplorer::cbMainCodeSelectSelect(int entry) {
     if (!node) return;
     ProjectManager->MainFileName = node->FileName;
     ProjectManager->MainFileID = node->ID;
-    EditorHub().SelectProjectApplication();
+    Service<IBoardToolsService>().SelectProjectApplication();
     VST->viewport()->update();
 }
 

@@ -193,7 +193,7 @@ TEST_F(Explorer, NothingIsWrittenThroughAFolderThatLinksOutside) {
 
 // The program's own hub, before the editors exist.
 TEST_F(Explorer, TheDefaultHubSaysTheEditorIsNotBuiltAndNewMusicBuilds) {
-    SetEditorHub(nullptr);
+    useStandIns();
     TProjectNode* main = code("Code/main.kvo");
     model->Rebuild(false);
     inputs = {"song"};

@@ -1,14 +1,20 @@
 // The project fixture with the answers a user would give (text inputs and
-// Yes/No questions, in order) and an editor hub that records what it was asked.
+// Yes/No questions, in order) and an editor hub that records what it and the
+// asset editors' services were asked.
 #pragma once
 
 #include "../IdeTestSupport.h"
+#include "shell/uAssetEditorServices.h"
 #include "shell/uEditorHub.h"
+#include "shell/uIdeSubsystem.h"
 #include "shell/uPrompts.h"
 
 #include <deque>
 
-class TRecordingHub : public TEditorHub {
+class TRecordingHub : public TEditorHub,
+                      public ISceneEditorService,
+                      public IImageEditorService,
+                      public ISpriteEditorService {
 public:
     explicit TRecordingHub(QStringList& calls) : calls(calls) {}
     bool ConfirmCloseEditors() override {
@@ -29,7 +35,6 @@ public:
     void ForgetAsset(TProjectNode* node) override { calls << "forget " + node->Name; }
     void ImportImage(TProjectNode* folder) override { calls << "import image into " + folder->Name; }
     QString SpriteActorLabel(std::int32_t id) override { return ActorLabels.value(id); }
-    bool ReloadSourceControl() override { return false; }
 
     bool EditorsMayClose = true;
     // Reloads are recorded by the node's stored path, not its name.
@@ -46,6 +51,11 @@ protected:
         auto hub = std::make_unique<TRecordingHub>(calls);
         editors = hub.get();
         SetEditorHub(std::move(hub));
+        // The hub outlives the services' slots, which only borrow it.
+        const auto borrowed = [](auto* p) { return std::shared_ptr<std::remove_pointer_t<decltype(p)>>(p, [](auto*) {}); };
+        ProvideService<ISceneEditorService>(borrowed(static_cast<ISceneEditorService*>(editors)));
+        ProvideService<IImageEditorService>(borrowed(static_cast<IImageEditorService*>(editors)));
+        ProvideService<ISpriteEditorService>(borrowed(static_cast<ISpriteEditorService*>(editors)));
         uPrompts::SetInputHandler([this](const QString& title, const QString& prompt, QString& value) {
             asked << title + ": " + prompt + " [" + value + "]";
             if (inputs.empty()) return false;
@@ -66,8 +76,17 @@ protected:
     void TearDown() override {
         uPrompts::SetInputHandler(nullptr);
         uPrompts::SetConfirmHandler(nullptr);
-        SetEditorHub(nullptr);
+        useStandIns();
         ProjectFixture::TearDown();
+    }
+
+    // The program's own hub and services, as before any editor exists.
+    void useStandIns() {
+        ProvideService<ISceneEditorService>(nullptr);
+        ProvideService<IImageEditorService>(nullptr);
+        ProvideService<ISpriteEditorService>(nullptr);
+        SetEditorHub(nullptr);
+        editors = nullptr;
     }
 
     static inline const QString kCancel = "<cancel>";

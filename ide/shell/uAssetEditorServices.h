@@ -1,0 +1,49 @@
+// What the explorer and the project's life ask of the asset editors and the
+// board tools, each the service of the one subsystem that brings it
+// (Service<T>() in shell/uIdeSubsystem.h): a subsystem provides only its own.
+// The stand-ins are an IDE without that editor: the music template dialog
+// picks the empty song, the image commands say in the log that the image
+// editor is not built yet, and the others do nothing.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+class TProjectNode;
+
+class IMusicEditorService {
+public:
+    virtual ~IMusicEditorService() = default;
+    // The template dialog (false: cancelled) and the text of a template.
+    virtual bool PickMusicTemplate(int& choice) { choice = 0; return true; }
+    virtual QString MusicTemplateText(int choice) { (void)choice; return {}; }
+};
+
+class IImageEditorService {
+public:
+    virtual ~IImageEditorService() = default;
+    // Import asks for a picture and adds it to the folder; New starts an empty one.
+    virtual void ImportImage(TProjectNode* folder);
+    virtual void NewImage();
+};
+
+class ISpriteEditorService {
+public:
+    virtual ~ISpriteEditorService() = default;
+    // The sprite catalogue's actor label of a sprite node, for the explorer's filter.
+    virtual QString SpriteActorLabel(std::int32_t id) { (void)id; return {}; }
+};
+
+class ISceneEditorService {
+public:
+    virtual ~ISceneEditorService() = default;
+    // The scene editor drops its cached picture of an asset changed on disk.
+    virtual void ForgetAsset(TProjectNode* node) { (void)node; }
+};
+
+class IBoardToolsService {
+public:
+    virtual ~IBoardToolsService() = default;
+    // The board tools window's application box follows the main file.
+    virtual void SelectProjectApplication() {}
+};
