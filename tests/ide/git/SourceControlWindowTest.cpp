@@ -4,6 +4,7 @@
 #include "git/widgets/uGitDiffForm.h"
 #include "git/widgets/uSourceControlForm.h"
 #include "shell/uIdeSubsystem.h"
+#include "shell/uProjectLife.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -88,6 +89,15 @@ TEST_F(SourceControlWindow, RegistrationAndTheNewUsersRoad) {
     EXPECT_TRUE(dockHost.isVisible());
     form = uGitSubsystem::SourceControlForm();
     settleForm(form);
+
+    // While the window exists, the project's life says that it follows.
+    log.clear();
+    for (const TIdeSubsystem& s : IdeSubsystems())
+        if (s.Start) s.Start();
+    uProjectLife::NotifySourceControlProject();
+    EXPECT_TRUE(log.contains("[Source Control] Project context updated.")) << log.join("\n").toStdString();
+    for (const TIdeSubsystem& s : IdeSubsystems())
+        if (s.Stop) s.Stop();
 
     // The project listener points the window at the next project.
     manager->ProjectFolder.clear();
