@@ -66,6 +66,7 @@ protected:
         controller->Stop();
         WaitUntil([&] { return !controller->IsBusy() && !session->DebugActive(); }, 5000);
         McpShutdown();
+        McpSetClient("");   // the bridge's client is not the next test's
         McpSetRunController(nullptr);
         controller.reset();
         ProvideService<IDebugSessionService>(nullptr);
