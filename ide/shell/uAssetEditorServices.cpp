@@ -14,3 +14,28 @@ void IImageEditorService::ImportImage(TProjectNode* folder) {
 }
 
 void IImageEditorService::NewImage() { notBuiltYet("New Image"); }
+
+QString ISceneEditorService::SceneIdent(const QString& name) {
+    QString ident;
+    for (QChar c : name) {
+        if ((c.unicode() < 128 && c.isLetterOrNumber())) {
+            ident += c;
+        } else if ((c == ' ' || c == '-' || c == '_') && !ident.isEmpty()) {
+            ident += '_';
+        }
+    }
+    if (ident.endsWith('_')) ident.chop(1);
+    if (ident.isEmpty()) return "Scene";
+    if (ident[0].isDigit()) ident.prepend('S');
+    return ident;
+}
+
+bool IBoardToolsService::SendProgramToBoard(QString& error) {
+    error = "The board tools are not available.";
+    return false;
+}
+
+bool IBoardToolsService::FlashVmFirmware(QString& error) {
+    error = "The board tools are not available.";
+    return false;
+}

@@ -1,12 +1,14 @@
-// What the explorer and the project's life ask of the asset editors and the
-// board tools, each the service of the one subsystem that brings it
-// (Service<T>() in shell/uIdeSubsystem.h): a subsystem provides only its own.
-// The stand-ins are an IDE without that editor: the music template dialog
-// picks the empty song, the image commands say in the log that the image
-// editor is not built yet, and the others do nothing.
+// What the explorer, the project's life and a build or a run ask of the asset
+// editors and the board tools, each the service of the one subsystem that
+// brings it (Service<T>() in shell/uIdeSubsystem.h): a subsystem provides
+// only its own. The stand-ins are an IDE without that editor: the music
+// template dialog picks the empty song, the image commands say in the log
+// that the image editor is not built yet, the board tools answer that they
+// are not available, there are no scenes, and the rest does nothing.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 class TProjectNode;
@@ -39,6 +41,10 @@ public:
     virtual ~ISceneEditorService() = default;
     // The scene editor drops its cached picture of an asset changed on disk.
     virtual void ForgetAsset(TProjectNode* node) { (void)node; }
+    // The project's scenes (rooms), and the identifier a scene's generated
+    // source is named after.
+    virtual QStringList ListSceneNames() { return {}; }
+    virtual QString SceneIdent(const QString& sceneName);
 };
 
 class IBoardToolsService {
@@ -46,4 +52,8 @@ public:
     virtual ~IBoardToolsService() = default;
     // The board tools window's application box follows the main file.
     virtual void SelectProjectApplication() {}
+    // The compiled program sent to the active board, and the VM's firmware
+    // written to it; false with the reason.
+    virtual bool SendProgramToBoard(QString& error);
+    virtual bool FlashVmFirmware(QString& error);
 };

@@ -1,6 +1,7 @@
 #include "shell/uRunController.h"
 #include "shell/uHostNames.h"
 
+#include "shell/uAssetEditorServices.h"
 #include "shell/uCodeEditorService.h"
 #include "shell/uCompilerComm.h"
 #include "shell/uDebugSessionService.h"
@@ -122,21 +123,6 @@ void TRunServices::WatchHandleError(const QByteArray& payload) { session().Watch
 void TRunServices::WatchHandleResult(const QByteArray& payload) { session().WatchHandleResult(payload); }
 void TRunServices::WatchHandlePage(const QByteArray& payload) { session().WatchHandlePage(payload); }
 void TRunServices::RefreshWatches() { session().RefreshWatches(); }
-
-QString TRunServices::SceneIdent(const QString& name) {
-    QString ident;
-    for (QChar c : name) {
-        if ((c.unicode() < 128 && c.isLetterOrNumber())) {
-            ident += c;
-        } else if ((c == ' ' || c == '-' || c == '_') && !ident.isEmpty()) {
-            ident += '_';
-        }
-    }
-    if (ident.endsWith('_')) ident.chop(1);
-    if (ident.isEmpty()) return "Scene";
-    if (ident[0].isDigit()) ident.prepend('S');
-    return ident;
-}
 
 TRunController::TRunController(IRunHost& h, TRunServices* s) : host(h), services(s ? *s : standIns) {
     AttachDebugSession();
@@ -586,7 +572,7 @@ void TRunController::Run(bool fromUser) {
         WarnRoomsNotLoaded();
         uOutputWin::Log("[ESP32] Sending the program to " + caption + " (interpreted)...", clBoard);
         QString error;
-        if (!services.SendProgramToBoard(error) && !error.isEmpty()) uOutputWin::Log(error, clFollowUpFailure);
+        if (!Service<IBoardToolsService>().SendProgramToBoard(error) && !error.isEmpty()) uOutputWin::Log(error, clFollowUpFailure);
         return;
     }
     const QString name = host.OutputName().trimmed();
@@ -809,14 +795,14 @@ bool TRunController::SendProgramToBoard(const QString& port, QString& errorText)
     WarnRoomsNotLoaded();
     uOutputWin::Log(logTag() + " Sending the program to " + port + " (interpreted)...", clBoard);
     errorText.clear();
-    return services.SendProgramToBoard(errorText);
+    return Service<IBoardToolsService>().SendProgramToBoard(errorText);
 }
 
 bool TRunController::FlashVmFirmware(const QString& port, QString& errorText) {
     host.ShowOutputWindow();
     uOutputWin::Log(logTag() + " Writing the KIVO VM firmware to " + port + "...", clBoard);
     errorText.clear();
-    return services.FlashVmFirmware(errorText);
+    return Service<IBoardToolsService>().FlashVmFirmware(errorText);
 }
 
 void TRunController::StopDebugSession() {
@@ -934,7 +920,7 @@ void TRunController::WarnRoomsNotLoaded() {
     QString main = ProjectManager->MainFileName;
     if (!QFileInfo::exists(main)) main = ProjectManager->ResolveProjectPath(main);
     if (main.isEmpty() || !QFileInfo(main).isFile()) return;
-    const QStringList scenes = services.ListSceneNames();
+    const QStringList scenes = Service<ISceneEditorService>().ListSceneNames();
     if (scenes.isEmpty()) return;
     QStringList visited;
     if (SourceLoadsScene(main, scenes, visited)) return;
@@ -961,7 +947,7 @@ bool TRunController::SourceLoadsScene(const QString& file, const QStringList& sc
     QString lower = text.toLower();
     if (lower.contains("sceneload(")) return true;
     for (const QString& scene : scenes) {
-        if (lower.contains(("import \"" + services.SceneIdent(scene) + ".gen.kvo\"").toLower())) return true;
+        if (lower.contains(("import \"" + Service<ISceneEditorService>().SceneIdent(scene) + ".gen.kvo\"").toLower())) return true;
     }
     const QString marker = "import \"";
     for (qsizetype at; (at = lower.indexOf(marker)) >= 0;) {

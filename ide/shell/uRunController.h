@@ -112,12 +112,6 @@ public:
     virtual void WatchHandleResult(const QByteArray& payload);
     virtual void WatchHandlePage(const QByteArray& payload);
     virtual void RefreshWatches();
-    // The project's scenes, and the identifier a scene's generated source is named after.
-    virtual QStringList ListSceneNames() { return {}; }
-    virtual QString SceneIdent(const QString& sceneName);
-    // The board tools.
-    virtual bool SendProgramToBoard(QString& error) { error = "The board tools are not available."; return false; }
-    virtual bool FlashVmFirmware(QString& error) { error = "The board tools are not available."; return false; }
     // The native build after a successful compile.
     virtual void RunNativeBuild() {}
 };

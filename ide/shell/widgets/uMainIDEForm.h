@@ -28,9 +28,9 @@ class TFormWindowsCfg;
 class TMainIDEForm;
 class TMainNativeHost;
 
-// What a build and a run ask of later subsystems, as the main window answers
-// it: the native build follows its compile here, and the debug session is the
-// one of the main services. The subsystems that come extend this class.
+// What a build and a run ask of the main window: the native build follows its
+// compile here, and the debug session is the one of the main services. What
+// they ask of later subsystems are those subsystems' services.
 class TMainRunServices : public TRunServices {
 public:
     explicit TMainRunServices(TMainIDEForm& form) : form(form) {}

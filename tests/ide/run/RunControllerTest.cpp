@@ -1,4 +1,6 @@
 #include "RunTestSupport.h"
+#include "shell/uAssetEditorServices.h"
+#include "shell/uIdeSubsystem.h"
 #include "shell/uProcessTree.h"
 #include "shell/uRunController.h"
 #include "shell/uSceneBuildService.h"
@@ -288,14 +290,18 @@ TEST_F(RunControllerTest, DebugEventsReachTheLogAndTheRunState) {
     EXPECT_TRUE(logHas("[No active debug session]"));
 }
 
-class SceneServices : public TRunServices {
+class SceneEditor : public ISceneEditorService {
 public:
     QStringList ListSceneNames() override { return {"Level 1", "Boss"}; }
 };
 
 TEST_F(RunControllerTest, HintsWhenTheMainFileLoadsNoRoom) {
-    SceneServices scenes;
-    TRunController withScenes(host, &scenes);
+    ProvideService<ISceneEditorService>(std::make_shared<SceneEditor>());
+    struct Forget {
+        ~Forget() { ProvideService<ISceneEditorService>(nullptr); }
+    } forget;
+    ISceneEditorService& scenes = Service<ISceneEditorService>();
+    TRunController& withScenes = *controller;
     const QString hint = "[Run] Run runs main.kvo, and it loads no room of the Scene Editor (\"Level 1\", Boss).";
     struct Case {
         QByteArray main, other;
