@@ -53,7 +53,13 @@ DebugProperty page_row(const ObjectField& f) {
         if (is_float(v)) row = {f.name, debug_g6(as_float(v)), "float"};
         else if (is_int(v)) row = {f.name, std::to_string(as_int(v)), "integer"};
         else if (is_bool(v)) row = {f.name, is_true(v) ? "true" : "false", "boolean"};
-        else if (is_obj_kind(ObjType::List, v)) row = {f.name, "[" + std::to_string(as<ObjList>(v)->count) + " items]", "list"};
+        else if (is_obj_kind(ObjType::List, v)) {
+            // Appended in place: GCC 12 at -O3 warns (-Wrestrict) of "[" + text.
+            std::string items = "[";
+            items += std::to_string(as<ObjList>(v)->count);
+            items += " items]";
+            row = {f.name, items, "list"};
+        }
         else if (is_obj(v)) row = {f.name, std::string("<") + debug_ref_type(v) + ">", debug_ref_type(v)};
         break;
     }
