@@ -5,18 +5,6 @@
 namespace {
 
 std::int32_t NextId = 0;
-
-
-bool IsDeclarationKind(TNodeType k) {
-    switch (k) {
-    case ntVarDeclaration: case ntClass: case ntStruct: case ntFunction: case ntMethod:
-    case ntEnum: case ntEnumMember: case ntConstant:
-        return true;
-    default:
-        return false;
-    }
-}
-
 }  // namespace
 
 const char* ValueTypeName(TValueType t) {

@@ -23,6 +23,13 @@ std::unique_ptr<TSourceFile> SourceOf(TProjectNode* node, bool external) {
     }
     return f;
 }
+
+// Kept from pass to pass: a file whose tree, imports' trees and looked-up
+// type facts did not change since the last pass is not checked again.
+TSemanticCheckCache& PassCache() {
+    static TSemanticCheckCache cache;
+    return cache;
+}
 }  // namespace
 
 void RunProjectSemanticPass(TProjectManager& project, std::int32_t activeId) {
@@ -46,6 +53,7 @@ void RunProjectSemanticPass(TProjectManager& project, std::int32_t activeId) {
     tracker.MainFile = main;
     tracker.TypeTable = dynamic_cast<const TTypeInferenceTable*>(project.TypeTable.get());
     tracker.BuildTarget = project.TargetID.toStdString();
+    tracker.Cache = &PassCache();
     tracker.ExternalFile = [&project, &owned](const std::string& path) -> TSourceFile* {
         TProjectNode* node = project.GetExternalCodeNode(QString::fromStdString(path));
         if (!node) return nullptr;

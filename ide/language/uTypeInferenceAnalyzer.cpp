@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <deque>
 
 namespace {
 bool IsFunctionKind(TNodeType k) { return k == ntFunction || k == ntMethod; }
@@ -113,35 +114,37 @@ TTypeInferenceEntry TTypeInferenceAnalyzer::NewEntry(const std::string& name, co
 // body: a function's body, which does not enter nested functions or methods
 // and opens a scope only for blocks and classes.
 void TTypeInferenceAnalyzer::Walk(TSymbolNode* start, const std::string& scope, TSymbolNode* owner, bool body) {
+    // A frame points at its scope's text: only a node that opens a scope makes one.
+    std::deque<std::string> scopes;
     struct Frame {
         TSymbolNode* Node;
-        std::string Scope;
+        const std::string* Scope;
         TSymbolNode* Owner;
         bool Post;
     };
-    std::vector<Frame> work{{start, scope, owner, false}};
+    std::vector<Frame> work{{start, &scope, owner, false}};
     while (!work.empty()) {
-        Frame f = std::move(work.back());
+        const Frame f = work.back();
         work.pop_back();
         TSymbolNode* n = f.Node;
         if (f.Post) {
-            InferFunctionReturn(n, f.Scope);
+            InferFunctionReturn(n, *f.Scope);
             continue;
         }
         if (body && n != start && IsFunctionKind(n->Kind)) continue;
-        std::string s = f.Scope;
+        const std::string* s = f.Scope;
         TSymbolNode* o = f.Owner;
         if (n->Kind == ntBlock) {
-            s += "." + BlockLabel(n);
+            s = &scopes.emplace_back(*f.Scope + "." + BlockLabel(n));
             o = n;
         } else if (n->Kind == ntClass || (!body && IsFunctionKind(n->Kind))) {
-            s += "." + n->Name;
+            s = &scopes.emplace_back(*f.Scope + "." + n->Name);
             o = n;
         }
         switch (n->Kind) {
-        case ntVarDeclaration: InferVarDecl(n, s, o); break;
-        case ntAssignExpr: InferAssignment(n, s, o); break;
-        case ntForeachStmt: InferForeach(n, s, o); break;
+        case ntVarDeclaration: InferVarDecl(n, *s, o); break;
+        case ntAssignExpr: InferAssignment(n, *s, o); break;
+        case ntForeachStmt: InferForeach(n, *s, o); break;
         default: break;
         }
         if (!body && IsFunctionKind(n->Kind)) work.push_back({n, s, o, true});
@@ -159,7 +162,7 @@ void TTypeInferenceAnalyzer::InferVarDecl(TSymbolNode* decl, const std::string& 
     TTypeInferenceEntry e = NewEntry(decl->Name, t, scope, owner, decl->TokenPtr());
     if ((t.Kind == itkList || t.Kind == itkArray) && !(init->Kind == ntArray && init->Name == "ArrayDimension"))
         InferElementType(init, e);
-    TypeTable.AddEntry(e);
+    TypeTable.AddEntry(std::move(e));
 }
 
 void TTypeInferenceAnalyzer::InferAssignment(TSymbolNode* assign, const std::string& scope, const TSymbolNode* owner) {
@@ -176,7 +179,7 @@ void TTypeInferenceAnalyzer::InferAssignment(TSymbolNode* assign, const std::str
             (e.ElementTypeName.empty() || e.ElementKind == itkUnknown)) {
             e.ElementTypeName = t.TypeName;
             e.ElementKind = t.Kind;
-            TypeTable.AddEntry(e);
+            TypeTable.AddEntry(std::move(e));
         }
         return;
     }
@@ -194,7 +197,7 @@ void TTypeInferenceAnalyzer::InferAssignment(TSymbolNode* assign, const std::str
     TTypeInferenceEntry e = holder ? NewEntry(target->Name, t, ScopePathOf(holder), holder, at)
                                    : NewEntry(target->Name, t, scope, owner, at);
     if (t.Kind == itkList || t.Kind == itkArray) InferElementType(value, e);
-    TypeTable.AddEntry(e);
+    TypeTable.AddEntry(std::move(e));
 }
 
 void TTypeInferenceAnalyzer::InferForeach(TSymbolNode* loop, const std::string& scope, const TSymbolNode*) {

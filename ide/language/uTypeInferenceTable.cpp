@@ -3,6 +3,7 @@
 #include "language/uBaseDefinitions.h"
 
 #include <algorithm>
+#include <atomic>
 
 const char* KindCaption(TInferredTypeKind kind) {
     static const char* const names[] = {"Unknown", "Module", "Class", "Struct", "Enum", "Integer", "Float", "String",
@@ -62,6 +63,21 @@ bool StartsWithIgnoringCase(const std::string& text, const std::string& prefix) 
     return text.size() >= prefix.size() && SameIgnoringAsciiCase(std::string_view(text).substr(0, prefix.size()), prefix);
 }
 
+// Versions are counted across all tables, so that two never share one.
+std::uint64_t NewVersion() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+// Equal as the readers see them: the touch mark is the analysis's own.
+bool SameFacts(const TTypeInferenceEntry& a, const TTypeInferenceEntry& b) {
+    return a.Name == b.Name && a.TypeName == b.TypeName && a.Kind == b.Kind && a.Line == b.Line &&
+           a.Column == b.Column && a.ScopePath == b.ScopePath && a.ScopeStartLine == b.ScopeStartLine &&
+           a.ScopeStartColumn == b.ScopeStartColumn && a.ScopeEndLine == b.ScopeEndLine &&
+           a.ScopeEndColumn == b.ScopeEndColumn && a.FileName == b.FileName && a.FileId == b.FileId &&
+           a.IsInstance == b.IsInstance && a.ElementTypeName == b.ElementTypeName && a.ElementKind == b.ElementKind;
+}
+
 int Depth(const std::string& s) { return 1 + static_cast<int>(std::count(s.begin(), s.end(), '.')); }
 
 bool IsCandidate(const TTypeInferenceEntry& e, const std::string& scope, std::int32_t line, std::int32_t column,
@@ -79,20 +95,31 @@ bool IsCandidate(const TTypeInferenceEntry& e, const std::string& scope, std::in
 }
 }  // namespace
 
-void TTypeInferenceTable::AddEntry(const TTypeInferenceEntry& entry) {
+std::uint64_t TTypeInferenceTable::NameVersion(const std::string& name) const {
+    auto it = Index_.find(name);
+    return it == Index_.end() ? 0 : it->second.Version;
+}
+
+void TTypeInferenceTable::AddEntry(TTypeInferenceEntry entry) {
     if (!IsValidEntry(entry)) return;
-    TTypeInferenceEntry copy = entry;
-    copy.Touched = true;
-    if (copy.Kind == itkModule) copy.TypeName = NormalizeDottedName(copy.TypeName);
-    std::vector<TTypeInferenceEntry>& list = Entries_[copy.Name];
-    for (TTypeInferenceEntry& e : list) {
-        if (e.FileId == copy.FileId && e.Line == copy.Line && e.Column == copy.Column &&
-            SameIgnoringAsciiCase(RootIfEmpty(e.ScopePath), RootIfEmpty(copy.ScopePath))) {
-            if (!IsFileLocked(copy.FileId)) e = copy;
+    entry.Touched = true;
+    if (entry.Kind == itkModule) entry.TypeName = NormalizeDottedName(entry.TypeName);
+    std::vector<TTypeInferenceEntry>& list = Entries_[entry.Name];
+    TNameIndex& index = Index_[entry.Name];
+    for (std::size_t k = 0; k < index.Places.size(); ++k) {
+        const TPlace& p = index.Places[k];
+        if (p.FileId != entry.FileId || p.Line != entry.Line || p.Column != entry.Column) continue;
+        TTypeInferenceEntry& e = list[k];
+        if (SameIgnoringAsciiCase(RootIfEmpty(e.ScopePath), RootIfEmpty(entry.ScopePath))) {
+            if (IsFileLocked(entry.FileId)) return;
+            if (!SameFacts(e, entry)) index.Version = NewVersion();
+            e = std::move(entry);
             return;
         }
     }
-    list.push_back(std::move(copy));
+    index.Places.push_back({entry.FileId, entry.Line, entry.Column});
+    index.Version = NewVersion();
+    list.push_back(std::move(entry));
 }
 
 bool TTypeInferenceTable::FindEntry(const std::string& name, const std::string& scopePath, std::int32_t line,
@@ -132,6 +159,7 @@ bool TTypeInferenceTable::FindEntry(const std::string& name, const std::string& 
 
 void TTypeInferenceTable::Clear() {
     Entries_.clear();
+    Index_.clear();
     Members_.clear();
 }
 
@@ -158,10 +186,18 @@ void TTypeInferenceTable::ClearTouchMarks(std::int32_t fileId) {
 }
 
 void TTypeInferenceTable::PurgeUntouchedEntries(std::int32_t fileId) {
-    for (auto& [name, list] : Entries_)
-        list.erase(std::remove_if(list.begin(), list.end(),
-                                  [fileId](const TTypeInferenceEntry& e) { return e.FileId == fileId && !e.Touched; }),
-                   list.end());
+    DropEntries([fileId](const TTypeInferenceEntry& e) { return e.FileId == fileId && !e.Touched; });
+}
+
+void TTypeInferenceTable::DropEntries(const std::function<bool(const TTypeInferenceEntry&)>& gone) {
+    for (auto& [name, list] : Entries_) {
+        if (std::none_of(list.begin(), list.end(), gone)) continue;
+        list.erase(std::remove_if(list.begin(), list.end(), gone), list.end());
+        TNameIndex& index = Index_[name];
+        index.Places.clear();
+        for (const TTypeInferenceEntry& e : list) index.Places.push_back({e.FileId, e.Line, e.Column});
+        index.Version = NewVersion();
+    }
 }
 
 void TTypeInferenceTable::SetFileLocked(std::int32_t fileId, bool locked) {
@@ -172,8 +208,5 @@ void TTypeInferenceTable::SetFileLocked(std::int32_t fileId, bool locked) {
 }
 
 void TTypeInferenceTable::RemoveEntriesOfFile(std::int32_t fileId) {
-    for (auto& [name, list] : Entries_)
-        list.erase(std::remove_if(list.begin(), list.end(),
-                                  [fileId](const TTypeInferenceEntry& e) { return e.FileId == fileId; }),
-                   list.end());
+    DropEntries([fileId](const TTypeInferenceEntry& e) { return e.FileId == fileId; });
 }

@@ -8,6 +8,7 @@
 #include "shell/LanguageServices.h"
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -52,7 +53,7 @@ std::string BlockLabel(const TSymbolNode* block);
 
 class TTypeInferenceTable : public ITypeInferenceTable {
 public:
-    void AddEntry(const TTypeInferenceEntry& entry);
+    void AddEntry(TTypeInferenceEntry entry);
     bool FindEntry(const std::string& name, const std::string& scopePath, std::int32_t line, std::int32_t column,
                    std::int32_t fileId, TTypeInferenceEntry& out) const;
     void Clear() override;
@@ -67,9 +68,24 @@ public:
     void RemoveEntriesOfFile(std::int32_t fileId);
 
     const std::unordered_map<std::string, std::vector<TTypeInferenceEntry>>& Entries() const { return Entries_; }
+    // Changes whenever the name's facts change, and is never the same in two
+    // tables; 0 for a name without facts.
+    std::uint64_t NameVersion(const std::string& name) const;
 
 private:
+    // Where each entry of a name's list stands, in the list's order: the
+    // search for an entry to replace reads these, not the entries.
+    struct TPlace {
+        std::int32_t FileId, Line, Column;
+    };
+    struct TNameIndex {
+        std::vector<TPlace> Places;
+        std::uint64_t Version = 0;
+    };
+    void DropEntries(const std::function<bool(const TTypeInferenceEntry&)>& gone);
+
     std::unordered_map<std::string, std::vector<TTypeInferenceEntry>> Entries_;
+    std::unordered_map<std::string, TNameIndex> Index_;
     std::set<std::int32_t> Locked_;
     std::unordered_map<std::string, TTypeInferenceEntry> Members_;
 };
