@@ -133,9 +133,10 @@ BENCHMARK(BM_ErrorManager10k)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 // The whole check of one file, as the editor's pass runs it.
 void BM_CheckModel(benchmark::State& state) {
     for (auto _ : state) {
-        TParser parser(1, program(), "bench.kvo");
+        TLexedExtras lexed;
+        TParser parser(1, program(), "bench.kvo", &lexed);
         std::unique_ptr<TSymbolNode> root = parser.ParseProgram();
-        AttachDocComments(program(), root.get(), 1, "bench.kvo");
+        AttachDocComments(program(), root.get(), 1, "bench.kvo", &lexed);
         TTypeInferenceTable table;
         TTypeInferenceAnalyzer analyzer(table);
         analyzer.SetProjectTypeNames(std::vector<std::string>{}, {}, {});

@@ -62,9 +62,10 @@ bool IsComparison(const std::string& op) {
 
 }  // namespace
 
-TParser::TParser(std::int32_t fileId, std::string source, std::string fileName)
+TParser::TParser(std::int32_t fileId, std::string source, std::string fileName, TLexedExtras* extras)
     : FileId(fileId), FileName(fileName),
       Lexer(std::make_unique<TLexer>(fileId, std::move(fileName), std::move(source), false)) {
+    Lexer->Extras = extras;
     Cur = Lexer->NextToken();
     EndOfText.Kind = ttEOF;
     TToken rootToken(ttIdentifier, "Root", 0);

@@ -21,7 +21,8 @@ class TParser {
 public:
     static constexpr int kMaxNesting = 256;
 
-    TParser(std::int32_t fileId, std::string source, std::string fileName);
+    // extras: filled with what the lexer skips, for the doc comments.
+    TParser(std::int32_t fileId, std::string source, std::string fileName, TLexedExtras* extras = nullptr);
     ~TParser();
     TParser(const TParser&) = delete;
     TParser& operator=(const TParser&) = delete;

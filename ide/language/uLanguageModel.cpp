@@ -19,10 +19,11 @@ std::unique_ptr<ITypeInferenceAnalyzer> TKivoLanguageModel::CreateTypeAnalyzer(I
 bool TKivoLanguageModel::ParseSource(std::int32_t fileId, const QString& text, const QString& fileName,
                                      TParsedSource& out) {
     const std::string source = text.toStdString();
-    TParser parser(fileId, source, fileName.toStdString());
+    TLexedExtras lexed;
+    TParser parser(fileId, source, fileName.toStdString(), &lexed);
     std::unique_ptr<TSymbolNode> root = parser.ParseProgram();
     if (!root) return false;
-    AttachDocComments(source, root.get(), fileId, fileName.toStdString());
+    AttachDocComments(source, root.get(), fileId, fileName.toStdString(), &lexed);
     out.Imports.clear();
     for (const std::string& name : parser.Imports) out.Imports.append(QString::fromStdString(name));
     out.Tokens.clear();
