@@ -267,8 +267,7 @@ bool BothAccept() {
     TParser again(1, program(), "bench.kvo");
     std::unique_ptr<TSymbolNode> root = again.ParseProgram();
     analyzer.AnalyzeFile(root.get(), "bench.kvo", 1);
-    const auto i = table.Entries().find("i");
-    const std::size_t entries = i == table.Entries().end() ? 0 : i->second.size();
+    const std::size_t entries = table.EntriesOf("i").size();
     if (entries < 2000) std::fprintf(stderr, "the name i has %zu type entries, not 2,000\n", entries);
     ParseAndCheckProject(project().Manager);
     const bool projectOk = project().Clean();

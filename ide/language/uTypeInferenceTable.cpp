@@ -95,31 +95,55 @@ bool IsCandidate(const TTypeInferenceEntry& e, const std::string& scope, std::in
 }
 }  // namespace
 
+namespace {
+// Below this length a name's list is searched in full.
+constexpr std::size_t kIndexedLength = 32;
+}  // namespace
+
+void TTypeInferenceTable::TNameFacts::Reindex() {
+    FirstAt.clear();
+    if (List.size() < kIndexedLength) return;
+    for (std::size_t k = 0; k < List.size(); ++k)
+        FirstAt.try_emplace(TPlace{List[k].FileId, List[k].Line, List[k].Column}, static_cast<std::uint32_t>(k));
+}
+
+const std::vector<TTypeInferenceEntry>& TTypeInferenceTable::EntriesOf(const std::string& name) const {
+    static const std::vector<TTypeInferenceEntry> none;
+    auto it = Entries_.find(name);
+    return it == Entries_.end() ? none : it->second.List;
+}
+
 std::uint64_t TTypeInferenceTable::NameVersion(const std::string& name) const {
-    auto it = Index_.find(name);
-    return it == Index_.end() ? 0 : it->second.Version;
+    auto it = Entries_.find(name);
+    return it == Entries_.end() ? 0 : it->second.Version;
 }
 
 void TTypeInferenceTable::AddEntry(TTypeInferenceEntry entry) {
     if (!IsValidEntry(entry)) return;
     entry.Touched = true;
     if (entry.Kind == itkModule) entry.TypeName = NormalizeDottedName(entry.TypeName);
-    std::vector<TTypeInferenceEntry>& list = Entries_[entry.Name];
-    TNameIndex& index = Index_[entry.Name];
-    for (std::size_t k = 0; k < index.Places.size(); ++k) {
-        const TPlace& p = index.Places[k];
-        if (p.FileId != entry.FileId || p.Line != entry.Line || p.Column != entry.Column) continue;
+    TNameFacts& facts = Entries_[entry.Name];
+    std::vector<TTypeInferenceEntry>& list = facts.List;
+    const TPlace place{entry.FileId, entry.Line, entry.Column};
+    std::size_t from = 0;
+    if (list.size() >= kIndexedLength) {
+        if (facts.FirstAt.empty()) facts.Reindex();
+        auto at = facts.FirstAt.find(place);
+        from = at == facts.FirstAt.end() ? list.size() : at->second;
+    }
+    for (std::size_t k = from; k < list.size(); ++k) {
         TTypeInferenceEntry& e = list[k];
+        if (e.FileId != entry.FileId || e.Line != entry.Line || e.Column != entry.Column) continue;
         if (SameIgnoringAsciiCase(RootIfEmpty(e.ScopePath), RootIfEmpty(entry.ScopePath))) {
             if (IsFileLocked(entry.FileId)) return;
-            if (!SameFacts(e, entry)) index.Version = NewVersion();
+            if (!SameFacts(e, entry)) facts.Version = NewVersion();
             e = std::move(entry);
             return;
         }
     }
-    index.Places.push_back({entry.FileId, entry.Line, entry.Column});
-    index.Version = NewVersion();
+    facts.Version = NewVersion();
     list.push_back(std::move(entry));
+    if (!facts.FirstAt.empty()) facts.FirstAt.try_emplace(place, static_cast<std::uint32_t>(list.size() - 1));
 }
 
 bool TTypeInferenceTable::FindEntry(const std::string& name, const std::string& scopePath, std::int32_t line,
@@ -130,7 +154,7 @@ bool TTypeInferenceTable::FindEntry(const std::string& name, const std::string& 
     const std::string& scope = RootIfEmpty(scopePath);
     const TTypeInferenceEntry* best = nullptr;
     int bestDepth = -1;
-    for (const TTypeInferenceEntry& e : it->second) {
+    for (const TTypeInferenceEntry& e : it->second.List) {
         if (!IsCandidate(e, scope, line, column, fileId)) continue;
         const int d = Depth(RootIfEmpty(e.ScopePath));
         bool take;
@@ -159,7 +183,6 @@ bool TTypeInferenceTable::FindEntry(const std::string& name, const std::string& 
 
 void TTypeInferenceTable::Clear() {
     Entries_.clear();
-    Index_.clear();
     Members_.clear();
 }
 
@@ -180,8 +203,8 @@ void TTypeInferenceTable::RemoveMemberTypesOfFile(std::int32_t fileId) {
 }
 
 void TTypeInferenceTable::ClearTouchMarks(std::int32_t fileId) {
-    for (auto& [name, list] : Entries_)
-        for (TTypeInferenceEntry& e : list)
+    for (auto& [name, facts] : Entries_)
+        for (TTypeInferenceEntry& e : facts.List)
             if (e.FileId == fileId) e.Touched = false;
 }
 
@@ -190,13 +213,12 @@ void TTypeInferenceTable::PurgeUntouchedEntries(std::int32_t fileId) {
 }
 
 void TTypeInferenceTable::DropEntries(const std::function<bool(const TTypeInferenceEntry&)>& gone) {
-    for (auto& [name, list] : Entries_) {
+    for (auto& [name, facts] : Entries_) {
+        std::vector<TTypeInferenceEntry>& list = facts.List;
         if (std::none_of(list.begin(), list.end(), gone)) continue;
         list.erase(std::remove_if(list.begin(), list.end(), gone), list.end());
-        TNameIndex& index = Index_[name];
-        index.Places.clear();
-        for (const TTypeInferenceEntry& e : list) index.Places.push_back({e.FileId, e.Line, e.Column});
-        index.Version = NewVersion();
+        facts.Reindex();
+        facts.Version = NewVersion();
     }
 }
 

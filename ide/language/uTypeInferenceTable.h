@@ -67,25 +67,34 @@ public:
     bool IsFileLocked(std::int32_t fileId) const { return Locked_.count(fileId) != 0; }
     void RemoveEntriesOfFile(std::int32_t fileId);
 
-    const std::unordered_map<std::string, std::vector<TTypeInferenceEntry>>& Entries() const { return Entries_; }
+    // A name's facts in the order they were added; empty for an unknown name.
+    const std::vector<TTypeInferenceEntry>& EntriesOf(const std::string& name) const;
     // Changes whenever the name's facts change, and is never the same in two
     // tables; 0 for a name without facts.
     std::uint64_t NameVersion(const std::string& name) const;
 
 private:
-    // Where each entry of a name's list stands, in the list's order: the
-    // search for an entry to replace reads these, not the entries.
+    // Where an entry stands: with the scope, what makes it the one to replace.
     struct TPlace {
         std::int32_t FileId, Line, Column;
+        bool operator==(const TPlace&) const = default;
     };
-    struct TNameIndex {
-        std::vector<TPlace> Places;
+    struct TPlaceHash {
+        std::size_t operator()(const TPlace& p) const noexcept {
+            return std::hash<std::uint64_t>{}((std::uint64_t(std::uint32_t(p.FileId)) << 40) ^
+                                              (std::uint64_t(std::uint32_t(p.Line)) << 16) ^ std::uint32_t(p.Column));
+        }
+    };
+    struct TNameFacts {
+        std::vector<TTypeInferenceEntry> List;
+        // For a long list, the first entry at each place, so that adding to it stays cheap.
+        std::unordered_map<TPlace, std::uint32_t, TPlaceHash> FirstAt;
         std::uint64_t Version = 0;
+        void Reindex();
     };
     void DropEntries(const std::function<bool(const TTypeInferenceEntry&)>& gone);
 
-    std::unordered_map<std::string, std::vector<TTypeInferenceEntry>> Entries_;
-    std::unordered_map<std::string, TNameIndex> Index_;
+    std::unordered_map<std::string, TNameFacts> Entries_;
     std::set<std::int32_t> Locked_;
     std::unordered_map<std::string, TTypeInferenceEntry> Members_;
 };
