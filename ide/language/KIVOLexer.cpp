@@ -145,7 +145,9 @@ void TLexer::SkipBlockComment() {
 void TLexer::Scan(TToken& out, bool reportUnknown) {
     out.Peeked = false;
     for (;;) {
-        if (Ch_ == ' ' || Ch_ == '\t' || Ch_ == kBreak) {
+        if (Ch_ == ' ' || Ch_ == '\t') {
+            SkipRun([](unsigned char c) { return c == ' ' || c == '\t'; });
+        } else if (Ch_ == kBreak) {
             Advance();
         } else if (Ch_ == '/' && !EmitComments && Extras && (PeekByte() == '/' || PeekByte() == '*')) {
             // Kept for the doc comments, as an emitting lexer would give them.
@@ -209,7 +211,7 @@ void TLexer::Scan(TToken& out, bool reportUnknown) {
 
 void TLexer::ScanIdentifier(TToken& out) {
     const std::size_t start = ChIndex_;
-    while (IsLetter(Ch_) || IsDigit(Ch_)) Advance();
+    SkipRun([](unsigned char c) { return IsLetter(c) || IsDigit(c); });
     out.Text.assign(Source_, start, ChIndex_ - start);
     if (!MayBeKeywordOrBuiltin(out.Text)) {
         out.Kind = ttIdentifier;

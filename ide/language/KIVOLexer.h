@@ -70,6 +70,17 @@ public:
 private:
     void Reset();
     void Advance();
+    // Advances past Ch and the bytes after it that match, none of them a
+    // line break: a run of letters or blanks is read without a step per byte.
+    template <class Match>
+    void SkipRun(Match match) {
+        if (Ch_ == 0 || !match(Ch_)) return;
+        std::size_t end = Next_;
+        while (end < Source_.size() && match(static_cast<unsigned char>(Source_[end]))) ++end;
+        Column_ += static_cast<std::int32_t>(end - Next_);
+        Next_ = end;
+        Advance();
+    }
     unsigned char PeekByte() const;
     void Scan(TToken& out, bool reportUnknown);
     void ScanIdentifier(TToken& out);

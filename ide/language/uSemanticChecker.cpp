@@ -41,6 +41,17 @@ TSymbolNode* FindDeclInForce(const TSymbolNode* node, const std::string& name,
     return nullptr;
 }
 
+// Functions and methods by name and arity, anything else by name.
+std::string DeclarationKey(const TSymbolNode* n) {
+    if (!IsFunctionKind(n->Kind)) return n->Name;
+    std::string key;
+    key.reserve(n->Name.size() + 4);
+    key += n->Name;
+    key += '@';
+    key += std::to_string(n->ArgCount);
+    return key;
+}
+
 // A dotted path spelled by an identifier or a chain of dot expressions of identifiers.
 bool SpellPath(const TSymbolNode* n, std::string& path) {
     if (!n) return false;
@@ -368,6 +379,7 @@ void TErrorTracker::CheckFiles(std::vector<TSourceFile*>& files) {
     ClassCache_.clear();
     EnumCache_.clear();
     RootIndex_.clear();
+    TopLevelKeys_.clear();
     Files_ = files;
     ImportCache_.Build(Files_, MainFile);
     VisibleCache_.clear();
@@ -587,27 +599,20 @@ void TErrorTracker::CheckDuplicates(const TSourceFile* file) {
         std::unordered_set<std::string> FunctionNames;
     };
     std::unordered_map<const TSymbolNode*, ScopeKeys> scopes;
-    auto keyOf = [](const TSymbolNode* n) {
-        if (!IsFunctionKind(n->Kind)) return n->Name;
-        std::string key;
-        key.reserve(n->Name.size() + 4);
-        key += n->Name;
-        key += '@';
-        key += std::to_string(n->ArgCount);
-        return key;
-    };
-    // The keys of each imported file's top level, made once per file.
-    std::vector<std::unordered_set<std::string>> imported;
+    // The keys of each imported file's top level, made once per file and pass.
+    std::vector<const std::unordered_set<std::string>*> imported;
     for (const TSourceFile* g : Files_) {
         if (g == file || !g->Tree || !ImportCache_.Reaches(file, g)) continue;
-        std::unordered_set<std::string>& keys = imported.emplace_back();
-        for (const TSymbolNode* c : g->Tree->Children)
-            if (IsDeclarationKind(c->Kind)) keys.insert(keyOf(c));
+        auto [it, fresh] = TopLevelKeys_.try_emplace(g);
+        if (fresh)
+            for (const TSymbolNode* c : g->Tree->Children)
+                if (IsDeclarationKind(c->Kind)) it->second.insert(DeclarationKey(c));
+        imported.push_back(&it->second);
     }
     auto message = [](const TSymbolNode* d) { return "Duplicate identifier \"" + d->Name + "\" in the same scope."; };
     for (const TSymbolNode* d : PassCache().NodesOf(file->Tree).Declarations) {
         if (d->Name.find('@') != std::string::npos) continue;  // a lambda: no name of its own
-        const std::string key = keyOf(d);
+        const std::string key = DeclarationKey(d);
         ScopeKeys& scope = scopes[d->Parent];
         if (!scope.Keys.insert(key).second) {
             ReportAtToken(file, d, message(d));
@@ -617,8 +622,8 @@ void TErrorTracker::CheckDuplicates(const TSourceFile* file) {
         }
         if (IsFunctionKind(d->Kind)) scope.FunctionNames.insert(d->Name);
         if (d->Parent != file->Tree) continue;
-        for (const std::unordered_set<std::string>& keys : imported) {
-            if (keys.count(key)) {
+        for (const std::unordered_set<std::string>* keys : imported) {
+            if (keys->count(key)) {
                 ReportAtToken(file, d, "Duplicate global identifier \"" + d->Name + "\" declared in another AST.");
                 break;
             }

@@ -111,6 +111,8 @@ private:
     TFileFindings* Recording_ = nullptr;
     std::unordered_map<const TSourceFile*, NameCache> EnumCache_;
     std::unordered_map<const TSourceFile*, std::unordered_map<std::string, TSymbolNode*>> RootIndex_;
+    // Each file's top-level declaration keys, for the duplicates of its importers.
+    std::unordered_map<const TSourceFile*, std::unordered_set<std::string>> TopLevelKeys_;
     // Member names the pass's files assign (a.name = ...), and whether any
     // sets properties by name: such fields exist only when the program runs.
     std::unordered_set<std::string> AssignedMembers_;
