@@ -71,8 +71,13 @@ public:
     template <class F>
     void ForEachNode(F&& visit) const;
 
+    // The links first: a walk of the tree reads one cache line per node.
     TNodeType Kind;
     std::int32_t Id;
+    std::vector<TSymbolNode*> Children;
+    TSymbolNode* Left = nullptr;
+    TSymbolNode* Right = nullptr;
+    TSymbolNode* Parent = nullptr;
     std::string Name;
     std::int32_t ArgCount = 0;
     std::string Signature;
@@ -82,11 +87,7 @@ public:
     TValueType ValueType = vtNil;
     std::int32_t EndLine = 0;
     std::int32_t EndColumn = 0;
-    std::vector<TSymbolNode*> Children;
     std::string Operator;
-    TSymbolNode* Left = nullptr;
-    TSymbolNode* Right = nullptr;
-    TSymbolNode* Parent = nullptr;
     bool OnMember = false;
     bool IsMethod = false;
     // A copy of the token the node was made from; its Line and Column are

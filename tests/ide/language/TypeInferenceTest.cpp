@@ -130,6 +130,11 @@ TEST_F(TypeInferenceTest, WhatVariablesHold) {
         {"var c = Color.RED\nprintln(c)\n", "c", 2, 9, "Enum Color"},
         {"var p = P(1, 2)\nprintln(p)\n", "p", 2, 9, "Struct P"},
         {"func later()\n  var q = make()\n  println(q)\nend\nfunc make()\n  return Ship()\nend\n", "q", 3, 11, "Class Ship"},
+        // A lambda's returns are its own, not those of the function around it.
+        {"func f()\n  var g = fn(x): return \"s\"; end\n  return 5\nend\nvar r = f()\nprintln(r)\n", "r", 6, 9,
+         "Integer Integer"},
+        {"func f()\n  var g = fn(x): return \"s\"; end\nend\nvar r = f()\nprintln(r)\n", "r", 5, 9, "-"},
+        {"func f()\n  return fn(x): return \"s\"; end\nend\nvar r = f()\nprintln(r)\n", "r", 5, 9, "-"},
     };
     for (const Case& c : cases) {
         Table.Clear();
