@@ -241,6 +241,8 @@ BENCHMARK(BM_Parse20Compiler)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // Keeps each benchmark's time per iteration, in milliseconds.
 class Recorder : public benchmark::ConsoleReporter {
 public:
+    // Without colours: their escapes would run into the first figure's line.
+    Recorder() : ConsoleReporter(OO_Tabular) {}
     std::map<std::string, double> Ms;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
