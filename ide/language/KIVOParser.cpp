@@ -70,7 +70,7 @@ TParser::TParser(std::int32_t fileId, std::string source, std::string fileName, 
     EndOfText.Kind = ttEOF;
     TToken rootToken(ttIdentifier, "Root", 0);
     rootToken.Line = rootToken.Column = rootToken.EndLine = rootToken.EndColumn = 0;
-    Root = std::make_unique<TSymbolNode>("Root", ntRoot, &rootToken);
+    Root.reset(TSymbolNode::Make(Arena.Arena, "Root", ntRoot, &rootToken));
     Scope = Root.get();
 }
 
@@ -161,7 +161,7 @@ std::string TParser::Hint(std::int32_t startLine) const {
 }
 
 TSymbolNode* TParser::NewNode(std::string name, TNodeType kind, const TToken* token) {
-    return new TSymbolNode(std::move(name), kind, token ? token : Cur);
+    return TSymbolNode::Make(Arena.Arena, std::move(name), kind, token ? token : Cur);
 }
 
 // ---------------------------------------------------------------------------

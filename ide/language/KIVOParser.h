@@ -144,6 +144,7 @@ private:
     std::unique_ptr<TLexer> Lexer;
     TToken* Cur = nullptr;
     TToken EndOfText;  // what Cur and Peek give once the nesting limit was crossed
+    TNodeArenaHold Arena;  // the tree's nodes; before Root, so it outlives it here
     std::unique_ptr<TSymbolNode> Root;
     TSymbolNode* Scope = nullptr;
     bool InClassMember = false;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 enum TValueType : std::int32_t {
@@ -23,12 +24,97 @@ const char* ValueTypeName(TValueType t);
 class TSymbolNode;
 using TSymbolList = std::vector<TSymbolNode*>;
 
+// Block storage for the nodes of one tree. A parse makes its nodes in one
+// arena, so that they lie together in the order they were made, cost no
+// allocator call each, and go back to the allocator in a few blocks once the
+// last of them is freed. The arena lives while its holder or any node made in
+// it does; a node taken out of its tree keeps the arena alive.
+class TNodeArena {
+public:
+    // A new arena with one hold, that of the caller.
+    static TNodeArena* Create();
+    static constexpr std::size_t kBlock = 64 * 1024;
+    // Whether a piece of this size is taken from the blocks.
+    static constexpr bool Fits(std::size_t size) { return size <= kBlock; }
+
+    void Hold() { ++Holds_; }
+    // Drops one hold; the last one gives the blocks back. With a piece, that
+    // piece is given up first.
+    void Release();
+    void Release(void* piece, std::size_t size);
+    // A piece that fits, without a hold of its own.
+    void* Allocate(std::size_t size);
+
+private:
+    TNodeArena() = default;
+    ~TNodeArena();
+    std::vector<char*> Blocks_;
+    char* Next_ = nullptr;
+    char* End_ = nullptr;
+    std::size_t Holds_ = 1;
+};
+
+// Storage from an arena (each allocation holds it) or, without one, from the
+// general heap. A list moved or swapped takes its allocator along.
+template <class T>
+class TNodeAllocator {
+public:
+    using value_type = T;
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
+    TNodeAllocator() = default;
+    explicit TNodeAllocator(TNodeArena* arena) : Arena(arena) {}
+    template <class U>
+    TNodeAllocator(const TNodeAllocator<U>& other) : Arena(other.Arena) {}
+    // A copy of a list is the copier's, on the general heap.
+    TNodeAllocator select_on_container_copy_construction() const { return {}; }
+
+    T* allocate(std::size_t n) {
+        if (Arena && TNodeArena::Fits(n * sizeof(T))) {
+            T* p = static_cast<T*>(Arena->Allocate(n * sizeof(T)));
+            Arena->Hold();
+            return p;
+        }
+        return static_cast<T*>(::operator new(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) {
+        if (Arena && TNodeArena::Fits(n * sizeof(T)))
+            Arena->Release(p, n * sizeof(T));
+        else
+            ::operator delete(p);
+    }
+    template <class U>
+    bool operator==(const TNodeAllocator<U>& other) const { return Arena == other.Arena; }
+
+    TNodeArena* Arena = nullptr;
+};
+using TChildList = std::vector<TSymbolNode*, TNodeAllocator<TSymbolNode*>>;
+
+// Holds an arena from creation to destruction.
+class TNodeArenaHold {
+public:
+    TNodeArenaHold() : Arena(TNodeArena::Create()) {}
+    ~TNodeArenaHold() { Arena->Release(); }
+    TNodeArenaHold(const TNodeArenaHold&) = delete;
+    TNodeArenaHold& operator=(const TNodeArenaHold&) = delete;
+    TNodeArena* const Arena;
+};
+
 class TSymbolNode : public ISyntaxRoot {
 public:
     TSymbolNode(std::string name, TNodeType kind, const TToken* token = nullptr);
+    // A node made in an arena, whose list of children is kept there too.
+    static TSymbolNode* Make(TNodeArena* arena, std::string name, TNodeType kind, const TToken* token = nullptr);
     ~TSymbolNode() override;
     TSymbolNode(const TSymbolNode&) = delete;
     TSymbolNode& operator=(const TSymbolNode&) = delete;
+
+    // Every node carries a word before it naming its arena (none for a node
+    // of the general heap), so that delete gives the memory back either way.
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, TNodeArena* arena);
+    static void operator delete(void* p, std::size_t size);
+    static void operator delete(void* p, TNodeArena* arena);
 
     // Deep copy with new ids; the caller owns it.
     TSymbolNode* Clone() const;
@@ -74,7 +160,7 @@ public:
     // The links first: a walk of the tree reads one cache line per node.
     TNodeType Kind;
     std::int32_t Id;
-    std::vector<TSymbolNode*> Children;
+    TChildList Children;
     TSymbolNode* Left = nullptr;
     TSymbolNode* Right = nullptr;
     TSymbolNode* Parent = nullptr;
