@@ -112,7 +112,7 @@ TSymbolNode::~TSymbolNode() {
     auto detach = [&work](TSymbolNode* n) {
         if (n->Left) work.push_back(std::exchange(n->Left, nullptr));
         if (n->Right) work.push_back(std::exchange(n->Right, nullptr));
-        for (auto it = n->Children.rbegin(); it != n->Children.rend(); ++it) work.push_back(*it);
+        for (auto it = n->Children.rbegin(); it != n->Children.rend(); ++it) work.push_back(PrefetchNode(*it));
         n->Children.clear();
     };
     detach(this);

@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -23,6 +25,60 @@ const char* ValueTypeName(TValueType t);
 
 class TSymbolNode;
 using TSymbolList = std::vector<TSymbolNode*>;
+
+// A text that most nodes leave empty: one pointer while it is, so that the
+// many nodes of a syntax tree stay small. Reads as a const std::string.
+class TNodeText {
+public:
+    TNodeText() = default;
+    TNodeText(const std::string& s) { *this = s; }
+    TNodeText(std::string&& s) { *this = std::move(s); }
+    TNodeText(const char* s) { *this = std::string(s); }
+    TNodeText(const TNodeText& o) { *this = o.str(); }
+    TNodeText(TNodeText&&) noexcept = default;
+    TNodeText& operator=(const TNodeText& o) { return *this = o.str(); }
+    TNodeText& operator=(TNodeText&&) noexcept = default;
+    TNodeText& operator=(const std::string& s) { return *this = std::string(s); }
+    TNodeText& operator=(std::string&& s) {
+        if (s.empty())
+            Text_.reset();
+        else if (Text_)
+            *Text_ = std::move(s);
+        else
+            Text_ = std::make_unique<std::string>(std::move(s));
+        return *this;
+    }
+    TNodeText& operator=(const char* s) { return *this = std::string(s); }
+    TNodeText& operator+=(std::string_view s) { return *this = str() + std::string(s); }
+
+    const std::string& str() const { return Text_ ? *Text_ : Empty(); }
+    operator const std::string&() const { return str(); }
+    bool empty() const { return !Text_; }
+    std::size_t size() const { return str().size(); }
+    void clear() { Text_.reset(); }
+    template <class... A>
+    std::size_t find(A&&... a) const { return str().find(std::forward<A>(a)...); }
+    template <class... A>
+    std::size_t rfind(A&&... a) const { return str().rfind(std::forward<A>(a)...); }
+    std::string substr(std::size_t pos = 0, std::size_t n = std::string::npos) const { return str().substr(pos, n); }
+    const char* c_str() const { return str().c_str(); }
+
+    friend bool operator==(const TNodeText& a, const std::string& b) { return a.str() == b; }
+    friend bool operator==(const TNodeText& a, const char* b) { return a.str() == b; }
+    friend bool operator==(const TNodeText& a, const TNodeText& b) { return a.str() == b.str(); }
+    friend std::string operator+(const std::string& a, const TNodeText& b) { return a + b.str(); }
+    friend std::string operator+(const TNodeText& a, const std::string& b) { return a.str() + b; }
+    friend std::string operator+(const char* a, const TNodeText& b) { return a + b.str(); }
+    friend std::string operator+(const TNodeText& a, const char* b) { return a.str() + b; }
+    friend std::ostream& operator<<(std::ostream& out, const TNodeText& t) { return out << t.str(); }
+
+private:
+    static const std::string& Empty() {
+        static const std::string none;
+        return none;
+    }
+    std::unique_ptr<std::string> Text_;
+};
 
 // Block storage for the nodes of one tree. A parse makes its nodes in one
 // arena, so that they lie together in the order they were made, cost no
@@ -166,25 +222,37 @@ public:
     TSymbolNode* Parent = nullptr;
     std::string Name;
     std::int32_t ArgCount = 0;
-    std::string Signature;
-    std::string Description;
-    std::string DocTags;
-    std::string Value;
     TValueType ValueType = vtNil;
     std::int32_t EndLine = 0;
     std::int32_t EndColumn = 0;
-    std::string Operator;
     bool OnMember = false;
     bool IsMethod = false;
+    // Texts of documentation trees and doc comments, empty on most nodes.
+    TNodeText Signature;
+    TNodeText Description;
+    TNodeText DocTags;
+    TNodeText Tag;            // free for the tools
+    std::int64_t Data = 0;    // free for the tools
+    std::string Value;
+    std::string Operator;
     // A copy of the token the node was made from; its Line and Column are
     // the node's start. Held in the node: one allocation less per node.
     std::optional<TToken> Token;
     const TToken* TokenPtr() const { return Token ? &*Token : nullptr; }
-    std::string Tag;          // free for the tools
-    std::int64_t Data = 0;    // free for the tools
 };
 
 const char* NodeTypeCaption(TNodeType kind);
+
+// Starts reading a node that a walk will visit soon: a tree that left the
+// processor's cache then costs one wait per list of children, not per node.
+inline TSymbolNode* PrefetchNode(TSymbolNode* n) {
+    __builtin_prefetch(n);
+    return n;
+}
+inline const TSymbolNode* PrefetchNode(const TSymbolNode* n) {
+    __builtin_prefetch(n);
+    return n;
+}
 
 template <class F>
 void TSymbolNode::ForEachNode(F&& visit) const {
@@ -195,6 +263,6 @@ void TSymbolNode::ForEachNode(F&& visit) const {
         visit(const_cast<TSymbolNode*>(n));
         if (n->Right) work.push_back(n->Right);
         if (n->Left) work.push_back(n->Left);
-        for (auto it = n->Children.rbegin(); it != n->Children.rend(); ++it) work.push_back(*it);
+        for (auto it = n->Children.rbegin(); it != n->Children.rend(); ++it) work.push_back(PrefetchNode(*it));
     }
 }

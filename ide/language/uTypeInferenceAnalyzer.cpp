@@ -166,7 +166,7 @@ void TTypeInferenceAnalyzer::Walk(TSymbolNode* start, const std::string& scope, 
         if (n->Right) work.push_back({n->Right, s, o, ownsBody ? nullptr : into, false});
         if (n->Left) work.push_back({n->Left, s, o, ownsBody ? nullptr : into, false});
         for (auto it = n->Children.rbegin(); it != n->Children.rend(); ++it)
-            work.push_back({*it, s, o, !ownsBody || *it == fnBody ? into : nullptr, false});
+            work.push_back({PrefetchNode(*it), s, o, !ownsBody || *it == fnBody ? into : nullptr, false});
     }
 }
 
