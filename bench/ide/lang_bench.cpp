@@ -133,9 +133,10 @@ BENCHMARK(BM_ErrorManager10k)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 // The whole check of one file, as the editor's pass runs it.
 void BM_CheckModel(benchmark::State& state) {
     for (auto _ : state) {
-        TParser parser(1, program(), "bench.kvo");
+        TLexedExtras lexed;
+        TParser parser(1, program(), "bench.kvo", &lexed);
         std::unique_ptr<TSymbolNode> root = parser.ParseProgram();
-        AttachDocComments(program(), root.get(), 1, "bench.kvo");
+        AttachDocComments(program(), root.get(), 1, "bench.kvo", &lexed);
         TTypeInferenceTable table;
         TTypeInferenceAnalyzer analyzer(table);
         analyzer.SetProjectTypeNames(std::vector<std::string>{}, {}, {});
@@ -240,6 +241,8 @@ BENCHMARK(BM_Parse20Compiler)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // Keeps each benchmark's time per iteration, in milliseconds.
 class Recorder : public benchmark::ConsoleReporter {
 public:
+    // Without colours: their escapes would run into the first figure's line.
+    Recorder() : ConsoleReporter(OO_Tabular) {}
     std::map<std::string, double> Ms;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
@@ -266,8 +269,7 @@ bool BothAccept() {
     TParser again(1, program(), "bench.kvo");
     std::unique_ptr<TSymbolNode> root = again.ParseProgram();
     analyzer.AnalyzeFile(root.get(), "bench.kvo", 1);
-    const auto i = table.Entries().find("i");
-    const std::size_t entries = i == table.Entries().end() ? 0 : i->second.size();
+    const std::size_t entries = table.EntriesOf("i").size();
     if (entries < 2000) std::fprintf(stderr, "the name i has %zu type entries, not 2,000\n", entries);
     ParseAndCheckProject(project().Manager);
     const bool projectOk = project().Clean();

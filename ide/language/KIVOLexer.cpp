@@ -145,8 +145,22 @@ void TLexer::SkipBlockComment() {
 void TLexer::Scan(TToken& out, bool reportUnknown) {
     out.Peeked = false;
     for (;;) {
-        if (Ch_ == ' ' || Ch_ == '\t' || Ch_ == kBreak) {
+        if (Ch_ == ' ' || Ch_ == '\t') {
+            SkipRun([](unsigned char c) { return c == ' ' || c == '\t'; });
+        } else if (Ch_ == kBreak) {
             Advance();
+        } else if (Ch_ == '/' && !EmitComments && Extras && (PeekByte() == '/' || PeekByte() == '*')) {
+            // Kept for the doc comments, as an emitting lexer would give them.
+            TToken comment;
+            comment.Line = comment.EndLine = Line_;
+            comment.Column = Column_;
+            if (PeekByte() == '/')
+                ScanLineComment(comment);
+            else
+                ScanBlockComment(comment);
+            comment.Position = static_cast<std::int32_t>(ChIndex_ + 1);
+            comment.EndColumn = comment.Column + static_cast<std::int32_t>(comment.Text.size());
+            Extras->Comments.emplace_back(std::move(comment), TokensRead_);
         } else if (Ch_ == '/' && !EmitComments && PeekByte() == '/') {
             while (Ch_ != 0 && Ch_ != kBreak) Advance();
             if (Ch_ == kBreak) Advance();
@@ -157,6 +171,7 @@ void TLexer::Scan(TToken& out, bool reportUnknown) {
         }
     }
     if (Ch_ == 0) {
+        if (Extras) Extras->Complete = true;
         out.Kind = ttEOF;
         out.Text.clear();
         out.Position = static_cast<std::int32_t>(ChIndex_ + 1);
@@ -187,13 +202,16 @@ void TLexer::Scan(TToken& out, bool reportUnknown) {
     out.Line = out.EndLine = line;
     out.Column = column;
     out.EndColumn = column + static_cast<std::int32_t>(out.Text.size());
+    ++TokensRead_;
     if (out.Kind == ttUnknown && reportUnknown)
         Report("Unrecognized token: " + out.Text, line, column, line, out.EndColumn);
+    else if (out.Kind == ttUnknown && Extras)
+        Extras->Unreported.push_back(out);
 }
 
 void TLexer::ScanIdentifier(TToken& out) {
     const std::size_t start = ChIndex_;
-    while (IsLetter(Ch_) || IsDigit(Ch_)) Advance();
+    SkipRun([](unsigned char c) { return IsLetter(c) || IsDigit(c); });
     out.Text.assign(Source_, start, ChIndex_ - start);
     if (!MayBeKeywordOrBuiltin(out.Text)) {
         out.Kind = ttIdentifier;

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class TToken : public ISourceToken {
 public:
@@ -31,6 +33,16 @@ public:
     bool Peeked = false;
 };
 
+// What a lexer that skips comments saw besides the tokens it handed on: the
+// comments, each with the number of other tokens read before it, and the
+// unknown tokens it read ahead without reporting them. Complete only once the
+// lexer has read the end of the text.
+struct TLexedExtras {
+    bool Complete = false;
+    std::vector<std::pair<TToken, std::size_t>> Comments;
+    std::vector<TToken> Unreported;
+};
+
 class TLexer {
 public:
     TLexer(std::int32_t fileId, std::string fileName, std::string source, bool keepLiteral);
@@ -49,6 +61,8 @@ public:
     std::string FileName;
     bool KeepLiteral;
     bool EmitComments = false;
+    // When set (and comments are not emitted), filled as the text is read.
+    TLexedExtras* Extras = nullptr;
 
     std::int32_t Line() const { return Line_; }
     std::int32_t Column() const { return Column_; }
@@ -56,6 +70,17 @@ public:
 private:
     void Reset();
     void Advance();
+    // Advances past Ch and the bytes after it that match, none of them a
+    // line break: a run of letters or blanks is read without a step per byte.
+    template <class Match>
+    void SkipRun(Match match) {
+        if (Ch_ == 0 || !match(Ch_)) return;
+        std::size_t end = Next_;
+        while (end < Source_.size() && match(static_cast<unsigned char>(Source_[end]))) ++end;
+        Column_ += static_cast<std::int32_t>(end - Next_);
+        Next_ = end;
+        Advance();
+    }
     unsigned char PeekByte() const;
     void Scan(TToken& out, bool reportUnknown);
     void ScanIdentifier(TToken& out);
@@ -76,6 +101,7 @@ private:
     unsigned char Ch_ = 0;
     std::int32_t Line_ = 0;
     std::int32_t Column_ = 0;
+    std::size_t TokensRead_ = 0;
     TToken Slots_[3];
     TToken* Current_ = nullptr;
     TToken* Previous_ = nullptr;

@@ -62,14 +62,15 @@ bool IsComparison(const std::string& op) {
 
 }  // namespace
 
-TParser::TParser(std::int32_t fileId, std::string source, std::string fileName)
+TParser::TParser(std::int32_t fileId, std::string source, std::string fileName, TLexedExtras* extras)
     : FileId(fileId), FileName(fileName),
       Lexer(std::make_unique<TLexer>(fileId, std::move(fileName), std::move(source), false)) {
+    Lexer->Extras = extras;
     Cur = Lexer->NextToken();
     EndOfText.Kind = ttEOF;
     TToken rootToken(ttIdentifier, "Root", 0);
     rootToken.Line = rootToken.Column = rootToken.EndLine = rootToken.EndColumn = 0;
-    Root = std::make_unique<TSymbolNode>("Root", ntRoot, &rootToken);
+    Root.reset(TSymbolNode::Make(Arena.Arena, "Root", ntRoot, &rootToken));
     Scope = Root.get();
 }
 
@@ -160,7 +161,7 @@ std::string TParser::Hint(std::int32_t startLine) const {
 }
 
 TSymbolNode* TParser::NewNode(std::string name, TNodeType kind, const TToken* token) {
-    return new TSymbolNode(std::move(name), kind, token ? token : Cur);
+    return TSymbolNode::Make(Arena.Arena, std::move(name), kind, token ? token : Cur);
 }
 
 // ---------------------------------------------------------------------------

@@ -21,7 +21,8 @@ class TParser {
 public:
     static constexpr int kMaxNesting = 256;
 
-    TParser(std::int32_t fileId, std::string source, std::string fileName);
+    // extras: filled with what the lexer skips, for the doc comments.
+    TParser(std::int32_t fileId, std::string source, std::string fileName, TLexedExtras* extras = nullptr);
     ~TParser();
     TParser(const TParser&) = delete;
     TParser& operator=(const TParser&) = delete;
@@ -143,6 +144,7 @@ private:
     std::unique_ptr<TLexer> Lexer;
     TToken* Cur = nullptr;
     TToken EndOfText;  // what Cur and Peek give once the nesting limit was crossed
+    TNodeArenaHold Arena;  // the tree's nodes; before Root, so it outlives it here
     std::unique_ptr<TSymbolNode> Root;
     TSymbolNode* Scope = nullptr;
     bool InClassMember = false;

@@ -1,23 +1,92 @@
 #include "language/SymbolTree.h"
 
+#include <cstddef>
+#include <new>
 #include <utility>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define KIVO_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define KIVO_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define KIVO_POISON(p, n) ((void)(p), (void)(n))
+#define KIVO_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
 
 namespace {
 
 std::int32_t NextId = 0;
 
+// The word before each node: its arena, or none.
+constexpr std::size_t kNodeHeader = sizeof(TNodeArena*);
+static_assert(alignof(TSymbolNode) <= kNodeHeader);
+static_assert(alignof(std::max_align_t) % kNodeHeader == 0);
+}  // namespace
 
-bool IsDeclarationKind(TNodeType k) {
-    switch (k) {
-    case ntVarDeclaration: case ntClass: case ntStruct: case ntFunction: case ntMethod:
-    case ntEnum: case ntEnumMember: case ntConstant:
-        return true;
-    default:
-        return false;
+// Below the allocator's threshold for mapping pages of its own, so blocks
+// are reused from parse to parse instead of faulted in again.
+static_assert(TNodeArena::kBlock < 128 * 1024);
+
+TNodeArena* TNodeArena::Create() { return new TNodeArena(); }
+
+TNodeArena::~TNodeArena() {
+    for (char* b : Blocks_) {
+        KIVO_UNPOISON(b, kBlock);
+        ::operator delete(b);
     }
 }
 
-}  // namespace
+void TNodeArena::Release() {
+    if (--Holds_ == 0) delete this;
+}
+
+void TNodeArena::Release(void* piece, std::size_t size) {
+    KIVO_POISON(piece, size);
+    Release();
+}
+
+void* TNodeArena::Allocate(std::size_t size) {
+    size = (size + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+    if (size > kBlock) throw std::bad_alloc();
+    if (std::size_t(End_ - Next_) < size) {
+        Blocks_.reserve(Blocks_.size() + 1);
+        char* b = static_cast<char*>(::operator new(kBlock));
+        Blocks_.push_back(b);
+        Next_ = b;
+        End_ = b + kBlock;
+    }
+    void* p = Next_;
+    Next_ += size;
+    return p;
+}
+
+void* TSymbolNode::operator new(std::size_t size) {
+    char* p = static_cast<char*>(::operator new(size + kNodeHeader));
+    *reinterpret_cast<TNodeArena**>(p) = nullptr;
+    return p + kNodeHeader;
+}
+
+void* TSymbolNode::operator new(std::size_t size, TNodeArena* arena) {
+    if (!arena) return operator new(size);
+    char* p = static_cast<char*>(arena->Allocate(size + kNodeHeader));
+    *reinterpret_cast<TNodeArena**>(p) = arena;
+    arena->Hold();
+    return p + kNodeHeader;
+}
+
+void TSymbolNode::operator delete(void* p, std::size_t size) {
+    if (!p) return;
+    char* block = static_cast<char*>(p) - kNodeHeader;
+    if (TNodeArena* arena = *reinterpret_cast<TNodeArena**>(block)) {
+        // A freed node's memory stays the arena's: keep the address checker
+        // seeing a use after free.
+        arena->Release(block, size + kNodeHeader);
+    } else {
+        ::operator delete(block);
+    }
+}
+
+void TSymbolNode::operator delete(void* p, TNodeArena*) { operator delete(p, sizeof(TSymbolNode)); }
 
 const char* ValueTypeName(TValueType t) {
     static const char* const names[] = {"vtNil",      "vtBoolean",  "vtInteger", "vtFloat", "vtString",
@@ -30,6 +99,12 @@ TSymbolNode::TSymbolNode(std::string name, TNodeType kind, const TToken* token)
     if (token) Token.emplace(*token);
 }
 
+TSymbolNode* TSymbolNode::Make(TNodeArena* arena, std::string name, TNodeType kind, const TToken* token) {
+    auto* n = new (arena) TSymbolNode(std::move(name), kind, token);
+    n->Children = TChildList(TNodeAllocator<TSymbolNode*>(arena));
+    return n;
+}
+
 TSymbolNode::~TSymbolNode() {
     // Take the subtree apart level by level: each node freed here has no
     // operands or children left, so no destructor recurses.
@@ -37,7 +112,7 @@ TSymbolNode::~TSymbolNode() {
     auto detach = [&work](TSymbolNode* n) {
         if (n->Left) work.push_back(std::exchange(n->Left, nullptr));
         if (n->Right) work.push_back(std::exchange(n->Right, nullptr));
-        for (auto it = n->Children.rbegin(); it != n->Children.rend(); ++it) work.push_back(*it);
+        for (auto it = n->Children.rbegin(); it != n->Children.rend(); ++it) work.push_back(PrefetchNode(*it));
         n->Children.clear();
     };
     detach(this);

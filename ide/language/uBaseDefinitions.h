@@ -36,6 +36,17 @@ enum TNodeType : std::int32_t {
     ntUntilStmt, ntSwitchStmt, ntCaseExpr, ntList, ntTypeExpr, ntMap, ntArray, ntNativeStd,
     ntCoreConstant, ntTryStmt, ntCatch, ntNil, ntStruct,
 };
+inline constexpr int kNodeTypeCount = ntStruct + 1;
+// The kinds of node that declare a name.
+inline bool IsDeclarationKind(TNodeType k) {
+    switch (k) {
+    case ntConstant: case ntVarDeclaration: case ntFunction: case ntClass: case ntMethod: case ntEnum:
+    case ntEnumMember: case ntStruct:
+        return true;
+    default:
+        return false;
+    }
+}
 
 const char* TokenTypeName(TTokenType kind);
 const char* NodeTypeName(TNodeType kind);

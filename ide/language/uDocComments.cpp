@@ -1,5 +1,7 @@
 #include "language/uDocComments.h"
 
+#include "language/ErrorManagerCode.h"
+
 #include <algorithm>
 #include <unordered_map>
 #include <vector>
@@ -117,8 +119,29 @@ void ParseDocTags(const std::string& cleaned, std::string& summary, std::string&
     tags = join(tagLines);
 }
 
-void AttachDocComments(const std::string& source, TSymbolNode* tree, std::int32_t fileId, const std::string& fileName) {
+void AttachDocComments(const std::string& source, TSymbolNode* tree, std::int32_t fileId, const std::string& fileName,
+                       const TLexedExtras* lexed) {
     if (!tree || source.empty()) return;
+    // The comments, each with the count of other tokens before it.
+    TLexedExtras read;
+    if (lexed && lexed->Complete) {
+        // A lexer reading the text again would report the unknown tokens the parser only read ahead.
+        if (fileId != kNoFileId)
+            for (const TToken& t : lexed->Unreported)
+                ErrorManager().AddError(fileId, fileName, etSyntaxError, t.Line, t.Column, t.Line, t.EndColumn,
+                                        "Unrecognized token: " + t.Text, dsLexer);
+    } else {
+        TLexer lexer(fileId, fileName, source, false);
+        lexer.EmitComments = true;
+        std::size_t others = 0;
+        for (const TToken* t = lexer.NextToken(); t->Kind != ttEOF; t = lexer.NextToken()) {
+            if (t->Kind == ttCommentSingleLine || t->Kind == ttCommentMultiLine)
+                read.Comments.emplace_back(*t, others);
+            else
+                ++others;
+        }
+        lexed = &read;
+    }
     // Where each line starts, with the lexer's line breaks (LF, CR LF, CR).
     std::vector<std::size_t> lineStarts{0};
     for (std::size_t i = 0; i < source.size(); ++i) {
@@ -136,13 +159,12 @@ void AttachDocComments(const std::string& source, TSymbolNode* tree, std::int32_
     };
     std::vector<TDocCommentBlock> blocks;
     TDocCommentBlock* current = nullptr;
-    TLexer lexer(fileId, fileName, source, false);
-    lexer.EmitComments = true;
-    for (const TToken* t = lexer.NextToken(); t->Kind != ttEOF; t = lexer.NextToken()) {
-        if (t->Kind != ttCommentSingleLine && t->Kind != ttCommentMultiLine) {
-            current = nullptr;
-            continue;
-        }
+    std::size_t othersBefore = 0;
+    for (const auto& [comment, others] : lexed->Comments) {
+        const TToken* t = &comment;
+        // Code between two comments ends a block.
+        if (others != othersBefore) current = nullptr;
+        othersBefore = others;
         const bool onItsOwn = firstOnLine(*t);
         const std::string text = CleanDocComment(t->Text);
         if (!onItsOwn) {

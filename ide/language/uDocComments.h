@@ -9,7 +9,10 @@
 
 #include <string>
 
-void AttachDocComments(const std::string& source, TSymbolNode* tree, std::int32_t fileId, const std::string& fileName);
+// lexed: what the parser's lexer kept of the same text; without it, or when
+// it is not complete, the text is read again for its comments.
+void AttachDocComments(const std::string& source, TSymbolNode* tree, std::int32_t fileId, const std::string& fileName,
+                       const TLexedExtras* lexed = nullptr);
 
 // The steps of that, for the tools that show comments.
 std::string CleanDocComment(const std::string& text);

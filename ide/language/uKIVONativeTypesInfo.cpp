@@ -185,7 +185,7 @@ TSymbolNode* TNativeTypeInfoManager::FindMethodForArgCount(const std::string& ty
 
 TSymbolList TNativeTypeInfoManager::GetMethods(const std::string& typeName) const {
     const TSymbolNode* type = FindType(typeName);
-    return type ? type->Children : TSymbolList{};
+    return type ? TSymbolList(type->Children.begin(), type->Children.end()) : TSymbolList{};
 }
 
 std::string NativeTypeNameOfKind(TInferredTypeKind kind) {

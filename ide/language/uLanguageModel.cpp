@@ -3,6 +3,8 @@
 #include "language/ErrorManagerCode.h"
 #include "language/KIVOParser.h"
 #include "language/uDocComments.h"
+#include "language/uProjectSemantics.h"
+#include "language/uSemanticCheckCache.h"
 #include "language/uRuntimeNames.h"
 #include "language/uTypeInferenceAnalyzer.h"
 
@@ -19,10 +21,14 @@ std::unique_ptr<ITypeInferenceAnalyzer> TKivoLanguageModel::CreateTypeAnalyzer(I
 bool TKivoLanguageModel::ParseSource(std::int32_t fileId, const QString& text, const QString& fileName,
                                      TParsedSource& out) {
     const std::string source = text.toStdString();
-    TParser parser(fileId, source, fileName.toStdString());
+    TLexedExtras lexed;
+    TParser parser(fileId, source, fileName.toStdString(), &lexed);
     std::unique_ptr<TSymbolNode> root = parser.ParseProgram();
     if (!root) return false;
-    AttachDocComments(source, root.get(), fileId, fileName.toStdString());
+    AttachDocComments(source, root.get(), fileId, fileName.toStdString(), &lexed);
+    // The project's next check sorts every node of the tree by kind: done now,
+    // while the tree is still in the processor's cache, it costs a fraction.
+    ProjectCheckCache().NodesOf(root.get());
     out.Imports.clear();
     for (const std::string& name : parser.Imports) out.Imports.append(QString::fromStdString(name));
     out.Tokens.clear();

@@ -86,10 +86,10 @@ TSymbolNode* TModuleInfoManager::FindByPath(const std::string& path) const {
 
 TSymbolList TModuleInfoManager::GetMembers(const std::string& path) const {
     const TSymbolNode* node = FindByPath(path);
-    return node ? node->Children : TSymbolList{};
+    return node ? TSymbolList(node->Children.begin(), node->Children.end()) : TSymbolList{};
 }
 
-TSymbolList TModuleInfoManager::GetModules() const { return Root_->Children; }
+TSymbolList TModuleInfoManager::GetModules() const { return {Root_->Children.begin(), Root_->Children.end()}; }
 
 bool TModuleInfoManager::IsModule(const std::string& name) const {
     for (const TSymbolNode* c : Root_->Children)

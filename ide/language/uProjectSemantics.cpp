@@ -1,5 +1,6 @@
 #include "language/uProjectSemantics.h"
 
+#include "language/uSemanticCheckCache.h"
 #include "language/uSemanticChecker.h"
 #include "shell/uProjectManager.h"
 
@@ -23,7 +24,15 @@ std::unique_ptr<TSourceFile> SourceOf(TProjectNode* node, bool external) {
     }
     return f;
 }
+
 }  // namespace
+
+// Kept from pass to pass: a file whose tree, imports' trees and looked-up
+// type facts did not change since the last pass is not checked again.
+TSemanticCheckCache& ProjectCheckCache() {
+    static TSemanticCheckCache cache;
+    return cache;
+}
 
 void RunProjectSemanticPass(TProjectManager& project, std::int32_t activeId) {
     project.RefreshParsedNodes(-1);
@@ -46,6 +55,7 @@ void RunProjectSemanticPass(TProjectManager& project, std::int32_t activeId) {
     tracker.MainFile = main;
     tracker.TypeTable = dynamic_cast<const TTypeInferenceTable*>(project.TypeTable.get());
     tracker.BuildTarget = project.TargetID.toStdString();
+    tracker.Cache = &ProjectCheckCache();
     tracker.ExternalFile = [&project, &owned](const std::string& path) -> TSourceFile* {
         TProjectNode* node = project.GetExternalCodeNode(QString::fromStdString(path));
         if (!node) return nullptr;

@@ -7,6 +7,10 @@
 #include <cstdint>
 
 class TProjectManager;
+class TSemanticCheckCache;
+
+// What the project's passes keep from one to the next.
+TSemanticCheckCache& ProjectCheckCache();
 
 void RunProjectSemanticPass(TProjectManager& project, std::int32_t activeId = -1);
 // Parses every code node and runs the pass once: what opening a project does.

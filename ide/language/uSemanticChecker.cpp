@@ -18,16 +18,6 @@ std::int32_t MaxEndColumn(const TSymbolNode* node) {
 namespace {
 bool IsFunctionKind(TNodeType k) { return k == ntFunction || k == ntMethod; }
 
-bool IsDeclKind(TNodeType k) {
-    switch (k) {
-    case ntConstant: case ntVarDeclaration: case ntFunction: case ntClass: case ntMethod: case ntEnum:
-    case ntEnumMember: case ntStruct:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The declaration of a name that is in force where node stands: the nearest
 // scope that declares it; there, for a function or method, the last one, since
 // a later definition replaces an earlier one when the program runs.
@@ -41,7 +31,7 @@ TSymbolNode* FindDeclInForce(const TSymbolNode* node, const std::string& name,
         TSymbolNode* first = nullptr;
         TSymbolNode* lastFunction = nullptr;
         for (TSymbolNode* c : s->Children) {
-            if (!IsDeclKind(c->Kind) || c->Name != name) continue;
+            if (!IsDeclarationKind(c->Kind) || c->Name != name) continue;
             if (!first) first = c;
             if (IsFunctionKind(c->Kind)) lastFunction = c;
         }
@@ -49,6 +39,17 @@ TSymbolNode* FindDeclInForce(const TSymbolNode* node, const std::string& name,
         if (first) return first;
     }
     return nullptr;
+}
+
+// Functions and methods by name and arity, anything else by name.
+std::string DeclarationKey(const TSymbolNode* n) {
+    if (!IsFunctionKind(n->Kind)) return n->Name;
+    std::string key;
+    key.reserve(n->Name.size() + 4);
+    key += n->Name;
+    key += '@';
+    key += std::to_string(n->ArgCount);
+    return key;
 }
 
 // A dotted path spelled by an identifier or a chain of dot expressions of identifiers.
@@ -173,7 +174,7 @@ const std::unordered_map<std::string, TSymbolNode*>& TErrorTracker::RootIndex(co
     if (it != RootIndex_.end()) return it->second;
     std::unordered_map<std::string, TSymbolNode*> index;
     for (TSymbolNode* c : file->Tree->Children) {
-        if (!IsDeclKind(c->Kind)) continue;
+        if (!IsDeclarationKind(c->Kind)) continue;
         auto [slot, fresh] = index.emplace(c->Name, c);
         // The last function of a name is in force; otherwise the first declaration.
         if (!fresh && IsFunctionKind(c->Kind)) slot->second = c;
@@ -182,10 +183,7 @@ const std::unordered_map<std::string, TSymbolNode*>& TErrorTracker::RootIndex(co
 }
 
 const std::vector<const TSymbolNode*>& TErrorTracker::NodesOf(const TSourceFile* file, TNodeType kind) {
-    auto [it, fresh] = NodesByKind_.try_emplace(file);
-    if (fresh && file->Tree)
-        file->Tree->ForEachNode([&nodes = it->second](const TSymbolNode* n) { nodes[n->Kind].push_back(n); });
-    return it->second[kind];
+    return PassCache().NodesOf(file->Tree).ByKind[kind];
 }
 
 // The table knows variables by name and scope; a parameter, or a variable
@@ -216,6 +214,7 @@ bool TErrorTracker::ResolveTypeOfName(const std::string& name, const TSymbolNode
     if (!TypeTable) return false;
     const TToken* t = TokenOf(node);
     TTypeInferenceEntry e;
+    if (Recording_) Recording_->TypeNames.emplace_back(name, 0);
     if (!TypeTable->FindEntry(name, ScopePathOf(node), t ? t->Line : 2147483647, t ? t->Column : 2147483647,
                               file->Id, e) ||
         !IsValidEntry(e) || e.Kind == itkNil || !EntryIsOfDeclInForce(e, node, name))
@@ -333,6 +332,8 @@ bool TErrorTracker::FindMember(TSymbolNode* decl, TInferredTypeKind kind, const 
 
 void TErrorTracker::Report(const TSourceFile* file, TErrorType type, std::int32_t line, std::int32_t column,
                            std::int32_t endLine, std::int32_t endColumn, const std::string& message) {
+    if (Recording_)
+        Recording_->Reports.push_back({file->Id, file->FileName, type, line, column, endLine, endColumn, message});
     Errors_.AddError(file->Id, file->FileName, type, line, column, endLine, endColumn, message, dsSemantic);
 }
 
@@ -378,12 +379,14 @@ void TErrorTracker::CheckFiles(std::vector<TSourceFile*>& files) {
     ClassCache_.clear();
     EnumCache_.clear();
     RootIndex_.clear();
-    NodesByKind_.clear();
+    TopLevelKeys_.clear();
     Files_ = files;
     ImportCache_.Build(Files_, MainFile);
     VisibleCache_.clear();
     AssignedMembers_.clear();
     AnyPropertySet_ = false;
+    TSemanticCheckCache& cache = PassCache();
+    cache.KeepOnly(Files_);
     for (const TSourceFile* f : Files_) {
         for (const TSymbolNode* n : NodesOf(f, ntAssignExpr))
             if (n->Left && n->Left->Kind == ntInfixDotExpr && n->Left->Right && n->Left->Right->Kind == ntIdentifier)
@@ -398,8 +401,27 @@ void TErrorTracker::CheckFiles(std::vector<TSourceFile*>& files) {
         Report(r.File, etSyntaxError, t->Line, t->Column + 1, t->EndLine, t->EndColumn + 1,
                "Circular import detected: " + text);
     }
-    for (const TSourceFile* f : Files_) {
+    // A file's findings depend on its tree, the trees of the files it
+    // reaches, the type facts of the names it looks up and the pass's inputs:
+    // where none changed, the last pass's findings are given again.
+    std::string inputs = PassInputs();
+    const bool sameInputs = inputs == cache.Inputs && cache.Files.size() == Files_.size();
+    std::vector<TFileFindings> findings(Files_.size());
+    for (std::size_t i = 0; i < Files_.size(); ++i) {
+        const TSourceFile* f = Files_[i];
         if (f->External || !f->Tree) continue;
+        std::vector<TTreeKey> trees{KeyOfTree(f->Tree)};
+        for (const TSourceFile* g : Files_)
+            if (g != f && ImportCache_.Reaches(f, g)) trees.push_back(KeyOfTree(g->Tree));
+        if (sameInputs && FindingsStillHold(cache.Files[i], trees)) {
+            for (const TReportCall& r : cache.Files[i].Reports)
+                Errors_.AddError(r.FileId, r.FileName, r.Type, r.Line, r.Column, r.EndLine, r.EndColumn, r.Message,
+                                 dsSemantic);
+            findings[i] = std::move(cache.Files[i]);
+            continue;
+        }
+        findings[i].Trees = std::move(trees);
+        Recording_ = &findings[i];
         CheckModuleUses(f);
         CheckImportsExist(f);
         CheckIdentifiers(f);
@@ -409,7 +431,45 @@ void TErrorTracker::CheckFiles(std::vector<TSourceFile*>& files) {
         CheckSuperCalls(f);
         CheckInheritance(f);
         CheckBoardInputMap(f);
+        Recording_ = nullptr;
+        auto& names = findings[i].TypeNames;
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        for (auto& [name, version] : names) version = TypeTable ? TypeTable->NameVersion(name) : 0;
     }
+    cache.Inputs = std::move(inputs);
+    cache.Files = std::move(findings);
+}
+
+std::string TErrorTracker::PassInputs() const {
+    std::string s = BuildTarget;
+    auto add = [&s](const std::string& part) {
+        s += '\0';
+        s += part;
+    };
+    add(TypeTable ? "facts" : "no facts");
+    add(MainFile ? MainFile->Path : std::string());
+    for (const TSourceFile* f : Files_) {
+        add(std::to_string(f->Id) + (f->External ? " external" : "") + (f->Tree ? "" : " no tree"));
+        add(f->FileName);
+        add(f->Path);
+        for (const std::string& name : f->Imports) add(name);
+        for (const TToken* t : f->ImportTokens)
+            add(std::to_string(t->Line) + ":" + std::to_string(t->Column) + ":" + std::to_string(t->EndLine) + ":" +
+                std::to_string(t->EndColumn));
+    }
+    std::vector<std::string> members(AssignedMembers_.begin(), AssignedMembers_.end());
+    std::sort(members.begin(), members.end());
+    add(AnyPropertySet_ ? "properties set" : "");
+    for (const std::string& m : members) add(m);
+    return s;
+}
+
+bool TErrorTracker::FindingsStillHold(const TFileFindings& last, const std::vector<TTreeKey>& trees) const {
+    if (last.Trees != trees) return false;
+    for (const auto& [name, version] : last.TypeNames)
+        if ((TypeTable ? TypeTable->NameVersion(name) : 0) != version) return false;
+    return true;
 }
 
 void TErrorTracker::ResolveExternalImports(std::vector<TSourceFile*>& files) {
@@ -460,7 +520,7 @@ bool TErrorTracker::IsDefined(const TSymbolNode* node, const TSourceFile* file) 
     // The enclosing scopes by their children, the root (thousands of globals) by its index.
     for (const TSymbolNode* s = node; s && s->Parent; s = s->Parent)
         for (const TSymbolNode* c : s->Children)
-            if (IsDeclKind(c->Kind) && c->Name == node->Name) return true;
+            if (IsDeclarationKind(c->Kind) && c->Name == node->Name) return true;
     if (RootIndex(file).count(node->Name)) return true;
     if (FindDeclInImports(node->Name, file)) return true;
     for (const TSymbolNode* c : file->Tree->Children)
@@ -534,39 +594,36 @@ void TErrorTracker::CheckIndexIdentifiers(const TSourceFile* file) {
 }
 
 void TErrorTracker::CheckDuplicates(const TSourceFile* file) {
-    TSymbolList decls;
-    file->Tree->CollectDeclarations(decls);
     struct ScopeKeys {
         std::unordered_set<std::string> Keys;
         std::unordered_set<std::string> FunctionNames;
     };
     std::unordered_map<const TSymbolNode*, ScopeKeys> scopes;
-    auto keyOf = [](const TSymbolNode* n) {
-        return IsFunctionKind(n->Kind) ? n->Name + "@" + std::to_string(n->ArgCount) : n->Name;
-    };
-    // The keys of each imported file's top level, made once per file.
-    std::vector<std::unordered_set<std::string>> imported;
+    // The keys of each imported file's top level, made once per file and pass.
+    std::vector<const std::unordered_set<std::string>*> imported;
     for (const TSourceFile* g : Files_) {
         if (g == file || !g->Tree || !ImportCache_.Reaches(file, g)) continue;
-        std::unordered_set<std::string>& keys = imported.emplace_back();
-        for (const TSymbolNode* c : g->Tree->Children)
-            if (IsDeclKind(c->Kind)) keys.insert(keyOf(c));
+        auto [it, fresh] = TopLevelKeys_.try_emplace(g);
+        if (fresh)
+            for (const TSymbolNode* c : g->Tree->Children)
+                if (IsDeclarationKind(c->Kind)) it->second.insert(DeclarationKey(c));
+        imported.push_back(&it->second);
     }
-    for (const TSymbolNode* d : decls) {
+    auto message = [](const TSymbolNode* d) { return "Duplicate identifier \"" + d->Name + "\" in the same scope."; };
+    for (const TSymbolNode* d : PassCache().NodesOf(file->Tree).Declarations) {
         if (d->Name.find('@') != std::string::npos) continue;  // a lambda: no name of its own
-        const std::string key = keyOf(d);
+        const std::string key = DeclarationKey(d);
         ScopeKeys& scope = scopes[d->Parent];
-        const std::string message = "Duplicate identifier \"" + d->Name + "\" in the same scope.";
         if (!scope.Keys.insert(key).second) {
-            ReportAtToken(file, d, message);
+            ReportAtToken(file, d, message(d));
         } else if (IsFunctionKind(d->Kind)) {
             // Only init is chosen by its arity; any other later definition replaces the earlier one.
-            if (d->Name != "init" && scope.FunctionNames.count(d->Name)) ReportAtToken(file, d, message, etWarning);
+            if (d->Name != "init" && scope.FunctionNames.count(d->Name)) ReportAtToken(file, d, message(d), etWarning);
         }
         if (IsFunctionKind(d->Kind)) scope.FunctionNames.insert(d->Name);
         if (d->Parent != file->Tree) continue;
-        for (const std::unordered_set<std::string>& keys : imported) {
-            if (keys.count(key)) {
+        for (const std::unordered_set<std::string>* keys : imported) {
+            if (keys->count(key)) {
                 ReportAtToken(file, d, "Duplicate global identifier \"" + d->Name + "\" declared in another AST.");
                 break;
             }

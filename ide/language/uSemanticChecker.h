@@ -10,6 +10,7 @@
 #include "language/uKIVONativeTypesInfo.h"
 #include "language/uModuleInfoManager.h"
 #include "language/uRuntimeNames.h"
+#include "language/uSemanticCheckCache.h"
 #include "language/uTypeInferenceTable.h"
 
 #include <functional>
@@ -33,6 +34,9 @@ public:
     std::function<TSourceFile*(const std::string& path)> ExternalFile;
     // The project's build target ("windows" or a board); empty for none.
     std::string BuildTarget;
+    // What the last pass left, kept from pass to pass by the caller; none:
+    // the tracker keeps its own for the pass.
+    TSemanticCheckCache* Cache = nullptr;
 
     // Checks every non-external file of the list; files imported from outside
     // the project are appended to it.
@@ -96,12 +100,19 @@ private:
     std::unordered_map<const TSourceFile*, NameCache> ClassCache_;
     mutable std::unordered_map<const TSourceFile*, std::vector<const TSourceFile*>> VisibleCache_;
     // A file's nodes of each kind, in the order of a walk of its tree: one
-    // walk serves every check of the pass.
-    using TNodesByKind = std::unordered_map<int, std::vector<const TSymbolNode*>>;
-    std::unordered_map<const TSourceFile*, TNodesByKind> NodesByKind_;
+    // walk serves every check, and every pass while the tree is kept.
+    TSemanticCheckCache OwnCache_;
+    TSemanticCheckCache& PassCache() { return Cache ? *Cache : OwnCache_; }
     const std::vector<const TSymbolNode*>& NodesOf(const TSourceFile* file, TNodeType kind);
+    // Everything the pass's findings depend on but the files' trees and type facts.
+    std::string PassInputs() const;
+    bool FindingsStillHold(const TFileFindings& last, const std::vector<TTreeKey>& trees) const;
+    // The findings of the file being checked, as they are made.
+    TFileFindings* Recording_ = nullptr;
     std::unordered_map<const TSourceFile*, NameCache> EnumCache_;
     std::unordered_map<const TSourceFile*, std::unordered_map<std::string, TSymbolNode*>> RootIndex_;
+    // Each file's top-level declaration keys, for the duplicates of its importers.
+    std::unordered_map<const TSourceFile*, std::unordered_set<std::string>> TopLevelKeys_;
     // Member names the pass's files assign (a.name = ...), and whether any
     // sets properties by name: such fields exist only when the program runs.
     std::unordered_set<std::string> AssignedMembers_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <deque>
 
 namespace {
 bool IsFunctionKind(TNodeType k) { return k == ntFunction || k == ntMethod; }
@@ -113,41 +114,59 @@ TTypeInferenceEntry TTypeInferenceAnalyzer::NewEntry(const std::string& name, co
 // body: a function's body, which does not enter nested functions or methods
 // and opens a scope only for blocks and classes.
 void TTypeInferenceAnalyzer::Walk(TSymbolNode* start, const std::string& scope, TSymbolNode* owner, bool body) {
+    // A frame points at its scope's text: only a node that opens a scope makes one.
+    std::deque<std::string> scopes;
+    // The return statements of each function's body, met on the way: its
+    // return type is inferred from them once the body has been walked.
+    using Returns = std::vector<const TSymbolNode*>;
+    std::deque<Returns> returns;
     struct Frame {
         TSymbolNode* Node;
-        std::string Scope;
+        const std::string* Scope;
         TSymbolNode* Owner;
+        Returns* Into;
         bool Post;
     };
-    std::vector<Frame> work{{start, scope, owner, false}};
+    std::vector<Frame> work{{start, &scope, owner, nullptr, false}};
     while (!work.empty()) {
-        Frame f = std::move(work.back());
+        const Frame f = work.back();
         work.pop_back();
         TSymbolNode* n = f.Node;
         if (f.Post) {
-            InferFunctionReturn(n, f.Scope);
+            InferFunctionReturn(n, *f.Scope, f.Into);
             continue;
         }
         if (body && n != start && IsFunctionKind(n->Kind)) continue;
-        std::string s = f.Scope;
+        const std::string* s = f.Scope;
         TSymbolNode* o = f.Owner;
         if (n->Kind == ntBlock) {
-            s += "." + BlockLabel(n);
+            s = &scopes.emplace_back(*f.Scope + "." + BlockLabel(n));
             o = n;
         } else if (n->Kind == ntClass || (!body && IsFunctionKind(n->Kind))) {
-            s += "." + n->Name;
+            s = &scopes.emplace_back(*f.Scope + "." + n->Name);
             o = n;
         }
         switch (n->Kind) {
-        case ntVarDeclaration: InferVarDecl(n, s, o); break;
-        case ntAssignExpr: InferAssignment(n, s, o); break;
-        case ntForeachStmt: InferForeach(n, s, o); break;
+        case ntVarDeclaration: InferVarDecl(n, *s, o); break;
+        case ntAssignExpr: InferAssignment(n, *s, o); break;
+        case ntForeachStmt: InferForeach(n, *s, o); break;
+        case ntReturn: if (f.Into) f.Into->push_back(n); break;
         default: break;
         }
-        if (!body && IsFunctionKind(n->Kind)) work.push_back({n, s, o, true});
-        if (n->Right) work.push_back({n->Right, s, o, false});
-        if (n->Left) work.push_back({n->Left, s, o, false});
-        for (auto it = n->Children.rbegin(); it != n->Children.rend(); ++it) work.push_back({*it, s, o, false});
+        Returns* into = f.Into;
+        const TSymbolNode* fnBody = nullptr;
+        if (!body && IsFunctionKind(n->Kind)) {
+            into = &returns.emplace_back();
+            work.push_back({n, s, o, into, true});
+            if (n->ArgCount >= 0 && static_cast<std::size_t>(n->ArgCount) < n->Children.size())
+                fnBody = n->Children[n->ArgCount];
+        }
+        // Of a function, only the body's returns are its own.
+        const bool ownsBody = into != f.Into;
+        if (n->Right) work.push_back({n->Right, s, o, ownsBody ? nullptr : into, false});
+        if (n->Left) work.push_back({n->Left, s, o, ownsBody ? nullptr : into, false});
+        for (auto it = n->Children.rbegin(); it != n->Children.rend(); ++it)
+            work.push_back({PrefetchNode(*it), s, o, !ownsBody || *it == fnBody ? into : nullptr, false});
     }
 }
 
@@ -159,7 +178,7 @@ void TTypeInferenceAnalyzer::InferVarDecl(TSymbolNode* decl, const std::string& 
     TTypeInferenceEntry e = NewEntry(decl->Name, t, scope, owner, decl->TokenPtr());
     if ((t.Kind == itkList || t.Kind == itkArray) && !(init->Kind == ntArray && init->Name == "ArrayDimension"))
         InferElementType(init, e);
-    TypeTable.AddEntry(e);
+    TypeTable.AddEntry(std::move(e));
 }
 
 void TTypeInferenceAnalyzer::InferAssignment(TSymbolNode* assign, const std::string& scope, const TSymbolNode* owner) {
@@ -176,7 +195,7 @@ void TTypeInferenceAnalyzer::InferAssignment(TSymbolNode* assign, const std::str
             (e.ElementTypeName.empty() || e.ElementKind == itkUnknown)) {
             e.ElementTypeName = t.TypeName;
             e.ElementKind = t.Kind;
-            TypeTable.AddEntry(e);
+            TypeTable.AddEntry(std::move(e));
         }
         return;
     }
@@ -194,7 +213,7 @@ void TTypeInferenceAnalyzer::InferAssignment(TSymbolNode* assign, const std::str
     TTypeInferenceEntry e = holder ? NewEntry(target->Name, t, ScopePathOf(holder), holder, at)
                                    : NewEntry(target->Name, t, scope, owner, at);
     if (t.Kind == itkList || t.Kind == itkArray) InferElementType(value, e);
-    TypeTable.AddEntry(e);
+    TypeTable.AddEntry(std::move(e));
 }
 
 void TTypeInferenceAnalyzer::InferForeach(TSymbolNode* loop, const std::string& scope, const TSymbolNode*) {
@@ -405,13 +424,16 @@ bool TTypeInferenceAnalyzer::InferFunctionCallType(const TSymbolNode* call, Infe
     return true;
 }
 
-void TTypeInferenceAnalyzer::InferFunctionReturn(const TSymbolNode* fn, const std::string& scope) {
+void TTypeInferenceAnalyzer::InferFunctionReturn(const TSymbolNode* fn, const std::string& scope,
+                                                 const std::vector<const TSymbolNode*>* found) {
     const std::string key = LowerAscii(scope);
     if (ReturnsInProgress.count(key) || ReturnTypes.count(key)) return;
     if (fn->ArgCount < 0 || static_cast<std::size_t>(fn->ArgCount) >= fn->Children.size()) return;
     ReturnsInProgress.insert(key);
     std::vector<const TSymbolNode*> returns;
-    std::vector<const TSymbolNode*> work{fn->Children[fn->ArgCount]};
+    if (found) returns = *found;
+    std::vector<const TSymbolNode*> work;
+    if (!found) work.push_back(fn->Children[fn->ArgCount]);
     while (!work.empty()) {
         const TSymbolNode* n = work.back();
         work.pop_back();

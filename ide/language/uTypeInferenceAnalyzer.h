@@ -48,7 +48,9 @@ private:
     bool InferFunctionCallType(const TSymbolNode* call, Inferred& out);
     bool InferModuleCallType(const TSymbolNode* module, const std::string& function, Inferred& out);
     TSymbolNode* FindFunction(const TSymbolNode* call) const;
-    void InferFunctionReturn(const TSymbolNode* fn, const std::string& scope);
+    // found: the body's return statements when the caller has them.
+    void InferFunctionReturn(const TSymbolNode* fn, const std::string& scope,
+                             const std::vector<const TSymbolNode*>* found = nullptr);
     void InferFunctionBody(TSymbolNode* fn, const std::string& scope);
     void RecordMemberType(const std::string& key, const Inferred& t, std::set<std::string>& conflicts);
     void InferClassFields(TSymbolNode* root);

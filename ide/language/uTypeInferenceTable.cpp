@@ -3,6 +3,7 @@
 #include "language/uBaseDefinitions.h"
 
 #include <algorithm>
+#include <atomic>
 
 const char* KindCaption(TInferredTypeKind kind) {
     static const char* const names[] = {"Unknown", "Module", "Class", "Struct", "Enum", "Integer", "Float", "String",
@@ -62,6 +63,21 @@ bool StartsWithIgnoringCase(const std::string& text, const std::string& prefix) 
     return text.size() >= prefix.size() && SameIgnoringAsciiCase(std::string_view(text).substr(0, prefix.size()), prefix);
 }
 
+// Versions are counted across all tables, so that two never share one.
+std::uint64_t NewVersion() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+// Equal as the readers see them: the touch mark is the analysis's own.
+bool SameFacts(const TTypeInferenceEntry& a, const TTypeInferenceEntry& b) {
+    return a.Name == b.Name && a.TypeName == b.TypeName && a.Kind == b.Kind && a.Line == b.Line &&
+           a.Column == b.Column && a.ScopePath == b.ScopePath && a.ScopeStartLine == b.ScopeStartLine &&
+           a.ScopeStartColumn == b.ScopeStartColumn && a.ScopeEndLine == b.ScopeEndLine &&
+           a.ScopeEndColumn == b.ScopeEndColumn && a.FileName == b.FileName && a.FileId == b.FileId &&
+           a.IsInstance == b.IsInstance && a.ElementTypeName == b.ElementTypeName && a.ElementKind == b.ElementKind;
+}
+
 int Depth(const std::string& s) { return 1 + static_cast<int>(std::count(s.begin(), s.end(), '.')); }
 
 bool IsCandidate(const TTypeInferenceEntry& e, const std::string& scope, std::int32_t line, std::int32_t column,
@@ -79,20 +95,55 @@ bool IsCandidate(const TTypeInferenceEntry& e, const std::string& scope, std::in
 }
 }  // namespace
 
-void TTypeInferenceTable::AddEntry(const TTypeInferenceEntry& entry) {
+namespace {
+// Below this length a name's list is searched in full.
+constexpr std::size_t kIndexedLength = 32;
+}  // namespace
+
+void TTypeInferenceTable::TNameFacts::Reindex() {
+    FirstAt.clear();
+    if (List.size() < kIndexedLength) return;
+    for (std::size_t k = 0; k < List.size(); ++k)
+        FirstAt.try_emplace(TPlace{List[k].FileId, List[k].Line, List[k].Column}, static_cast<std::uint32_t>(k));
+}
+
+const std::vector<TTypeInferenceEntry>& TTypeInferenceTable::EntriesOf(const std::string& name) const {
+    static const std::vector<TTypeInferenceEntry> none;
+    auto it = Entries_.find(name);
+    return it == Entries_.end() ? none : it->second.List;
+}
+
+std::uint64_t TTypeInferenceTable::NameVersion(const std::string& name) const {
+    auto it = Entries_.find(name);
+    return it == Entries_.end() ? 0 : it->second.Version;
+}
+
+void TTypeInferenceTable::AddEntry(TTypeInferenceEntry entry) {
     if (!IsValidEntry(entry)) return;
-    TTypeInferenceEntry copy = entry;
-    copy.Touched = true;
-    if (copy.Kind == itkModule) copy.TypeName = NormalizeDottedName(copy.TypeName);
-    std::vector<TTypeInferenceEntry>& list = Entries_[copy.Name];
-    for (TTypeInferenceEntry& e : list) {
-        if (e.FileId == copy.FileId && e.Line == copy.Line && e.Column == copy.Column &&
-            SameIgnoringAsciiCase(RootIfEmpty(e.ScopePath), RootIfEmpty(copy.ScopePath))) {
-            if (!IsFileLocked(copy.FileId)) e = copy;
+    entry.Touched = true;
+    if (entry.Kind == itkModule) entry.TypeName = NormalizeDottedName(entry.TypeName);
+    TNameFacts& facts = Entries_[entry.Name];
+    std::vector<TTypeInferenceEntry>& list = facts.List;
+    const TPlace place{entry.FileId, entry.Line, entry.Column};
+    std::size_t from = 0;
+    if (list.size() >= kIndexedLength) {
+        if (facts.FirstAt.empty()) facts.Reindex();
+        auto at = facts.FirstAt.find(place);
+        from = at == facts.FirstAt.end() ? list.size() : at->second;
+    }
+    for (std::size_t k = from; k < list.size(); ++k) {
+        TTypeInferenceEntry& e = list[k];
+        if (e.FileId != entry.FileId || e.Line != entry.Line || e.Column != entry.Column) continue;
+        if (SameIgnoringAsciiCase(RootIfEmpty(e.ScopePath), RootIfEmpty(entry.ScopePath))) {
+            if (IsFileLocked(entry.FileId)) return;
+            if (!SameFacts(e, entry)) facts.Version = NewVersion();
+            e = std::move(entry);
             return;
         }
     }
-    list.push_back(std::move(copy));
+    facts.Version = NewVersion();
+    list.push_back(std::move(entry));
+    if (!facts.FirstAt.empty()) facts.FirstAt.try_emplace(place, static_cast<std::uint32_t>(list.size() - 1));
 }
 
 bool TTypeInferenceTable::FindEntry(const std::string& name, const std::string& scopePath, std::int32_t line,
@@ -103,7 +154,7 @@ bool TTypeInferenceTable::FindEntry(const std::string& name, const std::string& 
     const std::string& scope = RootIfEmpty(scopePath);
     const TTypeInferenceEntry* best = nullptr;
     int bestDepth = -1;
-    for (const TTypeInferenceEntry& e : it->second) {
+    for (const TTypeInferenceEntry& e : it->second.List) {
         if (!IsCandidate(e, scope, line, column, fileId)) continue;
         const int d = Depth(RootIfEmpty(e.ScopePath));
         bool take;
@@ -152,16 +203,23 @@ void TTypeInferenceTable::RemoveMemberTypesOfFile(std::int32_t fileId) {
 }
 
 void TTypeInferenceTable::ClearTouchMarks(std::int32_t fileId) {
-    for (auto& [name, list] : Entries_)
-        for (TTypeInferenceEntry& e : list)
+    for (auto& [name, facts] : Entries_)
+        for (TTypeInferenceEntry& e : facts.List)
             if (e.FileId == fileId) e.Touched = false;
 }
 
 void TTypeInferenceTable::PurgeUntouchedEntries(std::int32_t fileId) {
-    for (auto& [name, list] : Entries_)
-        list.erase(std::remove_if(list.begin(), list.end(),
-                                  [fileId](const TTypeInferenceEntry& e) { return e.FileId == fileId && !e.Touched; }),
-                   list.end());
+    DropEntries([fileId](const TTypeInferenceEntry& e) { return e.FileId == fileId && !e.Touched; });
+}
+
+void TTypeInferenceTable::DropEntries(const std::function<bool(const TTypeInferenceEntry&)>& gone) {
+    for (auto& [name, facts] : Entries_) {
+        std::vector<TTypeInferenceEntry>& list = facts.List;
+        if (std::none_of(list.begin(), list.end(), gone)) continue;
+        list.erase(std::remove_if(list.begin(), list.end(), gone), list.end());
+        facts.Reindex();
+        facts.Version = NewVersion();
+    }
 }
 
 void TTypeInferenceTable::SetFileLocked(std::int32_t fileId, bool locked) {
@@ -172,8 +230,5 @@ void TTypeInferenceTable::SetFileLocked(std::int32_t fileId, bool locked) {
 }
 
 void TTypeInferenceTable::RemoveEntriesOfFile(std::int32_t fileId) {
-    for (auto& [name, list] : Entries_)
-        list.erase(std::remove_if(list.begin(), list.end(),
-                                  [fileId](const TTypeInferenceEntry& e) { return e.FileId == fileId; }),
-                   list.end());
+    DropEntries([fileId](const TTypeInferenceEntry& e) { return e.FileId == fileId; });
 }

@@ -8,6 +8,7 @@
 #include "shell/LanguageServices.h"
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -52,7 +53,7 @@ std::string BlockLabel(const TSymbolNode* block);
 
 class TTypeInferenceTable : public ITypeInferenceTable {
 public:
-    void AddEntry(const TTypeInferenceEntry& entry);
+    void AddEntry(TTypeInferenceEntry entry);
     bool FindEntry(const std::string& name, const std::string& scopePath, std::int32_t line, std::int32_t column,
                    std::int32_t fileId, TTypeInferenceEntry& out) const;
     void Clear() override;
@@ -66,10 +67,34 @@ public:
     bool IsFileLocked(std::int32_t fileId) const { return Locked_.count(fileId) != 0; }
     void RemoveEntriesOfFile(std::int32_t fileId);
 
-    const std::unordered_map<std::string, std::vector<TTypeInferenceEntry>>& Entries() const { return Entries_; }
+    // A name's facts in the order they were added; empty for an unknown name.
+    const std::vector<TTypeInferenceEntry>& EntriesOf(const std::string& name) const;
+    // Changes whenever the name's facts change, and is never the same in two
+    // tables; 0 for a name without facts.
+    std::uint64_t NameVersion(const std::string& name) const;
 
 private:
-    std::unordered_map<std::string, std::vector<TTypeInferenceEntry>> Entries_;
+    // Where an entry stands: with the scope, what makes it the one to replace.
+    struct TPlace {
+        std::int32_t FileId, Line, Column;
+        bool operator==(const TPlace&) const = default;
+    };
+    struct TPlaceHash {
+        std::size_t operator()(const TPlace& p) const noexcept {
+            return std::hash<std::uint64_t>{}((std::uint64_t(std::uint32_t(p.FileId)) << 40) ^
+                                              (std::uint64_t(std::uint32_t(p.Line)) << 16) ^ std::uint32_t(p.Column));
+        }
+    };
+    struct TNameFacts {
+        std::vector<TTypeInferenceEntry> List;
+        // For a long list, the first entry at each place, so that adding to it stays cheap.
+        std::unordered_map<TPlace, std::uint32_t, TPlaceHash> FirstAt;
+        std::uint64_t Version = 0;
+        void Reindex();
+    };
+    void DropEntries(const std::function<bool(const TTypeInferenceEntry&)>& gone);
+
+    std::unordered_map<std::string, TNameFacts> Entries_;
     std::set<std::int32_t> Locked_;
     std::unordered_map<std::string, TTypeInferenceEntry> Members_;
 };

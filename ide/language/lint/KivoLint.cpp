@@ -109,10 +109,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "kivo-lint: cannot read %s\n", file.Path.c_str());
             return 2;
         }
-        TParser parser(file.Id, syntaxOnly ? std::move(text) : text, file.Path);
+        TLexedExtras lexed;
+        TParser parser(file.Id, syntaxOnly ? std::move(text) : text, file.Path, syntaxOnly ? nullptr : &lexed);
         std::unique_ptr<TSymbolNode> root = parser.ParseProgram();
         if (!syntaxOnly) {
-            AttachDocComments(text, root.get(), file.Id, file.Path);
+            AttachDocComments(text, root.get(), file.Id, file.Path, &lexed);
             auto source = std::make_unique<TSourceFile>();
             source->Id = file.Id;
             source->FileName = file.Path;

@@ -46,4 +46,40 @@ TEST_F(DocComments, TagsAndContinuationLines) {
     EXPECT_EQ(tags, "param a: first value\nreturns: s total\nnote: n\nsince 2");
 }
 
+
+// The comments the parser's lexer keeps give what reading the text again gives:
+// the same descriptions, and the same lexer findings.
+TEST_F(DocComments, ThePartsTheParserKeptServeAsWellAsASecondReading) {
+    const char* texts[] = {
+        "// Moves.\nfunc move()\n  x = 1 // one\nend\n/* A\n * @param x it */\nclass P\nend\n",
+        "// a\nx = 1 // b\n// c\nfunc f()\nend\n// d\n\n// e\nconst K = 1\n",
+        "var s = \"// not a comment\" // but this\nvar t = '/* nor this */' /* this */\n",
+        "var a = 1 ` 2\nfunc f(` )\nend\nb = c.`\nd[`] = 1\n",
+        "// lone break\rfunc f()\nend\n",
+        "func g()\nend\n/* open to the end\nfunc h()\n",
+    };
+    for (const char* text : texts) {
+        auto describe = [](const TSymbolNode& root) {
+            std::vector<std::string> out;
+            root.ForEachNode([&out](TSymbolNode* n) { out.push_back(n->Name + "|" + n->Description + "|" + n->DocTags); });
+            for (const TErrorRecord& r : ErrorManager().GetAllDiagnostics())
+                out.push_back(std::to_string(r.Line) + ":" + std::to_string(r.Column) + "-" +
+                              std::to_string(r.EndColumn) + " " + r.Message);
+            return out;
+        };
+        ErrorManager().ClearErrors();
+        ErrorManager().ClearWarnings();
+        std::unique_ptr<TSymbolNode> again = Attach(text);
+        const std::vector<std::string> expected = describe(*again);
+        ErrorManager().ClearErrors();
+        ErrorManager().ClearWarnings();
+        TLexedExtras lexed;
+        TParser parser(langtest::kFile, text, "t.kvo", &lexed);
+        std::unique_ptr<TSymbolNode> root = parser.ParseProgram();
+        EXPECT_TRUE(lexed.Complete) << text;
+        AttachDocComments(text, root.get(), langtest::kFile, "t.kvo", &lexed);
+        EXPECT_EQ(describe(*root), expected) << text;
+    }
+}
+
 }  // namespace

@@ -164,6 +164,71 @@ TEST_F(ProjectParseCacheTest, TheSemanticPassOverTheProject) {
     EXPECT_TRUE(ErrorManager().GetAllDiagnostics().empty());
 }
 
+// A re-check keeps the findings of files whose inputs did not change; each
+// pass must still find exactly what a first check of the same files finds.
+TEST_F(ProjectParseCacheTest, ARecheckFindsWhatAFirstCheckFinds) {
+    Manager->UseLanguageModel();
+    TProjectNode* main = AddCode("Code/main.kvo", "import \"lib.kvo\"\nvar shared\ng(1)\nshared()\n");
+    AddCode("Code/lib.kvo", "func g(a)\nend\n");
+    AddCode("Code/other.kvo", "var shared = 5\nnope()\n");
+    Manager->MainFileID = main->ID;
+    auto diagnostics = [] {
+        std::vector<std::string> seen;
+        for (const TErrorRecord& r : ErrorManager().GetAllDiagnostics())
+            seen.push_back(QFileInfo(QString::fromStdString(r.FileName)).fileName().toStdString() + ":" +
+                           std::to_string(r.Line) + " " + r.Message);
+        std::sort(seen.begin(), seen.end());
+        return seen;
+    };
+    auto pass = [&] {
+        RunProjectSemanticPass(*Manager);
+        return diagnostics();
+    };
+    // What a first check finds: the tracker keeps nothing from an earlier pass.
+    auto fresh = [&] {
+        TProjectManager again;
+        again.ProjectFolder = Folder;
+        again.CreateDefaultTree();
+        again.UseLanguageModel();
+        for (const char* name : {"main.kvo", "lib.kvo", "other.kvo"}) {
+            TProjectNode* n = again.AddCodeFile(Folder + "/Code/" + name, again.FindFolderByName("Code")->ID);
+            if (QString(name) == "main.kvo") again.MainFileID = n->ID;
+        }
+        ErrorManager().ClearErrors();
+        ErrorManager().ClearWarnings();
+        ParseAndCheckProject(again);
+        const std::vector<std::string> seen = diagnostics();
+        ErrorManager().ClearErrors();
+        ErrorManager().ClearWarnings();
+        ParseAndCheckProject(*Manager);
+        return seen;
+    };
+    ParseAndCheckProject(*Manager);
+    const std::vector<std::string> first = diagnostics();
+    EXPECT_EQ(first, (std::vector<std::string>{"lib.kvo:1 Empty code block detected.",
+                                               "main.kvo:4 Identifier \"shared\" of Integer \"Integer\" is not callable.",
+                                               "other.kvo:2 Call \"nope\" is not defined."}));
+    EXPECT_EQ(pass(), first);
+    struct Edit {
+        const char* File;
+        const char* Text;
+    } edits[] = {
+        // An imported file's change reaches its importer.
+        {"lib.kvo", "func g(a, b)\nend\n"},
+        // Another file's global fact reaches a file that does not import it.
+        {"other.kvo", "var shared = \"text\"\nnope()\n"},
+        // The file's own change; the others keep theirs.
+        {"main.kvo", "import \"lib.kvo\"\nvar shared\ng(1, 2)\n"},
+        {"other.kvo", "var shared = 5\n"},
+    };
+    for (const Edit& e : edits) {
+        QThread::msleep(20);
+        Write(QString("Code/") + e.File, e.Text);
+        const std::vector<std::string> rechecked = pass();
+        EXPECT_EQ(rechecked, fresh()) << e.File << ": " << e.Text;
+    }
+}
+
 TEST_F(ProjectParseCacheTest, CodeScanListsFilesAndAffixedWords) {
     AddCode("Code/main.kvo", "// SceneTitle in a comment\nvar ActorHeroCopy = 1\nActorHeroCopy = ActorCopy\n");
     Write("Code/sub/Game.KVO", "var actorHeroCopy = SceneEnd + Scene\n");

@@ -54,4 +54,37 @@ TEST_F(SymbolTree, CollectorsWalkOperandsAndChildren) {
     EXPECT_EQ(names, (std::vector<std::string>{"q", "r"}));
 }
 
+// A parse keeps its nodes and their lists of children in one arena. A node
+// taken out of its tree lives on after the tree and its parser are gone, also
+// when it moves into another parse's tree; a list of children longer than an
+// arena block goes to the general heap.
+TEST_F(SymbolTree, NodesOfAParseOutliveTheirTree) {
+    std::unique_ptr<TSymbolNode> kept;
+    std::unique_ptr<TSymbolNode> other = Parse("func g()\nend\n");
+    {
+        auto root = Parse("func f(a)\n  return a + 2\nend\nvar x = 3\n");
+        kept.reset(root->TakeChild(0));
+        other->Children[0]->AddChild(root->TakeChild(0));
+        other->Children[0]->SetLeft(Parse("var w = 5\n")->TakeChild(0));
+    }
+    EXPECT_EQ(kept->Name, "f");
+    EXPECT_EQ(kept->Children.back()->Children[0]->Kind, ntReturn);
+    kept->AddChild(new TSymbolNode("z", ntIdentifier));
+    std::swap(kept->Children, other->Children);
+    EXPECT_EQ(other->Children.back()->Name, "z");
+    EXPECT_EQ(kept->Children[0]->Children.back()->Name, "x");
+    EXPECT_EQ(kept->Children[0]->Left->Name, "w");
+    other.reset();
+    EXPECT_EQ(kept->Children[0]->Left->Name, "w");
+
+    std::string many;
+    for (int i = 0; i < 10000; ++i) many += "var v" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+    auto wide = Parse(many);
+    ASSERT_EQ(wide->Children.size(), 10000u);
+    EXPECT_EQ(wide->Children[9999]->Name, "v9999");
+    kept->AddChild(wide->TakeChild(9999));
+    wide.reset();
+    EXPECT_EQ(kept->Children.back()->Name, "v9999");
+}
+
 }  // namespace

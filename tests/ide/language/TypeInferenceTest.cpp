@@ -56,7 +56,36 @@ TEST(TypeInferenceTable, BestFactForAPlace) {
     t.AddEntry(Fact("g", "Boat", itkClass, 10, "Root"));
     t.PurgeUntouchedEntries(1);
     EXPECT_EQ(Found(t, "g", "Root", 13), "Boat");
-    EXPECT_EQ(t.Entries().at("g").size(), 1u);
+    EXPECT_EQ(t.EntriesOf("g").size(), 1u);
+}
+
+// A long list of one name (a loop variable of every function) keeps the rules
+// of a short one: a fact at a place is replaced, two scopes at one place stay
+// two facts, a purge keeps what was touched; and its version tells changes.
+TEST(TypeInferenceTable, ALongListOfOneNameKeepsTheRules) {
+    TTypeInferenceTable t;
+    for (int line = 1; line <= 100; ++line) t.AddEntry(Fact("i", "Integer", itkInteger, line, "Root.f"));
+    t.AddEntry(Fact("i", "String", itkString, 50, "Root.g"));
+    ASSERT_EQ(t.EntriesOf("i").size(), 101u);
+    const std::uint64_t v = t.NameVersion("i");
+    // The same facts again: nothing changes, not even the version.
+    t.ClearTouchMarks(1);
+    for (int line = 1; line <= 100; ++line) t.AddEntry(Fact("i", "Integer", itkInteger, line, "Root.f"));
+    EXPECT_EQ(t.NameVersion("i"), v);
+    t.AddEntry(Fact("i", "Float", itkFloat, 70, "Root.f"));
+    EXPECT_NE(t.NameVersion("i"), v);
+    EXPECT_EQ(t.EntriesOf("i").size(), 101u);
+    EXPECT_EQ(Found(t, "i", "Root.f", 70), "Float");
+    EXPECT_EQ(Found(t, "i", "Root.g", 51), "String");
+    // Root.g's fact was not touched by the last analysis.
+    t.PurgeUntouchedEntries(1);
+    EXPECT_EQ(t.EntriesOf("i").size(), 100u);
+    EXPECT_EQ(Found(t, "i", "Root.g", 51), "-");
+    // Shorter than before and long again: places are found after the purge too.
+    t.AddEntry(Fact("i", "Boolean", itkBoolean, 20, "Root.f"));
+    EXPECT_EQ(t.EntriesOf("i").size(), 100u);
+    EXPECT_EQ(Found(t, "i", "Root.f", 20), "Boolean");
+    EXPECT_EQ(t.NameVersion("absent"), 0u);
 }
 
 class TypeInferenceTest : public LanguageTest {
@@ -101,6 +130,11 @@ TEST_F(TypeInferenceTest, WhatVariablesHold) {
         {"var c = Color.RED\nprintln(c)\n", "c", 2, 9, "Enum Color"},
         {"var p = P(1, 2)\nprintln(p)\n", "p", 2, 9, "Struct P"},
         {"func later()\n  var q = make()\n  println(q)\nend\nfunc make()\n  return Ship()\nend\n", "q", 3, 11, "Class Ship"},
+        // A lambda's returns are its own, not those of the function around it.
+        {"func f()\n  var g = fn(x): return \"s\"; end\n  return 5\nend\nvar r = f()\nprintln(r)\n", "r", 6, 9,
+         "Integer Integer"},
+        {"func f()\n  var g = fn(x): return \"s\"; end\nend\nvar r = f()\nprintln(r)\n", "r", 5, 9, "-"},
+        {"func f()\n  return fn(x): return \"s\"; end\nend\nvar r = f()\nprintln(r)\n", "r", 5, 9, "-"},
     };
     for (const Case& c : cases) {
         Table.Clear();

@@ -87,7 +87,7 @@ TEST(ModuleInfoManager, LookupsByNameAndPath) {
     EXPECT_TRUE(docs.IsModule("Math"));
     EXPECT_FALSE(docs.IsModule("draw"));
 
-    EXPECT_EQ(docs.GetMembers("draw"), draw->Children);
+    EXPECT_EQ(docs.GetMembers("draw"), TSymbolList(draw->Children.begin(), draw->Children.end()));
     EXPECT_TRUE(docs.GetMembers("Display.open").empty());
     EXPECT_EQ(docs.GetModules().size(), 21u);
 
