@@ -68,13 +68,13 @@ export function writeProject(folder, name, files, mainFile = 'main.kvo') {
     }));
     let nextId = nodes.length;
     let mainId = -1;
-    for (const [path, spec] of Object.entries(files)) {
+    for (const [path, content] of Object.entries(files)) {
         const full = join(folder, path);
         mkdirSync(dirname(full), { recursive: true });
-        if (typeof spec === 'string') writeFileSync(full, spec);
-        else if (spec.symlink) symlinkSync(spec.symlink, full);
+        if (typeof content === 'string') writeFileSync(full, content);
+        else if (content.symlink) symlinkSync(content.symlink, full);
         else {
-            writeFileSync(full, spec.onDiskOnly);
+            writeFileSync(full, content.onDiskOnly);
             continue;
         }
         const base = path.split('/').pop();
