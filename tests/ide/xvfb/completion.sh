@@ -9,40 +9,9 @@
 # Usage: completion.sh EDITOR_HOST EXAMPLE_PROJECT OUT_DIR
 set -euo pipefail
 host=$1 example=$2 out=$3
-for tool in Xvfb xdotool import convert; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-mkdir -p "$out"
-tmp=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; [[ -f $tmp/host.log ]] && tail -n 30 "$tmp/host.log" >&2; exit 1; }
+source "$(dirname "$0")/x_session.sh"
+fail_details() { [[ -f $tmp/host.log ]] && tail -n 30 "$tmp/host.log"; true; }
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [[ -s $tmp/display ]] && break; sleep 0.05; done
-[[ -s $tmp/display ]] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$tmp/display")"
-export HOME=$tmp/home XDG_DATA_HOME=$tmp/home/.local/share XDG_CONFIG_HOME=$tmp/home/.config
-export XDG_CACHE_HOME=$tmp/home/.cache XDG_RUNTIME_DIR=$tmp/run
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM
-export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-
-window() {
-  for _ in $(seq 200); do
-    local w
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-    [[ -n $w ]] && { echo "$w"; return 0; }
-    sleep 0.05
-  done
-  return 1
-}
 field() { sed -n "s/^$1 //p" "$tmp/status"; }
 # Waits until a status field matches a pattern.
 wait_field() {  # name pattern what

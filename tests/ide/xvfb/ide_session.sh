@@ -1,44 +1,19 @@
 # Sourced by the scripts that drive the real KivoIDE on a private X server:
-# the X server, a private home and runtime folder, the IDE's test switches
+# the X server and private home of x_session.sh, the IDE's test switches
 # (no splash, no update check, the log copied to $tmp/log.txt), and the
 # helpers the scripts share.
-# Before sourcing: out (the screenshot folder). After: tmp, pids, fail,
-# start_ide PROJECT_FILE (sets ide_pid), window, click, log_mark, in_log,
+# Before sourcing: out (the screenshot folder). After: what x_session.sh
+# gives, start_ide PROJECT_FILE (sets ide_pid), click, log_mark, in_log,
 # log_count, pixel and has_colour.
-for tool in Xvfb xdotool import convert; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-mkdir -p "$out"
-tmp=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$tmp"
+screen=${screen:-1366x860x24}
+source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
+# The log's end and the IDE's own output go with a failure.
+fail_details() {
+  [[ -f $tmp/log.txt ]] && tail -n 20 "$tmp/log.txt"
+  [[ -f $tmp/ide.log ]] && tail -n 20 "$tmp/ide.log"
+  true
 }
-trap cleanup EXIT
-# The log's end, the IDE's own output and a picture of the screen go with a failure.
-fail() {
-  echo "FAIL: $*" >&2
-  [[ -f $tmp/log.txt ]] && tail -n 20 "$tmp/log.txt" >&2
-  [[ -f $tmp/ide.log ]] && tail -n 20 "$tmp/ide.log" >&2
-  [[ -n ${DISPLAY:-} ]] && import -window root "$out/failure.png" 2>/dev/null
-  exit 1
-}
-
-Xvfb -displayfd 3 -screen 0 1366x860x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [[ -s $tmp/display ]] && break; sleep 0.05; done
-[[ -s $tmp/display ]] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$tmp/display")"
-export HOME=$tmp/home XDG_DATA_HOME=$tmp/home/.local/share XDG_CONFIG_HOME=$tmp/home/.config
-export XDG_CACHE_HOME=$tmp/home/.cache XDG_RUNTIME_DIR=$tmp/run
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM
 export KIVO_UPDATE_URL=$tmp/no-version.json KIVO_SPLASH_MS=0 KIVO_LOG_COPY=$tmp/log.txt
-# Under the sanitizers: what Qt's system libraries keep is not ours to report.
-lsan=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lsan.supp
-export LSAN_OPTIONS="suppressions=$lsan${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 start_ide() {  # project file
   : >"$tmp/log.txt"
@@ -46,16 +21,6 @@ start_ide() {  # project file
   "$ide" "$1" >>"$tmp/ide.log" 2>&1 &
   ide_pid=$!
   pids+=($ide_pid)
-}
-# Waits up to 10 s for a visible window whose name matches; prints its id.
-window() {
-  for _ in $(seq 200); do
-    local w
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-    [[ -n $w ]] && { echo "$w"; return 0; }
-    sleep 0.05
-  done
-  return 1
 }
 click() { xdotool mousemove "$1" "$2" click "${3:-1}"; sleep 0.3; }
 # The log copy holds the whole log each time it is written: in_log and

@@ -9,31 +9,12 @@
 # Usage: codeintel.sh HOST EXAMPLES_FOLDER OUT_DIR
 set -euo pipefail
 host=$1 examples=$2 out=$3
-for tool in Xvfb xdotool import; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-mkdir -p "$out"
-tmp=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$tmp"
+source "$(dirname "$0")/../../xvfb/x_session.sh"
+fail_details() {
+  [[ -f $tmp/status ]] && cat "$tmp/status"
+  tail -n 30 "$tmp/host.log" 2>/dev/null
+  true
 }
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; [[ -f $tmp/status ]] && cat "$tmp/status" >&2; tail -n 30 "$tmp/host.log" >&2 || true; exit 1; }
-
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [[ -s $tmp/display ]] && break; sleep 0.05; done
-[[ -s $tmp/display ]] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$tmp/display")"
-export HOME=$tmp/home XDG_DATA_HOME=$tmp/home/.local/share XDG_CONFIG_HOME=$tmp/home/.config
-export XDG_CACHE_HOME=$tmp/home/.cache XDG_RUNTIME_DIR=$tmp/run
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM
-lsan=$(cd "$(dirname "$0")/../../xvfb" && pwd)/lsan.supp
-export LSAN_OPTIONS="suppressions=$lsan${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 mkdir -p "$tmp/hopper"
 cp "$examples"/hopper/*.kvo "$examples"/hopper/hopper.kpr "$tmp/hopper/"

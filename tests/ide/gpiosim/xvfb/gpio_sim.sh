@@ -11,49 +11,14 @@
 # Usage: gpio_sim.sh KIVOIDE CLOSE_REQUEST BOARD_PROJECT OUT_DIR
 set -euo pipefail
 ide=$1 close_request=$2 fixture=$3 out=$4
-for tool in Xvfb xdotool import convert; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-mkdir -p "$out"
-tmp=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  [[ -f $tmp/log.txt ]] && tail -n 20 "$tmp/log.txt" >&2
-  [[ -n ${DISPLAY:-} ]] && import -window root "$out/failure.png" 2>/dev/null
-  exit 1
-}
-
-Xvfb -displayfd 3 -screen 0 1366x860x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [[ -s $tmp/display ]] && break; sleep 0.05; done
-[[ -s $tmp/display ]] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$tmp/display")"
-export HOME=$tmp/home XDG_DATA_HOME=$tmp/home/.local/share XDG_CONFIG_HOME=$tmp/home/.config
-export XDG_CACHE_HOME=$tmp/home/.cache XDG_RUNTIME_DIR=$tmp/run
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM
+screen=1366x860x24
+source "$(dirname "$0")/../../xvfb/x_session.sh"
+fail_details() { [[ -f $tmp/log.txt ]] && tail -n 20 "$tmp/log.txt"; true; }
 export KIVO_UPDATE_URL=$tmp/no-version.json KIVO_SPLASH_MS=0
 # The IDE and the VM it starts share a block of this test's own.
 export KIVO_SIM_MEMORY=/kivo-gpio-xvfb-$$
 export KIVO_LOG_COPY=$tmp/log.txt
-export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/../../xvfb" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
-window() {  # name [tries of 50 ms]
-  for _ in $(seq "${2:-200}"); do
-    local w
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-    [[ -n $w ]] && { echo "$w"; return 0; }
-    sleep 0.05
-  done
-  return 1
-}
 click() { xdotool mousemove "$1" "$2" click 1; sleep 0.3; }
 in_log() {  # text [tries of 100 ms]
   for _ in $(seq "${2:-100}"); do

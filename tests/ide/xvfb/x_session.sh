@@ -1,0 +1,50 @@
+# Sourced by the scripts that drive a program on a private X server: the
+# tools checked, a scratch folder removed at exit with the processes started,
+# the X server, a private home and runtime folder, and the sanitizers told
+# what Qt's system libraries keep.
+# Before sourcing: out (the screenshot folder); screen (WxHxD, 1280x800x24
+# unless set). After: tmp, pids, DISPLAY, fail TEXT (prints TEXT, then what
+# fail_details prints when the script defines it, and leaves a picture of the
+# screen in $out/failure.png) and window NAME [TRIES].
+for tool in Xvfb xdotool import convert; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+mkdir -p "$out"
+tmp=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  if declare -F fail_details >/dev/null; then fail_details >&2 || true; fi
+  [[ -n ${DISPLAY:-} ]] && import -window root "$out/failure.png" 2>/dev/null
+  exit 1
+}
+
+Xvfb -displayfd 3 -screen 0 "${screen:-1280x800x24}" -nolisten tcp 3>"$tmp/display" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 100); do [[ -s $tmp/display ]] && break; sleep 0.05; done
+[[ -s $tmp/display ]] || fail "Xvfb did not start"
+export DISPLAY=":$(cat "$tmp/display")"
+export HOME=$tmp/home XDG_DATA_HOME=$tmp/home/.local/share XDG_CONFIG_HOME=$tmp/home/.config
+export XDG_CACHE_HOME=$tmp/home/.cache XDG_RUNTIME_DIR=$tmp/run
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM
+lsan=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lsan.supp
+export LSAN_OPTIONS="suppressions=$lsan${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+# Waits (200 tries of 50 ms unless told) for a visible window whose name
+# matches; prints its id.
+window() {  # name [tries]
+  for _ in $(seq "${2:-200}"); do
+    local w
+    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+    [[ -n $w ]] && { echo "$w"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
