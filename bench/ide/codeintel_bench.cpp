@@ -18,6 +18,8 @@
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
 
+#include "../stopwatch.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -32,18 +34,6 @@
 namespace {
 constexpr int kRuns = 20;
 constexpr int kImports = 20;
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double timedMs(const std::function<void()>& job) {
-    QElapsedTimer clock;
-    clock.start();
-    job();
-    return double(clock.nsecsElapsed()) / 1e6;
-}
 
 void write(const QString& path, const QByteArray& bytes) {
     QFile f(path);
@@ -237,7 +227,7 @@ int main(int argc, char** argv) {
             const QPoint point(int(editor->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, position)) + 1,
                                int(editor->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, position)) + 2);
             bool jumped = false;
-            definition.push_back(timedMs([&] { jumped = window->EditorMouseDown(editor, point, Qt::LeftButton, Qt::ControlModifier); }));
+            definition.push_back(timed_ms([&] { jumped = window->EditorMouseDown(editor, point, Qt::LeftButton, Qt::ControlModifier); }));
             TCodeEditorTabData* target = window->GetActiveTab();
             if (!jumped || !target || target->ProjectNode == main || target->Editor->CaretLine() < 1) {
                 std::fprintf(stderr, "go to definition did not reach the library\n");
@@ -246,7 +236,7 @@ int main(int argc, char** argv) {
             window->ShowTab(main);
             intel->HideHints();
             bool shown = false;
-            hover.push_back(timedMs([&] {
+            hover.push_back(timed_ms([&] {
                 intel->ShowHover(editor, last - 1, 5, main);
                 shown = intel->Hover().IsVisible();
             }));

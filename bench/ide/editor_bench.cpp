@@ -13,6 +13,8 @@
 #include "language/uLanguageModel.h"
 #include "shell/uProjectManager.h"
 
+#include "../stopwatch.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -30,18 +32,6 @@
 namespace {
 using S = QsciScintillaBase;
 constexpr int kRounds = 7;
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double timedMs(const std::function<void()>& job) {
-    QElapsedTimer clock;
-    clock.start();
-    job();
-    return double(clock.nsecsElapsed()) / 1e6;
-}
 
 // Ten lines of everyday code, repeated: functions, loops, strings, comments.
 QByteArray source(int lines) {
@@ -81,7 +71,7 @@ int main(int argc, char** argv) {
             TSynKIVOColor lexer;
             editor.SetHighlighter(&lexer);
             editor.LoadBytes(tenK, "\n");
-            highlight.push_back(timedMs([&] { editor.SendScintilla(S::SCI_COLOURISE, 0L, -1L); }));
+            highlight.push_back(timed_ms([&] { editor.SendScintilla(S::SCI_COLOURISE, 0L, -1L); }));
         }
         {
             TCodeEdit editor;
@@ -93,7 +83,7 @@ int main(int argc, char** argv) {
             editor.SendScintilla(S::SCI_COLOURISE, 0L, -1L);
             editor.SetCaret(5003, 9);
             QApplication::processEvents();
-            keystroke.push_back(timedMs([&] {
+            keystroke.push_back(timed_ms([&] {
                 QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
                 QApplication::sendEvent(&editor, &press);
                 const int last = editor.TopLine() + editor.VisibleLines();
@@ -119,7 +109,7 @@ int main(int argc, char** argv) {
             window->resize(1000, 800);
             window->show();
             QApplication::processEvents();
-            open.push_back(timedMs([&] {
+            open.push_back(timed_ms([&] {
                 window->OpenNode(node);
                 TCodeEdit* e = window->GetActiveTab()->Editor;
                 e->SendScintilla(S::SCI_COLOURISE, 0L,
@@ -145,7 +135,7 @@ int main(int argc, char** argv) {
             editor->SetCaret(5010, 1);
             QApplication::processEvents();
             QImage target(88, 1000, QImage::Format_RGB32);
-            minimap.push_back(timedMs([&] {
+            minimap.push_back(timed_ms([&] {
                 map->RebuildNow();
                 map->render(&target);
             }));
@@ -155,7 +145,7 @@ int main(int argc, char** argv) {
             TKIVOBeautifierAST beautifier;
             const std::vector<std::string> lines = SplitTextLines(tenK.toStdString());
             std::vector<std::string> out;
-            format.push_back(timedMs([&] {
+            format.push_back(timed_ms([&] {
                 if (!beautifier.FormatLines(lines, out, 1, int(lines.size()))) std::exit(2);
             }));
         }
@@ -170,11 +160,11 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 10; ++i) edited[i * 997 + 13] += " // changed";
         for (int i = 0; i < base.size(); ++i) other << QString("unrelated line %1").arg(i);
         for (int round = 0; round < kRounds; ++round) {
-            diffSmall.push_back(timedMs([&] {
+            diffSmall.push_back(timed_ms([&] {
                 const auto marks = uTextDiff::BuildLineMarks(uTextDiff::DiffLines(base, edited), int(edited.size()));
                 if (marks.size() != size_t(edited.size())) std::exit(3);
             }));
-            diffCap.push_back(timedMs([&] {
+            diffCap.push_back(timed_ms([&] {
                 if (uTextDiff::DiffLines(base, other).empty()) std::exit(3);
             }));
         }
@@ -222,14 +212,14 @@ int main(int argc, char** argv) {
         e->ShowGitView(true);
         for (int round = 0; round < kRounds; ++round) {
             e->SetCaret(2000 + round, 1);
-            enterGit.push_back(timedMs([&] {
+            enterGit.push_back(timed_ms([&] {
                 QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
                 QApplication::sendEvent(e, &press);
             }));
         }
         for (int round = 0; round < kRounds; ++round) {
             tab->ASTDirty = true;
-            analysis.push_back(timedMs([&] { window->RefreshCodeAnalysis(); }));
+            analysis.push_back(timed_ms([&] { window->RefreshCodeAnalysis(); }));
         }
         // 1,000 diagnostics over the file's lines.
         ErrorManager().ClearErrors();
@@ -238,7 +228,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 1000; ++i)
             ErrorManager().AddError(big->ID, file, i % 2 ? etWarning : etSyntaxError, 1 + i * 10, 1, 1 + i * 10, 6,
                                     "bench " + std::to_string(i), dsSemantic);
-        for (int round = 0; round < kRounds; ++round) marks.push_back(timedMs([&] { window->UpdateDiagnosticMarks(tab); }));
+        for (int round = 0; round < kRounds; ++round) marks.push_back(timed_ms([&] { window->UpdateDiagnosticMarks(tab); }));
         ErrorManager().ClearErrors();
         ErrorManager().ClearWarnings();
         // A letter typed into the search field over the 1 MB file.
@@ -246,7 +236,7 @@ int main(int argc, char** argv) {
         window->BCBFindClick();
         for (int round = 0; round < kRounds; ++round) {
             window->edtSearchText->setText("tota");
-            find.push_back(timedMs([&] {
+            find.push_back(timed_ms([&] {
                 QKeyEvent press(QEvent::KeyPress, Qt::Key_L, Qt::NoModifier, "l");
                 QApplication::sendEvent(window->edtSearchText, &press);
             }));

@@ -5,6 +5,8 @@
 #include "git/uSourceControl.h"
 #include "shell/uProjectManager.h"
 
+#include "../stopwatch.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,11 +22,6 @@
 
 namespace {
 constexpr int kRounds = 7;
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 void git(const QString& folder, const QStringList& args, const QByteArray& input = {}) {
     QProcess p;

@@ -6,6 +6,8 @@
 #include "shell/uProjectManager.h"
 #include "shell/uRunController.h"
 
+#include "../stopwatch.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -32,10 +34,6 @@ bool waitUntil(const std::function<bool()>& done, int ms = 30000) {
     return true;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -20,6 +20,8 @@
 #include "shell/uProjectManager.h"
 #include "shell/uRunController.h"
 
+#include "../stopwatch.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -55,11 +57,6 @@ bool copyTree(const QString& from, const QString& to) {
         if (entry.isDir() ? !copyTree(entry.filePath(), target) : !QFile::copy(entry.filePath(), target)) return false;
     }
     return true;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 // The bridge over its standard input and output, as a client drives it.

@@ -4,6 +4,8 @@
 #include "shell/uProjectManager.h"
 #include "assets/uResourceBuilder.h"
 
+#include "../stopwatch.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,11 +22,6 @@
 
 namespace {
 constexpr int kRounds = 5;
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 double timed(const std::function<bool()>& job) {
     QElapsedTimer clock;
