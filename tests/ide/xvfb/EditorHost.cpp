@@ -4,6 +4,7 @@
 // captions, and where the Close Tab and Open File buttons, a keyword and the
 // minimap lie on the screen).
 // Usage: editor_xvfb_host PROJECT_FILE STATUS_FILE
+#include "StatusFile.h"
 #include "editor/EditorSubsystem.h"
 #include "editor/widgets/KIVOCompletionUI.h"
 #include "language/LanguageSubsystem.h"
@@ -83,13 +84,7 @@ int main(int argc, char** argv) {
                 lines << QString("popup %1 %2 %3 %4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height());
             }
         }
-        QFile f(statusPath + ".new");
-        if (f.open(QIODevice::WriteOnly)) {
-            f.write((lines.join("\n") + "\n").toUtf8());
-            f.close();
-            QFile::remove(statusPath);
-            QFile::rename(statusPath + ".new", statusPath);
-        }
+        WriteStatusFile(statusPath, lines);
     });
     status.start(100);
     const int code = app.exec();

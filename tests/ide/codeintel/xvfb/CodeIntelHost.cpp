@@ -4,6 +4,7 @@
 // caret, where some names of main.kvo lie on the screen, and what each hint
 // shows).
 // Usage: codeintel_xvfb_host PROJECT_FILE STATUS_FILE
+#include "../../xvfb/StatusFile.h"
 #include "editor/EditorSubsystem.h"
 #include "editor/widgets/uCodeEdit.h"
 #include "editor/widgets/uCodeEditor.h"
@@ -87,13 +88,7 @@ int main(int argc, char** argv) {
         }
         lines << hintLine("signature", intel->Hint().Form(), intel->Hint().IsVisible());
         lines << hintLine("hover", intel->Hover().Form(), intel->Hover().IsVisible());
-        QFile f(statusPath + ".new");
-        if (f.open(QIODevice::WriteOnly)) {
-            f.write((lines.join("\n") + "\n").toUtf8());
-            f.close();
-            QFile::remove(statusPath);
-            QFile::rename(statusPath + ".new", statusPath);
-        }
+        WriteStatusFile(statusPath, lines);
     });
     status.start(100);
     const int code = app.exec();

@@ -5,6 +5,7 @@
 // show and where their rows lie on the screen; a file STATUS_FILE.reopen
 // makes it close the project and open it again.
 // Usage: language_xvfb_host PROJECT_FILE STATUS_FILE
+#include "../../xvfb/StatusFile.h"
 #include "language/LanguageSubsystem.h"
 #include "language/widgets/uErrorWindow.h"
 #include "language/widgets/uFormTodoWindow.h"
@@ -100,13 +101,7 @@ int main(int argc, char** argv) {
                              .arg(r.Column);
             }
         }
-        QFile f(statusPath + ".new");
-        if (f.open(QIODevice::WriteOnly)) {
-            f.write((lines.join("\n") + "\n").toUtf8());
-            f.close();
-            QFile::remove(statusPath);
-            QFile::rename(statusPath + ".new", statusPath);
-        }
+        WriteStatusFile(statusPath, lines);
     });
     status.start(100);
     const int code = app.exec();
