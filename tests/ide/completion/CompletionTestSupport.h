@@ -18,23 +18,8 @@ struct TFile {
     const char* Text;   // the first file holds the caret "|"
 };
 
-class CompletionTest : public EditorFixture {
+class CompletionTest : public LanguageEditorFixture {
 protected:
-    static const TIdeSubsystem& language() {
-        for (const TIdeSubsystem& s : IdeSubsystems())
-            if (s.Name == "language") return s;
-        throw std::logic_error("the language model is not registered");
-    }
-    void SetUp() override {
-        EditorFixture::SetUp();
-        RegisterLanguageSubsystem();
-        language().Start();
-    }
-    void TearDown() override {
-        language().Stop();
-        UnregisterIdeSubsystem("language");
-        EditorFixture::TearDown();
-    }
 
     // The project's files written and parsed, the first opened with its caret.
     TCodeEditorTabData* openProject(const std::vector<TFile>& files) {

@@ -5,6 +5,8 @@
 #include "../IdeTestSupport.h"
 #include "editor/widgets/uCodeEdit.h"
 #include "editor/widgets/uCodeEditor.h"
+#include "language/LanguageSubsystem.h"
+#include "shell/uIdeSubsystem.h"
 #include "shell/uPrompts.h"
 
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <QTabWidget>
 #include <QtTest/QTest>
 #include <deque>
+#include <stdexcept>
 
 class EditorFixture : public ProjectFixture {
 protected:
@@ -80,4 +83,27 @@ protected:
     std::deque<QString> inputs;
     std::deque<uPrompts::TAnswer> answers;
     QString openPath;
+};
+
+// A subsystem the test registered, by its name (the test program's own
+// composition registers others before it).
+inline const TIdeSubsystem& RegisteredSubsystem(const QString& name) {
+    for (const TIdeSubsystem& s : IdeSubsystems())
+        if (s.Name == name) return s;
+    throw std::logic_error(name.toStdString() + " is not registered");
+}
+
+// The editor with the real language model registered and started.
+class LanguageEditorFixture : public EditorFixture {
+protected:
+    void SetUp() override {
+        EditorFixture::SetUp();
+        RegisterLanguageSubsystem();
+        RegisteredSubsystem("language").Start();
+    }
+    void TearDown() override {
+        RegisteredSubsystem("language").Stop();
+        UnregisterIdeSubsystem("language");
+        EditorFixture::TearDown();
+    }
 };

@@ -10,24 +10,7 @@
 
 namespace {
 
-class ProjectScan : public EditorFixture {
-protected:
-    static const TIdeSubsystem& language() {
-        for (const TIdeSubsystem& s : IdeSubsystems())
-            if (s.Name == "language") return s;
-        throw std::logic_error("the language model is not registered");
-    }
-    void SetUp() override {
-        EditorFixture::SetUp();
-        RegisterLanguageSubsystem();
-        language().Start();
-    }
-    void TearDown() override {
-        language().Stop();
-        UnregisterIdeSubsystem("language");
-        EditorFixture::TearDown();
-    }
-};
+class ProjectScan : public LanguageEditorFixture {};
 
 TEST_F(ProjectScan, TheEditorsOwnWorkIsNoOutsideChangeAndAnotherFileIsParsedAgain) {
     TProjectNode* a = codeNode("a.kvo", "func f()\nend\n");

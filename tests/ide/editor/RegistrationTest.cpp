@@ -12,12 +12,7 @@ namespace {
 
 class RegistrationFixture : public EditorFixture {
 protected:
-    // The test program's own composition registers others before it.
-    static const TIdeSubsystem& editor() {
-        for (const TIdeSubsystem& s : IdeSubsystems())
-            if (s.Name == "editor") return s;
-        throw std::logic_error("the editor is not registered");
-    }
+    static const TIdeSubsystem& editor() { return RegisteredSubsystem("editor"); }
     void SetUp() override {
         EditorFixture::SetUp();
         RegisterEditorSubsystem();
