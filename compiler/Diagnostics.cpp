@@ -68,6 +68,15 @@ void addWarning(Token token, std::string tag, std::string message, std::string f
     warningList.push_back(std::move(d));
 }
 
+DiagnosticMark markDiagnostics() { return DiagnosticMark{errorList.size(), warningList.size()}; }
+
+void nameFileSince(const DiagnosticMark& mark, const std::string& file) {
+    for (size_t i = mark.errors; i < errorList.size(); ++i)
+        if (errorList[i].file.empty()) errorList[i].file = file;
+    for (size_t i = mark.warnings; i < warningList.size(); ++i)
+        if (warningList[i].file.empty()) warningList[i].file = file;
+}
+
 std::string errorReportText() {
     if (errorList.empty()) return {};
     std::string out;

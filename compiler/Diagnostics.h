@@ -4,6 +4,7 @@
 
 #include "KVToken.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -26,6 +27,16 @@ void addErrorInFile(Token token, std::string tag, std::string message, std::stri
 void addGeneralError(std::string tag, std::string message);
 void addErrorWithDetail(std::string tag, std::string message, std::string detail);
 void addWarning(Token token, std::string tag, std::string message, std::string file);
+
+// The scanner and the parser know only their phase; whoever hands them a
+// file names it in what they reported since the mark (the compile events
+// carry it; the console report keeps the phase).
+struct DiagnosticMark {
+    size_t errors = 0;
+    size_t warnings = 0;
+};
+DiagnosticMark markDiagnostics();
+void nameFileSince(const DiagnosticMark& mark, const std::string& file);
 
 // The report texts; empty when the list is empty.
 std::string errorReportText();

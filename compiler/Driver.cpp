@@ -167,6 +167,7 @@ bool parseSources(Preprocessor& preprocessor, ASTProgram& program, const std::st
             currentSource.clear();
             return false;
         }
+        const DiagnosticMark mark = markDiagnostics();
         Parser parser;
         parser.init(unit.path);
         parser.setSource(currentSource);
@@ -182,6 +183,7 @@ bool parseSources(Preprocessor& preprocessor, ASTProgram& program, const std::st
             parser.advance();
         }
         closeNodeRange();
+        if (!unit.module) nameFileSince(mark, unit.path);
         for (NodePtr& s : unitProgram->statements) program.statements.push_back(std::move(s));
         unitProgram->statements.clear();
     }

@@ -145,7 +145,9 @@ bool Preprocessor::run(const std::string& mainFile, const std::string& projectRo
     std::string text = readSource(fullPath);
     if (text.empty()) return false;
     importStack_.push_back(relativePath(fullPath, projectRoot));
+    const DiagnosticMark mark = markDiagnostics();
     processFile(fullPath, text, projectRoot);
+    nameFileSince(mark, unitPath);
     importStack_.clear();
     units_.push_back(SourceUnit{0, unitPath, ""});
     return errorList.empty();
@@ -184,7 +186,9 @@ void Preprocessor::processFile(const std::string& fileName, const std::string& t
             std::string imported = readSource(fullPath);
             if (imported.empty()) continue;
             importStack_.push_back(unitPath);
+            const DiagnosticMark mark = markDiagnostics();
             processFile(fullPath, imported, projectRoot);
+            nameFileSince(mark, unitPath);
             importStack_.pop_back();
             units_.push_back(SourceUnit{0, unitPath, ""});
         } else if (scanner.token.type == TOKEN_USE) {

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSocketNotifier>
@@ -233,6 +234,15 @@ void TCompilerComm::drain() {
     }
 }
 
+QString TCompilerComm::sourcePath(const QString& file) const {
+    // The compiler names a file relative to the project root, and a phase
+    // ("Preprocesor", "ProgramWriter") where it has no file: only a file that
+    // is there becomes a path every view can open.
+    if (file.isEmpty() || !QFileInfo(file).isRelative() || projectRoot.isEmpty()) return file;
+    const QString full = QDir::cleanPath(QDir(projectRoot).filePath(file));
+    return QFileInfo(full).isFile() ? full : file;
+}
+
 void TCompilerComm::handleBody(const QByteArray& raw) {
     // The compiler passes some bytes of names through raw; repair them
     // first, or one odd byte would throw a whole event away.
@@ -261,7 +271,7 @@ void TCompilerComm::handleBody(const QByteArray& raw) {
             if (OnProgress) OnProgress(progress, status);
         } else if (kind == "EVENT_COMPILE_MESSAGE" && has({"type", "file", "line", "column", "message"})) {
             const QString type = text(event["type"]);
-            const QString file = pathText(event["file"]);
+            const QString file = sourcePath(pathText(event["file"]));
             const auto line = event["line"].get<std::int32_t>();
             const auto column = event["column"].get<std::int32_t>();
             const QString message = text(event["message"]);

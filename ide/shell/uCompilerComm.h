@@ -59,6 +59,7 @@ private:
     void onReadable();
     void drain();
     void handleBody(const QByteArray& body);
+    QString sourcePath(const QString& file) const;
     void onProcessEnded(int exitCode, bool crashed);
     void fail(const QString& text);
     void reportMessage(const QString& text);

@@ -109,6 +109,34 @@ TEST_F(CompilePipeline, FailureSendsOneMessagePerErrorAndNullFiles) {
     EXPECT_EQ(field(done, "debugFile"), "\"null\"");
 }
 
+TEST_F(CompilePipeline, ErrorsOfTheScannerAndParserNameTheFileTheyWereReading) {
+    struct Case {
+        const char* actors;
+        std::vector<std::string> places;
+        const char* reportLine;  // the console report keeps the phase where the file goes
+    };
+    const Case cases[] = {
+        {"func f()\n  var x = (1 + ;\nend\n",
+         {"\"actors.kvo\" 2:16", "\"actors.kvo\" 3:1"},
+         "\nParser Error   | L2 , C16 | In file actors.kvo, no prefix parse function for   ;\n"},
+        {"println(2);\nvar s = \"abc\n",
+         {"\"actors.kvo\" 2:9"},
+         "\nScanner Error   | L2 , C9 | String without terminating quotation mark  abc \n"},
+    };
+    writeFile(path("main.kvo"), "import \"actors\"\nprintln(1);\n");
+    for (const Case& c : cases) {
+        writeFile(path("actors.kvo"), c.actors);
+        std::vector<std::string> bodies;
+        ASSERT_EQ(compileListened({"-i", path("main.kvo")}, bodies), 1) << out;
+        std::vector<std::string> places;
+        for (const std::string& b : bodies)
+            if (field(b, "type") == "\"error\"")
+                places.push_back(field(b, "file") + " " + field(b, "line") + ":" + field(b, "column"));
+        EXPECT_EQ(places, c.places) << c.actors;
+        EXPECT_NE(out.find(c.reportLine), std::string::npos) << out;
+    }
+}
+
 TEST_F(CompilePipeline, ListenerLeavingChangesNeitherOutputNorExitCode) {
     ASSERT_EQ(compile({"-i", path("main.kvo")}), 0) << out;
     // The program after its header, which carries the time of writing.

@@ -234,6 +234,22 @@ TEST_F(McpBuildToolsTest, BuildReportsErrorsWithTheirPlace) {
                            "/none). The user has to set it in Config > Settings.");
 }
 
+TEST_F(McpBuildToolsTest, AnErrorInAnImportedFileNamesThatFile) {
+    setMain("import \"actors\"\nprintln(1);\n");
+    const QString actors = write("Code/actors.kvo", "func f()\n  var x = (1 + ;\nend\n");
+    const QString text = Text(Tool("build"));
+    EXPECT_TRUE(text.contains("\nerror  Code/actors.kvo (2:16): In file Code/actors.kvo, no prefix parse function for"))
+        << text.toStdString();
+    // The IDE's record holds the file itself, so that every view can open it.
+    const TMcpBuildRecord& record = McpBuildRecord();
+    ASSERT_FALSE(record.Messages.empty());
+    EXPECT_EQ(record.Messages.front().File, actors);
+    EXPECT_EQ(record.Messages.front().Line, 2);
+    EXPECT_EQ(record.Messages.front().Column, 16);
+    EXPECT_TRUE(log.contains("First error: actors.kvo (2:16): In file Code/actors.kvo, no prefix parse function for ;"))
+        << log.join('\n').toStdString();
+}
+
 TEST_F(McpBuildToolsTest, RunEndsWithOutputAndRuntimeErrors) {
     McpJson r = Tool("get_output");
     EXPECT_EQ(Text(r), "No program has been started with run in this session of KIVO IDE.");
