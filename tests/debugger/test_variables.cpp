@@ -563,4 +563,63 @@ TEST_F(Paused, ReplyPastTheFrameLimitIsDroppedAndTheSessionGoesOn) {
     EXPECT_EQ(after, global("42", "integer", 0));
 }
 
+// The receiver of a method, watched as `this`; in a plain function the name
+// stays unknown.
+TEST(ReceiverWatch, ThisInAMethodIsItsReceiverWithFieldsAndPages) {
+    const char* program =
+        "class Ball\n"
+        "  def init(x)\n"
+        "    this.x = x;\n"
+        "    this.name = \"b\";\n"
+        "  end\n"
+        "  def move(d)\n"
+        "    var nx = this.x + d;\n"
+        "    return nx;\n"
+        "  end\n"
+        "end\n"
+        "func plain()\n"
+        "  return 1;\n"
+        "end\n"
+        "var b = Ball(3);\n"
+        "println(b.move(2));\n"
+        "println(plain());\n";
+    IdePeer peer(Files{{"main.kvo", program}});
+    ASSERT_TRUE(peer.compiled()) << peer.compile_output();
+    ASSERT_TRUE(peer.start({"SDL_VIDEODRIVER=dummy"}));
+    ASSERT_EQ(peer.next().type, 5);
+    peer.send(1, at("main.kvo", 8));
+    peer.send(1, at("main.kvo", 12));
+    peer.send(3);
+    ASSERT_EQ(peer.next(60000).type, 1);
+    const auto ask = [&peer](int type, const json& request) {
+        peer.send(type, request.dump());
+        const Frame f = peer.next();
+        EXPECT_EQ(f.type, type) << f.body;
+        return json::parse(f.body, nullptr, false);
+    };
+    const auto path = [](std::vector<json> steps) { return json(steps); };
+    json self = ask(7, {{"request_id", 1}, {"expression", "this"}, {"path", path({{{"id", "this"}}})}})["this"];
+    EXPECT_EQ(self["value"], "<Ball>") << self.dump();
+    EXPECT_EQ(self["type"], "instance");
+    EXPECT_EQ(self["scope"], "local");
+    EXPECT_EQ(self["total_items"], 2);
+    json x = ask(7, {{"request_id", 2}, {"expression", "this.x"}, {"path", path({{{"id", "this"}}, {{"member", "x"}}})}});
+    EXPECT_EQ(x["this.x"]["value"], "3") << x.dump();
+    json fields = ask(8, {{"request_id", 3}, {"expression", "e"}, {"path", path({{{"id", "this"}}})}, {"page", 0}, {"size", 10}})["e"];
+    ASSERT_EQ(fields["items"].size(), 2u) << fields.dump();
+    std::set<std::string> names;
+    for (const json& item : fields["items"]) names.insert(item["property"]);
+    EXPECT_EQ(names, (std::set<std::string>{"x", "name"}));
+
+    peer.send(3);
+    ASSERT_EQ(peer.next(60000).type, 1);
+    EXPECT_EQ(ask(7, {{"request_id", 4}, {"expression", "this"}, {"path", path({{{"id", "this"}}})}}),
+              json::parse(R"({"request_id":4,"this":{"value":"base variable 'this' not found",)"
+                          R"("type":"variable_not_found","scope":"unknown"}})"));
+    peer.send(2, at("main.kvo", 8));
+    peer.send(2, at("main.kvo", 12));
+    peer.send(3);
+    EXPECT_EQ(peer.finish().exit_code, 0);
+}
+
 }  // namespace

@@ -148,6 +148,17 @@ bool find_local(std::string_view name, DebugVariable* out) {
     return false;
 }
 
+// The receiver sits in a method's slot 0, which the debug information does
+// not list; in a function or the script that slot holds the called closure.
+bool find_receiver(std::string_view name, DebugVariable* out) {
+    if (name != "this" || vm.frame_count <= 0 || !vm.frames) return false;
+    const CallFrame* frame = &vm.frames[vm.frame_count - 1];
+    if (!frame->closure || !frame->closure->function || frame->slots >= vm.stack_top) return false;
+    if (!is_obj_kind(ObjType::Instance, frame->slots[0])) return false;
+    *out = DebugVariable{frame->slots[0], "local", 0, frame->closure->function->chunk.count};
+    return true;
+}
+
 std::optional<std::string> resolve_base(const Request& r, std::string* name, DebugVariable* base,
                                         bool* not_found = nullptr) {
     const json_value* first = r.path->u.array.values[0];
@@ -727,7 +738,7 @@ bool table_get_by_name(const Table* table, std::string_view name, Value* out) {
 }
 
 bool debug_find_variable(std::string_view name, DebugVariable* out) {
-    if (find_local(name, out)) return true;
+    if (find_local(name, out) || find_receiver(name, out)) return true;
     Value v;
     if (!table_get_by_name(&vm.globals, name, &v)) return false;
     *out = DebugVariable{v, "global", 0, 0};

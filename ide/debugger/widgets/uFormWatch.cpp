@@ -58,7 +58,8 @@ TFormWatch::TFormWatch(TDebugManager* s, QWidget* parent) : QWidget(parent), ses
     add->setObjectName("btNewWacht");
     remove->setObjectName("btDeleteWacht");
     refresh->setObjectName("btRefreshWacht1");
-    edit = new QLineEdit("New Variable...", top);
+    edit = new QLineEdit(top);
+    edit->setPlaceholderText("New Variable...");
     edit->setObjectName("Edit1");
     edit->setFont(monospaced());
     edit->setFrame(false);

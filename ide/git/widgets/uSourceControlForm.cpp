@@ -249,7 +249,8 @@ QWidget* TSourceControlForm::buildMainView() {
     auto* commitPart = new QWidget(split);
     auto* cv = new QVBoxLayout(commitPart);
     cv->setContentsMargins(0, 0, 0, 0);
-    commitMemo = new QPlainTextEdit("Briefly describe the changes made.", commitPart);
+    commitMemo = new QPlainTextEdit(commitPart);
+    commitMemo->setPlaceholderText("Briefly describe the changes made.");
     commitMemo->setObjectName("RichmemoCommitMsg");
     cv->addWidget(commitMemo);
     auto* commit = MakeButton(commitPart, "btnCommit", "Commit", 1);

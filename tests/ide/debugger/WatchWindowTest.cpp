@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTest>
 #include <QTreeView>
 
 namespace {
@@ -63,8 +64,20 @@ protected:
 
 }  // namespace
 
+TEST_F(WatchWindow, TheHintIsAPlaceholderAndNeverPartOfWhatWasTyped) {
+    EXPECT_TRUE(window->Edit()->text().isEmpty());
+    EXPECT_EQ(window->Edit()->placeholderText(), "New Variable...");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(window->Edit(), &enter);
+    EXPECT_EQ(window->Tree().rowCount(), 0);
+    QTest::keyClicks(window->Edit(), "keys");
+    QTest::keyClick(window->Edit(), Qt::Key_Return);
+    ASSERT_EQ(window->Tree().rowCount(), 1);
+    EXPECT_EQ(cell(0, 0), "keys");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
 TEST_F(WatchWindow, AddsTrimmedExpressionsOnceAndCountsThem) {
-    EXPECT_EQ(window->Edit()->text(), "New Variable...");
     EXPECT_EQ(window->CountLabel()->text(), "Variables: 0");
     type("  x  ");
     EXPECT_EQ(cell(0, 0), "x");
@@ -130,6 +143,41 @@ TEST_F(WatchWindow, ShowsReplyAndErrorRowsOfAPausedProgram) {
         return window->Tree().data(window->Tree().index(50, 0, big)).toString() == "Page 2/3";
     }, 10000));
     EXPECT_EQ(window->Tree().Item(window->Tree().index(0, 0, big)).Name, "big[50]");
+    EXPECT_TRUE(session->StopSession());
+}
+
+TEST_F(WatchWindow, ThisAndItsFieldsAreWatchedInAMethod) {
+    write("main.kvo",
+          "class Ball\n"
+          "  def init(x)\n"
+          "    this.x = x;\n"
+          "  end\n"
+          "  def move(d)\n"
+          "    return this.x + d;\n"
+          "  end\n"
+          "end\n"
+          "var b = Ball(3);\n"
+          "println(b.move(2));\n");
+    ASSERT_EQ(compile(), "");
+    session->AddBreakpoint("main.kvo", 6);
+    ASSERT_TRUE(session->StartSession(KIVO_VM_BINARY, program()));
+    ASSERT_EQ(nextStop(), 6);
+    window->AddWatch("this");
+    window->AddWatch("this.x");
+    ASSERT_TRUE(WaitUntil([&] { return window->Tree().OutstandingRequests() == 0; }, 10000));
+    EXPECT_EQ(cell(0, 1), "<Ball>");
+    EXPECT_EQ(cell(0, 2), "instance");
+    EXPECT_EQ(cell(1, 1), "3");
+    EXPECT_EQ(cell(1, 2), "integer");
+    window->resize(900, 600);
+    window->show();
+    const QModelIndex self = window->Tree().index(0, 0);
+    window->View()->expand(self);
+    ASSERT_TRUE(WaitUntil([&] {
+        return window->Tree().rowCount(self) >= 1 && window->Tree().OutstandingRequests() == 0;
+    }, 10000));
+    EXPECT_EQ(window->Tree().data(window->Tree().index(0, 0, self)).toString(), "x");
+    EXPECT_EQ(window->Tree().data(window->Tree().index(0, 1, self)).toString(), "3");
     EXPECT_TRUE(session->StopSession());
 }
 

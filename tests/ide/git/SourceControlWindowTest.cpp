@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 #include <Qsci/qsciscintilla.h>
@@ -70,7 +71,16 @@ TEST_F(SourceControlWindow, RegistrationAndTheNewUsersRoad) {
     form->Button("btnStageAll1")->click();
     settleForm(form);
     EXPECT_EQ(Column(form->StagedList(), 0), QStringList{"Code/main.kvo"});
-    form->CommitMemo()->setPlainText("Second print");
+    // The hint is no message: an untouched box commits nothing.
+    EXPECT_TRUE(form->CommitMemo()->toPlainText().isEmpty());
+    EXPECT_EQ(form->CommitMemo()->placeholderText(), "Briefly describe the changes made.");
+    messages.clear();
+    form->Button("btnCommit")->click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].endsWith(": Please enter a commit message.")) << messages[0].toStdString();
+    EXPECT_EQ(Column(form->StagedList(), 0), QStringList{"Code/main.kvo"});
+    QTest::keyClicks(form->CommitMemo(), "Second print");
+    EXPECT_EQ(form->CommitMemo()->toPlainText(), "Second print");
     form->Button("btnCommit")->click();
     settleForm(form);
     EXPECT_TRUE(form->CommitMemo()->toPlainText().isEmpty());
