@@ -49,7 +49,8 @@ public:
 
 class TEditorProjectListener : public IProjectListener {
 public:
-    bool ProjectMayClose() override { return !FormSourceCode || FormSourceCode->ConfirmSaveModified(); }
+    // The unsaved tabs are asked about once, as a document editor's
+    // MayCloseAll: asking here too would ask twice in one close.
     void ProjectClosed() override {
         if (FormSourceCode) FormSourceCode->CloseAllTabs();
     }

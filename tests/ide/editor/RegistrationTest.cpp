@@ -49,8 +49,12 @@ TEST_F(RegistrationFixture, DocumentsListenerServiceAndDock) {
 
     IProjectListener* listener = ProjectListeners().front();
     typeAt(tab->Editor, 1, 1, "2");
+    // The editor asks as a document editor only: a close asks once.
     answers = {uPrompts::TAnswer::Cancel};
-    EXPECT_FALSE(listener->ProjectMayClose());
+    const qsizetype before = asked.size();
+    EXPECT_FALSE(code->Editor->MayCloseAll());
+    EXPECT_TRUE(listener->ProjectMayClose());
+    EXPECT_EQ(asked.size(), before + 1);
     listener->NodeRemoved(a);
     EXPECT_EQ(window->TabCount(), 0);
 
