@@ -9,7 +9,9 @@
 #include "language/uDocComments.h"
 #include "language/uProjectSemantics.h"
 #include "shell/IdeServices.h"
+#include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
+#include "shell/uSceneBuildService.h"
 
 #include <algorithm>
 #include <exception>
@@ -55,6 +57,8 @@ void TFormSourceCode::RefreshCodeAnalysis(TCodeEditorTabData* tab) {
     }
     UpdateDiagnosticMarks(tab);
     e->setUpdatesEnabled(true);
+    // The Error List lists what the marks show.
+    Service<IErrorWindowService>().RefreshErrorWindow();
 }
 
 bool TFormSourceCode::ReparseTab(TCodeEditorTabData* tab) {

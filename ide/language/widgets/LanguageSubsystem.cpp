@@ -13,6 +13,7 @@
 #include "shell/uEditorHub.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
+#include "shell/uSceneBuildService.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -35,6 +36,12 @@ TLanguageState& State() {
 void RefreshErrorWindow() {
     if (State().ErrorWindow) State().ErrorWindow->RefreshList();
 }
+
+// What the editor's analysis and a build found reaches the list at once.
+class TErrorWindowService : public IErrorWindowService {
+public:
+    void RefreshErrorWindow() override { ::RefreshErrorWindow(); }
+};
 
 // The project's nodes, depth first, parents before children.
 template <class F>
@@ -144,11 +151,13 @@ void RegisterLanguageSubsystem() {
         if (ProjectManager) ProjectManager->UseLanguageModel();
         // The service is the one manager that lexers and parsers report to.
         ProvideService<TErrorManager>(std::shared_ptr<TErrorManager>(&ErrorManager(), [](TErrorManager*) {}));
+        ProvideService<IErrorWindowService>(std::make_shared<TErrorWindowService>());
     };
     s.Stop = [] {
         SetLanguageModel(nullptr);
         if (ProjectManager) ProjectManager->UseLanguageModel();
         ProvideService<TErrorManager>(nullptr);
+        ProvideService<IErrorWindowService>(nullptr);
     };
     RegisterIdeSubsystem(std::move(s));
 }
