@@ -179,9 +179,14 @@ void TCodeCompletionManager::FillView(TKIVOCompletionList& view) {
     });
     view.Clear();
     const std::string typed = LowerAscii(view.CurrentString);
+    // A name comes from several sources (a module both used and known, a
+    // declaration seen in two files): the list shows it once, at its best.
+    // Overloads of a function differ in their parameters and each stays.
+    std::unordered_set<std::string> shown;
     for (const auto& item : Items) {
         const bool callable = item->Kind == "Function" || item->Kind == "Method";
         const std::string detail = callable && item->Detail.empty() ? "()" : item->Detail;
+        if (!shown.insert(callable ? item->Name + '\n' + detail : item->Name).second) continue;
         if (typed.empty() || LowerAscii(item->Name).find(typed) != std::string::npos)
             view.AddItem(item->Name, item->Kind, detail, item->Description);
     }
@@ -380,6 +385,14 @@ TSymbolNode* TCodeCompletionManager::ResolveChain(TSymbolNode* start) {
             current = named;
             continue;
         }
+        if (i == 0 && SameName(part, "this")) {
+            TSymbolNode* owner = start;
+            while (owner && owner->Kind != ntClass) owner = owner->Parent;
+            if (owner) {
+                current = owner;
+                continue;
+            }
+        }
         if (i >= 1 && previous) {
             const TResolvedTypeInfo member = MemberType(previous, part);
             if (member.Found) {
@@ -387,7 +400,9 @@ TSymbolNode* TCodeCompletionManager::ResolveChain(TSymbolNode* start) {
                 continue;
             }
         }
-        return start;
+        // A name that is no module, class, enum or typed variable has no
+        // members to offer: never the scope's own names.
+        return nullptr;
     }
     return current;
 }
@@ -408,8 +423,6 @@ void TCodeCompletionManager::CollectFromNode(TSymbolNode* node, TSymbolList& lis
         AddModuleMembers(node, list);
     } else if (node->Kind == ntStruct) {
         CollectStructMembers(node, list);
-    } else {
-        node->CollectVisibleDeclarations(list);
     }
     AddSymbolItems(list);
 }

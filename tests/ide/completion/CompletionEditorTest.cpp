@@ -87,6 +87,13 @@ const TCase kCases[] = {
      {"open", "update"}, {"println"}, {}},
     {"column 1",
      {{"main.kvo", "use Display\n|Display.open(1, 2);\n"}}, {"Display", "println", "and"}, {}, {}},
+    {"a used module, typed in part, is one name",
+     {{"main.kvo", "use Display\nvar score = 1;\nDis|\n"}}, {"Display"}, {}, {}, {"Display"}},
+    {"the members of an unknown name: none, not the program's globals",
+     {{"main.kvo", "use Display\nvar score = 1;\nfunc go()\nend\nDra.|\n"}}, {}, {"score", "go", "Display", "println"}, {}},
+    {"this in a method: the class's members",
+     {{"main.kvo", "class Ball\n  def init()\n    this.x = 1;\n  end\n  def move()\n    this.|\n  end\nend\nvar top = 1;\n"}},
+     {"x", "move"}, {"top", "println"}, {}, {"x"}},
 };
 
 TEST_F(CompletionTest, OffersWhatTheCaretsPlaceAsksFor) {
