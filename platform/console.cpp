@@ -9,6 +9,10 @@ bool stdout_is_terminal() { return isatty(fileno(stdout)) == 1; }
 
 }  // namespace
 
+void console_flush_lines() {
+    if (!stdout_is_terminal()) std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+}
+
 bool console_set_title(const char* title) {
     if (!stdout_is_terminal()) return false;
     // Control bytes would end the sequence early or start another one.

@@ -5,6 +5,11 @@
 
 #include <cstdarg>
 
+// Standard output into a pipe or file is written at every line break, as a
+// terminal is, so that whoever reads it sees each line when it is printed.
+// Called before anything is written to it.
+void console_flush_lines();
+
 // Sets the terminal's window title. False when standard output is not a
 // terminal (nothing is written then).
 bool console_set_title(const char* title);

@@ -88,6 +88,8 @@ int exit_code_for(int launch_result) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The IDE's log shows a running game's lines as they come, not in blocks.
+    console_flush_lines();
     // Terminals here take UTF-8 already: there is no output code page to set.
     std::fputs("VM: Processing parameters\n", stdout);
     const Arguments args = scan_arguments(argc, argv);

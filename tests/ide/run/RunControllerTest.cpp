@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 
 namespace {
@@ -156,6 +157,40 @@ TEST_F(RunControllerTest, RunCompilesWhenStaleThenShowsTheProgramsOutput) {
     controller->Run();
     EXPECT_FALSE(logHas("Compiling first"));
     ASSERT_TRUE(WaitUntil([&] { return logHas("  Counting: 3") && !controller->IsBusy(); }));
+}
+
+TEST_F(RunControllerTest, EachLineAProgramPrintsReachesTheLogWhileItRuns) {
+    // The program waits for the test after its first line: that line has to
+    // arrive while the program is still running. Then a line every 200 ms.
+    setMain("use File\n"
+            "print(\"tick 0\\n\");\n"
+            "while (!File.exists(\"flash:go\"))\n"
+            "  pause(20);\n"
+            "end\n"
+            "for (var i = 1; i <= 4; i++)\n"
+            "  print(\"tick \", i, \"\\n\");\n"
+            "  pause(200);\n"
+            "end\n");
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> stamps;
+    uOutputWin::SetLogSink([&](const QString& text, TColor) {
+        log << text;
+        if (text.startsWith("  tick ")) stamps << clock.elapsed();
+    });
+    controller->Run();
+    ASSERT_TRUE(WaitUntil([&] { return logHas("  tick 0"); }, 60000)) << Joined(log).toStdString();
+    EXPECT_TRUE(controller->IsProgramRunning());
+    QFile go(path("Build/Flash/go"));
+    ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+    go.close();
+    ASSERT_TRUE(WaitUntil([&] { return logHas("  tick 4") && !controller->IsBusy(); }, 60000))
+        << Joined(log).toStdString();
+    ASSERT_EQ(stamps.size(), 5);
+    QStringList gaps;
+    for (int i = 2; i < stamps.size(); ++i) gaps << QString::number(stamps[i] - stamps[i - 1]);
+    RecordProperty("gaps_ms", gaps.join(' ').toStdString());
+    std::printf("tick gaps (ms): %s\n", qPrintable(gaps.join(' ')));
 }
 
 TEST_F(RunControllerTest, StopEndsALoopingProgramAndEverythingItStarted) {
