@@ -373,11 +373,13 @@ void TWS2812DeviceCard::UpdateFromPin(const std::uint8_t record[5], std::uint8_t
     if (!block) return;
     StripIndex = FindStripForPin(block, Gpio);
     if (StripIndex < 0) {
+        drawnStrip = -1;
         SetLabel(ValueLabel, "No active strip");
         return;
     }
     const std::size_t at = sim::strip_at(StripIndex);
-    if (sim::get8(block, at + sim::kStripChanged) == 0) return;
+    if (sim::get8(block, at + sim::kStripChanged) == 0 && drawnStrip == StripIndex) return;
+    drawnStrip = StripIndex;
     int columns = 0, rows = 0;
     StripLayoutSize(LayoutBox->currentIndex(), columns, rows);
     sim::put8(block, at + sim::kStripMatrixWidth, static_cast<std::uint8_t>(columns));

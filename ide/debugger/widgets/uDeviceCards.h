@@ -207,6 +207,11 @@ public:
 protected:
     void BuildUI() override;
     void LayoutToWidth(int W) override;
+
+private:
+    // The strip record this card last drew: a card made after the program's
+    // last show() (or shown another strip) draws what the block holds.
+    int drawnStrip = -1;
 };
 
 // Sets a label's text and size; false when it already showed that text.

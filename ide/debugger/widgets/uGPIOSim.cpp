@@ -385,14 +385,33 @@ void TfrmKivoSim::tmrUpdateTimer() {
     link.Disconnect();
 }
 
+namespace {
+void ReadPinRecord(const std::uint8_t* block, int gpio, std::uint8_t record[5]) {
+    for (std::size_t i = 0; i < 5; ++i) record[i] = sim::get8(block, sim::pin_at(gpio) + i);
+}
+}  // namespace
+
 void TfrmKivoSim::UpdateCards() {
     std::uint8_t* block = link.View();
     for (TDeviceCard* card : cards) {
         if (card->Gpio < 0 || card->Gpio >= sim::kPins) continue;
         std::uint8_t record[5];
-        for (std::size_t i = 0; i < 5; ++i) record[i] = sim::get8(block, sim::pin_at(card->Gpio) + i);
+        ReadPinRecord(block, card->Gpio, record);
         card->UpdateFromPin(record, block);
     }
+}
+
+// Only a row whose values changed is repainted.
+void TfrmKivoSim::RefreshRow(std::size_t r, const std::uint8_t* block, std::int64_t now) {
+    TPinRow& row = model.Rows[r];
+    if (row.Gpio < 0 || row.Gpio >= sim::kPins) return;
+    std::uint8_t record[5];
+    ReadPinRecord(block, row.Gpio, record);
+    const TPinRow before = row;
+    DecodePinRecord(row, record);
+    ApplyPwmBlink(row, block, now);
+    const int first = FirstChangedColumn(before, row);
+    if (first >= 0) model.CellsChanged(static_cast<int>(r), first, pcStatus);
 }
 
 void TfrmKivoSim::RefreshPins() {
@@ -400,18 +419,7 @@ void TfrmKivoSim::RefreshPins() {
     if (!block) return;
     UpdateCards();
     const std::int64_t now = MillisecondsSinceStart();
-    // Only the rows whose values changed are repainted.
-    for (std::size_t r = 0; r < model.Rows.size(); ++r) {
-        TPinRow& row = model.Rows[r];
-        if (row.Gpio < 0 || row.Gpio >= sim::kPins) continue;
-        std::uint8_t record[5];
-        for (std::size_t i = 0; i < 5; ++i) record[i] = sim::get8(block, sim::pin_at(row.Gpio) + i);
-        const TPinRow before = row;
-        DecodePinRecord(row, record);
-        ApplyPwmBlink(row, block, now);
-        const int first = FirstChangedColumn(before, row);
-        if (first >= 0) model.CellsChanged(static_cast<int>(r), first, pcStatus);
-    }
+    for (std::size_t r = 0; r < model.Rows.size(); ++r) RefreshRow(r, block, now);
     ++refreshes;
 }
 
@@ -559,8 +567,19 @@ void TfrmKivoSim::ApplyAnalogEdit() {
 std::uint8_t TfrmKivoSim::PinMode(int gpio) const { return link.PinByte(gpio, sim::kPinMode); }
 
 void TfrmKivoSim::WriteLevel(int gpio, std::uint8_t level) {
-    link.WriteLevel(gpio, level);
     const int r = RowOf(gpio);
+    if (std::uint8_t* block = link.Alive() && link.WriteLevel(gpio, level) ? link.View() : nullptr) {
+        // The card and the row show the block they both read, at once: they
+        // never tell two levels apart.
+        if (TDeviceCard* card = FindCard(gpio)) {
+            std::uint8_t record[5];
+            ReadPinRecord(block, gpio, record);
+            card->UpdateFromPin(record, block);
+        }
+        if (r >= 0) RefreshRow(static_cast<std::size_t>(r), block, MillisecondsSinceStart());
+        return;
+    }
+    link.WriteLevel(gpio, level);
     if (r < 0 || model.Rows[static_cast<std::size_t>(r)].Level == (level != 0)) return;
     model.Rows[static_cast<std::size_t>(r)].Level = level != 0;
     model.CellsChanged(r, pcStatus, pcStatus);

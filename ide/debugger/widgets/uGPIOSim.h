@@ -88,6 +88,7 @@ private:
     void SetStatus(const QString& text, TSimColor colour);
     void RefreshPins();
     void UpdateCards();
+    void RefreshRow(std::size_t row, const std::uint8_t* block, std::int64_t now);
     void HideEditors();
     void VSTPinListClick(const QModelIndex& index);
     void ApplyDeviceChoice();

@@ -244,6 +244,70 @@ end
     finish();
 }
 
+TEST_F(GpioSimFixture, CardsConnectedWhileTheProgramRunsDriveAndShowTheLiveBlock) {
+    QLocale::setDefault(QLocale::c());
+    ASSERT_NO_FATAL_FAILURE(compile(R"(use GPIO
+use LED
+GPIO.pinmode(15, GPIO.PULLUP);
+var s = LED.new(5, 8);
+s.fill(0, 0, 40);
+s.setPixel(2, 255, 0, 0);
+s.show();
+var last = -1;
+var n = 0;
+while (GPIO.aread(33) != 7 and n < 12000)
+  var now = GPIO.read(15);
+  if (now != last) then
+    println(now);
+    last = now;
+  end
+  GPIO.awrite(40, now + 2);
+  pause(3);
+  n = n + 1;
+end
+)"));
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(waitFor([&] { return window->Connected() && echo(40) == 3; }));
+    // Nothing was wired before the start: both cards come now.
+    wire(15, "Pushbutton");
+    wire(5, "WS2812 Strip");
+    auto* button = dynamic_cast<TButtonDeviceCard*>(window->FindCard(15));
+    auto* strip = dynamic_cast<TWS2812DeviceCard*>(window->FindCard(5));
+    ASSERT_TRUE(button && strip);
+    // The strip the program showed before the card came, from its next poll.
+    EXPECT_TRUE(waitFor([&] { return strip->Display->Pixel(2) == 0xFF0000u; }, 5000))
+        << strip->ValueLabel->text().toStdString();
+    EXPECT_EQ(strip->ValueLabel->text(), "8 LEDs | Strip | Bright: 255");
+    EXPECT_EQ(strip->Display->Pixel(0), 0x000028u);
+    // A card made again after the show() the first one took draws it too.
+    window->ChooseDevice(rowOf(5), "WS2812 Strip");
+    strip = dynamic_cast<TWS2812DeviceCard*>(window->FindCard(5));
+    ASSERT_NE(strip, nullptr);
+    EXPECT_TRUE(waitFor([&] { return strip->Display->Pixel(2) == 0xFF0000u; }, 5000))
+        << strip->ValueLabel->text().toStdString();
+    const auto rowText = [&] {
+        return window->VSTPinList->model()->index(rowOf(15), pcStatus).data().toString().trimmed();
+    };
+    // A pull-up input at rest: the card and the row say the same level.
+    EXPECT_TRUE(waitFor([&] { return button->ValueLabel->text() == "Released (HIGH)" && rowText() == "HIGH"; }, 5000))
+        << button->ValueLabel->text().toStdString() << " / " << rowText().toStdString();
+
+    const QPoint mid = button->Button->rect().center();
+    QTest::mousePress(button->Button, Qt::LeftButton, {}, mid);
+    // At once, before the next poll: the card and the row agree.
+    EXPECT_EQ(button->ValueLabel->text(), "PRESSED (LOW)");
+    EXPECT_EQ(rowText(), "LOW");
+    EXPECT_TRUE(waitFor([&] { return echo(40) == 2; }));
+    EXPECT_TRUE(waitFor([&] { return button->ValueLabel->text() == "PRESSED (LOW)" && rowText() == "LOW"; }, 5000))
+        << button->ValueLabel->text().toStdString() << " / " << rowText().toStdString();
+    QTest::mouseRelease(button->Button, Qt::LeftButton, {}, mid);
+    EXPECT_TRUE(waitFor([&] { return echo(40) == 3; }));
+    EXPECT_TRUE(waitFor([&] { return button->ValueLabel->text() == "Released (HIGH)" && rowText() == "HIGH"; }, 5000));
+
+    signal(33, 7);
+    EXPECT_EQ(ProgramLines(finish()), (QStringList{"1", "0", "1"}));
+}
+
 TEST_F(GpioSimFixture, SignalGeneratorFeedsTheProgram) {
     ASSERT_NO_FATAL_FAILURE(compile(R"(use GPIO
 GPIO.pinmode(34, GPIO.INPUT);
