@@ -494,7 +494,10 @@ int MainProgram() {
     std::string pipePath = PipeName();
     const char* log = std::getenv("KIVO_MCP_LOG");
     TMcpBridge bridge(STDOUT_FILENO, STDERR_FILENO, pipePath, log ? log : "");
-    bridge.Log("--- kivo-mcp 1 started, pipe " + LogSafe(pipePath));
+    // The socket this host uses for the pipe name, which is what a reader can look for.
+    std::string socketPath;
+    const std::string shown = kivo::pipe_path(pipePath, socketPath).ok() ? socketPath : pipePath;
+    bridge.Log("--- kivo-mcp 1 started, socket " + LogSafe(shown));
 
     TLineReader input(STDIN_FILENO, kMaxInputLine);
     std::string line;

@@ -202,8 +202,8 @@ Json BuildTools() {
             {});
 
     AddTool(t, "run", W,
-            "Runs the project in a window on the user's Windows screen, building it first when needed, and returns "
-            "once it runs. Only for the Windows build target: it never sends anything to a board, and refuses a board "
+            "Runs the project in a window on the user's screen, building it first when needed, and returns "
+            "once it runs. Only for the PC build target: it never sends anything to a board, and refuses a board "
             "build target unless \"scene\" is given. Afterwards: get_output, screenshot and stop.",
             {{"scene", "string",
               "Optional. A scene name or its path: runs that scene alone as the game, saving it first."}});
@@ -267,7 +267,7 @@ Json BuildTools() {
             {"file", "new_text"});
 
     AddTool(t, "delete_file", D,
-            "Removes a file from the project and sends it to the Recycle Bin. Not folders, the main file, generated "
+            "Removes a file from the project and sends it to the Trash. Not folders, the main file, generated "
             "files or files with unsaved changes. Other files that refer to it are not changed.",
             {{"file", "string", "The file: a path relative to the project folder."}}, {"file"});
 
@@ -282,7 +282,7 @@ Json BuildTools() {
     // Debugger
 
     AddTool(t, "debug_start", W,
-            "Builds the program and starts it in the debugger on Windows. Returns at the first breakpoint, or after a "
+            "Builds the program and starts it in the debugger on the PC. Returns at the first breakpoint, or after a "
             "few seconds when none is hit. Set breakpoints first with set_breakpoint.",
             {});
 
@@ -640,7 +640,7 @@ Json BuildTools() {
             "Opens or closes the IDE's serial monitor on a board's port; opening it opens the port. Sends nothing to "
             "the board.",
             {{"action", "string", "\"open\" or \"close\"."},
-             {"port", "string", "Optional, for open: the serial port, such as \"COM3\"."},
+             {"port", "string", "Optional, for open: the serial port, such as \"/dev/ttyUSB0\"."},
              {"baud", "integer", "Optional, for open: default 115200."}},
             {"action"});
 
@@ -657,8 +657,8 @@ Json BuildTools() {
              {"port", "string", "Optional. The board's serial port."}});
 
     AddTool(t, "set_build_target", W,
-            "Chooses the build target: Windows or a board of the project. Opens no port and sends nothing to a board.",
-            {{"target", "string", "\"windows\" or a board name."}}, {"target"});
+            "Chooses the build target: the PC or a board of the project. Opens no port and sends nothing to a board.",
+            {{"target", "string", "\"windows\" (the key of the PC target) or a board name."}}, {"target"});
 
     AddTool(t, "board_run", W,
             "Sends the program to the build-target board, after the user accepts a dialog on the screen; it asks "
@@ -676,7 +676,7 @@ Json BuildTools() {
 
 const std::string& InstructionsText() {
     static const std::string text =
-        "KIVO IDE is the editor of the KIVO language, for games and programs that run on Windows and on ESP32 boards. "
+        "KIVO IDE is the editor of the KIVO language, for games and programs that run on a PC and on ESP32 boards. "
         "KIVO is unlike the scripting languages you may know: call reference with name \"language\" before you write "
         "any code, and look up every module function with reference before you use it. A game is made in the IDE's "
         "editors, not behind them in code: rooms are scenes made with create_scene and the scene tools; the keys and "
@@ -688,11 +688,11 @@ const std::string& InstructionsText() {
         "tools only read, so use them freely: reference, project_info, get_open_file, get_diagnostics, get_output "
         "and screenshot. build saves the unsaved editors, then builds, and returns every error and warning; fix "
         "them and build again until it succeeds. "
-        "run starts the program in a window on the user's screen, only for the Windows build target; it never sends "
+        "run starts the program in a window on the user's screen, only for the PC build target; it never sends "
         "anything to a board. stop ends it (and also cancels a build). Try a running game with press_key and "
         "play_keys and look at it with screenshot; pause and resume freeze games that do not wait. create_file makes "
         "a new code file; apply_edit changes a file in the editor, where the user can undo it; delete_file sends a "
-        "file to the Recycle Bin and rename_file renames one, and neither updates other files that refer to it. You "
+        "file to the Trash and rename_file renames one, and neither updates other files that refer to it. You "
         "may also write code files on disk, and the IDE reloads them; but after changing anything else on disk call "
         "reload_project. Scenes, controls and game settings are changed only through their tools. When a program "
         "does not do what it should, use the debugger instead of guessing: set_breakpoint, debug_start, "

@@ -5,6 +5,7 @@
 #include "ai/uMcpPause.h"
 #include "ai/uMcpWindowSystem.h"
 #include "shell/uCodeEditorService.h"
+#include "shell/uHostNames.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
 #include "shell/uRunController.h"
@@ -342,13 +343,13 @@ McpJson McpRunTool(const McpJson& arguments, const McpCallPtr& call) {
                              true);
     if (!McpTargetIsWindows())
         return McpTextResult("The build target of this project is a board (" + ProjectManager->TargetID +
-                                 "), and run only runs a project on Windows. To send it to that board, use board_run, "
-                                 "which asks the user first. To run it here, set the build target to Windows with "
-                                 "set_build_target.",
+                                 "), and run only runs a project on " + uHostNames::Host() +
+                                 ". To send it to that board, use board_run, which asks the user first. To run it "
+                                 "here, set the build target to " + uHostNames::HostTarget() + " with set_build_target.",
                              true);
     if (QString busy = McpBusyReason(); !busy.isEmpty()) return McpTextResult(busy, true);
     if (!QFileInfo(ProjectManager->PathVM).isFile())
-        return McpTextResult("KIVO IDE cannot find the Windows VM (" + ProjectManager->PathVM +
+        return McpTextResult("KIVO IDE cannot find the " + uHostNames::HostVM() + " (" + ProjectManager->PathVM +
                                  "). The user has to set it in Config > Settings.",
                              true);
     if (QString missing = CompilerMissing(); !missing.isEmpty()) return McpTextResult(missing, true);

@@ -5,6 +5,7 @@
 #include "ai/uMcpFileTools.h"
 
 #include "shell/uCodeEditorService.h"
+#include "shell/uHostNames.h"
 #include "shell/uDebugSessionService.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
@@ -235,13 +236,13 @@ McpJson DebugStart(const McpCallPtr& call) {
         return Error("A debug session is already active. Call debug_state to see where it is, or debug_stop to end it.");
     if (!McpTargetIsWindows())
         return Error("The build target of this project is a board (" + ProjectManager->TargetID + "). " +
-                     McpClientName(true) + " only debugs on Windows: set the build target to Windows with "
-                                           "set_build_target.");
+                     McpClientName(true) + " only debugs on " + uHostNames::Host() + ": set the build target to " +
+                     uHostNames::HostTarget() + " with set_build_target.");
     if (QString busy = McpBusyReason(); !busy.isEmpty()) return Error(busy);
     TRunController* controller = McpRunController();
     if (!controller) return Error("KIVO IDE is still starting. Try again.");
     if (!QFileInfo(ProjectManager->PathVM).isFile())
-        return Error("KIVO IDE cannot find the Windows VM (" + ProjectManager->PathVM +
+        return Error("KIVO IDE cannot find the " + uHostNames::HostVM() + " (" + ProjectManager->PathVM +
                      "). The user has to set it in Config > Settings.");
     if (!QFileInfo(ProjectManager->PathCompiler).isFile())
         return Error("KIVO IDE cannot find its compiler (" + ProjectManager->PathCompiler +

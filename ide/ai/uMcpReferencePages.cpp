@@ -223,7 +223,7 @@ while (Input.justPressed(START) == false)
 end
 ```
 - A full-screen picture is shown with `Display.loadTFT(file)`, which paints it once. Do not keep it as a Bitmap: a 320x240 picture is about 150 KB, too much of a board's RAM.
-- The waiting loop differs: on Windows it must call `Display.update()` on every pass, or the window stops answering and the keys are never read; on a board `Input.update()` and a short `pause` are enough and leave the picture alone.
+- The waiting loop differs: on the PC it must call `Display.update()` on every pass, or the window stops answering and the keys are never read; on a board `Input.update()` and a short `pause` are enough and leave the picture alone.
 
 ## Operators
 - Arithmetic: + - * / (always a decimal result: 7 / 2 is 3.5), `div` (whole division: 7 div 2 is 3), `mod` or % (remainder), and += -= *= /= %=, ++ and --.
@@ -324,7 +324,7 @@ while (true)
 end
 ```
 - Screen.kvo is a small file of yours that only opens the display; it is the first import, because an import runs before the file that imports it and the display needs its memory before anything else is built.
-- One import per scene; Sound.init() once; the ESC action only on Windows (a board has no ESC key). Step must call the functions of the room that is loaded: with several rooms, keep the room's name and call its own functions.
+- One import per scene; Sound.init() once; the ESC action only on the PC (a board has no ESC key). Step must call the functions of the room that is loaded: with several rooms, keep the room's name and call its own functions.
 
 ## Things that go wrong
 - Control actions are numbered 0 to 15 and shared with Input.map: an action number of your own overwrites a control.

@@ -374,6 +374,8 @@ bool McpServerRunning() { return server != nullptr; }
 std::int32_t McpActiveCalls() { return activeCalls; }
 bool McpToolAllowed(const std::string& name) { return AllowedTools().count(name) != 0; }
 
+const std::set<std::string>& McpToolNames() { return AllowedTools(); }
+
 std::string McpPipeName() {
     const char* env = std::getenv("KIVO_MCP_PIPE");
     if (env && *env) return env;

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 using McpJson = nlohmann::ordered_json;
@@ -61,6 +62,8 @@ void McpServerEndWorkers();
 bool McpServerRunning();
 std::int32_t McpActiveCalls();
 bool McpToolAllowed(const std::string& name);
+// Every tool the pipe server hands on, by name.
+const std::set<std::string>& McpToolNames();
 // KIVO_MCP_PIPE when set and not empty, else the IDE's pipe name.
 std::string McpPipeName();
 

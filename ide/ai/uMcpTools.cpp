@@ -9,6 +9,7 @@
 #include "ai/uMcpReference.h"
 
 #include "shell/IdeServices.h"
+#include "shell/uHostNames.h"
 #include "shell/uProjectManager.h"
 
 #include <QDir>
@@ -120,7 +121,7 @@ void McpSetEnabled(bool on) {
             QString error;
             if (McpServerStart(error))
                 uOutputWin::Log("[AI] Connection on: an AI assistant can read this IDE, edit the code, and build, run and debug "
-                    "the project on Windows.",
+                    "the project on " + uHostNames::Host() + ".",
                     clSilver, true);
             else
                 uOutputWin::Log("[AI] The connection could not be turned on: " + error + ".", clYellow, true);
@@ -302,7 +303,7 @@ QString ProjectInfoText() {
     if (main && main->NodeType == pntFolder) main = nullptr;
     lines << (main ? "Main file: " + McpRelativePath(main->FullPath) : QString("Main file: (none chosen)"));
     if (McpTargetIsWindows())
-        lines << "Build target: Windows";
+        lines << "Build target: " + uHostNames::HostTarget();
     else if (!ProjectManager->ActiveESP32Chip.isEmpty())
         lines << "Build target: board " + ProjectManager->TargetID + " (" + ProjectManager->ActiveESP32Chip + ")";
     else

@@ -136,7 +136,7 @@ void TSerialMonitor::RefreshPortList() {
 }
 
 QStringList TSerialMonitor::PortReport() const {
-    return QStringList{"", "Available COM Ports :"} + uSerialPorts::GetSerialPorts();
+    return QStringList{"", "Available Serial Ports :"} + uSerialPorts::GetSerialPorts();
 }
 
 bool TSerialMonitor::PortExists(const QString& port) const {

@@ -44,7 +44,7 @@ public:
     std::function<QString()> BoardPortProvider;
 
     void RefreshPortList();
-    // "Available COM Ports :" and one line per port, for the log.
+    // "Available Serial Ports :" and one line per port, for the log.
     QStringList PortReport() const;
     bool PortExists(const QString& port) const;
     // The serial button: empty, or the message to show instead.

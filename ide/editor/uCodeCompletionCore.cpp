@@ -33,8 +33,8 @@ const TWord kStdFunctions[] = {
     {"memFree", "() : integer", "Returns the available free memory (ESP32 only, returns 0 on other platforms)"},
     {"vmerror", "() : integer", "Returns the last VM error code and resets it to no-error"},
     {"platform", "() : integer",
-     "Returns the platform ID: 1=ESP32, 2=ESP32-S3, 4=Windows, 5=Web, 6=ESP32-P4, 7=ESP32-S31, 0=Unknown"},
-    {"reboot", "()", "Restarts the board (on Windows it throws an exception)"},
+     "Returns the platform ID: 1=ESP32, 2=ESP32-S3, 4=PC, 5=Web, 6=ESP32-P4, 7=ESP32-S31, 0=Unknown"},
+    {"reboot", "()", "Restarts the board (on the PC it throws an exception)"},
     {"ink", "(color)", "Sets the text (foreground) color for console output"},
     {"paper", "(color)", "Sets the background color for console output"},
     {"cls", "()", "Clears the console screen"},
@@ -154,7 +154,7 @@ const TWord kPlatformConstants[] = {
     {"HW_ESP32S3", "Hardware ESP32-S3", "Constant representing the ESP32-S3 platform"},
     {"HW_ESP32P4", "Hardware ESP32-P4", "Constant representing the ESP32-P4 platform"},
     {"HW_ESP32S31", "Hardware ESP32-S31", "Constant representing the ESP32-S31 platform"},
-    {"HW_WIN32", "Hardware Win32", "Constant representing 32-bit Windows systems"},
+    {"HW_WIN32", "Hardware Win32", "Constant of the PC platform: what platform() gives on a computer"},
     {"HW_WEB", "Hardware Web", "Constant for identifying web execution environments"},
 };
 

@@ -44,7 +44,7 @@ void BuildDisplay(TModuleInfoManager& docs) {
     m.S("draw", "Sub-module containing primitive drawing commands (shapes, text, bitmaps).");
     m.C("width", "Width of the open window in pixels, set by Display.open.");
     m.C("height", "Height of the open window in pixels, set by Display.open.");
-    m.F("backlight", "(on)", "Switches the board's backlight on or off; accepted and ignored on Windows.");
+    m.F("backlight", "(on)", "Switches the board's backlight on or off; accepted and ignored on the PC.");
     m.P("viewWidth", "Width of the visible view in pixels, centred in the window (the window's width by default).");
     m.P("viewHeight", "Height of the visible view in pixels, centred in the window (the window's height by default).");
     m.P("fps",
@@ -81,7 +81,7 @@ void BuildFile(TModuleInfoManager& docs) {
     m.F("getUnit", "()", "Returns the active storage unit, \"flash:\" or \"sd:\".");
     m.F("mountSD", "()",
         "Mounts the SD card if it was not mounted. Returns true if it is mounted, false if there is no card (always "
-        "false on Windows).");
+        "false on the PC).");
 }
 
 void BuildJson(TModuleInfoManager& docs) {
@@ -373,17 +373,17 @@ void BuildInput(TModuleInfoManager& docs) {
 
 void BuildI2c(TModuleInfoManager& docs) {
     TModuleBuilder m(docs, "I2C", "Module for communication with devices using the I2C (Inter-Integrated Circuit) protocol.");
-    m.F("init", "(port, sda, scl, freq)", "Opens an I2C port on the given pins and clock frequency (a stub that only reports it on Windows).");
+    m.F("init", "(port, sda, scl, freq)", "Opens an I2C port on the given pins and clock frequency (a stub that only reports it on the PC).");
     m.F("close", "(port)", "Closes an I2C port.");
     m.F("setTimeOut", "(port, ms)", "Sets a port's transfer timeout in milliseconds.");
-    m.F("scan", "(port)", "Returns the list of device addresses that answer on a port ([0x50] from the Windows stub).");
+    m.F("scan", "(port)", "Returns the list of device addresses that answer on a port ([0x50] from the PC's stub).");
     m.F("write", "(port, address, data_list)", "Writes a list of bytes to a device.");
-    m.F("read", "(port, address, length)", "Reads length bytes from a device and returns them as a list (zeros on Windows).");
+    m.F("read", "(port, address, length)", "Reads length bytes from a device and returns them as a list (zeros on the PC).");
     m.F("transfer", "(port, address, write_data, read_len [, delay_us])",
-        "Writes bytes to a device, then reads read_len bytes back as a list (zeros on Windows).");
+        "Writes bytes to a device, then reads read_len bytes back as a list (zeros on the PC).");
     m.F("writeReg", "(port, address, reg, value)", "Writes a byte to a device's register.");
-    m.F("readReg", "(port, address, reg)", "Reads a byte from a device's register (0 on Windows).");
-    m.F("readReg16", "(port, address, reg, [littleEndian])", "Reads a 16-bit value from a device's register (0 on Windows).");
+    m.F("readReg", "(port, address, reg)", "Reads a byte from a device's register (0 on the PC).");
+    m.F("readReg16", "(port, address, reg, [littleEndian])", "Reads a 16-bit value from a device's register (0 on the PC).");
     m.F("writeReg16", "(port, address, reg, value, [littleEndian])", "Writes a 16-bit value to a device's register.");
     m.C("PORT0", "The first I2C port (0).");
     m.C("PORT1", "The second I2C port (1).");
@@ -422,10 +422,10 @@ void BuildScene(TModuleInfoManager& docs) {
 void BuildPower(TModuleInfoManager& docs) {
     TModuleBuilder m(docs, "Power", "Provides power management and low-power mode control functions.");
     m.F("wakeOnTimer", "(microseconds)", "Sets the timer that ends the next sleep, in microseconds.");
-    m.F("wakeOnPin", "(pin, level)", "Lets a pin at the given level end the next sleep (no effect on Windows).");
-    m.F("wakeOnGPIO", "(pin, level)", "Lets a GPIO pin at the given level end the next sleep (no effect on Windows).");
+    m.F("wakeOnPin", "(pin, level)", "Lets a pin at the given level end the next sleep (no effect on the PC).");
+    m.F("wakeOnGPIO", "(pin, level)", "Lets a GPIO pin at the given level end the next sleep (no effect on the PC).");
     m.F("sleep", "()", "Sleeps until the wake-up timer (100 ms without one).");
-    m.F("wakeReason", "()", "Returns why the last sleep ended, one of the WAKE_ constants (WAKE_TIMER on Windows).");
+    m.F("wakeReason", "()", "Returns why the last sleep ended, one of the WAKE_ constants (WAKE_TIMER on the PC).");
     m.C("WAKE_UNDEFINED", "Wake reason: not woken from a sleep (0).");
     m.C("WAKE_TIMER", "Wake reason: the wake-up timer (2).");
     m.C("WAKE_EXT0", "Wake reason: an external signal on one pin (3).");
@@ -529,14 +529,14 @@ void BuildNativeStd(TModuleInfoManager& docs) {
         "Returns a random number: any 32-bit value, 0 to max, or min to max (floats give floats).");
     m.F("len", "(value)", "Returns the length of a string, list or map.");
     m.F("memUse", "()", "Returns the total memory currently allocated by the KIVO VM.");
-    m.F("memFree", "()", "Returns the free memory of the board (0 on Windows).");
+    m.F("memFree", "()", "Returns the free memory of the board (0 on the PC).");
     m.F("vmerror", "()", "Returns the last VM error code and resets it to 0 (no error).");
     m.F("platform", "()",
-        "Returns an integer identifying the platform: 1=ESP32, 2=ESP32-S3, 4=Windows, 5=Web, 6=ESP32-P4, 7=ESP32-S31.");
+        "Returns an integer identifying the platform: 1=ESP32, 2=ESP32-S3, 4=PC, 5=Web, 6=ESP32-P4, 7=ESP32-S31.");
     m.F("reboot", "()",
-        "Restarts the board: it boots again and runs the program its app.cfg names. On Windows it throws an exception.");
-    m.F("ink", "(color)", "Sets the console's text colour on a board; accepted and ignored on Windows.");
-    m.F("paper", "(color)", "Sets the console's background colour on a board; accepted and ignored on Windows.");
+        "Restarts the board: it boots again and runs the program its app.cfg names. On the PC it throws an exception.");
+    m.F("ink", "(color)", "Sets the console's text colour on a board; accepted and ignored on the PC.");
+    m.F("paper", "(color)", "Sets the console's background colour on a board; accepted and ignored on the PC.");
     m.F("cls", "()", "Clears the console.");
     m.F("encode64", "(string)", "Returns the Base64 encoding of a string.");
     m.F("decode64", "(string)", "Returns the string decoded from Base64 text.");

@@ -8,9 +8,11 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
 #include <ostream>
 
@@ -21,6 +23,20 @@ inline QStringList TrashedNames() {
     while (it.hasNext()) names << QFileInfo(it.next()).fileName();
     names.sort();
     return names;
+}
+
+// The texts that name what another host has, each with what it names: the
+// word Windows (a file windows.cfg aside), a COM port, the file manager as
+// Explorer, a path with backslashes (a string escape such as \n aside).
+inline QStringList HostWordsIn(const QStringList& texts) {
+    static const QRegularExpression words(
+        R"((?i:\bwindows\b)(?!\.cfg)|\bCOM\d*\b|\b(?:in|File|Windows) Explorer\b|[\w.:$]\\(?![ntr"'\\](?!\w))[\w.$-])");
+    QStringList found;
+    for (const QString& text : texts) {
+        const QRegularExpressionMatch m = words.match(text);
+        if (m.hasMatch()) found << "\"" + m.captured() + "\" in: " + text.mid(std::max(0, int(m.capturedStart()) - 100), 240);
+    }
+    return found;
 }
 
 // Readable QStrings in failure messages.

@@ -15,7 +15,7 @@ namespace {
 QPointer<TSerialMonitor> theMonitor;
 
 QWidget* createSerialBar(QWidget* parent) {
-    uOutputWin::Log("Available COM Ports:", uIDETheme::clNone);
+    uOutputWin::Log("Available Serial Ports:", uIDETheme::clNone);
     for (const QString& port : uSerialPorts::GetSerialPorts()) uOutputWin::Log(port, uIDETheme::clNone);
     auto* monitor = new TSerialMonitor;
     // The serial button's first open takes the project's board port.

@@ -402,7 +402,7 @@ TFormExplorer::TFormExplorer(QWidget* parent) : QWidget(parent), Commands(Model)
     item("New Scene", -1, &TFormExplorer::btnNewSceneClick);
     item("New Folder", -1, &TFormExplorer::btnNewFolderClick);
     ExplorerPopupMenu->addSeparator();
-    item("Open in Explorer", 13, &TFormExplorer::miOpenInExplorerClick);
+    item("Open in File Manager", 13, &TFormExplorer::miOpenInExplorerClick);
     ExplorerPopupMenu->addSeparator();
     item("Rename File", 15, &TFormExplorer::miRenameFileClick)->setEnabled(false);
     item("Delete File", 14, &TFormExplorer::btnDeleteFileClick);

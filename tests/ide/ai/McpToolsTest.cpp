@@ -3,6 +3,7 @@
 #include "McpTestSupport.h"
 #include "ai/uMcpBuildTools.h"
 #include "ai/uMcpOutput.h"
+#include "ai/uMcpServer.h"
 #include "ai/uMcpTools.h"
 #include "shell/uRunController.h"
 
@@ -85,7 +86,7 @@ TEST_F(McpProjectTest, ProjectInfoAndPaths) {
     manager->Description = "A demo\r\nof two lines";
     const QString text = Text(Tool("project_info"));
     EXPECT_EQ(text, "Project: Demo\nFolder: " + folder.path() +
-                        "\nDescription: A demo  of two lines\nMain file: Code/main.kvo\nBuild target: Windows\n\n"
+                        "\nDescription: A demo  of two lines\nMain file: Code/main.kvo\nBuild target: Linux x64\n\n"
                         "Files (path relative to the project folder):\n"
                         "  Code/main.kvo  (code, main file)\n  Code/enemy.kvo  (code)\n  Code/Enemy.kvo  (code)");
     manager->TargetID = "esp32-board";
@@ -305,3 +306,20 @@ TEST_F(McpBuildToolsTest, AParkedCallThatRaisesLeavesItsSlot) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Every tool of the catalogue once, as an assistant new to the project would
+// call it: no reply names another host's things.
+
+TEST_F(McpBuildToolsTest, NoReplyOfTheCatalogueSpeaksOfAnotherHost) {
+    QStringList replies;
+    for (const std::string& name : McpToolNames()) {
+        if (name == "board_run" || name == "board_flash_firmware") continue;  // they ask the user on the screen
+        replies << QString::fromStdString(name) + ": " + Text(RunTool(name));
+    }
+    for (const char* page : {"language", "scenes", "game", "Display", "GPIO"})
+        replies << QString("reference %1: ").arg(page) + Text(RunTool("reference", {{"name", page}}));
+    EXPECT_GT(replies.size(), 60);
+    const QStringList found = HostWordsIn(replies);
+    EXPECT_TRUE(found.isEmpty()) << found.join("\n").toStdString();
+}

@@ -456,11 +456,11 @@ TEST_F(McpDebugStartTest, AFailedBuildIsTheAnswer) {
 TEST_F(McpDebugStartTest, RefusalsBeforeTheBuild) {
     manager->TargetID = "esp32-devkit";
     EXPECT_EQ(Text(tool("debug_start")),
-              "The build target of this project is a board (esp32-devkit). An AI assistant only debugs on Windows: "
-              "set the build target to Windows with set_build_target.");
+              "The build target of this project is a board (esp32-devkit). An AI assistant only debugs on Linux: "
+              "set the build target to Linux x64 with set_build_target.");
     manager->TargetID.clear();
     manager->PathVM = folder.path() + "/none";
-    EXPECT_EQ(Text(tool("debug_start")), "KIVO IDE cannot find the Windows VM (" + folder.path() +
+    EXPECT_EQ(Text(tool("debug_start")), "KIVO IDE cannot find the Linux VM (" + folder.path() +
                                              "/none). The user has to set it in Config > Settings.");
     EXPECT_TRUE(McpIdeMayTakeFocus());
 }

@@ -8,7 +8,9 @@
 #include "shell/uIdeSubsystem.h"
 #include "shell/widgets/uMainIDEForm.h"
 #include "shell/widgets/uOutputWin.h"
+#include "../IdeTestSupport.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -58,7 +60,17 @@ TEST_F(BoardsSubsystem, SerialControlsSitInTheOutputToolbarAndThePortsAreLogged)
     ASSERT_GE(log.size(), 6);
     EXPECT_EQ(log[1].trimmed(), "Output Console");
     EXPECT_EQ(log.mid(3, 3),
-              QStringList({"Available COM Ports:", "/dev/ttyUSB0 = usb-Kivo_Board", "/dev/ttyACM1 = "}));
+              QStringList({"Available Serial Ports:", "/dev/ttyUSB0 = usb-Kivo_Board", "/dev/ttyACM1 = "}));
+    // What the output window's toolbar shows speaks of this host only.
+    QStringList shown = log;
+    for (QWidget* w : toolBar->findChildren<QWidget*>()) {
+        shown << w->toolTip();
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) shown << b->text();
+        if (auto* c = qobject_cast<QComboBox*>(w))
+            for (int i = 0; i < c->count(); ++i) shown << c->itemText(i);
+    }
+    const QStringList found = HostWordsIn(shown);
+    EXPECT_TRUE(found.isEmpty()) << found.join("\n").toStdString();
 
     form.reset();
     EXPECT_EQ(uBoardsSubsystem::SerialMonitor(), nullptr);
@@ -69,7 +81,7 @@ TEST_F(BoardsSubsystem, WithoutItTheToolbarHoldsOnlyClearLog) {
     form = std::make_unique<TMainIDEForm>(program.path());
     EXPECT_EQ(OutputWin->findChild<TSerialMonitorBar*>(), nullptr);
     EXPECT_TRUE(OutputWin->findChildren<QComboBox*>().isEmpty());
-    EXPECT_FALSE(OutputWin->LogText().contains("Available COM Ports"));
+    EXPECT_FALSE(OutputWin->LogText().contains("Available Serial Ports"));
 }
 
 }  // namespace

@@ -127,7 +127,7 @@ protected:
 TEST_F(SerialMonitor, ReceivesWhatTheBoardPrints) {
     EXPECT_EQ(monitor->Ports, QStringList{port});
     EXPECT_EQ(monitor->SelectedPort, port);
-    EXPECT_EQ(monitor->PortReport(), (QStringList{"", "Available COM Ports :", port + " = usb-Kivo_Board"}));
+    EXPECT_EQ(monitor->PortReport(), (QStringList{"", "Available Serial Ports :", port + " = usb-Kivo_Board"}));
     EXPECT_EQ(monitor->ButtonClicked(), "");
     ASSERT_TRUE(monitor->IsOpen());
     EXPECT_EQ(log, QStringList{"Serial port opened (" + port + ")"});
@@ -256,7 +256,7 @@ TEST_F(SerialMonitor, ToolbarOpensAndClosesThePort) {
     present = false;
     bar.btRefreshPorts->click();
     EXPECT_EQ(bar.cbComSelect->count(), 0);
-    EXPECT_EQ(report, (QStringList{"", "Available COM Ports :"}));
+    EXPECT_EQ(report, (QStringList{"", "Available Serial Ports :"}));
     bar.btSerialMonitor->click();
     EXPECT_EQ(messages.last(), "Serial Monitor: Select a COM port before opening or closing the serial port.");
 }

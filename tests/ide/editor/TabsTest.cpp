@@ -3,6 +3,8 @@
 
 #include "editor/widgets/uMinimap.h"
 
+#include <QMenu>
+
 namespace {
 
 using A = uPrompts::TAnswer;
@@ -184,3 +186,17 @@ TEST_F(EditorFixture, ATextFileOpensWithoutHighlighterButWithTheMinimap) {
 }
 
 }  // namespace
+
+TEST_F(EditorFixture, TheContextMenuSpeaksOfThisHost) {
+    TCodeEditorTabData* tab = open(codeNode("a.kvo", "a\n"));
+    ASSERT_NE(tab, nullptr);
+    ASSERT_NE(window->PopupMenu1, nullptr);
+    QStringList shown;
+    for (QMenu* menu : window->findChildren<QMenu*>()) {
+        shown << menu->title();
+        for (QAction* a : menu->actions()) shown << a->text() << a->toolTip();
+    }
+    EXPECT_GT(shown.size(), 10);
+    const QStringList found = HostWordsIn(shown);
+    EXPECT_TRUE(found.isEmpty()) << found.join("\n").toStdString();
+}

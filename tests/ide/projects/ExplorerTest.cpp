@@ -448,7 +448,7 @@ TEST_F(Explorer, WindowFillsItsComboMenuAndFilter) {
     QStringList captions;
     for (QAction* a : form.ExplorerPopupMenu->actions()) captions << (a->isSeparator() ? "-" : a->text());
     EXPECT_EQ(captions, (QStringList{"Set Main", "-", "New Source", "New Image", "Import Image", "New Sprite",
-                                     "New TileMap", "New Music", "New Scene", "New Folder", "-", "Open in Explorer",
+                                     "New TileMap", "New Music", "New Scene", "New Folder", "-", "Open in File Manager",
                                      "-", "Rename File", "Delete File"}));
     form.SelectRow({});
     form.ExplorerPopupMenuPopup();

@@ -544,6 +544,11 @@ TEST_F(MainWindowBuild, ShownTextsNameThisHostAndShowPathsWithSlashes) {
         }
     };
     sweep(form.get());  // the ribbon, the explorer, the docks
+    // Every menu and context menu the window holds (the explorer's too).
+    for (QMenu* menu : form->findChildren<QMenu*>()) {
+        shown << menu->title();
+        for (QAction* a : menu->actions()) shown << a->text() << a->toolTip();
+    }
     form->TargetPopupMenuPopup();
     for (QAction* a : form->TargetPopupMenu->actions()) shown << a->text() << a->toolTip();
     sweep(form->Settings);
@@ -562,12 +567,10 @@ TEST_F(MainWindowBuild, ShownTextsNameThisHostAndShowPathsWithSlashes) {
     const QStringList art = uOutputLog::TitleArtLines();
     QStringList lines = log().split('\n');
     lines << shown;
-    for (QString line : lines) {
-        if (art.contains(line)) continue;
-        EXPECT_FALSE(line.contains('\\')) << line.toStdString();
-        line.replace("windows.cfg", "");
-        EXPECT_FALSE(line.contains("windows", Qt::CaseInsensitive)) << line.toStdString();
-    }
+    lines.removeIf([&art](const QString& line) { return art.contains(line); });
+    EXPECT_TRUE(shown.contains("Open in File Manager")) << shown.join(" | ").toStdString();
+    const QStringList found = HostWordsIn(lines);
+    EXPECT_TRUE(found.isEmpty()) << found.join("\n").toStdString();
 }
 
 TEST_F(MainWindowBuild, StopEndsACompileThatHangs) {
