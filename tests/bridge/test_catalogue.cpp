@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <set>
 #include <string>
 #include <thread>
@@ -163,6 +164,19 @@ TEST(Catalogue, SharedPropertySetsAndArgumentLessTools) {
     EXPECT_EQ(Tool(tools, "apply_edit")["inputSchema"]["required"], Json::parse(R"(["file","new_text"])"));
     EXPECT_EQ(Tool(tools, "scene_add_rule")["inputSchema"]["required"], Json::parse(R"(["scene","event","actions"])"));
     EXPECT_EQ(Tool(tools, "draw_image")["inputSchema"]["required"], Json::parse(R"(["image","palette","rows"])"));
+}
+
+// What kivo-mcp tells a client names this host's things: the PC, the
+// Trash, a serial device; "windows" stays only as the PC target's key.
+TEST(Catalogue, TextsSpeakOfThisHost) {
+    std::string text = BuildTools().dump() + InstructionsText();
+    const std::string key = "\\\"windows\\\" (the key of the PC target)";
+    ASSERT_NE(text.find(key), std::string::npos);
+    text.erase(text.find(key), key.size());
+    std::string lower = text;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* word : {"windows", "recycle bin", "explorer", "com3"})
+        EXPECT_EQ(lower.find(word), std::string::npos) << word;
 }
 
 TEST(ClientName, KeepsOnlyTheAllowedBytesAndFortyOfThem) {
