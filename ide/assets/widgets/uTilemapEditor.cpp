@@ -591,23 +591,20 @@ void TFormTilemapEditor::PushUndo() {
 }
 
 void TFormTilemapEditor::Undo() {
-    if (!doc.Undo()) return;
-    fillControlsFromMap();
-    updateUndoButtons();
-    resizeViews();
-    redraw();
-    SetModified(true);
-    lblStatus->setText(QString("Undo (%1 left, %2 redo)").arg(doc.UndoCount()).arg(doc.RedoCount()));
+    if (doc.Undo()) afterRestore(QString("Undo (%1 left, %2 redo)").arg(doc.UndoCount()).arg(doc.RedoCount()));
 }
 
 void TFormTilemapEditor::Redo() {
-    if (!doc.Redo()) return;
+    if (doc.Redo()) afterRestore(QString("Redo (%1 left, %2 undo)").arg(doc.RedoCount()).arg(doc.UndoCount()));
+}
+
+void TFormTilemapEditor::afterRestore(const QString& status) {
     fillControlsFromMap();
     updateUndoButtons();
     resizeViews();
     redraw();
     SetModified(true);
-    lblStatus->setText(QString("Redo (%1 left, %2 undo)").arg(doc.RedoCount()).arg(doc.UndoCount()));
+    lblStatus->setText(status);
 }
 
 void TFormTilemapEditor::ClearHistory() {

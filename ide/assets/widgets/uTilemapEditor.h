@@ -123,6 +123,7 @@ private:
     void resizeViews();
     void redraw();
     void updateUndoButtons();
+    void afterRestore(const QString& status);
     void restyleSave();
     void setCaption();
     void saveToFile();
