@@ -1,6 +1,7 @@
 #include "assets/widgets/uTilemapEditor.h"
 
 #include "assets/uImageEditorFiles.h"
+#include "assets/widgets/uAssetEditorControls.h"
 #include "assets/uImageEditorFinalDocument.h"
 #include "assets/uTileExtraction.h"
 #include "shell/IdeServices.h"
@@ -35,6 +36,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace uAssetEditorControls;
+
 namespace {
 const char* const ToolNames[] = {"Brush", "Eraser", "Bucket Fill", "Rect", "Line"};
 const char* const Caption = "Tilemap Editor";
@@ -48,21 +51,6 @@ std::function<void(const QImage&, const QString&)>& pictureWriter() {
 
 void showError(const QString& text) { uDialogs::ShowMessage(Caption, text, TMsgDlgType::mtError); }
 void showInfo(const QString& text) { uDialogs::ShowMessage(Caption, text, TMsgDlgType::mtInformation); }
-
-QToolButton* button(QWidget* parent, const QString& caption, const QString& hint = {}) {
-    auto* b = new QToolButton(parent);
-    b->setText(caption);
-    b->setToolTip(hint);
-    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    return b;
-}
-
-QSpinBox* spin(QWidget* parent, int lo, int hi, int value) {
-    auto* s = new QSpinBox(parent);
-    s->setRange(lo, hi);
-    s->setValue(value);
-    return s;
-}
 
 // The icons of the "Rect" and "Line" buttons, drawn here.
 QIcon rectIcon() {
@@ -105,10 +93,6 @@ TProjectNode* findFolderNoCase(const TNodeList& list, const QString& name) {
     return nullptr;
 }
 
-void setSwatch(QToolButton* swatch, std::uint32_t colour) {
-    swatch->setStyleSheet(QString("QToolButton { background: %1; border: 1px solid #808080; }")
-                              .arg(toQColor(colour).name()));
-}
 }  // namespace
 
 // The map, drawn over the exposed rectangle only.
@@ -308,13 +292,13 @@ void TFormTilemapEditor::buildControls() {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(2, 2, 2, 2);
     auto* toolbar = new QHBoxLayout();
-    btToolBrush = button(this, "Brush", "Paint tiles using the selected brush");
-    btToolEraser = button(this, "Eraser", "Erase tiles from the map");
-    btToolBucket = button(this, "Fill", "Fill an area with the selected tile");
-    btToolRect = button(this, "Rect",
+    btToolBrush = Button(this, "Brush", "Paint tiles using the selected brush");
+    btToolEraser = Button(this, "Eraser", "Erase tiles from the map");
+    btToolBucket = Button(this, "Fill", "Fill an area with the selected tile");
+    btToolRect = Button(this, "Rect",
                         "Fill a rectangle with the selected tile: drag from corner to corner. With the right button it "
                         "erases the rectangle");
-    btToolLine = button(this, "Line",
+    btToolLine = Button(this, "Line",
                         "A line of the selected tile: drag from end to end. With the right button it erases the line");
     btToolRect->setIcon(rectIcon());
     btToolLine->setIcon(lineIcon());
@@ -323,15 +307,15 @@ void TFormTilemapEditor::buildControls() {
         toolbar->addWidget(tools[i]);
         connect(tools[i], &QToolButton::clicked, this, [this, i] { SetTool(i); });
     }
-    btUndo = button(this, "Undo", "Undo (Ctrl+Z)");
-    btRedo = button(this, "Redo", "Redo (Ctrl+Y / Ctrl+Shift+Z)");
-    btSave = button(this, "Save", "Save the tilemap");
-    btClose = button(this, "Close", "Close the tilemap editor");
-    btGenerateTileset = button(this, "Generate Tileset");
-    btExtractTiles = button(this, "Extract Tiles");
-    btZoomOut = button(this, "-");
+    btUndo = Button(this, "Undo", "Undo (Ctrl+Z)");
+    btRedo = Button(this, "Redo", "Redo (Ctrl+Y / Ctrl+Shift+Z)");
+    btSave = Button(this, "Save", "Save the tilemap");
+    btClose = Button(this, "Close", "Close the tilemap editor");
+    btGenerateTileset = Button(this, "Generate Tileset");
+    btExtractTiles = Button(this, "Extract Tiles");
+    btZoomOut = Button(this, "-");
     lblZoom = new QLabel("100%", this);
-    btZoomIn = button(this, "+");
+    btZoomIn = Button(this, "+");
     for (QWidget* w : std::initializer_list<QWidget*>{btUndo, btRedo, btSave, btClose, btGenerateTileset,
                                                       btExtractTiles, btZoomOut, lblZoom, btZoomIn}) {
         toolbar->addWidget(w);
@@ -366,21 +350,21 @@ void TFormTilemapEditor::buildControls() {
     grid->addWidget(new QLabel("Image:", options), row, 0);
     cbTilesetSelect = new QComboBox(options);
     grid->addWidget(cbTilesetSelect, row++, 1);
-    edTileWidth = spin(options, 8, 128, 16);
-    edTileHeight = spin(options, 8, 128, 16);
+    edTileWidth = Spin(options, 8, 128, 16);
+    edTileHeight = Spin(options, 8, 128, 16);
     grid->addWidget(new QLabel("Tile W/H:", options), row, 0);
     auto* tileRow = new QHBoxLayout();
     tileRow->addWidget(edTileWidth);
     tileRow->addWidget(edTileHeight);
     grid->addLayout(tileRow, row++, 1);
-    edMapWidth = spin(options, 1, 256, 20);
-    edMapHeight = spin(options, 1, 256, 15);
+    edMapWidth = Spin(options, 1, 256, 20);
+    edMapHeight = Spin(options, 1, 256, 15);
     grid->addWidget(new QLabel("Map W/H:", options), row, 0);
     auto* mapRow = new QHBoxLayout();
     mapRow->addWidget(edMapWidth);
     mapRow->addWidget(edMapHeight);
     grid->addLayout(mapRow, row++, 1);
-    btnResizeMap = button(options, "Resize Map", "Change the map size (width and height in tiles)");
+    btnResizeMap = Button(options, "Resize Map", "Change the map size (width and height in tiles)");
     grid->addWidget(btnResizeMap, row++, 1);
     cbMapMode = new QComboBox(options);
     cbMapMode->addItems({"Tiles Only", "Tiles + Cell Values", "Cell Values Only"});
@@ -397,15 +381,15 @@ void TFormTilemapEditor::buildControls() {
     vl->addWidget(new QLabel("Defined Values:", values), 0, 0, 1, 2);
     lbCellValues = new QListWidget(values);
     vl->addWidget(lbCellValues, 1, 0, 1, 2);
-    edCellValueID = spin(values, 0, 255, 1);
+    edCellValueID = Spin(values, 0, 255, 1);
     vl->addWidget(edCellValueID, 2, 0);
     edCellValueName = new QLineEdit("Wall", values);
     vl->addWidget(edCellValueName, 2, 1);
     shCellValueColor = new QToolButton(values);
     shCellValueColor->setFixedSize(24, 18);
     vl->addWidget(shCellValueColor, 3, 0);
-    btnAddCellValue = button(values, "Add/Edit");
-    btnRemoveCellValue = button(values, "Remove");
+    btnAddCellValue = Button(values, "Add/Edit");
+    btnRemoveCellValue = Button(values, "Remove");
     auto* defButtons = new QHBoxLayout();
     defButtons->addWidget(btnAddCellValue);
     defButtons->addWidget(btnRemoveCellValue);
@@ -432,7 +416,7 @@ void TFormTilemapEditor::buildControls() {
     grid->addWidget(new QLabel("Extract background:", options), row, 0);
     grid->addWidget(shBackgroundColor, row++, 1);
     grid->setRowStretch(row, 1);
-    setSwatch(shBackgroundColor, extractionColor);
+    SetSwatch(shBackgroundColor, extractionColor);
     splitter->setStretchFactor(1, 1);
     outer->addWidget(splitter, 1);
 
@@ -716,7 +700,7 @@ void TFormTilemapEditor::refreshPaintingLabel() {
 
 void TFormTilemapEditor::showCellValueColor(std::uint32_t colour) {
     swatchColor = colour;
-    setSwatch(shCellValueColor, colour);
+    SetSwatch(shCellValueColor, colour);
 }
 
 void TFormTilemapEditor::showDefinitionOfId(int id) {
@@ -855,7 +839,7 @@ void TFormTilemapEditor::paletteMouseDown(QMouseEvent* e) {
 
 void TFormTilemapEditor::SetExtractionColor(std::uint32_t colour) {
     extractionColor = colour & 0xFFFFFF;
-    setSwatch(shBackgroundColor, extractionColor);
+    SetSwatch(shBackgroundColor, extractionColor);
     pbPalette->update();
 }
 
