@@ -397,3 +397,65 @@ TEST(TileMapDocTest, ModeChangesEmptyTheDroppedLayerWithOneStep) {
 }
 
 }  // namespace
+
+#include "assets/uMapImageToolCommands.h"
+
+namespace {
+
+int runTool(const QStringList& args, QString& out, QString& err) {
+    QTextStream o(&out), e(&err);
+    return RunMapImageToolCommand(args, o, e);
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(MapImageToolTest, HoppersLevelIsInTheEditorsOwnForm) {
+    const QString level = QString(KIVO_EXAMPLES) + "/hopper/Maps/level.map";
+    const QByteArray text = fileBytes(level);
+    TTileMapDoc doc;
+    QString reason;
+    ASSERT_TRUE(doc.ReadMapText(text, reason)) << reason.toStdString();
+    EXPECT_EQ(doc.tilesetNodeID, 16);
+    EXPECT_EQ(doc.MapText(), text);
+
+    QTemporaryDir dir;
+    QString out, err;
+    EXPECT_EQ(runTool({"resave", level, dir.filePath("again.map")}, out, err), 0) << err.toStdString();
+    EXPECT_EQ(fileBytes(dir.filePath("again.map")), text);
+    // A failed read says why and leaves the output alone.
+    QFile bad(dir.filePath("bad.map"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("{\"mapWidth\": -1}");
+    bad.close();
+    QFile keep(dir.filePath("keep.map"));
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.write("old");
+    keep.close();
+    EXPECT_EQ(runTool({"resave", dir.filePath("bad.map"), dir.filePath("keep.map")}, out, err), 1);
+    EXPECT_TRUE(err.contains("the map size -1x15 is out of range"));
+    EXPECT_EQ(fileBytes(dir.filePath("keep.map")), "old");
+}
+
+TEST(MapImageToolTest, FindTilesPrintsTheSortedRectangles) {
+    QTemporaryDir dir;
+    QImage img(20, 10, QImage::Format_ARGB32);
+    img.fill(qRgb(255, 0, 255));
+    for (QPoint p : {QPoint(12, 1), QPoint(2, 5)}) {
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 3; ++x) img.setPixel(p.x() + x, p.y() + y, qRgb(1, 1, 1));
+    }
+    img.save(dir.filePath("t.png"));
+    QString out, err;
+    EXPECT_EQ(runTool({"find-tiles", dir.filePath("t.png"), "3", "3", "--background", "FF00FF"}, out, err), 0);
+    EXPECT_EQ(out, "12 1 3 3\n2 5 3 3\n");
+    out.clear();
+    EXPECT_EQ(runTool({"find-tiles", dir.filePath("t.png"), "3", "3"}, out, err), 0);
+    EXPECT_EQ(out, "");  // on black, the magenta sheet is one big component
+    EXPECT_EQ(runTool({"find-tiles", dir.filePath("t.png"), "x", "3"}, out, err), 2);
+    EXPECT_EQ(runTool({"other"}, out, err), -1);
+}
+
+}  // namespace
