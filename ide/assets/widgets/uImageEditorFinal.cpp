@@ -374,6 +374,7 @@ void TFormImageEditorFinal::buildControls() {
     StatusBar1 = new QLabel(client);
     cl->addWidget(StatusBar1);
     splitter->setStretchFactor(1, 1);
+    splitter->setSizes({280, 700});
     outer->addWidget(splitter, 1);
 
     connect(btnNew, &QToolButton::clicked, this, &TFormImageEditorFinal::btnNewClick);

@@ -418,6 +418,7 @@ void TFormTilemapEditor::buildControls() {
     grid->setRowStretch(row, 1);
     SetSwatch(shBackgroundColor, extractionColor);
     splitter->setStretchFactor(1, 1);
+    splitter->setSizes({200, 600, 300});
     outer->addWidget(splitter, 1);
 
     auto* status = new QHBoxLayout();
