@@ -25,7 +25,10 @@ namespace {
 constexpr int kRounds = 7;
 const QRect kView(0, 0, 1600, 1000);
 
-void print(const char* name, double ms) { std::printf("%s %.3f ms\n", name, ms); }
+void print(const char* name, double ms) {
+    std::printf("%s %.3f ms\n", name, ms);
+    std::fflush(stdout);
+}
 
 double medianOf(const std::function<void()>& job) {
     std::vector<double> v;
@@ -92,7 +95,6 @@ int main(int argc, char** argv) {
         TFormImageEditorFinal images;
         images.resize(2000, 1200);
         images.show();
-        images.btnNewClick();  // no dialog handler: nothing
         TImageEditorTabData* tab = images.NewTab();
         tab->Document->NewImage(2048, 2048, 0x336699);
         tab->Document->SetZoom(8);

@@ -116,25 +116,32 @@ void DrawEllipseShape(QImage& image, QPoint a, QPoint b, bool filled, int brushS
 bool FloodFill(QImage& image, QPoint at, QRgb colour) {
     const int w = image.width(), h = image.height();
     if (at.x() < 0 || at.y() < 0 || at.x() >= w || at.y() >= h) return false;
+    if (image.format() != QImage::Format_ARGB32) image = image.convertToFormat(QImage::Format_ARGB32);
     const QRgb fill = colour | 0xFF000000u;
-    auto pixel = [&](int x, int y) -> QRgb& { return reinterpret_cast<QRgb*>(image.scanLine(y))[x]; };
+    QRgb* bits = reinterpret_cast<QRgb*>(image.bits());
+    const std::size_t stride = std::size_t(image.bytesPerLine() / 4);
+    auto pixel = [&](int x, int y) -> QRgb& { return bits[std::size_t(y) * stride + std::size_t(x)]; };
     const QRgb old = pixel(at.x(), at.y());
     if (old == fill) return false;
     // A neighbour is pushed only while it still holds the old value, and is
     // set as it is pushed: each pixel enters the stack once.
-    std::vector<QPoint> stack;
+    std::vector<std::uint32_t> stack;
     stack.reserve(256);
-    pixel(at.x(), at.y()) = fill;
-    stack.push_back(at);
+    auto push = [&](int x, int y) {
+        QRgb& p = pixel(x, y);
+        if (p != old) return;
+        p = fill;
+        stack.push_back(std::uint32_t(y) * std::uint32_t(w) + std::uint32_t(x));
+    };
+    push(at.x(), at.y());
     while (!stack.empty()) {
-        const QPoint p = stack.back();
+        const std::uint32_t i = stack.back();
         stack.pop_back();
-        const QPoint next[4] = {{p.x() + 1, p.y()}, {p.x() - 1, p.y()}, {p.x(), p.y() + 1}, {p.x(), p.y() - 1}};
-        for (QPoint n : next) {
-            if (n.x() < 0 || n.y() < 0 || n.x() >= w || n.y() >= h || pixel(n.x(), n.y()) != old) continue;
-            pixel(n.x(), n.y()) = fill;
-            stack.push_back(n);
-        }
+        const int x = int(i % std::uint32_t(w)), y = int(i / std::uint32_t(w));
+        if (x + 1 < w) push(x + 1, y);
+        if (x > 0) push(x - 1, y);
+        if (y + 1 < h) push(x, y + 1);
+        if (y > 0) push(x, y - 1);
     }
     return true;
 }
