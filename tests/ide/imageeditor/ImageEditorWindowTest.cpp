@@ -326,6 +326,34 @@ TEST_F(ImageEditorWindowTest, SaveAsOpenTwiceAndImports) {
     EXPECT_EQ(form->TabCount(), tabsBefore);
 }
 
+TEST_F(ImageEditorWindowTest, CropModeAndTheFieldsKeys) {
+    form->btnNewClick();
+    TImageEditorTabData* t = tab();
+    // An empty crop rectangle selects the whole picture; a width of 0 gives one pixel.
+    t->CropRect = QRectF(3, 3, 0, 0);
+    form->SetCropMode(t, true);
+    EXPECT_EQ(t->CropRect, QRectF(0, 0, 16, 16));
+    form->EdWidth->setValue(0);
+    EXPECT_EQ(t->CropRect.width(), 1);
+    form->SetCropMode(t, false);
+
+    // Delete and the arrows in the Left field edit the field, not the selection.
+    form->SelectTool(iftSelect);
+    t->Canvas->SetSelection(QRect(2, 2, 4, 4));
+    form->EdLeft->setEnabled(true);
+    form->EdLeft->setFocus();
+    QApplication::setActiveWindow(form.get());
+    QTest::keyClick(form->EdLeft, Qt::Key_Right);
+    QTest::keyClick(form->EdLeft, Qt::Key_Delete);
+    EXPECT_FALSE(t->Canvas->HasFloating());
+    EXPECT_EQ(t->Document->UndoCount(), 0);
+    // Elsewhere the arrow lifts the selection and moves it.
+    form->btnNew->setFocus();
+    QTest::keyClick(form->btnNew, Qt::Key_Right);
+    EXPECT_TRUE(t->Canvas->HasFloating());
+    EXPECT_EQ(t->Canvas->FloatingPosition(), QPoint(3, 2));
+}
+
 TEST_F(ImageEditorWindowTest, ClosingAsksForModifiedTabs) {
     form->btnNewClick();
     tab()->Document->MarkModified();
