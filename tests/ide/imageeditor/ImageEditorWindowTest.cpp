@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -176,9 +177,22 @@ TEST_F(ImageEditorWindowTest, ZoomFitAndTheWheel) {
     EXPECT_DOUBLE_EQ(form->FitZoom(t), 11.875);
     t->Document->NewImage(2000, 1000, 0);
     EXPECT_NEAR(form->FitZoom(t), 0.29, 1e-9);
+    // Larger than the view: the pixel under the pointer stays under it.
+    t->Document->NewImage(400, 400, 0);
     t->Document->SetZoom(4);
-    form->WheelZoom(t, QPoint(100, 100), 120);
+    t->ScrollBox->horizontalScrollBar()->setValue(300);
+    t->ScrollBox->verticalScrollBar()->setValue(200);
+    auto pixelUnder = [t](QPoint m) {
+        const double z = t->Document->Zoom();
+        return QPointF((t->ScrollBox->horizontalScrollBar()->value() + m.x() - t->Canvas->x()) / z,
+                       (t->ScrollBox->verticalScrollBar()->value() + m.y() - t->Canvas->y()) / z);
+    };
+    const QPointF before = pixelUnder(QPoint(250, 150));
+    form->WheelZoom(t, QPoint(250, 150), 120);
     EXPECT_DOUBLE_EQ(t->Document->Zoom(), 5);
+    const QPointF after = pixelUnder(QPoint(250, 150));
+    EXPECT_NEAR(after.x(), before.x(), 1.0);
+    EXPECT_NEAR(after.y(), before.y(), 1.0);
     t->Document->SetZoom(32);
     form->WheelZoom(t, QPoint(100, 100), 120);
     EXPECT_DOUBLE_EQ(t->Document->Zoom(), 32);
