@@ -1,4 +1,5 @@
 #include "../IdeTestSupport.h"
+#include "assets/uImageEditorFinalDocument.h"
 #include "assets/widgets/uTilemapEditor.h"
 #include "shell/uPrompts.h"
 
@@ -390,6 +391,32 @@ TEST_F(TilemapEditorTest, ExtractTilesMakesTheNewTileset) {
     form->btExtractTilesClick();
     EXPECT_EQ(root("Images")->Children.size(), before);
     EXPECT_EQ(messages.size(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TilemapEditorTest, ExtractionColourFromThePaletteAndClosing) {
+    form->shBackgroundColor->click();
+    EXPECT_EQ(messages.value(0).toStdString(),
+              "Tilemap Editor: First, you must load a tileset to select a color from the palette.");
+    openPaintedMap();
+    form->shBackgroundColor->click();
+    EXPECT_EQ(form->lblStatus->text(), "Click on the palette to select the tileset background color...");
+    const double z = form->PaletteZoom();
+    QTest::mouseClick(form->pbPalette, Qt::LeftButton, {}, QPoint(int(20 * z), int(20 * z)));  // tile 5
+    EXPECT_EQ(form->ExtractionColor(), RgbToTColor(qRgb(20 * 5 + 10, 100, 200)));
+    EXPECT_EQ(form->Doc().selectedTile, 1);  // the pick selected no tile
+    EXPECT_TRUE(form->lblStatus->text().startsWith("Tool: Brush"));
+
+    // Closing the window asks about a modified map; Cancel keeps it open.
+    click(0, 0);
+    answer = uPrompts::TAnswer::Cancel;
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    answer = uPrompts::TAnswer::No;
+    EXPECT_TRUE(form->close());
 }
 
 }  // namespace
