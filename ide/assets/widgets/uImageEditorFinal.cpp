@@ -1056,7 +1056,7 @@ void TFormImageEditorFinal::btnNewClick() {
     RefreshView(tab, true, true, true);
 }
 
-bool TFormImageEditorFinal::WriteImageFile(TImageEditorTabData* tab, const QString& path, bool apply) {
+bool TFormImageEditorFinal::WriteImageFile(TImageEditorTabData* tab, const QString& path, bool apply, bool newFile) {
     if (!tab || path.trimmed().isEmpty()) return false;
     TImageEditorFinalDocument& d = *tab->Document;
     bool cropped = false;
@@ -1066,7 +1066,11 @@ bool TFormImageEditorFinal::WriteImageFile(TImageEditorTabData* tab, const QStri
         output = uImageEditorFiles::OutputPicture(d.Image(), QSize(tab->OutWidth, tab->OutHeight), tab->CropMode,
                                                   QRect(int(r.left()), int(r.top()), int(r.width()), int(r.height())),
                                                   cropped);
-        uImageEditorFiles::WritePicture(output, path);
+        if (newFile) {
+            uImageEditorFiles::WriteNewFile(path, uImageEditorFiles::EncodeForPath(output, path));
+        } else {
+            uImageEditorFiles::WritePicture(output, path);
+        }
     } catch (const EIdeError& e) {
         showError(e.Message);
         return false;
@@ -1168,7 +1172,7 @@ bool TFormImageEditorFinal::ImportTabAs(TImageEditorTabData* tab, const QString&
         showError(QString("The file \"%1\" already exists in the destination folder.").arg(fileName));
         return false;
     }
-    if (!WriteImageFile(tab, target, true)) return false;
+    if (!WriteImageFile(tab, target, true, true)) return false;
     TProjectNode* node = addImageNode(target, folder);
     if (!node) {
         return false;

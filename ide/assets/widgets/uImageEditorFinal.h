@@ -75,7 +75,8 @@ public:
 
     // Files.
     bool SaveTab(TImageEditorTabData* tab, bool saveAs);
-    bool WriteImageFile(TImageEditorTabData* tab, const QString& path, bool apply);
+    // newFile: the target must not exist, up to the final rename (imports).
+    bool WriteImageFile(TImageEditorTabData* tab, const QString& path, bool apply, bool newFile = false);
     bool ImportTabToProject(TImageEditorTabData* tab);
     bool ImportTabAs(TImageEditorTabData* tab, const QString& name);
     void SyncNode(TImageEditorTabData* tab);
