@@ -1,7 +1,10 @@
 #include "assets/uAssetsSubsystem.h"
 
+#include "assets/uAssetEditorWindows.h"
 #include "assets/uResourceBuilder.h"
+#include "shell/uAssetEditorServices.h"
 #include "shell/uIdeSubsystem.h"
+#include "shell/uProjectManager.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -48,6 +51,86 @@ void runResourceBuild(const TBuildContext&, std::function<void(bool, const QStri
         }
     });
 }
+// The tile-map and image editor windows, made and docked on first use.
+ITileMapEditorWindow& mapWindow(bool create) {
+    if (create && !HasServiceProvider<ITileMapEditorWindow>()) ShowIdeDock("FormTilemapEditor");
+    return Service<ITileMapEditorWindow>();
+}
+IImageEditorWindow& imageWindow(bool create) {
+    if (create && !HasServiceProvider<IImageEditorWindow>()) ShowIdeDock("FormImageEditorFinal");
+    return Service<IImageEditorWindow>();
+}
+
+class TTileMapDocumentEditor : public IDocumentEditor {
+public:
+    bool IsOpen(TProjectNode* node) override { return mapWindow(false).IsMapOpen(node); }
+    void Open(TProjectNode* node) override { mapWindow(true).OpenMap(node); }
+    bool IsModified(TProjectNode* node) override {
+        return mapWindow(false).IsMapOpen(node) && mapWindow(false).IsModified();
+    }
+    bool SaveAll() override { return mapWindow(false).SaveIfModified(); }
+    bool MayCloseAll() override { return mapWindow(false).QuerySaveMap(); }
+    void Close(TProjectNode* node) override {
+        if (mapWindow(false).IsMapOpen(node)) mapWindow(false).CloseMap();
+    }
+    void CloseAll() override { mapWindow(false).CloseMap(); }
+    void Reload(TProjectNode* node, bool) override {
+        if (mapWindow(false).IsMapOpen(node)) mapWindow(false).ReloadMap();
+    }
+};
+
+class TImageDocumentEditor : public IDocumentEditor {
+public:
+    bool IsOpen(TProjectNode* node) override { return node && imageWindow(false).IsImageOpen(node->ID); }
+    void Open(TProjectNode* node) override { imageWindow(true).OpenImageNode(node); }
+    bool IsModified(TProjectNode* node) override { return node && imageWindow(false).IsImageModified(node->ID); }
+    bool SaveAll() override { return imageWindow(false).SaveAll(); }
+    bool MayCloseAll() override { return imageWindow(false).QuerySaveAll(); }
+    void Close(TProjectNode* node) override {
+        if (node) imageWindow(false).CloseImage(node->ID);
+    }
+    void CloseAll() override { imageWindow(false).CloseAll(); }
+    void Reload(TProjectNode* node, bool) override {
+        if (!node) return;
+        imageWindow(false).CloseImage(node->ID);
+        imageWindow(true).OpenImageNode(node);
+    }
+};
+
+class TAssetEditorsListener : public IProjectListener {
+public:
+    // The may-close questions are the document kinds' (MayCloseAll), which
+    // the project's life asks before its listeners: asking here again would
+    // repeat them.
+    void ProjectClosed() override {
+        mapWindow(false).CloseMap();
+        imageWindow(false).CloseAll();
+    }
+    void NodeRenamed(TProjectNode* node, const QString&) override { renamed(node); }
+    void NodeMoved(TProjectNode* node) override { renamed(node); }
+    void NodeRemoved(TProjectNode* node) override {
+        if (!node) return;
+        if (mapWindow(false).IsMapOpen(node)) mapWindow(false).CloseMap();
+        imageWindow(false).CloseImage(node->ID);
+    }
+
+private:
+    static void renamed(TProjectNode* node) {
+        mapWindow(false).NodeRenamed(node);
+        imageWindow(false).NodeRenamed(node);
+    }
+};
+
+class TImageEditorProvider : public IImageEditorService {
+public:
+    void ImportImage(TProjectNode* folder) override { imageWindow(true).ImportImage(folder); }
+    void NewImage() override { imageWindow(true).btnNewClick(); }
+};
+
+class TTilemapEditorProvider : public ITilemapEditorService {
+public:
+    void OpenMap(TProjectNode* node) override { mapWindow(true).OpenMap(node); }
+};
 }  // namespace
 
 void RegisterAssetsSubsystem() {
@@ -62,6 +145,26 @@ void RegisterAssetsSubsystem() {
     resources.Run = runResourceBuild;
     resources.Cancel = cancelAndJoin;
     s.BuildSteps.push_back(std::move(resources));
-    s.Stop = cancelAndJoin;
+    s.Documents.push_back({"tilemap", {pntTilemap}, {"map"}, std::make_shared<TTileMapDocumentEditor>()});
+    s.Documents.push_back(
+        {"image", {pntImage}, {"bmp", "png", "jpg", "jpeg", "gif"}, std::make_shared<TImageDocumentEditor>()});
+    s.Listener = std::make_shared<TAssetEditorsListener>();
+    TCommand tileMap;
+    tileMap.Id = uCommandIds::TileMap;
+    tileMap.Run = [] { ShowIdeDock("FormTilemapEditor"); };
+    s.Commands.push_back(tileMap);
+    TCommand images;
+    images.Id = uCommandIds::Images;
+    images.Run = [] { ShowIdeDock("FormImageEditorFinal"); };
+    s.Commands.push_back(images);
+    s.Start = [] {
+        ProvideService<IImageEditorService>(std::make_shared<TImageEditorProvider>());
+        ProvideService<ITilemapEditorService>(std::make_shared<TTilemapEditorProvider>());
+    };
+    s.Stop = [] {
+        cancelAndJoin();
+        ProvideService<IImageEditorService>(nullptr);
+        ProvideService<ITilemapEditorService>(nullptr);
+    };
     RegisterIdeSubsystem(std::move(s));
 }

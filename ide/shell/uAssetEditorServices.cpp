@@ -39,3 +39,8 @@ bool IBoardToolsService::FlashVmFirmware(QString& error) {
     error = "The board tools are not available.";
     return false;
 }
+
+void ITilemapEditorService::OpenMap(TProjectNode* node) {
+    (void)node;
+    uOutputWin::Log("\"Edit Map\": the tile map editor is not built yet.", 0x808080);
+}

@@ -29,6 +29,14 @@ public:
     virtual void NewImage();
 };
 
+class ITilemapEditorService {
+public:
+    virtual ~ITilemapEditorService() = default;
+    // The tile-map editor opens the map's node (made and docked when needed);
+    // the stand-in says in the log that the editor is not built yet.
+    virtual void OpenMap(TProjectNode* node);
+};
+
 class ISpriteEditorService {
 public:
     virtual ~ISpriteEditorService() = default;

@@ -21,6 +21,14 @@ uPrompts::TOpenFileHandler& openFile() {
     static uPrompts::TOpenFileHandler handler;
     return handler;
 }
+uPrompts::TColorHandler& colorPrompt() {
+    static uPrompts::TColorHandler handler;
+    return handler;
+}
+uPrompts::TSaveFileHandler& saveFile() {
+    static uPrompts::TSaveFileHandler handler;
+    return handler;
+}
 }  // namespace
 
 namespace uPrompts {
@@ -42,5 +50,12 @@ bool GetOpenFileName(const QString& title, const QString& folder, const QString&
     return openFile() ? openFile()(title, folder, filter, path) : false;
 }
 void SetOpenFileHandler(TOpenFileHandler handler) { openFile() = std::move(handler); }
+bool GetColor(const QString& title, QColor& color) { return colorPrompt() ? colorPrompt()(title, color) : false; }
+void SetColorHandler(TColorHandler handler) { colorPrompt() = std::move(handler); }
+bool GetSaveFileName(const QString& title, const QString& folder, const QString& filter, const QString& defaultSuffix,
+                     QString& path) {
+    return saveFile() ? saveFile()(title, folder, filter, defaultSuffix, path) : false;
+}
+void SetSaveFileHandler(TSaveFileHandler handler) { saveFile() = std::move(handler); }
 bool HasHandlers() { return bool(input()) && bool(confirm()); }
 }  // namespace uPrompts

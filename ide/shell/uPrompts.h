@@ -4,6 +4,7 @@
 // so nothing ever blocks and nothing is done unasked.
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <functional>
 
@@ -35,5 +36,18 @@ using TOpenFileHandler =
     std::function<bool(const QString& title, const QString& folder, const QString& filter, QString& path)>;
 bool GetOpenFileName(const QString& title, const QString& folder, const QString& filter, QString& path);
 void SetOpenFileHandler(TOpenFileHandler handler);
+// A colour dialog starting at color; false when cancelled, else color holds
+// the choice.
+using TColorHandler = std::function<bool(const QString& title, QColor& color)>;
+bool GetColor(const QString& title, QColor& color);
+void SetColorHandler(TColorHandler handler);
+
+// A save-file dialog that asks before replacing a file; defaultSuffix is
+// added to a name without one. false when cancelled.
+using TSaveFileHandler = std::function<bool(const QString& title, const QString& folder, const QString& filter,
+                                            const QString& defaultSuffix, QString& path)>;
+bool GetSaveFileName(const QString& title, const QString& folder, const QString& filter, const QString& defaultSuffix,
+                     QString& path);
+void SetSaveFileHandler(TSaveFileHandler handler);
 bool HasHandlers();
 }  // namespace uPrompts

@@ -193,6 +193,17 @@ SKY, GRASS, DIRT, BRICK, PLANK, POLE, FLAG, BUSH, CLOUD = range(9)
 COIN, SLIME, START, LIFT = 20, 21, 22, 23
 
 
+# The cell-value names a new map gets in the tile-map editor.
+VALUE_DEFINITIONS = [
+    {"id": 0, "name": "Empty", "color": 0x000000, "description": "No value / Passable"},
+    {"id": 1, "name": "Wall", "color": 0x0000FF, "description": "Solid blocking wall"},
+    {"id": 2, "name": "Water", "color": 0xFF0000, "description": "Water - may slow movement"},
+    {"id": 3, "name": "Grass", "color": 0x00FF00, "description": "Grass terrain"},
+    {"id": 4, "name": "Lava", "color": 0xFF00FF, "description": "Dangerous lava"},
+    {"id": 5, "name": "Spawn", "color": 0x8080FF, "description": "Player spawn point"},
+]
+
+
 def level():
     cells = [[SKY] * W for _ in range(H)]
 
@@ -239,13 +250,13 @@ def level():
     cells[10][61] = SLIME
     cells[9][23] = LIFT
 
-    doc = {"mapWidth": W, "mapHeight": H, "tileWidth": TILE, "tileHeight": TILE, "mode": "tiles",
-           "saveToData": True, "tilesetNodeID": node_id("Images\\\\tiles.png"), "tiles": []}
-    # One row of the level a line, so that it can be read and edited as a picture.
-    rows = ",\n".join("    " + ", ".join("%2d" % v for v in row) for row in cells)
-    text = json.dumps(doc, indent=2).replace('"tiles": []', '"tiles": [\n' + rows + "\n  ]")
+    # The tile-map editor's own layout: every member in its order, one array
+    # element a line, no final line break.
+    doc = {"version": 2, "mode": "tiles", "mapWidth": W, "mapHeight": H, "tileWidth": TILE, "tileHeight": TILE,
+           "tilesetNodeID": node_id("Images\\tiles.png"), "backgroundColor": 0, "saveToData": True,
+           "tiles": [v for row in cells for v in row], "valueDefinitions": VALUE_DEFINITIONS}
     with open(os.path.join(PROJECT, "Maps", "level.map"), "w", newline="\n") as f:
-        f.write(text + "\n")
+        f.write(json.dumps(doc, indent=2))
 
 
 # --- title background and the board's skin ----------------------------------
@@ -337,6 +348,11 @@ def main():
     save_png(platform_picture(), "lift")
     sprite("lift", (48, 8), 1, 0)
     tileset()
+    # Id 13 stays free and the project's pictures take theirs before the map
+    # names its tileset, so the shipped project keeps every id.
+    node_id("")
+    for name in ("title", "skin", "tiles"):
+        node_id("Images\\" + name + ".png")
     level()
     title()
     skin()

@@ -4,6 +4,7 @@
 #include "shell/uPrompts.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -35,6 +36,21 @@ void InstallPromptHandlers() {
     uPrompts::SetOpenFileHandler([](const QString& title, const QString& folder, const QString& filter, QString& path) {
         path = QFileDialog::getOpenFileName(QApplication::activeWindow(), title, folder, filter);
         return !path.isEmpty();
+    });
+    uPrompts::SetColorHandler([](const QString& title, QColor& color) {
+        const QColor chosen = QColorDialog::getColor(color, QApplication::activeWindow(), title);
+        if (chosen.isValid()) color = chosen;
+        return chosen.isValid();
+    });
+    uPrompts::SetSaveFileHandler([](const QString& title, const QString& folder, const QString& filter,
+                                    const QString& defaultSuffix, QString& path) {
+        QFileDialog dialog(QApplication::activeWindow(), title, folder, filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(defaultSuffix);
+        if (!path.isEmpty()) dialog.selectFile(path);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+        path = dialog.selectedFiles().first();
+        return true;
     });
     uDialogs::SetMessageHandler([](const QString& caption, const QString& text, TMsgDlgType type) {
         QMessageBox::Icon icon = QMessageBox::Information;
