@@ -1,6 +1,9 @@
 #include "assets/uAssetsSubsystem.h"
 
+#include "assets/uActors.h"
 #include "assets/uResourceBuilder.h"
+#include "assets/uSpriteCatalog.h"
+#include "shell/uAssetEditorServices.h"
 #include "shell/uIdeSubsystem.h"
 
 #include <QCoreApplication>
@@ -48,6 +51,17 @@ void runResourceBuild(const TBuildContext&, std::function<void(bool, const QStri
         }
     });
 }
+// The actors' source after the resources: a failed write is a red line of
+// its own and the compile goes on.
+void runActors(const TBuildContext&, std::function<void(bool, const QString&)> done) {
+    uActors::GenerateActors(true);
+    done(true, {});
+}
+
+class TSpriteEditorService : public ISpriteEditorService {
+public:
+    QString SpriteActorLabel(std::int32_t id) override { return SpriteCatalog::GetActorOfNode(id); }
+};
 }  // namespace
 
 void RegisterAssetsSubsystem() {
@@ -62,6 +76,15 @@ void RegisterAssetsSubsystem() {
     resources.Run = runResourceBuild;
     resources.Cancel = cancelAndJoin;
     s.BuildSteps.push_back(std::move(resources));
-    s.Stop = cancelAndJoin;
+    TBuildStep actors;
+    actors.Id = "assets.actors";
+    actors.Order = 150;
+    actors.Run = runActors;
+    s.BuildSteps.push_back(std::move(actors));
+    s.Start = [] { ProvideService<ISpriteEditorService>(std::make_shared<TSpriteEditorService>()); };
+    s.Stop = [] {
+        cancelAndJoin();
+        ProvideService<ISpriteEditorService>(nullptr);
+    };
     RegisterIdeSubsystem(std::move(s));
 }
