@@ -1,7 +1,5 @@
 #include "assets/uSpriteFrames.h"
 
-#include "assets/uActors.h"
-#include "assets/uSpriteCatalog.h"
 #include "assets/uSpriteDoc.h"
 #include "shell/ProjectPaths.h"
 
@@ -17,11 +15,6 @@ constexpr QRgb kGrey = 0xFFC8C8C8;
 
 int roundInt(double v) { return static_cast<int>(std::nearbyint(v)); }
 
-bool inside(const TSpriteRegionRec& r, const QImage& sheet) {
-    return !sheet.isNull() && r.X >= 0 && r.Y >= 0 && r.Width > 0 && r.Height > 0 &&
-           std::int64_t(r.X) + r.Width <= sheet.width() && std::int64_t(r.Y) + r.Height <= sheet.height();
-}
-
 // The frame's place in the padded frame W x H by the alignment.
 QPoint frameOffset(int w, int h, const QSize& frame, std::int32_t alignment) {
     const int dx = (w - frame.width()) / 2;
@@ -29,6 +22,11 @@ QPoint frameOffset(int w, int h, const QSize& frame, std::int32_t alignment) {
     return {dx, dy};
 }
 }  // namespace
+
+bool RegionInsideSheet(const TSpriteRegionRec& r, const QImage& sheet) {
+    return !sheet.isNull() && r.X >= 0 && r.Y >= 0 && r.Width > 0 && r.Height > 0 &&
+           std::int64_t(r.X) + r.Width <= sheet.width() && std::int64_t(r.Y) + r.Height <= sheet.height();
+}
 
 QImage LoadSheet(const QString& projectFolder, const TSpriteDoc& doc) {
     if (doc.State.ImageRelativePath.isEmpty() || projectFolder.isEmpty()) return {};
@@ -48,7 +46,7 @@ TFrameBitmaps BuildFrameBitmaps(const TSpriteDoc& doc, const QImage& sheet, int&
     const int capW = sheet.isNull() ? MaxStandInSide : std::min(sheet.width(), MaxStandInSide);
     const int capH = sheet.isNull() ? MaxStandInSide : std::min(sheet.height(), MaxStandInSide);
     for (const TSpriteRegionRec& r : doc.State.Regions) {
-        if (inside(r, sheet)) {
+        if (RegionInsideSheet(r, sheet)) {
             frames.push_back(sheet.copy(r.X, r.Y, r.Width, r.Height));
             continue;
         }
@@ -155,50 +153,6 @@ bool ContentBounds(const TSpriteDoc& doc, const TFrameBitmaps& frames, TCutRect&
         }
     }
     if (!found) bounds = {0, 0, w, h};
-    return found;
-}
-
-bool PoseFileContent(const QString& projectFolder, const QString& spritePath, TCutRect& bounds, QPoint& pivot) {
-    TSpriteDoc doc;
-    QString error;
-    if (spritePath.isEmpty() || !doc.LoadFromFile(spritePath, error)) return false;
-    const QImage sheet = LoadSheet(projectFolder, doc);
-    if (sheet.isNull()) return false;
-    TFrameBitmaps frames;
-    for (const TSpriteRegionRec& r : doc.State.Regions) {
-        if (inside(r, sheet)) frames.push_back(sheet.copy(r.X, r.Y, r.Width, r.Height));
-    }
-    std::int32_t px = 0, py = 0;
-    doc.GetPivot(px, py);
-    pivot = {px, py};
-    return ContentBounds(doc, frames, bounds);
-}
-
-bool ActorContentBounds(const TSpriteDoc& doc, const TFrameBitmaps& frames, std::int32_t nodeId,
-                        const TPoseContent& poseContent, TCutRect& bounds) {
-    const bool found = ContentBounds(doc, frames, bounds);
-    std::int32_t w = 0, h = 0, px = 0, py = 0;
-    if (!found || !doc.GetMaxRegionSize(w, h) || !doc.GetPivot(px, py)) return found;
-    TActorGroupArray groups;
-    SpriteCatalog::GetActorGroups(groups);
-    int g = -1, p = -1;
-    if (poseContent && uActors::FindPose(groups, nodeId, {}, g, p)) {
-        for (const TActorPose& pose : groups[std::size_t(g)].Poses) {
-            if (pose.NodeID == nodeId) continue;
-            TCutRect other;
-            QPoint pivot;
-            if (!poseContent(pose.NodeID, other, pivot)) continue;
-            const int dx = px - pivot.x(), dy = py - pivot.y();
-            bounds.Left = std::min(bounds.Left, other.Left + dx);
-            bounds.Top = std::min(bounds.Top, other.Top + dy);
-            bounds.Right = std::max(bounds.Right, other.Right + dx);
-            bounds.Bottom = std::max(bounds.Bottom, other.Bottom + dy);
-        }
-    }
-    bounds.Left = std::max(bounds.Left, 0);
-    bounds.Top = std::max(bounds.Top, 0);
-    bounds.Right = std::min(bounds.Right, w);
-    bounds.Bottom = std::min(bounds.Bottom, h);
     return found;
 }
 

@@ -16,6 +16,7 @@
 
 class QPainter;
 class TSpriteDoc;
+struct TSpriteRegionRec;
 
 using TFrameBitmaps = std::vector<QImage>;
 
@@ -25,6 +26,8 @@ inline constexpr std::int64_t MaxPreviewBytes = std::int64_t(256) << 20;
 // A frame that lies outside the sheet is a grey stand-in no larger than this.
 inline constexpr int MaxStandInSide = 4096;
 
+// The region lies wholly inside the sheet (in 64 bits).
+bool RegionInsideSheet(const TSpriteRegionRec& r, const QImage& sheet);
 // The document's sheet, resolved inside the project folder; null when the
 // path is empty, leads out of the folder, or names no readable image.
 QImage LoadSheet(const QString& projectFolder, const TSpriteDoc& doc);
@@ -54,6 +57,7 @@ QImage MakeOnionBitmap(const TFrameBitmaps& frames, std::uint32_t backgroundRgb)
 // The drawn content of every frame placed in the padded frame, as left, top,
 // right, bottom; the whole padded frame when nothing is drawn.
 bool ContentBounds(const TSpriteDoc& doc, const TFrameBitmaps& frames, TCutRect& bounds);
+// Defined with the project's poses (uPoseContent.cpp).
 // The content and pivot of a pose's sprite file, read with its sheet.
 bool PoseFileContent(const QString& projectFolder, const QString& spritePath, TCutRect& bounds, QPoint& pivot);
 // This sprite's content united with its actor's other poses aligned on the

@@ -21,6 +21,10 @@ uPrompts::TOpenFileHandler& openFile() {
     static uPrompts::TOpenFileHandler handler;
     return handler;
 }
+uPrompts::TColorHandler& color() {
+    static uPrompts::TColorHandler handler;
+    return handler;
+}
 }  // namespace
 
 namespace uPrompts {
@@ -42,5 +46,7 @@ bool GetOpenFileName(const QString& title, const QString& folder, const QString&
     return openFile() ? openFile()(title, folder, filter, path) : false;
 }
 void SetOpenFileHandler(TOpenFileHandler handler) { openFile() = std::move(handler); }
+bool GetColor(const QString& title, QColor& colour) { return color() ? color()(title, colour) : false; }
+void SetColorHandler(TColorHandler handler) { color() = std::move(handler); }
 bool HasHandlers() { return bool(input()) && bool(confirm()); }
 }  // namespace uPrompts

@@ -4,6 +4,7 @@
 // so nothing ever blocks and nothing is done unasked.
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <functional>
 
@@ -35,5 +36,10 @@ using TOpenFileHandler =
     std::function<bool(const QString& title, const QString& folder, const QString& filter, QString& path)>;
 bool GetOpenFileName(const QString& title, const QString& folder, const QString& filter, QString& path);
 void SetOpenFileHandler(TOpenFileHandler handler);
+// A colour dialog starting at colour; false when cancelled, else colour holds
+// the choice. Without a handler it is cancelled.
+using TColorHandler = std::function<bool(const QString& title, QColor& colour)>;
+bool GetColor(const QString& title, QColor& colour);
+void SetColorHandler(TColorHandler handler);
 bool HasHandlers();
 }  // namespace uPrompts

@@ -4,6 +4,7 @@
 #include "shell/uPrompts.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -35,6 +36,11 @@ void InstallPromptHandlers() {
     uPrompts::SetOpenFileHandler([](const QString& title, const QString& folder, const QString& filter, QString& path) {
         path = QFileDialog::getOpenFileName(QApplication::activeWindow(), title, folder, filter);
         return !path.isEmpty();
+    });
+    uPrompts::SetColorHandler([](const QString& title, QColor& colour) {
+        const QColor chosen = QColorDialog::getColor(colour, QApplication::activeWindow(), title);
+        if (chosen.isValid()) colour = chosen;
+        return chosen.isValid();
     });
     uDialogs::SetMessageHandler([](const QString& caption, const QString& text, TMsgDlgType type) {
         QMessageBox::Icon icon = QMessageBox::Information;
