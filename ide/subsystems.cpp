@@ -2,6 +2,7 @@
 
 #include "ai/widgets/AiSubsystem.h"
 #include "assets/uAssetsSubsystem.h"
+#include "assets/widgets/uSpriteEditor.h"
 #include "boards/widgets/BoardsSubsystem.h"
 #include "debugger/DebuggerSubsystem.h"
 #include "debugger/widgets/GpioSimSubsystem.h"
@@ -15,6 +16,7 @@
 // One line per library KivoIDE links, a library after the ones it stands on.
 void RegisterIdeSubsystems() {
     RegisterAssetsSubsystem();
+    RegisterSpriteEditorWindow();
     RegisterMusicSubsystem();
     RegisterLanguageSubsystem();
     RegisterEditorSubsystem();

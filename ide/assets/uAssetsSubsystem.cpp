@@ -3,6 +3,7 @@
 #include "assets/uActors.h"
 #include "assets/uResourceBuilder.h"
 #include "assets/uSpriteCatalog.h"
+#include "assets/uSpriteEditorWindow.h"
 #include "shell/uAssetEditorServices.h"
 #include "shell/uIdeSubsystem.h"
 
@@ -61,6 +62,8 @@ void runActors(const TBuildContext&, std::function<void(bool, const QString&)> d
 class TSpriteEditorService : public ISpriteEditorService {
 public:
     QString SpriteActorLabel(std::int32_t id) override { return SpriteCatalog::GetActorOfNode(id); }
+    // To the sprite editor's window, made when needed.
+    void OpenNewSprite(TProjectNode* node) override { Service<ISpriteEditorWindow>().OpenNewSprite(node); }
 };
 }  // namespace
 

@@ -1,0 +1,241 @@
+// The sprite editor window on real widgets: its tabs and what a switch
+// writes, the questions before closing, the keys, zoom and the status texts.
+#include "SpriteTestSupport.h"
+#include "assets/widgets/ImageGridComponent.h"
+#include "assets/widgets/uSpriteEditor.h"
+#include "assets/widgets/uSpritePreview.h"
+#include "assets/widgets/uSpriteStrip.h"
+#include "shell/uPrompts.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+class SpriteEditorWindowTest : public SpriteFixture {
+protected:
+    void SetUp() override {
+        SpriteFixture::SetUp();
+        QImage sheet(64, 32, QImage::Format_ARGB32);
+        sheet.fill(0xFFFF00FF);
+        for (int x = 0; x < 64; x += 16) sheet.setPixel(x + 3, 3, 0xFF000000);
+        QDir().mkpath(path("Images"));
+        EXPECT_TRUE(sheet.save(path("Images/sheet.png")));
+        image = manager->AddImageFile(path("Images/sheet.png"), root("Images")->ID);
+        a = addSprite("a.spr", "", "", 2);
+        b = addSprite("b.spr", "", "", 1);
+        window = std::make_unique<TFormSpriteEditor>();
+        window->resize(1200, 800);
+        window->show();
+    }
+    void TearDown() override {
+        window.reset();
+        uPrompts::SetAskHandler(nullptr);
+        uPrompts::SetInputHandler(nullptr);
+        SpriteFixture::TearDown();
+    }
+    TSpriteEditorTabData* current() { return window->GetCurrentTabData(); }
+    void typeActor(const QString& text) {
+        window->edActor->setFocus();
+        window->edActor->selectAll();
+        QTest::keyClicks(window->edActor, text);
+    }
+
+    TProjectNode *image = nullptr, *a = nullptr, *b = nullptr;
+    std::unique_ptr<TFormSpriteEditor> window;
+};
+
+TEST_F(SpriteEditorWindowTest, SwitchWritesOnlyChangesAndNeverAStaleCopy) {
+    window->OpenSprite(a);
+    window->OpenSprite(b);
+    const QByteArray aBytes = read("Sprites/a.spr");
+    // A was unchanged: nothing written; now A is edited and left.
+    window->OpenSprite(a);
+    EXPECT_EQ(read("Sprites/a.spr"), aBytes);
+    typeActor("Hero");
+    EXPECT_TRUE(current()->Doc.Modified);
+    EXPECT_TRUE(window->btnUndo->isEnabled());
+    EXPECT_EQ(window->btnSave->text(), QString::fromUtf8("Save \u25CF"));
+    window->OpenSprite(b);
+    EXPECT_TRUE(read("Sprites/a.spr").contains("\"actor\":\"Hero\""));
+    EXPECT_FALSE(window->btnUndo->isEnabled());  // B was read again: no history
+    // Another program changes B while its tab is shown unmodified, then A is shown:
+    // B writes nothing, and is read again when shown.
+    saveSprite("b.spr", "Other", "", 1);
+    const QByteArray other = read("Sprites/b.spr");
+    window->OpenSprite(a);
+    EXPECT_EQ(read("Sprites/b.spr"), other);
+    window->OpenSprite(b);
+    EXPECT_EQ(current()->Doc.State.Actor, "Other");
+    EXPECT_EQ(window->edActor->text(), "Other");
+}
+
+TEST_F(SpriteEditorWindowTest, FailedSaveKeepsTheTabsEditsAcrossASwitch) {
+    window->OpenSprite(a);
+    typeActor("Kept");
+    // The file's place becomes a folder: the save must fail.
+    ASSERT_TRUE(QFile::remove(path("Sprites/a.spr")));
+    ASSERT_TRUE(QDir().mkpath(path("Sprites/a.spr")));
+    window->OpenSprite(b);
+    EXPECT_TRUE(log.filter("Error saving sprite: ").size() == 1) << log.join('\n').toStdString();
+    window->OpenSprite(a);
+    EXPECT_EQ(current()->Doc.State.Actor, "Kept");
+    EXPECT_TRUE(current()->Doc.Modified);
+    EXPECT_TRUE(current()->Doc.CanUndo());
+}
+
+TEST_F(SpriteEditorWindowTest, CloseAsksYesNoCancel) {
+    uPrompts::TAnswer answer = uPrompts::TAnswer::Cancel;
+    QStringList asked;
+    uPrompts::SetAskHandler([&](const QString& title, const QString& text) {
+        asked << title + ": " + text;
+        return answer;
+    });
+    window->OpenSprite(a);
+    typeActor("Hero");
+    window->CloseCurrentTab();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0], "Unsaved changes: There are unsaved changes in the sprite \"a.spr\". Do you want to save before closing?");
+    EXPECT_EQ(window->TabCount(), 1);
+    answer = uPrompts::TAnswer::No;
+    window->CloseCurrentTab();
+    EXPECT_EQ(window->TabCount(), 0);
+    EXPECT_FALSE(read("Sprites/a.spr").contains("Hero"));
+    EXPECT_FALSE(window->PageControl1->isVisible());  // the empty state
+    window->OpenSprite(a);
+    typeActor("Hero");
+    answer = uPrompts::TAnswer::Yes;
+    window->CloseCurrentTab();
+    EXPECT_TRUE(read("Sprites/a.spr").contains("Hero"));
+    // Closing the window with a modified tab asks; Cancel keeps it open.
+    window->OpenSprite(b);
+    typeActor("Bat");
+    answer = uPrompts::TAnswer::Cancel;
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(asked.last().left(15), "Unsaved changes");
+}
+
+TEST_F(SpriteEditorWindowTest, QuerySaveAllStopsAtAFailedSave) {
+    QStringList asked;
+    uPrompts::SetAskHandler([&](const QString&, const QString& text) {
+        asked << text;
+        return uPrompts::TAnswer::Yes;
+    });
+    window->OpenSprite(a);
+    typeActor("One");
+    window->OpenSprite(b);
+    typeActor("Two");
+    // A is saved already by the switch; make it modified again in memory.
+    window->OpenSprite(a);
+    typeActor("Uno");
+    window->OpenSprite(b);
+    typeActor("Dos");
+    ASSERT_TRUE(QFile::remove(path("Sprites/b.spr")));
+    ASSERT_TRUE(QDir().mkpath(path("Sprites/b.spr")));
+    EXPECT_FALSE(window->QuerySaveAll());
+    EXPECT_TRUE(messages.filter("Could not save the sprite \"b.spr\" (the reason is in Output).").size() == 1)
+        << messages.join('\n').toStdString();
+    EXPECT_TRUE(window->IsSpriteModified(b->ID));
+    EXPECT_FALSE(window->IsSpriteModified(12345));
+}
+
+TEST_F(SpriteEditorWindowTest, KeysZoomAndUndoFromAField) {
+    window->OpenSprite(a);
+    window->SetZoom(100);
+    EXPECT_DOUBLE_EQ(current()->View->ZoomFactor, 32);
+    EXPECT_EQ(window->edZoom2->text(), "3200%");
+    window->SetZoom(0.1);
+    EXPECT_DOUBLE_EQ(current()->View->ZoomFactor, 0.25);
+    QTest::keyClick(window.get(), Qt::Key_0, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(current()->View->ZoomFactor, 1);
+    window->setFocus();
+    QTest::keyClick(window.get(), Qt::Key_Plus);
+    EXPECT_DOUBLE_EQ(current()->View->ZoomFactor, 1.2);
+    QTest::keyClick(window.get(), Qt::Key_Minus);
+    EXPECT_DOUBLE_EQ(current()->View->ZoomFactor, 1);
+    // Ctrl+Z from a number field undoes; Delete there does not delete frames.
+    window->edFps->setFocus();
+    window->edFps->setValue(30);
+    EXPECT_TRUE(current()->Doc.CanUndo());
+    QTest::keyClick(window->edFps, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(current()->Doc.State.Fps, 8);
+    EXPECT_EQ(window->edFps->value(), 8);
+    QTest::keyClick(window->edFps, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(current()->Doc.State.Fps, 30);
+    window->Strip->MarkOnly(0);
+    QTest::keyClick(window->edFps, Qt::Key_Delete);
+    EXPECT_EQ(current()->Doc.RegionCount(), 2);
+    window->setFocus();
+    QTest::keyClick(window.get(), Qt::Key_Delete);
+    EXPECT_EQ(current()->Doc.RegionCount(), 1);
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(current()->Doc.Modified);
+    EXPECT_EQ(window->btnSave->text(), "Save");
+    EXPECT_EQ(TFormSpriteEditor::FrameIntervalMs(0), 67);
+    EXPECT_EQ(TFormSpriteEditor::FrameIntervalMs(25), 40);
+    EXPECT_EQ(TFormSpriteEditor::FrameIntervalMs(120), 8);
+}
+
+TEST_F(SpriteEditorWindowTest, SheetInfoWarningsAndTheRemovedImage) {
+    TSpriteDoc doc;
+    for (int i = 0; i < 3; ++i) doc.AddRegion(i * 16, 0, 16, 16);
+    doc.AddRegion(48, 0, 16, 20);
+    doc.State.ImageNodeID = 4242;  // no such node
+    QString error;
+    ASSERT_TRUE(doc.SaveToFile(path("Sprites/a.spr"), error));
+    window->OpenSprite(a);
+    EXPECT_EQ(window->lblSheetInfo->text(),
+              QString::fromUtf8("4 frames  \u00B7  16x20  \u00B7  ~2.5 KB on board (16 bpp)   [frames of different sizes: padded]"));
+    EXPECT_TRUE(log.contains("Warning: The image associated with the sprite was removed from the project.")) << log.join('\n').toStdString();
+    EXPECT_EQ(current()->Doc.State.ImageNodeID, -1);
+    EXPECT_EQ(window->pnInfoSelection->text(), "1/4  16x16  @0,0");
+    const QStringList warnings = window->CollectWarnings(current());
+    ASSERT_FALSE(warnings.isEmpty());
+    EXPECT_EQ(warnings.last(), "Frames are not all 16x20: padding wastes ~0.4 KB of the exported sprite.");
+}
+
+TEST_F(SpriteEditorWindowTest, ChoosingAnImageIsSavedAndCutAllCuts) {
+    window->OpenSprite(b);
+    current()->Doc.ClearRegions();
+    window->cbImageSelect1->setCurrentIndex(window->cbImageSelect1->findData(image->ID));
+    window->ImageSelected(window->cbImageSelect1->currentIndex());
+    EXPECT_TRUE(current()->Doc.Modified);
+    EXPECT_EQ(current()->View->ImageWidth(), 64);
+    window->CutAll();
+    EXPECT_EQ(current()->Doc.RegionCount(), 4);
+    EXPECT_TRUE(log.contains("Cut sheet: 4 frame(s) added.")) << log.join('\n').toStdString();
+    window->CloseAll();
+    EXPECT_EQ(window->TabCount(), 0);
+}
+
+TEST_F(SpriteEditorWindowTest, RenameCloseAndNewSpriteOverAFile) {
+    window->OpenSprite(a);
+    window->OpenSprite(b);
+    a->Name = "renamed.spr";
+    window->NodeRenamed(a);
+    EXPECT_EQ(window->PageControl1->tabText(0), "renamed.spr");
+    EXPECT_EQ(current()->Node, b);
+    window->CloseSprite(b->ID);
+    window->CloseSprite(a->ID);
+    EXPECT_EQ(window->TabCount(), 0);
+    window->CloseSprite(999);
+    // A sprite file on disk that the project does not list is not replaced.
+    write("Sprites/ghost.spr", "{}");
+    uPrompts::SetInputHandler([](const QString&, const QString&, QString& value) {
+        value = "ghost";
+        return true;
+    });
+    window->NewSprite();
+    EXPECT_TRUE(messages.contains("New Sprite: The sprite already exists in the selected project folder."))
+        << messages.join('\n').toStdString();
+    EXPECT_EQ(read("Sprites/ghost.spr"), "{}");
+    EXPECT_EQ(window->TabCount(), 0);
+}
+
+}  // namespace
