@@ -19,6 +19,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -655,7 +656,7 @@ bool TFormSpriteEditor::QuerySaveAll() {
 
 void TFormSpriteEditor::closeEvent(QCloseEvent* event) {
     // Closing the window throws away its tabs: ask first, as the project's close does.
-    if (!closingAsked && !QuerySaveAll()) {
+    if (!QuerySaveAll()) {
         event->ignore();
         return;
     }
@@ -1173,6 +1174,14 @@ QStringList TFormSpriteEditor::CollectWarnings(const TSpriteEditorTabData* t) co
 // Keys and the wheel.
 
 bool TFormSpriteEditor::eventFilter(QObject* watched, QEvent* event) {
+    // The dock that holds the window frees it when closed: ask first.
+    if (event->type() == QEvent::Close && watched != this) {
+        auto* holder = qobject_cast<QDockWidget*>(watched);
+        if (holder && holder->isAncestorOf(this) && !QuerySaveAll()) {
+            event->ignore();
+            return true;
+        }
+    }
     if (event->type() == QEvent::Wheel) {
         auto* wheel = static_cast<QWheelEvent*>(event);
         TSpriteEditorTabData* t = GetCurrentTabData();

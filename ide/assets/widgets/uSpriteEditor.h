@@ -139,7 +139,6 @@ private:
     QStackedWidget* pages = nullptr;
     int active = -1;
     bool updating = false;
-    bool closingAsked = false;
     QPointer<QWidget> keyTarget;  // the child a key went to
     std::int32_t alignment = 0;
     std::uint32_t swatchRgb = 0;

@@ -8,6 +8,7 @@
 #include "shell/uPrompts.h"
 
 #include <QComboBox>
+#include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -119,6 +120,16 @@ TEST_F(SpriteEditorWindowTest, CloseAsksYesNoCancel) {
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(asked.last().left(15), "Unsaved changes");
+    // In its dock, as the IDE shows it: closing the dock asks the same.
+    QDockWidget dock;
+    dock.setWidget(window.get());
+    dock.show();
+    const int before = int(asked.size());
+    EXPECT_FALSE(dock.close());
+    EXPECT_EQ(int(asked.size()), before + 1);
+    EXPECT_EQ(window->TabCount(), 1);
+    dock.setWidget(nullptr);
+    window->setParent(nullptr);
 }
 
 TEST_F(SpriteEditorWindowTest, QuerySaveAllStopsAtAFailedSave) {

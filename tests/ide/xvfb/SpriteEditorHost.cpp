@@ -20,13 +20,6 @@
 #include <QTimer>
 #include <QToolButton>
 
-namespace {
-QString centre(QWidget* w) {
-    const QPoint p = w->mapToGlobal(w->rect().center());
-    return QString("%1 %2").arg(p.x()).arg(p.y());
-}
-}  // namespace
-
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc != 4) return 2;
@@ -58,9 +51,9 @@ int main(int argc, char** argv) {
             lines << QString("modified %1").arg(tab->Doc.Modified ? 1 : 0);
             lines << "actor " + tab->Doc.State.Actor;
         }
-        lines << "cutall " + centre(window->btnCutAll);
-        lines << "actorfield " + centre(window->edActor);
-        lines << "undo " + centre(window->btnUndo);
+        lines << "cutall " + ScreenCentre(window->btnCutAll);
+        lines << "actorfield " + ScreenCentre(window->edActor);
+        lines << "undo " + ScreenCentre(window->btnUndo);
         const QRect frame = window->AnimationPreview->FrameRect();
         const QPoint preview = window->AnimationPreview->mapToGlobal(frame.center());
         lines << QString("preview %1 %2").arg(preview.x()).arg(preview.y());
