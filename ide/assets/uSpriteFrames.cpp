@@ -2,6 +2,7 @@
 
 #include "assets/uSpriteDoc.h"
 #include "shell/ProjectPaths.h"
+#include "shell/uProjectManager.h"
 
 #include <QImageReader>
 #include <QPainter>
@@ -128,6 +129,33 @@ QImage MakeOnionBitmap(const TFrameBitmaps& frames, std::uint32_t backgroundRgb)
         }
     }
     return ghost;
+}
+
+QImage MakeGhostSilhouette(const QImage& frame, bool isTransparent, std::uint32_t backgroundRgb) {
+    const QImage f = frame.convertToFormat(QImage::Format_ARGB32);
+    QImage ghost(f.size(), QImage::Format_ARGB32);
+    ghost.fill(0);
+    const QRgb key = 0xFF000000u | (backgroundRgb & 0xFFFFFFu);
+    for (int y = 0; y < f.height(); ++y) {
+        const QRgb* src = reinterpret_cast<const QRgb*>(f.constScanLine(y));
+        QRgb* dst = reinterpret_cast<QRgb*>(ghost.scanLine(y));
+        for (int x = 0; x < f.width(); ++x) {
+            if ((src[x] >> 24) == 0 || (isTransparent && src[x] == key)) continue;
+            dst[x] = qRgba(255, 155, 230, 115);
+        }
+    }
+    return ghost;
+}
+
+void FrameBottomDelta(int height, int pivotY, int ghostHeight, int ghostPivotY, int& delta, int& suggestedPivotY) {
+    const int g = ghostHeight - ghostPivotY;
+    delta = height - pivotY - g;
+    suggestedPivotY = height - g;
+}
+
+QString GhostStampKey(const QString& path) {
+    const QString stamp = uProjectManager::GetFileStamp(path);
+    return path + "|" + (stamp.isEmpty() ? QString("?") : stamp);
 }
 
 bool ContentBounds(const TSpriteDoc& doc, const TFrameBitmaps& frames, TCutRect& bounds) {

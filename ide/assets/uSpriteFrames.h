@@ -54,6 +54,15 @@ QSize MaxFrameSize(const TFrameBitmaps& frames);
 // The last frame's drawn pixels in translucent blue; null without frames.
 QImage MakeOnionBitmap(const TFrameBitmaps& frames, std::uint32_t backgroundRgb);
 
+// The ghost pose: the frame's drawn pixels in translucent pink (the colour
+// key left out when the ghost sprite is transparent).
+QImage MakeGhostSilhouette(const QImage& frame, bool isTransparent, std::uint32_t backgroundRgb);
+// How far the current frame's floor (padded height H below pivot Y) is from
+// the ghost's, and the pivot Y that makes them stand on one floor.
+void FrameBottomDelta(int height, int pivotY, int ghostHeight, int ghostPivotY, int& delta, int& suggestedPivotY);
+// The ghost cache's key of a file: its path, last-write time in nanoseconds and size.
+QString GhostStampKey(const QString& path);
+
 // The drawn content of every frame placed in the padded frame, as left, top,
 // right, bottom; the whole padded frame when nothing is drawn.
 bool ContentBounds(const TSpriteDoc& doc, const TFrameBitmaps& frames, TCutRect& bounds);

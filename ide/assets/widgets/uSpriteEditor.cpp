@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -144,6 +145,26 @@ void TFormSpriteEditor::buildControls() {
     top->addLayout(info, 1);
     root->addLayout(top);
 
+    pnActorBar = new QWidget(this);
+    pnActorBar->setObjectName("pnActorBar");
+    pnActorBar->setStyleSheet("#pnActorBar { background: rgb(38, 41, 49); }");
+    auto* bar = new QHBoxLayout(pnActorBar);
+    auto* actorCaption = new QLabel("ACTOR", pnActorBar);
+    lblGhostCaption = new QLabel("GHOST", pnActorBar);
+    for (QLabel* l : {actorCaption, lblGhostCaption}) l->setStyleSheet("color: rgb(154, 160, 174); font-weight: bold;");
+    lblActorName = new QLabel(pnActorBar);
+    lblActorName->setStyleSheet("color: white; font-weight: bold;");
+    bar->addWidget(actorCaption);
+    bar->addWidget(lblActorName);
+    poseRow = new QHBoxLayout;
+    bar->addLayout(poseRow);
+    bar->addStretch(1);
+    bar->addWidget(lblGhostCaption);
+    ghostRow = new QHBoxLayout;
+    bar->addLayout(ghostRow);
+    pnActorBar->hide();
+    root->addWidget(pnActorBar);
+
     auto* middle = new QHBoxLayout;
     auto* sheetSide = new QVBoxLayout;
     PageControl1 = new QTabBar(this);
@@ -221,8 +242,20 @@ void TFormSpriteEditor::buildControls() {
     for (QCheckBox* c : {cbClearBackground, chkLoop, chkYoYo, chkTrim, chkOnion}) options->addWidget(c, row++, 0, 1, 2);
     edActor = new QLineEdit(this);
     edPose = new QLineEdit(this);
-    add("Actor:", edActor);
+    btnActorPicker = button(this, "...");
+    auto* actorBox = new QWidget(this);
+    auto* actorRow = new QHBoxLayout(actorBox);
+    actorRow->setContentsMargins(0, 0, 0, 0);
+    actorRow->addWidget(edActor, 1);
+    actorRow->addWidget(btnActorPicker);
+    add("Actor:", actorBox);
     add("Pose:", edPose);
+    lblFrameBottom = new QLabel(this);
+    btnSetY = button(this, "Set Y to 0");
+    options->addWidget(lblFrameBottom, row, 0);
+    options->addWidget(btnSetY, row++, 1);
+    lblFrameBottom->hide();
+    btnSetY->hide();
     AnimationPreview = new TSpritePreview(this);
     AnimationPreview->setMinimumSize(200, 200);
     options->addWidget(AnimationPreview, row++, 0, 1, 2);
@@ -339,12 +372,23 @@ void TFormSpriteEditor::buildControls() {
         t->View->SetShowOnion(on);
         if (on && ghost.isNull()) uOutputWin::Log("Onion skin: cut at least one frame first.", clAmber);
     });
-    connect(edActor, &QLineEdit::textEdited, this, [this](const QString& text) {
+    connect(edActor, &QLineEdit::textChanged, this, [this](const QString& text) {
+        auto* t = GetCurrentTabData();
+        if (updating || !t || text == t->Doc.State.Actor) return;
         change("actor", [text](auto& s) { s.Actor = text; });
+        RefreshActorUI();
     });
-    connect(edPose, &QLineEdit::textEdited, this, [this](const QString& text) {
+    connect(edPose, &QLineEdit::textChanged, this, [this](const QString& text) {
+        auto* t = GetCurrentTabData();
+        if (updating || !t || text == t->Doc.State.Pose) return;
         change("pose", [text](auto& s) { s.Pose = text; });
+        RefreshActorUI();
     });
+    connect(btnSetY, &QToolButton::clicked, this, &TFormSpriteEditor::SetPivotToGhostFloor);
+    connect(btnActorPicker, &QToolButton::clicked, this, [this] {
+        ActorPickerMenu()->exec(btnActorPicker->mapToGlobal(QPoint(0, btnActorPicker->height())));
+    });
+    AnimationPreview->OnDrawGhost = [this](QPainter& p, const uSpriteFrames::TPadGeometry& g) { drawGhost(p, g); };
     connect(btBackgroundColor, &QToolButton::clicked, this, [this] {
         if (auto* t = GetCurrentTabData()) t->View->SelectingColor = true;
     });
@@ -502,21 +546,36 @@ void TFormSpriteEditor::ShowSpriteTab(TProjectNode* node) {
     ActivateTab(index);
 }
 
-void TFormSpriteEditor::OpenNewSprite(TProjectNode* node) {
+void TFormSpriteEditor::OpenNewSprite(TProjectNode* node) { openWithSettingsOf(node, false); }
+
+void TFormSpriteEditor::openWithSettingsOf(TProjectNode* node, bool withLabels) {
     TSpriteEditorTabData* source = GetCurrentTabData();
     const TSpriteDocState from = source ? source->Doc.State : TSpriteDocState();
     OpenSprite(node);
     TSpriteEditorTabData* t = GetCurrentTabData();
     if (!source || !t || t == source) return;
-    t->Doc.State.BackgroundColor = from.BackgroundColor;
-    t->Doc.State.IsTransparent = from.IsTransparent;
+    TSpriteDocState& s = t->Doc.State;
     if (from.ImageNodeID > 0 && ProjectManager) {
         const TProjectNode* image = ProjectManager->FindNodeById(from.ImageNodeID);
         if (image && image->NodeType == pntImage) {
-            t->Doc.State.ImageNodeID = image->ID;
-            t->Doc.State.ImageRelativePath = image->FilePathRelative;
+            s.ImageNodeID = image->ID;
+            s.ImageRelativePath = image->FilePathRelative;
             loadSheet(t);
         }
+    }
+    s.BackgroundColor = from.BackgroundColor;
+    s.IsTransparent = from.IsTransparent;
+    if (withLabels) {
+        s.Actor = from.Actor;
+        s.HasPivot = from.HasPivot;
+        s.PivotX = from.PivotX;
+        s.PivotY = from.PivotY;
+        s.ColliderType = from.ColliderType;
+        s.ColliderX = from.ColliderX;
+        s.ColliderY = from.ColliderY;
+        s.ColliderW = from.ColliderW;
+        s.ColliderH = from.ColliderH;
+        s.ColliderR = from.ColliderR;
     }
     t->Doc.Modified = true;
     applyDocToControls(t);
@@ -562,6 +621,7 @@ void TFormSpriteEditor::removeTab(int index) {
         showEmptyState(true);
         AnimationPreview->SetPicture({}, 0, nullptr, {});
         RefreshCommandState();
+        RefreshActorUI();
     } else if (active < 0) {
         ActivateTab(std::min(index, int(tabs.size()) - 1));
     }
@@ -711,6 +771,7 @@ bool TFormSpriteEditor::saveTabFile(TSpriteEditorTabData* t) {
     t->Stamp = uProjectManager::GetFileStamp(t->File);
     t->SaveFailed = false;
     SpriteCatalog::Invalidate(t->File);
+    ghostDocKey.clear();
     uActors::GenerateActors(false);
     return true;
 }
@@ -853,6 +914,7 @@ void TFormSpriteEditor::applyDocToControls(TSpriteEditorTabData* t) {
     rebuildPreview();
     updateSelectionInfo();
     RefreshCommandState();
+    RefreshActorUI();
 }
 
 void TFormSpriteEditor::rebuildPreview() {
@@ -1037,6 +1099,34 @@ void TFormSpriteEditor::ImageSelected(int comboIndex) {
     RefreshCommandState();
 }
 
+TProjectNode* TFormSpriteEditor::createSpriteNode(const QString& name, QString& error) {
+    TProjectNode* folder = nullptr;
+    for (const auto& r : ProjectManager->RootNodes)
+        if (r->NodeType == pntFolder && r->Name == "Sprites") folder = r.get();
+    if (!folder) {
+        error = "\"Sprites\" group not found.";
+        return nullptr;
+    }
+    const QString fileName = QFileInfo(name).completeBaseName() + ".spr";
+    const QString path = ProjectManager->ResolveProjectPath(ProjectPaths::JoinStored(folder->FilePathRelative, fileName));
+    // A sprite on disk but not in the project is never overwritten by the first save.
+    if (path.isEmpty() || TProjectManager::FolderHasFile(fileName, folder) || QFileInfo::exists(path)) {
+        error = "The sprite already exists in the selected project folder.";
+        return nullptr;
+    }
+    if (!QFileInfo(QFileInfo(path).path()).isDir()) {
+        error = "The destination folder does not exist:" + QFileInfo(path).path();
+        return nullptr;
+    }
+    TProjectNode* node = nullptr;
+    try {
+        node = ProjectManager->AddSpriteFile(path, folder->ID);
+    } catch (const EIdeError&) {
+    }
+    if (!node) error = "Error creating the sprite node.";
+    return node;
+}
+
 void TFormSpriteEditor::NewSprite() {
     if (!ProjectManager) return;
     QString name;
@@ -1045,31 +1135,10 @@ void TFormSpriteEditor::NewSprite() {
         uDialogs::ShowMessage("New Sprite", "Invalid sprite name.", TMsgDlgType::mtError);
         return;
     }
-    TProjectNode* folder = nullptr;
-    for (const auto& r : ProjectManager->RootNodes)
-        if (r->NodeType == pntFolder && r->Name == "Sprites") folder = r.get();
-    if (!folder) {
-        uDialogs::ShowMessage("New Sprite", "\"Sprites\" group not found.", TMsgDlgType::mtError);
-        return;
-    }
-    const QString fileName = QFileInfo(name).completeBaseName() + ".spr";
-    const QString path = ProjectManager->ResolveProjectPath(ProjectPaths::JoinStored(folder->FilePathRelative, fileName));
-    // A sprite on disk but not in the project is never overwritten by the first save.
-    if (path.isEmpty() || TProjectManager::FolderHasFile(fileName, folder) || QFileInfo::exists(path)) {
-        uDialogs::ShowMessage("New Sprite", "The sprite already exists in the selected project folder.", TMsgDlgType::mtError);
-        return;
-    }
-    if (!QFileInfo(QFileInfo(path).path()).isDir()) {
-        uDialogs::ShowMessage("New Sprite", "The destination folder does not exist:" + QFileInfo(path).path(), TMsgDlgType::mtError);
-        return;
-    }
-    TProjectNode* node = nullptr;
-    try {
-        node = ProjectManager->AddSpriteFile(path, folder->ID);
-    } catch (const EIdeError&) {
-    }
+    QString error;
+    TProjectNode* node = createSpriteNode(name, error);
     if (!node) {
-        uDialogs::ShowMessage("New Sprite", "Error creating the sprite node.", TMsgDlgType::mtError);
+        uDialogs::ShowMessage("New Sprite", error, TMsgDlgType::mtError);
         return;
     }
     OpenNewSprite(node);
@@ -1288,4 +1357,295 @@ void RegisterSpriteEditorWindow() {
     s.Commands.push_back(show);
     s.Listener = std::make_shared<TSpriteListener>();
     RegisterIdeSubsystem(std::move(s));
+}
+
+// ---------------------------------------------------------------------------
+// The actor bar, the ghost pose and new poses.
+
+void TFormSpriteEditor::GetActorGroupsLive(TActorGroupArray& groups) const {
+    TActorSpriteArray sprites;
+    SpriteCatalog::GetActorSprites(sprites);
+    // The labels being edited count over the saved ones.
+    for (const auto& t : tabs) {
+        if (!t->Node) continue;
+        auto it = std::find_if(sprites.begin(), sprites.end(), [&](const TActorSprite& a) { return a.NodeID == t->Node->ID; });
+        if (it != sprites.end()) {
+            it->Actor = t->Doc.State.Actor;
+            it->Pose = t->Doc.State.Pose;
+        } else {
+            sprites.push_back({t->Node->ID, t->Node->FilePathRelative, t->Doc.State.Actor, t->Doc.State.Pose});
+        }
+    }
+    uActors::BuildActorGroups(groups, std::move(sprites));
+}
+
+bool TFormSpriteEditor::GetActorGroupOfTab(const TSpriteEditorTabData* t, TActorGroup& group, int& poseIndex) const {
+    group = {};
+    poseIndex = -1;
+    if (!t || !t->Node || TrimLabel(t->Doc.State.Actor).isEmpty()) return false;
+    TActorGroupArray groups;
+    GetActorGroupsLive(groups);
+    int g = -1;
+    if (!uActors::FindPose(groups, t->Node->ID, {}, g, poseIndex)) return false;
+    group = groups[std::size_t(g)];
+    return true;
+}
+
+namespace {
+QToolButton* poolButton(std::vector<QToolButton*>& pool, std::size_t i, QWidget* parent, QHBoxLayout* row,
+                        const QString& prefix) {
+    while (pool.size() <= i) {
+        auto* b = new QToolButton(parent);
+        b->setObjectName(prefix + QString::number(pool.size()));
+        b->setCheckable(true);
+        row->addWidget(b);
+        pool.push_back(b);
+    }
+    return pool[i];
+}
+int captionWidth(const QString& caption) { return std::max(64, std::min(190, 9 * int(caption.size()) + 26)); }
+}  // namespace
+
+void TFormSpriteEditor::RefreshActorUI() {
+    TSpriteEditorTabData* t = GetCurrentTabData();
+    const bool wasUpdating = updating;
+    updating = true;
+    edActor->setEnabled(t);
+    edPose->setEnabled(t);
+    btnActorPicker->setEnabled(t);
+    if (t) {
+        if (edActor->text() != t->Doc.State.Actor) edActor->setText(t->Doc.State.Actor);
+        if (edPose->text() != t->Doc.State.Pose) edPose->setText(t->Doc.State.Pose);
+        edPose->setPlaceholderText(TrimLabel(t->Doc.State.Actor).isEmpty()
+                                       ? QString()
+                                       : uActors::DerivePoseName(t->Doc.State.Actor, t->Node ? t->Node->FilePathRelative : t->File));
+    } else {
+        edActor->clear();
+        edPose->clear();
+        edPose->setPlaceholderText({});
+    }
+    updating = wasUpdating;
+    TActorGroup group;
+    int current = -1;
+    const bool has = GetActorGroupOfTab(t, group, current);
+    std::size_t shown = 0;
+    if (has) {
+        lblActorName->setText(group.Name);
+        for (const TActorPose& pose : group.Poses) {
+            QToolButton* b = poolButton(PoseButtons, shown, pnActorBar, poseRow, "btnActorPose");
+            b->setText(pose.Name);
+            b->setProperty("nodeId", pose.NodeID);
+            const QString file = pose.RelativePath.mid(pose.RelativePath.lastIndexOf('\\') + 1);
+            b->setToolTip(pose.Problem.isEmpty() ? file : file + " - " + pose.Problem);
+            b->setChecked(int(shown) == current);
+            b->setFixedWidth(captionWidth(pose.Name));
+            b->disconnect();
+            connect(b, &QToolButton::clicked, this, [this, id = pose.NodeID] {
+                TProjectNode* node = ProjectManager ? ProjectManager->FindNodeById(id) : nullptr;
+                TSpriteEditorTabData* cur = GetCurrentTabData();
+                if (node && node->NodeType == pntSprite && (!cur || cur->Node != node)) OpenSprite(node);
+                else RefreshActorUI();
+            });
+            b->show();
+            ++shown;
+        }
+    }
+    for (std::size_t i = shown; i < PoseButtons.size(); ++i) PoseButtons[i]->hide();
+    updateGhost(t, has ? &group : nullptr);
+    std::size_t ghosts = 0;
+    if (has && group.Poses.size() > 1) {
+        auto addGhost = [&](const QString& caption, std::int32_t id, const QString& hint) {
+            QToolButton* b = poolButton(GhostButtons, ghosts++, pnActorBar, ghostRow, "btnGhostPose");
+            b->setText(caption);
+            b->setToolTip(hint);
+            b->setFixedWidth(captionWidth(caption));
+            b->disconnect();
+            connect(b, &QToolButton::clicked, this, [this, id] {
+                GhostNodeId = id;
+                RefreshActorUI();
+            });
+            b->show();
+            return b;
+        };
+        QToolButton* none = addGhost("none", -1, "No ghost over the preview");
+        bool pressed = false;
+        for (std::size_t i = 0; i < group.Poses.size(); ++i) {
+            if (int(i) == current) continue;
+            const TActorPose& pose = group.Poses[i];
+            QToolButton* b = addGhost(pose.Name, pose.NodeID,
+                                      "Show the first frame of \"" + pose.Name + "\" over the preview, with both pivots on the same point");
+            b->setChecked(pose.NodeID == GhostNodeId);
+            b->setStyleSheet(pose.NodeID == GhostNodeId ? "background: rgb(143, 59, 134); color: white;" : QString());
+            pressed = pressed || pose.NodeID == GhostNodeId;
+        }
+        none->setChecked(!pressed);
+        none->setStyleSheet(!pressed ? "background: rgb(143, 59, 134); color: white;" : QString());
+    }
+    for (std::size_t i = ghosts; i < GhostButtons.size(); ++i) GhostButtons[i]->hide();
+    lblGhostCaption->setVisible(ghosts > 0);
+    pnActorBar->setVisible(has);
+}
+
+bool TFormSpriteEditor::loadGhostFrame(const TProjectNode* node) {
+    QString path = node->FullPath;
+    if (path.isEmpty() || !QFileInfo::exists(path)) path = ProjectPaths::ResolveInside(projectFolder(), node->FilePathRelative);
+    const QString key = uSpriteFrames::GhostStampKey(path);
+    if (key != ghostDocKey) {
+        ghostFrame = {};
+        ghostDocKey.clear();
+        ghostFrameKey.clear();
+        QString error;
+        if (!ghostDoc.LoadFromFile(path, error)) return false;
+        ghostDocKey = key;
+    }
+    if (ghostDoc.RegionCount() > 0) {
+        const QString sheetPath = ProjectPaths::ResolveInside(projectFolder(), ghostDoc.State.ImageRelativePath);
+        const QString sheetKey = uSpriteFrames::GhostStampKey(sheetPath);
+        if (ghostFrame.isNull() || sheetKey != ghostFrameKey) {
+            ghostFrame = {};
+            ghostFrameKey = sheetKey;
+            const QImage sheet = uSpriteFrames::LoadSheet(projectFolder(), ghostDoc);
+            if (uSpriteFrames::RegionInsideSheet(ghostDoc.State.Regions[0], sheet)) {
+                const TSpriteRegionRec& r = ghostDoc.State.Regions[0];
+                ghostFrame = sheet.copy(r.X, r.Y, r.Width, r.Height);
+            }
+        }
+    }
+    return !ghostFrame.isNull();
+}
+
+void TFormSpriteEditor::updateGhost(const TSpriteEditorTabData* t, const TActorGroup* group) {
+    const bool was = GhostActive;
+    GhostActive = false;
+    GhostPoseName.clear();
+    if (group && t && t->Node && GhostNodeId >= 0 && GhostNodeId != t->Node->ID) {
+        for (const TActorPose& pose : group->Poses) {
+            if (pose.NodeID != GhostNodeId) continue;
+            const TProjectNode* node = ProjectManager ? ProjectManager->FindNodeById(pose.NodeID) : nullptr;
+            if (!node || node->NodeType != pntSprite) break;
+            const TSpriteDoc* doc = nullptr;
+            QImage frame;
+            // An open tab's unsaved frames and pivot count over the file.
+            const int open = indexOfNode(node);
+            if (open >= 0 && !tabs[std::size_t(open)]->Frames.empty()) {
+                doc = &tabs[std::size_t(open)]->Doc;
+                frame = tabs[std::size_t(open)]->Frames.front();
+            } else if (open < 0 && loadGhostFrame(node)) {
+                doc = &ghostDoc;
+                frame = ghostFrame;
+            }
+            std::int32_t w = 0, h = 0, px = 0, py = 0, dx = 0, dy = 0;
+            if (doc && !frame.isNull() && doc->GetMaxRegionSize(w, h) && doc->GetPivot(px, py) && doc->GetFrameOffset(0, dx, dy)) {
+                ghostSize = QSize(w, h);
+                ghostPivot = QPoint(px, py);
+                ghostOffset = QPoint(dx, dy);
+                ghostSilhouette = uSpriteFrames::MakeGhostSilhouette(frame, doc->State.IsTransparent,
+                                                                     std::uint32_t(doc->State.BackgroundColor));
+                GhostPoseName = pose.Name;
+                GhostActive = true;
+            }
+            break;
+        }
+    }
+    if (!GhostActive) ghostSilhouette = {};
+    updateFrameBottomText();
+    if (was || GhostActive) AnimationPreview->update();
+}
+
+void TFormSpriteEditor::drawGhost(QPainter& p, const uSpriteFrames::TPadGeometry& g) {
+    TSpriteEditorTabData* t = GetCurrentTabData();
+    std::int32_t px = 0, py = 0;
+    if (!GhostActive || !t || !t->Doc.GetPivot(px, py)) return;
+    const int dx = px - ghostPivot.x(), dy = py - ghostPivot.y();
+    const QRect target(g.SpriteToPad(dx + ghostOffset.x(), dy + ghostOffset.y()),
+                       g.SpriteToPad(dx + ghostOffset.x() + ghostSilhouette.width(), dy + ghostOffset.y() + ghostSilhouette.height()) -
+                           QPoint(1, 1));
+    if (!target.isEmpty()) p.drawImage(target, ghostSilhouette);
+    p.setPen(QPen(QColor(255, 122, 217), 2));
+    const int floor = g.SpriteToPad(0, dy + ghostSize.height()).y();
+    p.drawLine(g.SpriteToPad(dx, 0).x() - 14, floor, g.SpriteToPad(dx + ghostSize.width(), 0).x() + 14, floor);
+}
+
+bool TFormSpriteEditor::GetFrameBottomDelta(int& delta, int& suggestedPivotY) const {
+    TSpriteEditorTabData* t = GetCurrentTabData();
+    std::int32_t w = 0, h = 0, px = 0, py = 0;
+    if (!GhostActive || !t || !t->Doc.GetMaxRegionSize(w, h) || !t->Doc.GetPivot(px, py)) return false;
+    uSpriteFrames::FrameBottomDelta(h, py, ghostSize.height(), ghostPivot.y(), delta, suggestedPivotY);
+    return true;
+}
+
+void TFormSpriteEditor::updateFrameBottomText() {
+    int delta = 0, suggested = 0;
+    if (!GetFrameBottomDelta(delta, suggested)) {
+        lblFrameBottom->hide();
+        btnSetY->hide();
+        return;
+    }
+    if (delta == 0) {
+        lblFrameBottom->setText("Frame bottom matches \"" + GhostPoseName + "\".");
+        lblFrameBottom->setStyleSheet("color: rgb(125, 255, 138);");
+    } else {
+        lblFrameBottom->setText(QString("Frame bottom is %1 px %2 \"%3\".")
+                                    .arg(std::abs(delta)).arg(delta > 0 ? "below" : "above").arg(GhostPoseName));
+        lblFrameBottom->setStyleSheet("color: rgb(255, 179, 138);");
+    }
+    btnSetY->setText("Set Y to " + QString::number(suggested));
+    lblFrameBottom->show();
+    btnSetY->setVisible(delta != 0);
+}
+
+void TFormSpriteEditor::SetPivotToGhostFloor() {
+    TSpriteEditorTabData* t = GetCurrentTabData();
+    int delta = 0, suggested = 0;
+    std::int32_t px = 0, py = 0;
+    if (!t || !GetFrameBottomDelta(delta, suggested) || delta == 0 || !t->Doc.GetPivot(px, py)) return;
+    AnimationPreview->PreferCollider = false;
+    t->Doc.BeginChange({});
+    t->Doc.State.HasPivot = true;
+    t->Doc.State.PivotX = px;
+    t->Doc.State.PivotY = suggested;
+    t->Doc.Modified = true;
+    RefreshCommandState();
+    updateFrameBottomText();
+    AnimationPreview->update();
+}
+
+QMenu* TFormSpriteEditor::ActorPickerMenu() {
+    if (!pickerMenu) pickerMenu = new QMenu(this);
+    pickerMenu->clear();
+    TSpriteEditorTabData* t = GetCurrentTabData();
+    auto escaped = [](QString text) { return text.replace("&", "&&"); };
+    if (t && !TrimLabel(t->Doc.State.Actor).isEmpty()) {
+        const QString actor = TrimLabel(t->Doc.State.Actor);
+        pickerMenu->addAction("New pose of " + escaped(actor) + "...", this, [this, actor] {
+            QString name = actor;
+            if (!uPrompts::InputQuery("New pose of " + actor, "Name of the new sprite:", name)) return;
+            if (name.isEmpty() || !IsValidFileName(name)) {
+                uDialogs::ShowMessage("New pose", "Invalid sprite name.", TMsgDlgType::mtError);
+                return;
+            }
+            NewPoseSprite(name);
+        });
+        pickerMenu->addSeparator();
+    }
+    TActorGroupArray groups;
+    GetActorGroupsLive(groups);
+    for (const TActorGroup& g : groups) {
+        pickerMenu->addAction(escaped(g.Name), this, [this, name = g.Name] { edActor->setText(name); });
+    }
+    if (groups.empty()) pickerMenu->addAction("(no actors in this project yet)")->setEnabled(false);
+    return pickerMenu;
+}
+
+void TFormSpriteEditor::NewPoseSprite(const QString& name) {
+    TSpriteEditorTabData* t = GetCurrentTabData();
+    if (!t || TrimLabel(t->Doc.State.Actor).isEmpty() || !ProjectManager) return;
+    QString error;
+    TProjectNode* node = createSpriteNode(name, error);
+    if (!node) {
+        if (error == "The sprite already exists in the selected project folder.") error = "The sprite already exists in the Sprites folder.";
+        uDialogs::ShowMessage("New pose", error, TMsgDlgType::mtError);
+        return;
+    }
+    openWithSettingsOf(node, true);
 }

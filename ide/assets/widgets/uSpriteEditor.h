@@ -5,6 +5,7 @@
 // actor and pose labels. It provides ISpriteEditorWindow while it exists.
 #pragma once
 
+#include "assets/uActors.h"
 #include "assets/uSpriteDoc.h"
 #include "assets/uSpriteEditorWindow.h"
 #include "assets/uSpriteFrames.h"
@@ -15,7 +16,9 @@
 #include <vector>
 
 class QCheckBox;
+class QMenu;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -104,6 +107,21 @@ public:
     QCheckBox *cbClearBackground, *chkLoop, *chkYoYo, *chkTrim, *chkOnion;
     QLineEdit *edActor, *edPose;
     QTabBar* PageControl1;
+    // The actor bar and the ghost pose.
+    QWidget* pnActorBar;
+    QLabel *lblActorName, *lblGhostCaption, *lblFrameBottom;
+    QToolButton *btnSetY, *btnActorPicker;
+    std::vector<QToolButton*> PoseButtons, GhostButtons;
+    std::int32_t GhostNodeId = -1;
+    bool GhostActive = false;
+    QString GhostPoseName;
+    void RefreshActorUI();
+    void GetActorGroupsLive(TActorGroupArray& groups) const;
+    bool GetActorGroupOfTab(const TSpriteEditorTabData* tab, TActorGroup& group, int& poseIndex) const;
+    bool GetFrameBottomDelta(int& delta, int& suggestedPivotY) const;
+    void SetPivotToGhostFloor();
+    void NewPoseSprite(const QString& name);
+    QMenu* ActorPickerMenu();
     TFrameStrip* Strip;
     TSpritePreview* AnimationPreview;
 
@@ -134,6 +152,25 @@ private:
     void showEmptyState(bool empty);
     void stepFrame(int delta);
     void buildControls();
+
+    void updateGhost(const TSpriteEditorTabData* tab, const TActorGroup* group);
+    bool loadGhostFrame(const TProjectNode* node);
+    void drawGhost(QPainter& painter, const uSpriteFrames::TPadGeometry& g);
+    void updateFrameBottomText();
+    void layoutActorBar();
+    TProjectNode* createSpriteNode(const QString& fileName, QString& error);
+    void openWithSettingsOf(TProjectNode* node, bool withLabels);
+
+    // The ghost pose: its padded size, pivot, first frame's offset and silhouette,
+    // and the last ghost read from disk with the stamp keys of its file and sheet.
+    QSize ghostSize;
+    QPoint ghostPivot, ghostOffset;
+    QImage ghostSilhouette;
+    TSpriteDoc ghostDoc;
+    QString ghostDocKey, ghostFrameKey;
+    QImage ghostFrame;
+    QMenu* pickerMenu = nullptr;
+    QHBoxLayout *poseRow = nullptr, *ghostRow = nullptr;
 
     std::vector<std::unique_ptr<TSpriteEditorTabData>> tabs;  // in tab order
     QStackedWidget* pages = nullptr;

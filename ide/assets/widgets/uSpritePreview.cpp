@@ -72,6 +72,7 @@ void TSpritePreview::paintEvent(QPaintEvent*) {
     const TPadGeometry g = geometry();
     std::int32_t w = 0, h = 0;
     if (!g.Ok || !Doc->GetMaxRegionSize(w, h)) return;
+    if (OnDrawGhost) OnDrawGhost(p, g);
     p.setPen(QPen(QColor(0x80, 0x80, 0x80), 1, Qt::DashLine));
     p.drawRect(QRect(QPoint(g.Ox, g.Oy), g.SpriteToPad(w, h)));
     std::int32_t type = 1, x = 0, y = 0, cw = 0, ch = 0, r = 0;

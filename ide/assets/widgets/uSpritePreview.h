@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <functional>
 
+class QPainter;
 class TSpriteDoc;
 
 class TSpritePreview : public QWidget {
@@ -34,6 +35,8 @@ public:
     bool PreferCollider = false;
     std::function<void()> OnPadChanged;   // a drag or preset changed the document
     std::function<void()> OnPositionChanged;
+    // Draws the ghost pose on the pad, under the frame outline.
+    std::function<void(QPainter& painter, const uSpriteFrames::TPadGeometry& g)> OnDrawGhost;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -11,6 +11,7 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTest>
@@ -247,6 +248,58 @@ TEST_F(SpriteEditorWindowTest, RenameCloseAndNewSpriteOverAFile) {
         << messages.join('\n').toStdString();
     EXPECT_EQ(read("Sprites/ghost.spr"), "{}");
     EXPECT_EQ(window->TabCount(), 0);
+}
+
+TEST_F(SpriteEditorWindowTest, ActorBarGhostFloorAndNewPose) {
+    // A one-pose actor shows its bar without ghost buttons.
+    TProjectNode* idle = addSprite("idle.spr", "Hero & Co", "idle", 1);
+    window->OpenSprite(idle);
+    EXPECT_TRUE(window->pnActorBar->isVisible());
+    EXPECT_EQ(window->lblActorName->text(), "Hero & Co");
+    EXPECT_FALSE(window->lblGhostCaption->isVisible());
+    // A second pose whose floor sits 4 px nearer its pivot than the centred idle one.
+    TSpriteDoc doc;
+    doc.State.Actor = "Hero & Co";
+    doc.State.Pose = "run";
+    doc.AddRegion(0, 0, 16, 16);
+    doc.State.HasPivot = true;
+    doc.State.PivotX = 8;
+    doc.State.PivotY = 12;
+    QString error;
+    ASSERT_TRUE(doc.SaveToFile(path("Sprites/run.spr"), error));
+    TProjectNode* run = manager->AddSpriteFile(path("Sprites/run.spr"), root("Sprites")->ID);
+    SpriteCatalog::Invalidate({});
+    window->OpenSprite(run);
+    ASSERT_TRUE(window->lblGhostCaption->isVisible());
+    QToolButton* ghost = nullptr;
+    for (QToolButton* b : window->GhostButtons)
+        if (b->isVisible() && b->text() == "idle") ghost = b;
+    ASSERT_TRUE(ghost);
+    ghost->click();
+    std::int32_t px = 0, py = 0;
+    ASSERT_TRUE(current()->Doc.GetPivot(px, py));
+    int delta = 0, suggested = 0;
+    ASSERT_TRUE(window->GetFrameBottomDelta(delta, suggested));
+    EXPECT_EQ(delta, -4);
+    EXPECT_EQ(suggested, 8);
+    EXPECT_EQ(window->lblFrameBottom->text(), "Frame bottom is 4 px above \"idle\".");
+    EXPECT_EQ(window->btnSetY->text(), "Set Y to " + QString::number(suggested));
+    window->btnSetY->click();
+    ASSERT_TRUE(current()->Doc.GetPivot(px, py));
+    EXPECT_EQ(py, suggested);
+    EXPECT_TRUE(current()->Doc.Modified);
+    EXPECT_EQ(window->lblFrameBottom->text(), "Frame bottom matches \"idle\".");
+    EXPECT_FALSE(window->btnSetY->isVisible());
+    // The picker escapes "&"; a new pose over an existing file is refused.
+    QMenu* menu = window->ActorPickerMenu();
+    QStringList captions;
+    for (QAction* a : menu->actions()) captions << a->text();
+    EXPECT_TRUE(captions.contains("New pose of Hero && Co...")) << captions.join('|').toStdString();
+    QString shown;
+    uDialogs::SetMessageHandler([&](const QString&, const QString& text, TMsgDlgType) { shown = text; });
+    window->NewPoseSprite("idle");
+    uDialogs::SetMessageHandler(nullptr);
+    EXPECT_EQ(shown, "The sprite already exists in the Sprites folder.");
 }
 
 }  // namespace
