@@ -389,6 +389,7 @@ void TFormSpriteEditor::buildControls() {
         ActorPickerMenu()->exec(btnActorPicker->mapToGlobal(QPoint(0, btnActorPicker->height())));
     });
     AnimationPreview->OnDrawGhost = [this](QPainter& p, const uSpriteFrames::TPadGeometry& g) { drawGhost(p, g); };
+    AnimationPreview->OnFitBounds = [this](TCutRect& bounds) { return FitColliderBounds(bounds); };
     connect(btBackgroundColor, &QToolButton::clicked, this, [this] {
         if (auto* t = GetCurrentTabData()) t->View->SelectingColor = true;
     });
@@ -1564,6 +1565,28 @@ void TFormSpriteEditor::drawGhost(QPainter& p, const uSpriteFrames::TPadGeometry
     p.setPen(QPen(QColor(255, 122, 217), 2));
     const int floor = g.SpriteToPad(0, dy + ghostSize.height()).y();
     p.drawLine(g.SpriteToPad(dx, 0).x() - 14, floor, g.SpriteToPad(dx + ghostSize.width(), 0).x() + 14, floor);
+}
+
+bool TFormSpriteEditor::FitColliderBounds(TCutRect& bounds) const {
+    const TSpriteEditorTabData* t = GetCurrentTabData();
+    if (!t) return false;
+    // One collider for every pose of the actor: an open tab's unsaved pose counts over its file.
+    auto poseContent = [this](std::int32_t nodeId, TCutRect& other, QPoint& pivot) {
+        const TProjectNode* node = ProjectManager ? ProjectManager->FindNodeById(nodeId) : nullptr;
+        if (!node) return false;
+        const int open = indexOfNode(node);
+        if (open >= 0) {
+            const TSpriteEditorTabData& tab = *tabs[std::size_t(open)];
+            std::int32_t px = 0, py = 0;
+            if (!tab.Doc.GetPivot(px, py)) return false;
+            pivot = {px, py};
+            return uSpriteFrames::ContentBounds(tab.Doc, tab.Frames, other);
+        }
+        QString path = node->FullPath;
+        if (path.isEmpty() || !QFileInfo::exists(path)) path = ProjectPaths::ResolveInside(projectFolder(), node->FilePathRelative);
+        return uSpriteFrames::PoseFileContent(projectFolder(), path, other, pivot);
+    };
+    return uSpriteFrames::ActorContentBounds(t->Doc, t->Frames, t->Node ? t->Node->ID : -1, poseContent, bounds);
 }
 
 bool TFormSpriteEditor::GetFrameBottomDelta(int& delta, int& suggestedPivotY) const {

@@ -119,6 +119,8 @@ public:
     void GetActorGroupsLive(TActorGroupArray& groups) const;
     bool GetActorGroupOfTab(const TSpriteEditorTabData* tab, TActorGroup& group, int& poseIndex) const;
     bool GetFrameBottomDelta(int& delta, int& suggestedPivotY) const;
+    // The content the collider presets fit: every pose of the actor on this pivot.
+    bool FitColliderBounds(TCutRect& bounds) const;
     void SetPivotToGhostFloor();
     void NewPoseSprite(const QString& name);
     QMenu* ActorPickerMenu();

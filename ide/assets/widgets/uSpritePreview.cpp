@@ -153,7 +153,7 @@ void TSpritePreview::contextMenuEvent(QContextMenuEvent* event) {
         menu.addAction(colliders[i], this, [this, i] {
             PreferCollider = true;
             TCutRect bounds;
-            const bool found = frames && ContentBounds(*Doc, *frames, bounds);
+            const bool found = OnFitBounds ? OnFitBounds(bounds) : frames && ContentBounds(*Doc, *frames, bounds);
             ColliderPreset(*Doc, i, found, bounds);
             if (OnPadChanged) OnPadChanged();
             update();

@@ -37,6 +37,8 @@ public:
     std::function<void()> OnPositionChanged;
     // Draws the ghost pose on the pad, under the frame outline.
     std::function<void(QPainter& painter, const uSpriteFrames::TPadGeometry& g)> OnDrawGhost;
+    // The content a collider preset fits; this sprite's own drawn pixels when unset.
+    std::function<bool(TCutRect& bounds)> OnFitBounds;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -302,4 +302,34 @@ TEST_F(SpriteEditorWindowTest, ActorBarGhostFloorAndNewPose) {
     EXPECT_EQ(shown, "The sprite already exists in the Sprites folder.");
 }
 
+TEST_F(SpriteEditorWindowTest, ColliderFitCoversEveryPoseOnThePivot) {
+    // Two poses of one actor on the sheet, each with one drawn pixel at (3, 3);
+    // the second's pivot sits 4 px lower, so the first lands 4 px lower on it.
+    auto pose = [&](const QString& name, int column, int pivotY) {
+        TSpriteDoc doc;
+        doc.State.Actor = "Hero";
+        doc.State.ImageRelativePath = "Images\\sheet.png";
+        doc.State.ImageNodeID = image->ID;
+        doc.State.BackgroundColor = 0xFF00FF;
+        doc.AddRegion(column * 16, 0, 16, 16);
+        doc.State.HasPivot = true;
+        doc.State.PivotX = 8;
+        doc.State.PivotY = pivotY;
+        QString error;
+        EXPECT_TRUE(doc.SaveToFile(path("Sprites/" + name), error));
+        return manager->AddSpriteFile(path("Sprites/" + name), root("Sprites")->ID);
+    };
+    pose("p1.spr", 0, 8);
+    TProjectNode* p2 = pose("p2.spr", 1, 12);
+    SpriteCatalog::Invalidate({});
+    window->OpenSprite(p2);
+    TCutRect bounds;
+    ASSERT_FALSE(current()->Frames.empty());
+    ASSERT_TRUE(window->FitColliderBounds(bounds));
+    EXPECT_EQ(bounds.Left, 3);
+    EXPECT_EQ(bounds.Top, 3);
+    EXPECT_EQ(bounds.Right, 4);
+    EXPECT_EQ(bounds.Bottom, 8);
+}
+
 }  // namespace
