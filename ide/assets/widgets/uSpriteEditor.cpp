@@ -31,6 +31,7 @@
 #include <QPainter>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -239,7 +240,7 @@ void TFormSpriteEditor::buildControls() {
     chkOnion = new QCheckBox("Onion skin", this);
     chkOnion->setToolTip("Show the last cut frame as a ghost over the cell, to catch a frame that is off register "
                          "(grid mode only)");
-    for (QCheckBox* c : {cbClearBackground, chkLoop, chkYoYo, chkTrim, chkOnion}) options->addWidget(c, row++, 0, 1, 2);
+    for (QCheckBox* c : {cbClearBackground, chkLoop, chkYoYo, chkOnion}) options->addWidget(c, row++, 0, 1, 2);
     edActor = new QLineEdit(this);
     edPose = new QLineEdit(this);
     btnActorPicker = button(this, "...");
@@ -250,15 +251,85 @@ void TFormSpriteEditor::buildControls() {
     actorRow->addWidget(btnActorPicker);
     add("Actor:", actorBox);
     add("Pose:", edPose);
+    edActor->setToolTip("Sprites that share an actor are its poses (walk, jump, dead...). Empty: this sprite is on its own");
+    edPose->setToolTip("What this sprite is called inside its actor. Empty: the name shown in grey, taken from the file name");
+    btnActorPicker->setToolTip("Pick one of the actors this project already has");
+
+    // Pivot, collider and the trim note.
+    auto section = [&](const QString& title, QLabel* tag) {
+        auto* caption = new QLabel(title, this);
+        caption->setStyleSheet("font-weight: bold;");
+        options->addWidget(caption, row, 0);
+        if (tag) options->addWidget(tag, row, 1);
+        ++row;
+    };
+    auto pair = [&](QWidget* a, QWidget* b) {
+        auto* box = new QWidget(this);
+        auto* line = new QHBoxLayout(box);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->addWidget(a);
+        if (b) line->addWidget(b);
+        return box;
+    };
+    lblPivotTag = new QLabel("default \u00B7 center", this);
+    section("PIVOT", lblPivotTag);
+    edPivotX = spin(this, -4096, 4096);
+    edPivotY = spin(this, -4096, 4096);
+    edPivotX->setToolTip("Pivot X inside the exported frame (sprite.x lands here)");
+    edPivotY->setToolTip("Pivot Y inside the exported frame (sprite.y lands here)");
+    add("X / Y", pair(edPivotX, edPivotY));
+    btnPivotCenter = button(this, "Center", "Back to the default: no pivot written in the resource");
+    btnPivotFeet = button(this, "Feet", "Bottom center: the usual pivot for a character that walks on the floor");
+    btnPivotCorner = button(this, "Corner", "Top left corner");
+    {
+        auto* box = pair(btnPivotCenter, btnPivotFeet);
+        box->layout()->addWidget(btnPivotCorner);
+        options->addWidget(box, row++, 0, 1, 2);
+    }
     lblFrameBottom = new QLabel(this);
-    btnSetY = button(this, "Set Y to 0");
+    lblFrameBottom->setWordWrap(true);
+    lblFrameBottom->setToolTip("Distance from the pivot to the bottom of the frame, compared with the ghost pose. "
+                               "Equal means both stand on the same floor");
+    btnSetY = button(this, "Set Y to 0",
+                     "Move the pivot up or down so the bottom of this frame lands where the ghost pose has it");
     options->addWidget(lblFrameBottom, row, 0);
     options->addWidget(btnSetY, row++, 1);
     lblFrameBottom->hide();
     btnSetY->hide();
+    lblColliderTag = new QLabel("default \u00B7 whole frame", this);
+    section("COLLIDER", lblColliderTag);
+    btnColRect = button(this, "Rect", "Rectangular collider. With nothing set, the game uses one the size of the whole frame");
+    btnColCircle = button(this, "Circle", "Circular collider");
+    btnColRect->setCheckable(true);
+    btnColCircle->setCheckable(true);
+    options->addWidget(pair(btnColRect, btnColCircle), row++, 0, 1, 2);
+    edColX = spin(this, -4096, 4096);
+    edColY = spin(this, -4096, 4096);
+    edColW = spin(this, 0, 4096);
+    edColH = spin(this, 0, 4096);
+    edColR = spin(this, 0, 4096);
+    add("X / Y", pair(edColX, edColY));
+    add("W / H", pair(edColW, edColH));
+    add("R", edColR);
+    btnColWhole = button(this, "Whole frame",
+                         "Back to the default: no collider written in the resource, so the game uses the whole frame");
+    btnColFit = button(this, "Fit to content",
+                       "Shrink the collider until it wraps the drawing, with no air around it. With an actor it wraps "
+                       "every pose, pivots together, so the box does not change from one pose to another");
+    options->addWidget(pair(btnColWhole, btnColFit), row++, 0, 1, 2);
+    auto* note = new QLabel("Only used by objects with a body, or by hits()", this);
+    note->setWordWrap(true);
+    options->addWidget(note, row++, 0, 1, 2);
+    section("EXPORT", nullptr);
+    lblTrimSaving = new QLabel(this);
+    options->addWidget(chkTrim, row, 0);
+    options->addWidget(lblTrimSaving, row++, 1);
+    options->setRowStretch(row, 1);
+
     AnimationPreview = new TSpritePreview(this);
     AnimationPreview->setMinimumSize(200, 200);
-    options->addWidget(AnimationPreview, row++, 0, 1, 2);
+    auto* inspector = new QVBoxLayout;
+    inspector->addWidget(AnimationPreview);
     auto* play = new QHBoxLayout;
     auto* btPrevFrame = button(this, "|<");
     btPlay = button(this, "Play");
@@ -266,8 +337,18 @@ void TFormSpriteEditor::buildControls() {
     auto* btNextFrame = button(this, ">|");
     btStop = button(this, "Stop");
     for (QToolButton* b : {btPrevFrame, btPlay, btNextFrame, btStop}) play->addWidget(b);
-    options->addLayout(play, row++, 0, 1, 2);
-    middle->addLayout(options, 1);
+    inspector->addLayout(play);
+    auto* optionsBox = new QWidget(this);
+    optionsBox->setLayout(options);
+    auto* sbInspector = new QScrollArea(this);
+    sbInspector->setObjectName("sbInspector");
+    sbInspector->setFrameShape(QFrame::NoFrame);
+    sbInspector->setWidgetResizable(true);
+    sbInspector->setWidget(optionsBox);
+    sbInspector->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sbInspector->setMinimumWidth(optionsBox->sizeHint().width() + sbInspector->verticalScrollBar()->sizeHint().width());
+    inspector->addWidget(sbInspector, 1);
+    middle->addLayout(inspector, 1);
     root->addLayout(middle, 1);
     pnInfoSelection = new QLabel("0 x 0", this);
     root->addWidget(pnInfoSelection);
@@ -362,7 +443,9 @@ void TFormSpriteEditor::buildControls() {
     connect(chkYoYo, &QCheckBox::clicked, this, playback);
     connect(chkTrim, &QCheckBox::clicked, this, [this](bool on) {
         auto* t = GetCurrentTabData();
-        if (!updating && t && on != t->Doc.State.Trim) change("trim", [on](auto& s) { s.Trim = on; });
+        if (updating || !t || on == t->Doc.State.Trim) return;
+        change("trim", [on](auto& s) { s.Trim = on; });
+        RefreshInspector();
     });
     connect(chkOnion, &QCheckBox::clicked, this, [this](bool on) {
         auto* t = GetCurrentTabData();
@@ -385,6 +468,7 @@ void TFormSpriteEditor::buildControls() {
         RefreshActorUI();
     });
     connect(btnSetY, &QToolButton::clicked, this, &TFormSpriteEditor::SetPivotToGhostFloor);
+    connectInspector();
     connect(btnActorPicker, &QToolButton::clicked, this, [this] {
         ActorPickerMenu()->exec(btnActorPicker->mapToGlobal(QPoint(0, btnActorPicker->height())));
     });
@@ -418,6 +502,7 @@ void TFormSpriteEditor::buildControls() {
     AnimationPreview->OnPadChanged = [this] {
         if (auto* t = GetCurrentTabData()) t->Doc.Modified = true;
         RefreshCommandState();
+        RefreshInspector();
     };
     Strip->OnPick = [this](int index) {
         AnimationPreview->SetAnimStatic(true);
@@ -622,7 +707,7 @@ void TFormSpriteEditor::removeTab(int index) {
         showEmptyState(true);
         AnimationPreview->SetPicture({}, 0, nullptr, {});
         RefreshCommandState();
-        RefreshActorUI();
+        RefreshInspector();
     } else if (active < 0) {
         ActivateTab(std::min(index, int(tabs.size()) - 1));
     }
@@ -915,7 +1000,7 @@ void TFormSpriteEditor::applyDocToControls(TSpriteEditorTabData* t) {
     rebuildPreview();
     updateSelectionInfo();
     RefreshCommandState();
-    RefreshActorUI();
+    RefreshInspector();
 }
 
 void TFormSpriteEditor::rebuildPreview() {
@@ -943,6 +1028,7 @@ void TFormSpriteEditor::framesChanged(TSpriteEditorTabData* t, int current) {
     }
     updateSelectionInfo();
     RefreshCommandState();
+    RefreshInspector();
 }
 
 void TFormSpriteEditor::stepFrame(int delta) {
@@ -1671,4 +1757,142 @@ void TFormSpriteEditor::NewPoseSprite(const QString& name) {
         return;
     }
     openWithSettingsOf(node, true);
+}
+
+// ---------------------------------------------------------------------------
+// The pivot and collider inspector.
+
+void TFormSpriteEditor::connectInspector() {
+    auto pivotEdited = [this] {
+        TSpriteEditorTabData* t = GetCurrentTabData();
+        if (updating || !t || t->Doc.RegionCount() == 0) return;
+        AnimationPreview->PreferCollider = false;
+        const int x = edPivotX->value(), y = edPivotY->value();
+        const TSpriteDocState& s = t->Doc.State;
+        if (s.HasPivot && s.PivotX == x && s.PivotY == y) return;
+        change("pivot", [x, y](auto& st) {
+            st.HasPivot = true;
+            st.PivotX = x;
+            st.PivotY = y;
+        });
+        RefreshInspector();
+        AnimationPreview->update();
+    };
+    for (QSpinBox* e : {edPivotX, edPivotY}) connect(e, QOverload<int>::of(&QSpinBox::valueChanged), this, pivotEdited);
+    auto colliderEdited = [this] {
+        TSpriteEditorTabData* t = GetCurrentTabData();
+        if (updating || !t || t->Doc.RegionCount() == 0) return;
+        AnimationPreview->PreferCollider = true;
+        std::int32_t type = 0, x = 0, y = 0, w = 0, h = 0, r = 0;
+        t->Doc.GetCollider(type, x, y, w, h, r);
+        const int v[5] = {edColX->value(), edColY->value(), edColW->value(), edColH->value(), edColR->value()};
+        if (v[0] == x && v[1] == y && v[2] == w && v[3] == h && v[4] == r) return;
+        change("collider", [v](auto& st) {
+            if (st.ColliderType == 0) st.ColliderType = 1;
+            st.ColliderX = v[0];
+            st.ColliderY = v[1];
+            st.ColliderW = v[2];
+            st.ColliderH = v[3];
+            st.ColliderR = v[4];
+        });
+        RefreshInspector();
+        AnimationPreview->update();
+    };
+    for (QSpinBox* e : {edColX, edColY, edColW, edColH, edColR})
+        connect(e, QOverload<int>::of(&QSpinBox::valueChanged), this, colliderEdited);
+    const std::pair<QToolButton*, int> pivots[] = {{btnPivotCenter, 0}, {btnPivotFeet, 1}, {btnPivotCorner, 2}};
+    for (const auto& [b, tag] : pivots) {
+        connect(b, &QToolButton::clicked, this, [this, tag = tag] {
+            TSpriteEditorTabData* t = GetCurrentTabData();
+            if (!t) return;
+            AnimationPreview->PreferCollider = false;
+            uSpriteFrames::PivotPreset(t->Doc, tag);
+            RefreshCommandState();
+            RefreshInspector();
+            AnimationPreview->update();
+        });
+    }
+    const std::pair<QToolButton*, int> colliders[] = {{btnColRect, 1}, {btnColCircle, 2}, {btnColWhole, 0}};
+    for (const auto& [b, tag] : colliders) {
+        connect(b, &QToolButton::clicked, this, [this, tag = tag] { ColliderButton(tag); });
+    }
+    connect(btnColFit, &QToolButton::clicked, this, [this] {
+        TSpriteEditorTabData* t = GetCurrentTabData();
+        if (!t) return;
+        AnimationPreview->PreferCollider = true;
+        fitCollider(t->Doc.State.ColliderType == 0 ? 1 : t->Doc.State.ColliderType);
+    });
+}
+
+void TFormSpriteEditor::ColliderButton(int tag) {
+    TSpriteEditorTabData* t = GetCurrentTabData();
+    if (!t) return;
+    AnimationPreview->PreferCollider = true;
+    const int type = t->Doc.State.ColliderType;
+    if (tag == type || (tag == 1 && type == 0)) {
+        RefreshInspector();  // a checkable button must not stay toggled by the click
+        return;
+    }
+    if (tag == 0) {
+        change({}, [](auto& s) { s.ColliderType = 0; });
+        RefreshInspector();
+        AnimationPreview->update();
+        return;
+    }
+    fitCollider(tag);
+}
+
+void TFormSpriteEditor::fitCollider(int type) {
+    TSpriteEditorTabData* t = GetCurrentTabData();
+    TCutRect bounds;
+    const bool found = FitColliderBounds(bounds);
+    uSpriteFrames::ColliderPreset(t->Doc, type, found, bounds);
+    RefreshCommandState();
+    RefreshInspector();
+    AnimationPreview->update();
+}
+
+void TFormSpriteEditor::RefreshInspector() {
+    const bool wasUpdating = updating;
+    updating = true;
+    TSpriteEditorTabData* t = GetCurrentTabData();
+    const bool f = t && t->Doc.RegionCount() > 0;
+    bool rect = false, circle = false, isDefault = false, noPivot = false;
+    std::int32_t px = 0, py = 0, type = 0, x = 0, y = 0, w = 0, h = 0, r = 0;
+    QString trim;
+    if (f) {
+        t->Doc.GetPivot(px, py);
+        t->Doc.GetCollider(type, x, y, w, h, r);
+        rect = type == 1;
+        circle = type == 2;
+        isDefault = t->Doc.State.ColliderType == 0;
+        noPivot = !t->Doc.State.HasPivot;
+        if (t->Doc.State.Trim) {
+            trim = "trimmed";
+        } else {
+            const std::int64_t saving = uSpriteFrames::TrimSavingBytes(t->Doc, t->Frames);
+            if (saving >= 1025) trim = QString::asprintf("would save ~%.1f KB", double(saving) / 1024.0);
+        }
+    }
+    edPivotX->setValue(px);
+    edPivotY->setValue(py);
+    edColX->setValue(x);
+    edColY->setValue(y);
+    edColW->setValue(w);
+    edColH->setValue(h);
+    edColR->setValue(r);
+    lblTrimSaving->setText(trim);
+    for (QWidget* c : std::initializer_list<QWidget*>{edPivotX, edPivotY, btnPivotCenter, btnPivotFeet, btnPivotCorner,
+                                                      btnColRect, btnColCircle, edColX, edColY, btnColFit})
+        c->setEnabled(f);
+    edColW->setEnabled(f && rect);
+    edColH->setEnabled(f && rect);
+    edColR->setEnabled(f && circle);
+    btnColWhole->setEnabled(f && !isDefault);
+    lblPivotTag->setVisible(f && noPivot);
+    lblColliderTag->setVisible(f && isDefault);
+    btnColRect->setChecked(f && rect);
+    btnColCircle->setChecked(f && circle);
+    updating = wasUpdating;
+    RefreshActorUI();
 }

@@ -107,6 +107,12 @@ public:
     QCheckBox *cbClearBackground, *chkLoop, *chkYoYo, *chkTrim, *chkOnion;
     QLineEdit *edActor, *edPose;
     QTabBar* PageControl1;
+    // The pivot and collider inspector and the trim note.
+    QSpinBox *edPivotX, *edPivotY, *edColX, *edColY, *edColW, *edColH, *edColR;
+    QToolButton *btnPivotCenter, *btnPivotFeet, *btnPivotCorner, *btnColRect, *btnColCircle, *btnColWhole, *btnColFit;
+    QLabel *lblPivotTag, *lblColliderTag, *lblTrimSaving;
+    void RefreshInspector();
+    void ColliderButton(int tag);
     // The actor bar and the ghost pose.
     QWidget* pnActorBar;
     QLabel *lblActorName, *lblGhostCaption, *lblFrameBottom;
@@ -155,6 +161,8 @@ private:
     void stepFrame(int delta);
     void buildControls();
 
+    void connectInspector();
+    void fitCollider(int type);
     void updateGhost(const TSpriteEditorTabData* tab, const TActorGroup* group);
     bool loadGhostFrame(const TProjectNode* node);
     void drawGhost(QPainter& painter, const uSpriteFrames::TPadGeometry& g);

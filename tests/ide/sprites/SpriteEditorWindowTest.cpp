@@ -7,6 +7,7 @@
 #include "assets/widgets/uSpriteStrip.h"
 #include "shell/uPrompts.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
@@ -42,6 +43,23 @@ protected:
         SpriteFixture::TearDown();
     }
     TSpriteEditorTabData* current() { return window->GetCurrentTabData(); }
+    // A sprite cut from the sheet's first columns, magenta keyed out: one drawn pixel a frame.
+    TProjectNode* onSheet(const QString& name, int frames, std::int32_t pivotY = -1) {
+        TSpriteDoc doc;
+        doc.State.Actor = "Hero";
+        doc.State.ImageNodeID = image->ID;
+        doc.State.ImageRelativePath = "Images\\sheet.png";
+        doc.State.BackgroundColor = 0xFF00FF;
+        for (int i = 0; i < frames; ++i) doc.AddRegion(i * 16, 0, 16, 16);
+        if (pivotY >= 0) {
+            doc.State.HasPivot = true;
+            doc.State.PivotX = 8;
+            doc.State.PivotY = pivotY;
+        }
+        QString error;
+        EXPECT_TRUE(doc.SaveToFile(path("Sprites/" + name), error));
+        return manager->AddSpriteFile(path("Sprites/" + name), root("Sprites")->ID);
+    }
     void typeActor(const QString& text) {
         window->edActor->setFocus();
         window->edActor->selectAll();
@@ -305,22 +323,8 @@ TEST_F(SpriteEditorWindowTest, ActorBarGhostFloorAndNewPose) {
 TEST_F(SpriteEditorWindowTest, ColliderFitCoversEveryPoseOnThePivot) {
     // Two poses of one actor on the sheet, each with one drawn pixel at (3, 3);
     // the second's pivot sits 4 px lower, so the first lands 4 px lower on it.
-    auto pose = [&](const QString& name, int column, int pivotY) {
-        TSpriteDoc doc;
-        doc.State.Actor = "Hero";
-        doc.State.ImageRelativePath = "Images\\sheet.png";
-        doc.State.ImageNodeID = image->ID;
-        doc.State.BackgroundColor = 0xFF00FF;
-        doc.AddRegion(column * 16, 0, 16, 16);
-        doc.State.HasPivot = true;
-        doc.State.PivotX = 8;
-        doc.State.PivotY = pivotY;
-        QString error;
-        EXPECT_TRUE(doc.SaveToFile(path("Sprites/" + name), error));
-        return manager->AddSpriteFile(path("Sprites/" + name), root("Sprites")->ID);
-    };
-    pose("p1.spr", 0, 8);
-    TProjectNode* p2 = pose("p2.spr", 1, 12);
+    onSheet("p1.spr", 1, 8);
+    TProjectNode* p2 = onSheet("p2.spr", 1, 12);
     SpriteCatalog::Invalidate({});
     window->OpenSprite(p2);
     TCutRect bounds;
@@ -330,6 +334,55 @@ TEST_F(SpriteEditorWindowTest, ColliderFitCoversEveryPoseOnThePivot) {
     EXPECT_EQ(bounds.Top, 3);
     EXPECT_EQ(bounds.Right, 4);
     EXPECT_EQ(bounds.Bottom, 8);
+}
+
+TEST_F(SpriteEditorWindowTest, InspectorPivotColliderAndTrimNote) {
+    // No regions: everything off and at 0, no tags, no note.
+    TProjectNode* empty = addSprite("empty.spr", "", "", 0);
+    window->OpenSprite(empty);
+    EXPECT_FALSE(window->edPivotX->isEnabled());
+    EXPECT_FALSE(window->btnColRect->isEnabled());
+    EXPECT_EQ(window->edPivotX->value(), 0);
+    EXPECT_TRUE(window->lblPivotTag->isHidden());
+    EXPECT_TRUE(window->lblColliderTag->isHidden());
+    EXPECT_TRUE(window->lblTrimSaving->text().isEmpty());
+    // Two 16x16 frames each with one drawn pixel: the trim would save 1020 bytes, too little to show.
+    window->OpenSprite(onSheet("two.spr", 2));
+    EXPECT_TRUE(window->lblTrimSaving->text().isEmpty()) << window->lblTrimSaving->text().toStdString();
+    // No pivot: the centre and its tag; typing digits makes one undo step and drops the tag.
+    EXPECT_EQ(window->edPivotX->value(), 8);
+    EXPECT_EQ(window->edPivotY->value(), 8);
+    EXPECT_FALSE(window->lblPivotTag->isHidden());
+    const std::size_t steps = current()->Doc.UndoStack.size();
+    window->edPivotY->setFocus();
+    window->edPivotY->selectAll();
+    QTest::keyClicks(window->edPivotY, "12");
+    EXPECT_TRUE(current()->Doc.State.HasPivot);
+    EXPECT_EQ(current()->Doc.State.PivotY, 12);
+    EXPECT_EQ(current()->Doc.UndoStack.size(), steps + 1);
+    EXPECT_TRUE(window->lblPivotTag->isHidden());
+    // The default collider: Rect does nothing, Whole frame is off.
+    EXPECT_FALSE(window->lblColliderTag->isHidden());
+    EXPECT_FALSE(window->btnColWhole->isEnabled());
+    window->btnColRect->click();
+    EXPECT_EQ(current()->Doc.State.ColliderType, 0);
+    EXPECT_EQ(current()->Doc.UndoStack.size(), steps + 1);
+    // Circle fits the content; Whole frame goes back to the default and keeps the circle's values.
+    window->btnColCircle->click();
+    EXPECT_EQ(current()->Doc.State.ColliderType, 2);
+    EXPECT_TRUE(window->btnColCircle->isChecked());
+    EXPECT_TRUE(window->edColR->isEnabled());
+    EXPECT_FALSE(window->edColW->isEnabled());
+    const int cx = current()->Doc.State.ColliderX;
+    window->btnColWhole->click();
+    EXPECT_EQ(current()->Doc.State.ColliderType, 0);
+    EXPECT_EQ(current()->Doc.State.ColliderX, cx);
+    EXPECT_EQ(window->edColW->value(), 16);
+    // A third frame brings the estimate to 1530 bytes.
+    window->OpenSprite(onSheet("three.spr", 3));
+    EXPECT_EQ(window->lblTrimSaving->text(), "would save ~1.5 KB");
+    window->chkTrim->click();
+    EXPECT_EQ(window->lblTrimSaving->text(), "trimmed");
 }
 
 }  // namespace
