@@ -23,6 +23,8 @@ public:
     std::vector<int> MarkedIndices() const;
     int HitTest(int x) const;
     int DropIndex(int x) const;
+    // Frame index's slot (full height), empty when there is none.
+    QRect ThumbRect(int index) const { return index >= 0 && index < int(thumbs.size()) ? thumbs[std::size_t(index)] : QRect(); }
 
     std::function<void(int index)> OnPick;                // a plain click
     std::function<void(int from, int to)> OnMove;         // a drag ended

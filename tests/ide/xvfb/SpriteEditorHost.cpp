@@ -7,13 +7,16 @@
 #include "StatusFile.h"
 #include "assets/tool/uSceneModelProvider.h"
 #include "assets/uAssetsSubsystem.h"
+#include "assets/widgets/ImageGridComponent.h"
 #include "assets/widgets/uSpriteEditor.h"
+#include "assets/widgets/uSpriteStrip.h"
 #include "assets/widgets/uSpritePreview.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
 #include "shell/widgets/uPromptsWidgets.h"
 
 #include <QApplication>
+#include <QScrollArea>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTabBar>
@@ -50,6 +53,17 @@ int main(int argc, char** argv) {
             lines << "frames " + QString::number(tab->Doc.RegionCount());
             lines << QString("modified %1").arg(tab->Doc.Modified ? 1 : 0);
             lines << "actor " + tab->Doc.State.Actor;
+            lines << "zoom " + QString::number(qRound(tab->View->ZoomFactor * 100));
+            QStringList order;
+            for (const TSpriteRegionRec& r : tab->Doc.State.Regions) order << QString("%1,%2").arg(r.X).arg(r.Y);
+            lines << "order " + order.join(' ');
+            lines << "sheet " + ScreenCentre(tab->Scroll->viewport());
+            for (int i = 0; i < tab->Doc.RegionCount(); ++i) {
+                const QRect thumb = window->Strip->ThumbRect(i);
+                if (thumb.isEmpty()) continue;
+                const QPoint c = window->Strip->mapToGlobal(thumb.center());
+                lines << QString("thumb%1 %2 %3").arg(i).arg(c.x()).arg(c.y());
+            }
         }
         lines << "cutall " + ScreenCentre(window->btnCutAll);
         lines << "actorfield " + ScreenCentre(window->edActor);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The sprite editor window on a real X server (Xvfb), on a copy of the hopper
 # example: slime.spr opens in a tab; "Cut All" adds the sheet's cells, Ctrl+Z
-# takes them back and Ctrl+Y brings them again; "Hero" typed as the actor and
+# takes them back and Ctrl+Y brings them again; Ctrl+wheel zooms; a frame
+# dragged in the strip moves, Ctrl+Z puts it back; "Hero" typed as the actor and
 # Ctrl+S reach the .spr on disk, and the save writes Code/Actors.gen.kvo. A
 # screenshot (sheet, strip, preview with its pivot cross) beside the committed
 # sprite-editor.png, with the pivot's orange pixels checked.
@@ -38,6 +39,23 @@ xdotool key --clearmodifiers ctrl+z
 wait_field frames 2
 xdotool key --clearmodifiers ctrl+y
 wait_field frames 3
+
+# Ctrl+wheel over the sheet zooms by steps of 1.2.
+zoom=$(field zoom)
+xdotool mousemove --sync $(field sheet) keydown ctrl click 4 keyup ctrl
+for _ in $(seq 100); do [[ $(field zoom) != "$zoom" ]] && break; sleep 0.05; done
+(( $(field zoom) > zoom )) || fail "Ctrl+wheel up did not zoom in: $zoom -> $(field zoom)"
+
+# Dragging the first frame past the last moves it to the end; Ctrl+Z puts it back.
+order=$(field order)
+read -r x0 y0 <<<"$(field thumb0)"
+read -r x2 y2 <<<"$(field thumb2)"
+xdotool mousemove --sync "$x0" "$y0" mousedown 1 mousemove --sync $((x0 + 12)) "$y0" \
+  mousemove --sync $((x2 + 40)) "$y2" mouseup 1
+read -r first rest <<<"$order"
+wait_field order "$rest $first"
+xdotool key --clearmodifiers ctrl+z
+wait_field order "$order"
 
 # The actor label, then Ctrl+S.
 click "$(field actorfield)"
