@@ -58,6 +58,12 @@ int main(int argc, char** argv) {
             for (const TSpriteRegionRec& r : tab->Doc.State.Regions) order << QString("%1,%2").arg(r.X).arg(r.Y);
             lines << "order " + order.join(' ');
             lines << "sheet " + ScreenCentre(tab->Scroll->viewport());
+            if (tab->View->ImageHeight() > 0) {
+                // Where the first horizontal grid line crosses the middle of the sheet.
+                const int y = qRound(tab->View->Cutter.GridHeight * double(tab->View->height()) / tab->View->ImageHeight());
+                const QPoint g = tab->View->mapToGlobal(QPoint(tab->View->width() / 2, y));
+                lines << QString("gridline %1 %2").arg(g.x()).arg(g.y());
+            }
             for (int i = 0; i < tab->Doc.RegionCount(); ++i) {
                 const QRect thumb = window->Strip->ThumbRect(i);
                 if (thumb.isEmpty()) continue;

@@ -5,7 +5,7 @@
 # dragged in the strip moves, Ctrl+Z puts it back; "Hero" typed as the actor and
 # Ctrl+S reach the .spr on disk, and the save writes Code/Actors.gen.kvo. A
 # screenshot (sheet, strip, preview with its pivot cross) beside the committed
-# sprite-editor.png, with the pivot's orange pixels checked.
+# sprite-editor.png, with the pivot's orange and the grid's silver pixels checked.
 # Usage: sprite_editor.sh SPRITE_HOST EXAMPLE_PROJECT OUT_DIR
 set -euo pipefail
 host=$1 example=$2 out=$3
@@ -76,4 +76,8 @@ import -window root "$out/sprite-editor.png"
 read -r px py <<<"$(field preview)"
 colour=$(convert "$out/sprite-editor.png" -crop "1x1+$((px + 6))+$py" -depth 8 txt:- | tail -n 1)
 [[ $colour == *"#FF8000"* ]] || fail "the pivot cross is not orange at $((px + 6)),$py: $colour"
+# The grid line under the first row of cells is silver.
+read -r gx gy <<<"$(field gridline)"
+colour=$(convert "$out/sprite-editor.png" -crop "1x1+$gx+$gy" -depth 8 txt:- | tail -n 1)
+[[ $colour == *"#C0C0C0"* ]] || fail "the grid line is not silver at $gx,$gy: $colour"
 echo "PASS"
