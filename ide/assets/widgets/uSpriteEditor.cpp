@@ -504,6 +504,7 @@ void TFormSpriteEditor::buildControls() {
         RefreshCommandState();
         RefreshInspector();
     };
+    Strip->OnDoubleClick = [this] { OpenSheetImage(); };
     Strip->OnPick = [this](int index) {
         AnimationPreview->SetAnimStatic(true);
         btPlay->setChecked(false);
@@ -1059,6 +1060,22 @@ void TFormSpriteEditor::change(const QString& key, const std::function<void(TSpr
 
 // ---------------------------------------------------------------------------
 // Commands.
+
+void TFormSpriteEditor::OpenSheetImage() {
+    TSpriteEditorTabData* t = GetCurrentTabData();
+    if (!t) return;
+    const std::int32_t id = t->Doc.State.ImageNodeID;
+    if (id <= 0) {
+        uOutputWin::Log("This sprite has no source image assigned yet.", clRed);
+        return;
+    }
+    TProjectNode* image = ProjectManager ? ProjectManager->FindNodeById(id) : nullptr;
+    if (!image || image->NodeType != pntImage) {
+        uOutputWin::Log("The source image of this sprite is no longer in the project.", clRed);
+        return;
+    }
+    EditorHub().OpenNode(image);
+}
 
 void TFormSpriteEditor::Undo() {
     TSpriteEditorTabData* t = GetCurrentTabData();

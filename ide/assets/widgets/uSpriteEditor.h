@@ -112,6 +112,8 @@ public:
     QToolButton *btnPivotCenter, *btnPivotFeet, *btnPivotCorner, *btnColRect, *btnColCircle, *btnColWhole, *btnColFit;
     QLabel *lblPivotTag, *lblColliderTag, *lblTrimSaving;
     void RefreshInspector();
+    // The strip's double-click: the sheet in the image editor.
+    void OpenSheetImage();
     void ColliderButton(int tag);
     // The actor bar and the ghost pose.
     QWidget* pnActorBar;

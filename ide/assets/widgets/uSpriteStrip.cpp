@@ -127,6 +127,10 @@ void TFrameStrip::mouseMoveEvent(QMouseEvent* event) {
     }
 }
 
+void TFrameStrip::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && OnDoubleClick) OnDoubleClick();
+}
+
 void TFrameStrip::mouseReleaseEvent(QMouseEvent* event) {
     const int source = dragSource;
     const bool dragged = dragging;

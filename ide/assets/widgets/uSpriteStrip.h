@@ -29,12 +29,14 @@ public:
     std::function<void(int index)> OnPick;                // a plain click
     std::function<void(int from, int to)> OnMove;         // a drag ended
     std::function<void()> OnMarksChanged;
+    std::function<void()> OnDoubleClick;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void layoutThumbs();

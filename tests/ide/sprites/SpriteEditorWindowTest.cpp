@@ -385,4 +385,17 @@ TEST_F(SpriteEditorWindowTest, InspectorPivotColliderAndTrimNote) {
     EXPECT_EQ(window->lblTrimSaving->text(), "trimmed");
 }
 
+TEST_F(SpriteEditorWindowTest, StripDoubleClickOpensTheSheet) {
+    window->OpenSprite(b);
+    QTest::mouseDClick(window->Strip, Qt::LeftButton);
+    EXPECT_TRUE(log.contains("This sprite has no source image assigned yet.")) << log.join('\n').toStdString();
+    window->cbImageSelect1->setCurrentIndex(window->cbImageSelect1->findData(image->ID));
+    window->ImageSelected(window->cbImageSelect1->currentIndex());
+    QTest::mouseDClick(window->Strip, Qt::LeftButton);
+    EXPECT_TRUE(log.filter("sheet.png").filter("not built yet").size() == 1) << log.join('\n').toStdString();
+    const auto removed = manager->RemoveNodeTree(image);
+    QTest::mouseDClick(window->Strip, Qt::LeftButton);
+    EXPECT_TRUE(log.contains("The source image of this sprite is no longer in the project.")) << log.join('\n').toStdString();
+}
+
 }  // namespace
