@@ -12,6 +12,7 @@
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
 #include "shell/uPrompts.h"
+#include "shell/widgets/uIDEThemeWidgets.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -109,6 +110,12 @@ TFormSpriteEditor::TFormSpriteEditor(QWidget* parent) : QWidget(parent) {
     setObjectName(kSpriteEditorDock);
     setWindowTitle("Sprite Manager");
     buildControls();
+    // The IDE's toggle look on every button, pressed while checked; Save in the accent.
+    for (QToolButton* b : findChildren<QToolButton*>()) {
+        uIDETheme::StyleToggleButton(b, b->isChecked());
+        if (b->isCheckable()) connect(b, &QToolButton::toggled, b, [b](bool on) { uIDETheme::StyleToggleButton(b, on); });
+    }
+    uIDETheme::StyleButton(btnSave, 1);
     provider = std::make_shared<TWindowProvider>(this);
     ProvideService<ISpriteEditorWindow>(provider);
     showEmptyState(true);

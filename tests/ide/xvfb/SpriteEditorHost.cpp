@@ -13,6 +13,7 @@
 #include "assets/widgets/uSpritePreview.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
+#include "shell/widgets/uIDEThemeWidgets.h"
 #include "shell/widgets/uPromptsWidgets.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc != 4) return 2;
+    uIDETheme::ApplySlateStyle(app);  // as KivoIDE shows it
     const QFileInfo project(QString::fromLocal8Bit(argv[1]));
     const QString statusPath = QString::fromLocal8Bit(argv[3]);
     InstallPromptHandlers();
