@@ -3,6 +3,7 @@
 #include "ai/widgets/AiSubsystem.h"
 #include "assets/uAssetsSubsystem.h"
 #include "assets/widgets/uAssetEditorsWidgets.h"
+#include "assets/widgets/uSpriteEditor.h"
 #include "boards/widgets/BoardsSubsystem.h"
 #include "debugger/DebuggerSubsystem.h"
 #include "debugger/widgets/GpioSimSubsystem.h"
@@ -17,6 +18,7 @@
 void RegisterIdeSubsystems() {
     RegisterAssetsSubsystem();
     RegisterAssetEditorWindows();
+    RegisterSpriteEditorWindow();
     RegisterMusicSubsystem();
     RegisterLanguageSubsystem();
     RegisterEditorSubsystem();

@@ -1,7 +1,10 @@
 #include "assets/uAssetsSubsystem.h"
 
+#include "assets/uActors.h"
 #include "assets/uAssetEditorWindows.h"
 #include "assets/uResourceBuilder.h"
+#include "assets/uSpriteCatalog.h"
+#include "assets/uSpriteEditorWindow.h"
 #include "shell/uAssetEditorServices.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
@@ -131,6 +134,20 @@ class TTilemapEditorProvider : public ITilemapEditorService {
 public:
     void OpenMap(TProjectNode* node) override { mapWindow(true).OpenMap(node); }
 };
+
+// The actors' source after the resources: a failed write is a red line of
+// its own and the compile goes on.
+void runActors(const TBuildContext&, std::function<void(bool, const QString&)> done) {
+    uActors::GenerateActors(true);
+    done(true, {});
+}
+
+class TSpriteEditorService : public ISpriteEditorService {
+public:
+    QString SpriteActorLabel(std::int32_t id) override { return SpriteCatalog::GetActorOfNode(id); }
+    // To the sprite editor's window, made when needed.
+    void OpenNewSprite(TProjectNode* node) override { Service<ISpriteEditorWindow>().OpenNewSprite(node); }
+};
 }  // namespace
 
 void RegisterAssetsSubsystem() {
@@ -157,14 +174,21 @@ void RegisterAssetsSubsystem() {
     images.Id = uCommandIds::Images;
     images.Run = [] { ShowIdeDock("FormImageEditorFinal"); };
     s.Commands.push_back(images);
+    TBuildStep actors;
+    actors.Id = "assets.actors";
+    actors.Order = 150;
+    actors.Run = runActors;
+    s.BuildSteps.push_back(std::move(actors));
     s.Start = [] {
         ProvideService<IImageEditorService>(std::make_shared<TImageEditorProvider>());
         ProvideService<ITilemapEditorService>(std::make_shared<TTilemapEditorProvider>());
+        ProvideService<ISpriteEditorService>(std::make_shared<TSpriteEditorService>());
     };
     s.Stop = [] {
         cancelAndJoin();
         ProvideService<IImageEditorService>(nullptr);
         ProvideService<ITilemapEditorService>(nullptr);
+        ProvideService<ISpriteEditorService>(nullptr);
     };
     RegisterIdeSubsystem(std::move(s));
 }

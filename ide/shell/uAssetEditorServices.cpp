@@ -1,6 +1,7 @@
 #include "shell/uAssetEditorServices.h"
 
 #include "shell/IdeServices.h"
+#include "shell/uEditorHub.h"
 
 namespace {
 void notBuiltYet(const QString& what) {
@@ -14,6 +15,8 @@ void IImageEditorService::ImportImage(TProjectNode* folder) {
 }
 
 void IImageEditorService::NewImage() { notBuiltYet("New Image"); }
+
+void ISpriteEditorService::OpenNewSprite(TProjectNode* node) { EditorHub().OpenNode(node); }
 
 QString ISceneEditorService::SceneIdent(const QString& name) {
     QString ident;

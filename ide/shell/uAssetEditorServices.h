@@ -42,6 +42,8 @@ public:
     virtual ~ISpriteEditorService() = default;
     // The sprite catalogue's actor label of a sprite node, for the explorer's filter.
     virtual QString SpriteActorLabel(std::int32_t id) { (void)id; return {}; }
+    // Opens a sprite the explorer has just made; the stand-in opens it as any node.
+    virtual void OpenNewSprite(TProjectNode* node);
 };
 
 class ISceneEditorService {

@@ -68,8 +68,11 @@ void TEditorHub::CloseAllEditors() {
     for (IDocumentEditor* e : allEditors()) e->CloseAll();
 }
 
-void TEditorHub::SaveAllEditors() {
-    for (IDocumentEditor* e : allEditors()) e->SaveAll();
+bool TEditorHub::SaveAllEditors() {
+    bool saved = true;
+    // Every editor saves, also after one failed.
+    for (IDocumentEditor* e : allEditors()) saved = e->SaveAll() && saved;
+    return saved;
 }
 
 bool TEditorHub::IsNodeOpen(TProjectNode* node) {

@@ -26,7 +26,8 @@ public:
     // Every tab of every editor, without questions.
     virtual void CloseAllEditors();
     // Every editor saves its documents (code, image, sprite, music, map, scenes).
-    virtual void SaveAllEditors();
+    // False when an editor failed to save (its reason is in the log).
+    virtual bool SaveAllEditors();
 
     // The editor of the node's kind: is it open there, open or show it, close
     // its tab (the editor's own question for images and music), reload it

@@ -541,7 +541,11 @@ TProjectNode* TExplorerCommands::NewDocument(TNewDocumentKind kind) {
     }
     AddTreeNode(model.FindById(folder->ID), node);
     if (kind == TNewDocumentKind::Source) emit mainFilesChanged();
-    EditorHub().OpenNode(node);
+    if (kind == TNewDocumentKind::Sprite) {
+        Service<ISpriteEditorService>().OpenNewSprite(node);
+    } else {
+        EditorHub().OpenNode(node);
+    }
     return node;
 }
 

@@ -48,17 +48,24 @@ SPRITES = []   # (name, picture id, fps, collider)
 
 
 def sprite(name, size, frames, fps, **collider):
-    """A sprite document: its frames are regions of the picture, top to bottom."""
+    """A sprite document: its frames are regions of the picture, top to bottom,
+    in the one-line form the IDE's sprite document writes (every member in its
+    order, no final line break), so that the IDE resaves it byte for byte."""
     w, h = size
-    image_id = node_id("Images\\" + name + ".png")
+    image = "Images\\" + name + ".png"
+    image_id = node_id(image)
+    sheet_w, sheet_h = Image.open(os.path.join(PROJECT, "Images", name + ".png")).size
     anim = {"fps": fps, "alignment": 0, "isTransparent": True, "backgroundColor": KEY_INT,
+            "gridWidth": 16, "gridHeight": 16, "gridPadX": 0, "gridPadY": 0,
             "loop": True, "yoyo": False, "hasPivot": False, "pivotX": 0, "pivotY": 0,
             "colliderType": 0, "colliderX": 0, "colliderY": 0, "colliderW": 0, "colliderH": 0, "colliderR": 0,
             "trim": False}
     anim.update(collider)
-    save_doc("Sprites", name + ".spr", {"imageNodeID": image_id, "animation": anim,
-                                        "regions": [{"x": 0, "y": i * h, "width": w, "height": h}
-                                                    for i in range(frames)]})
+    doc = {"version": 1, "imageNodeID": image_id, "imageRelativePath": image,
+           "sourceWidth": sheet_w, "sourceHeight": sheet_h, "animation": anim,
+           "regions": [{"x": 0, "y": i * h, "width": w, "height": h} for i in range(frames)]}
+    with open(os.path.join(PROJECT, "Sprites", name + ".spr"), "w", encoding="utf-8", newline="\n") as f:
+        f.write(json.dumps(doc, separators=(",", ":"), ensure_ascii=False))
     SPRITES.append((name, image_id, fps))
 
 

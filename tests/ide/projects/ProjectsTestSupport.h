@@ -22,7 +22,10 @@ public:
         return EditorsMayClose;
     }
     void CloseAllEditors() override { calls << "close all editors"; }
-    void SaveAllEditors() override { calls << "save editors"; }
+    bool SaveAllEditors() override {
+        calls << "save editors";
+        return true;
+    }
     bool IsNodeOpen(TProjectNode* node) override { return OpenNodes.contains(node->Name); }
     void OpenNode(TProjectNode* node) override { calls << "open " + node->Name; }
     void CloseNodeEditor(TProjectNode* node) override {

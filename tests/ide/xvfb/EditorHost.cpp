@@ -24,13 +24,6 @@
 #include <QToolButton>
 #include <cstdio>
 
-namespace {
-QString centre(QWidget* w) {
-    const QPoint p = w->mapToGlobal(w->rect().center());
-    return QString("%1 %2").arg(p.x()).arg(p.y());
-}
-}  // namespace
-
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc != 3) return 2;
@@ -62,8 +55,8 @@ int main(int argc, char** argv) {
         QStringList captions;
         for (int i = 0; i < window->PageControl1->count(); ++i) captions << window->PageControl1->tabText(i);
         lines << "tabs " + QString::number(captions.size()) + " " + captions.join("|");
-        lines << "close " + centre(window->BCBClose);
-        lines << "open " + centre(window->BCBOpen);
+        lines << "close " + ScreenCentre(window->BCBClose);
+        lines << "open " + ScreenCentre(window->BCBOpen);
         if (TCodeEditorTabData* tab = window->GetActiveTab()) {
             TCodeEdit* e = tab->Editor;
             const long pos = e->PositionOf(2, 1);   // "func" on the second line
@@ -74,7 +67,7 @@ int main(int argc, char** argv) {
             lines << QString("keyword %1 %2 %3").arg(at.x()).arg(at.y()).arg(height);
             const QPoint map = tab->Minimap->mapToGlobal(QPoint(0, 0));
             lines << QString("minimap %1 %2 %3 %4").arg(map.x()).arg(map.y()).arg(tab->Minimap->width()).arg(20);
-            lines << "editor " + centre(e);
+            lines << "editor " + ScreenCentre(e);
             lines << "caretline " + QString::fromUtf8(e->LineBytes(e->CaretLine()));
             if (TKIVOCompletionView* popup = tab->CompletionView) {
                 QStringList rows;

@@ -1,0 +1,401 @@
+// The sprite editor window on real widgets: its tabs and what a switch
+// writes, the questions before closing, the keys, zoom and the status texts.
+#include "SpriteTestSupport.h"
+#include "assets/widgets/ImageGridComponent.h"
+#include "assets/widgets/uSpriteEditor.h"
+#include "assets/widgets/uSpritePreview.h"
+#include "assets/widgets/uSpriteStrip.h"
+#include "shell/uPrompts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+class SpriteEditorWindowTest : public SpriteFixture {
+protected:
+    void SetUp() override {
+        SpriteFixture::SetUp();
+        QImage sheet(64, 32, QImage::Format_ARGB32);
+        sheet.fill(0xFFFF00FF);
+        for (int x = 0; x < 64; x += 16) sheet.setPixel(x + 3, 3, 0xFF000000);
+        QDir().mkpath(path("Images"));
+        EXPECT_TRUE(sheet.save(path("Images/sheet.png")));
+        image = manager->AddImageFile(path("Images/sheet.png"), root("Images")->ID);
+        a = addSprite("a.spr", "", "", 2);
+        b = addSprite("b.spr", "", "", 1);
+        window = std::make_unique<TFormSpriteEditor>();
+        window->resize(1200, 800);
+        window->show();
+    }
+    void TearDown() override {
+        window.reset();
+        uPrompts::SetAskHandler(nullptr);
+        uPrompts::SetInputHandler(nullptr);
+        SpriteFixture::TearDown();
+    }
+    TSpriteEditorTabData* current() { return window->GetCurrentTabData(); }
+    // A sprite cut from the sheet's first columns, magenta keyed out: one drawn pixel a frame.
+    TProjectNode* onSheet(const QString& name, int frames, std::int32_t pivotY = -1) {
+        TSpriteDoc doc;
+        doc.State.Actor = "Hero";
+        doc.State.ImageNodeID = image->ID;
+        doc.State.ImageRelativePath = "Images\\sheet.png";
+        doc.State.BackgroundColor = 0xFF00FF;
+        for (int i = 0; i < frames; ++i) doc.AddRegion(i * 16, 0, 16, 16);
+        if (pivotY >= 0) {
+            doc.State.HasPivot = true;
+            doc.State.PivotX = 8;
+            doc.State.PivotY = pivotY;
+        }
+        QString error;
+        EXPECT_TRUE(doc.SaveToFile(path("Sprites/" + name), error));
+        return manager->AddSpriteFile(path("Sprites/" + name), root("Sprites")->ID);
+    }
+    void typeActor(const QString& text) {
+        window->edActor->setFocus();
+        window->edActor->selectAll();
+        QTest::keyClicks(window->edActor, text);
+    }
+
+    TProjectNode *image = nullptr, *a = nullptr, *b = nullptr;
+    std::unique_ptr<TFormSpriteEditor> window;
+};
+
+TEST_F(SpriteEditorWindowTest, SwitchWritesOnlyChangesAndNeverAStaleCopy) {
+    window->OpenSprite(a);
+    window->OpenSprite(b);
+    const QByteArray aBytes = read("Sprites/a.spr");
+    // A was unchanged: nothing written; now A is edited and left.
+    window->OpenSprite(a);
+    EXPECT_EQ(read("Sprites/a.spr"), aBytes);
+    typeActor("Hero");
+    EXPECT_TRUE(current()->Doc.Modified);
+    EXPECT_TRUE(window->btnUndo->isEnabled());
+    EXPECT_EQ(window->btnSave->text(), QString::fromUtf8("Save \u25CF"));
+    window->OpenSprite(b);
+    EXPECT_TRUE(read("Sprites/a.spr").contains("\"actor\":\"Hero\""));
+    EXPECT_FALSE(window->btnUndo->isEnabled());  // B was read again: no history
+    // Another program changes B while its tab is shown unmodified, then A is shown:
+    // B writes nothing, and is read again when shown.
+    saveSprite("b.spr", "Other", "", 1);
+    const QByteArray other = read("Sprites/b.spr");
+    window->OpenSprite(a);
+    EXPECT_EQ(read("Sprites/b.spr"), other);
+    window->OpenSprite(b);
+    EXPECT_EQ(current()->Doc.State.Actor, "Other");
+    EXPECT_EQ(window->edActor->text(), "Other");
+}
+
+TEST_F(SpriteEditorWindowTest, FailedSaveKeepsTheTabsEditsAcrossASwitch) {
+    window->OpenSprite(a);
+    typeActor("Kept");
+    // The file's place becomes a folder: the save must fail.
+    ASSERT_TRUE(QFile::remove(path("Sprites/a.spr")));
+    ASSERT_TRUE(QDir().mkpath(path("Sprites/a.spr")));
+    window->OpenSprite(b);
+    EXPECT_TRUE(log.filter("Error saving sprite: ").size() == 1) << log.join('\n').toStdString();
+    window->OpenSprite(a);
+    EXPECT_EQ(current()->Doc.State.Actor, "Kept");
+    EXPECT_TRUE(current()->Doc.Modified);
+    EXPECT_TRUE(current()->Doc.CanUndo());
+}
+
+TEST_F(SpriteEditorWindowTest, CloseAsksYesNoCancel) {
+    uPrompts::TAnswer answer = uPrompts::TAnswer::Cancel;
+    QStringList asked;
+    uPrompts::SetAskHandler([&](const QString& title, const QString& text) {
+        asked << title + ": " + text;
+        return answer;
+    });
+    window->OpenSprite(a);
+    typeActor("Hero");
+    window->CloseCurrentTab();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0], "Unsaved changes: There are unsaved changes in the sprite \"a.spr\". Do you want to save before closing?");
+    EXPECT_EQ(window->TabCount(), 1);
+    answer = uPrompts::TAnswer::No;
+    window->CloseCurrentTab();
+    EXPECT_EQ(window->TabCount(), 0);
+    EXPECT_FALSE(read("Sprites/a.spr").contains("Hero"));
+    EXPECT_FALSE(window->PageControl1->isVisible());  // the empty state
+    window->OpenSprite(a);
+    typeActor("Hero");
+    answer = uPrompts::TAnswer::Yes;
+    window->CloseCurrentTab();
+    EXPECT_TRUE(read("Sprites/a.spr").contains("Hero"));
+    // Closing the window with a modified tab asks; Cancel keeps it open.
+    window->OpenSprite(b);
+    typeActor("Bat");
+    answer = uPrompts::TAnswer::Cancel;
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(asked.last().left(15), "Unsaved changes");
+    // In its dock, as the IDE shows it: closing the dock asks the same.
+    QDockWidget dock;
+    dock.setWidget(window.get());
+    dock.show();
+    const int before = int(asked.size());
+    EXPECT_FALSE(dock.close());
+    EXPECT_EQ(int(asked.size()), before + 1);
+    EXPECT_EQ(window->TabCount(), 1);
+    dock.setWidget(nullptr);
+    window->setParent(nullptr);
+}
+
+TEST_F(SpriteEditorWindowTest, QuerySaveAllStopsAtAFailedSave) {
+    QStringList asked;
+    uPrompts::SetAskHandler([&](const QString&, const QString& text) {
+        asked << text;
+        return uPrompts::TAnswer::Yes;
+    });
+    window->OpenSprite(a);
+    typeActor("One");
+    window->OpenSprite(b);
+    typeActor("Two");
+    // A is saved already by the switch; make it modified again in memory.
+    window->OpenSprite(a);
+    typeActor("Uno");
+    window->OpenSprite(b);
+    typeActor("Dos");
+    ASSERT_TRUE(QFile::remove(path("Sprites/b.spr")));
+    ASSERT_TRUE(QDir().mkpath(path("Sprites/b.spr")));
+    EXPECT_FALSE(window->QuerySaveAll());
+    EXPECT_TRUE(messages.filter("Could not save the sprite \"b.spr\" (the reason is in Output).").size() == 1)
+        << messages.join('\n').toStdString();
+    EXPECT_TRUE(window->IsSpriteModified(b->ID));
+    EXPECT_FALSE(window->IsSpriteModified(12345));
+}
+
+TEST_F(SpriteEditorWindowTest, KeysZoomAndUndoFromAField) {
+    window->OpenSprite(a);
+    window->SetZoom(100);
+    EXPECT_DOUBLE_EQ(current()->View->ZoomFactor, 32);
+    EXPECT_EQ(window->edZoom2->text(), "3200%");
+    window->SetZoom(0.1);
+    EXPECT_DOUBLE_EQ(current()->View->ZoomFactor, 0.25);
+    QTest::keyClick(window.get(), Qt::Key_0, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(current()->View->ZoomFactor, 1);
+    window->setFocus();
+    QTest::keyClick(window.get(), Qt::Key_Plus);
+    EXPECT_DOUBLE_EQ(current()->View->ZoomFactor, 1.2);
+    QTest::keyClick(window.get(), Qt::Key_Minus);
+    EXPECT_DOUBLE_EQ(current()->View->ZoomFactor, 1);
+    // Ctrl+Z from a number field undoes; Delete there does not delete frames.
+    window->edFps->setFocus();
+    window->edFps->setValue(30);
+    EXPECT_TRUE(current()->Doc.CanUndo());
+    QTest::keyClick(window->edFps, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(current()->Doc.State.Fps, 8);
+    EXPECT_EQ(window->edFps->value(), 8);
+    QTest::keyClick(window->edFps, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(current()->Doc.State.Fps, 30);
+    window->Strip->MarkOnly(0);
+    QTest::keyClick(window->edFps, Qt::Key_Delete);
+    EXPECT_EQ(current()->Doc.RegionCount(), 2);
+    window->setFocus();
+    QTest::keyClick(window.get(), Qt::Key_Delete);
+    EXPECT_EQ(current()->Doc.RegionCount(), 1);
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(current()->Doc.Modified);
+    EXPECT_EQ(window->btnSave->text(), "Save");
+    EXPECT_EQ(TFormSpriteEditor::FrameIntervalMs(0), 67);
+    EXPECT_EQ(TFormSpriteEditor::FrameIntervalMs(25), 40);
+    EXPECT_EQ(TFormSpriteEditor::FrameIntervalMs(120), 8);
+}
+
+TEST_F(SpriteEditorWindowTest, SheetInfoWarningsAndTheRemovedImage) {
+    TSpriteDoc doc;
+    for (int i = 0; i < 3; ++i) doc.AddRegion(i * 16, 0, 16, 16);
+    doc.AddRegion(48, 0, 16, 20);
+    doc.State.ImageNodeID = 4242;  // no such node
+    QString error;
+    ASSERT_TRUE(doc.SaveToFile(path("Sprites/a.spr"), error));
+    window->OpenSprite(a);
+    EXPECT_EQ(window->lblSheetInfo->text(),
+              QString::fromUtf8("4 frames  \u00B7  16x20  \u00B7  ~2.5 KB on board (16 bpp)   [frames of different sizes: padded]"));
+    EXPECT_TRUE(log.contains("Warning: The image associated with the sprite was removed from the project.")) << log.join('\n').toStdString();
+    EXPECT_EQ(current()->Doc.State.ImageNodeID, -1);
+    EXPECT_EQ(window->pnInfoSelection->text(), "1/4  16x16  @0,0");
+    const QStringList warnings = window->CollectWarnings(current());
+    ASSERT_FALSE(warnings.isEmpty());
+    EXPECT_EQ(warnings.last(), "Frames are not all 16x20: padding wastes ~0.4 KB of the exported sprite.");
+}
+
+TEST_F(SpriteEditorWindowTest, ChoosingAnImageIsSavedAndCutAllCuts) {
+    window->OpenSprite(b);
+    current()->Doc.ClearRegions();
+    window->cbImageSelect1->setCurrentIndex(window->cbImageSelect1->findData(image->ID));
+    window->ImageSelected(window->cbImageSelect1->currentIndex());
+    EXPECT_TRUE(current()->Doc.Modified);
+    EXPECT_EQ(current()->View->ImageWidth(), 64);
+    window->CutAll();
+    EXPECT_EQ(current()->Doc.RegionCount(), 4);
+    EXPECT_TRUE(log.contains("Cut sheet: 4 frame(s) added.")) << log.join('\n').toStdString();
+    window->CloseAll();
+    EXPECT_EQ(window->TabCount(), 0);
+}
+
+TEST_F(SpriteEditorWindowTest, RenameCloseAndNewSpriteOverAFile) {
+    window->OpenSprite(a);
+    window->OpenSprite(b);
+    a->Name = "renamed.spr";
+    window->NodeRenamed(a);
+    EXPECT_EQ(window->PageControl1->tabText(0), "renamed.spr");
+    EXPECT_EQ(current()->Node, b);
+    window->CloseSprite(b->ID);
+    window->CloseSprite(a->ID);
+    EXPECT_EQ(window->TabCount(), 0);
+    window->CloseSprite(999);
+    // A sprite file on disk that the project does not list is not replaced.
+    write("Sprites/ghost.spr", "{}");
+    uPrompts::SetInputHandler([](const QString&, const QString&, QString& value) {
+        value = "ghost";
+        return true;
+    });
+    window->NewSprite();
+    EXPECT_TRUE(messages.contains("New Sprite: The sprite already exists in the selected project folder."))
+        << messages.join('\n').toStdString();
+    EXPECT_EQ(read("Sprites/ghost.spr"), "{}");
+    EXPECT_EQ(window->TabCount(), 0);
+}
+
+TEST_F(SpriteEditorWindowTest, ActorBarGhostFloorAndNewPose) {
+    // A one-pose actor shows its bar without ghost buttons.
+    TProjectNode* idle = addSprite("idle.spr", "Hero & Co", "idle", 1);
+    window->OpenSprite(idle);
+    EXPECT_TRUE(window->pnActorBar->isVisible());
+    EXPECT_EQ(window->lblActorName->text(), "Hero & Co");
+    EXPECT_FALSE(window->lblGhostCaption->isVisible());
+    // A second pose whose floor sits 4 px nearer its pivot than the centred idle one.
+    TSpriteDoc doc;
+    doc.State.Actor = "Hero & Co";
+    doc.State.Pose = "run";
+    doc.AddRegion(0, 0, 16, 16);
+    doc.State.HasPivot = true;
+    doc.State.PivotX = 8;
+    doc.State.PivotY = 12;
+    QString error;
+    ASSERT_TRUE(doc.SaveToFile(path("Sprites/run.spr"), error));
+    TProjectNode* run = manager->AddSpriteFile(path("Sprites/run.spr"), root("Sprites")->ID);
+    SpriteCatalog::Invalidate({});
+    window->OpenSprite(run);
+    ASSERT_TRUE(window->lblGhostCaption->isVisible());
+    QToolButton* ghost = nullptr;
+    for (QToolButton* b : window->GhostButtons)
+        if (b->isVisible() && b->text() == "idle") ghost = b;
+    ASSERT_TRUE(ghost);
+    ghost->click();
+    std::int32_t px = 0, py = 0;
+    ASSERT_TRUE(current()->Doc.GetPivot(px, py));
+    int delta = 0, suggested = 0;
+    ASSERT_TRUE(window->GetFrameBottomDelta(delta, suggested));
+    EXPECT_EQ(delta, -4);
+    EXPECT_EQ(suggested, 8);
+    EXPECT_EQ(window->lblFrameBottom->text(), "Frame bottom is 4 px above \"idle\".");
+    EXPECT_EQ(window->btnSetY->text(), "Set Y to " + QString::number(suggested));
+    window->btnSetY->click();
+    ASSERT_TRUE(current()->Doc.GetPivot(px, py));
+    EXPECT_EQ(py, suggested);
+    EXPECT_TRUE(current()->Doc.Modified);
+    EXPECT_EQ(window->lblFrameBottom->text(), "Frame bottom matches \"idle\".");
+    EXPECT_FALSE(window->btnSetY->isVisible());
+    // The picker escapes "&"; a new pose over an existing file is refused.
+    QMenu* menu = window->ActorPickerMenu();
+    QStringList captions;
+    for (QAction* a : menu->actions()) captions << a->text();
+    EXPECT_TRUE(captions.contains("New pose of Hero && Co...")) << captions.join('|').toStdString();
+    QString shown;
+    uDialogs::SetMessageHandler([&](const QString&, const QString& text, TMsgDlgType) { shown = text; });
+    window->NewPoseSprite("idle");
+    uDialogs::SetMessageHandler(nullptr);
+    EXPECT_EQ(shown, "The sprite already exists in the Sprites folder.");
+}
+
+TEST_F(SpriteEditorWindowTest, ColliderFitCoversEveryPoseOnThePivot) {
+    // Two poses of one actor on the sheet, each with one drawn pixel at (3, 3);
+    // the second's pivot sits 4 px lower, so the first lands 4 px lower on it.
+    onSheet("p1.spr", 1, 8);
+    TProjectNode* p2 = onSheet("p2.spr", 1, 12);
+    SpriteCatalog::Invalidate({});
+    window->OpenSprite(p2);
+    TCutRect bounds;
+    ASSERT_FALSE(current()->Frames.empty());
+    ASSERT_TRUE(window->FitColliderBounds(bounds));
+    EXPECT_EQ(bounds.Left, 3);
+    EXPECT_EQ(bounds.Top, 3);
+    EXPECT_EQ(bounds.Right, 4);
+    EXPECT_EQ(bounds.Bottom, 8);
+}
+
+TEST_F(SpriteEditorWindowTest, InspectorPivotColliderAndTrimNote) {
+    // No regions: everything off and at 0, no tags, no note.
+    TProjectNode* empty = addSprite("empty.spr", "", "", 0);
+    window->OpenSprite(empty);
+    EXPECT_FALSE(window->edPivotX->isEnabled());
+    EXPECT_FALSE(window->btnColRect->isEnabled());
+    EXPECT_EQ(window->edPivotX->value(), 0);
+    EXPECT_TRUE(window->lblPivotTag->isHidden());
+    EXPECT_TRUE(window->lblColliderTag->isHidden());
+    EXPECT_TRUE(window->lblTrimSaving->text().isEmpty());
+    // Two 16x16 frames each with one drawn pixel: the trim would save 1020 bytes, too little to show.
+    window->OpenSprite(onSheet("two.spr", 2));
+    EXPECT_TRUE(window->lblTrimSaving->text().isEmpty()) << window->lblTrimSaving->text().toStdString();
+    // No pivot: the centre and its tag; typing digits makes one undo step and drops the tag.
+    EXPECT_EQ(window->edPivotX->value(), 8);
+    EXPECT_EQ(window->edPivotY->value(), 8);
+    EXPECT_FALSE(window->lblPivotTag->isHidden());
+    const std::size_t steps = current()->Doc.UndoStack.size();
+    window->edPivotY->setFocus();
+    window->edPivotY->selectAll();
+    QTest::keyClicks(window->edPivotY, "12");
+    EXPECT_TRUE(current()->Doc.State.HasPivot);
+    EXPECT_EQ(current()->Doc.State.PivotY, 12);
+    EXPECT_EQ(current()->Doc.UndoStack.size(), steps + 1);
+    EXPECT_TRUE(window->lblPivotTag->isHidden());
+    // The default collider: Rect does nothing, Whole frame is off.
+    EXPECT_FALSE(window->lblColliderTag->isHidden());
+    EXPECT_FALSE(window->btnColWhole->isEnabled());
+    window->btnColRect->click();
+    EXPECT_EQ(current()->Doc.State.ColliderType, 0);
+    EXPECT_EQ(current()->Doc.UndoStack.size(), steps + 1);
+    // Circle fits the content; Whole frame goes back to the default and keeps the circle's values.
+    window->btnColCircle->click();
+    EXPECT_EQ(current()->Doc.State.ColliderType, 2);
+    EXPECT_TRUE(window->btnColCircle->isChecked());
+    EXPECT_TRUE(window->edColR->isEnabled());
+    EXPECT_FALSE(window->edColW->isEnabled());
+    const int cx = current()->Doc.State.ColliderX;
+    window->btnColWhole->click();
+    EXPECT_EQ(current()->Doc.State.ColliderType, 0);
+    EXPECT_EQ(current()->Doc.State.ColliderX, cx);
+    EXPECT_EQ(window->edColW->value(), 16);
+    // A third frame brings the estimate to 1530 bytes.
+    window->OpenSprite(onSheet("three.spr", 3));
+    EXPECT_EQ(window->lblTrimSaving->text(), "would save ~1.5 KB");
+    window->chkTrim->click();
+    EXPECT_EQ(window->lblTrimSaving->text(), "trimmed");
+}
+
+TEST_F(SpriteEditorWindowTest, StripDoubleClickOpensTheSheet) {
+    window->OpenSprite(b);
+    QTest::mouseDClick(window->Strip, Qt::LeftButton);
+    EXPECT_TRUE(log.contains("This sprite has no source image assigned yet.")) << log.join('\n').toStdString();
+    window->cbImageSelect1->setCurrentIndex(window->cbImageSelect1->findData(image->ID));
+    window->ImageSelected(window->cbImageSelect1->currentIndex());
+    QTest::mouseDClick(window->Strip, Qt::LeftButton);
+    EXPECT_TRUE(log.filter("sheet.png").filter("not built yet").size() == 1) << log.join('\n').toStdString();
+    const auto removed = manager->RemoveNodeTree(image);
+    QTest::mouseDClick(window->Strip, Qt::LeftButton);
+    EXPECT_TRUE(log.contains("The source image of this sprite is no longer in the project.")) << log.join('\n').toStdString();
+}
+
+}  // namespace
