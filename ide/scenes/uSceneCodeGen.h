@@ -150,3 +150,20 @@ inline QString SceneRuntimeText(const QStringList& features, const TSceneGame* g
     return SharedRuntimeText(features, game);
 }
 }  // namespace uSceneCodeGen
+
+// What one generation of the open project did: the lines to report ("wrote
+// <path>", "warning: <text>", "error: <text>") and the features it gathered.
+struct TSceneGenResult {
+    QStringList Lines;
+    QStringList Features;
+    bool Failed = false;
+};
+
+namespace uSceneCodeGen {
+// Reads the game settings and every scene of the open project (tree order,
+// rooms not marked to generate skipped), gathers their features and the
+// helpers the project's own code names, and writes Code/SceneRuntime.gen.kvo.
+// A scene that cannot be read is reported and the others go on; a Game.json
+// that cannot be read writes nothing. Writes nothing outside the project.
+TSceneGenResult GenerateSceneRuntime();
+}  // namespace uSceneCodeGen
