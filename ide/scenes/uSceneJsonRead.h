@@ -6,10 +6,33 @@
 #include "scenes/uSceneTypes.h"
 
 namespace uSceneJson {
+// Readers ask for members in the order the writer puts them, so the search
+// starts after the last member found in the same object: a file of ours is
+// read in one pass, any other order still finds every member.
 inline const TSceneJson* Member(const TSceneJson& object, const char* key) {
     if (!object.is_object()) return nullptr;
-    const auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
+    thread_local const TSceneJson* lastObject = nullptr;
+    thread_local size_t lastIndex = 0;
+    const auto& members = object.get_ref<const TSceneJson::object_t&>();
+    const size_t n = members.size();
+    const size_t start = (&object == lastObject && lastIndex < n) ? lastIndex : 0;
+    for (size_t k = 0; k < n; ++k) {
+        const size_t i = (start + k) % n;
+        const auto& member = *(members.begin() + static_cast<std::ptrdiff_t>(i));
+        if (member.first == key) {
+            lastObject = &object;
+            lastIndex = i + 1;
+            return &member.second;
+        }
+    }
+    return nullptr;
+}
+// Appends a member the object does not hold yet (the writers' keys are
+// unique), without the search an assignment by key makes.
+template <class V>
+inline void Put(TSceneJson& object, const char* key, V&& value) {
+    if (!object.is_object()) object = TSceneJson::object();
+    object.get_ref<TSceneJson::object_t&>().emplace_back(key, TSceneJson(std::forward<V>(value)));
 }
 inline std::int32_t Int(const TSceneJson& object, const char* key, std::int32_t def) {
     const TSceneJson* m = Member(object, key);

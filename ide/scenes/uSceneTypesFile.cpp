@@ -2,6 +2,7 @@
 // snapshots of one room are one text), its repairs on reading, and the
 // atomic save that every scene file and generated text goes through.
 #include "scenes/uSceneJsonRead.h"
+#include "scenes/uSceneJsonWrite.h"
 #include "scenes/uSceneTypes.h"
 
 #include "shell/IdeServices.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -17,122 +19,246 @@
 #include <unistd.h>
 
 using namespace uSceneJson;
-using uSceneTypes::JSONReal;
 
 namespace {
 std::string u8(const QString& s) { return s.toStdString(); }
 
 // ---- writing ----
+// One writer for the tree (WriteJSON) and for the text (files, snapshots).
 
-TSceneJson actionsJson(const TSceneActions& actions) {
-    TSceneJson a = TSceneJson::array();
-    for (const auto& act : actions) {
-        TSceneJson o = TSceneJson::object();
-        o["kind"] = u8(act->kind);
-        o["values"] = uSceneTypes::WriteValues(act->values);
-        a.push_back(std::move(o));
+template <class S>
+void writeValues(S& s, const char* key, const TSceneValues& list) {
+    // A name given twice keeps its first place and its last value.
+    std::vector<std::pair<std::string, std::string>> unique;
+    for (const auto& e : list.Items) {
+        if (e.Name.isEmpty()) continue;
+        const std::string name = u8(e.Name), value = u8(e.Value);
+        auto it = std::find_if(unique.begin(), unique.end(), [&](const auto& u) { return u.first == name; });
+        if (it == unique.end()) unique.emplace_back(name, value);
+        else it->second = value;
     }
-    return a;
+    s.BeginObject(key);
+    for (const auto& [name, value] : unique) s.Value(name.c_str(), value);
+    s.End();
 }
 
-TSceneJson elementJson(const TSceneElement& e) {
-    TSceneJson o = TSceneJson::object();
-    o["id"] = e.id;
-    o["kind"] = u8(uSceneTypes::ElementKindText(e.kind));
-    o["name"] = u8(e.name);
-    o["tag"] = u8(e.tag);
-    o["resourceNodeID"] = e.resourceNodeID;
-    o["x"] = JSONReal(e.x);
-    o["y"] = JSONReal(e.y);
-    o["w"] = e.w;
-    o["h"] = e.h;
-    o["angle"] = JSONReal(e.angle);
-    o["flipX"] = e.flipX;
-    o["flipY"] = e.flipY;
-    o["frame"] = e.frame;
-    o["frameRate"] = e.frameRate;
-    o["visible"] = e.visible;
-    o["locked"] = e.locked;
-    o["shapeKind"] = u8(uSceneTypes::ShapeKindText(e.shapeKind));
-    o["shapeColor"] = e.shapeColor;
-    o["shapeFilled"] = e.shapeFilled;
-    o["bodyType"] = e.bodyType;
-    o["useCollider"] = e.useCollider;
-    if (!e.rotates) o["rotates"] = false;
-    if (e.keepInRoom) o["keepInRoom"] = true;
-    if (e.showInGame) o["showInGame"] = true;
-    if (e.mass != 1) o["mass"] = JSONReal(e.mass);
-    if (e.friction != 0) o["friction"] = JSONReal(e.friction);
-    if (e.elasticity != 0.5) o["elasticity"] = JSONReal(e.elasticity);
-    if (e.gravityScale != 1) o["gravityScale"] = JSONReal(e.gravityScale);
-    if (e.damping != 0) o["damping"] = JSONReal(e.damping);
-    if (e.angularDamping != 0) o["angularDamping"] = JSONReal(e.angularDamping);
-    if (e.category != 1) o["category"] = e.category;
-    if (e.collideWith != 0xFFFF) o["collideWith"] = e.collideWith;
-    if (e.bullet) o["bullet"] = true;
-    if (e.vx != 0) o["vx"] = JSONReal(e.vx);
-    if (e.vy != 0) o["vy"] = JSONReal(e.vy);
-    if (e.spin != 0) o["spin"] = JSONReal(e.spin);
-    if (e.angularVel != 0) o["angularVel"] = JSONReal(e.angularVel);
-    o["colliderX"] = e.colliderX;
-    o["colliderY"] = e.colliderY;
-    o["colliderW"] = e.colliderW;
-    o["colliderH"] = e.colliderH;
-    o["props"] = uSceneTypes::WriteValues(e.props);
-    if (!e.prefab.isEmpty()) o["prefab"] = u8(e.prefab);
+template <class S>
+void writeActions(S& s, const TSceneActions& actions) {
+    s.BeginArray("actions");
+    for (const auto& act : actions) {
+        s.BeginObject(nullptr);
+        s.Value("kind", u8(act->kind));
+        writeValues(s, "values", act->values);
+        s.End();
+    }
+    s.End();
+}
+
+template <class S>
+void writeElement(S& s, const TSceneElement& e, const QString* prefabName) {
+    s.BeginObject(nullptr);
+    s.Value("id", e.id);
+    s.Value("kind", u8(uSceneTypes::ElementKindText(e.kind)));
+    s.Value("name", u8(e.name));
+    s.Value("tag", u8(e.tag));
+    s.Value("resourceNodeID", e.resourceNodeID);
+    s.Real("x", e.x);
+    s.Real("y", e.y);
+    s.Value("w", e.w);
+    s.Value("h", e.h);
+    s.Real("angle", e.angle);
+    s.Value("flipX", e.flipX);
+    s.Value("flipY", e.flipY);
+    s.Value("frame", e.frame);
+    s.Value("frameRate", e.frameRate);
+    s.Value("visible", e.visible);
+    s.Value("locked", e.locked);
+    s.Value("shapeKind", u8(uSceneTypes::ShapeKindText(e.shapeKind)));
+    s.Value("shapeColor", e.shapeColor);
+    s.Value("shapeFilled", e.shapeFilled);
+    s.Value("bodyType", e.bodyType);
+    s.Value("useCollider", e.useCollider);
+    if (!e.rotates) s.Value("rotates", false);
+    if (e.keepInRoom) s.Value("keepInRoom", true);
+    if (e.showInGame) s.Value("showInGame", true);
+    if (e.mass != 1) s.Real("mass", e.mass);
+    if (e.friction != 0) s.Real("friction", e.friction);
+    if (e.elasticity != 0.5) s.Real("elasticity", e.elasticity);
+    if (e.gravityScale != 1) s.Real("gravityScale", e.gravityScale);
+    if (e.damping != 0) s.Real("damping", e.damping);
+    if (e.angularDamping != 0) s.Real("angularDamping", e.angularDamping);
+    if (e.category != 1) s.Value("category", e.category);
+    if (e.collideWith != 0xFFFF) s.Value("collideWith", e.collideWith);
+    if (e.bullet) s.Value("bullet", true);
+    if (e.vx != 0) s.Real("vx", e.vx);
+    if (e.vy != 0) s.Real("vy", e.vy);
+    if (e.spin != 0) s.Real("spin", e.spin);
+    if (e.angularVel != 0) s.Real("angularVel", e.angularVel);
+    s.Value("colliderX", e.colliderX);
+    s.Value("colliderY", e.colliderY);
+    s.Value("colliderW", e.colliderW);
+    s.Value("colliderH", e.colliderH);
+    writeValues(s, "props", e.props);
+    if (!e.prefab.isEmpty()) s.Value("prefab", u8(e.prefab));
     if (!e.components.empty()) {
-        TSceneJson a = TSceneJson::array();
+        s.BeginArray("components");
         for (const auto& c : e.components) {
-            TSceneJson co = TSceneJson::object();
-            co["kind"] = u8(c->kind);
-            co["enabled"] = c->enabled;
-            co["values"] = uSceneTypes::WriteValues(c->values);
-            a.push_back(std::move(co));
+            s.BeginObject(nullptr);
+            s.Value("kind", u8(c->kind));
+            s.Value("enabled", c->enabled);
+            writeValues(s, "values", c->values);
+            s.End();
         }
-        o["components"] = std::move(a);
+        s.End();
     }
     if (!e.states.empty()) {
-        TSceneJson a = TSceneJson::array();
-        for (const auto& s : e.states) {
-            TSceneJson so = TSceneJson::object();
-            so["name"] = u8(s->name);
-            TSceneJson b = TSceneJson::array();
-            for (const QString& id : s->behaviours) b.push_back(u8(id));
-            so["behaviours"] = std::move(b);
-            if (s->values.Count() > 0) so["values"] = uSceneTypes::WriteValues(s->values);
-            TSceneJson tr = TSceneJson::array();
-            for (const auto& t : s->transitions) {
-                TSceneJson to = TSceneJson::object();
-                to["kind"] = u8(t->kind);
-                to["target"] = u8(t->target);
-                to["values"] = uSceneTypes::WriteValues(t->values);
-                tr.push_back(std::move(to));
+        s.BeginArray("states");
+        for (const auto& st : e.states) {
+            s.BeginObject(nullptr);
+            s.Value("name", u8(st->name));
+            s.BeginArray("behaviours");
+            for (const QString& id : st->behaviours) s.Value(nullptr, u8(id));
+            s.End();
+            if (st->values.Count() > 0) writeValues(s, "values", st->values);
+            s.BeginArray("transitions");
+            for (const auto& t : st->transitions) {
+                s.BeginObject(nullptr);
+                s.Value("kind", u8(t->kind));
+                s.Value("target", u8(t->target));
+                writeValues(s, "values", t->values);
+                s.End();
             }
-            so["transitions"] = std::move(tr);
-            so["actions"] = actionsJson(s->actions);
-            a.push_back(std::move(so));
+            s.End();
+            writeActions(s, st->actions);
+            s.End();
         }
-        o["states"] = std::move(a);
+        s.End();
     }
-    if (!SceneTrim(e.code).isEmpty()) o["code"] = u8(e.code);
+    if (!SceneTrim(e.code).isEmpty()) s.Value("code", u8(e.code));
     if (e.kind == ekPath) {
-        TSceneJson pts = TSceneJson::array();
-        for (const auto& p : e.points) pts.push_back(TSceneJson::array({JSONReal(p.X), JSONReal(p.Y)}));
-        o["points"] = std::move(pts);
+        s.BeginArray("points");
+        for (const auto& p : e.points) {
+            s.BeginArray(nullptr);
+            s.Real(nullptr, p.X);
+            s.Real(nullptr, p.Y);
+            s.End();
+        }
+        s.End();
     }
-    return o;
+    if (prefabName) s.Value("prefabName", u8(*prefabName));
+    s.End();
 }
 
-TSceneJson variablesJson(const TSceneVariables& vars) {
-    TSceneJson a = TSceneJson::array();
+template <class S>
+void writeVariables(S& s, const TSceneVariables& vars) {
+    s.BeginArray("variables");
     for (const auto& v : vars) {
-        TSceneJson o = TSceneJson::object();
-        o["name"] = u8(v->name);
-        o["type"] = u8(uSceneTypes::VariableTypeText(v->type));
-        o["value"] = u8(v->value);
-        a.push_back(std::move(o));
+        s.BeginObject(nullptr);
+        s.Value("name", u8(v->name));
+        s.Value("type", u8(uSceneTypes::VariableTypeText(v->type)));
+        s.Value("value", u8(v->value));
+        s.End();
     }
-    return a;
+    s.End();
+}
+
+template <class S>
+void writeDocument(S& s, const TSceneDocument& d, bool withEditorState) {
+    s.BeginObject(nullptr);
+    s.Value("version", 2);
+    s.Value("name", u8(d.name));
+    s.Value("worldWidth", d.worldWidth);
+    s.Value("worldHeight", d.worldHeight);
+    s.Value("tileWidth", d.tileWidth);
+    s.Value("tileHeight", d.tileHeight);
+    s.Value("snapX", d.snapX);
+    s.Value("snapY", d.snapY);
+    s.Value("backgroundColor", d.backgroundColor);
+    s.Value("backgroundImageNodeID", d.backgroundImageNodeID);
+    s.Value("musicNodeID", d.musicNodeID);
+    s.Value("collisionMapNodeID", d.collisionMapNodeID);
+    s.Value("solidValues", u8(d.solidValues));
+    s.Value("platformValues", u8(d.platformValues));
+    if (d.collisionFromTiles) s.Value("collisionFromTiles", true);
+    s.Value("viewWidth", d.viewWidth);
+    s.Value("viewHeight", d.viewHeight);
+    s.Value("generate", d.generate);
+    s.Value("creationCode", u8(d.creationCode));
+    s.BeginObject("camera");
+    s.Value("useBounds", d.useBounds);
+    s.Value("minX", d.minX);
+    s.Value("minY", d.minY);
+    s.Value("maxX", d.maxX);
+    s.Value("maxY", d.maxY);
+    s.Value("modeX", d.modeX);
+    s.Value("modeY", d.modeY);
+    s.Value("followId", d.followId);
+    s.Real("smooth", d.smooth);
+    s.End();
+    s.BeginObject("physics");
+    s.Value("enabled", d.physicsEnabled);
+    s.Real("gravity", d.gravity);
+    s.Value("iters", d.iters);
+    s.Value("stepRate", d.stepRate);
+    s.End();
+    s.BeginArray("layers");
+    for (const auto& l : d.layers) {
+        s.BeginObject(nullptr);
+        s.Value("name", u8(l->name));
+        s.Value("kind", u8(uSceneTypes::LayerKindText(l->kind)));
+        s.Value("visible", l->visible);
+        s.Value("locked", l->locked);
+        s.Real("parallaxX", l->parallaxX);
+        s.Real("parallaxY", l->parallaxY);
+        s.Value("offsetX", l->offsetX);
+        s.Value("offsetY", l->offsetY);
+        s.Value("opacity", static_cast<std::int32_t>(l->opacity));
+        s.Value("tilemapNodeID", l->tilemapNodeID);
+        s.Value("wrapX", l->wrapX);
+        s.Value("wrapY", l->wrapY);
+        s.Value("isSceneMap", l->isSceneMap);
+        if (l->kind == lkImage) s.Value("imageNodeID", l->imageNodeID);
+        if (std::abs(l->scrollSpeedX) > 0.0001) s.Real("scrollSpeedX", l->scrollSpeedX);
+        if (std::abs(l->scrollSpeedY) > 0.0001) s.Real("scrollSpeedY", l->scrollSpeedY);
+        if (l->isDecor) s.Value("isDecor", true);
+        s.BeginArray("elements");
+        for (const auto& e : l->elements) writeElement(s, *e, nullptr);
+        s.End();
+        s.End();
+    }
+    s.End();
+    if (!d.variables.empty()) writeVariables(s, d.variables);
+    if (!d.events.empty()) {
+        s.BeginArray("events");
+        for (const auto& ev : d.events) {
+            s.BeginObject(nullptr);
+            s.Value("kind", u8(ev->kind));
+            s.Value("enabled", ev->enabled);
+            writeValues(s, "values", ev->values);
+            writeActions(s, ev->actions);
+            s.End();
+        }
+        s.End();
+    }
+    if (!d.prefabs.empty()) {
+        s.BeginArray("prefabs");
+        static const TSceneElement none;
+        for (const auto& p : d.prefabs) writeElement(s, p->element ? *p->element : none, &p->prefabName);
+        s.End();
+    }
+    if (withEditorState) {
+        s.Real("editorZoom", d.editorZoom);
+        s.Value("editorScrollX", d.editorScrollX);
+        s.Value("editorScrollY", d.editorScrollY);
+        s.Value("editorLayer", d.editorLayer);
+    }
+    s.End();
+}
+
+std::string documentText(const TSceneDocument& d, bool withEditorState, bool formatted) {
+    uSceneJson::TTextSink sink(formatted);
+    writeDocument(sink, d, withEditorState);
+    return std::move(sink.Text);
 }
 
 // ---- reading ----
@@ -274,7 +400,13 @@ QByteArray readWhole(const QString& fileName, bool& exists) {
 }  // namespace
 
 void uSceneJson::ReadVariables(const TSceneJson& root, TSceneVariables& vars) { readVariables(root, vars); }
-TSceneJson uSceneJson::WriteVariables(const TSceneVariables& vars) { return variablesJson(vars); }
+TSceneJson uSceneJson::WriteVariables(const TSceneVariables& vars) {
+    TTreeSink sink;
+    sink.BeginObject(nullptr);
+    writeVariables(sink, vars);
+    sink.End();
+    return std::move(sink.Root["variables"]);
+}
 QByteArray uSceneJson::ReadFileBytes(const QString& fileName, bool& exists) { return readWhole(fileName, exists); }
 
 namespace uSceneTypes {
@@ -291,10 +423,9 @@ void ReadValues(const TSceneJson* object, TSceneValues& list) {
 }
 
 TSceneJson WriteValues(const TSceneValues& list) {
-    TSceneJson o = TSceneJson::object();
-    for (const auto& e : list.Items)
-        if (!e.Name.isEmpty()) o[u8(e.Name)] = u8(e.Value);
-    return o;
+    uSceneJson::TTreeSink sink;
+    writeValues(sink, nullptr, list);
+    return std::move(sink.Root);
 }
 
 void SaveTextAtomic(const QString& fileName, const QByteArray& bytes) {
@@ -356,98 +487,9 @@ void SaveTextAtomic(const QString& fileName, const QByteArray& bytes) {
 }  // namespace uSceneTypes
 
 TSceneJson TSceneDocument::WriteJSON(bool withEditorState) const {
-    TSceneJson o = TSceneJson::object();
-    o["version"] = 2;
-    o["name"] = u8(name);
-    o["worldWidth"] = worldWidth;
-    o["worldHeight"] = worldHeight;
-    o["tileWidth"] = tileWidth;
-    o["tileHeight"] = tileHeight;
-    o["snapX"] = snapX;
-    o["snapY"] = snapY;
-    o["backgroundColor"] = backgroundColor;
-    o["backgroundImageNodeID"] = backgroundImageNodeID;
-    o["musicNodeID"] = musicNodeID;
-    o["collisionMapNodeID"] = collisionMapNodeID;
-    o["solidValues"] = u8(solidValues);
-    o["platformValues"] = u8(platformValues);
-    if (collisionFromTiles) o["collisionFromTiles"] = true;
-    o["viewWidth"] = viewWidth;
-    o["viewHeight"] = viewHeight;
-    o["generate"] = generate;
-    o["creationCode"] = u8(creationCode);
-    TSceneJson cam = TSceneJson::object();
-    cam["useBounds"] = useBounds;
-    cam["minX"] = minX;
-    cam["minY"] = minY;
-    cam["maxX"] = maxX;
-    cam["maxY"] = maxY;
-    cam["modeX"] = modeX;
-    cam["modeY"] = modeY;
-    cam["followId"] = followId;
-    cam["smooth"] = JSONReal(smooth);
-    o["camera"] = std::move(cam);
-    TSceneJson phys = TSceneJson::object();
-    phys["enabled"] = physicsEnabled;
-    phys["gravity"] = JSONReal(gravity);
-    phys["iters"] = iters;
-    phys["stepRate"] = stepRate;
-    o["physics"] = std::move(phys);
-    TSceneJson ls = TSceneJson::array();
-    for (const auto& l : layers) {
-        TSceneJson lo = TSceneJson::object();
-        lo["name"] = u8(l->name);
-        lo["kind"] = u8(uSceneTypes::LayerKindText(l->kind));
-        lo["visible"] = l->visible;
-        lo["locked"] = l->locked;
-        lo["parallaxX"] = JSONReal(l->parallaxX);
-        lo["parallaxY"] = JSONReal(l->parallaxY);
-        lo["offsetX"] = l->offsetX;
-        lo["offsetY"] = l->offsetY;
-        lo["opacity"] = l->opacity;
-        lo["tilemapNodeID"] = l->tilemapNodeID;
-        lo["wrapX"] = l->wrapX;
-        lo["wrapY"] = l->wrapY;
-        lo["isSceneMap"] = l->isSceneMap;
-        if (l->kind == lkImage) lo["imageNodeID"] = l->imageNodeID;
-        if (std::abs(l->scrollSpeedX) > 0.0001) lo["scrollSpeedX"] = JSONReal(l->scrollSpeedX);
-        if (std::abs(l->scrollSpeedY) > 0.0001) lo["scrollSpeedY"] = JSONReal(l->scrollSpeedY);
-        if (l->isDecor) lo["isDecor"] = true;
-        TSceneJson es = TSceneJson::array();
-        for (const auto& e : l->elements) es.push_back(elementJson(*e));
-        lo["elements"] = std::move(es);
-        ls.push_back(std::move(lo));
-    }
-    o["layers"] = std::move(ls);
-    if (!variables.empty()) o["variables"] = variablesJson(variables);
-    if (!events.empty()) {
-        TSceneJson a = TSceneJson::array();
-        for (const auto& ev : events) {
-            TSceneJson eo = TSceneJson::object();
-            eo["kind"] = u8(ev->kind);
-            eo["enabled"] = ev->enabled;
-            eo["values"] = uSceneTypes::WriteValues(ev->values);
-            eo["actions"] = actionsJson(ev->actions);
-            a.push_back(std::move(eo));
-        }
-        o["events"] = std::move(a);
-    }
-    if (!prefabs.empty()) {
-        TSceneJson a = TSceneJson::array();
-        for (const auto& p : prefabs) {
-            TSceneJson po = p->element ? elementJson(*p->element) : TSceneJson::object();
-            po["prefabName"] = u8(p->prefabName);
-            a.push_back(std::move(po));
-        }
-        o["prefabs"] = std::move(a);
-    }
-    if (withEditorState) {
-        o["editorZoom"] = JSONReal(editorZoom);
-        o["editorScrollX"] = editorScrollX;
-        o["editorScrollY"] = editorScrollY;
-        o["editorLayer"] = editorLayer;
-    }
-    return o;
+    uSceneJson::TTreeSink sink;
+    writeDocument(sink, *this, withEditorState);
+    return std::move(sink.Root);
 }
 
 void TSceneDocument::ReadJSON(const TSceneJson& root) {
@@ -571,7 +613,7 @@ void TSceneDocument::ReadJSON(const TSceneJson& root) {
 }
 
 void TSceneDocument::SaveToFile(const QString& fileName) {
-    uSceneTypes::SaveTextAtomic(fileName, QByteArray::fromStdString(uSceneTypes::FormatJSON(WriteJSON(false))));
+    uSceneTypes::SaveTextAtomic(fileName, QByteArray::fromStdString(documentText(*this, false, true)));
     FileName = fileName;
     Modified = false;
 }
@@ -589,7 +631,7 @@ void TSceneDocument::LoadFromFile(const QString& fileName) {
     Modified = false;
 }
 
-QString TSceneDocument::AsText() const { return QString::fromStdString(uSceneTypes::CompactJSON(WriteJSON(true))); }
+QString TSceneDocument::AsText() const { return QString::fromStdString(documentText(*this, true, false)); }
 
 void TSceneDocument::LoadFromText(const QString& text) {
     if (text.isEmpty()) return;

@@ -73,14 +73,14 @@ TSceneJson WriteControls(const TSceneControls& list) {
     TSceneJson a = TSceneJson::array();
     for (const auto& c : list) {
         TSceneJson o = TSceneJson::object();
-        o["name"] = Utf8(c->name);
-        o["id"] = c->id;
-        o["key"] = Utf8(c->key);
-        if (c->gpioEsp32 >= 0) o["gpioEsp32"] = c->gpioEsp32;
-        if (c->gpioS3 >= 0) o["gpioS3"] = c->gpioS3;
-        if (c->gpioP4 >= 0) o["gpioP4"] = c->gpioP4;
-        if (c->gpioS31 >= 0) o["gpioS31"] = c->gpioS31;
-        if (!c->pad.isEmpty()) o["pad"] = Utf8(c->pad);
+        Put(o, "name", Utf8(c->name));
+        Put(o, "id", c->id);
+        Put(o, "key", Utf8(c->key));
+        if (c->gpioEsp32 >= 0) Put(o, "gpioEsp32", c->gpioEsp32);
+        if (c->gpioS3 >= 0) Put(o, "gpioS3", c->gpioS3);
+        if (c->gpioP4 >= 0) Put(o, "gpioP4", c->gpioP4);
+        if (c->gpioS31 >= 0) Put(o, "gpioS31", c->gpioS31);
+        if (!c->pad.isEmpty()) Put(o, "pad", Utf8(c->pad));
         a.push_back(std::move(o));
     }
     return a;
@@ -265,19 +265,19 @@ void TSceneGame::ClearDuplicatePads() {
 
 TSceneJson TSceneGame::WriteJSON() const {
     TSceneJson o = TSceneJson::object();
-    o["version"] = 1;
-    o["variables"] = WriteVariables(variables);
+    Put(o, "version", 1);
+    Put(o, "variables", WriteVariables(variables));
     if (gamepad.enable) {
         TSceneJson g = TSceneJson::object();
-        g["enable"] = gamepad.enable;
-        g["type"] = Utf8(gamepad.type);
-        g["address"] = gamepad.address;
-        g["deadZone"] = gamepad.deadZone;
-        g["openBus"] = gamepad.openBus;
-        o["gamepad"] = std::move(g);
+        Put(g, "enable", gamepad.enable);
+        Put(g, "type", Utf8(gamepad.type));
+        Put(g, "address", gamepad.address);
+        Put(g, "deadZone", gamepad.deadZone);
+        Put(g, "openBus", gamepad.openBus);
+        Put(o, "gamepad", std::move(g));
     }
-    if (fps > 0) o["fps"] = fps;
-    o["controls"] = uSceneTypes::WriteControls(controls);
+    if (fps > 0) Put(o, "fps", fps);
+    Put(o, "controls", uSceneTypes::WriteControls(controls));
     return o;
 }
 

@@ -2,6 +2,8 @@
 // files: locale-free numbers, word maps, sanitisers, masks and lists.
 #include "scenes/uSceneTypes.h"
 
+#include "scenes/uSceneJsonWrite.h"
+
 #include "shell/IdeServices.h"
 
 #include <charconv>
@@ -348,8 +350,9 @@ TSceneJson ParseJSON(const QByteArray& raw) {
     }
 }
 
-namespace {
-void writeString(std::string& out, const std::string& s) {
+}  // namespace uSceneTypes
+
+void uSceneJson::AppendString(std::string& out, const std::string& s) {
     out += '"';
     for (unsigned char c : s) {
         switch (c) {
@@ -374,69 +377,38 @@ void writeString(std::string& out, const std::string& s) {
     out += '"';
 }
 
-void writeValue(std::string& out, const TSceneJson& v, int indent, bool formatted) {
-    auto newline = [&](int level) {
-        if (!formatted) return;
-        out += '\n';
-        out.append(static_cast<size_t>(level) * 2, ' ');
-    };
+namespace uSceneTypes {
+namespace {
+// A tree through the text sink, member by member.
+void writeValue(uSceneJson::TTextSink& sink, const char* key, const TSceneJson& v) {
     switch (v.type()) {
-    case TSceneJson::value_t::object: {
-        if (v.empty()) {
-            out += "{}";
-            return;
-        }
-        out += '{';
-        bool first = true;
-        for (auto it = v.begin(); it != v.end(); ++it) {
-            if (!first) out += formatted ? "," : ",";
-            first = false;
-            newline(indent + 1);
-            writeString(out, it.key());
-            out += formatted ? ": " : ":";
-            writeValue(out, it.value(), indent + 1, formatted);
-        }
-        newline(indent);
-        out += '}';
+    case TSceneJson::value_t::object:
+        sink.BeginObject(key);
+        for (auto it = v.begin(); it != v.end(); ++it) writeValue(sink, it.key().c_str(), it.value());
+        sink.End();
         return;
-    }
-    case TSceneJson::value_t::array: {
-        if (v.empty()) {
-            out += "[]";
-            return;
-        }
-        out += '[';
-        bool first = true;
-        for (const auto& item : v) {
-            if (!first) out += ',';
-            first = false;
-            newline(indent + 1);
-            writeValue(out, item, indent + 1, formatted);
-        }
-        newline(indent);
-        out += ']';
+    case TSceneJson::value_t::array:
+        sink.BeginArray(key);
+        for (const auto& item : v) writeValue(sink, nullptr, item);
+        sink.End();
         return;
+    case TSceneJson::value_t::string: sink.Value(key, v.get_ref<const std::string&>()); return;
+    case TSceneJson::value_t::boolean: sink.Value(key, v.get<bool>()); return;
+    case TSceneJson::value_t::number_integer: sink.Raw(key, std::to_string(v.get<std::int64_t>())); return;
+    case TSceneJson::value_t::number_unsigned: sink.Raw(key, std::to_string(v.get<std::uint64_t>())); return;
+    case TSceneJson::value_t::number_float: sink.Real(key, v.get<double>()); return;
+    default: sink.Raw(key, "null"); return;
     }
-    case TSceneJson::value_t::string: writeString(out, v.get_ref<const std::string&>()); return;
-    case TSceneJson::value_t::boolean: out += v.get<bool>() ? "true" : "false"; return;
-    case TSceneJson::value_t::number_integer: out += std::to_string(v.get<std::int64_t>()); return;
-    case TSceneJson::value_t::number_unsigned: out += std::to_string(v.get<std::uint64_t>()); return;
-    case TSceneJson::value_t::number_float: out += FloatText(v.get<double>()); return;
-    default: out += "null"; return;
-    }
+}
+
+std::string treeText(const TSceneJson& value, bool formatted) {
+    uSceneJson::TTextSink sink(formatted);
+    writeValue(sink, nullptr, value);
+    return std::move(sink.Text);
 }
 }  // namespace
 
-std::string FormatJSON(const TSceneJson& value) {
-    std::string out;
-    writeValue(out, value, 0, true);
-    return out;
-}
-
-std::string CompactJSON(const TSceneJson& value) {
-    std::string out;
-    writeValue(out, value, 0, false);
-    return out;
-}
+std::string FormatJSON(const TSceneJson& value) { return treeText(value, true); }
+std::string CompactJSON(const TSceneJson& value) { return treeText(value, false); }
 
 }  // namespace uSceneTypes

@@ -154,6 +154,9 @@ TEST(SceneFileRoundTrip, EveryMemberWrittenAndReadBack) {
         return again.AsText();
     }());
     const QByteArray file = ReadTextFile(a);
+    // The tree and the text writers give one document.
+    EXPECT_EQ(QByteArray::fromStdString(uSceneTypes::FormatJSON(doc.WriteJSON(false))), file);
+    EXPECT_EQ(QString::fromStdString(uSceneTypes::CompactJSON(doc.WriteJSON(true))), doc.AsText());
     for (const char* member : {"\"parallaxX\": 0.1,", "\"x\": 1E-5,", "\"y\": 640,", "\"angle\": 0.333333333333333,", "\"vx\": 0.5,",
                                "\"spin\": 2.5E20,", "\"rotates\": false,", "\"isDecor\": true,", "\"points\": []",
                                "\"scrollSpeedX\": 1.5,", "\"collisionFromTiles\": true,", "\"prefabName\": \"Coin\""})
