@@ -225,15 +225,15 @@ void AddFeature(QStringList& list, const QString& name) {
 QString FieldValueText(const TSceneDocument& scene, const TSceneFieldDef& field, const QString& value,
                        const TSceneElement* element) {
     double v = 0;
-    switch (field.valueKind) {
+    switch (field.EmitAs) {
     case 0:
-        if (!ParseNumber(value, v) && !ParseNumber(field.defaultValue, v)) v = 0;
+        if (!ParseNumber(value, v) && !ParseNumber(field.DefaultValue, v)) v = 0;
         return NumberText(v);
     case 1: return flagValue(value) ? "true" : "false";
     case 2: return QuotedText(value);
     case 3: {
-        int i = uSceneComponents::ChoiceIndex(field.choices, value);
-        if (i < 0) i = uSceneComponents::ChoiceIndex(field.choices, field.defaultValue);
+        int i = uSceneComponents::ChoiceIndex(field.Choices, value);
+        if (i < 0) i = uSceneComponents::ChoiceIndex(field.Choices, field.DefaultValue);
         return QString::number(std::max(i, 0));
     }
     case 4: {
@@ -253,7 +253,7 @@ QString FieldValueText(const TSceneDocument& scene, const TSceneFieldDef& field,
     case 8: return element ? NumberText(element->y) : QString("0");
     case 9: {
         QString t = SceneTrim(value);
-        if (t.isEmpty()) t = SceneTrim(field.defaultValue);
+        if (t.isEmpty()) t = SceneTrim(field.DefaultValue);
         bool ok = false;
         const int n = t.toInt(&ok);
         if (ok) return QString::number(n >= 0 && n <= 15 ? n : 14);
@@ -261,7 +261,7 @@ QString FieldValueText(const TSceneDocument& scene, const TSceneFieldDef& field,
         return QString::number(control ? control->id : 14);
     }
     case 10: {
-        if (!ParseNumber(value, v) && !ParseNumber(field.defaultValue, v)) v = 0;
+        if (!ParseNumber(value, v) && !ParseNumber(field.DefaultValue, v)) v = 0;
         if (v <= 0) return "0";
         return QString::number(std::max(1, uSceneTypes::RoundToInt32(1000.0 / v)));
     }
@@ -273,11 +273,11 @@ QString FieldValueText(const TSceneDocument& scene, const TSceneFieldDef& field,
 QString BehaviourCtorText(const TSceneDocument& scene, const TSceneComponentDef& def, const TSceneComponent& placed,
                           const TSceneElement* element, const QString& spriteExpression) {
     QStringList texts;
-    for (const auto& f : def.fields) texts << FieldValueText(scene, f, placed.GetValue(f.key, f.defaultValue), element);
+    for (const auto& f : def.fields) texts << FieldValueText(scene, f, placed.GetValue(f.Key, f.DefaultValue), element);
     int kept = static_cast<int>(texts.size());
     while (kept > 0) {
         const auto& f = def.fields[static_cast<size_t>(kept - 1)];
-        if (!f.appendedLater || texts[kept - 1] != FieldValueText(scene, f, f.defaultValue, element)) break;
+        if (!f.OmitIfDefault || texts[kept - 1] != FieldValueText(scene, f, f.DefaultValue, element)) break;
         --kept;
     }
     texts = texts.mid(0, kept);
@@ -290,7 +290,7 @@ QString BehaviourInitText(const TSceneDocument& scene, const TSceneComponentDef&
     QString text = def.initTemplate;
     text.replace("$spr", spriteExpression);
     for (const auto& f : def.fields)
-        text.replace("$" + f.key, FieldValueText(scene, f, placed.GetValue(f.key, f.defaultValue), element));
+        text.replace("$" + f.Key, FieldValueText(scene, f, placed.GetValue(f.Key, f.DefaultValue), element));
     return text;
 }
 

@@ -33,9 +33,9 @@ const TBuilt& current() {
     return *builtIn;
 }
 
-bool findRule(const std::vector<TSceneRuleDef>& list, const QString& id, TSceneRuleDef& def) {
+bool findRule(const TSceneRuleDefs& list, const QString& id, TSceneRuleDef& def) {
     for (const auto& d : list)
-        if (SceneSameText(d.id, id)) {
+        if (SceneSameText(d.Id, id)) {
             def = d;
             return true;
         }
@@ -51,6 +51,15 @@ QString upperAscii(QString text) {
 
 bool isAsciiLetter(QChar c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 }  // namespace
+
+TSceneFieldDef SceneField(const QString& key, const QString& caption, std::int32_t kind, std::int32_t emitAs,
+                          const QString& defaultValue, double minValue, double maxValue, const QString& choices,
+                          const QString& hint) {
+    TSceneFieldDef f;
+    f.Key = key, f.Caption = caption, f.Kind = kind, f.EmitAs = emitAs, f.DefaultValue = defaultValue;
+    f.MinValue = minValue, f.MaxValue = maxValue, f.Choices = choices, f.Hint = hint;
+    return f;
+}
 
 namespace uSceneComponents {
 
@@ -79,28 +88,34 @@ bool FindBehaviourByName(const QString& text, TSceneComponentDef& def) {
     return false;
 }
 
-const std::vector<TSceneRuleDef>& RuleEventDefs() { return current().catalogue.events; }
-const std::vector<TSceneRuleDef>& RuleActionDefs() { return current().catalogue.actions; }
-const std::vector<TSceneRuleDef>& TransitionDefs() { return current().catalogue.transitions; }
+const TSceneRuleDefs& RuleEventDefs() { return current().catalogue.events; }
+const TSceneRuleDefs& RuleActionDefs() { return current().catalogue.actions; }
+const TSceneRuleDefs& TransitionDefs() { return current().catalogue.transitions; }
 bool FindRuleEvent(const QString& id, TSceneRuleDef& def) { return findRule(RuleEventDefs(), id, def); }
 bool FindRuleAction(const QString& id, TSceneRuleDef& def) { return findRule(RuleActionDefs(), id, def); }
 bool FindTransitionDef(const QString& id, TSceneRuleDef& def) { return findRule(TransitionDefs(), id, def); }
 
-QString RuleFieldValue(const TSceneRuleDef& def, const TSceneValues& values, const QString& key) {
-    const int i = values.IndexOfName(key);
-    if (i >= 0) return values.Items[static_cast<size_t>(i)].Value;
-    for (const auto& f : def.fields)
-        if (SceneSameText(f.name, key)) return f.defaultValue;
+QString RuleFieldValue(const TSceneRuleDef& def, const TSceneValues* values, const QString& key) {
+    if (values) {
+        const int i = values->IndexOfName(key);
+        if (i >= 0) return values->Items[static_cast<size_t>(i)].Value;
+    }
+    for (const auto& f : def.Fields)
+        if (SceneSameText(f.Key, key)) return f.DefaultValue;
     return {};
 }
 
 QString RuleEventLabel(const QString& id) {
     TSceneRuleDef d;
-    return FindRuleEvent(id, d) ? d.label : id + " (unknown)";
+    return FindRuleEvent(id, d) ? d.Caption : id + " (unknown)";
 }
 QString RuleActionLabel(const QString& id) {
     TSceneRuleDef d;
-    return FindRuleAction(id, d) ? d.label : id + " (unknown)";
+    return FindRuleAction(id, d) ? d.Caption : id + " (unknown)";
+}
+QString TransitionLabel(const QString& id) {
+    TSceneRuleDef d;
+    return FindTransitionDef(id, d) ? d.Caption : id + " (unknown)";
 }
 
 int ChoiceIndex(const QString& choices, const QString& value) {

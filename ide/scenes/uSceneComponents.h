@@ -12,18 +12,40 @@
 #include <optional>
 #include <vector>
 
+// How a field is edited and checked.
+enum TSceneFieldKind : std::int32_t {
+    sfkInteger, sfkNumber, sfkBoolean, sfkChoice, sfkText, sfkObject, sfkTag,
+    sfkZone, sfkVariable, sfkTemplate, sfkControl, sfkBehaviour, sfkMusic, sfkRoom
+};
+// What the room text writes for a field's value.
+enum TSceneFieldEmit : std::int32_t {
+    sfeNumber, sfeBoolean, sfeString, sfeChoiceIndex, sfeRoutePoints, sfeTemplateIndex,
+    sfeZoneRect, sfeObjectX, sfeObjectY, sfeControlIndex, sfeFrameTime, sfeDirection
+};
+
 struct TSceneFieldDef {
-    QString key;
-    QString label;
-    std::int32_t editorKind = 0;
+    QString Key;
+    QString Caption;
+    std::int32_t Kind = sfkInteger;
     // 0 number, 1 flag, 2 text, 3 choice, 4 route, 5 template, 6 zone,
     // 7 own x, 8 own y, 9 control, 10 frame time, 11 direction.
-    std::int32_t valueKind = 0;
-    QString defaultValue;
-    QString choices;  // "|"-separated
-    bool stateChangeable = false;
-    bool appendedLater = false;
+    std::int32_t EmitAs = sfeNumber;
+    QString DefaultValue;
+    double MinValue = 0, MaxValue = 0;  // both 0: no range
+    QString Choices;  // "|"-separated
+    QString Hint;
+    bool Hidden = false;
+    // Left out of a constructor call at the end of the list while it equals
+    // its default (the fields added to behaviours after the others).
+    bool OmitIfDefault = false;
+    bool StateCanSet = false;
 };
+using TSceneFieldDefs = std::vector<TSceneFieldDef>;
+
+// The general field maker.
+TSceneFieldDef SceneField(const QString& key, const QString& caption, std::int32_t kind, std::int32_t emitAs,
+                          const QString& defaultValue, double minValue = 0, double maxValue = 0,
+                          const QString& choices = QString(), const QString& hint = QString());
 
 struct TSceneComponentDef {
     QString id, label;
@@ -33,19 +55,15 @@ struct TSceneComponentDef {
     std::int32_t stopCode = 0;
     bool testsEnabled = false;
     QString initTemplate, spriteFields, code;
-    std::vector<TSceneFieldDef> fields;
+    TSceneFieldDefs fields;
 };
 
-struct TSceneRuleField {
-    QString name;
-    std::int32_t valueKind = 0;
-    QString defaultValue;
-};
-
+// A rule event, an action or a state-machine transition.
 struct TSceneRuleDef {
-    QString id, label;
-    std::vector<TSceneRuleField> fields;
+    QString Id, Caption, Description;
+    TSceneFieldDefs Fields;
 };
+using TSceneRuleDefs = std::vector<TSceneRuleDef>;
 
 struct TScenePreludePiece {
     QString name, text;
@@ -56,15 +74,22 @@ namespace uSceneComponents {
 const std::vector<TSceneComponentDef>& BehaviourDefs();
 bool FindBehaviourDef(const QString& id, TSceneComponentDef& def);
 bool FindBehaviourByName(const QString& text, TSceneComponentDef& def);
-const std::vector<TSceneRuleDef>& RuleEventDefs();
-const std::vector<TSceneRuleDef>& RuleActionDefs();
-const std::vector<TSceneRuleDef>& TransitionDefs();
+const TSceneRuleDefs& RuleEventDefs();
+const TSceneRuleDefs& RuleActionDefs();
+const TSceneRuleDefs& TransitionDefs();
 bool FindRuleEvent(const QString& id, TSceneRuleDef& def);
 bool FindRuleAction(const QString& id, TSceneRuleDef& def);
 bool FindTransitionDef(const QString& id, TSceneRuleDef& def);
-QString RuleFieldValue(const TSceneRuleDef& def, const TSceneValues& values, const QString& key);
+// The entry's value for the key (names ASCII case ignored), even an empty
+// one; else the default of the definition's field of that key; else ''.
+QString RuleFieldValue(const TSceneRuleDef& def, const TSceneValues* values, const QString& key);
+inline QString RuleFieldValue(const TSceneRuleDef& def, const TSceneValues& values, const QString& key) {
+    return RuleFieldValue(def, &values, key);
+}
+// The caption of a kind, or the id followed by " (unknown)".
 QString RuleEventLabel(const QString& id);
 QString RuleActionLabel(const QString& id);
+QString TransitionLabel(const QString& id);
 int ChoiceIndex(const QString& choices, const QString& value);
 
 bool IsReservedWord(const QString& text);
@@ -83,7 +108,7 @@ QString AnimationPiece();
 // small one and puts the built-in one back with nullopt.
 struct TCatalogue {
     std::vector<TSceneComponentDef> behaviours;
-    std::vector<TSceneRuleDef> events, actions, transitions;
+    TSceneRuleDefs events, actions, transitions;
     QString runtimeSource;
     QString stateMachinePiece, behaviourLookupPiece, animationPiece;
 };

@@ -98,11 +98,11 @@ TEST(SceneCodeGenHelpers, FieldValuesOfEveryKind) {
         {11, "no", "", "", "1"},            {12, "q", "", "", "\"q\""}};
     for (const Case& c : cases) {
         TSceneFieldDef f;
-        f.valueKind = c.kind, f.defaultValue = c.def, f.choices = c.choices;
+        f.EmitAs = c.kind, f.DefaultValue = c.def, f.Choices = c.choices;
         EXPECT_EQ(FieldValueText(scene, f, c.value, &own), c.expected) << c.kind << " " << c.value.toStdString();
     }
     TSceneFieldDef own7;
-    own7.valueKind = 7;
+    own7.EmitAs = sfeObjectX;
     EXPECT_EQ(FieldValueText(scene, own7, "", nullptr), "0");
 }
 

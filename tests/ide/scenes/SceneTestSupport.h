@@ -63,17 +63,18 @@ inline uSceneComponents::TCatalogue TestCatalogue() {
     linear.structName = "SceneBehLinear";
     linear.code = "struct SceneBehLinear\n    var spr = nil\nend\nfunc SceneBehLinear_Step(b, room)\n    SceneTick(room)\nend\n";
     linear.initTemplate = "$spr.vx = $speed";
-    linear.fields = {{"speed", "Speed", 0, 0, "40", "", false, false},
-                     {"dir", "Direction", 0, 3, "forward", "forward|backward", false, false},
-                     {"enabled", "On", 0, 1, "true", "", false, true}};
+    linear.fields = {SceneField("speed", "Speed", sfkNumber, sfeNumber, "40"),
+                     SceneField("dir", "Direction", sfkChoice, sfeChoiceIndex, "forward", 0, 0, "forward|backward"),
+                     SceneField("enabled", "On", sfkBoolean, sfeBoolean, "true")};
+    linear.fields.back().OmitIfDefault = true;
     TSceneComponentDef health;
     health.id = "health";
     health.label = "Health";
     health.structName = "SceneBehHealth";
     health.code = "struct SceneBehHealth\n    var hp = 3\nend\nfunc SceneBehHealth_Step(b, room)\n    SceneGameClamp()\nend\n";
     c.behaviours = {linear, health};
-    c.actions = {{"damage", "Damage", {{"amount", 0, "1"}}}, {"anim", "Animation", {}}};
-    c.events = {{"key", "Key", {{"control", 9, "0"}}}};
+    c.actions = {{"damage", "Damage", "", {SceneField("amount", "How much", sfkInteger, sfeNumber, "1")}}, {"anim", "Animation", "", {}}};
+    c.events = {{"key", "Key", "", {SceneField("control", "Control", sfkControl, sfeControlIndex, "")}}};
     c.runtimeSource = "// One frame of the room.\nfunc SceneTick(room)\n    room.elapsed = room.elapsed + 1\nend\n\n"
                       "func SceneTag(room, s, tag)\n    SceneTick(room)\nend\n\n"
                       "struct SceneEntity\n    var name = \"\"\nend\n";
