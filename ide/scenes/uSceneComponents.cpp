@@ -1,6 +1,7 @@
-// The catalogue's lookups and word tables. The definitions themselves are
-// not built in yet: the lists are empty until the catalogue lands, and a test
-// installs its own through SetCatalogueForTests.
+// The catalogue's lookups and word tables. The rule events, actions and
+// transitions are built in; the behaviours and the runtime pieces are not
+// built in yet (their lists are empty), and a test installs its own
+// catalogue through SetCatalogueForTests.
 #include "scenes/uSceneComponents.h"
 
 #include <memory>
@@ -29,7 +30,11 @@ std::unique_ptr<TBuilt> forTests;
 
 const TBuilt& current() {
     if (forTests) return *forTests;
-    std::call_once(builtInOnce, [] { builtIn = std::make_unique<TBuilt>(); });
+    std::call_once(builtInOnce, [] {
+        auto built = std::make_unique<TBuilt>();
+        uSceneComponents::BuildRuleCatalogues(built->catalogue);
+        builtIn = std::move(built);
+    });
     return *builtIn;
 }
 

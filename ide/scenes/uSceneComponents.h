@@ -113,6 +113,8 @@ struct TCatalogue {
     QString stateMachinePiece, behaviourLookupPiece, animationPiece;
 };
 void SetCatalogueForTests(std::optional<TCatalogue> catalogue);
+// Fills the rule events, actions and transitions of a catalogue.
+void BuildRuleCatalogues(TCatalogue& catalogue);
 // Cuts a runtime source into its pieces.
 TScenePreludePieces CutRuntimePieces(const QString& source);
 }  // namespace uSceneComponents

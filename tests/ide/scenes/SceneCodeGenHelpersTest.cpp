@@ -327,3 +327,47 @@ TEST(SceneDocument, QueriesOfTheModel) {
     EXPECT_TRUE(uSceneComponents::IsKeyName(" space "));
     EXPECT_FALSE(uSceneComponents::IsKeyName("ESCAPE"));
 }
+
+TEST(SceneComponentsRules, TheBuiltInRuleCatalogues) {
+    using namespace uSceneComponents;
+    auto ids = [](const TSceneRuleDefs& defs) {
+        QStringList out;
+        for (const auto& d : defs) out << d.Id;
+        return out.join(' ');
+    };
+    EXPECT_EQ(ids(RuleEventDefs()), "start every collide zone leave key var");
+    EXPECT_EQ(ids(RuleActionDefs()), "setvar spawn destroy damage behaviour anim sound sfx music loselife newgame goto call");
+    EXPECT_EQ(ids(TransitionDefs()), "timer near touch var");
+    TSceneRuleDef def;
+    EXPECT_TRUE(FindRuleAction("Setvar", def));
+    EXPECT_EQ(def.Caption, "Change a variable");
+    EXPECT_FALSE(FindRuleEvent("timer", def));
+    EXPECT_TRUE(def.Fields.empty());
+    EXPECT_EQ(RuleEventLabel("timer"), "timer (unknown)");
+    EXPECT_EQ(TransitionLabel("timer"), "After a while");
+    ASSERT_TRUE(FindRuleEvent("var", def));
+    EXPECT_EQ(def.Fields.size(), 4u);
+    EXPECT_EQ(ChoiceIndex(def.Fields[1].Choices, ">="), 5);
+    ASSERT_TRUE(FindTransitionDef("VAR", def));
+    EXPECT_EQ(def.Fields.size(), 3u);
+    ASSERT_TRUE(FindRuleAction("sound", def));
+    QStringList sound;
+    for (const auto& f : def.Fields) sound << f.Key + "=" + f.DefaultValue;
+    EXPECT_EQ(sound, (QStringList{"channel=0", "freq=440", "volume=160", "ms=120"}));
+    ASSERT_TRUE(FindRuleEvent("key", def));
+    EXPECT_EQ(def.Fields[0].EmitAs, sfeControlIndex);
+
+    ASSERT_TRUE(FindRuleEvent("every", def));
+    TSceneValues values;
+    EXPECT_EQ(RuleFieldValue(def, nullptr, "seconds"), "2");
+    EXPECT_EQ(RuleFieldValue(def, values, "seconds"), "2");
+    values.Add("SECONDS", "5");
+    EXPECT_EQ(RuleFieldValue(def, values, "seconds"), "5");
+    values.Items[0].Value = "";
+    EXPECT_EQ(RuleFieldValue(def, values, "seconds"), "");
+    ASSERT_TRUE(FindRuleAction("loselife", def));
+    EXPECT_TRUE(def.Fields.empty());
+    values.Add("extra", "x");
+    EXPECT_EQ(RuleFieldValue(def, values, "extra"), "x");
+    EXPECT_EQ(RuleFieldValue(def, values, "nothing"), "");
+}
