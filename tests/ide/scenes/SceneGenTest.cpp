@@ -5,6 +5,8 @@
 
 #include "scenes/uSceneCodeGen.h"
 
+#include <unistd.h>
+
 namespace {
 const QByteArray GameJson = R"({
   "version": 1,
@@ -181,4 +183,23 @@ TEST_F(SceneGenProject, TheStoreFollowsTheFileButNeverDropsEdits) {
     } catch (const EIdeError& e) {
         EXPECT_EQ(e.Message, "There is no project open.");
     }
+}
+
+TEST_F(SceneGenProject, ANewerGameJsonIsNotMigratedAndACodeLinkOutWritesNothing) {
+    write("Scenes/Game.json", "{\"version\": 2, \"fps\": 10}");
+    TSceneGame& game = uSceneCodeGen::GameSettings();
+    EXPECT_TRUE(game.ReadOnly);
+    EXPECT_TRUE(game.controls.empty()) << "a newer file is never migrated";
+    EXPECT_FALSE(game.Modified);
+
+    QTemporaryDir outside;
+    QDir(path("")).rename("Code", "Code.real");
+    ASSERT_EQ(::symlink(QFile::encodeName(outside.path()).constData(), QFile::encodeName(path("Code")).constData()), 0);
+    const TSceneGenResult r = uSceneCodeGen::GenerateSceneRuntime();
+    EXPECT_TRUE(r.Failed);
+    EXPECT_TRUE(r.Lines.contains("error: Code/ leads outside the project: nothing written")) << r.Lines.join("\n").toStdString();
+    // The command line does not get that far: the project itself is refused.
+    QByteArray out;
+    EXPECT_EQ(sceneGen({path("")}, &out), 2);
+    EXPECT_TRUE(QDir(outside.path()).isEmpty());
 }
