@@ -83,6 +83,11 @@ TEST(SceneFileRead, RepairsOfTheReader) {
 
 TEST(SceneFileRead, ErrorsAndNesting) {
     TSceneDocument doc;
+    loadText(doc, R"({"layers": [{"elements": [{"id": 5}, {"id": 9}, {"id": 9, "name": "twin"}]}],
+        "prefabs": [{"id": 12, "prefabName": "Coin"}]})");
+    EXPECT_EQ(doc.NewElementId(), 13);
+    EXPECT_EQ(doc.FindElement(9)->name, "") << "the first of two equal ids";
+    EXPECT_EQ(doc.layers[0]->elements.size(), 3u);
     EXPECT_THROW(loadText(doc, "[1, 2]"), EIdeError);
     try {
         loadText(doc, "[]");
