@@ -273,23 +273,23 @@ QString FieldValueText(const TSceneDocument& scene, const TSceneFieldDef& field,
 QString BehaviourCtorText(const TSceneDocument& scene, const TSceneComponentDef& def, const TSceneComponent& placed,
                           const TSceneElement* element, const QString& spriteExpression) {
     QStringList texts;
-    for (const auto& f : def.fields) texts << FieldValueText(scene, f, placed.GetValue(f.Key, f.DefaultValue), element);
+    for (const auto& f : def.Fields) texts << FieldValueText(scene, f, placed.GetValue(f.Key, f.DefaultValue), element);
     int kept = static_cast<int>(texts.size());
     while (kept > 0) {
-        const auto& f = def.fields[static_cast<size_t>(kept - 1)];
+        const auto& f = def.Fields[static_cast<size_t>(kept - 1)];
         if (!f.OmitIfDefault || texts[kept - 1] != FieldValueText(scene, f, f.DefaultValue, element)) break;
         --kept;
     }
     texts = texts.mid(0, kept);
-    if (texts.isEmpty()) return def.structName + "(" + spriteExpression + ")";
-    return def.structName + "(" + spriteExpression + ", " + texts.join(", ") + ")";
+    if (texts.isEmpty()) return def.StructName + "(" + spriteExpression + ")";
+    return def.StructName + "(" + spriteExpression + ", " + texts.join(", ") + ")";
 }
 
 QString BehaviourInitText(const TSceneDocument& scene, const TSceneComponentDef& def, const TSceneComponent& placed,
                           const TSceneElement* element, const QString& spriteExpression) {
-    QString text = def.initTemplate;
+    QString text = def.InitCode;
     text.replace("$spr", spriteExpression);
-    for (const auto& f : def.fields)
+    for (const auto& f : def.Fields)
         text.replace("$" + f.Key, FieldValueText(scene, f, placed.GetValue(f.Key, f.DefaultValue), element));
     return text;
 }
@@ -324,7 +324,7 @@ void CollectRoomFeatures(const TSceneDocument& scene, QStringList& features) {
     auto behaviours = [&](const TSceneElement& e) {
         for (const auto& c : e.components) {
             TSceneComponentDef def;
-            if (c->enabled && uSceneComponents::FindBehaviourDef(c->kind, def)) AddFeature(features, def.id);
+            if (c->enabled && uSceneComponents::FindBehaviourDef(c->kind, def)) AddFeature(features, def.Id);
         }
     };
     for (const auto& l : scene.layers)

@@ -1,7 +1,7 @@
-// The catalogue's lookups and word tables. The rule events, actions and
-// transitions are built in; the behaviours and the runtime pieces are not
-// built in yet (their lists are empty), and a test installs its own
-// catalogue through SetCatalogueForTests.
+// The catalogue's lookups and word tables. The behaviour definitions and the
+// rule events, actions and transitions are built in; the program texts (the
+// behaviours' code and the runtime pieces) are not built in yet and are empty,
+// and a test installs a catalogue of its own through SetCatalogueForTests.
 #include "scenes/uSceneComponents.h"
 
 #include <memory>
@@ -32,6 +32,7 @@ const TBuilt& current() {
     if (forTests) return *forTests;
     std::call_once(builtInOnce, [] {
         auto built = std::make_unique<TBuilt>();
+        uSceneComponents::BuildBehaviourCatalogue(built->catalogue);
         uSceneComponents::BuildRuleCatalogues(built->catalogue);
         builtIn = std::move(built);
     });
@@ -68,11 +69,11 @@ TSceneFieldDef SceneField(const QString& key, const QString& caption, std::int32
 
 namespace uSceneComponents {
 
-const std::vector<TSceneComponentDef>& BehaviourDefs() { return current().catalogue.behaviours; }
+const TSceneComponentDefs& BehaviourDefs() { return current().catalogue.behaviours; }
 
 bool FindBehaviourDef(const QString& id, TSceneComponentDef& def) {
     for (const auto& d : BehaviourDefs())
-        if (SceneSameText(d.id, id)) {
+        if (SceneSameText(d.Id, id)) {
             def = d;
             return true;
         }
@@ -86,7 +87,7 @@ bool FindBehaviourByName(const QString& text, TSceneComponentDef& def) {
     if (t.isEmpty()) return false;
     if (FindBehaviourDef(t, def)) return true;
     for (const auto& d : BehaviourDefs())
-        if (SceneSameText(d.label, t)) {
+        if (SceneSameText(d.Caption, t)) {
             def = d;
             return true;
         }
@@ -123,8 +124,28 @@ QString TransitionLabel(const QString& id) {
     return FindTransitionDef(id, d) ? d.Caption : id + " (unknown)";
 }
 
+QString BehaviourLabel(const QString& id) {
+    TSceneComponentDef d;
+    return FindBehaviourDef(id, d) ? d.Caption : id + " (unknown)";
+}
+
+QString BehaviourCategoryText(std::int32_t category) {
+    switch (category) {
+    case sccMovement: return "Movement";
+    case sccGameplay: return "Gameplay";
+    case sccSpawning: return "Spawning";
+    default: return {};
+    }
+}
+
+void SplitChoices(const QString& choices, QStringList& list) {
+    list = choices.split('|');
+    if (list.last().isEmpty()) list.removeLast();
+}
+
 int ChoiceIndex(const QString& choices, const QString& value) {
-    const QStringList items = choices.split('|');
+    QStringList items;
+    SplitChoices(choices, items);
     for (int i = 0; i < items.size(); ++i)
         if (SceneSameText(items[i], value)) return i;
     return -1;

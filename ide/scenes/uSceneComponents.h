@@ -47,16 +47,22 @@ TSceneFieldDef SceneField(const QString& key, const QString& caption, std::int32
                           const QString& defaultValue, double minValue = 0, double maxValue = 0,
                           const QString& choices = QString(), const QString& hint = QString());
 
+enum TSceneComponentCategory : std::int32_t { sccMovement = 0, sccGameplay = 1, sccSpawning = 2 };
+
 struct TSceneComponentDef {
-    QString id, label;
-    bool needsSprite = false, needsPhysics = false;
-    QString structName;  // its step function is structName + "_Step"
-    QString listName;
-    std::int32_t stopCode = 0;
-    bool testsEnabled = false;
-    QString initTemplate, spriteFields, code;
-    TSceneFieldDefs fields;
+    QString Id, Caption;
+    std::int32_t Category = sccMovement;
+    QString Description;
+    bool SpritesOnly = false, NeedsPhysics = false, OnePerObject = false;
+    TSceneFieldDefs Fields;  // in the order of the constructor's arguments
+    QString StructName;      // its step function is StructName + "_Step"
+    QString ListName;        // room.<ListName>; empty for one that does not run every frame
+    QString Code;            // its struct and functions; empty for one without runtime code
+    QString InitCode;        // loader lines: $spr for the sprite, $<key> for a field's argument
+    std::int32_t StopMode = 0;  // 0 nothing, 1 vx and vy, 2 vx only
+    bool StepsWhenOff = false;
 };
+using TSceneComponentDefs = std::vector<TSceneComponentDef>;
 
 // A rule event, an action or a state-machine transition.
 struct TSceneRuleDef {
@@ -71,9 +77,16 @@ struct TScenePreludePiece {
 using TScenePreludePieces = std::vector<TScenePreludePiece>;
 
 namespace uSceneComponents {
-const std::vector<TSceneComponentDef>& BehaviourDefs();
+const TSceneComponentDefs& BehaviourDefs();
 bool FindBehaviourDef(const QString& id, TSceneComponentDef& def);
 bool FindBehaviourByName(const QString& text, TSceneComponentDef& def);
+inline bool FindBehaviourDefByText(const QString& text, TSceneComponentDef& def) { return FindBehaviourByName(text, def); }
+// The caption of a behaviour, or the id followed by " (unknown)".
+QString BehaviourLabel(const QString& id);
+// "Movement", "Gameplay", "Spawning"; empty for another number.
+QString BehaviourCategoryText(std::int32_t category);
+// The "|"-separated choices in order; nothing after a last "|".
+void SplitChoices(const QString& choices, QStringList& list);
 const TSceneRuleDefs& RuleEventDefs();
 const TSceneRuleDefs& RuleActionDefs();
 const TSceneRuleDefs& TransitionDefs();
@@ -107,13 +120,14 @@ QString AnimationPiece();
 // What a catalogue is made of. The IDE's own is built in; a test installs a
 // small one and puts the built-in one back with nullopt.
 struct TCatalogue {
-    std::vector<TSceneComponentDef> behaviours;
+    TSceneComponentDefs behaviours;
     TSceneRuleDefs events, actions, transitions;
     QString runtimeSource;
     QString stateMachinePiece, behaviourLookupPiece, animationPiece;
 };
 void SetCatalogueForTests(std::optional<TCatalogue> catalogue);
-// Fills the rule events, actions and transitions of a catalogue.
+// Fill the behaviours, and the rule events, actions and transitions, of a catalogue.
+void BuildBehaviourCatalogue(TCatalogue& catalogue);
 void BuildRuleCatalogues(TCatalogue& catalogue);
 // Cuts a runtime source into its pieces.
 TScenePreludePieces CutRuntimePieces(const QString& source);

@@ -397,8 +397,8 @@ QString SharedRuntimeText(const QStringList& features, const TSceneGame* given) 
     if (FeatureListHas(features, "@machval")) body << uSceneComponents::BehaviourLookupPiece();
     if (FeatureListHas(features, "@anim")) body << uSceneComponents::AnimationPiece();
     for (const auto& def : uSceneComponents::BehaviourDefs())
-        if (!def.code.isEmpty() && FeatureListHas(features, def.id))
-            body << "// --- " + def.label + " ------------------------------------------------" << def.code;
+        if (!def.Code.isEmpty() && FeatureListHas(features, def.Id))
+            body << "// --- " + def.Caption + " ------------------------------------------------" << def.Code;
     const QString bodyText = body.join('\n');
 
     QStringList wanted;

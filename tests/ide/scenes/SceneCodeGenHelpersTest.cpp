@@ -371,3 +371,52 @@ TEST(SceneComponentsRules, TheBuiltInRuleCatalogues) {
     EXPECT_EQ(RuleFieldValue(def, values, "extra"), "x");
     EXPECT_EQ(RuleFieldValue(def, values, "nothing"), "");
 }
+
+TEST(SceneComponentsBehaviours, TheBuiltInBehaviourCatalogue) {
+    using namespace uSceneComponents;
+    QStringList ids;
+    for (const auto& d : BehaviourDefs()) ids << d.Id;
+    EXPECT_EQ(ids.join(' '), "linear patrol path follow sine platformer topdown health offscreen showvar animator spawner");
+    EXPECT_EQ(&BehaviourDefs(), &BehaviourDefs());
+    TSceneComponentDef def;
+    EXPECT_TRUE(FindBehaviourDef("PATROL", def));
+    EXPECT_FALSE(FindBehaviourDef(" patrol", def));
+    EXPECT_TRUE(def.Fields.empty());
+    EXPECT_TRUE(FindBehaviourDefByText(" patrol ", def));
+    EXPECT_TRUE(FindBehaviourDefByText("FOLLOW / Flee", def));
+    EXPECT_EQ(def.Id, "follow");
+    EXPECT_FALSE(FindBehaviourDefByText("  ", def));
+    EXPECT_EQ(BehaviourLabel("jetpack"), "jetpack (unknown)");
+    EXPECT_EQ(BehaviourCategoryText(3), "");
+    EXPECT_EQ(ChoiceIndex("forward|backward", "Backward"), 1);
+    EXPECT_EQ(ChoiceIndex("x|y", " y"), -1);
+    EXPECT_EQ(ChoiceIndex("4|8", "8"), 1);
+    QStringList parts;
+    SplitChoices("a|b|", parts);
+    EXPECT_EQ(parts, (QStringList{"a", "b"}));
+    SplitChoices("", parts);
+    EXPECT_TRUE(parts.isEmpty());
+    SplitChoices("a||b", parts);
+    EXPECT_EQ(parts, (QStringList{"a", "", "b"}));
+
+    // Constructor calls: trailing fields equal to their defaults drop only
+    // where they were added later; the spawner keeps all nine arguments.
+    TSceneDocument scene;
+    TSceneComponent placed;
+    ASSERT_TRUE(FindBehaviourDef("linear", def));
+    placed.values.Add("vx", "40");
+    EXPECT_EQ(uSceneCodeGen::BehaviourCtorText(scene, def, placed, nullptr, "s"), "SceneBehLinear(s, 40, 0)");
+    ASSERT_TRUE(FindBehaviourDef("spawner", def));
+    EXPECT_EQ(uSceneCodeGen::BehaviourCtorText(scene, def, TSceneComponent(), nullptr, "s"),
+              "SceneBehSpawner(s, -1, 2, 1, 8, nil, true, 0, 0)");
+    ASSERT_TRUE(FindBehaviourDef("health", def));
+    placed.values.Clear();
+    placed.values.Add("pool", "THIS OBJECT");
+    EXPECT_EQ(uSceneCodeGen::BehaviourCtorText(scene, def, placed, nullptr, "s"), "SceneBehHealth(s, 3, 0)");
+    ASSERT_TRUE(FindBehaviourDef("animator", def));
+    EXPECT_EQ(uSceneCodeGen::BehaviourInitText(scene, def, TSceneComponent(), nullptr, "s"),
+              "s.frameRate = 125\ns.loop = true\ns.yoyo = false\ns.dir = 1\n");
+    ASSERT_TRUE(FindBehaviourDef("platformer", def));
+    EXPECT_TRUE(def.NeedsPhysics);
+    EXPECT_EQ(def.StopMode, 2);
+}

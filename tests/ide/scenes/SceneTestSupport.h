@@ -58,20 +58,20 @@ inline QByteArray ReadTextFile(const QString& path) {
 inline uSceneComponents::TCatalogue TestCatalogue() {
     uSceneComponents::TCatalogue c;
     TSceneComponentDef linear;
-    linear.id = "linear";
-    linear.label = "Move in a line";
-    linear.structName = "SceneBehLinear";
-    linear.code = "struct SceneBehLinear\n    var spr = nil\nend\nfunc SceneBehLinear_Step(b, room)\n    SceneTick(room)\nend\n";
-    linear.initTemplate = "$spr.vx = $speed";
-    linear.fields = {SceneField("speed", "Speed", sfkNumber, sfeNumber, "40"),
+    linear.Id = "linear";
+    linear.Caption = "Move in a line";
+    linear.StructName = "SceneBehLinear";
+    linear.Code = "struct SceneBehLinear\n    var spr = nil\nend\nfunc SceneBehLinear_Step(b, room)\n    SceneTick(room)\nend\n";
+    linear.InitCode = "$spr.vx = $speed";
+    linear.Fields = {SceneField("speed", "Speed", sfkNumber, sfeNumber, "40"),
                      SceneField("dir", "Direction", sfkChoice, sfeChoiceIndex, "forward", 0, 0, "forward|backward"),
                      SceneField("enabled", "On", sfkBoolean, sfeBoolean, "true")};
-    linear.fields.back().OmitIfDefault = true;
+    linear.Fields.back().OmitIfDefault = true;
     TSceneComponentDef health;
-    health.id = "health";
-    health.label = "Health";
-    health.structName = "SceneBehHealth";
-    health.code = "struct SceneBehHealth\n    var hp = 3\nend\nfunc SceneBehHealth_Step(b, room)\n    SceneGameClamp()\nend\n";
+    health.Id = "health";
+    health.Caption = "Health";
+    health.StructName = "SceneBehHealth";
+    health.Code = "struct SceneBehHealth\n    var hp = 3\nend\nfunc SceneBehHealth_Step(b, room)\n    SceneGameClamp()\nend\n";
     c.behaviours = {linear, health};
     c.actions = {{"damage", "Damage", "", {SceneField("amount", "How much", sfkInteger, sfeNumber, "1")}}, {"anim", "Animation", "", {}}};
     c.events = {{"key", "Key", "", {SceneField("control", "Control", sfkControl, sfeControlIndex, "")}}};
