@@ -1,7 +1,7 @@
-// The catalogue's lookups and word tables. The behaviour definitions and the
-// rule events, actions and transitions are built in; the program texts (the
-// behaviours' code and the runtime pieces) are not built in yet and are empty,
-// and a test installs a catalogue of its own through SetCatalogueForTests.
+// The catalogue's lookups and word tables. The behaviour definitions, the
+// rule events, actions and transitions and the runtime pieces are built in;
+// the behaviours' own code is not built in yet and is empty. A test installs
+// a catalogue of its own through SetCatalogueForTests.
 #include "scenes/uSceneComponents.h"
 
 #include <memory>
@@ -34,6 +34,8 @@ const TBuilt& current() {
         auto built = std::make_unique<TBuilt>();
         uSceneComponents::BuildBehaviourCatalogue(built->catalogue);
         uSceneComponents::BuildRuleCatalogues(built->catalogue);
+        uSceneComponents::BuildRuntimePrelude(built->catalogue);
+        built->pieces = uSceneComponents::CutRuntimePieces(built->catalogue.runtimeSource);
         builtIn = std::move(built);
     });
     return *builtIn;
@@ -227,6 +229,7 @@ TScenePreludePieces CutRuntimePieces(const QString& source) {
 }
 
 const TScenePreludePieces& RuntimePieces() { return current().pieces; }
+QString RuntimePreludeText() { return current().catalogue.runtimeSource; }
 QString StateMachinePiece() { return current().catalogue.stateMachinePiece; }
 QString BehaviourLookupPiece() { return current().catalogue.behaviourLookupPiece; }
 QString AnimationPiece() { return current().catalogue.animationPiece; }

@@ -113,9 +113,16 @@ bool CheckVariableName(const QString& name, QString& message);
 // The catalogue's runtime source cut into pieces at blank lines, each named
 // after the first function or struct it defines, each line ended by LF.
 const TScenePreludePieces& RuntimePieces();
+inline const TScenePreludePieces& PreludePieces() { return RuntimePieces(); }
+// The whole runtime source, its pieces separated by one empty line.
+QString RuntimePreludeText();
+// Written whole on demand: "@machine", "@machval" and "@anim".
 QString StateMachinePiece();
 QString BehaviourLookupPiece();
 QString AnimationPiece();
+inline QString StateMachineRuntimeText() { return StateMachinePiece(); }
+inline QString BehaviourOfRuntimeText() { return BehaviourLookupPiece(); }
+inline QString AnimationRuntimeText() { return AnimationPiece(); }
 
 // What a catalogue is made of. The IDE's own is built in; a test installs a
 // small one and puts the built-in one back with nullopt.
@@ -129,6 +136,8 @@ void SetCatalogueForTests(std::optional<TCatalogue> catalogue);
 // Fill the behaviours, and the rule events, actions and transitions, of a catalogue.
 void BuildBehaviourCatalogue(TCatalogue& catalogue);
 void BuildRuleCatalogues(TCatalogue& catalogue);
+// The runtime pieces and the three texts written on demand.
+void BuildRuntimePrelude(TCatalogue& catalogue);
 // Cuts a runtime source into its pieces.
 TScenePreludePieces CutRuntimePieces(const QString& source);
 }  // namespace uSceneComponents

@@ -1,0 +1,270 @@
+// The runtime pieces: how the prelude is cut, which pieces a name brings
+// along, and the functions themselves compiled and run on a small room.
+#include "SceneTestSupport.h"
+
+#include "scenes/uSceneCodeGen.h"
+
+using namespace uSceneCodeGen;
+
+TEST(ScenePrelude, TwentyFivePiecesInOrderEachWithItsHead) {
+    const TScenePreludePieces& pieces = uSceneComponents::PreludePieces();
+    QStringList names;
+    for (const auto& piece : pieces) names << piece.name;
+    EXPECT_EQ(names, QStringList({"SceneTick", "SceneMove", "SceneFace", "SceneBehSet", "SceneBehSwitch",
+                                  "SceneDestroy", "SceneCompactList", "SceneCompactTags", "SceneTag", "SceneIsNew",
+                                  "SceneIsAfter", "SceneCompactSprites", "SceneKeepBox", "SceneKeep",
+                                  "SceneKeepStep", "SceneGridBox", "SceneGridBoxOf", "SceneGridMove",
+                                  "SceneGridAxis", "SceneGridSolid", "SceneZoneHits", "SceneInZone",
+                                  "SceneTemplate", "SceneEntity", "SceneLoadEntities"}));
+    QStringList heads;
+    QString joined;
+    for (const auto& piece : pieces) {
+        EXPECT_TRUE(piece.text.endsWith('\n')) << piece.name.toStdString();
+        EXPECT_FALSE(piece.text.contains("\n\n")) << piece.name.toStdString();
+        EXPECT_FALSE(piece.text.contains('\r')) << piece.name.toStdString();
+        if (piece.text.startsWith("// --- ")) {
+            const QString line = piece.text.section('\n', 0, 0);
+            EXPECT_EQ(line.size(), 80) << line.toStdString();
+            heads << piece.name;
+        }
+        joined += (joined.isEmpty() ? "" : "\n") + piece.text;
+    }
+    EXPECT_EQ(heads, QStringList({"SceneTick", "SceneMove", "SceneFace", "SceneBehSet", "SceneDestroy",
+                                  "SceneKeepBox", "SceneGridBox", "SceneZoneHits", "SceneTemplate", "SceneEntity"}));
+    EXPECT_EQ(uSceneComponents::RuntimePreludeText(), joined);
+    for (const QString& text : {uSceneComponents::StateMachineRuntimeText(), uSceneComponents::AnimationRuntimeText()})
+        EXPECT_EQ(text.section('\n', 0, 0).size(), 80);
+}
+
+TEST(ScenePrelude, ANameBringsAlongThePiecesItNames) {
+    TSceneGame game;
+    auto written = [&](const QStringList& features) {
+        const QString text = SharedRuntimeText(features, &game);
+        QStringList names;
+        for (const auto& piece : uSceneComponents::PreludePieces())
+            if (text.contains(QString(piece.text).replace("\n", "\r\n")) || text.contains(piece.text))
+                names << piece.name;
+        return names;
+    };
+    const QStringList grid = {"SceneGridBox", "SceneGridBoxOf", "SceneGridMove", "SceneGridAxis", "SceneGridSolid"};
+    for (const char* one : {"SceneGridBox", "SceneGridBoxOf", "SceneGridMove"})
+        EXPECT_EQ(written({one}), grid) << one;
+    EXPECT_EQ(written({"SceneInZone"}), QStringList({"SceneZoneHits", "SceneInZone"}));
+    EXPECT_EQ(written({"SceneBehSwitch"}), QStringList({"SceneBehSet", "SceneBehSwitch"}));
+    EXPECT_EQ(written({"SceneKeep"}), QStringList({"SceneKeepBox", "SceneKeep"}));
+    EXPECT_EQ(written({"SceneLoadEntities", "@machine", "@machval", "@anim"}), QStringList({"SceneLoadEntities"}));
+}
+
+namespace {
+// A room as the generated room code lays it out, and the runtime's functions
+// called on it: each line printed is checked below.
+const QByteArray PreludeProgram = R"(import "SceneRuntime.gen.kvo"
+use File
+use Bitmap
+use GridMap
+struct Room
+    var dt = 0, dtNext = 0, elapsed = 0, phys = false, collision = nil
+    var named = nil, tagged = nil, tagNames = nil, sprites = nil, scene = nil
+    var bound = nil, evtZone = nil, tpl = nil, anims = nil
+end
+struct Beh
+    var spr = nil, enabled = true
+end
+var f = File.open("flash:dot.bmp", "wb");
+Bitmap.writeHeader(f, 4, 4, 24);
+for (var i = 0; i < 4; i++)
+    Bitmap.writeLine(f, [0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000]);
+end
+f.close();
+var dot = Bitmap.load("dot.bmp");
+Display.open(160, 120);
+var room = Room();
+room.named = {};
+room.tagged = {};
+room.tagNames = [];
+room.sprites = [];
+room.scene = Scene.new();
+room.bound = [];
+room.evtZone = [nil, nil];
+room.tpl = {};
+room.anims = [];
+
+// The clock: the load's frame counts 0, then the VM's frame, capped at 0.1.
+SceneTick(room);
+println("tick ", room.dt, " ", room.dtNext);
+Display.update();
+SceneTick(room);
+println("tick ", room.dt, " ", room.elapsed);
+room.dtNext = 0.25;
+SceneTick(room);
+println("tick ", room.dt, " ", room.dtNext);
+
+var s = Sprite.new(10, 20, dot);
+SceneMove(room, s, 50, -100);
+SceneMove(room, nil, 1, 1);
+println("move ", s.x, " ", s.y);
+SceneFace(s, 2, -5);
+print("face ", s.flipX);
+SceneFace(s, 1, -5);
+print(" ", s.flipX);
+SceneFace(s, 1, 0);
+print(" ", s.flipX);
+SceneFace(s, 2, 3);
+println(" ", s.flipX);
+s.flipX = false;
+
+room.phys = true;
+var b = Beh(s);
+s.vx = 7;
+s.vy = 8;
+SceneBehSwitch(room, [Beh(nil), b], s, false, 2);
+println("switch ", b.enabled, " ", s.vx, " ", s.vy);
+SceneBehSet(room, b, true, 1);
+println("switch ", b.enabled);
+room.phys = false;
+
+var t1 = Sprite.new(0, 0, dot);
+var t2 = Sprite.new(0, 0, dot);
+SceneTag(room, t1, "coin");
+SceneTag(room, t2, "coin");
+SceneTag(room, t2, "");
+SceneDestroy(t1);
+SceneDestroy(nil);
+var recs = [Beh(t1), Beh(nil), Beh(t2)];
+SceneCompactList(recs);
+SceneCompactTags(room);
+var coins = room.tagged.get("coin");
+println("tags ", room.tagNames, " ", coins.size(), " ", coins[0] == t2, " ", recs.size());
+println("new ", SceneIsNew(nil, t1), " ", SceneIsNew([t2], t2), " ", SceneIsNew([t2], t1), " ", SceneIsAfter([t1, t2], 0, t2), " ", SceneIsAfter([t1, t2], 1, t2));
+room.sprites.append(t1);
+room.sprites.append(t2);
+room.scene.addSprite(t1);
+room.scene.addSprite(t2);
+SceneCompactSprites(room);
+println("sprites ", room.sprites.size(), " ", room.scene.spriteCount());
+
+// Keep in room: colliders of a 4 x 4 sprite pivoted on its centre, flipped or not.
+var k = Sprite.new(-5, 200, dot);
+k.collider = [1, 0, 2, 4];
+k.vx = -3;
+k.vy = 4;
+SceneKeep(room, k);
+SceneKeep(room, k);
+SceneKeepStep(room, 100, 50);
+println("keep ", room.bound.size(), " ", k.x, " ", k.y, " ", k.vx, " ", k.vy);
+k.collider = [0, 0, 1, 4];
+SceneKeep(room, k);
+k.flipX = true;
+k.x = 99;
+SceneKeepStep(room, 100, 50);
+println("keep ", k.x);
+
+// The collision map: a wall in column 5 of 16-pixel tiles.
+var map = GridMap.new(10, 4);
+map.tSize(16, 16);
+for (var r = 0; r < 4; r++)
+    map.set(5, r, 1);
+end
+map.solids = [1];
+room.collision = map;
+var g = Sprite.new(40, 8, dot);
+var box = SceneGridBoxOf(room, g);
+println("grid ", SceneGridMove(room, g, box, 500, 0), " ", g.x, " ", box.hit);
+println("grid ", SceneGridMove(room, g, box, -30, 20), " ", g.x, " ", g.y);
+g.x = 82;
+println("grid ", SceneGridMove(room, g, box, -10, 0), " ", g.x);
+g.x = 86;
+println("grid ", SceneGridMove(room, g, box, 5, 0), " ", g.x);
+g.x = 150;
+println("grid ", SceneGridMove(room, g, box, 40, 0), " ", g.x);
+
+// Zones, names and tags.
+var inside = Sprite.new(12, 12, dot);
+var outside = Sprite.new(90, 90, dot);
+var hits = SceneZoneHits(room, 1, [outside, inside], 0, 0, 20, 20);
+println("zone ", SceneZoneHits(room, 1, [], 0, 0, 20, 20), " ", hits.size(), " ", hits[0] == inside, " ", room.evtZone[1] != nil, " ", room.scene.spriteCount());
+println("zone ", SceneInZone(inside, [0, 0, 12, 12]), " ", SceneInZone(inside, [0, 0, 11, 12]), " ", SceneInZone(nil, [0, 0, 1, 1]));
+room.named.insert("boss", outside);
+println("dist ", SceneDistTo(room, inside, "boss"), " ", SceneDistTo(room, inside, "nobody"));
+SceneDestroy(outside);
+println("dist ", SceneDistTo(room, inside, "boss"));
+SceneTag(room, outside, "enemy");
+var near = Sprite.new(14, 14, dot);
+SceneTag(room, near, "friend");
+println("touch ", SceneTouches(room, inside, "friend"), " ", SceneTouches(room, inside, "enemy"), " ", SceneTouches(room, inside, "none"));
+var rec = Beh(near);
+println("of ", SceneBehOf([Beh(inside), rec], near) == rec, " ", SceneBehOf([], near));
+
+// A stretch of four frames played ping-pong at 10 frames a second.
+var a = Sprite.new(0, 0, dot);
+for (var i = 0; i < 5; i++)
+    a.addImage(dot);
+end
+SceneAnimPlay(room, a, 4, 1, 10, 2);
+var anim = room.anims[0];
+room.dt = 0.1;
+var seen = [a.frame];
+for (var i = 0; i < 7; i++)
+    SceneAnimStep(anim, room);
+    seen.append(a.frame);
+end
+println("anim ", seen, " ", a.frameRate);
+SceneAnimPlay(room, a, 4, 1, 10, 2);
+println("anim ", anim.cur, " ", room.anims.size());
+SceneAnimPlay(room, a, 0, 99, 10, 1);
+room.dt = 1;
+SceneAnimStep(anim, room);
+println("anim ", anim.first, " ", anim.last, " ", a.frame, " ", anim.done);
+
+// Entities: a spawn function keeps one, skips one and leaves one to build.
+func spawn(e)
+    if (e.name == "mine") then return false; end
+    if (e.name == "made") then return Sprite.new(dot); end
+    return nil;
+end
+var before = room.scene.spriteCount();
+SceneLoadEntities(room, [SceneEntity("mine", "", "sprite", "dot.bmp"), SceneEntity("made", "", "marker", "", 5, 6, 0, 0, 0, true, false, 2, 0, 0, [0, 0, 3, 3]), SceneEntity("", "", "marker")], spawn);
+var made = room.named.get("made");
+println("entities ", room.scene.spriteCount() - before, " ", made.x, " ", made.prevY, " ", made.flipX, " ", made.frameRate, " ", made.collider);
+)";
+}  // namespace
+
+TEST(ScenePrelude, TheFunctionsRunOnARoom) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TSceneGame game;
+    QStringList features;
+    for (const auto& piece : uSceneComponents::PreludePieces()) features << piece.name;
+    features << "@machine" << "@machval" << "@anim";
+    WriteTextFile(dir.filePath("SceneRuntime.gen.kvo"), SharedRuntimeText(features, &game).toUtf8());
+    WriteTextFile(dir.filePath("main.kvo"), PreludeProgram);
+    const QByteArray out = RunKivoProgram(dir.path());
+    EXPECT_EQ(out, "tick 0 -1\n"
+                   "tick 0.03999999910593033 0.03999999910593033\n"
+                   "tick 0.1 -1\n"
+                   "move 15 10\n"
+                   "face false true true true\n"
+                   "switch false 0 8\n"
+                   "switch true\n"
+                   "tags [coin] 1 true 2\n"
+                   "new true false true true false\n"
+                   "sprites 1 1\n"
+                   "keep 1 1 48 0 0\n"
+                   "keep 98\n"
+                   "grid 1 78 true\n"
+                   "grid 0 48 28\n"
+                   "grid 0 72\n"
+                   "grid 1 86\n"
+                   "grid 0 190\n"
+                   "zone nil 1 true true 1\n"
+                   "zone true false false\n"
+                   "dist 110.30865786510141 -1\n"
+                   "dist -1\n"
+                   "touch true false false\n"
+                   "of true nil\n"
+                   "anim [1, 2, 3, 4, 3, 2, 1, 2] 0\n"
+                   "anim 2 1\n"
+                   "anim 0 5 5 true\n"
+                   "entities 1 5 6 true 0 [0, 0, 3, 3]\n")
+        << out.constData();
+}
