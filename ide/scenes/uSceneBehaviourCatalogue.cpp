@@ -1,7 +1,6 @@
 // The twelve behaviours, in the order every list shows them (a behaviour's
 // position is its number in the rooms table). Their ids, keys and choice
-// texts are stored in scene files: they stay exactly so. The program text of
-// each behaviour is not built in yet: Code stays empty until it is.
+// texts are stored in scene files: they stay exactly so.
 #include "scenes/uSceneComponents.h"
 
 namespace {
@@ -56,6 +55,7 @@ TSceneComponentDef behaviour(const char* id, const char* caption, std::int32_t c
     d.OnePerObject = true;
     d.StructName = structName, d.ListName = listName, d.StopMode = stopMode;
     d.Fields = std::move(fields);
+    d.Code = uSceneComponents::BehaviourCode(d.Id);
     return d;
 }
 }  // namespace

@@ -1,7 +1,5 @@
-// The catalogue's lookups and word tables. The behaviour definitions, the
-// rule events, actions and transitions and the runtime pieces are built in;
-// the behaviours' own code is not built in yet and is empty. A test installs
-// a catalogue of its own through SetCatalogueForTests.
+// The catalogue's lookups and word tables over the built-in catalogue, or
+// over the one a test installs through SetCatalogueForTests.
 #include "scenes/uSceneComponents.h"
 
 #include <memory>

@@ -136,6 +136,9 @@ void SetCatalogueForTests(std::optional<TCatalogue> catalogue);
 // Fill the behaviours, and the rule events, actions and transitions, of a catalogue.
 void BuildBehaviourCatalogue(TCatalogue& catalogue);
 void BuildRuleCatalogues(TCatalogue& catalogue);
+// The struct and step function of a behaviour that runs every frame; empty
+// for another id.
+QString BehaviourCode(const QString& id);
 // The runtime pieces and the three texts written on demand.
 void BuildRuntimePrelude(TCatalogue& catalogue);
 // Cuts a runtime source into its pieces.

@@ -1,5 +1,6 @@
-// The runtime pieces: how the prelude is cut, which pieces a name brings
-// along, and the functions themselves compiled and run on a small room.
+// The runtime pieces and the behaviours' code: how the prelude is cut,
+// which pieces a name brings along, and the functions compiled and run on a
+// small room.
 #include "SceneTestSupport.h"
 
 #include "scenes/uSceneCodeGen.h"
@@ -53,6 +54,10 @@ TEST(ScenePrelude, ANameBringsAlongThePiecesItNames) {
     EXPECT_EQ(written({"SceneBehSwitch"}), QStringList({"SceneBehSet", "SceneBehSwitch"}));
     EXPECT_EQ(written({"SceneKeep"}), QStringList({"SceneKeepBox", "SceneKeep"}));
     EXPECT_EQ(written({"SceneLoadEntities", "@machine", "@machval", "@anim"}), QStringList({"SceneLoadEntities"}));
+    // What the behaviours' code names.
+    EXPECT_EQ(written({"sine", "spawner"}), QStringList());
+    EXPECT_EQ(written({"health", "offscreen"}), QStringList({"SceneDestroy"}));
+    EXPECT_EQ(written({"patrol"}), QStringList({"SceneMove", "SceneFace"}) + grid);
 }
 
 namespace {
@@ -266,5 +271,194 @@ TEST(ScenePrelude, TheFunctionsRunOnARoom) {
                    "anim 2 1\n"
                    "anim 0 5 5 true\n"
                    "entities 1 5 6 true 0 [0, 0, 3, 3]\n")
+        << out.constData();
+}
+
+namespace {
+const QByteArray BehaviourProgram = R"(import "SceneRuntime.gen.kvo"
+use File
+use Bitmap
+use GridMap
+struct Room
+    var dt = 0.1, dtNext = -1, elapsed = 0, phys = false, collision = nil
+    var named = nil, sprites = nil, scene = nil, worldW = 320, worldH = 240, spawnFn = nil
+    var behHealth = nil, behSpawner = nil
+end
+var f = File.open("flash:dot.bmp", "wb");
+Bitmap.writeHeader(f, 2, 2, 24);
+Bitmap.writeLine(f, [0xFF0000, 0xFF0000]);
+Bitmap.writeLine(f, [0xFF0000, 0xFF0000]);
+f.close();
+var dot = Bitmap.load("dot.bmp");
+var room = Room();
+room.named = {};
+
+// A patrol of range 48 placed at x 100 turns at 148 and at 52.
+func patrolRange(back, room)
+    var s = Sprite.new(100, 0, dot);
+    var b = SceneBehPatrol(s, 0, 48, 40, back);
+    var lo = 1000;
+    var hi = -1000;
+    var first = 0;
+    for (var i = 0; i < 80; i++)
+        SceneBehPatrol_Step(b, room);
+        if (i == 0) then first = s.x; end
+        if (s.x < lo) then lo = s.x; end
+        if (s.x > hi) then hi = s.x; end
+    end
+    println("patrol ", first, " ", Math.round(lo), " ", Math.round(hi));
+end
+patrolRange(0, room);
+patrolRange(1, room);
+
+// Without physics against a wall two tiles to its right, it turns there.
+var map = GridMap.new(20, 4);
+map.tSize(16, 16);
+map.set(8, 0, 1);
+map.solids = [1];
+room.collision = map;
+var ps = Sprite.new(100, 8, dot);
+var pb = SceneBehPatrol(ps, 0, 200, 40, 0);
+var far = 0;
+for (var i = 0; i < 40; i++)
+    SceneBehPatrol_Step(pb, room);
+    if (ps.x > far) then far = ps.x; end
+end
+println("wall ", far, " ", pb.dir < 0 or ps.x < far);
+room.collision = nil;
+
+// Routes: one point does nothing, ping-pong goes there and back, stop stays.
+var rs = Sprite.new(0, 0, dot);
+var one = SceneBehPath(rs, [[50, 50]], 1000, 0);
+SceneBehPath_Step(one, room);
+print("route ", rs.x);
+var pp = SceneBehPath(rs, [[0, 0], [10, 0], [20, 0]], 1000, 1);
+var seen = [];
+for (var i = 0; i < 7; i++)
+    SceneBehPath_Step(pp, room);
+    seen.append(rs.x);
+end
+println(" ", seen);
+var st = SceneBehPath(rs, [[0, 0], [10, 0]], 1000, 2);
+for (var i = 0; i < 5; i++)
+    SceneBehPath_Step(st, room);
+end
+println("route ", rs.x, " ", st.i);
+
+// Follow: a missing target for good, a chaser that stops, a fleer that does not.
+var fs = Sprite.new(0, 0, dot);
+var missing = SceneBehFollow(fs, "nobody", 10);
+SceneBehFollow_Step(missing, room);
+room.named.insert("nobody", Sprite.new(100, 0, dot));
+SceneBehFollow_Step(missing, room);
+println("follow ", fs.x, " ", missing.missing);
+room.named.insert("hero", Sprite.new(100, 0, dot));
+var chase = SceneBehFollow(fs, "hero", 100, 0, 95);
+for (var i = 0; i < 10; i++)
+    SceneBehFollow_Step(chase, room);
+end
+var gs = Sprite.new(90, 0, dot);
+var flee = SceneBehFollow(gs, "hero", 100, 1, 95);
+SceneBehFollow_Step(flee, room);
+println("follow ", fs.x, " ", gs.x);
+
+// A sine wave with phase 0.25 and period 2 starts near its top.
+var ws = Sprite.new(0, 50, dot);
+var wave = SceneBehSine(ws, 1, 10, 2, 0.25);
+room.dt = 0.001;
+SceneBehSine_Step(wave, room);
+room.dt = 0.1;
+println("sine ", Math.round(ws.y * 10) / 10, " ", ws.x);
+
+// Top-down with up and right held: right only in four ways, 0.7071 in eight.
+Input.set(1, true);
+Input.set(2, true);
+var ts = Sprite.new(0, 0, dot);
+SceneBehTopdown_Step(SceneBehTopdown(ts, 100, 0), room);
+print("topdown ", ts.x, " ", ts.y);
+ts.x = 0;
+SceneBehTopdown_Step(SceneBehTopdown(ts, 100, 1), room);
+println(" ", Math.round(ts.x * 10000), " ", Math.round(ts.y * 10000));
+Input.set(1, false);
+Input.set(2, false);
+
+// Health: damage until it runs out, none while it is off; then destroyed.
+var hs = Sprite.new(0, 0, dot);
+var hp = SceneBehHealth(hs, 3);
+room.behHealth = [hp];
+print("health ", SceneDamage(room, hs, 2), " ", SceneDamage(room, nil, 2), " ", SceneDamage(room, ts, 2));
+hp.enabled = false;
+print(" ", SceneDamage(room, hs, 5), " ", hp.hp);
+hp.enabled = true;
+SceneBehHealth_Step(hp, room);
+print(" ", hs.active);
+println(" ", SceneDamage(room, hs, 1));
+SceneBehHealth_Step(hp, room);
+println("health ", hs.active);
+
+// Leaving the room by more than the margin.
+var os = Sprite.new(330, 10, dot);
+var leave = SceneBehOffscreen(os, 16);
+SceneBehOffscreen_Step(leave, room);
+print("offscreen ", os.active);
+os.x = 337;
+SceneBehOffscreen_Step(leave, room);
+println(" ", os.active);
+
+// A spawner every 0.25 s, two at a time, four alive at most; the time carries over.
+var made = [];
+func spawn(room, prefab, x, y)
+    var s = Sprite.new(x, y, dot);
+    made.append(s);
+    return s;
+end
+var sp = SceneBehSpawner(nil, 0, 0.25, 2, 4, nil, true, 7, 9);
+room.behSpawner = [sp];
+SceneBehSpawner_Step(sp, room);
+room.spawnFn = spawn;
+for (var i = 0; i < 5; i++)
+    SceneBehSpawner_Step(sp, room);
+end
+print("spawner ", made.size(), " ", made[0].x, " ", made[0].y);
+made[0].active = false;
+SceneSpawners(room, false);
+for (var i = 0; i < 5; i++)
+    SceneBehSpawner_Step(sp, room);
+end
+print(" ", made.size(), " ", sp.kids.size());
+SceneSpawners(room, true);
+for (var i = 0; i < 3; i++)
+    SceneBehSpawner_Step(sp, room);
+end
+println(" ", made.size());
+var linear = Sprite.new(0, 0, dot);
+SceneBehLinear_Step(SceneBehLinear(linear, 10, -20), room);
+println("linear ", linear.x, " ", linear.y);
+)";
+}  // namespace
+
+TEST(SceneBehaviourCode, TheStepsRunOnARoom) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TSceneGame game;
+    QStringList features;
+    for (const auto& def : uSceneComponents::BehaviourDefs()) features << def.Id;
+    WriteTextFile(dir.filePath("SceneRuntime.gen.kvo"), SharedRuntimeText(features, &game).toUtf8());
+    WriteTextFile(dir.filePath("main.kvo"), BehaviourProgram);
+    const QByteArray out = RunKivoProgram(dir.path());
+    EXPECT_EQ(out, "patrol 104 52 148\n"
+                   "patrol 96 52 148\n"
+                   "wall 127 true\n"
+                   "route 0 [0, 10, 20, 10, 0, 10, 20]\n"
+                   "route 10 1\n"
+                   "follow 0 true\n"
+                   "follow 10 80\n"
+                   "sine 60 0\n"
+                   "topdown 10 0 70710 -70710\n"
+                   "health false false false false 1 true true\n"
+                   "health false\n"
+                   "offscreen true false\n"
+                   "spawner 4 7 9 4 3 5\n"
+                   "linear 1 -2\n")
         << out.constData();
 }
