@@ -276,6 +276,7 @@ TEST(ScenePrelude, TheFunctionsRunOnARoom) {
 
 namespace {
 const QByteArray BehaviourProgram = R"(import "SceneRuntime.gen.kvo"
+use Display
 use File
 use Bitmap
 use GridMap
@@ -434,6 +435,43 @@ println(" ", made.size());
 var linear = Sprite.new(0, 0, dot);
 SceneBehLinear_Step(SceneBehLinear(linear, 10, -20), room);
 println("linear ", linear.x, " ", linear.y);
+
+// Platform control jumps once per press, and only from the ground.
+Display.open(160, 120);
+var world = Scene.new();
+world.gravity = 900;
+var floor = Sprite.new(50, 100, dot);
+floor.collider = [-100, 0, 300, 10];
+floor.bodyType = Sprite.STATIC;
+var hero = Sprite.new(50, 90, dot);
+hero.bodyType = Sprite.DYNAMIC;
+world.addSprite(floor);
+world.addSprite(hero);
+room.phys = true;
+var plat = SceneBehPlatformer(hero, 90, 260);
+var jumps = 0;
+func frames(n)
+    for (var i = 0; i < n; i++)
+        Display.update();
+        SceneBehPlatformer_Step(plat, room);
+        if (hero.vy == -260) then jumps = jumps + 1; end
+        world.update();
+    end
+end
+room.dt = 0.04;
+frames(30);
+Input.set(1, true);
+frames(5);
+Input.set(1, false);
+print("platformer ", Math.round(hero.x), " ", hero.flipX);
+Input.set(2, true);
+frames(90);
+print(" ", jumps, " ", hero.onGround());
+Input.set(2, false);
+frames(1);
+Input.set(2, true);
+frames(90);
+println(" ", jumps);
 )";
 }  // namespace
 
@@ -459,6 +497,7 @@ TEST(SceneBehaviourCode, TheStepsRunOnARoom) {
                    "health false\n"
                    "offscreen true false\n"
                    "spawner 4 7 9 4 3 5\n"
-                   "linear 1 -2\n")
+                   "linear 1 -2\n"
+                   "platformer 68 false 1 true 2\n")
         << out.constData();
 }

@@ -38,6 +38,7 @@ inline QByteArray RunKivoProgram(const QString& folder, const QString& main = "m
     QByteArray text = out.mid(start + loaded.size());
     const qsizetype stop = text.lastIndexOf(end);
     if (stop >= 0 && stop + end.size() == text.size()) text.truncate(stop);
+    if (vm.exitCode() != 0) text += "RUN:" + vm.readAllStandardError();
     return text;
 }
 
