@@ -359,9 +359,12 @@ func SceneBehSpawner_Step(b, room)
         var px = b.x;
         var py = b.y;
         if (b.area != nil) then
-            // random(n) includes n.
-            px = b.area[0] + random(b.area[2] - 1);
-            py = b.area[1] + random(b.area[3] - 1);
+            // random(n) includes n; a side below 2 (a zone of no width) would
+            // ask random for a negative bound, which draws any number.
+            px = b.area[0];
+            py = b.area[1];
+            if (b.area[2] >= 2) then px = px + random(b.area[2] - 1); end
+            if (b.area[3] >= 2) then py = py + random(b.area[3] - 1); end
         end
         var spawn = room.spawnFn;
         var kid = spawn(room, b.prefab, px, py);

@@ -17,6 +17,10 @@ const char* const BuiltIns[24] = {"abs",    "chr",     "clock",  "decode64", "en
                                   "random", "randomize", "readLine", "reboot", "rgb",     "round",     "sqrt",
                                   "time",   "vlenght", "vmerror"};
 
+// Global functions the VM defines beyond the compiler's built-ins: a name the
+// generated text defined globally would replace them for the whole program.
+const char* const VmGlobals[3] = {"cls", "ink", "paper"};
+
 struct TBuilt {
     uSceneComponents::TCatalogue catalogue;
     TScenePreludePieces pieces;
@@ -158,6 +162,8 @@ bool IsReservedWord(const QString& text) {
         if (SceneSameText(t, k)) return true;
     for (const char* b : BuiltIns)
         if (SceneSameText(t, b)) return true;
+    for (const char* g : VmGlobals)
+        if (SceneSameText(t, g)) return true;
     return false;
 }
 

@@ -520,7 +520,16 @@ func SceneAnimStep(a, room)
     if (s.active == false or a.done or a.fps <= 0) then return; end
     a.t = a.t + room.dt;
     var step = 1.0 / a.fps;
+    // At most one pass over the stretch per update: a huge fps from a rule
+    // must not freeze the game.
+    var rounds = a.last - a.first + 1;
+    if (rounds < 1) then rounds = 1; end
     while (a.t >= step and a.done == false)
+        if (rounds <= 0) then
+            a.t = 0;
+            break;
+        end
+        rounds = rounds - 1;
         a.t = a.t - step;
         a.cur = a.cur + a.dir;
         if (a.cur > a.last) then

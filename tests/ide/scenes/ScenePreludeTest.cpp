@@ -220,6 +220,11 @@ SceneAnimPlay(room, a, 0, 99, 10, 1);
 room.dt = 1;
 SceneAnimStep(anim, room);
 println("anim ", anim.first, " ", anim.last, " ", a.frame, " ", anim.done);
+// A rule's fps of 1e9 still ends its update, on a frame of the stretch.
+SceneAnimPlay(room, a, 1, 3, 1000000000, 0);
+room.dt = 0.1;
+SceneAnimStep(anim, room);
+println("anim ", a.frame >= 1 and a.frame <= 3, " ", anim.t);
 
 // Entities: a spawn function keeps one, skips one and leaves one to build.
 func spawn(e)
@@ -270,6 +275,7 @@ TEST(ScenePrelude, TheFunctionsRunOnARoom) {
                    "anim [1, 2, 3, 4, 3, 2, 1, 2] 0\n"
                    "anim 2 1\n"
                    "anim 0 5 5 true\n"
+                   "anim true 0\n"
                    "entities 1 5 6 true 0 [0, 0, 3, 3]\n")
         << out.constData();
 }
@@ -432,6 +438,15 @@ for (var i = 0; i < 3; i++)
     SceneBehSpawner_Step(sp, room);
 end
 println(" ", made.size());
+// A zone of no width: every child on the zone's x, its y inside the zone.
+made = [];
+var zoned = SceneBehSpawner(nil, 0, 0.1, 3, 3, [40, 50, 0, 16]);
+SceneBehSpawner_Step(zoned, room);
+var placed = made.size() == 3;
+foreach (var kid in made)
+    placed = placed and kid.x == 40 and kid.y >= 50 and kid.y <= 65;
+end
+println("zone spawn ", placed);
 var linear = Sprite.new(0, 0, dot);
 SceneBehLinear_Step(SceneBehLinear(linear, 10, -20), room);
 println("linear ", linear.x, " ", linear.y);
@@ -497,6 +512,7 @@ TEST(SceneBehaviourCode, TheStepsRunOnARoom) {
                    "health false\n"
                    "offscreen true false\n"
                    "spawner 4 7 9 4 3 5\n"
+                   "zone spawn true\n"
                    "linear 1 -2\n"
                    "platformer 68 false 1 true 2\n")
         << out.constData();
