@@ -517,3 +517,42 @@ TEST(SceneBehaviourCode, TheStepsRunOnARoom) {
                    "platformer 68 false 1 true 2\n")
         << out.constData();
 }
+
+// Each behaviour with only the pieces it names, and everything at once,
+// compile without an error or a warning and load in the VM.
+TEST(SceneBehaviourCode, EachBehaviourCompilesWithOnlyWhatItNames) {
+    TSceneGame game;
+    QStringList everything = {"@machine", "@machval", "@anim"};
+    for (const auto& piece : uSceneComponents::PreludePieces()) everything << piece.name;
+    std::vector<QStringList> cases = {everything};
+    for (const auto& def : uSceneComponents::BehaviourDefs()) {
+        EXPECT_EQ(def.Code.isEmpty(), def.Id == "showvar" || def.Id == "animator") << def.Id.toStdString();
+        if (def.Code.isEmpty()) continue;
+        EXPECT_TRUE(def.Code.startsWith("struct " + def.StructName + "\n    var spr = nil\n")) << def.Id.toStdString();
+        EXPECT_TRUE(def.Code.contains("\nfunc " + def.StructName + "_Step(b, room)\n")) << def.Id.toStdString();
+        cases.push_back({def.Id});
+        everything << def.Id;
+    }
+    cases.push_back(everything);
+    for (const QStringList& features : cases) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        WriteTextFile(dir.filePath("SceneRuntime.gen.kvo"), SharedRuntimeText(features, &game).toUtf8());
+        WriteTextFile(dir.filePath("main.kvo"), "import \"SceneRuntime.gen.kvo\"\nprintln(\"ok\");\n");
+        QProcess compiler;
+        compiler.start(KIVO_COMPILER_BINARY, {"-i", dir.filePath("main.kvo"), "-o", dir.filePath("main.kxr")});
+        compiler.waitForFinished(60000);
+        const QByteArray said = compiler.readAllStandardOutput() + compiler.readAllStandardError();
+        EXPECT_FALSE(said.contains(" Warning | ")) << features.join(' ').toStdString() << said.constData();
+        EXPECT_EQ(RunKivoProgram(dir.path()), "ok\n") << features.join(' ').toStdString();
+    }
+    // The struct's variables follow the fields, so the constructor call lines up.
+    TSceneComponentDef patrol;
+    ASSERT_TRUE(uSceneComponents::FindBehaviourDef("patrol", patrol));
+    QStringList vars;
+    for (const QString& line : patrol.Code.split('\n'))
+        if (line.startsWith("    var ")) vars << line.mid(8).section(' ', 0, 0);
+    QStringList keys;
+    for (const auto& field : patrol.Fields) keys << field.Key;
+    EXPECT_EQ(vars.mid(1, keys.size()), keys);
+}
