@@ -2,6 +2,8 @@
 // over the one a test installs through SetCatalogueForTests.
 #include "scenes/uSceneComponents.h"
 
+#include <QSet>
+
 #include <memory>
 #include <mutex>
 
@@ -56,6 +58,12 @@ bool findRule(const TSceneRuleDefs& list, const QString& id, TSceneRuleDef& def)
 QString upperAscii(QString text) {
     for (QChar& c : text)
         if (c >= 'a' && c <= 'z') c = QChar(c.unicode() - 32);
+    return text;
+}
+
+QString lowerAscii(QString text) {
+    for (QChar& c : text)
+        if (c >= 'A' && c <= 'Z') c = QChar(c.unicode() + 32);
     return text;
 }
 
@@ -156,15 +164,17 @@ int ChoiceIndex(const QString& choices, const QString& value) {
 }
 
 bool IsReservedWord(const QString& text) {
+    // Every name checked against the three tables, lower-cased once: the
+    // generators ask for each field of every placed object.
+    static const QSet<QString> words = [] {
+        QSet<QString> set;
+        for (const char* k : Keywords) set.insert(lowerAscii(k));
+        for (const char* b : BuiltIns) set.insert(lowerAscii(b));
+        for (const char* g : VmGlobals) set.insert(lowerAscii(g));
+        return set;
+    }();
     const QString t = SceneTrim(text);
-    if (t.isEmpty()) return false;
-    for (const char* k : Keywords)
-        if (SceneSameText(t, k)) return true;
-    for (const char* b : BuiltIns)
-        if (SceneSameText(t, b)) return true;
-    for (const char* g : VmGlobals)
-        if (SceneSameText(t, g)) return true;
-    return false;
+    return !t.isEmpty() && words.contains(lowerAscii(t));
 }
 
 void FillKeyNames(QStringList& list) {
