@@ -35,6 +35,14 @@ TEST(ScenePrelude, TwentyFivePiecesInOrderEachWithItsHead) {
     EXPECT_EQ(uSceneComponents::RuntimePreludeText(), joined);
     for (const QString& text : {uSceneComponents::StateMachineRuntimeText(), uSceneComponents::AnimationRuntimeText()})
         EXPECT_EQ(text.section('\n', 0, 0).size(), 80);
+    // Every text plain ASCII with LF line ends and blanks for indents.
+    QStringList texts = {joined, uSceneComponents::StateMachineRuntimeText(), uSceneComponents::BehaviourOfRuntimeText(),
+                         uSceneComponents::AnimationRuntimeText()};
+    for (const auto& def : uSceneComponents::BehaviourDefs()) texts << def.Code;
+    for (const QString& text : texts) {
+        EXPECT_TRUE(text.isEmpty() || text.endsWith("end\n")) << text.left(40).toStdString();
+        for (QChar c : text) EXPECT_TRUE(c == '\n' || (c >= ' ' && c.unicode() < 127)) << text.left(40).toStdString();
+    }
 }
 
 TEST(ScenePrelude, ANameBringsAlongThePiecesItNames) {
