@@ -90,3 +90,13 @@ TEST(CatalogueThreads, FirstCallsFromManyThreadsSeeOneWholeCatalogue) {
         EXPECT_EQ(s.list, &BehaviourDefs());
     }
 }
+
+// Every global function KivoVM defines at start is a reserved word: a name
+// the generated text defined globally would replace it for the program.
+std::vector<std::string> VmGlobalNames();
+
+TEST(ReservedWords, EveryGlobalOfTheVmIsReserved) {
+    const std::vector<std::string> names = VmGlobalNames();
+    EXPECT_GE(names.size(), 24u);
+    for (const std::string& name : names) EXPECT_TRUE(IsReservedWord(QString::fromStdString(name))) << name;
+}
