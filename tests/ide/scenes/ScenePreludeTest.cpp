@@ -234,6 +234,21 @@ room.dt = 0.1;
 SceneAnimStep(anim, room);
 println("anim ", a.frame >= 1 and a.frame <= 3, " ", anim.t);
 
+// A template loaded once per path, its frames shared by every copy.
+var sheet = File.open("flash:tpl.bmp", "wb");
+Bitmap.writeHeader(sheet, 4, 8, 24);
+for (var i = 0; i < 8; i++)
+    Bitmap.writeLine(sheet, [0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000]);
+end
+sheet.close();
+var q = chr(34);
+var meta = File.open("flash:tpl.json", "w");
+meta.write("{" + q + "frameWidth" + q + ": 4, " + q + "frameHeight" + q + ": 4, " + q + "totalFrames" + q + ": 2, " + q + "sheet" + q + ": 1}");
+meta.close();
+var c1 = SceneTemplate(room, "tpl.spr");
+var c2 = SceneTemplate(room, "tpl.spr");
+println("template ", SceneTemplate(room, ""), " ", room.tpl.size(), " ", c1 != c2, " ", c2.frames);
+
 // Entities: a spawn function keeps one, skips one and leaves one to build.
 func spawn(e)
     if (e.name == "mine") then return false; end
@@ -241,9 +256,10 @@ func spawn(e)
     return nil;
 end
 var before = room.scene.spriteCount();
-SceneLoadEntities(room, [SceneEntity("mine", "", "sprite", "dot.bmp"), SceneEntity("made", "", "marker", "", 5, 6, 0, 0, 0, true, false, 2, 0, 0, [0, 0, 3, 3]), SceneEntity("", "", "marker")], spawn);
+SceneLoadEntities(room, [SceneEntity("mine", "", "sprite", "dot.bmp"), SceneEntity("made", "", "marker", "", 5, 6, 0, 0, 0, true, false, 2, 0, 0, [0, 0, 3, 3]), SceneEntity("", "", "marker"), SceneEntity("copy", "", "sprite", "tpl.spr", 30, 40)], spawn);
 var made = room.named.get("made");
-println("entities ", room.scene.spriteCount() - before, " ", made.x, " ", made.prevY, " ", made.flipX, " ", made.frameRate, " ", made.collider);
+var copy = room.named.get("copy");
+println("entities ", room.scene.spriteCount() - before, " ", made.x, " ", made.prevY, " ", made.flipX, " ", made.frameRate, " ", made.collider, " ", copy.x, " ", copy.y, " ", room.tpl.size());
 )";
 }  // namespace
 
@@ -284,7 +300,8 @@ TEST(ScenePrelude, TheFunctionsRunOnARoom) {
                    "anim 2 1\n"
                    "anim 0 5 5 true\n"
                    "anim true 0\n"
-                   "entities 1 5 6 true 0 [0, 0, 3, 3]\n")
+                   "template nil 1 true 2\n"
+                   "entities 2 5 6 true 0 [0, 0, 3, 3] 30 40 1\n")
         << out.constData();
 }
 
