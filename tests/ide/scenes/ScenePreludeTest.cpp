@@ -127,6 +127,8 @@ println(" ", s.flipX);
 s.flipX = false;
 
 room.phys = true;
+SceneMove(room, s, 5, -6);
+println("move ", s.x, " ", s.y, " ", s.vx, " ", s.vy);
 var b = Beh(s);
 s.vx = 7;
 s.vy = 8;
@@ -171,6 +173,11 @@ k.flipX = true;
 k.x = 99;
 SceneKeepStep(room, 100, 50);
 println("keep ", k.x);
+var disc = Sprite.new(0, 0, dot);
+disc.collider = [2, 2, 3];
+SceneKeep(room, disc);
+var rb = room.bound[1];
+println("keep ", disc.colliderType == Sprite.CIRCLE, " ", rb.l, " ", rb.r, " ", rb.t, " ", rb.b, " ", rb.kx);
 
 // The collision map: a wall in column 5 of 16-pixel tiles.
 var map = GridMap.new(10, 4);
@@ -278,6 +285,7 @@ TEST(ScenePrelude, TheFunctionsRunOnARoom) {
                    "tick 0.1 -1\n"
                    "move 15 10\n"
                    "face false true true true\n"
+                   "move 15 10 5 -6\n"
                    "switch false 0 8\n"
                    "switch true\n"
                    "tags [coin] 1 true 2\n"
@@ -285,6 +293,7 @@ TEST(ScenePrelude, TheFunctionsRunOnARoom) {
                    "sprites 1 1\n"
                    "keep 1 1 48 0 0\n"
                    "keep 98\n"
+                   "keep true -3 3 -3 3 0\n"
                    "grid 1 78 true\n"
                    "grid 0 48 28\n"
                    "grid 0 72\n"
