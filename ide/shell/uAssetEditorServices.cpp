@@ -27,7 +27,7 @@ QString ISceneEditorService::SceneIdent(const QString& name) {
             ident += '_';
         }
     }
-    if (ident.endsWith('_')) ident.chop(1);
+    while (ident.endsWith('_')) ident.chop(1);  // every trailing "_", as the scene generator does
     if (ident.isEmpty()) return "Scene";
     if (ident[0].isDigit()) ident.prepend('S');
     return ident;

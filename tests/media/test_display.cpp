@@ -263,8 +263,22 @@ TEST_F(DisplayTest, AFixedFrameStepReplacesTheClock) {
         ticks.push_back(frame_clock.ticks - start);
     }
     EXPECT_EQ(ticks, (std::vector<uint32_t>{12, 25, 37, 50}));
+    // Display.dt follows the step too, under the ceiling of a real frame.
+    setenv("KIVO_FRAME_STEP_MS", "40", 1);
+    for (int k = 0; k < 3; ++k) {
+        media_test::fake_us += 1000 + 90000 * k;  // ignored
+        display("update");
+        EXPECT_NEAR(as_float(prop("dt")), 0.04, 1e-6);
+    }
+    setenv("KIVO_FRAME_STEP_MS", "500", 1);
+    display("update");
+    EXPECT_NEAR(as_float(prop("dt")), 0.15, 1e-6);
+    EXPECT_FLOAT_EQ(frame_clock.delta, 0.5f);
     unsetenv("KIVO_FRAME_STEP_MS");
     display("update");  // back on the real clock
+    media_test::fake_us += 20000;
+    display("update");
+    EXPECT_NEAR(as_float(prop("dt")), 0.02, 1e-6);
     for (const char* bad : {"0", "-5", "fast", "12ms", ""}) {
         setenv("KIVO_FRAME_STEP_MS", bad, 1);
         media_test::fake_us += 40000;

@@ -17,6 +17,7 @@
 
 #include <SDL2/SDL_image.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -352,7 +353,11 @@ Value display_update(int argc, Value*) {
     advance_frame_clock();
 
     const uint64_t now = media_clock_us();
-    if (display.last_update_us) {
+    if (const double step = frame_step_ms()) {
+        // The fixed step stands for the whole frame, Display.dt included, under
+        // the same ceiling a real frame has.
+        display.dt = static_cast<float>(std::min(step, 150.0) / 1000.0);
+    } else if (display.last_update_us) {
         int64_t elapsed = static_cast<int64_t>(now - display.last_update_us);
         if (elapsed < 0) elapsed = 0;
         if (elapsed > 150000) elapsed = 150000;

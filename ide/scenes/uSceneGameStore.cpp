@@ -1,0 +1,124 @@
+// The one game-settings object of the IDE: reloaded when the project or
+// Scenes/Game.json changes (never over unsaved edits), migrated once per
+// load, saved on request. A file that cannot be read is remembered with its
+// error: the object is then read-only and is never written over the file.
+#include "scenes/uSceneCodeGen.h"
+
+#include "shell/IdeServices.h"
+#include "shell/uProjectManager.h"
+
+#include <mutex>
+
+namespace {
+std::recursive_mutex storeLock;
+TSceneGame* game = nullptr;
+QString rememberedPath, rememberedStamp, loadError;
+
+bool hasSceneNode(const TProjectNode* node) {
+    if (!node) return false;
+    if (node->NodeType == pntScene) return true;
+    for (const auto& c : node->Children)
+        if (hasSceneNode(c.get())) return true;
+    return false;
+}
+
+TSceneGame& refreshLocked() {
+    if (!game) game = new TSceneGame();  // lives until the IDE ends; references stay valid
+    const QString path = uSceneCodeGen::GameSettingsPath();
+    if (path.isEmpty()) {
+        if (!rememberedPath.isEmpty()) game->Reset();
+        rememberedPath.clear();
+        rememberedStamp.clear();
+        loadError.clear();
+        return *game;
+    }
+    const QString stamp = uSceneCodeGen::FileStamp(path);
+    if (SceneSameText(path, rememberedPath) && (stamp == rememberedStamp || game->Modified)) return *game;
+    rememberedPath = path;
+    rememberedStamp = stamp;
+    loadError.clear();
+    try {
+        game->LoadFromFile(path);
+    } catch (const EIdeError& e) {
+        game->Reset();
+        game->ReadOnly = true;
+        loadError = e.Message;
+        return *game;
+    }
+    if (!game->ReadOnly && !game->ControlsInFile) {
+        QStringList messages;
+        if (!uSceneCodeGen::MigrateSceneControls(*game, messages)) {
+            game->ResetControls();
+        } else {
+            game->Modified = !uSceneTypes::ControlsAreDefault(game->controls);
+        }
+        game->ControlsInFile = true;
+        for (const QString& line : messages) uOutputWin::Log("Scene editor: " + line, 0x30B0F0, true);
+    }
+    return *game;
+}
+}  // namespace
+
+namespace uSceneCodeGen {
+
+QString GameSettingsPath() {
+    if (!ProjectManager || ProjectManager->ProjectFolder.isEmpty()) return {};
+    return ProjectManager->ProjectFolder + "/Scenes/Game.json";
+}
+
+QString FileStamp(const QString& path) { return uProjectManager::GetFileStamp(path); }
+
+TSceneGame& GameSettings() {
+    std::lock_guard guard(storeLock);
+    return refreshLocked();
+}
+
+QString GameSettingsError() {
+    std::lock_guard guard(storeLock);
+    refreshLocked();
+    return loadError;
+}
+
+void CopyGameSettings(TSceneGame& into, QString& error) {
+    std::lock_guard guard(storeLock);
+    into.AssignFrom(refreshLocked());
+    error = loadError;
+}
+
+void SaveGameSettings() {
+    std::lock_guard guard(storeLock);
+    const QString path = GameSettingsPath();
+    if (path.isEmpty()) throw EIdeError("There is no project open.");
+    TSceneGame& g = refreshLocked();
+    if (!loadError.isEmpty())
+        throw EIdeError("Scenes/Game.json could not be read (" + loadError + "); it is not overwritten.");
+    g.SaveToFile(path);
+    rememberedPath = path;
+    rememberedStamp = FileStamp(path);
+}
+
+void DiscardGameSettings() {
+    std::lock_guard guard(storeLock);
+    if (!game) return;
+    game->Modified = false;
+    rememberedPath.clear();
+    loadError.clear();
+}
+
+TSceneVariable* FindVariableRef(const TSceneDocument* scene, const QString& reference, bool& isGame) {
+    QString name;
+    isGame = uSceneTypes::SplitGamePrefix(SceneTrim(reference), name);
+    if (isGame) return GameSettings().FindVariable(name);
+    return scene ? scene->FindVariable(name) : nullptr;
+}
+
+bool MigrateSceneControls(TSceneGame& g, QStringList& messages) {
+    messages.clear();
+    g.ResetControls();
+    if (!ProjectManager) return false;
+    for (const auto& root : ProjectManager->RootNodes)
+        if (hasSceneNode(root.get())) return true;
+    return false;
+}
+
+}  // namespace uSceneCodeGen
