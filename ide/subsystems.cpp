@@ -13,12 +13,14 @@
 #include "git/uGitManager.h"
 #include "language/LanguageSubsystem.h"
 #include "music/uMusicSubsystem.h"
+#include "scenes/uScenesSubsystem.h"
 
 // One line per library KivoIDE links, a library after the ones it stands on.
 void RegisterIdeSubsystems() {
     RegisterAssetsSubsystem();
     RegisterAssetEditorWindows();
     RegisterSpriteEditorWindow();
+    RegisterScenesSubsystem();
     RegisterMusicSubsystem();
     RegisterLanguageSubsystem();
     RegisterEditorSubsystem();

@@ -1,10 +1,12 @@
 // kivo-assets: the asset library's operations from the command line.
-//   kivo-assets resave IN OUT      a .spr read and written again
+//   kivo-assets resave IN OUT      a .spr (or a .map) read and written again
+//   kivo-assets find-tiles IMAGE W H [--background RRGGBB]  the tiles a picture holds
 //   kivo-assets cut SHEET [...]    what Cut All adds to an empty sprite
 //   kivo-assets actors PROJECT.kpr Code/Actors.gen.kvo as the build writes it
 // Exit status: 0 done, 1 the operation failed, 2 a usage error.
-#include "assets/tool/uSceneModelProvider.h"
+#include "scenes/uScenesSubsystem.h"
 #include "assets/uActors.h"
+#include "assets/uMapImageToolCommands.h"
 #include "assets/uSheetCutter.h"
 #include "assets/uSpriteDoc.h"
 #include "shell/IdeServices.h"
@@ -14,6 +16,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStringList>
+#include <QTextStream>
 #include <cstdio>
 
 namespace {
@@ -24,6 +27,7 @@ void printLine(FILE* to, const QString& text) {
 
 int usage() {
     printLine(stderr, "usage: kivo-assets resave IN OUT\n"
+                      "       kivo-assets find-tiles IMAGE W H [--background RRGGBB]\n"
                       "       kivo-assets cut SHEET [--mode grid|auto] [--cell W H] [--spacing X Y] [--offset X Y]"
                       " [--background RRGGBB]\n"
                       "       kivo-assets actors PROJECT.kpr");
@@ -128,6 +132,12 @@ int main(int argc, char** argv) {
     // Log lines of the library go to standard error.
     uOutputWin::SetLogSink([](const QString& text, TColor) { printLine(stderr, text); });
     InstallSceneModelProvider();
+    // Maps and pictures have commands of their own; a .map is resaved as a map.
+    const bool mapResave = args.size() == 3 && args[0] == "resave" && args[1].endsWith(".map", Qt::CaseInsensitive);
+    if (mapResave || args.value(0) == "find-tiles") {
+        QTextStream out(stdout), err(stderr);
+        return RunMapImageToolCommand(args, out, err);
+    }
     if (args.size() == 3 && args[0] == "resave") return resave(args[1], args[2]);
     if (args.size() == 2 && args[0] == "actors") return actors(args[1]);
     if (args.size() >= 2 && args[0] == "cut") return cut(args.mid(1));

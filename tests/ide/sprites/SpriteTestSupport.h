@@ -3,7 +3,7 @@
 #pragma once
 
 #include "../IdeTestSupport.h"
-#include "assets/tool/uSceneModelProvider.h"
+#include "scenes/uScenesSubsystem.h"
 #include "assets/uSpriteCatalog.h"
 #include "assets/uSpriteDoc.h"
 #include "shell/uSceneModelService.h"

@@ -1,0 +1,35 @@
+#include "scenes/uScenesSubsystem.h"
+
+#include "scenes/uSceneComponents.h"
+#include "scenes/uSceneTypes.h"
+#include "shell/IdeServices.h"
+#include "shell/uIdeSubsystem.h"
+#include "shell/uSceneModelService.h"
+
+#include <memory>
+
+namespace {
+class TSceneModelProvider : public ISceneModelService {
+public:
+    bool IsReservedWord(const QString& name) override { return uSceneComponents::IsReservedWord(name.trimmed()); }
+    bool SaveTextAtomic(const QString& path, const QByteArray& bytes, QString& error) override {
+        try {
+            uSceneTypes::SaveTextAtomic(path, bytes);
+        } catch (const EIdeError& e) {
+            error = e.Message;
+            return false;
+        }
+        return true;
+    }
+};
+}  // namespace
+
+void InstallSceneModelProvider() { ProvideService<ISceneModelService>(std::make_shared<TSceneModelProvider>()); }
+
+void RegisterScenesSubsystem() {
+    TIdeSubsystem s;
+    s.Name = "scenes";
+    s.Start = [] { InstallSceneModelProvider(); };
+    s.Stop = [] { ProvideService<ISceneModelService>(nullptr); };
+    RegisterIdeSubsystem(std::move(s));
+}
