@@ -716,6 +716,13 @@ op_STORE_INDEX:
         sp -= 2;
         NEXT();
     }
+    if (is_obj_kind(ObjType::Map, PEEK(2)) && is_hashable(PEEK(1))) {
+        // A new key may grow the slot array, which may collect.
+        SYNC();
+        table_set(&as<ObjMap>(PEEK(2))->table, PEEK(1), PEEK(0));
+        sp -= 2;
+        NEXT();
+    }
     OUT(store_index());
     NEXT();
 op_SET_IN_ARRAY: {
@@ -817,6 +824,26 @@ op_INVOKE: {
                 NEXT();
             }
         }
+    } else if (name == vm.list_append_name && argc == 1 && is_obj_kind(ObjType::List, receiver)) {
+        // The built-in append, which gives nil, without a native call.
+        ObjList* list = as<ObjList>(receiver);
+        if (list->count < list->capacity) {
+            list->items[list->count++] = sp[-1];
+        } else {
+            SYNC();
+            list_append(list, sp[-1]);
+            RELOAD();
+        }
+        sp[-2] = NIL_VAL;
+        sp--;
+        POLL();
+        NEXT();
+    } else if (name == vm.map_remove_name && argc == 1 && is_obj_kind(ObjType::Map, receiver) && is_hashable(sp[-1])) {
+        // Whether the key was there; a removal never allocates.
+        sp[-2] = make_bool(table_delete(&as<ObjMap>(receiver)->table, sp[-1]));
+        sp--;
+        POLL();
+        NEXT();
     }
     OUT(invoke(name, argc));
     POLL();
@@ -900,20 +927,27 @@ op_DELOBJ:
 #undef PLAIN_EQUALITY
 #undef COMPARE
 
-#define ARITH(name, op, slow)                           \
-    op_##name: {                                        \
-        Value b = PEEK(0), a = PEEK(1);                 \
-        if (is_int(a) && is_int(b)) {                   \
-            sp[-2] = op(a, b);                          \
-            sp--;                                       \
-            NEXT();                                     \
-        }                                               \
-        OUT(slow());                                    \
-        NEXT();                                         \
+// Two numbers of which one is a float meet in a double, as operators.cpp
+// would take them.
+#define ARITH(name, op, float_op, slow)                                 \
+    op_##name: {                                                        \
+        Value b = PEEK(0), a = PEEK(1);                                 \
+        if (is_int(a) && is_int(b)) {                                   \
+            sp[-2] = op(a, b);                                          \
+            sp--;                                                       \
+            NEXT();                                                     \
+        }                                                               \
+        if (is_number(a) && is_number(b)) {                             \
+            sp[-2] = make_float(as_number(a) float_op as_number(b));    \
+            sp--;                                                       \
+            NEXT();                                                     \
+        }                                                               \
+        OUT(slow());                                                    \
+        NEXT();                                                         \
     }
-    ARITH(ADD, int_value_add, op_add)
-    ARITH(SUB, int_value_sub, op_sub)
-    ARITH(MULT, int_value_mul, op_mult)
+    ARITH(ADD, int_value_add, +, op_add)
+    ARITH(SUB, int_value_sub, -, op_sub)
+    ARITH(MULT, int_value_mul, *, op_mult)
 #undef ARITH
 
 op_DIV:
@@ -1414,6 +1448,14 @@ quick_STORE_INDEX_SET: {
         Value container = slots[ip[0]];                                            \
         Value element;                                                             \
         if ((found) && fast_store(container, slots[OPERAND(name, 1)], element)) {  \
+            slots[OPERAND_AT(name, quick_info(Quick::name).count - 1)] = container; \
+            ip = at + length_of(Quick::name);                                      \
+            NEXT();                                                                \
+        }                                                                          \
+        if (is_obj_kind(ObjType::Map, container) && is_hashable(slots[OPERAND(name, 1)]) && (found)) { \
+            /* the map stays in its local while a new key grows the slots */       \
+            SYNC();                                                                \
+            table_set(&as<ObjMap>(container)->table, slots[OPERAND(name, 1)], element); \
             slots[OPERAND_AT(name, quick_info(Quick::name).count - 1)] = container; \
             ip = at + length_of(Quick::name);                                      \
             NEXT();                                                                \
