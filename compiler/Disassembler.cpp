@@ -59,7 +59,13 @@ public:
 
 private:
     Out& fill(char c, std::size_t n) {
-        while (n--) text(&c, 1);
+        if (n_ + n > sizeof buf_) flush();
+        if (n > sizeof buf_) {
+            while (n--) std::fputc(c, stdout);
+            return *this;
+        }
+        std::memset(buf_ + n_, c, n);
+        n_ += n;
         return *this;
     }
     char buf_[512];
@@ -117,14 +123,22 @@ int lineOfOffset(const Chunk* chunk, int offset) {
     return -1;
 }
 
-int printConstantInstruction(const char* name, const Chunk* chunk, int offset) {
+namespace {
+
+int constantInstruction(Out& out, const char* name, const Chunk* chunk, int offset) {
     int index = u16At(chunk, offset + 1);
-    Out out;
     out.left(name, 16).text(" ", 1).num(index, 6);
     constantBetweenQuotes(out, chunk, index);
     if (index < chunk->const_count) out.text(kindMark(chunk->constants[index]));
     out.text("'\n", 2);
     return offset + 3;
+}
+
+}  // namespace
+
+int printConstantInstruction(const char* name, const Chunk* chunk, int offset) {
+    Out out;
+    return constantInstruction(out, name, chunk, offset);
 }
 
 // The run holding offset, found from the cursor's run onwards (listings go
@@ -153,18 +167,18 @@ int disassembleInstruction(const Chunk* chunk, int offset) {
 
 int disassembleInstruction(const Chunk* chunk, int offset, LineCursor& cursor) {
     int line = lineAt(chunk, offset, cursor);
-    {
-        Out out;
-        if (offset > 0 && line == lineBefore(chunk, offset, cursor))
-            out.text("     |   ", 9);
-        else
-            out.num(line, 6, '0').text("   ", 3);
-        out.num(offset, 6, '0').text(" | ", 3);
-    }
+    // One buffer for the whole line: flushed before anything printf writes.
+    Out out;
+    if (offset > 0 && line == lineBefore(chunk, offset, cursor))
+        out.text("     |   ", 9);
+    else
+        out.num(line, 6, '0').text("   ", 3);
+    out.num(offset, 6, '0').text(" | ", 3);
 
     uint8_t code = chunk->code[offset];
     const OpcodeInfo& info = opcode_info(code);
     if (info.format != DisasmFormat::Unknown && offset + info.length > chunk->count) {
+        out.flush();
         std::printf(" %s (cut short by the end of the code)\n", info.name);
         return chunk->count;
     }
@@ -175,19 +189,18 @@ int disassembleInstruction(const Chunk* chunk, int offset, LineCursor& cursor) {
 
     switch (info.format) {
         case DisasmFormat::Plain:
-            Out().text(name).text("\n", 1);
+            out.text(name).text("\n", 1);
             return offset + 1;
         case DisasmFormat::ForwardJump:
-            Out().left(name, 16).text(" ", 1).num(offset, 6).text(" -> ", 4).num(offset + 3 + u16At(chunk, offset + 1)).text("\n", 1);
+            out.left(name, 16).text(" ", 1).num(offset, 6).text(" -> ", 4).num(offset + 3 + u16At(chunk, offset + 1)).text("\n", 1);
             return offset + 3;
         case DisasmFormat::BackwardJump:
-            Out().left(name, 16).text(" ", 1).num(offset, 6).text(" -> ", 4).num(offset + 3 - u16At(chunk, offset + 1)).text("\n", 1);
+            out.left(name, 16).text(" ", 1).num(offset, 6).text(" -> ", 4).num(offset + 3 - u16At(chunk, offset + 1)).text("\n", 1);
             return offset + 3;
         case DisasmFormat::Constant16:
-            return printConstantInstruction(name, chunk, offset);
+            return constantInstruction(out, name, chunk, offset);
         case DisasmFormat::Constant8: {
             int index = at[1];
-            Out out;
             out.left(name, 16).text(" ", 1).num(index, 6);
             constantBetweenQuotes(out, chunk, index);
             if (index < chunk->const_count) out.text(kindMark(chunk->constants[index]));
@@ -195,14 +208,13 @@ int disassembleInstruction(const Chunk* chunk, int offset, LineCursor& cursor) {
             return offset + 2;
         }
         case DisasmFormat::Number16:
-            Out().left(name, 16).text(" ", 1).num(u16At(chunk, offset + 1), 6).text("\n", 1);
+            out.left(name, 16).text(" ", 1).num(u16At(chunk, offset + 1), 6).text("\n", 1);
             return offset + 3;
         case DisasmFormat::Number8:
-            Out().left(name, 16).text(" ", 1).num(at[1], 6).text("\n", 1);
+            out.left(name, 16).text(" ", 1).num(at[1], 6).text("\n", 1);
             return offset + 2;
         case DisasmFormat::Struct: {
             int index = u16At(chunk, offset + 1);
-            Out out;
             out.left(name, 16).text(" ", 1).num(index, 6);
             constantBetweenQuotes(out, chunk, index);
             out.text("' fields: ").num(at[3]).text("\n", 1);
@@ -210,7 +222,6 @@ int disassembleInstruction(const Chunk* chunk, int offset, LineCursor& cursor) {
         }
         case DisasmFormat::Invoke: {
             int index = u16At(chunk, offset + 1);
-            Out out;
             out.left(name, 16).text(" (", 2).num(at[3]).text(" args) ", 7).num(index, 4);
             constantBetweenQuotes(out, chunk, index);
             out.text("'\n", 2);
@@ -218,7 +229,6 @@ int disassembleInstruction(const Chunk* chunk, int offset, LineCursor& cursor) {
         }
         case DisasmFormat::Closure: {
             int index = u16At(chunk, offset + 1);
-            Out out;
             out.left(name, 16).text(" ", 1).num(index, 6).text(" ", 1);
             value(out, chunk, index);
             out.text("\n", 1);
@@ -240,7 +250,6 @@ int disassembleInstruction(const Chunk* chunk, int offset, LineCursor& cursor) {
             return next;
         }
         case DisasmFormat::Fused: {
-            Out out;
             out.left(name, 24);
             for (int i = 1; i < info.length; ++i) out.text(" ", 1).num(at[i], 3);
             out.text("\n", 1);
@@ -249,6 +258,7 @@ int disassembleInstruction(const Chunk* chunk, int offset, LineCursor& cursor) {
         case DisasmFormat::Unknown:
             break;
     }
+    out.flush();
     std::printf("Unknown opcode %d\n", code);
     return offset + 1;
 }

@@ -30,7 +30,7 @@ void KVScanner::setSource(std::string_view text) {
     column = 0;
     position = 0;
     endPositionFor = static_cast<std::size_t>(-1);
-    pushBack.clear();
+    hasPushedBack = false;
     step();
 }
 
@@ -105,18 +105,22 @@ void KVScanner::skipBlanksAndComments() {
 }
 
 Token KVScanner::peekToken() {
-    Token saved = token;
-    nextToken();
-    Token result = token;
-    pushBack.push_back(result);
-    token = std::move(saved);
-    return result;
+    if (!hasPushedBack) {
+        // Scanned into `token`, which every scanner error reports, and set
+        // aside; the current token comes back as it was.
+        Token current = std::move(token);
+        nextToken();
+        pushedBack = std::move(token);
+        token = std::move(current);
+        hasPushedBack = true;
+    }
+    return pushedBack;
 }
 
 void KVScanner::nextToken() {
-    if (!pushBack.empty()) {
-        token = std::move(pushBack.front());
-        pushBack.pop_front();
+    if (hasPushedBack) {
+        token = std::move(pushedBack);
+        hasPushedBack = false;
         return;
     }
     skipBlanksAndComments();

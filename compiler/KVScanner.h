@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
 
@@ -41,7 +40,8 @@ protected:
     std::string source;
     std::uint8_t quote = 0;
     bool inComment = false;
-    std::deque<Token> pushBack;    // never more than one token
+    Token pushedBack;              // the token peekToken() read ahead
+    bool hasPushedBack = false;
 
     // The end-of-file position depends only on the read position, which stays
     // put at the end; it is worked out once.
