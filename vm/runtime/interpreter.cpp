@@ -205,6 +205,7 @@ int run() {
         }
         for (Quick form : {Quick::FOR_LES_LL, Quick::FOR_LEQ_LL, Quick::FOR_LES_LK, Quick::FOR_LEQ_LK})
             debug_resume[static_cast<int>(form)] = &&debug_for;
+        debug_resume[static_cast<int>(Quick::ITER_NEXT)] = &&op_ITER_INC;
         for (void*& target : switch_dispatch) target = &&after_switch;
         dispatch_ready = true;
     }
@@ -1506,6 +1507,26 @@ quick_MOD_K: {
     QUICK_PUSH_PAIR(PUSH_LOCAL_CONSTANT, slots[ip[0]], constants[OPERAND(PUSH_LOCAL_CONSTANT, 1)])
     QUICK_PUSH_PAIR(PUSH_CONSTANTS, constants[ip[0]], constants[OPERAND(PUSH_CONSTANTS, 1)])
 #undef QUICK_PUSH_PAIR
+    // A foreach's way round over a list, a string or an array, the head
+    // decoded from the LOOP's operand (checked at load time). A map, a step
+    // budget or a pending event takes the instructions as written.
+quick_ITER_NEXT: {
+    const Value v = PEEK(0);
+    if (__builtin_expect(is_obj_kind(ObjType::Iterator, v) && as<ObjIterator>(v)->object->type != ObjType::Map &&
+                             !run_step_budget && !event_ring.pending.load(std::memory_order_relaxed), 1)) {
+        ObjIterator* it = as<ObjIterator>(v);
+        it->position++;
+        slots[OPERAND(ITER_NEXT, 1)] = make_int(it->position);
+        uint8_t* const head = at + length_of(Quick::ITER_NEXT) - read16(at + item_at(Quick::ITER_NEXT, 3) + 1);
+        constexpr int test = length_of(Opcode::ITER_CHECK), jump = test + length_of(Opcode::JUMP_IF_FALSE_POP);
+        if (it->position < it->count)
+            ip = head + jump + length_of(Opcode::JUMP) + read16(head + jump + 1);
+        else
+            ip = head + jump + read16(head + test + 1);
+        NEXT();
+    }
+    goto op_ITER_INC;
+}
 quick_POP_LOOP:
     sp--;
     ip = at + length_of(Quick::POP_LOOP) - read16(at + item_at(Quick::POP_LOOP, 1) + 1);
