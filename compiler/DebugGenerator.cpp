@@ -1,5 +1,6 @@
 #include "DebugGenerator.h"
 
+#include "ConsoleText.h"
 #include "json/json_tree.h"
 
 #include <charconv>
@@ -126,7 +127,12 @@ void DebugGenerator::beginFunction(uint32_t id, const std::string& name) {
     entryName_ = name;
     mappings_.clear();
     entryOpen_ = true;
-    std::printf("DebugGenerator: Iniciando función %s (ID: %u)\n", name.c_str(), id);
+    std::string text = "DebugGenerator: Iniciando función ";
+    appendText(text, name);
+    text += " (ID: ";
+    appendDecimal(text, id);
+    text += ")\n";
+    writeConsole(text);
 }
 
 void DebugGenerator::addMapping(int offset, int line) {
@@ -202,8 +208,14 @@ void DebugGenerator::endFunction() {
     if (!locals.empty()) out += " ]";
     out += " }";
 
-    std::printf("DebugGenerator: Función %s añadida con %zu mapeos y %zu variables locales\n",
-                entryName_.c_str(), mappings_.size(), locals.size());
+    std::string text = "DebugGenerator: Función ";
+    appendText(text, entryName_);
+    text += " añadida con ";
+    appendDecimal(text, static_cast<long long>(mappings_.size()));
+    text += " mapeos y ";
+    appendDecimal(text, static_cast<long long>(locals.size()));
+    text += " variables locales\n";
+    writeConsole(text);
     entryOpen_ = false;
     mappings_.clear();
     spillIfFull();

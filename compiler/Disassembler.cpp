@@ -2,6 +2,7 @@
 
 #include "core/opcodes.h"
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -38,8 +39,8 @@ public:
         return *this;
     }
     Out& text(const char* s) { return text(s, std::strlen(s)); }
-    Out& left(const char* s, std::size_t width) {
-        const std::size_t n = std::strlen(s);
+    Out& left(const char* s, std::size_t width) { return left(s, std::strlen(s), width); }
+    Out& left(const char* s, std::size_t n, std::size_t width) {
         text(s, n);
         return n < width ? fill(' ', width - n) : *this;
     }
@@ -182,54 +183,68 @@ int disassembleInstruction(const Chunk* chunk, int offset, LineCursor& cursor) {
         std::printf(" %s (cut short by the end of the code)\n", info.name);
         return chunk->count;
     }
-    // Names carry one leading space.
-    char name[40] = " ";
-    if (info.name) std::strncat(name, info.name, sizeof name - 2);
+    // Names carry one leading space; made once for every code.
+    struct Name {
+        char text[40];
+        std::size_t length;
+    };
+    static const std::array<Name, 256> kNames = [] {
+        std::array<Name, 256> names{};
+        for (int c = 0; c < 256; ++c) {
+            Name& n = names[static_cast<std::size_t>(c)];
+            n.text[0] = ' ';
+            if (const char* s = opcode_info(static_cast<uint8_t>(c)).name) std::strncat(n.text, s, sizeof n.text - 2);
+            n.length = std::strlen(n.text);
+        }
+        return names;
+    }();
+    const char* const name = kNames[code].text;
+    const std::size_t nameLength = kNames[code].length;
     const uint8_t* at = chunk->code + offset;
 
     switch (info.format) {
         case DisasmFormat::Plain:
-            out.text(name).text("\n", 1);
+            out.text(name, nameLength).text("\n", 1);
             return offset + 1;
         case DisasmFormat::ForwardJump:
-            out.left(name, 16).text(" ", 1).num(offset, 6).text(" -> ", 4).num(offset + 3 + u16At(chunk, offset + 1)).text("\n", 1);
+            out.left(name, nameLength, 16).text(" ", 1).num(offset, 6).text(" -> ", 4).num(offset + 3 + u16At(chunk, offset + 1)).text("\n", 1);
             return offset + 3;
         case DisasmFormat::BackwardJump:
-            out.left(name, 16).text(" ", 1).num(offset, 6).text(" -> ", 4).num(offset + 3 - u16At(chunk, offset + 1)).text("\n", 1);
+            out.left(name, nameLength, 16).text(" ", 1).num(offset, 6).text(" -> ", 4).num(offset + 3 - u16At(chunk, offset + 1)).text("\n", 1);
             return offset + 3;
         case DisasmFormat::Constant16:
             return constantInstruction(out, name, chunk, offset);
         case DisasmFormat::Constant8: {
             int index = at[1];
-            out.left(name, 16).text(" ", 1).num(index, 6);
+            out.left(name, nameLength, 16).text(" ", 1).num(index, 6);
             constantBetweenQuotes(out, chunk, index);
             if (index < chunk->const_count) out.text(kindMark(chunk->constants[index]));
             out.text("'\n", 2);
             return offset + 2;
         }
         case DisasmFormat::Number16:
-            out.left(name, 16).text(" ", 1).num(u16At(chunk, offset + 1), 6).text("\n", 1);
+            out.left(name, nameLength, 16).text(" ", 1).num(u16At(chunk, offset + 1), 6).text("\n", 1);
             return offset + 3;
         case DisasmFormat::Number8:
-            out.left(name, 16).text(" ", 1).num(at[1], 6).text("\n", 1);
+            out.left(name, nameLength, 16).text(" ", 1).num(at[1], 6).text("\n", 1);
             return offset + 2;
         case DisasmFormat::Struct: {
             int index = u16At(chunk, offset + 1);
-            out.left(name, 16).text(" ", 1).num(index, 6);
+            out.left(name, nameLength, 16).text(" ", 1).num(index, 6);
             constantBetweenQuotes(out, chunk, index);
             out.text("' fields: ").num(at[3]).text("\n", 1);
             return offset + 4;
         }
         case DisasmFormat::Invoke: {
             int index = u16At(chunk, offset + 1);
-            out.left(name, 16).text(" (", 2).num(at[3]).text(" args) ", 7).num(index, 4);
+            out.left(name, nameLength, 16).text(" (", 2).num(at[3]).text(" args) ", 7).num(index, 4);
             constantBetweenQuotes(out, chunk, index);
             out.text("'\n", 2);
             return offset + 4;
         }
         case DisasmFormat::Closure: {
             int index = u16At(chunk, offset + 1);
-            out.left(name, 16).text(" ", 1).num(index, 6).text(" ", 1);
+            out.left(name, nameLength, 16).text(" ", 1).num(index, 6).text(" ", 1);
             value(out, chunk, index);
             out.text("\n", 1);
             int next = offset + 3;
@@ -250,7 +265,7 @@ int disassembleInstruction(const Chunk* chunk, int offset, LineCursor& cursor) {
             return next;
         }
         case DisasmFormat::Fused: {
-            out.left(name, 24);
+            out.left(name, nameLength, 24);
             for (int i = 1; i < info.length; ++i) out.text(" ", 1).num(at[i], 3);
             out.text("\n", 1);
             return offset + info.length;

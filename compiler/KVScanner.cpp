@@ -21,7 +21,7 @@ constexpr int kMaxExponent = 308;
 
 }  // namespace
 
-void KVScanner::error(const char* message) { addError(token, "Scanner", message); }
+void KVScanner::error(const char* message) { addError(*scanned, "Scanner", message); }
 
 void KVScanner::setSource(std::string_view text) {
     auto zero = text.find('\0');
@@ -104,14 +104,13 @@ void KVScanner::skipBlanksAndComments() {
     }
 }
 
-Token KVScanner::peekToken() {
+const Token& KVScanner::peekToken() {
     if (!hasPushedBack) {
-        // Scanned into `token`, which every scanner error reports, and set
-        // aside; the current token comes back as it was.
-        Token current = std::move(token);
-        nextToken();
-        pushedBack = std::move(token);
-        token = std::move(current);
+        // Scanned straight into the look-ahead slot, which the scanner's
+        // errors report meanwhile; the current token stays as it is.
+        scanned = &pushedBack;
+        scan();
+        scanned = &token;
         hasPushedBack = true;
     }
     return pushedBack;
@@ -123,9 +122,13 @@ void KVScanner::nextToken() {
         hasPushedBack = false;
         return;
     }
+    scan();
+}
+
+void KVScanner::scan() {
     skipBlanksAndComments();
-    token.line = line;
-    token.column = column;
+    scanned->line = line;
+    scanned->column = column;
     std::uint8_t c = currentChar;
     if (isLetter(c) || c == '_') {
         scanIdentifier();
@@ -141,8 +144,8 @@ void KVScanner::nextToken() {
 }
 
 void KVScanner::placeEndOfFile() {
-    token.type = TOKEN_EOF;
-    token.text.clear();
+    scanned->type = TOKEN_EOF;
+    scanned->text.clear();
     std::size_t n = position < source.size() ? position : source.size();
     if (n != endPositionFor) {
         endPositionFor = n;
@@ -167,15 +170,15 @@ void KVScanner::placeEndOfFile() {
         }
     }
     if (endLine > 0) {
-        token.line = endLine;
-        token.column = endColumn;
+        scanned->line = endLine;
+        scanned->column = endColumn;
     }
     if (inComment) error("Detected unterminated comment, expecting '*/'");
 }
 
 void KVScanner::scanIdentifier() {
     // The word's bytes stand in the source as they are (none is a line
-    // break), from the current character on: copied once, into the token.
+    // break), from the current character on: copied once, into the scanned->
     const std::size_t start = position - 1;
     std::size_t length = 0;
     while (isLetter(currentChar) || isDigit(currentChar) || currentChar == '_') {
@@ -185,19 +188,19 @@ void KVScanner::scanIdentifier() {
     const std::string_view text(source.data() + start, length);
     TokenType type;
     if (lookupKeyword(text, type)) {
-        token.type = type;
+        scanned->type = type;
     } else if (isNativeName(text)) {
-        token.type = TOKEN_NATIVE;
+        scanned->type = TOKEN_NATIVE;
     } else {
-        token.type = TOKEN_IDENT;
+        scanned->type = TOKEN_IDENT;
     }
-    token.text.assign(text);
+    scanned->text.assign(text);
 }
 
 void KVScanner::scanNumber() {
-    token.type = TOKEN_INT;
-    token.text.clear();
-    std::string& text = token.text;
+    scanned->type = TOKEN_INT;
+    scanned->text.clear();
+    std::string& text = scanned->text;
 
     if (currentChar == '0' && (nextByte() == 'x' || nextByte() == 'X')) {
         ++position;  // the 'x', taken without reading it
@@ -207,8 +210,8 @@ void KVScanner::scanNumber() {
             // A prefix with no digit: report it at the character that should
             // have been the first digit, and leave that character alone.
             text.assign(1, '0');
-            token.line = line;
-            token.column = column;
+            scanned->line = line;
+            scanned->column = column;
             error("Invalid hexadecimal number.");
             return;
         }
@@ -219,8 +222,8 @@ void KVScanner::scanNumber() {
         }
         text = std::to_string(static_cast<std::int32_t>(value));
         if (isLetter(currentChar) || currentChar == '_') {
-            token.line = line;
-            token.column = column;
+            scanned->line = line;
+            scanned->column = column;
             error("Invalid hexadecimal number.");
         }
         return;
@@ -233,7 +236,7 @@ void KVScanner::scanNumber() {
             int d = currentChar - '0';
             if (!overflow && (value > 214748364 || (value == 214748364 && d > 7))) {
                 overflow = true;
-                token.type = TOKEN_FLOAT;
+                scanned->type = TOKEN_FLOAT;
             }
             if (!overflow) value = value * 10 + d;
             text += static_cast<char>(currentChar);
@@ -242,7 +245,7 @@ void KVScanner::scanNumber() {
     }
 
     if (currentChar == '.' && nextByte() != '.') {
-        token.type = TOKEN_FLOAT;
+        scanned->type = TOKEN_FLOAT;
         text += '.';
         step();
         while (isDigit(currentChar)) {
@@ -253,7 +256,7 @@ void KVScanner::scanNumber() {
 
     if (currentChar == 'e' || currentChar == 'E') {
         text += static_cast<char>(currentChar);
-        token.type = TOKEN_FLOAT;
+        scanned->type = TOKEN_FLOAT;
         step();
         if (currentChar == '-' || currentChar == '+') {
             text += static_cast<char>(currentChar);
@@ -268,7 +271,7 @@ void KVScanner::scanNumber() {
             int d = currentChar - '0';
             if (exponent * 10 + d > kMaxExponent) {
                 text += static_cast<char>(currentChar);
-                addError(token, "Scanner",
+                addError(*scanned, "Scanner",
                          "Exponent overflow, maximum value for exponent is: " + std::to_string(kMaxExponent));
                 return;
             }
@@ -280,9 +283,9 @@ void KVScanner::scanNumber() {
 }
 
 void KVScanner::scanString() {
-    token.type = TOKEN_STRING;
-    token.text.clear();
-    std::string& text = token.text;
+    scanned->type = TOKEN_STRING;
+    scanned->text.clear();
+    std::string& text = scanned->text;
     quote = currentChar;
     step();
     for (;;) {
@@ -321,7 +324,7 @@ void KVScanner::scanString() {
 void KVScanner::scanOperator() {
     std::uint8_t c = currentChar;
     std::uint8_t n = nextByte();
-    token.text.assign(1, static_cast<char>(c));
+    scanned->text.assign(1, static_cast<char>(c));
     TokenType type = TOKEN_ILLEGAL;
     bool pair = false;
     switch (c) {
@@ -367,9 +370,9 @@ void KVScanner::scanOperator() {
     case '~': type = TOKEN_TILDE; break;
     default: break;
     }
-    token.type = type;
+    scanned->type = type;
     if (pair) {
-        token.text += static_cast<char>(n);
+        scanned->text += static_cast<char>(n);
         step();
     }
     if (type == TOKEN_ILLEGAL) error("Unrecognised character in source code: ");

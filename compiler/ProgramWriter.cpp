@@ -1,5 +1,6 @@
 #include "ProgramWriter.h"
 
+#include "ConsoleText.h"
 #include "Diagnostics.h"
 #include "Driver.h"
 
@@ -158,7 +159,10 @@ void ProgramWriter::writeFunction(ObjFunction* function, const std::string& owne
     ids_[function] = id;
     std::string name = function->name ? std::string(function->name->chars(), function->name->length)
                                       : std::string("MN <main>");
-    std::printf("\n\n==> Escribiendo funcion %s ==\n", name.c_str());
+    std::string banner = "\n\n==> Escribiendo funcion ";
+    appendText(banner, name);
+    banner += " ==\n";
+    writeConsole(banner);
 
     const Chunk& chunk = function->chunk;
     std::string text;
