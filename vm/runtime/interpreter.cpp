@@ -129,6 +129,14 @@ inline bool fast_store(Value container, Value index, Value value) {
     return true;
 }
 
+// Writes a map element at a key it may take; false for a key the full path
+// must refuse. Out of line: the list stores beside it keep their registers.
+[[gnu::noinline]] bool store_in_map(Value map, Value key, Value value) {
+    if (!is_hashable(key)) return false;
+    table_set(&as<ObjMap>(map)->table, key, value);
+    return true;
+}
+
 // Equality without the operator methods: neither side may be an instance.
 inline bool plain_equal(Value a, Value b) {
     if (a == b) return !is_float(a) || !std::isnan(as_float(a));
@@ -714,13 +722,6 @@ op_LOAD_INDEX_END: {
 }
 op_STORE_INDEX:
     if (fast_store(PEEK(2), PEEK(1), PEEK(0))) {
-        sp -= 2;
-        NEXT();
-    }
-    if (is_obj_kind(ObjType::Map, PEEK(2)) && is_hashable(PEEK(1))) {
-        // A new key may grow the slot array, which may collect.
-        SYNC();
-        table_set(&as<ObjMap>(PEEK(2))->table, PEEK(1), PEEK(0));
         sp -= 2;
         NEXT();
     }
@@ -1453,13 +1454,14 @@ quick_STORE_INDEX_SET: {
             ip = at + length_of(Quick::name);                                      \
             NEXT();                                                                \
         }                                                                          \
-        if (is_obj_kind(ObjType::Map, container) && is_hashable(slots[OPERAND(name, 1)]) && (found)) { \
+        if (is_obj_kind(ObjType::Map, container) && (found)) {                     \
             /* the map stays in its local while a new key grows the slots */       \
             SYNC();                                                                \
-            table_set(&as<ObjMap>(container)->table, slots[OPERAND(name, 1)], element); \
-            slots[OPERAND_AT(name, quick_info(Quick::name).count - 1)] = container; \
-            ip = at + length_of(Quick::name);                                      \
-            NEXT();                                                                \
+            if (store_in_map(container, slots[OPERAND(name, 1)], element)) {       \
+                slots[OPERAND_AT(name, quick_info(Quick::name).count - 1)] = container; \
+                ip = at + length_of(Quick::name);                                  \
+                NEXT();                                                            \
+            }                                                                      \
         }                                                                          \
         PUSH(container);                                                           \
         ip += item_at(Quick::name, 1) - 1;                                         \
