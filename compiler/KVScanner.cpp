@@ -2,6 +2,7 @@
 
 #include "Diagnostics.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -156,14 +157,9 @@ void KVScanner::placeEndOfFile() {
         }
         endLine = 0;  // nothing but blanks: the counters stand
         if (n > 0) {
-            std::int32_t lines = 1;
-            std::size_t lastBreak = std::string::npos;
-            for (std::size_t i = 0; i < n; ++i) {
-                if (source[i] == '\n') {
-                    ++lines;
-                    lastBreak = i;
-                }
-            }
+            const char* text = source.data();
+            const auto lines = static_cast<std::int32_t>(1 + std::count(text, text + n, '\n'));
+            const std::size_t lastBreak = std::string_view(text, n).rfind('\n');
             std::size_t after = lastBreak == std::string::npos ? n : n - lastBreak - 1;
             endLine = lines;
             endColumn = static_cast<std::int32_t>(after) + 1;
