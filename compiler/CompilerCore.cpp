@@ -91,9 +91,7 @@ ObjFunction* Compiler::endFunction() {
         appendText(head, name);
         head += ":\n";
         writeConsole(head);
-        LineCursor cursor;
-        for (int at = 0; at < chunk().count;) at = disassembleInstruction(&chunk(), at, cursor);
-        printChunkConstants(&chunk());
+        disassembleChunk(&chunk());
     }
 
     std::string owner = "<NULL>";

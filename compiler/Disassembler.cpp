@@ -69,7 +69,7 @@ private:
         n_ += n;
         return *this;
     }
-    char buf_[512];
+    char buf_[8192];
     std::size_t n_ = 0;
 };
 
@@ -166,10 +166,11 @@ int disassembleInstruction(const Chunk* chunk, int offset) {
     return disassembleInstruction(chunk, offset, cursor);
 }
 
-int disassembleInstruction(const Chunk* chunk, int offset, LineCursor& cursor) {
+namespace {
+
+// One instruction into out, which is flushed before anything printf writes.
+int listInstruction(Out& out, const Chunk* chunk, int offset, LineCursor& cursor) {
     int line = lineAt(chunk, offset, cursor);
-    // One buffer for the whole line: flushed before anything printf writes.
-    Out out;
     if (offset > 0 && line == lineBefore(chunk, offset, cursor))
         out.text("     |   ", 9);
     else
@@ -278,8 +279,7 @@ int disassembleInstruction(const Chunk* chunk, int offset, LineCursor& cursor) {
     return offset + 1;
 }
 
-void printChunkConstants(const Chunk* chunk) {
-    Out out;
+void listConstants(Out& out, const Chunk* chunk) {
     out.text("\n+--------------------------+\n|   Constantes del Chunk ");
     out.num(static_cast<unsigned>(chunk->const_count)).text("  |\n+--------------------------+\n");
     for (int i = 0; i < chunk->const_count; ++i) {
@@ -323,4 +323,25 @@ void printChunkConstants(const Chunk* chunk) {
         }
         out.text("'\n", 2);
     }
+}
+
+}  // namespace
+
+int disassembleInstruction(const Chunk* chunk, int offset, LineCursor& cursor) {
+    Out out;
+    return listInstruction(out, chunk, offset, cursor);
+}
+
+void printChunkConstants(const Chunk* chunk) {
+    Out out;
+    listConstants(out, chunk);
+}
+
+void disassembleChunk(const Chunk* chunk) {
+    // A function's whole listing through one buffer: a write per few
+    // hundred bytes, not one per line.
+    Out out;
+    LineCursor cursor;
+    for (int at = 0; at < chunk->count;) at = listInstruction(out, chunk, at, cursor);
+    listConstants(out, chunk);
 }
