@@ -30,12 +30,6 @@ int addConstant(Chunk* chunk, Value value) {
 
 namespace {
 
-std::string decimal(long long value) {
-    char buffer[24];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
-
 // printf "%.17g" in the C locale; subnormals as a signed zero, since the
 // loader's conversion refuses them.
 std::string doubleText(double d) {
@@ -169,29 +163,29 @@ void ProgramWriter::writeFunction(ObjFunction* function, const std::string& owne
     text.reserve(64 + static_cast<size_t>(chunk.count));
     text += name;
     text += ' ';
-    text += decimal(function->private_flag == 1 ? 1 : 0);
+    appendDecimal(text, function->private_flag == 1 ? 1 : 0);
     text += ' ';
-    text += decimal(id);
+    appendDecimal(text, id);
     text += ' ';
     text += owner;
     text += ' ';
-    text += decimal(function->arity);
+    appendDecimal(text, function->arity);
     text += ' ';
-    text += decimal(function->upvalue_count);
+    appendDecimal(text, function->upvalue_count);
     text += ' ';
-    text += decimal(chunk.count);
+    appendDecimal(text, chunk.count);
     text += '\n';
     text.append(reinterpret_cast<const char*>(chunk.code), static_cast<size_t>(chunk.count));
     text += '\n';
 
     text += "CN ";
-    text += decimal(chunk.const_count);
+    appendDecimal(text, chunk.const_count);
     text += '\n';
     for (int32_t i = 0; i < chunk.const_count; ++i) {
         Value v = chunk.constants[i];
         if (is_int(v)) {
             text += "I ";
-            text += decimal(as_int(v));
+            appendDecimal(text, as_int(v));
         } else if (is_float(v)) {
             text += "F ";
             text += doubleText(as_float(v));
@@ -203,7 +197,7 @@ void ProgramWriter::writeFunction(ObjFunction* function, const std::string& owne
                     auto* s = static_cast<ObjString*>(object);
                     size_t length = strnlen(s->chars(), s->length);
                     text += "S ";
-                    text += decimal(static_cast<long long>(length));
+                    appendDecimal(text, static_cast<long long>(length));
                     text += ' ';
                     text.append(s->chars(), length);
                     break;
@@ -213,7 +207,7 @@ void ProgramWriter::writeFunction(ObjFunction* function, const std::string& owne
                     text += "F ";
                     text += f->name ? std::string(f->name->chars(), f->name->length) : "<main>";
                     text += ' ';
-                    text += decimal(idOf(f));
+                    appendDecimal(text, idOf(f));
                     break;
                 }
                 case ObjType::Class: {
@@ -238,13 +232,13 @@ void ProgramWriter::writeFunction(ObjFunction* function, const std::string& owne
 
     bool lineInfo = (flags_ & kProgramFlagNoLineInfo) == 0;
     text += "LN ";
-    text += decimal(lineInfo ? chunk.line_count : 0);
+    appendDecimal(text, lineInfo ? chunk.line_count : 0);
     text += '\n';
     if (lineInfo) {
         for (uint16_t i = 0; i < chunk.line_count; ++i) {
-            text += decimal(chunk.lines[i].line);
+            appendDecimal(text, chunk.lines[i].line);
             text += ' ';
-            text += decimal(chunk.lines[i].count);
+            appendDecimal(text, chunk.lines[i].count);
             text += '\n';
         }
     }
