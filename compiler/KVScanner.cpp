@@ -9,6 +9,7 @@ namespace {
 
 bool isLetter(std::uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
+bool isWordByte(std::uint8_t c) { return isLetter(c) || isDigit(c) || c == '_'; }
 bool isHexDigit(std::uint8_t c) {
     return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -73,6 +74,11 @@ void KVScanner::step() {
 void KVScanner::skipBlanksAndComments() {
     for (;;) {
         if (currentChar == ' ' || currentChar == '\t') {
+            // A run of blanks holds no line break: passed over in place.
+            while (position < source.size() && (source[position] == ' ' || source[position] == '\t')) {
+                ++position;
+                ++column;
+            }
             step();
         } else if (currentChar == '/' && nextByte() == '/') {
             std::uint8_t c;
@@ -174,14 +180,15 @@ void KVScanner::placeEndOfFile() {
 
 void KVScanner::scanIdentifier() {
     // The word's bytes stand in the source as they are (none is a line
-    // break), from the current character on: copied once, into the scanned->
+    // break), from the current character on: passed over in place, then
+    // copied once, into the token.
     const std::size_t start = position - 1;
-    std::size_t length = 0;
-    while (isLetter(currentChar) || isDigit(currentChar) || currentChar == '_') {
-        ++length;
-        step();
-    }
-    const std::string_view text(source.data() + start, length);
+    std::size_t end = position;
+    while (end < source.size() && isWordByte(static_cast<std::uint8_t>(source[end]))) ++end;
+    column += static_cast<std::int32_t>(end - position);
+    position = end;
+    step();
+    const std::string_view text(source.data() + start, end - start);
     TokenType type;
     if (lookupKeyword(text, type)) {
         scanned->type = type;
