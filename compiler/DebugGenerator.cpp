@@ -147,6 +147,18 @@ void DebugGenerator::addMapping(int offset, int line) {
     mappings_.push_back(Mapping{offset, line, static_cast<uint16_t>(currentFile_)});
 }
 
+void DebugGenerator::addMappings(int first, int count, int line) {
+    if (count <= 0) return;
+    addMapping(first, line);
+    if (!entryOpen_) {
+        for (int k = 1; k < count; ++k) addMapping(first + k, line);
+        return;
+    }
+    // The checks of addMapping hold for the rest of the run.
+    const auto file = static_cast<uint16_t>(currentFile_);
+    for (int k = 1; k < count; ++k) mappings_.push_back(Mapping{first + k, line, file});
+}
+
 void DebugGenerator::endFunction() {
     if (!entryOpen_) return;
     std::vector<Local> locals = std::move(locals_.back());

@@ -248,11 +248,14 @@ void ProgramWriter::writeFunction(ObjFunction* function, const std::string& owne
     debug_->beginFunction(id, function->name ? name : std::string("<main>"));
     int offset = 0;
     for (uint16_t i = 0; i < chunk.line_count; ++i) {
+        if (!scriptSourceMap) {
+            debug_->addMappings(offset, chunk.lines[i].count, chunk.lines[i].line);
+            offset += chunk.lines[i].count;
+            continue;
+        }
         for (uint16_t k = 0; k < chunk.lines[i].count; ++k) {
-            if (scriptSourceMap) {
-                auto it = scriptSourceMap->find(offset);
-                if (it != scriptSourceMap->end()) debug_->setFileIndex(it->second);
-            }
+            auto it = scriptSourceMap->find(offset);
+            if (it != scriptSourceMap->end()) debug_->setFileIndex(it->second);
             debug_->addMapping(offset, chunk.lines[i].line);
             ++offset;
         }
