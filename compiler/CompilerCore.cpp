@@ -1,5 +1,6 @@
 #include "Compiler.h"
 
+#include "ConsoleText.h"
 #include "Diagnostics.h"
 #include "Disassembler.h"
 #include "ProgramWriter.h"
@@ -84,13 +85,13 @@ ObjFunction* Compiler::endFunction() {
 
     if (verbose_) {
         const std::string name = functionName(fc->function);
-        std::printf("\n\n=======================================================\n");
-        std::printf("|          Disassemble : %s\n", name.c_str());
-        std::printf("=======================================================\n");
-        std::printf("%s:\n", name.c_str());
-        LineCursor cursor;
-        for (int at = 0; at < chunk().count;) at = disassembleInstruction(&chunk(), at, cursor);
-        printChunkConstants(&chunk());
+        std::string head = "\n\n=======================================================\n|          Disassemble : ";
+        appendText(head, name);
+        head += "\n=======================================================\n";
+        appendText(head, name);
+        head += ":\n";
+        writeConsole(head);
+        disassembleChunk(&chunk());
     }
 
     std::string owner = "<NULL>";
@@ -99,8 +100,14 @@ ObjFunction* Compiler::endFunction() {
     functions_.push_back({fc->type, fc->function, owner});
     if (output_) output_->writeFunction(fc->function, owner, isScript ? &scriptSourceMap_ : nullptr);
     if (verbose_) {
-        std::printf("\n\nLocales\n-------\n");
-        for (int i = 0; i < fc->localCount; ++i) std::printf("%06d %s\n", i, fc->locals[i].name.c_str());
+        std::string text = "\n\nLocales\n-------\n";
+        for (int i = 0; i < fc->localCount; ++i) {
+            appendDecimal(text, i, 6);
+            text += ' ';
+            appendText(text, fc->locals[i].name);
+            text += '\n';
+        }
+        writeConsole(text);
     }
     current_ = fc->enclosing;
     return fc->function;

@@ -1,5 +1,6 @@
 #include "DebugGenerator.h"
 
+#include "ConsoleText.h"
 #include "json/json_tree.h"
 
 #include <charconv>
@@ -37,7 +38,7 @@ char* put(char* at, const char (&text)[N]) {
 // The decimal text of a code offset; one more than the last is counted on
 // in place.
 struct OffsetDigits {
-    char digits[16];
+    char digits[16] = {};
     std::size_t length = 0;
     int value = -1;
 
@@ -126,7 +127,12 @@ void DebugGenerator::beginFunction(uint32_t id, const std::string& name) {
     entryName_ = name;
     mappings_.clear();
     entryOpen_ = true;
-    std::printf("DebugGenerator: Iniciando función %s (ID: %u)\n", name.c_str(), id);
+    std::string text = "DebugGenerator: Iniciando función ";
+    appendText(text, name);
+    text += " (ID: ";
+    appendDecimal(text, id);
+    text += ")\n";
+    writeConsole(text);
 }
 
 void DebugGenerator::addMapping(int offset, int line) {
@@ -139,6 +145,18 @@ void DebugGenerator::addMapping(int offset, int line) {
         currentFile_ = 0;
     }
     mappings_.push_back(Mapping{offset, line, static_cast<uint16_t>(currentFile_)});
+}
+
+void DebugGenerator::addMappings(int first, int count, int line) {
+    if (count <= 0) return;
+    addMapping(first, line);
+    if (!entryOpen_) {
+        for (int k = 1; k < count; ++k) addMapping(first + k, line);
+        return;
+    }
+    // The checks of addMapping hold for the rest of the run.
+    const auto file = static_cast<uint16_t>(currentFile_);
+    for (int k = 1; k < count; ++k) mappings_.push_back(Mapping{first + k, line, file});
 }
 
 void DebugGenerator::endFunction() {
@@ -160,31 +178,40 @@ void DebugGenerator::endFunction() {
     // count up by one and runs of bytes share a line, so the offset's digits
     // are counted on in place and the text after them is reused.
     OffsetDigits offset;
-    char tail[64];
+    // Copied whole, of fixed sizes, and advanced by what they hold: a record
+    // is a few stores, and a batch of them one append.
+    char tail[64] = {};
     std::size_t tailLength = 0;
     const Mapping* tailOf = nullptr;
+    char batch[8192];
+    constexpr std::size_t kRecordRoom = 16 + sizeof offset.digits + sizeof tail;
+    std::size_t used = 0;
     for (std::size_t i = 0; i < mappings_.size(); ++i) {
         const Mapping& m = mappings_[i];
         offset.set(m.offset);
         if (!tailOf || tailOf->line != m.line || tailOf->fileIndex != m.fileIndex) {
             char* p = put(tail, ", \"line\": ");
-            p = std::to_chars(p, tail + 40, m.line).ptr;
+            p = std::to_chars(p, tail + sizeof tail, m.line).ptr;
             p = put(p, ", \"fileIndex\": ");
-            p = std::to_chars(p, tail + 40, m.fileIndex).ptr;
+            p = std::to_chars(p, tail + sizeof tail, m.fileIndex).ptr;
             p = put(p, " }");
             tailLength = static_cast<std::size_t>(p - tail);
             tailOf = &m;
         }
-        char record[128];
-        char* p = i ? put(record, ", { \"offset\": ") : put(record, "[ { \"offset\": ");
-        std::memcpy(p, offset.digits, offset.length);
+        if (used + kRecordRoom > sizeof batch) {
+            out.append(batch, used);
+            used = 0;
+            // A large function's records alone run to megabytes.
+            spillIfFull();
+        }
+        char* p = i ? put(batch + used, ", { \"offset\": ") : put(batch + used, "[ { \"offset\": ");
+        std::memcpy(p, offset.digits, sizeof offset.digits);
         p += offset.length;
-        std::memcpy(p, tail, tailLength);
+        std::memcpy(p, tail, sizeof tail);
         p += tailLength;
-        out.append(record, static_cast<std::size_t>(p - record));
-        // A large function's records alone run to megabytes.
-        spillIfFull();
+        used = static_cast<std::size_t>(p - batch);
     }
+    out.append(batch, used);
     if (!mappings_.empty()) out += " ]";
     out += ", ";
     appendKey(out, "locals");
@@ -202,8 +229,14 @@ void DebugGenerator::endFunction() {
     if (!locals.empty()) out += " ]";
     out += " }";
 
-    std::printf("DebugGenerator: Función %s añadida con %zu mapeos y %zu variables locales\n",
-                entryName_.c_str(), mappings_.size(), locals.size());
+    std::string text = "DebugGenerator: Función ";
+    appendText(text, entryName_);
+    text += " añadida con ";
+    appendDecimal(text, static_cast<long long>(mappings_.size()));
+    text += " mapeos y ";
+    appendDecimal(text, static_cast<long long>(locals.size()));
+    text += " variables locales\n";
+    writeConsole(text);
     entryOpen_ = false;
     mappings_.clear();
     spillIfFull();

@@ -39,6 +39,8 @@ public:
 
     void beginFunction(uint32_t id, const std::string& name);
     void addMapping(int offset, int line);
+    // addMapping for each of count offsets from first on, all on line.
+    void addMappings(int first, int count, int line);
     void endFunction();
 
     // Finishes an open entry and writes the file. False when it cannot be

@@ -2,6 +2,7 @@
 
 #include "core/opcodes.h"
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -38,8 +39,8 @@ public:
         return *this;
     }
     Out& text(const char* s) { return text(s, std::strlen(s)); }
-    Out& left(const char* s, std::size_t width) {
-        const std::size_t n = std::strlen(s);
+    Out& left(const char* s, std::size_t width) { return left(s, std::strlen(s), width); }
+    Out& left(const char* s, std::size_t n, std::size_t width) {
         text(s, n);
         return n < width ? fill(' ', width - n) : *this;
     }
@@ -59,10 +60,16 @@ public:
 
 private:
     Out& fill(char c, std::size_t n) {
-        while (n--) text(&c, 1);
+        if (n_ + n > sizeof buf_) flush();
+        if (n > sizeof buf_) {
+            while (n--) std::fputc(c, stdout);
+            return *this;
+        }
+        std::memset(buf_ + n_, c, n);
+        n_ += n;
         return *this;
     }
-    char buf_[512];
+    char buf_[8192];
     std::size_t n_ = 0;
 };
 
@@ -117,14 +124,22 @@ int lineOfOffset(const Chunk* chunk, int offset) {
     return -1;
 }
 
-int printConstantInstruction(const char* name, const Chunk* chunk, int offset) {
+namespace {
+
+int constantInstruction(Out& out, const char* name, const Chunk* chunk, int offset) {
     int index = u16At(chunk, offset + 1);
-    Out out;
     out.left(name, 16).text(" ", 1).num(index, 6);
     constantBetweenQuotes(out, chunk, index);
     if (index < chunk->const_count) out.text(kindMark(chunk->constants[index]));
     out.text("'\n", 2);
     return offset + 3;
+}
+
+}  // namespace
+
+int printConstantInstruction(const char* name, const Chunk* chunk, int offset) {
+    Out out;
+    return constantInstruction(out, name, chunk, offset);
 }
 
 // The run holding offset, found from the cursor's run onwards (listings go
@@ -151,75 +166,86 @@ int disassembleInstruction(const Chunk* chunk, int offset) {
     return disassembleInstruction(chunk, offset, cursor);
 }
 
-int disassembleInstruction(const Chunk* chunk, int offset, LineCursor& cursor) {
+namespace {
+
+// One instruction into out, which is flushed before anything printf writes.
+int listInstruction(Out& out, const Chunk* chunk, int offset, LineCursor& cursor) {
     int line = lineAt(chunk, offset, cursor);
-    {
-        Out out;
-        if (offset > 0 && line == lineBefore(chunk, offset, cursor))
-            out.text("     |   ", 9);
-        else
-            out.num(line, 6, '0').text("   ", 3);
-        out.num(offset, 6, '0').text(" | ", 3);
-    }
+    if (offset > 0 && line == lineBefore(chunk, offset, cursor))
+        out.text("     |   ", 9);
+    else
+        out.num(line, 6, '0').text("   ", 3);
+    out.num(offset, 6, '0').text(" | ", 3);
 
     uint8_t code = chunk->code[offset];
     const OpcodeInfo& info = opcode_info(code);
     if (info.format != DisasmFormat::Unknown && offset + info.length > chunk->count) {
+        out.flush();
         std::printf(" %s (cut short by the end of the code)\n", info.name);
         return chunk->count;
     }
-    // Names carry one leading space.
-    char name[40] = " ";
-    if (info.name) std::strncat(name, info.name, sizeof name - 2);
+    // Names carry one leading space; made once for every code.
+    struct Name {
+        char text[40];
+        std::size_t length;
+    };
+    static const std::array<Name, 256> kNames = [] {
+        std::array<Name, 256> names{};
+        for (int c = 0; c < 256; ++c) {
+            Name& n = names[static_cast<std::size_t>(c)];
+            n.text[0] = ' ';
+            if (const char* s = opcode_info(static_cast<uint8_t>(c)).name) std::strncat(n.text, s, sizeof n.text - 2);
+            n.length = std::strlen(n.text);
+        }
+        return names;
+    }();
+    const char* const name = kNames[code].text;
+    const std::size_t nameLength = kNames[code].length;
     const uint8_t* at = chunk->code + offset;
 
     switch (info.format) {
         case DisasmFormat::Plain:
-            Out().text(name).text("\n", 1);
+            out.text(name, nameLength).text("\n", 1);
             return offset + 1;
         case DisasmFormat::ForwardJump:
-            Out().left(name, 16).text(" ", 1).num(offset, 6).text(" -> ", 4).num(offset + 3 + u16At(chunk, offset + 1)).text("\n", 1);
+            out.left(name, nameLength, 16).text(" ", 1).num(offset, 6).text(" -> ", 4).num(offset + 3 + u16At(chunk, offset + 1)).text("\n", 1);
             return offset + 3;
         case DisasmFormat::BackwardJump:
-            Out().left(name, 16).text(" ", 1).num(offset, 6).text(" -> ", 4).num(offset + 3 - u16At(chunk, offset + 1)).text("\n", 1);
+            out.left(name, nameLength, 16).text(" ", 1).num(offset, 6).text(" -> ", 4).num(offset + 3 - u16At(chunk, offset + 1)).text("\n", 1);
             return offset + 3;
         case DisasmFormat::Constant16:
-            return printConstantInstruction(name, chunk, offset);
+            return constantInstruction(out, name, chunk, offset);
         case DisasmFormat::Constant8: {
             int index = at[1];
-            Out out;
-            out.left(name, 16).text(" ", 1).num(index, 6);
+            out.left(name, nameLength, 16).text(" ", 1).num(index, 6);
             constantBetweenQuotes(out, chunk, index);
             if (index < chunk->const_count) out.text(kindMark(chunk->constants[index]));
             out.text("'\n", 2);
             return offset + 2;
         }
         case DisasmFormat::Number16:
-            Out().left(name, 16).text(" ", 1).num(u16At(chunk, offset + 1), 6).text("\n", 1);
+            out.left(name, nameLength, 16).text(" ", 1).num(u16At(chunk, offset + 1), 6).text("\n", 1);
             return offset + 3;
         case DisasmFormat::Number8:
-            Out().left(name, 16).text(" ", 1).num(at[1], 6).text("\n", 1);
+            out.left(name, nameLength, 16).text(" ", 1).num(at[1], 6).text("\n", 1);
             return offset + 2;
         case DisasmFormat::Struct: {
             int index = u16At(chunk, offset + 1);
-            Out out;
-            out.left(name, 16).text(" ", 1).num(index, 6);
+            out.left(name, nameLength, 16).text(" ", 1).num(index, 6);
             constantBetweenQuotes(out, chunk, index);
             out.text("' fields: ").num(at[3]).text("\n", 1);
             return offset + 4;
         }
         case DisasmFormat::Invoke: {
             int index = u16At(chunk, offset + 1);
-            Out out;
-            out.left(name, 16).text(" (", 2).num(at[3]).text(" args) ", 7).num(index, 4);
+            out.left(name, nameLength, 16).text(" (", 2).num(at[3]).text(" args) ", 7).num(index, 4);
             constantBetweenQuotes(out, chunk, index);
             out.text("'\n", 2);
             return offset + 4;
         }
         case DisasmFormat::Closure: {
             int index = u16At(chunk, offset + 1);
-            Out out;
-            out.left(name, 16).text(" ", 1).num(index, 6).text(" ", 1);
+            out.left(name, nameLength, 16).text(" ", 1).num(index, 6).text(" ", 1);
             value(out, chunk, index);
             out.text("\n", 1);
             int next = offset + 3;
@@ -240,8 +266,7 @@ int disassembleInstruction(const Chunk* chunk, int offset, LineCursor& cursor) {
             return next;
         }
         case DisasmFormat::Fused: {
-            Out out;
-            out.left(name, 24);
+            out.left(name, nameLength, 24);
             for (int i = 1; i < info.length; ++i) out.text(" ", 1).num(at[i], 3);
             out.text("\n", 1);
             return offset + info.length;
@@ -249,12 +274,12 @@ int disassembleInstruction(const Chunk* chunk, int offset, LineCursor& cursor) {
         case DisasmFormat::Unknown:
             break;
     }
+    out.flush();
     std::printf("Unknown opcode %d\n", code);
     return offset + 1;
 }
 
-void printChunkConstants(const Chunk* chunk) {
-    Out out;
+void listConstants(Out& out, const Chunk* chunk) {
     out.text("\n+--------------------------+\n|   Constantes del Chunk ");
     out.num(static_cast<unsigned>(chunk->const_count)).text("  |\n+--------------------------+\n");
     for (int i = 0; i < chunk->const_count; ++i) {
@@ -298,4 +323,25 @@ void printChunkConstants(const Chunk* chunk) {
         }
         out.text("'\n", 2);
     }
+}
+
+}  // namespace
+
+int disassembleInstruction(const Chunk* chunk, int offset, LineCursor& cursor) {
+    Out out;
+    return listInstruction(out, chunk, offset, cursor);
+}
+
+void printChunkConstants(const Chunk* chunk) {
+    Out out;
+    listConstants(out, chunk);
+}
+
+void disassembleChunk(const Chunk* chunk) {
+    // A function's whole listing through one buffer: a write per few
+    // hundred bytes, not one per line.
+    Out out;
+    LineCursor cursor;
+    for (int at = 0; at < chunk->count;) at = listInstruction(out, chunk, at, cursor);
+    listConstants(out, chunk);
 }

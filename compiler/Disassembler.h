@@ -19,3 +19,5 @@ struct LineCursor {
 int disassembleInstruction(const Chunk* chunk, int offset, LineCursor& cursor);
 int printConstantInstruction(const char* name, const Chunk* chunk, int offset);
 void printChunkConstants(const Chunk* chunk);
+// Every instruction of the chunk, then its constants.
+void disassembleChunk(const Chunk* chunk);

@@ -2,12 +2,14 @@
 
 #include "Diagnostics.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
 
 bool isLetter(std::uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
+bool isWordByte(std::uint8_t c) { return isLetter(c) || isDigit(c) || c == '_'; }
 bool isHexDigit(std::uint8_t c) {
     return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -21,7 +23,7 @@ constexpr int kMaxExponent = 308;
 
 }  // namespace
 
-void KVScanner::error(const char* message) { addError(token, "Scanner", message); }
+void KVScanner::error(const char* message) { addError(*scanned, "Scanner", message); }
 
 void KVScanner::setSource(std::string_view text) {
     auto zero = text.find('\0');
@@ -30,7 +32,7 @@ void KVScanner::setSource(std::string_view text) {
     column = 0;
     position = 0;
     endPositionFor = static_cast<std::size_t>(-1);
-    pushBack.clear();
+    hasPushedBack = false;
     step();
 }
 
@@ -72,6 +74,11 @@ void KVScanner::step() {
 void KVScanner::skipBlanksAndComments() {
     for (;;) {
         if (currentChar == ' ' || currentChar == '\t') {
+            // A run of blanks holds no line break: passed over in place.
+            while (position < source.size() && (source[position] == ' ' || source[position] == '\t')) {
+                ++position;
+                ++column;
+            }
             step();
         } else if (currentChar == '/' && nextByte() == '/') {
             std::uint8_t c;
@@ -104,24 +111,31 @@ void KVScanner::skipBlanksAndComments() {
     }
 }
 
-Token KVScanner::peekToken() {
-    Token saved = token;
-    nextToken();
-    Token result = token;
-    pushBack.push_back(result);
-    token = std::move(saved);
-    return result;
+const Token& KVScanner::peekToken() {
+    if (!hasPushedBack) {
+        // Scanned straight into the look-ahead slot, which the scanner's
+        // errors report meanwhile; the current token stays as it is.
+        scanned = &pushedBack;
+        scan();
+        scanned = &token;
+        hasPushedBack = true;
+    }
+    return pushedBack;
 }
 
 void KVScanner::nextToken() {
-    if (!pushBack.empty()) {
-        token = std::move(pushBack.front());
-        pushBack.pop_front();
+    if (hasPushedBack) {
+        token = std::move(pushedBack);
+        hasPushedBack = false;
         return;
     }
+    scan();
+}
+
+void KVScanner::scan() {
     skipBlanksAndComments();
-    token.line = line;
-    token.column = column;
+    scanned->line = line;
+    scanned->column = column;
     std::uint8_t c = currentChar;
     if (isLetter(c) || c == '_') {
         scanIdentifier();
@@ -137,8 +151,8 @@ void KVScanner::nextToken() {
 }
 
 void KVScanner::placeEndOfFile() {
-    token.type = TOKEN_EOF;
-    token.text.clear();
+    scanned->type = TOKEN_EOF;
+    scanned->text.clear();
     std::size_t n = position < source.size() ? position : source.size();
     if (n != endPositionFor) {
         endPositionFor = n;
@@ -149,51 +163,47 @@ void KVScanner::placeEndOfFile() {
         }
         endLine = 0;  // nothing but blanks: the counters stand
         if (n > 0) {
-            std::int32_t lines = 1;
-            std::size_t lastBreak = std::string::npos;
-            for (std::size_t i = 0; i < n; ++i) {
-                if (source[i] == '\n') {
-                    ++lines;
-                    lastBreak = i;
-                }
-            }
+            const char* text = source.data();
+            const auto lines = static_cast<std::int32_t>(1 + std::count(text, text + n, '\n'));
+            const std::size_t lastBreak = std::string_view(text, n).rfind('\n');
             std::size_t after = lastBreak == std::string::npos ? n : n - lastBreak - 1;
             endLine = lines;
             endColumn = static_cast<std::int32_t>(after) + 1;
         }
     }
     if (endLine > 0) {
-        token.line = endLine;
-        token.column = endColumn;
+        scanned->line = endLine;
+        scanned->column = endColumn;
     }
     if (inComment) error("Detected unterminated comment, expecting '*/'");
 }
 
 void KVScanner::scanIdentifier() {
     // The word's bytes stand in the source as they are (none is a line
-    // break), from the current character on: copied once, into the token.
+    // break), from the current character on: passed over in place, then
+    // copied once, into the token.
     const std::size_t start = position - 1;
-    std::size_t length = 0;
-    while (isLetter(currentChar) || isDigit(currentChar) || currentChar == '_') {
-        ++length;
-        step();
-    }
-    const std::string_view text(source.data() + start, length);
+    std::size_t end = position;
+    while (end < source.size() && isWordByte(static_cast<std::uint8_t>(source[end]))) ++end;
+    column += static_cast<std::int32_t>(end - position);
+    position = end;
+    step();
+    const std::string_view text(source.data() + start, end - start);
     TokenType type;
     if (lookupKeyword(text, type)) {
-        token.type = type;
+        scanned->type = type;
     } else if (isNativeName(text)) {
-        token.type = TOKEN_NATIVE;
+        scanned->type = TOKEN_NATIVE;
     } else {
-        token.type = TOKEN_IDENT;
+        scanned->type = TOKEN_IDENT;
     }
-    token.text.assign(text);
+    scanned->text.assign(text);
 }
 
 void KVScanner::scanNumber() {
-    token.type = TOKEN_INT;
-    token.text.clear();
-    std::string& text = token.text;
+    scanned->type = TOKEN_INT;
+    scanned->text.clear();
+    std::string& text = scanned->text;
 
     if (currentChar == '0' && (nextByte() == 'x' || nextByte() == 'X')) {
         ++position;  // the 'x', taken without reading it
@@ -203,8 +213,8 @@ void KVScanner::scanNumber() {
             // A prefix with no digit: report it at the character that should
             // have been the first digit, and leave that character alone.
             text.assign(1, '0');
-            token.line = line;
-            token.column = column;
+            scanned->line = line;
+            scanned->column = column;
             error("Invalid hexadecimal number.");
             return;
         }
@@ -215,8 +225,8 @@ void KVScanner::scanNumber() {
         }
         text = std::to_string(static_cast<std::int32_t>(value));
         if (isLetter(currentChar) || currentChar == '_') {
-            token.line = line;
-            token.column = column;
+            scanned->line = line;
+            scanned->column = column;
             error("Invalid hexadecimal number.");
         }
         return;
@@ -229,7 +239,7 @@ void KVScanner::scanNumber() {
             int d = currentChar - '0';
             if (!overflow && (value > 214748364 || (value == 214748364 && d > 7))) {
                 overflow = true;
-                token.type = TOKEN_FLOAT;
+                scanned->type = TOKEN_FLOAT;
             }
             if (!overflow) value = value * 10 + d;
             text += static_cast<char>(currentChar);
@@ -238,7 +248,7 @@ void KVScanner::scanNumber() {
     }
 
     if (currentChar == '.' && nextByte() != '.') {
-        token.type = TOKEN_FLOAT;
+        scanned->type = TOKEN_FLOAT;
         text += '.';
         step();
         while (isDigit(currentChar)) {
@@ -249,7 +259,7 @@ void KVScanner::scanNumber() {
 
     if (currentChar == 'e' || currentChar == 'E') {
         text += static_cast<char>(currentChar);
-        token.type = TOKEN_FLOAT;
+        scanned->type = TOKEN_FLOAT;
         step();
         if (currentChar == '-' || currentChar == '+') {
             text += static_cast<char>(currentChar);
@@ -264,7 +274,7 @@ void KVScanner::scanNumber() {
             int d = currentChar - '0';
             if (exponent * 10 + d > kMaxExponent) {
                 text += static_cast<char>(currentChar);
-                addError(token, "Scanner",
+                addError(*scanned, "Scanner",
                          "Exponent overflow, maximum value for exponent is: " + std::to_string(kMaxExponent));
                 return;
             }
@@ -276,9 +286,9 @@ void KVScanner::scanNumber() {
 }
 
 void KVScanner::scanString() {
-    token.type = TOKEN_STRING;
-    token.text.clear();
-    std::string& text = token.text;
+    scanned->type = TOKEN_STRING;
+    scanned->text.clear();
+    std::string& text = scanned->text;
     quote = currentChar;
     step();
     for (;;) {
@@ -317,7 +327,7 @@ void KVScanner::scanString() {
 void KVScanner::scanOperator() {
     std::uint8_t c = currentChar;
     std::uint8_t n = nextByte();
-    token.text.assign(1, static_cast<char>(c));
+    scanned->text.assign(1, static_cast<char>(c));
     TokenType type = TOKEN_ILLEGAL;
     bool pair = false;
     switch (c) {
@@ -363,9 +373,9 @@ void KVScanner::scanOperator() {
     case '~': type = TOKEN_TILDE; break;
     default: break;
     }
-    token.type = type;
+    scanned->type = type;
     if (pair) {
-        token.text += static_cast<char>(n);
+        scanned->text += static_cast<char>(n);
         step();
     }
     if (type == TOKEN_ILLEGAL) error("Unrecognised character in source code: ");

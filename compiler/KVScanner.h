@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
 
@@ -25,7 +24,7 @@ public:
     void nextToken();
 
     // The token the next nextToken() will produce; `token` is left unchanged.
-    Token peekToken();
+    const Token& peekToken();
 
     // Names a token type for parser messages; codes 2..5 show the current token's text.
     std::string tokenToString(std::int32_t type) const;
@@ -41,7 +40,9 @@ protected:
     std::string source;
     std::uint8_t quote = 0;
     bool inComment = false;
-    std::deque<Token> pushBack;    // never more than one token
+    Token pushedBack;              // the token peekToken() read ahead
+    bool hasPushedBack = false;
+    Token* scanned = &token;       // where the token being scanned goes
 
     // The end-of-file position depends only on the read position, which stays
     // put at the end; it is worked out once.
@@ -56,6 +57,7 @@ private:
         return position < source.size() ? static_cast<std::uint8_t>(source[position]) : 0;
     }
     void step();
+    void scan();
     void skipBlanksAndComments();
     void scanIdentifier();
     void scanNumber();

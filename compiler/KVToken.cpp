@@ -34,31 +34,43 @@ const std::unordered_map<std::string_view, TokenType>& keywordTable() {
 
 namespace {
 
-// Lengths and first bytes of a table's words: a word outside them (most
-// identifiers: one letter, capitalised, long) is answered without hashing.
-class WordShape {
+// A table's words in a small open-addressed array keyed by length and the
+// first and last bytes: a scanned word is answered by one or two compares,
+// without hashing all of it.
+template <class Value>
+class WordIndex {
 public:
-    template <class Table>
-    explicit WordShape(const Table& table) {
+    template <class Table, class Pick>
+    WordIndex(const Table& table, Pick pick) {
         for (const auto& entry : table) {
             const std::string_view word = entry.first;
             if (word.empty()) continue;
-            shortest_ = std::min(shortest_, word.size());
-            longest_ = std::max(longest_, word.size());
-            const auto first = static_cast<std::uint8_t>(word[0]);
-            firsts_[first >> 6] |= std::uint64_t{1} << (first & 63);
+            std::size_t i = slotOf(word);
+            while (!slots_[i].word.empty()) i = (i + 1) & (kSlots - 1);
+            slots_[i] = {word, pick(entry)};
         }
     }
-    bool mayHold(std::string_view word) const {
-        if (word.size() < shortest_ || word.size() > longest_) return false;
-        const auto first = static_cast<std::uint8_t>(word[0]);
-        return (firsts_[first >> 6] >> (first & 63)) & 1;
+    const Value* find(std::string_view word) const {
+        if (word.empty()) return nullptr;
+        for (std::size_t i = slotOf(word);; i = (i + 1) & (kSlots - 1)) {
+            const Slot& slot = slots_[i];
+            if (slot.word.empty()) return nullptr;
+            if (slot.word == word) return &slot.value;
+        }
     }
 
 private:
-    std::size_t shortest_ = SIZE_MAX;
-    std::size_t longest_ = 0;
-    std::uint64_t firsts_[4] = {};
+    static constexpr std::size_t kSlots = 256;  // a power of two, well above either table's size
+    struct Slot {
+        std::string_view word;
+        Value value{};
+    };
+    static std::size_t slotOf(std::string_view word) {
+        const auto first = static_cast<std::uint8_t>(word.front());
+        const auto last = static_cast<std::uint8_t>(word.back());
+        return (word.size() * 37 + first * 7 + last * 3) & (kSlots - 1);
+    }
+    Slot slots_[kSlots];
 };
 
 }  // namespace
@@ -66,18 +78,14 @@ private:
 const std::unordered_map<std::string_view, TokenType>& keywordTypes() { return keywordTable(); }
 
 bool lookupKeyword(std::string_view word, TokenType& type) {
-    const auto& table = keywordTable();
-    static const WordShape shape(table);
-    if (!shape.mayHold(word)) return false;
-    auto it = table.find(word);
-    if (it == table.end()) return false;
-    type = it->second;
+    static const WordIndex<TokenType> index(keywordTable(), [](const auto& entry) { return entry.second; });
+    const TokenType* found = index.find(word);
+    if (!found) return false;
+    type = *found;
     return true;
 }
 
 bool isNativeName(std::string_view word) {
-    const auto& arities = nativeArities();
-    static const WordShape shape(arities);
-    if (!shape.mayHold(word)) return false;
-    return arities.find(word) != arities.end();
+    static const WordIndex<bool> index(nativeArities(), [](const auto&) { return true; });
+    return index.find(word) != nullptr;
 }

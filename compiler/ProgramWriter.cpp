@@ -1,5 +1,6 @@
 #include "ProgramWriter.h"
 
+#include "ConsoleText.h"
 #include "Diagnostics.h"
 #include "Driver.h"
 
@@ -28,12 +29,6 @@ int addConstant(Chunk* chunk, Value value) {
 }
 
 namespace {
-
-std::string decimal(long long value) {
-    char buffer[24];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
 
 // printf "%.17g" in the C locale; subnormals as a signed zero, since the
 // loader's conversion refuses them.
@@ -158,36 +153,39 @@ void ProgramWriter::writeFunction(ObjFunction* function, const std::string& owne
     ids_[function] = id;
     std::string name = function->name ? std::string(function->name->chars(), function->name->length)
                                       : std::string("MN <main>");
-    std::printf("\n\n==> Escribiendo funcion %s ==\n", name.c_str());
+    std::string banner = "\n\n==> Escribiendo funcion ";
+    appendText(banner, name);
+    banner += " ==\n";
+    writeConsole(banner);
 
     const Chunk& chunk = function->chunk;
     std::string text;
     text.reserve(64 + static_cast<size_t>(chunk.count));
     text += name;
     text += ' ';
-    text += decimal(function->private_flag == 1 ? 1 : 0);
+    appendDecimal(text, function->private_flag == 1 ? 1 : 0);
     text += ' ';
-    text += decimal(id);
+    appendDecimal(text, id);
     text += ' ';
     text += owner;
     text += ' ';
-    text += decimal(function->arity);
+    appendDecimal(text, function->arity);
     text += ' ';
-    text += decimal(function->upvalue_count);
+    appendDecimal(text, function->upvalue_count);
     text += ' ';
-    text += decimal(chunk.count);
+    appendDecimal(text, chunk.count);
     text += '\n';
     text.append(reinterpret_cast<const char*>(chunk.code), static_cast<size_t>(chunk.count));
     text += '\n';
 
     text += "CN ";
-    text += decimal(chunk.const_count);
+    appendDecimal(text, chunk.const_count);
     text += '\n';
     for (int32_t i = 0; i < chunk.const_count; ++i) {
         Value v = chunk.constants[i];
         if (is_int(v)) {
             text += "I ";
-            text += decimal(as_int(v));
+            appendDecimal(text, as_int(v));
         } else if (is_float(v)) {
             text += "F ";
             text += doubleText(as_float(v));
@@ -199,7 +197,7 @@ void ProgramWriter::writeFunction(ObjFunction* function, const std::string& owne
                     auto* s = static_cast<ObjString*>(object);
                     size_t length = strnlen(s->chars(), s->length);
                     text += "S ";
-                    text += decimal(static_cast<long long>(length));
+                    appendDecimal(text, static_cast<long long>(length));
                     text += ' ';
                     text.append(s->chars(), length);
                     break;
@@ -209,7 +207,7 @@ void ProgramWriter::writeFunction(ObjFunction* function, const std::string& owne
                     text += "F ";
                     text += f->name ? std::string(f->name->chars(), f->name->length) : "<main>";
                     text += ' ';
-                    text += decimal(idOf(f));
+                    appendDecimal(text, idOf(f));
                     break;
                 }
                 case ObjType::Class: {
@@ -234,13 +232,13 @@ void ProgramWriter::writeFunction(ObjFunction* function, const std::string& owne
 
     bool lineInfo = (flags_ & kProgramFlagNoLineInfo) == 0;
     text += "LN ";
-    text += decimal(lineInfo ? chunk.line_count : 0);
+    appendDecimal(text, lineInfo ? chunk.line_count : 0);
     text += '\n';
     if (lineInfo) {
         for (uint16_t i = 0; i < chunk.line_count; ++i) {
-            text += decimal(chunk.lines[i].line);
+            appendDecimal(text, chunk.lines[i].line);
             text += ' ';
-            text += decimal(chunk.lines[i].count);
+            appendDecimal(text, chunk.lines[i].count);
             text += '\n';
         }
     }
@@ -250,11 +248,14 @@ void ProgramWriter::writeFunction(ObjFunction* function, const std::string& owne
     debug_->beginFunction(id, function->name ? name : std::string("<main>"));
     int offset = 0;
     for (uint16_t i = 0; i < chunk.line_count; ++i) {
+        if (!scriptSourceMap) {
+            debug_->addMappings(offset, chunk.lines[i].count, chunk.lines[i].line);
+            offset += chunk.lines[i].count;
+            continue;
+        }
         for (uint16_t k = 0; k < chunk.lines[i].count; ++k) {
-            if (scriptSourceMap) {
-                auto it = scriptSourceMap->find(offset);
-                if (it != scriptSourceMap->end()) debug_->setFileIndex(it->second);
-            }
+            auto it = scriptSourceMap->find(offset);
+            if (it != scriptSourceMap->end()) debug_->setFileIndex(it->second);
             debug_->addMapping(offset, chunk.lines[i].line);
             ++offset;
         }

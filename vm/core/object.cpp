@@ -556,6 +556,12 @@ static char* text_copy(const char* text, size_t length) {
 char* value_to_text(Value value) {
     if (is_bool(value)) return text_copy(as_bool(value) ? "true" : "false", as_bool(value) ? 4 : 5);
     if (is_nil(value)) return text_copy("none", 4);
+    if (is_int(value)) {
+        // Every 32-bit integer has fewer than 15 digits: %.15g writes it whole.
+        char buffer[16];
+        const char* end = std::to_chars(buffer, buffer + sizeof buffer, as_int(value)).ptr;
+        return text_copy(buffer, static_cast<size_t>(end - buffer));
+    }
     if (is_number(value)) {
         char buffer[32];
         int n = format_g(as_number(value), 15, buffer);

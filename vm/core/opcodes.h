@@ -199,7 +199,8 @@
     X(MOD_K, 229, 1, CONSTANT8, MOD)                                                                                             \
     X(SET_PROPERTY_POP, 230, 1, SET_PROPERTY, POP)                                                                               \
     X(RETURN_LOCAL, 231, 1, GETLOCAL8, RETURN)                                                                                   \
-    X(INDEX_LK, 232, 1, GETLOCAL8, CONSTANT8, LOAD_INDEX)                                                                        
+    X(INDEX_LK, 232, 1, GETLOCAL8, CONSTANT8, LOAD_INDEX)                                                                        \
+    X(ITER_NEXT, 233, 1, ITER_INC, SETLOCAL8, POP, LOOP)                                                                         
 
 enum class Opcode : uint8_t {
 #define KIVO_OPCODE_ENUM(name, code, ...) name = code,

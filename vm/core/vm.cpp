@@ -44,6 +44,8 @@ static void reset_state() {
     for (ObjModule*& m : vm.module_cache) m = nullptr;
     init_table(&vm.strings);
     for (ObjString*& s : vm.operator_names) s = nullptr;
+    vm.list_append_name = nullptr;
+    vm.map_remove_name = nullptr;
     for (Table& t : vm.type_methods) init_table(&t);
     for (Table& t : vm.abstract_members) init_table(&t);
     vm.open_upvalues = nullptr;

@@ -124,6 +124,11 @@ void mark_code(ObjFunction* f, const std::vector<uint64_t>& keys, const std::vec
     for (const CodeMarks::Instruction& ins : marks.code) {
         const QuickInfo& form = quick_info(code[ins.pos]);
         if (!form.name || is_for_loop(code[ins.pos])) continue;
+        if (skips_other_code(code[ins.pos])) {
+            marks.saved.emplace_back(ins.pos, code[ins.pos]);
+            code[ins.pos] = unquickened(code[ins.pos]);
+            continue;
+        }
         const uint32_t end = std::min<uint32_t>(n, ins.pos + form.at[form.count]);
         for (uint32_t inside = ins.pos + 1; inside < end; ++inside) {
             const int32_t j = marks.index[inside];

@@ -504,6 +504,7 @@ void register_list_methods() {
     define_type_method(t, "clone", list_clone);
     define_type_method(t, "reverse", list_reverse);
     define_type_method(t, "append", list_append_method);
+    vm.list_append_name = copy_string("append");
     define_type_method(t, "insert", list_insert);
     define_type_method(t, "pop", list_pop);
     define_type_method(t, "remove", list_remove);
@@ -522,6 +523,7 @@ void register_map_methods() {
     define_type_method(t, "items", map_items);
     define_type_method(t, "get", map_get);
     define_type_method(t, "remove", map_remove);
+    vm.map_remove_name = copy_string("remove");
     define_type_method(t, "contains", map_contains);
     define_type_method(t, "copy", map_copy);
     define_type_method(t, "clone", map_clone);

@@ -6,6 +6,7 @@
 #include "core/memory.h"
 #include "core/native.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,11 @@ int32_t receiver_int(Value* slots) { return as_int(slots[0]); }
 // "%.15g" of the number; shared by integers and floats.
 Value number_to_string(int argc, Value* slots) {
     if (argc != 0) return expects_none(argc, "toString");
+    if (is_int(slots[0])) {
+        char digits[16];
+        const char* end = std::to_chars(digits, digits + sizeof digits, as_int(slots[0])).ptr;
+        return text_value(digits, static_cast<size_t>(end - digits));
+    }
     char* text = value_to_text(slots[0]);
     Value result = text_value(text, std::strlen(text));
     std::free(text);

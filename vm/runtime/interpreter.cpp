@@ -129,6 +129,14 @@ inline bool fast_store(Value container, Value index, Value value) {
     return true;
 }
 
+// Writes a map element at a key it may take; false for a key the full path
+// must refuse. Out of line: the list stores beside it keep their registers.
+[[gnu::noinline]] bool store_in_map(Value map, Value key, Value value) {
+    if (!is_hashable(key)) return false;
+    table_set(&as<ObjMap>(map)->table, key, value);
+    return true;
+}
+
 // Equality without the operator methods: neither side may be an instance.
 inline bool plain_equal(Value a, Value b) {
     if (a == b) return !is_float(a) || !std::isnan(as_float(a));
@@ -205,6 +213,7 @@ int run() {
         }
         for (Quick form : {Quick::FOR_LES_LL, Quick::FOR_LEQ_LL, Quick::FOR_LES_LK, Quick::FOR_LEQ_LK})
             debug_resume[static_cast<int>(form)] = &&debug_for;
+        debug_resume[static_cast<int>(Quick::ITER_NEXT)] = &&op_ITER_INC;
         for (void*& target : switch_dispatch) target = &&after_switch;
         dispatch_ready = true;
     }
@@ -817,6 +826,26 @@ op_INVOKE: {
                 NEXT();
             }
         }
+    } else if (name == vm.list_append_name && argc == 1 && is_obj_kind(ObjType::List, receiver)) {
+        // The built-in append, which gives nil, without a native call.
+        ObjList* list = as<ObjList>(receiver);
+        if (list->count < list->capacity) {
+            list->items[list->count++] = sp[-1];
+        } else {
+            SYNC();
+            list_append(list, sp[-1]);
+            RELOAD();
+        }
+        sp[-2] = NIL_VAL;
+        sp--;
+        POLL();
+        NEXT();
+    } else if (name == vm.map_remove_name && argc == 1 && is_obj_kind(ObjType::Map, receiver) && is_hashable(sp[-1])) {
+        // Whether the key was there; a removal never allocates.
+        sp[-2] = make_bool(table_delete(&as<ObjMap>(receiver)->table, sp[-1]));
+        sp--;
+        POLL();
+        NEXT();
     }
     OUT(invoke(name, argc));
     POLL();
@@ -900,20 +929,27 @@ op_DELOBJ:
 #undef PLAIN_EQUALITY
 #undef COMPARE
 
-#define ARITH(name, op, slow)                           \
-    op_##name: {                                        \
-        Value b = PEEK(0), a = PEEK(1);                 \
-        if (is_int(a) && is_int(b)) {                   \
-            sp[-2] = op(a, b);                          \
-            sp--;                                       \
-            NEXT();                                     \
-        }                                               \
-        OUT(slow());                                    \
-        NEXT();                                         \
+// Two numbers of which one is a float meet in a double, as operators.cpp
+// would take them.
+#define ARITH(name, op, float_op, slow)                                 \
+    op_##name: {                                                        \
+        Value b = PEEK(0), a = PEEK(1);                                 \
+        if (is_int(a) && is_int(b)) {                                   \
+            sp[-2] = op(a, b);                                          \
+            sp--;                                                       \
+            NEXT();                                                     \
+        }                                                               \
+        if (is_number(a) && is_number(b)) {                             \
+            sp[-2] = make_float(as_number(a) float_op as_number(b));    \
+            sp--;                                                       \
+            NEXT();                                                     \
+        }                                                               \
+        OUT(slow());                                                    \
+        NEXT();                                                         \
     }
-    ARITH(ADD, int_value_add, op_add)
-    ARITH(SUB, int_value_sub, op_sub)
-    ARITH(MULT, int_value_mul, op_mult)
+    ARITH(ADD, int_value_add, +, op_add)
+    ARITH(SUB, int_value_sub, -, op_sub)
+    ARITH(MULT, int_value_mul, *, op_mult)
 #undef ARITH
 
 op_DIV:
@@ -1418,6 +1454,15 @@ quick_STORE_INDEX_SET: {
             ip = at + length_of(Quick::name);                                      \
             NEXT();                                                                \
         }                                                                          \
+        if (is_obj_kind(ObjType::Map, container) && (found)) {                     \
+            /* the map stays in its local while a new key grows the slots */       \
+            SYNC();                                                                \
+            if (store_in_map(container, slots[OPERAND(name, 1)], element)) {       \
+                slots[OPERAND_AT(name, quick_info(Quick::name).count - 1)] = container; \
+                ip = at + length_of(Quick::name);                                  \
+                NEXT();                                                            \
+            }                                                                      \
+        }                                                                          \
         PUSH(container);                                                           \
         ip += item_at(Quick::name, 1) - 1;                                         \
         NEXT();                                                                    \
@@ -1464,6 +1509,26 @@ quick_MOD_K: {
     QUICK_PUSH_PAIR(PUSH_LOCAL_CONSTANT, slots[ip[0]], constants[OPERAND(PUSH_LOCAL_CONSTANT, 1)])
     QUICK_PUSH_PAIR(PUSH_CONSTANTS, constants[ip[0]], constants[OPERAND(PUSH_CONSTANTS, 1)])
 #undef QUICK_PUSH_PAIR
+    // A foreach's way round over a list, a string or an array, the head
+    // decoded from the LOOP's operand (checked at load time). A map, a step
+    // budget or a pending event takes the instructions as written.
+quick_ITER_NEXT: {
+    const Value v = PEEK(0);
+    if (__builtin_expect(is_obj_kind(ObjType::Iterator, v) && as<ObjIterator>(v)->object->type != ObjType::Map &&
+                             !run_step_budget && !event_ring.pending.load(std::memory_order_relaxed), 1)) {
+        ObjIterator* it = as<ObjIterator>(v);
+        it->position++;
+        slots[OPERAND(ITER_NEXT, 1)] = make_int(it->position);
+        uint8_t* const head = at + length_of(Quick::ITER_NEXT) - read16(at + item_at(Quick::ITER_NEXT, 3) + 1);
+        constexpr int test = length_of(Opcode::ITER_CHECK), jump = test + length_of(Opcode::JUMP_IF_FALSE_POP);
+        if (it->position < it->count)
+            ip = head + jump + length_of(Opcode::JUMP) + read16(head + jump + 1);
+        else
+            ip = head + jump + read16(head + test + 1);
+        NEXT();
+    }
+    goto op_ITER_INC;
+}
 quick_POP_LOOP:
     sp--;
     ip = at + length_of(Quick::POP_LOOP) - read16(at + item_at(Quick::POP_LOOP, 1) + 1);

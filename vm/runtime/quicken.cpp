@@ -27,6 +27,8 @@ uint32_t instruction_length(const Chunk& chunk, uint32_t pos, uint8_t code) {
 
 bool is_for_loop(uint8_t code) { return quick_info(code).name && quick_info(code).pass == 0; }
 
+bool skips_other_code(uint8_t code) { return code == quick(Quick::ITER_NEXT); }
+
 namespace {
 
 uint32_t instruction_length(const Chunk& chunk, uint32_t pos) { return instruction_length(chunk, pos, chunk.code[pos]); }
@@ -133,6 +135,26 @@ uint8_t for_loop_form(const Chunk& chunk, uint32_t pos, ForLoop* loop) {
     return form;
 }
 
+// Whether the LOOP ending the ITER_NEXT sequence at pos goes back to a
+// foreach's head: ITER_CHECK, then JUMP_IF_FALSE_POP to the exit and JUMP
+// into the body, as the interpreter's ITER_NEXT takes them.
+bool foreach_head_at_loop(const Chunk& chunk, uint32_t pos) {
+    const uint32_t n = static_cast<uint32_t>(chunk.count);
+    const uint8_t* code = chunk.code;
+    const uint32_t loop = pos + item_at(Quick::ITER_NEXT, 3);
+    const int64_t head = static_cast<int64_t>(pos) + length_of(Quick::ITER_NEXT) - read16(code + loop + 1);
+    constexpr uint32_t test = length_of(Opcode::ITER_CHECK), jump = test + length_of(Opcode::JUMP_IF_FALSE_POP);
+    constexpr uint32_t head_length = jump + length_of(Opcode::JUMP);
+    if (head < 0 || head + head_length > pos) return false;
+    const auto at = static_cast<uint32_t>(head);
+    if (code[at] != op(Opcode::ITER_CHECK) || code[at + test] != op(Opcode::JUMP_IF_FALSE_POP) ||
+        code[at + jump] != op(Opcode::JUMP))
+        return false;
+    const uint32_t exit = at + jump + read16(code + at + test + 1);
+    const uint32_t body = at + head_length + read16(code + at + jump + 1);
+    return exit < n && body < n;
+}
+
 // The for loops' back edges are the forms no sequence matching makes.
 }  // namespace
 
@@ -148,7 +170,7 @@ void quicken(ObjFunction* function) {
         const uint32_t next = pos + instruction_length(chunk, pos);
         if (next < n) {
             const uint8_t form = quickened_form(chunk, pos, kFirstPass);
-            if (form) chunk.code[pos] = form;
+            if (form && (form != quick(Quick::ITER_NEXT) || foreach_head_at_loop(chunk, pos))) chunk.code[pos] = form;
         }
         ForLoop loop;
         if (chunk.code[pos] == op(Opcode::LOOP) && loops.size() < UINT16_MAX) {

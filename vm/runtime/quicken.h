@@ -39,6 +39,9 @@
 //   LOOP's operand is replaced by the number of the loop in its chunk's
 //   `loops`, where the way it goes is decoded; nothing jumps into an operand,
 //   and unquickened_code() gives the offset back.
+// - ITER_NEXT: the end of a foreach's body over anything but a map (ITER_INC,
+//   SETLOCAL8, POP and a LOOP back to ITER_CHECK, JUMP_IF_FALSE_POP, JUMP):
+//   the position moved on, tested and the body entered again in one step.
 
 // Rewrites one verified function's code in place.
 void quicken(ObjFunction* function);
@@ -52,6 +55,9 @@ bool quickening_enabled();
 uint32_t instruction_length(const Chunk& chunk, uint32_t pos, uint8_t code);
 // Whether a loaded code byte is a for loop's rewritten back edge.
 bool is_for_loop(uint8_t code);
+// Whether a load-time form goes on past instructions outside its own bytes
+// (a foreach's head): where the debugger marks code it runs as written.
+bool skips_other_code(uint8_t code);
 // The instruction a loaded code byte stands for in the program file.
 uint8_t unquickened(uint8_t code);
 // A loaded function's code as the program file had it, for whatever reads
