@@ -482,8 +482,7 @@ void TTrackerSheet::SelectRows(int from, int to) {
 }
 
 void TTrackerSheet::InsertEmptyRows(int at, int count) {
-    const QStringList empty = Blank(kColumns);
-    for (int i = 0; i < count; ++i) tracker.insert(at, empty);
+    tracker.insert(at, count, Blank(kColumns));
     Changed();
 }
 
