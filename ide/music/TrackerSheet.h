@@ -134,6 +134,7 @@ public:
     int startRow = 0;
     bool mute[5] = {}, solo[5] = {};
     bool modified = false, loading = false, restoring = false;
+    bool stepRecord = false;  // keyboard notes are written into the tracker
     QHash<std::uint64_t, QString> errors;
     QList<TTrackerSnapshot> undoList, redoList;
     QString status = "Ready";
