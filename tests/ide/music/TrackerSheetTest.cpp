@@ -5,7 +5,6 @@
 #include "shell/IdeServices.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -196,10 +195,7 @@ TEST(TrackerSheet, InstrumentsReadAndWritten) {
     EXPECT_EQ(s.ReadInstrumentRow(1).noiseMode, 0);
 }
 
-QString ExampleTheme() {
-    const QString here = QFileInfo(QString::fromUtf8(__FILE__)).absolutePath();
-    return here + "/../../../examples/hopper/Music/theme.kms";
-}
+QString ExampleTheme() { return QString(KIVO_EXAMPLES) + "/hopper/Music/theme.kms"; }
 
 TEST(TrackerSheet, ExampleSongSavedAsData) {
     QFile f(ExampleTheme());
