@@ -11,11 +11,13 @@
 #include "git/uGitManager.h"
 #include "language/LanguageSubsystem.h"
 #include "music/uMusicSubsystem.h"
+#include "music/widgets/MusicEditorSubsystem.h"
 
 // One line per library KivoIDE links, a library after the ones it stands on.
 void RegisterIdeSubsystems() {
     RegisterAssetsSubsystem();
     RegisterMusicSubsystem();
+    RegisterMusicEditorSubsystem();
     RegisterLanguageSubsystem();
     RegisterEditorSubsystem();
     RegisterDebuggerSubsystem();

@@ -1,0 +1,367 @@
+// The music editor window offscreen: real widgets, keys sent by Qt Test, the
+// preview through the recording fakes, message boxes answered by the tests.
+#include "MusicPreviewFakes.h"
+#include "music/widgets/uMusicEditor.h"
+#include "music/widgets/uMusicGrids.h"
+#include "music/widgets/uMusicStatusBar.h"
+#include "music/widgets/uMusicTemplateDialog.h"
+#include "shell/IdeServices.h"
+#include "shell/uProjectManager.h"
+#include "shell/uPrompts.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QTimer>
+#include <QListWidget>
+#include <QPainter>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void Write(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+struct Window : ::testing::Test {
+    TFakePreview fakes;
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<TProjectNode>> nodes;
+    QStringList messages;
+    QStringList asked;
+    uPrompts::TAnswer answer = uPrompts::TAnswer::Cancel;
+    std::unique_ptr<TFormMusicEditor> form;
+
+    void SetUp() override {
+        uDialogs::SetMessageHandler([this](const QString& c, const QString& t, TMsgDlgType) { messages << c + "|" + t; });
+        uPrompts::SetAskHandler([this](const QString& title, const QString& text) {
+            asked << title + "|" + text;
+            return answer;
+        });
+        form = std::make_unique<TFormMusicEditor>();
+        form->resize(1373, 800);
+        form->show();
+    }
+    void TearDown() override {
+        form.reset();
+        uDialogs::SetMessageHandler(nullptr);
+        uPrompts::SetAskHandler(nullptr);
+        TFormMusicEditor::SetMusicFileWriter(nullptr);
+    }
+    TProjectNode* Node(const QString& name, const QByteArray* content = nullptr) {
+        auto node = std::make_unique<TProjectNode>();
+        node->ID = static_cast<std::int32_t>(nodes.size()) + 100;
+        node->NodeType = pntMusic;
+        node->Name = name;
+        node->FileName = name;
+        node->FullPath = dir.filePath("Music/" + name);
+        node->FilePathRelative = "Music\\" + name;
+        if (content) Write(node->FullPath, *content);
+        nodes.push_back(std::move(node));
+        return nodes.back().get();
+    }
+    TMusicEditorTabData* Tab() { return form->ActiveTab(); }
+    QString Caption() { return form->PageControl()->tabText(form->PageControl()->currentIndex()); }
+    void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(Tab()->Tracker, static_cast<Qt::Key>(key), mods);
+    }
+};
+
+const QByteArray kSong = R"({"format":"tracker","tickMs":72,"rowTicks":8,"instruments":[{"id":0,"type":"tone"},{"id":1,"type":"noise"}],
+    "rows":[{"ch0":{"note":60,"inst":0}},{},{},{"cmd":{"type":"end"}}]})";
+
+TEST_F(Window, OpenMissingUnreadableAndAgain) {
+    TProjectNode* missing = Node("new.kms");
+    form->OpenFile(missing);
+    form->OpenFile(missing);
+    ASSERT_EQ(form->PageControl()->count(), 1);
+    EXPECT_EQ(Caption(), "new.kms");
+    EXPECT_FALSE(Tab()->Sheet.modified);
+    EXPECT_EQ(Tab()->Tempo->value(), 72);
+    EXPECT_EQ(Tab()->RowTicks->value(), 8);
+    EXPECT_TRUE(Tab()->Loop->isChecked());
+    EXPECT_EQ(Tab()->Sheet.Cell(1, 2), "C-4");
+    EXPECT_TRUE(messages.isEmpty());
+
+    const QByteArray bad = "[1]";
+    form->OpenFile(Node("bad.kms", &bad));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], "Music file could not be opened as tracker data|music file root must be a JSON object\n"
+                           "A new tracker view was created; save only if you want to replace the file.");
+    EXPECT_EQ(form->PageControl()->count(), 2);
+    EXPECT_EQ(Tab()->Sheet.SongRows(), 4);
+    EXPECT_FALSE(Tab()->Sheet.modified);
+    EXPECT_EQ(ReadAll(nodes.back()->FullPath), bad);
+}
+
+TEST_F(Window, ModifiedSavedAndFailedSaves) {
+    TProjectNode* node = Node("song.kms", &kSong);
+    form->OpenFile(node);
+    Tab()->Tempo->setValue(90);
+    EXPECT_EQ(Caption(), "song.kms*");
+    EXPECT_EQ(form->SaveButton()->text(), "Save ●");
+    Key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(Caption(), "song.kms");
+    EXPECT_EQ(form->SaveButton()->text(), "Save");
+    EXPECT_EQ(form->ValidationText(), "● saved");
+    EXPECT_NE(ReadAll(node->FullPath).indexOf("\"tickMs\" : 90"), -1);
+
+    // A writer that fails halfway: the old bytes stay, the tab stays modified.
+    const QByteArray before = ReadAll(node->FullPath);
+    TFormMusicEditor::SetMusicFileWriter([](const QString&, const QByteArray&, QString& error) {
+        error = "disk full";
+        return false;
+    });
+    Tab()->Volume->setValue(12);
+    Key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(messages.value(0), "Error saving music|disk full");
+    EXPECT_EQ(ReadAll(node->FullPath), before);
+    EXPECT_TRUE(Tab()->Sheet.modified);
+    answer = uPrompts::TAnswer::Yes;
+    form->CloseFile(node->ID, true);
+    EXPECT_EQ(asked.value(0), "Save music|There are unsaved changes in \"song.kms\". Save before closing?");
+    EXPECT_TRUE(form->IsFileOpen(node));
+
+    // SaveAll: false for the failing tab, the other saved all the same.
+    TProjectNode* other = Node("other.kms", &kSong);
+    form->OpenFile(other);
+    Tab()->Tempo->setValue(50);
+    TFormMusicEditor::SetMusicFileWriter([node](const QString& path, const QByteArray& bytes, QString& error) {
+        if (path == QDir::fromNativeSeparators(node->FullPath)) return error = "denied", false;
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    });
+    EXPECT_FALSE(form->SaveAllFiles());
+    EXPECT_FALSE(form->IsFileModified(other->ID));
+    EXPECT_TRUE(form->IsFileModified(node->ID));
+}
+
+TEST_F(Window, ReadOnlyFolderKeepsTheFile) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+    TProjectNode* node = Node("song.kms", &kSong);
+    form->OpenFile(node);
+    Tab()->Tempo->setValue(99);
+    const QString folder = QFileInfo(node->FullPath).absolutePath();
+    ASSERT_EQ(chmod(folder.toLocal8Bit().constData(), 0500), 0);
+    EXPECT_FALSE(form->SaveTab(Tab()));
+    chmod(folder.toLocal8Bit().constData(), 0700);
+    EXPECT_TRUE(messages.value(0).startsWith("Error saving music|"));
+    EXPECT_EQ(ReadAll(node->FullPath), kSong);
+    EXPECT_TRUE(Tab()->Sheet.modified);
+}
+
+TEST_F(Window, CloseQuestionsRenameAndConfirm) {
+    TProjectNode* node = Node("song.kms", &kSong);
+    form->OpenFile(node);
+    EXPECT_TRUE(form->ConfirmCloseAll());
+    EXPECT_TRUE(asked.isEmpty());
+    Tab()->Tempo->setValue(80);
+    answer = uPrompts::TAnswer::Cancel;
+    form->CloseFile(node->ID, true);
+    EXPECT_TRUE(form->IsFileOpen(node));
+    EXPECT_TRUE(form->IsFileModified(node->ID));
+
+    node->Name = "renamed.kms";
+    node->FullPath = dir.filePath("Music/renamed.kms");
+    form->FileRenamed(node);
+    EXPECT_EQ(Caption(), "renamed.kms*");
+    EXPECT_EQ(Tab()->Tempo->value(), 80);
+
+    EXPECT_FALSE(form->ConfirmCloseAll());
+    EXPECT_EQ(asked.last(), "Unsaved changes|There are unsaved changes in \"renamed.kms\".\r\n\r\nDo you want to save before closing?");
+    answer = uPrompts::TAnswer::No;
+    EXPECT_TRUE(form->ConfirmCloseAll());
+    form->CloseFile(node->ID, true);
+    EXPECT_FALSE(form->IsFileOpen(node));
+    EXPECT_FALSE(QFile::exists(node->FullPath));
+
+    TProjectNode* saved = Node("yes.kms", &kSong);
+    form->OpenFile(saved);
+    Tab()->Tempo->setValue(81);
+    answer = uPrompts::TAnswer::Yes;
+    form->CloseFile(saved->ID, true);
+    EXPECT_FALSE(form->IsFileOpen(saved));
+    EXPECT_NE(ReadAll(saved->FullPath).indexOf("\"tickMs\" : 81"), -1);
+}
+
+TEST_F(Window, ValidateWritesToThePrivateFolder) {
+    const QString planted = QDir::tempPath() + "/song.kmu";
+    QFile::remove(planted);
+    const QString target = dir.filePath("victim");
+    Write(target, "keep");
+    ASSERT_TRUE(QFile::link(target, planted));
+    form->OpenFile(Node("song.kms", &kSong));
+    Key(Qt::Key_F9);
+    const QString out = TFormMusicEditor::PreviewFolder() + "/song.kmu";
+    ASSERT_TRUE(QFile::exists(out));
+    EXPECT_EQ(form->ValidationText(), QString("valid - %1 bytes").arg(QFileInfo(out).size()));
+    struct stat st {};
+    ASSERT_EQ(stat(TFormMusicEditor::PreviewFolder().toLocal8Bit().constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(ReadAll(target), "keep");
+    QFile::remove(planted);
+
+    Tab()->Sheet.SetCell(1, 3, "H-4");
+    Key(Qt::Key_F9);
+    EXPECT_EQ(messages.value(0), "Music validation failed|1 cell error(s). See red underlined cells.");
+}
+
+TEST_F(Window, TransportAndEditKeys) {
+    TProjectNode* node = Node("song.kms", &kSong);
+    form->OpenFile(node);
+    Tab()->Tracker->setFocus();
+    Key(Qt::Key_F5);
+    EXPECT_EQ(form->ValidationText(), "► playing @ 22kHz");
+    EXPECT_TRUE(form->PlayButton()->isChecked());
+    Key(Qt::Key_2, Qt::AltModifier);
+    EXPECT_TRUE(Tab()->Sheet.mute[1]);
+    EXPECT_TRUE(fakes.log.calls.contains("mute 1"));
+    Key(Qt::Key_F6);
+    EXPECT_EQ(form->ValidationText(), "▌▌ paused @ 22kHz");
+    Key(Qt::Key_F6);
+    Key(Qt::Key_F8);
+    EXPECT_EQ(form->ValidationText(), "■ stopped");
+    EXPECT_FALSE(form->PlayButton()->isChecked());
+
+    Tab()->Sheet.startRow = 2;
+    Tab()->Sheet.SetCursor(1, 3);
+    Tab()->Sheet.selection = {1, 3, 1, 3};
+    fakes.log.calls.clear();
+    Key(Qt::Key_F5, Qt::ControlModifier);  // one row: from the start row
+    EXPECT_EQ(fakes.log.calls.value(0), "seek 2");
+    form->CloseFile(node->ID, false);  // the playing tab stops first
+    EXPECT_TRUE(fakes.log.calls.contains("stop now"));
+    EXPECT_FALSE(form->Preview().HasPlayer());
+
+    form->OpenFile(Node("edit.kms", &kSong));
+    Tab()->Tracker->setFocus();
+    Tab()->Sheet.SetCursor(1, 2);
+    Key(Qt::Key_Insert);
+    EXPECT_EQ(Tab()->Sheet.SongRows(), 5);
+    Key(Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(Tab()->Sheet.SongRows(), 6);
+    Key(Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(Tab()->Sheet.SongRows(), 5);
+    Tab()->Sheet.SetCursor(1, 2);
+    Key(Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(Tab()->Sheet.Cell(1, 2), "C#4");
+    Key(Qt::Key_PageUp, Qt::ShiftModifier);
+    EXPECT_EQ(Tab()->Sheet.Cell(1, 2), "C#5");
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Tab()->Sheet.Cell(1, 2), "C#4");
+    Key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(Tab()->Sheet.Cell(1, 2), "C#5");
+    EXPECT_EQ(Caption(), "edit.kms*");
+}
+
+TEST_F(Window, NoteKeysAndStepRecording) {
+    form->OpenFile(Node("song.kms", &kSong));
+    Tab()->Tracker->setFocus();
+    Tab()->Sheet.SetCursor(2, 2);  // an Inst cell: note keys only play
+    form->SetInputOctave(9);
+    EXPECT_EQ(form->InputOctave(), 7);
+    fakes.log.calls.clear();
+    QTest::keyPress(Tab()->Tracker, Qt::Key_U);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_U, Qt::NoModifier, "u", true);
+    QApplication::sendEvent(Tab()->Tracker, &repeat);
+    QApplication::sendEvent(Tab()->Tracker, &repeat);
+    QTest::keyRelease(Tab()->Tracker, Qt::Key_U);
+    EXPECT_EQ(fakes.log.calls.count("output play"), 1);
+    EXPECT_EQ(fakes.log.lastSong->rows[0].cells[0].note, 119);
+
+    // Step recording with a tone instrument on the noise column.
+    form->SetInputOctave(3);
+    form->KeyboardWriteButtonClick();
+    Tab()->KeyboardInstrument->setCurrentIndex(0);  // instrument 0, a tone
+    Tab()->Sheet.SetCursor(17, 3);
+    QTest::keyClick(Tab()->Tracker, Qt::Key_Z);
+    EXPECT_EQ(Tab()->Sheet.Cell(17, 3), "N01");
+    EXPECT_EQ(Tab()->Sheet.Cell(18, 3), "..");
+    EXPECT_EQ(form->StatusText(), "Note recorded without instrument — pick a noise instrument for this channel");
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Tab()->Sheet.Cell(17, 3), "---");
+}
+
+TEST_F(Window, InstrumentsPanel) {
+    form->OpenFile(Node("song.kms", &kSong));
+    TMusicEditorTabData* tab = Tab();
+    tab->Sheet.SetInstrumentCell(2, 1, "noise");
+    tab->InstrumentModel->Sync();
+    tab->Instruments->setCurrentIndex(tab->InstrumentModel->index(1, 3));
+    tab->Instruments->edit(tab->InstrumentModel->index(1, 3));
+    auto* combo = tab->Instruments->findChild<QComboBox*>();
+    ASSERT_NE(combo, nullptr);
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+    EXPECT_EQ(items, (QStringList{"white", "periodic", "short", "dark"}));
+}
+
+TEST(MusicStatusBar, PaintingRules) {
+    QFont mono("DejaVu Sans Mono");
+    mono.setPixelSize(12);
+    const QFontMetrics fm(mono);
+    const QString five = "abcde";
+    EXPECT_EQ(uMusicStatusBar::ShortenText(fm, five, fm.horizontalAdvance(five)), five);
+    EXPECT_EQ(uMusicStatusBar::ShortenText(fm, five, 5), "abcd…");
+    EXPECT_EQ(uMusicStatusBar::MeterColour(217), QColor(0xE8, 0x5F, 0x5F));
+    EXPECT_EQ(uMusicStatusBar::MeterColour(153), QColor(0xFF, 0xE0, 0x66));
+    EXPECT_EQ(uMusicStatusBar::MeterColour(152), QColor(0x66, 0xFF, 0x66));
+
+    QImage image(800, 36, QImage::Format_RGB32);
+    QPainter p(&image);
+    const int levels[5] = {1, 0, 0, 0, 255};
+    uMusicStatusBar::Paint(p, 800, 36, "Ready", "● ok", 0x5FB872, levels);
+    p.end();
+    // Meter 0 starts at max(12, 800 - 394); its bar is 1 pixel high.
+    const int left = 406, x = left + 3;
+    int lit = 0;
+    for (int y = 0; y < 36; ++y)
+        if (image.pixelColor(x, y) == QColor(0x66, 0xFF, 0x66)) ++lit;
+    EXPECT_EQ(lit, 1);
+}
+
+TEST(MusicTemplateDialog, ListDescriptionAndAnswers) {
+    TMusicTemplateDialog dialog;
+    ASSERT_EQ(dialog.list->count(), 4);
+    EXPECT_EQ(dialog.list->item(2)->text(), "Chiptune lead");
+    EXPECT_EQ(dialog.description->text(), "A blank song with default instruments and one END row.");
+    dialog.list->setCurrentRow(3);
+    EXPECT_EQ(dialog.description->text(), "Fast minor ostinato with noise drums.");
+    EXPECT_EQ(dialog.SelectedIndex(), 3);
+
+    auto run = [](std::function<void(TMusicTemplateDialog&)> act, int& index) {
+        bool result = false;
+        QTimer::singleShot(0, [&] {
+            if (auto* d = dynamic_cast<TMusicTemplateDialog*>(QApplication::activeModalWidget())) act(*d);
+        });
+        result = uMusicTemplates::PickMusicTemplate(nullptr, index);
+        return result;
+    };
+    int index = -1;
+    EXPECT_TRUE(run([](TMusicTemplateDialog& d) { d.list->setCurrentRow(2), d.accept(); }, index));
+    EXPECT_EQ(index, 2);
+    EXPECT_FALSE(run([](TMusicTemplateDialog& d) { d.list->setCurrentRow(2), d.reject(); }, index));
+    EXPECT_EQ(index, 0);
+    EXPECT_FALSE(run([](TMusicTemplateDialog& d) { d.close(); }, index));  // the close box
+}
+}  // namespace
