@@ -27,6 +27,7 @@
 #include <QSaveFile>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
@@ -474,8 +475,9 @@ TMusicEditorTabData* TFormMusicEditor::BuildTab(TProjectNode* node) {
     help->setStyleSheet("color: #9AA0AE; font-size: 8pt;");
     row->addWidget(left);
 
-    auto* centre = new QVBoxLayout;
-    centre->setSpacing(0);
+    // The grid takes what the dock leaves; the panels below give way in a small dock.
+    auto* centre = new QSplitter(Qt::Vertical, page);
+    centre->setChildrenCollapsible(false);
     tab->Tracker = new QTableView(page);
     tab->TrackerModel = new TTrackerGridModel(tab->Sheet, tab->Tracker);
     tab->Tracker->setModel(tab->TrackerModel);
@@ -487,10 +489,11 @@ TMusicEditorTabData* TFormMusicEditor::BuildTab(TProjectNode* node) {
     tab->Tracker->setItemDelegate(delegate);
     tab->Tracker->installEventFilter(this);
     tab->Tracker->viewport()->installEventFilter(this);
-    centre->addWidget(tab->Tracker, 1);
+    tab->Tracker->setMinimumHeight(120);
+    centre->addWidget(tab->Tracker);
 
     auto* instrumentsPanel = new QWidget(page);
-    instrumentsPanel->setFixedHeight(200);
+    instrumentsPanel->setMinimumHeight(90);
     auto* ip = new QVBoxLayout(instrumentsPanel);
     ip->setContentsMargins(0, 0, 0, 0);
     auto* header = new QWidget(instrumentsPanel);
@@ -524,7 +527,7 @@ TMusicEditorTabData* TFormMusicEditor::BuildTab(TProjectNode* node) {
     centre->addWidget(instrumentsPanel);
 
     auto* keyboardPanel = new QWidget(page);
-    keyboardPanel->setFixedHeight(122);
+    keyboardPanel->setMinimumHeight(40);
     auto* kl = new QLabel("KEYBOARD", keyboardPanel);
     kl->setGeometry(12, 10, 76, 18);
     kl->setStyleSheet("font-weight: bold;");
@@ -543,7 +546,9 @@ TMusicEditorTabData* TFormMusicEditor::BuildTab(TProjectNode* node) {
     tab->Keyboard->setGeometry(12, 40, 600, 72);
     tab->Keyboard->SetOctave(octaveEdit->value());
     centre->addWidget(keyboardPanel);
-    row->addLayout(centre, 1);
+    centre->setStretchFactor(0, 1);
+    centre->setSizes({478, 200, 122});
+    row->addWidget(centre, 1);
 
     // Wiring: every edit goes to the sheet, then the views follow it.
     tab->TrackerModel->edited = [this, tab] { AfterEdit(tab); };

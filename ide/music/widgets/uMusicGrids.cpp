@@ -216,7 +216,7 @@ void TTrackerGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
                 QPen pen(Rgb(0xFFCC66), 2);
                 p->setPen(pen);
                 p->setBrush(Qt::NoBrush);
-                p->drawRect(QRect(L + 2, T + 2, R - L - 4, B - T - 4));
+                p->drawRect(QRect(L + 1, T + 1, R - L - 2, B - T - 2));
             }
         }
     }
