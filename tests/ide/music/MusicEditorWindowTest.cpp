@@ -43,7 +43,7 @@ void Write(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
-struct Window : ::testing::Test {
+struct MusicEditorWindow : ::testing::Test {
     TFakePreview fakes;
     QTemporaryDir dir;
     std::vector<std::unique_ptr<TProjectNode>> nodes;
@@ -90,7 +90,7 @@ struct Window : ::testing::Test {
 const QByteArray kSong = R"({"format":"tracker","tickMs":72,"rowTicks":8,"instruments":[{"id":0,"type":"tone"},{"id":1,"type":"noise"}],
     "rows":[{"ch0":{"note":60,"inst":0}},{},{},{"cmd":{"type":"end"}}]})";
 
-TEST_F(Window, OpenMissingUnreadableAndAgain) {
+TEST_F(MusicEditorWindow, OpenMissingUnreadableAndAgain) {
     TProjectNode* missing = Node("new.kms");
     form->OpenFile(missing);
     form->OpenFile(missing);
@@ -114,7 +114,7 @@ TEST_F(Window, OpenMissingUnreadableAndAgain) {
     EXPECT_EQ(ReadAll(nodes.back()->FullPath), bad);
 }
 
-TEST_F(Window, ModifiedSavedAndFailedSaves) {
+TEST_F(MusicEditorWindow, ModifiedSavedAndFailedSaves) {
     TProjectNode* node = Node("song.kms", &kSong);
     form->OpenFile(node);
     Tab()->Tempo->setValue(90);
@@ -156,7 +156,7 @@ TEST_F(Window, ModifiedSavedAndFailedSaves) {
     EXPECT_TRUE(form->IsFileModified(node->ID));
 }
 
-TEST_F(Window, ReadOnlyFolderKeepsTheFile) {
+TEST_F(MusicEditorWindow, ReadOnlyFolderKeepsTheFile) {
     if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
     TProjectNode* node = Node("song.kms", &kSong);
     form->OpenFile(node);
@@ -170,7 +170,7 @@ TEST_F(Window, ReadOnlyFolderKeepsTheFile) {
     EXPECT_TRUE(Tab()->Sheet.modified);
 }
 
-TEST_F(Window, CloseQuestionsRenameAndConfirm) {
+TEST_F(MusicEditorWindow, CloseQuestionsRenameAndConfirm) {
     TProjectNode* node = Node("song.kms", &kSong);
     form->OpenFile(node);
     EXPECT_TRUE(form->ConfirmCloseAll());
@@ -204,7 +204,7 @@ TEST_F(Window, CloseQuestionsRenameAndConfirm) {
     EXPECT_NE(ReadAll(saved->FullPath).indexOf("\"tickMs\" : 81"), -1);
 }
 
-TEST_F(Window, ValidateWritesToThePrivateFolder) {
+TEST_F(MusicEditorWindow, ValidateWritesToThePrivateFolder) {
     const QString planted = QDir::tempPath() + "/song.kmu";
     QFile::remove(planted);
     const QString target = dir.filePath("victim");
@@ -226,7 +226,7 @@ TEST_F(Window, ValidateWritesToThePrivateFolder) {
     EXPECT_EQ(messages.value(0), "Music validation failed|1 cell error(s). See red underlined cells.");
 }
 
-TEST_F(Window, TransportAndEditKeys) {
+TEST_F(MusicEditorWindow, TransportAndEditKeys) {
     TProjectNode* node = Node("song.kms", &kSong);
     form->OpenFile(node);
     Tab()->Tracker->setFocus();
@@ -274,7 +274,7 @@ TEST_F(Window, TransportAndEditKeys) {
     EXPECT_EQ(Caption(), "edit.kms*");
 }
 
-TEST_F(Window, NoteKeysAndStepRecording) {
+TEST_F(MusicEditorWindow, NoteKeysAndStepRecording) {
     form->OpenFile(Node("song.kms", &kSong));
     Tab()->Tracker->setFocus();
     Tab()->Sheet.SetCursor(2, 2);  // an Inst cell: note keys only play
@@ -302,7 +302,7 @@ TEST_F(Window, NoteKeysAndStepRecording) {
     EXPECT_EQ(Tab()->Sheet.Cell(17, 3), "---");
 }
 
-TEST_F(Window, InstrumentsPanel) {
+TEST_F(MusicEditorWindow, InstrumentsPanel) {
     form->OpenFile(Node("song.kms", &kSong));
     TMusicEditorTabData* tab = Tab();
     tab->Sheet.SetInstrumentCell(2, 1, "noise");
