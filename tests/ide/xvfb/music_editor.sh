@@ -4,7 +4,9 @@
 # (music-editor.png: a note cell's colour, the header gradient, the M
 # buttons); c#4 typed into row 001 of Tone 0; H-4 typed beside it into Tone 1
 # gets the red underline (music-editor-error.png) and Ctrl+Z takes it back;
-# Ctrl+S writes note 61 into row 1 and nothing into its Tone 1.
+# Ctrl+S writes note 61 into row 1 and nothing into its Tone 1; "New" with
+# the template "Chiptune lead" and the name lead writes Music/lead.kms with
+# its 10 rows and opens it in a second tab.
 # The screenshots are left in OUT_DIR beside the committed references here.
 # Usage: music_editor.sh KIVOIDE EXAMPLE_PROJECT OUT_DIR
 set -euo pipefail
@@ -53,4 +55,23 @@ assert rows[1]["ch0"]["note"] == 61, rows[1]
 assert "ch1" not in rows[1], rows[1]
 assert rows[2]["ch0"]["note"] == 76, rows[2]
 PY
+click 409 168                      # the editor's New
+dialog=$(window 'pick a template') || fail "no template dialog"
+xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+xdotool key Down Down
+sleep 0.2
+xdotool key Return
+window 'New Music' >/dev/null || fail "no name question"
+sleep 0.3
+xdotool type --delay 30 'lead'
+xdotool key Return
+for _ in $(seq 50); do [[ -f $project/Music/lead.kms ]] && break; sleep 0.1; done
+python3 - "$project/Music/lead.kms" <<'PY' || fail "Music/lead.kms is not the Chiptune lead template"
+import json, sys
+doc = json.load(open(sys.argv[1]))
+assert len(doc["rows"]) == 10 and doc["rowTicks"] == 6, doc
+PY
+sleep 0.5
+shot
+cp "$tmp/shot.png" "$out/music-editor-new.png"
 echo "PASS"
