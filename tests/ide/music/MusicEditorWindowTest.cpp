@@ -365,3 +365,53 @@ TEST(MusicTemplateDialog, ListDescriptionAndAnswers) {
     EXPECT_FALSE(run([](TMusicTemplateDialog& d) { d.close(); }, index));  // the close box
 }
 }  // namespace
+
+#include "music/uMusicSubsystem.h"
+#include "music/widgets/MusicEditorSubsystem.h"
+#include "shell/uIdeSubsystem.h"
+
+namespace {
+// The document kind and listener the IDE reaches the editor through.
+TEST_F(MusicEditorWindow, DocumentKindAndListener) {
+    form.reset();  // the registration makes its own window
+    RegisterMusicEditorSubsystem();
+    const TDocumentKind* kind = FindDocumentKind(pntMusic);
+    ASSERT_NE(kind, nullptr);
+    EXPECT_EQ(kind->Id, "music");
+    EXPECT_EQ(FindDocumentKindForFile("a/b/song.KMS"), kind);
+    TProjectNode* a = Node("a.kms", &kSong);
+    TProjectNode* b = Node("b.kms", &kSong);
+    kind->Editor->Open(a);
+    kind->Editor->Open(b);
+    ASSERT_TRUE(FormMusicEditor);
+    EXPECT_TRUE(kind->Editor->IsOpen(a));
+    FormMusicEditor->ActiveTab()->Tempo->setValue(60);  // b
+    EXPECT_TRUE(kind->Editor->IsModified(b));
+    EXPECT_FALSE(kind->Editor->IsModified(a));
+    TFormMusicEditor::SetMusicFileWriter([](const QString&, const QByteArray&, QString& e) { return e = "no", false; });
+    EXPECT_FALSE(kind->Editor->SaveAll());
+    TFormMusicEditor::SetMusicFileWriter(nullptr);
+    EXPECT_TRUE(kind->Editor->SaveAll());
+    EXPECT_FALSE(kind->Editor->IsModified(b));
+
+    // A silent reload takes the file as it is on disk, without a question.
+    Write(b->FullPath, R"({"format":"tracker","tickMs":33,"rows":[]})");
+    FormMusicEditor->ActiveTab()->Tempo->setValue(61);
+    kind->Editor->Reload(b, true);
+    EXPECT_TRUE(asked.isEmpty());
+    ASSERT_TRUE(kind->Editor->IsOpen(b));
+    EXPECT_EQ(FormMusicEditor->ActiveTab()->Sheet.Tempo(), 33);
+
+    const TIdeSubsystem* music = nullptr;
+    for (const TIdeSubsystem& s : IdeSubsystems())
+        if (s.Name == "music") music = &s;
+    ASSERT_TRUE(music && music->Listener);
+    music->Listener->NodeRemoved(a);
+    EXPECT_FALSE(kind->Editor->IsOpen(a));
+    EXPECT_TRUE(music->Listener->ProjectMayClose());
+    music->Listener->ProjectClosed();
+    EXPECT_FALSE(kind->Editor->IsOpen(b));
+    delete FormMusicEditor.data();
+    RegisterMusicSubsystem();
+}
+}  // namespace

@@ -279,6 +279,27 @@ TEST(TrackerSheet, RowStartMs) {
     EXPECT_EQ(s.RowStartMs(99), s.RowStartMs(6));
 }
 
+TEST(TrackerSheet, StatusLine) {
+    TTrackerSheet s = Read(std::string(R"({"format":"tracker","tickMs":50,"rowTicks":4,)") + kOneInstrument +
+                           R"(,"rows":[{"ch0":{"note":61}},{"noise":{"period":3}},{}]})");
+    s.SetCursor(1, 2);
+    EXPECT_EQ(s.StatusLineText(3, 2), "Row 000 / 002   |   Tone 0 · Note   |   C#4 (note 61)   |   Cursor 0 ms   |   "
+                                      "Tempo 50ms   |   Input oct 3   |   Piano view 2");
+    s.SetCursor(17, 3);
+    EXPECT_EQ(s.StatusLineText(3, 2), "Row 001 / 002   |   Noise · Note   |   N03   |   Cursor 200 ms   |   "
+                                      "Tempo 50ms   |   Input oct 3   |   Piano view 2");
+    s.SetCursor(21, 4);
+    EXPECT_EQ(s.StatusLineText(4, 3).left(26), "Row 002 / 002   |   Cmd   ");
+    s.SetCursor(0, 4);
+    EXPECT_TRUE(s.StatusLineText(4, 3).startsWith("Row 002   |   Cursor 400 ms"));
+    s.SetCursor(3, 1);
+    EXPECT_EQ(s.StatusLineText(5, 3), "Input octave 5   |   Ctrl+Up/Down=input octave  Ctrl+Left/Right=piano view");
+    s.SelectRows(4, 2);
+    EXPECT_EQ(s.status, "Selected row 000 to 002");
+    EXPECT_EQ(s.cursorRow, 2);
+    EXPECT_EQ(s.selection.bottom, 4);
+}
+
 TEST(TrackerSheet, CommitOverSelection) {
     TTrackerSheet s = Read(std::string(R"({"format":"tracker",)") + kOneInstrument + R"(,"rows":[{},{},{},{},{},{}]})");
     s.SetCursor(1, 3);
