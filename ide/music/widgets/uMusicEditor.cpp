@@ -479,7 +479,7 @@ TMusicEditorTabData* TFormMusicEditor::BuildTab(TProjectNode* node) {
     auto* centre = new QSplitter(Qt::Vertical, page);
     centre->setChildrenCollapsible(false);
     tab->Tracker = new QTableView(page);
-    tab->TrackerModel = new TTrackerGridModel(tab->Sheet, tab->Tracker);
+    tab->TrackerModel = new TSheetGridModel(tab->Sheet, TSheetGridModel::Tracker, tab->Tracker);
     tab->Tracker->setModel(tab->TrackerModel);
     SetupTrackerGrid(*tab->Tracker);
     auto* delegate = new TTrackerGridDelegate(tab->Sheet, *tab->Tracker,
@@ -519,7 +519,7 @@ TMusicEditorTabData* TFormMusicEditor::BuildTab(TProjectNode* node) {
     }
     ip->addWidget(header);
     tab->Instruments = new QTableView(instrumentsPanel);
-    tab->InstrumentModel = new TInstrumentGridModel(tab->Sheet, tab->Instruments);
+    tab->InstrumentModel = new TSheetGridModel(tab->Sheet, TSheetGridModel::Instruments, tab->Instruments);
     tab->Instruments->setModel(tab->InstrumentModel);
     SetupInstrumentGrid(*tab->Instruments);
     tab->Instruments->setItemDelegate(new TInstrumentGridDelegate(tab->Sheet, *tab->Instruments));

@@ -21,10 +21,9 @@ class QTabWidget;
 class QTableView;
 class QTimer;
 class QToolButton;
-class TInstrumentGridModel;
 class TMusicStatusBar;
 class TProjectNode;
-class TTrackerGridModel;
+class TSheetGridModel;
 
 // The keyboard until the real one comes: it draws nothing and keeps what it was told.
 class TKeyboardStandIn : public QWidget, public IVirtualKeyboard {
@@ -53,8 +52,8 @@ struct TMusicEditorTabData {
     QWidget* Page = nullptr;
     QTableView* Tracker = nullptr;
     QTableView* Instruments = nullptr;
-    TTrackerGridModel* TrackerModel = nullptr;
-    TInstrumentGridModel* InstrumentModel = nullptr;
+    TSheetGridModel* TrackerModel = nullptr;
+    TSheetGridModel* InstrumentModel = nullptr;
     QSpinBox *Tempo = nullptr, *Volume = nullptr, *RowTicks = nullptr, *LoopRow = nullptr;
     QCheckBox* Loop = nullptr;
     QComboBox* KeyboardInstrument = nullptr;

@@ -49,57 +49,42 @@ QStringList CommandPresets() {
 
 // --- models
 
-QVariant TTrackerGridModel::data(const QModelIndex& index, int role) const {
+int TSheetGridModel::rowCount(const QModelIndex&) const {
+    return grid == Tracker ? sheet.RowCount() : sheet.InstrumentRows();
+}
+
+int TSheetGridModel::columnCount(const QModelIndex&) const {
+    return grid == Tracker ? kColumns : TTrackerSheet::kInstrumentColumns;
+}
+
+QVariant TSheetGridModel::data(const QModelIndex& index, int role) const {
+    if (grid == Instruments)
+        return role == Qt::DisplayRole || role == Qt::EditRole ? sheet.InstrumentCell(index.column(), index.row()) : QVariant();
     if (role == Qt::DisplayRole) return sheet.Cell(index.column(), index.row());
     if (role == Qt::EditRole) return sheet.TrackerGridGetEditText(index.column(), index.row());
     return {};
 }
 
-bool TTrackerGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+bool TSheetGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (role != Qt::EditRole) return false;
-    sheet.TrackerGridSetEditText(index.column(), index.row(), value.toString());
+    if (grid == Tracker) sheet.TrackerGridSetEditText(index.column(), index.row(), value.toString());
+    else sheet.InstrumentGridSetEditText(index.column(), index.row(), value.toString());
     if (edited) edited();
     return true;
 }
 
-Qt::ItemFlags TTrackerGridModel::flags(const QModelIndex& index) const {
+Qt::ItemFlags TSheetGridModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (index.row() >= kHeaderRows && index.column() >= 1 && index.column() <= kCommandColumn) f |= Qt::ItemIsEditable;
-    return f;
+    const bool editable = grid == Tracker
+                              ? index.row() >= kHeaderRows && index.column() >= 1 && index.column() <= kCommandColumn
+                              : index.row() >= 1 && index.column() != 16;
+    return editable ? f | Qt::ItemIsEditable : f;
 }
 
-void TTrackerGridModel::Sync() {
-    if (rows != sheet.RowCount()) {
+void TSheetGridModel::Sync() {
+    if (rows != rowCount()) {
         beginResetModel();
-        rows = sheet.RowCount();
-        endResetModel();
-    } else {
-        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
-    }
-}
-
-QVariant TInstrumentGridModel::data(const QModelIndex& index, int role) const {
-    if (role == Qt::DisplayRole || role == Qt::EditRole) return sheet.InstrumentCell(index.column(), index.row());
-    return {};
-}
-
-bool TInstrumentGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role != Qt::EditRole) return false;
-    sheet.InstrumentGridSetEditText(index.column(), index.row(), value.toString());
-    if (edited) edited();
-    return true;
-}
-
-Qt::ItemFlags TInstrumentGridModel::flags(const QModelIndex& index) const {
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (index.row() >= 1 && index.column() != 16) f |= Qt::ItemIsEditable;
-    return f;
-}
-
-void TInstrumentGridModel::Sync() {
-    if (rows != sheet.InstrumentRows()) {
-        beginResetModel();
-        rows = sheet.InstrumentRows();
+        rows = rowCount();
         endResetModel();
     } else {
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));

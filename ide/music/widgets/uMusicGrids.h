@@ -10,11 +10,14 @@
 
 class QTableView;
 
-class TTrackerGridModel : public QAbstractTableModel {
+// One model for either grid of a tab; the cells are the sheet's.
+class TSheetGridModel : public QAbstractTableModel {
 public:
-    explicit TTrackerGridModel(TTrackerSheet& sheet, QObject* parent = nullptr) : QAbstractTableModel(parent), sheet(sheet) {}
-    int rowCount(const QModelIndex& = {}) const override { return sheet.RowCount(); }
-    int columnCount(const QModelIndex& = {}) const override { return TrackerCells::kColumns; }
+    enum TGrid { Tracker, Instruments };
+    TSheetGridModel(TTrackerSheet& sheet, TGrid grid, QObject* parent = nullptr)
+        : QAbstractTableModel(parent), sheet(sheet), grid(grid) {}
+    int rowCount(const QModelIndex& = {}) const override;
+    int columnCount(const QModelIndex& = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
@@ -24,22 +27,7 @@ public:
 
 private:
     TTrackerSheet& sheet;
-    int rows = -1;
-};
-
-class TInstrumentGridModel : public QAbstractTableModel {
-public:
-    explicit TInstrumentGridModel(TTrackerSheet& sheet, QObject* parent = nullptr) : QAbstractTableModel(parent), sheet(sheet) {}
-    int rowCount(const QModelIndex& = {}) const override { return sheet.InstrumentRows(); }
-    int columnCount(const QModelIndex& = {}) const override { return TTrackerSheet::kInstrumentColumns; }
-    QVariant data(const QModelIndex& index, int role) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-    void Sync();
-    std::function<void()> edited;
-
-private:
-    TTrackerSheet& sheet;
+    TGrid grid;
     int rows = -1;
 };
 
