@@ -415,3 +415,29 @@ TEST_F(MusicEditorWindow, DocumentKindAndListener) {
     RegisterMusicSubsystem();
 }
 }  // namespace
+
+namespace {
+TEST_F(MusicEditorWindow, MouseOnTheGrid) {
+    form->OpenFile(Node("song.kms", &kSong));
+    QTableView* grid = Tab()->Tracker;
+    grid->scrollToTop();
+    QApplication::processEvents();
+    const QRect dur = grid->visualRect(Tab()->TrackerModel->index(0, 8));  // Tone 1's Dur header
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, TTrackerGridDelegate::ChannelButton(dur, false).center());
+    EXPECT_TRUE(Tab()->Sheet.mute[1]);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, TTrackerGridDelegate::ChannelButton(dur, true).center());
+    EXPECT_TRUE(Tab()->Sheet.solo[1]);
+
+    const QPoint row2 = grid->visualRect(Tab()->TrackerModel->index(4, 0)).center();
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, row2);
+    EXPECT_EQ(Tab()->Sheet.startRow, 2);
+    EXPECT_EQ(form->ValidationText(), "► start row 2");
+    const QPoint row0 = grid->visualRect(Tab()->TrackerModel->index(2, 0)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, row0);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, row2);
+    EXPECT_EQ(form->StatusText(), "Selected row 000 to 002");
+    EXPECT_EQ(Tab()->Sheet.selection.top, 2);
+    EXPECT_EQ(Tab()->Sheet.selection.bottom, 4);
+    EXPECT_EQ(Tab()->Sheet.selection.right, 21);
+}
+}  // namespace
