@@ -143,7 +143,7 @@ TFormMusicEditor::TFormMusicEditor(QWidget* parent) : QWidget(parent) {
     preview->view.indicate = [this](const QString& t, std::uint32_t c) { ShowIndicator(t, c); };
     preview->view.repaintGrid = [this](TTrackerSheet& s) {
         for (TMusicEditorTabData* tab : order)
-            if (&tab->Sheet == &s) tab->Tracker->viewport()->update();
+            if (&tab->Sheet == &s) tab->Tracker->viewport()->update(), tab->TrackerHeader->viewport()->update();
     };
     preview->view.keyboardOf = [this](TTrackerSheet& s) -> IVirtualKeyboard* {
         for (TMusicEditorTabData* tab : order)
@@ -159,7 +159,7 @@ TFormMusicEditor::TFormMusicEditor(QWidget* parent) : QWidget(parent) {
     };
     preview->view.scrollTo = [this](TTrackerSheet& s, int topRow) {
         for (TMusicEditorTabData* tab : order)
-            if (&tab->Sheet == &s) tab->Tracker->verticalScrollBar()->setValue(topRow);
+            if (&tab->Sheet == &s) tab->Tracker->verticalScrollBar()->setValue(topRow - kHeaderRows);  // counts shown rows
     };
     preview->view.repaintStatusBar = [this] {
         for (int c = 0; c < 5; ++c) statusBar->levels[c] = preview->Level(c);
@@ -478,19 +478,45 @@ TMusicEditorTabData* TFormMusicEditor::BuildTab(TProjectNode* node) {
     // The grid takes what the dock leaves; the panels below give way in a small dock.
     auto* centre = new QSplitter(Qt::Vertical, page);
     centre->setChildrenCollapsible(false);
-    tab->Tracker = new QTableView(page);
+    // The header rows are a second view over the same model above the song
+    // rows, so they stay when the song scrolls.
+    auto* trackerBox = new QWidget(page);
+    auto* trackerLayout = new QVBoxLayout(trackerBox);
+    trackerLayout->setContentsMargins(0, 0, 0, 0);
+    trackerLayout->setSpacing(0);
+    tab->TrackerHeader = new QTableView(trackerBox);
+    tab->Tracker = new QTableView(trackerBox);
     tab->TrackerModel = new TSheetGridModel(tab->Sheet, TSheetGridModel::Tracker, tab->Tracker);
-    tab->Tracker->setModel(tab->TrackerModel);
-    SetupTrackerGrid(*tab->Tracker);
-    auto* delegate = new TTrackerGridDelegate(tab->Sheet, *tab->Tracker,
-                                              {[this, tab] { return preview->Previewed() == &tab->Sheet ? preview->PlayingRow() : -1; },
-                                               [this, tab] { return ActiveTab() == tab; }});
-    delegate->editorMade = [this](QWidget* editor) { editor->installEventFilter(this); };
-    tab->Tracker->setItemDelegate(delegate);
-    tab->Tracker->installEventFilter(this);
-    tab->Tracker->viewport()->installEventFilter(this);
+    const TTrackerPaintState paintState{
+        [this, tab] { return preview->Previewed() == &tab->Sheet ? preview->PlayingRow() : -1; },
+        [this, tab] { return ActiveTab() == tab; }};
+    for (QTableView* view : {tab->TrackerHeader, tab->Tracker}) {
+        view->setModel(tab->TrackerModel);
+        SetupTrackerGrid(*view);
+        auto* delegate = new TTrackerGridDelegate(tab->Sheet, *view, paintState);
+        delegate->editorMade = [this](QWidget* editor) { editor->installEventFilter(this); };
+        view->setItemDelegate(delegate);
+        view->installEventFilter(this);
+        view->viewport()->installEventFilter(this);
+    }
+    tab->TrackerHeader->setFixedHeight(2 * 22);
+    tab->TrackerHeader->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tab->TrackerHeader->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tab->TrackerHeader->setFocusPolicy(Qt::NoFocus);
+    tab->TrackerHeader->setSelectionMode(QAbstractItemView::NoSelection);
+    tab->TrackerHeader->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto hideHeaders = [tab] {
+        tab->Tracker->setRowHidden(0, true);
+        tab->Tracker->setRowHidden(1, true);
+    };
+    hideHeaders();
+    connect(tab->TrackerModel, &QAbstractItemModel::modelReset, this, hideHeaders);
+    connect(tab->Tracker->horizontalScrollBar(), &QScrollBar::valueChanged, tab->TrackerHeader->horizontalScrollBar(),
+            &QScrollBar::setValue);
     tab->Tracker->setMinimumHeight(120);
-    centre->addWidget(tab->Tracker);
+    trackerLayout->addWidget(tab->TrackerHeader);
+    trackerLayout->addWidget(tab->Tracker, 1);
+    centre->addWidget(trackerBox);
 
     auto* instrumentsPanel = new QWidget(page);
     instrumentsPanel->setMinimumHeight(90);
@@ -619,6 +645,7 @@ TMusicEditorTabData* TFormMusicEditor::BuildTab(TProjectNode* node) {
                 // A move the sheet made keeps the status its command set.
                 if (!syncing) UpdateStatusLine();
                 tab->Tracker->viewport()->update();
+                tab->TrackerHeader->viewport()->update();  // the cursor's channel is lit there
             });
     connect(tab->Tracker->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, tab] {
         const QModelIndexList picked = tab->Tracker->selectionModel()->selectedIndexes();
@@ -684,6 +711,7 @@ void TFormMusicEditor::SyncTab(TMusicEditorTabData* tab) {
     SyncCursor(tab);
     RebuildKeyboardInstruments(tab);
     tab->Tracker->viewport()->update();
+    tab->TrackerHeader->viewport()->update();
     tab->Instruments->viewport()->update();
 }
 
@@ -816,24 +844,28 @@ bool TFormMusicEditor::eventFilter(QObject* watched, QEvent* event) {
         if (FormKeyDown(key, gridFocused, Editing(tab))) return true;
     } else if (event->type() == QEvent::KeyRelease) {
         if (FormKeyUp(static_cast<QKeyEvent*>(event))) return true;
-    } else if (tab && watched == tab->Tracker->viewport() &&
+    } else if (tab && (watched == tab->Tracker->viewport() || watched == tab->TrackerHeader->viewport()) &&
                (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() != Qt::LeftButton) return false;
-        const QModelIndex index = tab->Tracker->indexAt(mouse->position().toPoint());
-        if (!index.isValid()) return false;
+        QTableView* view = watched == tab->TrackerHeader->viewport() ? tab->TrackerHeader : tab->Tracker;
+        const QModelIndex index = view->indexAt(mouse->position().toPoint());
+        if (!index.isValid()) return view == tab->TrackerHeader;
         if (index.row() == 0 && IsChannelColumn(index.column()) && SubColumnOf(index.column()) == 3) {
-            const QRect cell = tab->Tracker->visualRect(index);
+            const QRect cell = view->visualRect(index);
             const int c = ChannelOf(index.column());
             if (TTrackerGridDelegate::ChannelButton(cell, false).contains(mouse->position().toPoint())) {
                 preview->ToggleMute(tab->Sheet, c);
+                tab->TrackerHeader->viewport()->update();
                 return true;
             }
             if (TTrackerGridDelegate::ChannelButton(cell, true).contains(mouse->position().toPoint())) {
                 preview->ToggleSolo(tab->Sheet, c);
+                tab->TrackerHeader->viewport()->update();
                 return true;
             }
         }
+        if (view == tab->TrackerHeader) return true;
         if (index.column() == 0 && index.row() >= kHeaderRows) {
             if (event->type() == QEvent::MouseButtonDblClick) {
                 tab->Sheet.startRow = index.row() - kHeaderRows;

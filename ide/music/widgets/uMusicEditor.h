@@ -51,6 +51,7 @@ struct TMusicEditorTabData {
     TTrackerSheet Sheet;
     QWidget* Page = nullptr;
     QTableView* Tracker = nullptr;
+    QTableView* TrackerHeader = nullptr;  // the two header rows, kept in view
     QTableView* Instruments = nullptr;
     TSheetGridModel* TrackerModel = nullptr;
     TSheetGridModel* InstrumentModel = nullptr;

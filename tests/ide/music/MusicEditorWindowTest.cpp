@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QListWidget>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
@@ -420,14 +421,17 @@ namespace {
 TEST_F(MusicEditorWindow, MouseOnTheGrid) {
     form->OpenFile(Node("song.kms", &kSong));
     QTableView* grid = Tab()->Tracker;
-    grid->scrollToTop();
+    QTableView* header = Tab()->TrackerHeader;
+    grid->verticalScrollBar()->setValue(1);  // the header rows stay in view
     QApplication::processEvents();
-    const QRect dur = grid->visualRect(Tab()->TrackerModel->index(0, 8));  // Tone 1's Dur header
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, TTrackerGridDelegate::ChannelButton(dur, false).center());
+    const QRect dur = header->visualRect(Tab()->TrackerModel->index(0, 8));  // Tone 1's Dur header
+    ASSERT_TRUE(header->viewport()->rect().contains(dur));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, TTrackerGridDelegate::ChannelButton(dur, false).center());
     EXPECT_TRUE(Tab()->Sheet.mute[1]);
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, TTrackerGridDelegate::ChannelButton(dur, true).center());
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, TTrackerGridDelegate::ChannelButton(dur, true).center());
     EXPECT_TRUE(Tab()->Sheet.solo[1]);
 
+    grid->scrollToTop();
     const QPoint row2 = grid->visualRect(Tab()->TrackerModel->index(4, 0)).center();
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, row2);
     EXPECT_EQ(Tab()->Sheet.startRow, 2);
