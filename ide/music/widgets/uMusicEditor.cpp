@@ -1,6 +1,7 @@
 #include "music/widgets/uMusicEditor.h"
 
 #include "music/uMusicResourceCompiler.h"
+#include "music/widgets/uMusicEditorSeams.h"
 #include "music/widgets/uMusicGrids.h"
 #include "music/widgets/uMusicStatusBar.h"
 #include "shell/IdeServices.h"
@@ -112,7 +113,7 @@ TFormMusicEditor::TFormMusicEditor(QWidget* parent) : QWidget(parent) {
     btnSave = Button(top, "Save", "Save .kms file (Ctrl+S)", 279, 80);
     uIDETheme::StyleButton(btnSave, 1);
     btnClose = Button(top, "Close Tab", "Close active music tab", 366, 104);
-    btnPlay = Button(top, "►", "Play preview (F5)", 488, 48);
+    btnPlay = Button(top, "►", "Play preview (F5) — emits a 440Hz beep in 3.1; full mixer arrives in 3.2", 488, 48);
     btnPlay->setCheckable(true);
     btnPause = Button(top, "▌▌", "Pause preview (F6)", 541, 48);
     btnStop = Button(top, "■", "Stop preview (F8)", 594, 48);
@@ -165,7 +166,13 @@ TFormMusicEditor::TFormMusicEditor(QWidget* parent) : QWidget(parent) {
         for (int c = 0; c < 5; ++c) statusBar->levels[c] = preview->Level(c);
         statusBar->update();
     };
-    preview->view.setPlayButton = [this](bool down) { btnPlay->setChecked(down); };
+    preview->view.setPlayButton = [this](bool down) {
+        btnPlay->setChecked(down);
+        // Shown pressed after the click that started playing, which toggles it.
+        if (down) QTimer::singleShot(0, btnPlay, [this] {
+            if (preview->HasPlayer()) btnPlay->setChecked(true);
+        });
+    };
     preview->view.updatePauseButton = [this](bool playing) {
         btnPause->setText(playing ? "▌▌" : "►");
         btnPause->setToolTip(playing ? "Pause preview (F6)" : "Resume preview (F6)");
@@ -187,14 +194,14 @@ TFormMusicEditor::TFormMusicEditor(QWidget* parent) : QWidget(parent) {
     };
 
     connect(btnNew, &QToolButton::clicked, this, &TFormMusicEditor::btnNewMusicClick);
-    connect(btnMidi, &QToolButton::clicked, this,
-            [] { uDialogs::ShowMessage("Import MIDI", "MIDI import is not built yet.", TMsgDlgType::mtInformation); });
+    connect(btnMidi, &QToolButton::clicked, this, [this] { uMusicEditorSeams::ImportMidi()(*this); });
     connect(btnValidate, &QToolButton::clicked, this, &TFormMusicEditor::btnValidateClick);
     connect(btnSave, &QToolButton::clicked, this, &TFormMusicEditor::btnSaveClick);
     connect(btnClose, &QToolButton::clicked, this, &TFormMusicEditor::btnCloseMusicTabClick);
     connect(btnPlay, &QToolButton::clicked, this, [this, startTimer] {
         if (TMusicEditorTabData* tab = ActiveTab()) preview->Play(tab->Sheet), startTimer();
         btnPlay->setChecked(preview->HasPlayer());
+        if (TMusicEditorTabData* tab = ActiveTab()) tab->Tracker->viewport()->update();
     });
     connect(btnPause, &QToolButton::clicked, this, [this] { preview->PauseOrResume(); });
     connect(btnStop, &QToolButton::clicked, this, [this] { preview->Stop(); });
@@ -609,11 +616,27 @@ TMusicEditorTabData* TFormMusicEditor::BuildTab(TProjectNode* node) {
         statusBar->update();
     });
     connect(headerButtons[0], &QToolButton::clicked, this, [this, tab] {
-        if (tab->Sheet.instrumentRow < 1 || tab->Sheet.instrumentRow >= tab->Sheet.InstrumentRows())
-            tab->Sheet.status = "Select an instrument to edit";
-        else
-            uDialogs::ShowMessage("Edit instrument", "The instrument editor is not built yet.", TMsgDlgType::mtInformation);
-        UpdateStatusLine();
+        TTrackerSheet& s = tab->Sheet;
+        const int row = s.instrumentRow;
+        if (row < 1 || row >= s.InstrumentRows()) {
+            s.status = "Select an instrument to edit";
+            AfterEdit(tab);
+            return;
+        }
+        auto record = s.ReadInstrumentRow(row);
+        QString name = s.InstrumentCell(1, row);
+        if (name.isEmpty()) name = "Instrument " + s.InstrumentCell(0, row);
+        const bool confirmed = uMusicEditorSeams::ShowInstrumentEditor()(
+            this, record, name,
+            [this, tab](const InstrumentJson::TInstrumentRecord& in, int note) { preview->DialogPreviewNote(&tab->Sheet, in, note); },
+            [this] { preview->DialogPreviewStop(); });
+        if (preview->HasPlayer()) preview->StopPreview();
+        if (!confirmed) return;
+        s.WriteInstrumentRow(row, record, name);
+        s.MarkModified();
+        s.status = "Edited instrument " + s.InstrumentCell(0, row);
+        RebuildKeyboardInstruments(tab);
+        AfterEdit(tab);
     });
     connect(headerButtons[1], &QToolButton::clicked, this, [this, tab] {
         tab->Sheet.AddInstrument();

@@ -445,3 +445,39 @@ TEST_F(MusicEditorWindow, MouseOnTheGrid) {
     EXPECT_EQ(Tab()->Sheet.selection.right, 21);
 }
 }  // namespace
+
+#include "music/widgets/uMusicEditorSeams.h"
+
+namespace {
+TEST_F(MusicEditorWindow, EditAndMidiThroughTheirSeams) {
+    form->OpenFile(Node("song.kms", &kSong));
+    QToolButton* edit = nullptr;
+    QToolButton* midi = nullptr;
+    for (QToolButton* b : form->findChildren<QToolButton*>()) {
+        if (b->text() == "Edit") edit = b;
+        if (b->text() == "MIDI") midi = b;
+    }
+    ASSERT_TRUE(edit && midi);
+    midi->click();
+    EXPECT_EQ(messages.value(0), "Import MIDI|MIDI import is not built yet.");
+
+    edit->click();  // the stand-in: nothing changes
+    EXPECT_FALSE(Tab()->Sheet.modified);
+    auto old = uMusicEditorSeams::ShowInstrumentEditor();
+    uMusicEditorSeams::ShowInstrumentEditor() = [](QWidget*, InstrumentJson::TInstrumentRecord& in, QString& name,
+                                                   const uMusicEditorSeams::TPreviewNote&, const uMusicEditorSeams::TPreviewStop&) {
+        EXPECT_EQ(name, "Instrument 0");
+        in.volume = 99;
+        name = "Hat";
+        return true;
+    };
+    edit->click();
+    uMusicEditorSeams::ShowInstrumentEditor() = old;
+    EXPECT_EQ(Tab()->Sheet.InstrumentCell(1, 1), "Hat");
+    EXPECT_EQ(Tab()->Sheet.InstrumentCell(4, 1), "99");
+    EXPECT_EQ(form->StatusText(), "Edited instrument 0");
+    EXPECT_EQ(Caption(), "song.kms*");
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Tab()->Sheet.InstrumentCell(1, 1), "Instrument 0");
+}
+}  // namespace
