@@ -4,6 +4,7 @@
 #include "music/widgets/uMusicEditorSeams.h"
 #include "music/widgets/uMusicGrids.h"
 #include "music/widgets/uMusicStatusBar.h"
+#include "music/widgets/uVirtualKeyboard.h"
 #include "shell/IdeServices.h"
 #include "shell/UtilsIDE.h"
 #include "shell/uProjectManager.h"
@@ -560,7 +561,7 @@ TMusicEditorTabData* TFormMusicEditor::BuildTab(TProjectNode* node) {
     centre->addWidget(instrumentsPanel);
 
     auto* keyboardPanel = new QWidget(page);
-    keyboardPanel->setMinimumHeight(40);
+    keyboardPanel->setMinimumHeight(80);
     auto* kl = new QLabel("KEYBOARD", keyboardPanel);
     kl->setGeometry(12, 10, 76, 18);
     kl->setStyleSheet("font-weight: bold;");
@@ -575,8 +576,10 @@ TMusicEditorTabData* TFormMusicEditor::BuildTab(TProjectNode* node) {
     tab->KeyboardInstrument = new QComboBox(keyboardPanel);
     tab->KeyboardInstrument->setGeometry(164, 5, 200, 26);
     tab->KeyboardInstrument->setToolTip("Instrument used by the keyboard preview");
-    tab->Keyboard = new TKeyboardStandIn(keyboardPanel);
-    tab->Keyboard->setGeometry(12, 40, 600, 72);
+    tab->Keyboard = new TVirtualKeyboardCtrl(keyboardPanel);
+    auto* keyboardLayout = new QVBoxLayout(keyboardPanel);
+    keyboardLayout->setContentsMargins(12, 40, 12, 10);
+    keyboardLayout->addWidget(tab->Keyboard);
     tab->Keyboard->SetOctave(octaveEdit->value());
     centre->addWidget(keyboardPanel);
     centre->setStretchFactor(0, 1);

@@ -24,26 +24,7 @@ class QToolButton;
 class TMusicStatusBar;
 class TProjectNode;
 class TSheetGridModel;
-
-// The keyboard until the real one comes: it draws nothing and keeps what it was told.
-class TKeyboardStandIn : public QWidget, public IVirtualKeyboard {
-public:
-    explicit TKeyboardStandIn(QWidget* parent = nullptr) : QWidget(parent) {}
-    void SetOctave(int o) override { octave = o; }
-    void SetKeyPressed(int note, bool pressed) override {
-        if (note >= 0 && note < 128) keys[note] = pressed;
-    }
-    void ReleaseAll() override { std::fill(std::begin(keys), std::end(keys), false); }
-    void SetKeyLabel(int note, const QString& label) override {
-        if (note >= 0 && note < 128) labels[note] = label;
-    }
-    void ClearKeyLabels() override {
-        for (QString& l : labels) l.clear();
-    }
-    int octave = 3;
-    bool keys[128] = {};
-    QString labels[128];
-};
+class TVirtualKeyboardCtrl;
 
 struct TMusicEditorTabData {
     std::int32_t NodeId = 0;
@@ -59,7 +40,7 @@ struct TMusicEditorTabData {
     QCheckBox* Loop = nullptr;
     QComboBox* KeyboardInstrument = nullptr;
     QList<int> KeyboardIds;
-    TKeyboardStandIn* Keyboard = nullptr;
+    TVirtualKeyboardCtrl* Keyboard = nullptr;
 };
 
 class TFormMusicEditor : public QWidget {
