@@ -124,13 +124,18 @@ void TVirtualKeyboardCtrl::mouseReleaseEvent(QMouseEvent* event) {
     update();
 }
 
-void TVirtualKeyboardCtrl::Label(QPainter& p, const QRect& key, int note, bool black) const {
-    if (note < 0 || note > 127 || labels[note].isEmpty()) return;
+int TVirtualKeyboardCtrl::Label(QPainter& p, const QRect& key, int note, bool black) const {
+    if (note < 0 || note > 127 || labels[note].isEmpty()) return -1;
     p.setFont(KeyFont(true));
     const QFontMetrics fm(p.font());
-    const int y = black ? key.top() + 4 : std::max(key.top() + 4, key.bottom() + 1 - fm.height() - 14);
+    // On keys too narrow for their letter the labels would run into each other.
+    if (fm.horizontalAdvance(labels[note]) > key.width() - 2) return -1;
+    // White keys carry theirs below the black keys, or not at all on a short keyboard.
+    const int y = black ? key.top() + 4 : std::max(height() * 60 / 100 + 2, key.bottom() + 1 - fm.height() - 14);
+    if (!black && y + fm.height() > key.bottom() + 1) return -1;
     p.setPen(QColor(black ? 0xF0F0F0 : 0x603000));
     p.drawText(QRect(key.left(), y, key.width(), fm.height()), Qt::AlignHCenter | Qt::AlignTop, labels[note]);
+    return y + fm.height();
 }
 
 void TVirtualKeyboardCtrl::paintEvent(QPaintEvent*) {
@@ -144,13 +149,15 @@ void TVirtualKeyboardCtrl::paintEvent(QPaintEvent*) {
         p.fillRect(r, QColor(lit(offset) ? 0xFFE066 : 0xF0F0F0));
         p.setPen(Qt::black);
         p.drawRect(r.adjusted(0, 0, -1, -1));
+        const int labelBottom = Label(p, r, low + offset, false);
         if (offset % 12 == 0) {
             p.setFont(KeyFont(false));
             const QFontMetrics fm(p.font());
+            const int top = r.bottom() + 1 - fm.height() - 2;
             p.setPen(QColor(0x666666));
-            p.drawText(r.left() + 2, r.bottom() + 1 - fm.height() - 2 + fm.ascent(), "C" + QString::number((low + offset) / 12 - 1));
+            // The key's letter wins where both would not fit.
+            if (top >= labelBottom) p.drawText(r.left() + 2, top + fm.ascent(), "C" + QString::number((low + offset) / 12 - 1));
         }
-        Label(p, r, low + offset, false);
     }
     for (int i = 0; i < 42; ++i) {
         if (!HasBlackAfter(i)) continue;

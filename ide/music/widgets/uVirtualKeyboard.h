@@ -37,7 +37,8 @@ private:
     static bool HasBlackAfter(int i);
     QRect WhiteRect(int i) const;
     QRect BlackRect(int i) const;
-    void Label(QPainter& p, const QRect& key, int note, bool black) const;
+    // The bottom of the letter drawn, or -1 when none fits.
+    int Label(QPainter& p, const QRect& key, int note, bool black) const;
     int octave = 4;
     int hoverKey = -1;
     bool pressed[128] = {};

@@ -79,5 +79,14 @@ TEST(VirtualKeyboard, PaintsPressedKeysAndLabels) {
     for (int x = 1; x < 19; ++x)
         for (int y = 40; y < 79; ++y) label |= image.pixelColor(x, y) == QColor(0x60, 0x30, 0x00);
     EXPECT_TRUE(label);
+
+    // Keys narrower than their letter go without it.
+    k.resize(43 * 6, 80);
+    QImage narrow(k.size(), QImage::Format_RGB32);
+    k.render(&narrow);
+    label = false;
+    for (int x = 0; x < 6; ++x)
+        for (int y = 0; y < 80; ++y) label |= narrow.pixelColor(x, y) == QColor(0x60, 0x30, 0x00);
+    EXPECT_FALSE(label);
 }
 }  // namespace
