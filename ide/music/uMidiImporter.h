@@ -83,3 +83,9 @@ bool ReadMidiFile(const QString& path, bool sustainPedal, TMidiAnalysis& out, QS
 
 bool AnalyseMidiFile(const QString& path, std::array<TMidiChannelStats, 16>& channels, int& format, int& tracks,
                      int& ppq, int& noteCount, int& tempoEventCount, int& sustainEventCount, QString& error);
+
+// The analysis as tracker document text with a summary of what was kept.
+bool ConvertMidiAnalysis(TMidiAnalysis analysis, const QString& name, const TMidiImportOptions& options, QString& json,
+                         QString& summary, QString& error);
+bool ImportMidiFile(const QString& path, const QString& name, const TMidiImportOptions& options, QString& json,
+                    QString& summary, QString& error);

@@ -1,37 +1,11 @@
+#include "MidiTestFiles.h"
 #include "music/uMidiImporter.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
-using Bytes = std::vector<uint8_t>;
-
-void Be(Bytes& b, uint32_t v, int n) {
-    for (int i = n - 1; i >= 0; --i) b.push_back(uint8_t(v >> (8 * i)));
-}
-
-Bytes Header(int format, int tracks, int division) {
-    Bytes b = {'M', 'T', 'h', 'd'};
-    Be(b, 6, 4);
-    Be(b, uint32_t(format), 2);
-    Be(b, uint32_t(tracks), 2);
-    Be(b, uint32_t(division) & 0xFFFF, 2);
-    return b;
-}
-
-void Chunk(Bytes& file, const char* id, const Bytes& body) {
-    file.insert(file.end(), id, id + 4);
-    Be(file, uint32_t(body.size()), 4);
-    file.insert(file.end(), body.begin(), body.end());
-}
-
-Bytes File(const std::vector<Bytes>& tracks, int format = 1, int division = 480) {
-    Bytes f = Header(format, int(tracks.size()), division);
-    for (const Bytes& t : tracks) Chunk(f, "MTrk", t);
-    return f;
-}
-
-QByteArray Q(const Bytes& b) { return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())); }
+using namespace midi_files;
 
 QString ReadError(const Bytes& b) {
     TMidiAnalysis a;
