@@ -1,6 +1,7 @@
 #include "music/widgets/uMusicEditor.h"
 
 #include "music/uMusicResourceCompiler.h"
+#include "music/uMidiImporter.h"
 #include "music/widgets/uMusicEditorSeams.h"
 #include "music/widgets/uMusicGrids.h"
 #include "music/widgets/uMusicStatusBar.h"
@@ -195,7 +196,7 @@ TFormMusicEditor::TFormMusicEditor(QWidget* parent) : QWidget(parent) {
     };
 
     connect(btnNew, &QToolButton::clicked, this, &TFormMusicEditor::btnNewMusicClick);
-    connect(btnMidi, &QToolButton::clicked, this, [this] { uMusicEditorSeams::ImportMidi()(*this); });
+    connect(btnMidi, &QToolButton::clicked, this, &TFormMusicEditor::btnImportMidiClick);
     connect(btnValidate, &QToolButton::clicked, this, &TFormMusicEditor::btnValidateClick);
     connect(btnSave, &QToolButton::clicked, this, &TFormMusicEditor::btnSaveClick);
     connect(btnClose, &QToolButton::clicked, this, &TFormMusicEditor::btnCloseMusicTabClick);
@@ -407,6 +408,48 @@ void TFormMusicEditor::btnNewMusicClick() {
 
 void TFormMusicEditor::btnCloseMusicTabClick() {
     if (TMusicEditorTabData* tab = ActiveTab()) CloseFile(tab->NodeId, true);
+}
+
+void TFormMusicEditor::btnImportMidiClick() {
+    TMusicEditorTabData* tab = ActiveTab();
+    if (!tab) {
+        uDialogs::ShowMessage("Import MIDI", "Open or create a music file before importing MIDI.", TMsgDlgType::mtInformation);
+        return;
+    }
+    TMidiImportOptions options = DefaultMidiImportOptions();
+    options.Loop = tab->Loop->isChecked();
+    options.MasterVolume = tab->Volume->value();
+    const QString path = uMusicEditorSeams::PickMidiFile()(this, "Import MIDI into " + tab->Name);
+    if (path.isEmpty()) return;
+    uMusicEditorSeams::TMidiFileSummary file;
+    QString error;
+    if (!AnalyseMidiFile(path, file.channels, file.format, file.tracks, file.ppq, file.notes, file.tempos, file.sustains, error)) {
+        uDialogs::ShowMessage("MIDI analysis failed", error, TMsgDlgType::mtError);
+        return;
+    }
+    const QString songName = QFileInfo(tab->Name).completeBaseName();
+    if (!uMusicEditorSeams::ShowMidiImportOptions()(this, path, songName, file, options)) return;
+    QString json, summary;
+    if (!ImportMidiFile(path, songName, options, json, summary, error)) {
+        uDialogs::ShowMessage("MIDI import failed", error, TMsgDlgType::mtError);
+        return;
+    }
+    try {
+        const InstrumentJson::Json root = InstrumentJson::Json::parse(json.toStdString());
+        if (!root.is_object()) throw std::runtime_error("Generated music JSON is not an object");
+        preview->StopPreview();
+        tab->Sheet.PushUndo();
+        tab->Sheet.TrackerFromJson(root);
+        RebuildKeyboardInstruments(tab);
+        tab->Sheet.MarkModified();
+        tab->Sheet.ValidateSong();
+    } catch (const std::exception& e) {
+        uDialogs::ShowMessage("MIDI import failed", QString::fromUtf8(e.what()), TMsgDlgType::mtError);
+        return;
+    }
+    AfterEdit(tab);
+    ShowIndicator("MIDI imported", TTrackerSheet::Green);
+    uDialogs::ShowMessage("MIDI import complete", summary, TMsgDlgType::mtInformation);
 }
 
 void TFormMusicEditor::btnValidateClick() {

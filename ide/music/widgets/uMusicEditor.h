@@ -65,6 +65,7 @@ public:
     void btnNewMusicClick();
     void btnSaveClick();
     void btnValidateClick();
+    void btnImportMidiClick();
     void btnCloseMusicTabClick();
     void KeyboardWriteButtonClick();
     void SetInputOctave(int octave);

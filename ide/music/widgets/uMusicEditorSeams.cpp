@@ -1,6 +1,9 @@
 #include "music/widgets/uMusicEditorSeams.h"
 
+#include "music/widgets/uMidiImportDialog.h"
 #include "shell/IdeServices.h"
+
+#include <QFileDialog>
 
 namespace uMusicEditorSeams {
 TInstrumentEditor& ShowInstrumentEditor() {
@@ -9,10 +12,15 @@ TInstrumentEditor& ShowInstrumentEditor() {
     return editor;
 }
 
-std::function<void(TFormMusicEditor&)>& ImportMidi() {
-    static std::function<void(TFormMusicEditor&)> import = [](TFormMusicEditor&) {
-        uDialogs::ShowMessage("Import MIDI", "MIDI import is not built yet.", TMsgDlgType::mtInformation);
+std::function<QString(QWidget*, const QString&)>& PickMidiFile() {
+    static std::function<QString(QWidget*, const QString&)> pick = [](QWidget* owner, const QString& title) {
+        return QFileDialog::getOpenFileName(owner, title, QString(), "MIDI files (*.mid *.midi);;All files (*)");
     };
-    return import;
+    return pick;
+}
+
+TMidiOptionsDialog& ShowMidiImportOptions() {
+    static TMidiOptionsDialog dialog = ShowMidiImportDialog;
+    return dialog;
 }
 }  // namespace uMusicEditorSeams

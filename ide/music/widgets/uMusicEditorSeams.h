@@ -1,8 +1,9 @@
-// The music editor's dialogs that come with the synthesiser: the instrument
-// editor and the MIDI import. Until they exist the stand-ins say so.
+// The music editor's dialogs: the instrument editor (until it exists the
+// stand-in changes nothing), the MIDI file picker and the import options.
 #pragma once
 
 #include "music/InstrumentJson.h"
+#include "music/uMidiImporter.h"
 
 #include <QString>
 #include <functional>
@@ -18,6 +19,15 @@ using TInstrumentEditor = std::function<bool(QWidget* owner, InstrumentJson::TIn
                                              const TPreviewNote& previewNote, const TPreviewStop& previewStop)>;
 // The stand-in changes nothing and answers false.
 TInstrumentEditor& ShowInstrumentEditor();
-// The "MIDI" button; the stand-in says the import is not built yet.
-std::function<void(TFormMusicEditor& editor)>& ImportMidi();
+// The MIDI file to import; empty when the user cancelled.
+std::function<QString(QWidget* owner, const QString& title)>& PickMidiFile();
+
+struct TMidiFileSummary {
+    std::array<TMidiChannelStats, 16> channels{};
+    int format = 0, tracks = 0, ppq = 0, notes = 0, tempos = 0, sustains = 0;
+};
+// True when the user pressed "Import"; the options then hold the controls' values.
+using TMidiOptionsDialog = std::function<bool(QWidget* owner, const QString& path, const QString& songName,
+                                              const TMidiFileSummary& file, TMidiImportOptions& options)>;
+TMidiOptionsDialog& ShowMidiImportOptions();
 }  // namespace uMusicEditorSeams

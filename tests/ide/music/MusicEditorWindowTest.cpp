@@ -24,6 +24,9 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
+#include <QPushButton>
+#include <QDialog>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -446,6 +449,7 @@ TEST_F(MusicEditorWindow, MouseOnTheGrid) {
 }
 }  // namespace
 
+#include "music/widgets/uMidiImportDialog.h"
 #include "music/widgets/uMusicEditorSeams.h"
 
 namespace {
@@ -458,8 +462,7 @@ TEST_F(MusicEditorWindow, EditAndMidiThroughTheirSeams) {
         if (b->text() == "MIDI") midi = b;
     }
     ASSERT_TRUE(edit && midi);
-    midi->click();
-    EXPECT_EQ(messages.value(0), "Import MIDI|MIDI import is not built yet.");
+    ASSERT_TRUE(midi->isEnabled());
 
     edit->click();  // the stand-in: nothing changes
     EXPECT_FALSE(Tab()->Sheet.modified);
@@ -479,5 +482,93 @@ TEST_F(MusicEditorWindow, EditAndMidiThroughTheirSeams) {
     EXPECT_EQ(Caption(), "song.kms*");
     Key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Tab()->Sheet.InstrumentCell(1, 1), "Instrument 0");
+}
+}  // namespace
+
+#include "MidiTestFiles.h"
+
+#include <QTemporaryDir>
+
+namespace {
+TEST_F(MusicEditorWindow, ImportMidiReplacesTheSongAsOneUndoStep) {
+    form->btnImportMidiClick();
+    EXPECT_EQ(messages.value(0), "Import MIDI|Open or create a music file before importing MIDI.");
+    messages.clear();
+
+    form->OpenFile(Node("song.kms", &kSong));
+    const QString before = QString::fromUtf8(Tab()->Sheet.TrackerToJson());
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tune.mid");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(midi_files::Q(midi_files::File({{0x00, 0x90, 60, 100, 0x83, 0x60, 0x80, 60, 0}})));
+    f.close();
+
+    auto oldPick = uMusicEditorSeams::PickMidiFile();
+    auto oldDialog = uMusicEditorSeams::ShowMidiImportOptions();
+    QString title, picked = dir.filePath("missing.mid");
+    uMusicEditorSeams::PickMidiFile() = [&](QWidget*, const QString& t) {
+        title = t;
+        return picked;
+    };
+    bool accept = false;
+    TMidiImportOptions seen;
+    uMusicEditorSeams::ShowMidiImportOptions() = [&](QWidget*, const QString&, const QString& song,
+                                                     const uMusicEditorSeams::TMidiFileSummary& file, TMidiImportOptions& o) {
+        EXPECT_EQ(song, "song");
+        EXPECT_EQ(file.notes, 1);
+        EXPECT_EQ(file.ppq, 480);
+        seen = o;
+        return accept;
+    };
+    form->btnImportMidiClick();
+    EXPECT_EQ(title, "Import MIDI into song.kms");
+    EXPECT_EQ(messages.value(0), "MIDI analysis failed|MIDI file not found: " + picked);
+
+    picked = path;
+    messages.clear();
+    form->btnImportMidiClick();  // options cancelled: nothing changes
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(seen.MasterVolume, Tab()->Volume->value());
+    EXPECT_EQ(seen.Loop, Tab()->Loop->isChecked());
+    EXPECT_EQ(QString::fromUtf8(Tab()->Sheet.TrackerToJson()), before);
+
+    accept = true;
+    form->btnImportMidiClick();
+    uMusicEditorSeams::PickMidiFile() = oldPick;
+    uMusicEditorSeams::ShowMidiImportOptions() = oldDialog;
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("MIDI import complete|Imported \"song\"\r\n")) << messages[0].toStdString();
+    EXPECT_EQ(form->ValidationText(), "MIDI imported");
+    EXPECT_EQ(Tab()->Sheet.Cell(1, TrackerCells::kHeaderRows), TrackerCells::NoteToText(60));
+    EXPECT_EQ(Caption(), "song.kms*");
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(QString::fromUtf8(Tab()->Sheet.TrackerToJson()), before);
+}
+
+TEST_F(MusicEditorWindow, MidiImportDialogReturnsItsControls) {
+    uMusicEditorSeams::TMidiFileSummary file;
+    file.channels[0].noteCount = 3;
+    file.channels[0].lowestNote = 48;
+    file.channels[0].highestNote = 67;
+    TMidiImportOptions o = DefaultMidiImportOptions();
+    QTimer::singleShot(0, [] {
+        QDialog* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(d);
+        const auto combos = d->findChildren<QComboBox*>();
+        ASSERT_EQ(combos.size(), 18);
+        combos[0]->setCurrentIndex(2);          // 1/32
+        combos[2 + 9]->setCurrentIndex(1);      // MIDI channel 10 ignored
+        auto* grid = d->findChild<QTableWidget*>();
+        EXPECT_EQ(grid->item(0, 2)->text(), TrackerCells::NoteToText(48) + "-" + TrackerCells::NoteToText(67));
+        EXPECT_EQ(grid->item(1, 2)->text(), "-");
+        EXPECT_EQ(grid->item(9, 4)->text(), "Noise Drums");
+        for (QPushButton* b : d->findChildren<QPushButton*>())
+            if (b->text() == "Import") b->click();
+    });
+    ASSERT_TRUE(ShowMidiImportDialog(form.get(), "x.mid", "x", file, o));
+    EXPECT_EQ(o.Quantization, 2);
+    EXPECT_EQ(o.ChannelTargets[9], 1);
+    EXPECT_EQ(o.MasterVolume, 185);
 }
 }  // namespace
