@@ -453,7 +453,7 @@ TEST_F(MusicEditorWindow, MouseOnTheGrid) {
 #include "music/widgets/uMusicEditorSeams.h"
 
 namespace {
-TEST_F(MusicEditorWindow, EditAndMidiThroughTheirSeams) {
+TEST_F(MusicEditorWindow, InstrumentEditThroughItsSeam) {
     form->OpenFile(Node("song.kms", &kSong));
     QToolButton* edit = nullptr;
     QToolButton* midi = nullptr;
