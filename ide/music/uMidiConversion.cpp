@@ -86,7 +86,11 @@ public:
     }
 
 private:
-    int RowOf(int64_t tick) const { return int(std::nearbyint(double(Q) * double(tick) / double(a.ppq))); }
+    // Far-off ticks (long delta times) stay representable; they are refused as too many rows.
+    int RowOf(int64_t tick) const {
+        const double row = std::nearbyint(double(Q) * double(tick) / double(a.ppq));
+        return int(std::clamp(row, double(INT_MIN / 2), double(INT_MAX / 2)));
+    }
     bool RowInside(int row) const { return row >= 0 && row <= R; }
     int Target(int ch) const {
         const int t = o.ChannelTargets[size_t(ch)];

@@ -66,6 +66,8 @@ TEST(MidiImport, RefusedAnalyses) {
     // With one row per tick the last note end is the last row.
     EXPECT_EQ(Convert(Analysis(1, {Note(0, 60, 0, 2048)})).error, "MIDI import would create 8193 rows; maximum is 8192");
     TMidiImportOptions o = DefaultMidiImportOptions();
+    EXPECT_EQ(Convert(Analysis(1, {Note(0, 60, 0, 4), Note(0, 62, 1000000000000, 1000000000001)})).error,
+              "MIDI import would create 1073741825 rows; maximum is 8192");
     const TResult edge = Convert(Analysis(4, {Note(0, 60, 0, 8191)}), o);
     ASSERT_TRUE(edge.ok) << edge.error.toStdString();
     EXPECT_EQ(edge.doc["rows"].size(), 8193u);
