@@ -13,6 +13,7 @@
 #include "git/uGitManager.h"
 #include "language/LanguageSubsystem.h"
 #include "music/uMusicSubsystem.h"
+#include "music/widgets/MusicEditorSubsystem.h"
 #include "scenes/uScenesSubsystem.h"
 
 // One line per library KivoIDE links, a library after the ones it stands on.
@@ -22,6 +23,7 @@ void RegisterIdeSubsystems() {
     RegisterSpriteEditorWindow();
     RegisterScenesSubsystem();
     RegisterMusicSubsystem();
+    RegisterMusicEditorSubsystem();
     RegisterLanguageSubsystem();
     RegisterEditorSubsystem();
     RegisterDebuggerSubsystem();

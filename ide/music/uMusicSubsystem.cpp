@@ -7,8 +7,8 @@
 #include "shell/uIdeSubsystem.h"
 
 namespace {
-// Until the music editor's window exists: its templates' texts, the dialog's
-// stand-in picking the empty song.
+// Without the editor's window (tools, tests): the templates' texts, the
+// dialog's stand-in picking the empty song. The editor replaces it.
 class TMusicTemplates : public IMusicEditorService {
 public:
     QString MusicTemplateText(int choice) override { return uMusicTemplates::MusicTemplateText(choice); }

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The music editor in the real KivoIDE under Xvfb, on a copy of the hopper
+# example: Music/theme.kms double-clicked in the explorer opens its tab
+# (music-editor.png: a note cell's colour, the header gradient, the M
+# buttons); c#4 typed into row 001 of Tone 0; H-4 typed beside it into Tone 1
+# gets the red underline (music-editor-error.png) and Ctrl+Z takes it back;
+# Ctrl+S writes note 61 into row 1 and nothing into its Tone 1; "New" with
+# the template "Chiptune lead" and the name lead writes Music/lead.kms with
+# its 10 rows and opens it in a second tab.
+# The screenshots are left in OUT_DIR beside the committed references here.
+# Usage: music_editor.sh KIVOIDE EXAMPLE_PROJECT OUT_DIR
+set -euo pipefail
+ide=$1 example=$2 out=$3
+source "$(dirname "$0")/ide_session.sh"
+command -v python3 >/dev/null || { echo "SKIP: python3 is not installed"; exit 77; }
+
+project=$tmp/hopper
+cp -r "$example" "$project"
+shot() { sleep 0.4; import -window root "$tmp/shot.png"; }
+# The grid at 1366x860 with the explorer and output docks: row y of song row N, column x of a cell.
+row_y() { echo $((279 + 22 * $1)); }
+tone0_note_x=689 tone1_note_x=869
+
+start_ide "$project/hopper.kpr"
+window '^KIVO IDE' >/dev/null || fail "no main window"
+in_log "Project opened" || fail "the project did not open"
+sleep 1
+click 10 445                       # the Music folder's arrow
+xdotool mousemove 100 471 click --repeat 2 --delay 80 1
+sleep 1.5
+shot
+cp "$tmp/shot.png" "$out/music-editor.png"
+has_colour "$tmp/shot.png" "40x14+845+272" 7FE0FF || fail "no tone note colour in row 000 of Tone 1"
+has_colour "$tmp/shot.png" "16x16+802+227" 634E3A || fail "no M button of Tone 0"
+top=$(pixel "$tmp/shot.png" "760,226") bottom=$(pixel "$tmp/shot.png" "760,244")
+[[ $top != "$bottom" ]] || fail "the header row is not a gradient ($top)"
+
+click $tone0_note_x "$(row_y 1)"
+xdotool type --delay 30 'c#4'
+xdotool key Return
+click $tone1_note_x "$(row_y 1)"
+xdotool type --delay 30 'H-4'
+xdotool key Return
+shot
+cp "$tmp/shot.png" "$out/music-editor-error.png"
+has_colour "$tmp/shot.png" "56x4+842+$(($(row_y 1) + 7))" E85F5F || fail "no red underline under H-4"
+xdotool key ctrl+z
+sleep 0.3
+xdotool key ctrl+s
+sleep 0.8
+python3 - "$project/Music/theme.kms" <<'PY' || fail "the saved theme.kms does not hold the typed note"
+import json, sys
+rows = json.load(open(sys.argv[1]))["rows"]
+assert rows[1]["ch0"]["note"] == 61, rows[1]
+assert "ch1" not in rows[1], rows[1]
+assert rows[2]["ch0"]["note"] == 76, rows[2]
+PY
+click 409 168                      # the editor's New
+dialog=$(window 'pick a template') || fail "no template dialog"
+xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+xdotool key Down Down
+sleep 0.2
+xdotool key Return
+window 'New Music' >/dev/null || fail "no name question"
+sleep 0.3
+xdotool type --delay 30 'lead'
+xdotool key Return
+for _ in $(seq 50); do [[ -f $project/Music/lead.kms ]] && break; sleep 0.1; done
+python3 - "$project/Music/lead.kms" <<'PY' || fail "Music/lead.kms is not the Chiptune lead template"
+import json, sys
+doc = json.load(open(sys.argv[1]))
+assert len(doc["rows"]) == 10 and doc["rowTicks"] == 6, doc
+PY
+sleep 0.5
+shot
+cp "$tmp/shot.png" "$out/music-editor-new.png"
+echo "PASS"
