@@ -95,7 +95,7 @@ test('apply_edit shows in the editor as unsaved; the disk is unchanged until bui
     assert.equal(broken.isError, false, broken.text);
     assert.equal(readFileSync(disk, 'utf8'), GAME);
     const build = await ide.call('build');
-    const error = "error  Parser (4:17): In file main.kvo, expect to be special: ')' not : ;";
+    const error = "error  main.kvo (4:17): In file main.kvo, expect to be special: ')' not : ;";
     assert.equal(build.text, `Build FAILED: 1 error(s), 0 warning(s).\nSaved before building: main.kvo.\n${error}\n`);
     assert.equal(readFileSync(disk, 'utf8'), GAME.replace('println("Line two");', 'println("Line 2";'));
     const diagnostics = await ide.call('get_diagnostics');

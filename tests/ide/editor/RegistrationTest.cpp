@@ -47,7 +47,7 @@ TEST_F(RegistrationFixture, DocumentsListenerServiceAndDock) {
     EXPECT_EQ(Service<ICodeEditorService>().SaveAllDocuments(), "a.kvo");
     EXPECT_EQ(read("Code/a.kvo"), "1a\n");
 
-    IProjectListener* listener = ProjectListeners().front();
+    IProjectListener* listener = editor().Listener.get();
     typeAt(tab->Editor, 1, 1, "2");
     // The editor asks as a document editor only: a close asks once.
     answers = {uPrompts::TAnswer::Cancel};

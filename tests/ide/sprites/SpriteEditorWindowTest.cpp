@@ -1,6 +1,7 @@
 // The sprite editor window on real widgets: its tabs and what a switch
 // writes, the questions before closing, the keys, zoom and the status texts.
 #include "SpriteTestSupport.h"
+#include "assets/uAssetEditorWindows.h"
 #include "assets/widgets/ImageGridComponent.h"
 #include "assets/widgets/uSpriteEditor.h"
 #include "assets/widgets/uSpritePreview.h"
@@ -391,8 +392,16 @@ TEST_F(SpriteEditorWindowTest, StripDoubleClickOpensTheSheet) {
     EXPECT_TRUE(log.contains("This sprite has no source image assigned yet.")) << log.join('\n').toStdString();
     window->cbImageSelect1->setCurrentIndex(window->cbImageSelect1->findData(image->ID));
     window->ImageSelected(window->cbImageSelect1->currentIndex());
+    // The sheet goes to whichever editor opens pictures.
+    struct TOpenedImages : IImageEditorWindow {
+        std::vector<std::int32_t> Opened;
+        void OpenImageNode(TProjectNode* node) override { Opened.push_back(node->ID); }
+    };
+    auto images = std::make_shared<TOpenedImages>();
+    ProvideService<IImageEditorWindow>(images);
     QTest::mouseDClick(window->Strip, Qt::LeftButton);
-    EXPECT_TRUE(log.filter("sheet.png").filter("not built yet").size() == 1) << log.join('\n').toStdString();
+    ProvideService<IImageEditorWindow>(nullptr);
+    EXPECT_EQ(images->Opened, std::vector<std::int32_t>{image->ID});
     const auto removed = manager->RemoveNodeTree(image);
     QTest::mouseDClick(window->Strip, Qt::LeftButton);
     EXPECT_TRUE(log.contains("The source image of this sprite is no longer in the project.")) << log.join('\n').toStdString();
