@@ -138,12 +138,14 @@ TEST(ESP32PathsTest, PathsAndToolLookup) {
     const QString inChip = tool("vm/ESP32S3/tools/mklittlefs");
     EXPECT_EQ(MkLittleFSExe(dir.filePath("vm"), "esp32-s3"), inChip);
 
+    const QByteArray savedPath = qgetenv("PATH");
     qputenv("PATH", dir.filePath("nothing").toUtf8());
     EXPECT_EQ(EsptoolExe(), "");
     const QString py = tool("tools/esptool.py");
     EXPECT_EQ(EsptoolExe(), py);
     const QString plain = tool("tools/esptool");
     EXPECT_EQ(EsptoolExe(), plain);
+    qputenv("PATH", savedPath);
     ProjectManager = nullptr;
 }
 
