@@ -1,0 +1,126 @@
+// The board tools without their window: the values of every box of the
+// ESP32 Tools window (TBoardSettings, by the boxes' names), and the
+// operations on them (TBoardTools): the board configuration document, the
+// device identity, and the deployment files boot.cfg and app.cfg. The window
+// binds its widgets to these; until it exists the model loads the project's
+// active profile and counts as saved.
+#pragma once
+
+#include "boards/uESP32DeviceStore.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+struct TBoardSettings {
+    // Identity, chip and flashing: the texts as the boxes show them.
+    QString EditDevID;
+    QString ComboBox1 = "ESP32";  // the chip (MCU) box
+    QString cmbFlashSize = "Auto detect";
+    QString cmbSelectComPort = "None";
+    QString cbBaudRates = "115200";
+    QStringList cbBootloadersItems;  // the chip's flash choices
+    QString cbBootloaders;
+    QString EditKivoApp;
+
+    // SD card; the power pin, power level and USB keyboard are the ESP32-S31's.
+    bool chkSDEnable = false;
+    int cmbSDDriveMaster = 0;  // 0 "No", 1 "Yes"
+    QString edSDMiso = "2", edSDMosi = "15", edSDSclk = "14", edSDCs = "13";
+    bool HasUsbKeyboardBox = true;
+    QString edSDPowerPin = "-1";
+    int cmbSDPowerOn = 1;  // 0 LOW, 1 HIGH
+    bool chkUsbKeyboard = true;
+
+    // I2C bus.
+    int cmbI2CPort = 0;
+    QString edI2CSda = "-1", edI2CScl = "-1";
+    int cmbI2CFreq = 1;  // 0 100000, 1 400000
+
+    // The display section, carried whole as read (a new board has none).
+    nlohmann::ordered_json Tft;
+
+    // Audio.
+    bool chkAudioEnable = false;
+    QString cmbAudioBackend = "null";
+    QString cmbAudioSampleRate = "22050";
+    QString edAudioBlockFrames = "512", edAudioI2SPort = "0", edAudioMclk = "-1", edAudioBclk = "-1",
+            edAudioWs = "-1", edAudioDout = "-1", edAudioDin = "-1", edAudioBuzzerPin = "-1",
+            edAudioMclkMultiple = "256";
+    bool chkAudioStereo = true;
+    QString cmbAudioTaskCore = "opposite";
+    QString edAudioTaskPriority = "5", edAudioTaskStack = "6144";
+
+    // Wi-Fi.
+    bool chkWifiEnable = false;
+    QString edWifiSSID, edWifiPassword;
+    bool chkWifiStatic = false;
+    QString edWifiIPv4, edWifiSubnet, edWifiGateway, edWifiDns1, edWifiDns2;
+
+    // MQTT.
+    bool chkMQTTEnable = false;
+    QString edMQTTServer, edMQTTPort = "1883";
+    bool chkMQTTRetain = false;
+    int cmbMQTTQoS = 0;
+    QString EditMQTTID, edMQTTUser, edMQTTPassword;
+    bool chkMQTTClean = true;
+    QString edMQTTWillTopic, edMQTTWillMessage;
+    int cmbMQTTWillQoS = 0;
+    bool chkMQTTWillRetain = false;
+    bool chkMQTTTimeSend = true;
+    std::int64_t spMQTTTimeInterval = 60000;
+    bool chkMQTTStatusSend = true;
+
+    // NTP.
+    bool chkNTPEnable = false;
+    QString edNTPServer;
+};
+
+class TBoardTools {
+public:
+    static constexpr const char* kDefaultDevId = "ESP32D47A93E5210C";
+    static const QStringList& BaudRates();
+
+    TBoardTools();
+
+    // The document's defaults for a new board.
+    void SetDefaultConfig();
+    nlohmann::ordered_json BuildConfigDocument() const;
+    // Raises EIdeError when a section holds something other than an object;
+    // what was applied before it stays.
+    void ApplyConfigDocument(const nlohmann::ordered_json& document);
+    QString CurrentConfigText() const;
+    // The chip box changed: its flash choices, the first one selected.
+    void RefreshChipOptions();
+
+    // "24:6F:28:AB:CD:EF" or "246F28ABCDEF"; raises "Invalid MAC address format".
+    static std::uint64_t ParseMacAddress(const QString& text);
+    static QString DeviceIdFromMac(std::uint64_t mac);
+
+    // The application box follows the project's main file.
+    void SelectProjectApplication();
+    // The project's store (reloaded when its file changes) and the active
+    // profile applied to the settings.
+    TESP32DeviceStore& DeviceStore();
+    void LoadActiveProfile();
+
+    // boot.cfg and app.cfg of the active profile into Build/Flash; never
+    // raises, reports in the Output window.
+    bool WriteDeployConfig();
+    // The object's compact text replaces the file; logs message + path.
+    // ownerOnly: the file holds the board's passwords. Raises EIdeError.
+    static void WriteJsonFile(const nlohmann::ordered_json& object, const QString& path, const QString& message,
+                              bool ownerOnly = false);
+
+    // Stand-ins until the window exists: nothing is unsaved.
+    QString UnsavedChangesReason() const { return {}; }
+    bool ConfirmUnsavedChanges() { return true; }
+    void RefreshDeploySummary() {}
+
+    TBoardSettings Settings;
+
+private:
+    std::unique_ptr<TESP32DeviceStore> store;
+};
