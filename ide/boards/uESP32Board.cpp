@@ -3,9 +3,13 @@
 #include "boards/uESP32Paths.h"
 #include "shell/IdeServices.h"
 #include "shell/UtilsIDE.h"
+#include "shell/uCompilerComm.h"
 #include "shell/uProjectManager.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <QFileInfo>
 
 using Json = nlohmann::ordered_json;
@@ -498,4 +502,192 @@ bool TBoardTools::WriteDeployConfig() {
                         clLogError);
         return false;
     }
+}
+
+namespace uESP32Tool {
+namespace {
+// The board tools' log colours ($BBGGRR).
+constexpr TColor clSilver = 0xC0C0C0;
+
+std::uint32_t le32At(const QByteArray& b, qsizetype at) {
+    const auto* p = reinterpret_cast<const unsigned char*>(b.constData()) + at;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+int flashSizeCode(std::int64_t bytes) {
+    for (int code = 0; code <= 7; ++code)
+        if (bytes == (std::int64_t(1) << code) * 1048576) return code;
+    return -1;
+}
+
+QString hex(std::uint64_t v) { return "0x" + QString::number(v, 16); }
+}  // namespace
+
+TPartitionSummary ParsePartitionTable(const QByteArray& bytes, qsizetype start) {
+    TPartitionSummary s;
+    if (start < 0) return s;
+    for (int i = 0; i < 95; ++i) {
+        const qsizetype at = start + 32 * qsizetype(i);
+        if (at + 32 > bytes.size()) break;
+        if (std::uint8_t(bytes[at]) != 0xAA || std::uint8_t(bytes[at + 1]) != 0x50) break;
+        s.Found = true;
+        const std::uint8_t type = std::uint8_t(bytes[at + 2]), sub = std::uint8_t(bytes[at + 3]);
+        QByteArray name = bytes.mid(at + 12, 16);
+        if (const qsizetype nul = name.indexOf('\0'); nul >= 0) name.truncate(nul);
+        if (type == 0 && sub == 0) {
+            s.AppOffset = le32At(bytes, at + 4);
+            s.AppSize = le32At(bytes, at + 8);
+        } else if (type == 1 && name.compare("storage", Qt::CaseInsensitive) == 0) {
+            s.StorageOffset = le32At(bytes, at + 4);
+        }
+    }
+    return s;
+}
+
+QString FlashSizeName(int code) {
+    if (code < 0 || code > 7) return "?";
+    return QString::number(1 << code) + " MB";
+}
+
+std::uint32_t BootloaderOffset(const QString& chip) {
+    const QString key = uESP32Paths::NormalizeChip(chip);
+    if (key == "esp32s3") return 0x0;
+    if (key == "esp32p4" || key == "esp32s31") return 0x2000;
+    return 0x1000;
+}
+
+QString CheckBoardPartitions(const QByteArray& board, const QByteArray& local, std::uint32_t bootloaderOffset,
+                             std::int64_t flashSize) {
+    const TPartitionSummary mine = ParsePartitionTable(local, 0);
+    if (!mine.Found) return {};
+    const TPartitionSummary theirs = ParsePartitionTable(board, 0x8000);
+    if (!theirs.Found) return "it has no partition table that KIVO knows (it is empty, or it carries another program)";
+    if (theirs.AppOffset != mine.AppOffset || theirs.AppSize != mine.AppSize ||
+        theirs.StorageOffset != mine.StorageOffset)
+        return "its partition table is not the one of the KIVO VM (its files go at " + hex(theirs.StorageOffset) +
+               ", the VM ones at " + hex(mine.StorageOffset) + "): a native build (Build + Flash) leaves it like this";
+    const int code = flashSizeCode(flashSize);
+    if (code < 0) return {};
+    const qsizetype at = bootloaderOffset;
+    if (at + 4 > board.size() || std::uint8_t(board[at]) != 0xE9) return {};
+    const int bootCode = std::uint8_t(board[at + 3]) >> 4;
+    if (bootCode == code) return {};
+    return "its bootloader is for a " + FlashSizeName(bootCode) + " flash and the board has " + FlashSizeName(code) +
+           ": a native build (Build + Flash) leaves it like this";
+}
+
+void DeleteMatchingFiles(const QString& folder, const QString& mask, const QString& label) {
+    const QStringList names =
+        QDir(folder).entryList({mask}, QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive, QDir::Name);
+    for (const QString& name : names) {
+        if (QFile::remove(QDir(folder).filePath(name)))
+            uOutputWin::Log("Deleted " + label + " -> " + name, clSilver);
+        else
+            uOutputWin::Log("Error deleting : " + name, clLogError);
+    }
+}
+
+void CleanBuildFolder(const QString& folder) {
+    DeleteMatchingFiles(folder, "*.kxd", "debug file .kxd");
+    DeleteMatchingFiles(folder, "_Play_*.kxr", "scene preview program");
+}
+
+void WarnProgramLineInfo(const QString& folder, const QString& applicationName) {
+    const QString name = applicationName.trimmed();
+    if (name.isEmpty() || !ProjectManager) return;
+    const QString fileName = name + ".kxr";
+    bool hasLineInfo = false;
+    if (!uCompilerComm::ReadProgramLineInfo(uESP32Paths::JoinPath(folder, fileName), hasLineInfo)) return;
+    if (hasLineInfo == ProjectManager->LineNumbers) return;
+    if (hasLineInfo)
+        uOutputWin::Log("Warning: " + fileName +
+                            " was compiled with line numbers, but \"Line numbers\" is off for this project. "
+                            "Press Compile to rebuild it.",
+                        clLogWarning);
+    else
+        uOutputWin::Log("Warning: " + fileName +
+                            " was compiled without line numbers, but \"Line numbers\" is on for this project. "
+                            "Press Compile to rebuild it.",
+                        clLogWarning);
+}
+
+std::int64_t EstimateLittleFSUsage(const QString& folder) {
+    constexpr std::int64_t block = 4096;
+    std::int64_t total = 0;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo& e : entries) {
+        if (e.isDir() && !e.isSymLink()) {
+            total += block + EstimateLittleFSUsage(e.filePath());
+        } else {
+            const std::int64_t size = e.size();
+            total += size == 0 ? block : (size + block - 1) / block * block;
+        }
+    }
+    return total;
+}
+
+TStorageReport StorageReport(std::int64_t used, std::int64_t total, int backgroundWidth) {
+    TStorageReport r;
+    const double percent = total > 0 ? double(used) / double(total) * 100.0 : 0.0;
+    r.BarWidth = percent > 100 ? backgroundWidth : int(std::nearbyint(backgroundWidth * percent / 100.0));
+    const QString usedKB = QString::number(used / 1024), totalKB = QString::number(total / 1024);
+    if (used > total) {
+        r.Label = "ERROR: Capacity exceeded. Used: " + usedKB + " KB / Total: " + totalKB + " KB (Over by " +
+                  QString::number((used - total) / 1024) + " KB)";
+        r.BarColour = r.LabelColour = 0x4E4EFF;
+    } else if (percent <= 90) {
+        r.Label = "OK. Used Space: " + usedKB + " KB / Total: " + totalKB + " KB (" +
+                  QString::number(std::nearbyint(percent)) + "%)";
+        r.BarColour = 0x60D880;
+        r.LabelColour = 0xE0E0E0;
+    } else {
+        r.Label = "WARNING: Low storage space. Used: " + usedKB + " KB / Total: " + totalKB + " KB (" +
+                  QString::number(std::nearbyint(percent)) + "%)";
+        r.BarColour = r.LabelColour = 0x00B0FF;
+    }
+    return r;
+}
+}  // namespace uESP32Tool
+
+bool TBoardTools::GeneratePartitionsCsv(std::int64_t flashSize) {
+    constexpr TColor clSilver = 0xC0C0C0;
+    if (!ProjectManager) return false;
+    const QString tmpl = uESP32Paths::PartitionTemplateFile(ProjectManager->PathESP32VM, Settings.ComboBox1);
+    const QString target = uESP32Paths::PartitionsCsvFile(ProjectManager->ProjectFolder);
+    QFile in(tmpl);
+    if (!QFileInfo(tmpl).isFile() || !in.open(QIODevice::ReadOnly)) {
+        uOutputWin::Log("Error: Template file not found: " + tmpl, clLogError);
+        return false;
+    }
+    const QByteArray text = in.readAll();
+    const std::int64_t offset = uESP32Paths::PartitionFieldOfText(text, "storage", 3);
+    if (offset < 1) {
+        uOutputWin::Log("Error: Could not read storage offset from partitions_template.csv (partition \"storage\").",
+                        clLogError);
+        return false;
+    }
+    const std::int64_t size = flashSize - offset;
+    if (size < 0x10000) {
+        uOutputWin::Log("Error: Calculated LittleFS size (0x" +
+                            (size < 0 ? "-" + QString::number(-size, 16) : QString::number(size, 16)) +
+                            ") is too small. Check flash size / offsets.",
+                        clLogError);
+        return false;
+    }
+    const QString sizeText = "0x" + QString::number(size, 16).toUpper();
+    QString csv = QString::fromUtf8(text);
+    csv.replace("{LITTLEFS_SIZE}", sizeText);
+    QStringList lines = csv.split(QRegularExpression("\r\n|\r|\n"));
+    try {
+        uESP32Paths::EnsureDeployFolder(ProjectManager->ProjectFolder);
+        WriteFileAtomically(target, lines.join("\r\n").toUtf8());
+    } catch (const std::exception& e) {
+        uOutputWin::Log("Error: " + QString::fromUtf8(e.what()), clLogError);
+        return false;
+    }
+    uOutputWin::Log("Partition table generated: storage offset=0x" + QString::number(offset, 16) +
+                        ", LittleFS size=" + sizeText + " (" + QString::number(size / 1024) + " KB)",
+                    clSilver);
+    return true;
 }

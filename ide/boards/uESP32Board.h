@@ -7,6 +7,9 @@
 #pragma once
 
 #include "boards/uESP32DeviceStore.h"
+#include "shell/IdeServices.h"
+
+#include <QByteArray>
 
 #include <QString>
 #include <QStringList>
@@ -78,6 +81,39 @@ struct TBoardSettings {
     QString edNTPServer;
 };
 
+// What a binary partition table says about the VM's layout.
+struct TPartitionSummary {
+    bool Found = false;
+    std::uint32_t AppOffset = 0, AppSize = 0, StorageOffset = 0;
+};
+
+// The Check Storage panel: label and colours ($BBGGRR) for used of total bytes.
+struct TStorageReport {
+    QString Label;
+    TColor BarColour = 0, LabelColour = 0;
+    int BarWidth = 0;
+};
+
+namespace uESP32Tool {
+TPartitionSummary ParsePartitionTable(const QByteArray& bytes, qsizetype start);
+// The reason a board does not carry the VM's layout; empty when it does (or
+// the local table has no entry).
+QString CheckBoardPartitions(const QByteArray& board, const QByteArray& local, std::uint32_t bootloaderOffset,
+                             std::int64_t flashSize);
+QString FlashSizeName(int code);
+// The bootloader's offset in flash for a chip.
+std::uint32_t BootloaderOffset(const QString& chip);
+// Deletes the folder's own (not its sub-folders') files that match the mask,
+// logging each.
+void DeleteMatchingFiles(const QString& folder, const QString& mask, const QString& label);
+void CleanBuildFolder(const QString& folder);
+// A warning when the program's line information differs from the project's switch.
+void WarnProgramLineInfo(const QString& folder, const QString& applicationName);
+// Bytes the folder takes in 4096-byte blocks (a folder: one block and its content).
+std::int64_t EstimateLittleFSUsage(const QString& folder);
+TStorageReport StorageReport(std::int64_t used, std::int64_t total, int backgroundWidth);
+}  // namespace uESP32Tool
+
 class TBoardTools {
 public:
     static constexpr const char* kDefaultDevId = "ESP32D47A93E5210C";
@@ -113,6 +149,9 @@ public:
     // ownerOnly: the file holds the board's passwords. Raises EIdeError.
     static void WriteJsonFile(const nlohmann::ordered_json& object, const QString& path, const QString& message,
                               bool ownerOnly = false);
+
+    // partitions.csv of the project from the chip's template, for a flash size.
+    bool GeneratePartitionsCsv(std::int64_t flashSize);
 
     // Stand-ins until the window exists: nothing is unsaved.
     QString UnsavedChangesReason() const { return {}; }
