@@ -11,11 +11,16 @@
 
 #include <QByteArray>
 
+#include "boards/uESP32Paths.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+
+class TSerialMonitor;
 
 struct TBoardSettings {
     // Identity, chip and flashing: the texts as the boxes show them.
@@ -152,6 +157,39 @@ public:
 
     // partitions.csv of the project from the chip's template, for a flash size.
     bool GeneratePartitionsCsv(std::int64_t flashSize);
+
+    // ---- Talking to the board (each operation answers once through done) ----
+    using TDoneFn = std::function<void(bool ok)>;
+    // The port to use ("None" and blanks are none: the active profile's last one then).
+    QString SelectedComPort();
+    QString SelectedChip() const;
+    // The flash-size box's size, or the board's when it can be read; 0: none.
+    void DetectFlashSize(std::function<void(std::int64_t size)> done);
+    void ValidateFlashConfig(TDoneFn done);
+    void GeneratePartitionsBin(TDoneFn done);
+    void BuildLittleFS(const QString& sourceFolder, const QString& imageFile, TDoneFn done);
+    void ReadBoardHead(const QString& port, const QString& file, TDoneFn done);
+    // The problem that keeps the program from starting on the board; empty
+    // when none (or when the board could not be read: BoardWasRead tells).
+    void CheckBoardCarriesVM(const QString& port, std::function<void(const QString& problem)> done);
+    void FlashLittleFS(const QString& imageFile, TDoneFn done);
+    void FlashFirmware(TDoneFn done);
+    // The compiled program to the active board (Run); the SD Loader when sdLoader.
+    void SendProgramToBoard(bool sdLoader, TDoneFn done);
+    // For the AI tools: no question is asked; reason says why it failed.
+    void SendProgramUnattended(std::function<void(bool ok, const QString& reason)> done);
+    void FlashFirmwareUnattended(std::function<void(bool ok, const QString& reason)> done);
+    // Raises "Invalid configuration" when the chip does not offer the choice.
+    static TFlashConfig GetFlashConfig(const QString& choice, const QString& chip);
+
+    bool Unattended = false;
+    bool BoardWasRead = false;
+    bool EsptoolStarted = false;
+    QString FailureReason;
+    // The serial monitor on the port (may be null), and the output window's
+    // "show the last lines", installed by the subsystem.
+    std::function<TSerialMonitor*()> SerialMonitor;
+    std::function<void(int lines)> EnsureLogLinesVisible;
 
     // Stand-ins until the window exists: nothing is unsaved.
     QString UnsavedChangesReason() const { return {}; }

@@ -39,3 +39,11 @@ bool IBoardToolsService::FlashVmFirmware(QString& error) {
     error = "The board tools are not available.";
     return false;
 }
+
+bool IBoardToolsService::GenerateBootConfig(QString& error) {
+    error = "The board tools are not available.";
+    return false;
+}
+
+void IBoardToolsService::StartSendProgram(TBoardDone done) { done(false, "The board tools are not available."); }
+void IBoardToolsService::StartFlashFirmware(TBoardDone done) { done(false, "The board tools are not available."); }

@@ -1,16 +1,20 @@
 #include "boards/widgets/BoardsSubsystem.h"
 
+#include "boards/uESP32Board.h"
+#include "boards/uESP32ChipInfo.h"
 #include "boards/uESP32DeviceStore.h"
 #include "boards/uESP32Paths.h"
 #include "boards/uSerialMonitor.h"
 #include "boards/uSerialPorts.h"
 #include "boards/widgets/uSerialMonitorBar.h"
 #include "shell/IdeServices.h"
+#include "shell/uAssetEditorServices.h"
 #include "shell/uIDETheme.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
 #include "shell/uRibbonModel.h"
 #include "shell/widgets/uMainServices.h"
+#include "shell/widgets/uOutputWin.h"
 
 #include <QPointer>
 
@@ -36,6 +40,60 @@ QWidget* createSerialBar(QWidget* parent) {
 
 TSerialMonitor* uBoardsSubsystem::SerialMonitor() { return theMonitor; }
 
+namespace {
+// The board tools for the rest of the IDE: one model, loaded with the
+// project's active board before each operation.
+class TBoardToolsService : public IBoardToolsService {
+public:
+    TBoardToolsService() {
+        tools.SerialMonitor = [] { return uBoardsSubsystem::SerialMonitor(); };
+        tools.EnsureLogLinesVisible = [](int lines) {
+            if (OutputWin) OutputWin->EnsureLogLinesVisible(lines);
+        };
+    }
+    bool Available() override { return true; }
+    bool IsBusy() override { return uESP32ChipInfo::ESP32Busy(); }
+    void SelectProjectApplication() override { tools.SelectProjectApplication(); }
+    bool GenerateBootConfig(QString& error) override {
+        reload();
+        if (tools.WriteDeployConfig()) return true;
+        error = "boot.cfg could not be made from the settings of the board";
+        return false;
+    }
+    bool SendProgramToBoard(QString& error) override {
+        if (!canStart(error)) return false;
+        reload();
+        tools.SendProgramToBoard(false, [](bool) {});
+        return true;
+    }
+    bool FlashVmFirmware(QString& error) override {
+        if (!canStart(error)) return false;
+        reload();
+        tools.FlashFirmware([](bool) {});
+        return true;
+    }
+    void StartSendProgram(TBoardDone done) override {
+        reload();
+        tools.SendProgramUnattended([done](bool ok, const QString& reason) { done(ok, reason); });
+    }
+    void StartFlashFirmware(TBoardDone done) override {
+        reload();
+        tools.FlashFirmwareUnattended([done](bool ok, const QString& reason) { done(ok, reason); });
+    }
+
+private:
+    static bool canStart(QString& error) {
+        if (!uESP32ChipInfo::ESP32Busy()) return true;
+        error = uESP32ChipInfo::kAnotherOperation;
+        return false;
+    }
+    void reload() {
+        if (!uESP32ChipInfo::ESP32Busy()) tools.LoadActiveProfile();
+    }
+    TBoardTools tools;
+};
+}  // namespace
+
 void uBoardsSubsystem::SyncHardwareProfiles(const QString& programFolder, const QString& configFolder) {
     // A copy that fails must not end the start-up.
     try {
@@ -53,10 +111,16 @@ void RegisterBoardsSubsystem() {
     s.Name = "boards";
     s.OutputTools.push_back(TOutputToolEntry{"SerialMonitorBar", createSerialBar});
     SetFactorySyncHook(uBoardsSubsystem::SyncHardwareProfiles);
-    s.Start = [] { uESP32DeviceStore::InstallShellDeviceStore(); };
+    s.Start = [] {
+        uESP32DeviceStore::InstallShellDeviceStore();
+        ProvideService<IBoardToolsService>(std::make_shared<TBoardToolsService>());
+    };
     // The port is let go before the windows that show it.
     s.Stop = [] {
         SetDeviceStoreFactory(nullptr);
+        // A tool still writing to a board is ended with the IDE.
+        TToolRun::StopAll();
+        ProvideService<IBoardToolsService>(nullptr);
         if (!theMonitor) return;
         theMonitor->OnStateChanged = nullptr;
         theMonitor->OnData = nullptr;
