@@ -1,4 +1,5 @@
 #include "../IdeTestSupport.h"
+#include "BoardTestSupport.h"
 #include "boards/uESP32Board.h"
 #include "boards/uESP32ChipInfo.h"
 #include "shell/UtilsIDE.h"
@@ -12,14 +13,6 @@
 using namespace uESP32ChipInfo;
 
 namespace {
-// Runs the event loop until the condition holds (or a generous time passed).
-bool waitUntil(const std::function<bool()>& condition, int ms = 60000) {
-    QElapsedTimer t;
-    t.start();
-    while (!condition() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
-
 struct TRecordedLog {
     QStringList lines;
     std::vector<TColor> colours;
@@ -69,7 +62,7 @@ TEST(EsptoolRunnerTest, StreamedOutputIsThinnedAndSilencesAreNoted) {
     run.StillWorkingMs = 2000;
     int exitCode = -2;
     run.Start([&](int code, const QString&, const QString&) { exitCode = code; });
-    ASSERT_TRUE(waitUntil([&] { return exitCode != -2; }));
+    ASSERT_TRUE(WaitUntil([&] { return exitCode != -2; }));
     EXPECT_EQ(exitCode, 3);
     ASSERT_GE(log.lines.size(), 9);
     EXPECT_EQ(log.lines.mid(0, 7), QStringList({"Flashing in progress... 12%", "Flashing in progress... 18%",
@@ -103,13 +96,13 @@ TEST(EsptoolRunnerTest, ASilentToolIsStoppedWithItsChildren) {
         exitCode = code;
         failure = why;
     });
-    ASSERT_TRUE(waitUntil([&] { return exitCode != -2; }));
+    ASSERT_TRUE(WaitUntil([&] { return exitCode != -2; }));
     EXPECT_EQ(exitCode, -1);
     EXPECT_EQ(failure, "esptool did not answer for 1 s and was stopped.");
     QFile f(pidFile);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const pid_t child = f.readAll().toInt();
-    EXPECT_TRUE(waitUntil([&] { return ::kill(child, 0) != 0; }, 5000)) << "the tool's child lives on";
+    EXPECT_TRUE(WaitUntil([&] { return ::kill(child, 0) != 0; }, 5000)) << "the tool's child lives on";
 }
 
 TEST(EsptoolRunnerTest, BusyGuardsNestAndSurviveExceptions) {
@@ -195,7 +188,7 @@ TEST_F(ChipReaderTest, GetInfoReportsTheChipAndItsIdentity) {
         info = i;
         EXPECT_TRUE(ESP32Busy());  // still inside the last run's guard
     });
-    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    ASSERT_TRUE(WaitUntil([&] { return finished; }));
     EXPECT_TRUE(ok);
     EXPECT_FALSE(ESP32Busy());
     EXPECT_EQ(calls(), QStringList({"--chip esp32 --port /dev/null flash_id", "--chip esp32 --port /dev/null read_mac"}));
@@ -221,7 +214,7 @@ TEST_F(ChipReaderTest, GetInfoReportsTheChipAndItsIdentity) {
         mac = m;
         finished = true;
     });
-    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    ASSERT_TRUE(WaitUntil([&] { return finished; }));
     EXPECT_EQ(mac, "24:6F:28:AB:CD:EF");
     EXPECT_EQ(log.lines, QStringList({"Querying MAC address from device...", "MAC: 24:6F:28:AB:CD:EF"}));
 }

@@ -1,4 +1,5 @@
 #include "../IdeTestSupport.h"
+#include "BoardTestSupport.h"
 #include "boards/uESP32Board.h"
 #include "boards/uESP32ChipInfo.h"
 #include "shell/UtilsIDE.h"
@@ -12,19 +13,6 @@
 using Json = nlohmann::ordered_json;
 
 namespace {
-bool waitUntil(const std::function<bool()>& condition, int ms = 120000) {
-    QElapsedTimer t;
-    t.start();
-    while (!condition() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
-
-QByteArray randomBytes(qsizetype n) {
-    QByteArray b(n, '\0');
-    for (qsizetype i = 0; i < n; ++i) b[i] = char(QRandomGenerator::global()->bounded(256));
-    return b;
-}
-
 // A project with one board on /dev/null, the VM's firmware set, and the
 // stand-in esptool beside the real image tools in the Board tools folder.
 class FlashingTest : public ProjectFixture {
@@ -42,11 +30,11 @@ protected:
         write("VM/ESP32/partitions_template.csv",
               "nvs, data, nvs, 0x9000, 0x5000,\notadata, data, ota, 0xe000, 0x2000,\n"
               "app0, app, factory, 0x10000, 0x280000,\nstorage, data, littlefs, 0x290000, {LITTLEFS_SIZE},\n");
-        bootloader = QByteArray("\xE9\x03\x02\x2F", 4) + randomBytes(20000);  // size code 2: 4 MB
+        bootloader = QByteArray("\xE9\x03\x02\x2F", 4) + RandomBytes(20000);  // size code 2: 4 MB
         write("VM/ESP32/boot/bootloader_dio_40m.bin", bootloader);
-        firmware = randomBytes(300000);
+        firmware = RandomBytes(300000);
         write("VM/ESP32/firmware/firmware.bin", firmware);
-        write("Build/Flash/Main.kxr", randomBytes(5000));
+        write("Build/Flash/Main.kxr", RandomBytes(5000));
         write("Build/Flash/Main.kxd", "debug");
         qputenv("FAKE_FLASH", flashFile().toUtf8());
         qputenv("FAKE_FLASH_MB", "4");
@@ -84,7 +72,7 @@ protected:
     bool send() {
         int result = -1;
         board.SendProgramToBoard(false, [&](bool ok) { result = ok; });
-        EXPECT_TRUE(waitUntil([&] { return result >= 0; }));
+        EXPECT_TRUE(WaitUntil([&] { return result >= 0; }));
         return result == 1;
     }
     QTemporaryDir tools;
@@ -129,7 +117,7 @@ TEST_F(FlashingTest, RunOnAnErasedBoardWritesTheFirmwareFirstWhenAsked) {
 
     // The board now carries the VM: a second Run asks nothing and changes only table and files.
     questions.clear();
-    write("Build/Flash/Main.kxr", randomBytes(7000));
+    write("Build/Flash/Main.kxr", RandomBytes(7000));
     const QByteArray before = flash();
     ASSERT_TRUE(send());
     EXPECT_TRUE(questions.isEmpty());
@@ -152,7 +140,7 @@ TEST_F(FlashingTest, CancelAndTheUnattendedSendWriteNothingToAnErasedBoard) {
         ok = r;
         reason = why;
     });
-    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    ASSERT_TRUE(WaitUntil([&] { return finished; }));
     EXPECT_FALSE(ok);
     EXPECT_EQ(reason, "the board on /dev/null does not carry the KIVO VM: it has no partition table that KIVO knows "
                       "(it is empty, or it carries another program)");
@@ -222,7 +210,7 @@ TEST_F(FlashingTest, TheAiFirmwareWriteKeepsTheConfiguredFlashSize) {
         ok = r;
         reason = why;
     });
-    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    ASSERT_TRUE(WaitUntil([&] { return finished; }));
     EXPECT_TRUE(ok) << log.join('\n').toStdString();
     EXPECT_EQ(reason, "");
     EXPECT_EQ(board.Settings.cmbFlashSize, "4 MB");

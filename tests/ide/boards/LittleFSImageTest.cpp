@@ -1,4 +1,5 @@
 #include "../IdeTestSupport.h"
+#include "BoardTestSupport.h"
 #include "LittleFSImage.h"
 #include "boards/uESP32Board.h"
 #include "shell/UtilsIDE.h"
@@ -36,12 +37,6 @@ QMap<QString, QByteArray> tree(const QString& root) {
     return files;
 }
 
-QByteArray randomBytes(qsizetype n) {
-    QByteArray b(n, '\0');
-    for (qsizetype i = 0; i < n; ++i) b[i] = char(QRandomGenerator::global()->bounded(256));
-    return b;
-}
-
 class LittleFSImageTest : public ::testing::Test {
 protected:
     QString src() const { return dir.filePath("src"); }
@@ -76,23 +71,23 @@ protected:
 TEST_F(LittleFSImageTest, SmallFilesLongNamesAndDeepFolders) {
     put(QString(64, 'n'), "a 64-byte name");
     put("empty", "");
-    put("inline256", randomBytes(256));
-    put("ctz257", randomBytes(257));
-    put("exactly4096", randomBytes(4096));
-    put("exactly8188", randomBytes(8188));  // ends on a block's end
+    put("inline256", RandomBytes(256));
+    put("ctz257", RandomBytes(257));
+    put("exactly4096", RandomBytes(4096));
+    put("exactly8188", RandomBytes(8188));  // ends on a block's end
     put("boot.cfg", "{\"dev_id\":\"X\"}");
     QString deep;
     for (int i = 1; i <= 8; ++i) deep += "d" + QString::number(i) + "/";
-    put(deep + "leaf.kxr", randomBytes(5000));
+    put(deep + "leaf.kxr", RandomBytes(5000));
     QDir().mkpath(src() + "/empty_folder");
     put("Aa", "1"), put("a", "2"), put("aa", "3"), put("\xC3\xA9t\xC3\xA9", "4");
     roundTrip(64 * 4096);
 }
 
 TEST_F(LittleFSImageTest, ManyFilesAndAMultiBlockFile) {
-    put("big.bin", randomBytes(300 * 1024));
+    put("big.bin", RandomBytes(300 * 1024));
     for (int i = 0; i < 500; ++i) put("many/file" + QString::number(i) + ".txt", QByteArray::number(i).repeated(i % 40));
-    for (int i = 0; i < 30; ++i) put("other/x" + QString::number(i), randomBytes(600));
+    for (int i = 0; i < 30; ++i) put("other/x" + QString::number(i), RandomBytes(600));
     roundTrip(3 * 1024 * 1024);
 
     QString out;
@@ -109,7 +104,7 @@ TEST_F(LittleFSImageTest, RefusalsLeaveNoImage) {
     EXPECT_EQ(run(KIVO_MKLITTLEFS, {"-c", src(), "-b", "4096", "-p", "256", "-s", "65536", image}, nullptr, &err), 1);
     EXPECT_EQ(err.trimmed(), "name too long: " + QString(65, 'n'));
     QDir(src()).removeRecursively();
-    put("big", randomBytes(100000));
+    put("big", RandomBytes(100000));
     EXPECT_EQ(run(KIVO_MKLITTLEFS, {"-c", src(), "-b", "4096", "-p", "256", "-s", "65536", image}, nullptr, &err), 1);
     EXPECT_EQ(err.trimmed(), "does not fit: 110592 bytes needed, 65536 available");
     EXPECT_FALSE(QFileInfo::exists(image));
@@ -122,7 +117,7 @@ TEST_F(LittleFSImageTest, RefusalsLeaveNoImage) {
 }
 
 TEST_F(LittleFSImageTest, TheReaderSurvivesDamage) {
-    put("a/b/c", randomBytes(9000));
+    put("a/b/c", RandomBytes(9000));
     put("x", "y");
     littlefs::Node root;
     std::string error;
