@@ -1,5 +1,6 @@
 #include "boards/widgets/BoardsSubsystem.h"
 
+#include "boards/BoardCode.h"
 #include "boards/uESP32Board.h"
 #include "boards/uESP32ChipInfo.h"
 #include "boards/uESP32DeviceStore.h"
@@ -13,6 +14,7 @@
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
 #include "shell/uRibbonModel.h"
+#include "language/uProjectCodeScan.h"
 #include "shell/widgets/uMainServices.h"
 #include "shell/widgets/uOutputWin.h"
 
@@ -111,6 +113,21 @@ void RegisterBoardsSubsystem() {
     s.Name = "boards";
     s.OutputTools.push_back(TOutputToolEntry{"SerialMonitorBar", createSerialBar});
     SetFactorySyncHook(uBoardsSubsystem::SyncHardwareProfiles);
+    BoardCode::SetCodeFileLister([] {
+        QStringList files;
+        ProjectCodeScan::ListProjectCodeFiles(ProjectManager, files);
+        return files;
+    });
+    // Code/Board.gen.kvo for the board the program is built for, after the
+    // resources and generated sources, before the compile.
+    TBuildStep boardCode;
+    boardCode.Id = "boards.boardcode";
+    boardCode.Order = 900;
+    boardCode.Run = [](const TBuildContext&, std::function<void(bool, const QString&)> done) {
+        BoardCode::UpdateBoardCode(false);
+        done(true, {});
+    };
+    s.BuildSteps.push_back(std::move(boardCode));
     s.Start = [] {
         uESP32DeviceStore::InstallShellDeviceStore();
         ProvideService<IBoardToolsService>(std::make_shared<TBoardToolsService>());
