@@ -455,8 +455,12 @@ void TBoardTools::WriteJsonFile(const Json& object, const QString& path, const Q
 
 bool TBoardTools::WriteDeployConfig() {
     if (!ProjectManager) return false;
-    TESP32DeviceStore& devices = DeviceStore();
-    const QString id = ProjectManager->ActiveESP32ProfileID.trimmed();
+    return WriteDeployConfigFor(DeviceStore(), ProjectManager->ActiveESP32ProfileID,
+                                uESP32Paths::FlashBuildFolder(ProjectManager->ProjectFolder));
+}
+
+bool TBoardTools::WriteDeployConfigFor(TESP32DeviceStore& devices, const QString& profileId, const QString& flashFolder) {
+    const QString id = profileId.trimmed();
     if (id.isEmpty()) {
         uOutputWin::Log("Error: no active ESP32 device profile selected.", clLogError);
         return false;
@@ -483,12 +487,11 @@ bool TBoardTools::WriteDeployConfig() {
         if (const auto tft = doc.find("tft"); tft != doc.end() && tft->is_object())
             for (const char* key : kTftTextKeys) tft->erase(key);
 
-        const QString folder = ProjectManager->ProjectFolder;
-        uESP32Paths::EnsureFlashBuildFolder(folder);
+        uESP32Paths::EnsureFolder(flashFolder);
         // The board reads its Wi-Fi and MQTT passwords from it: only the owner may.
-        WriteJsonFile(doc, uESP32Paths::BootCfgFile(folder),
+        WriteJsonFile(doc, uESP32Paths::JoinPath(flashFolder, "boot.cfg"),
                       "Deployment configuration generated from active device profile: ", true);
-        const QString appCfg = uESP32Paths::AppCfgFile(folder);
+        const QString appCfg = uESP32Paths::JoinPath(flashFolder, "app.cfg");
         if (!app.isEmpty()) {
             WriteJsonFile(Json{{"app", u8(app)}}, appCfg, "Application to start written to: ");
         } else {
@@ -651,10 +654,13 @@ TStorageReport StorageReport(std::int64_t used, std::int64_t total, int backgrou
 }  // namespace uESP32Tool
 
 bool TBoardTools::GeneratePartitionsCsv(std::int64_t flashSize) {
-    constexpr TColor clSilver = 0xC0C0C0;
     if (!ProjectManager) return false;
-    const QString tmpl = uESP32Paths::PartitionTemplateFile(ProjectManager->PathESP32VM, Settings.ComboBox1);
-    const QString target = uESP32Paths::PartitionsCsvFile(ProjectManager->ProjectFolder);
+    return GeneratePartitionsCsvFile(uESP32Paths::PartitionTemplateFile(ProjectManager->PathESP32VM, Settings.ComboBox1),
+                                     flashSize, uESP32Paths::PartitionsCsvFile(ProjectManager->ProjectFolder));
+}
+
+bool TBoardTools::GeneratePartitionsCsvFile(const QString& tmpl, std::int64_t flashSize, const QString& target) {
+    constexpr TColor clSilver = 0xC0C0C0;
     QFile in(tmpl);
     if (!QFileInfo(tmpl).isFile() || !in.open(QIODevice::ReadOnly)) {
         uOutputWin::Log("Error: Template file not found: " + tmpl, clLogError);
@@ -680,7 +686,7 @@ bool TBoardTools::GeneratePartitionsCsv(std::int64_t flashSize) {
     csv.replace("{LITTLEFS_SIZE}", sizeText);
     QStringList lines = csv.split(QRegularExpression("\r\n|\r|\n"));
     try {
-        uESP32Paths::EnsureDeployFolder(ProjectManager->ProjectFolder);
+        uESP32Paths::EnsureFolder(QFileInfo(target).absolutePath());
         WriteFileAtomically(target, lines.join("\r\n").toUtf8());
     } catch (const std::exception& e) {
         uOutputWin::Log("Error: " + QString::fromUtf8(e.what()), clLogError);

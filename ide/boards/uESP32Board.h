@@ -150,6 +150,8 @@ public:
     // boot.cfg and app.cfg of the active profile into Build/Flash; never
     // raises, reports in the Output window.
     bool WriteDeployConfig();
+    // The same for a profile of a store, into a flash build folder.
+    static bool WriteDeployConfigFor(TESP32DeviceStore& store, const QString& profileId, const QString& flashFolder);
     // The object's compact text replaces the file; logs message + path.
     // ownerOnly: the file holds the board's passwords. Raises EIdeError.
     static void WriteJsonFile(const nlohmann::ordered_json& object, const QString& path, const QString& message,
@@ -157,6 +159,7 @@ public:
 
     // partitions.csv of the project from the chip's template, for a flash size.
     bool GeneratePartitionsCsv(std::int64_t flashSize);
+    static bool GeneratePartitionsCsvFile(const QString& templateFile, std::int64_t flashSize, const QString& target);
 
     // ---- Talking to the board (each operation answers once through done) ----
     using TDoneFn = std::function<void(bool ok)>;

@@ -2,6 +2,10 @@
 #include "boards/uESP32Board.h"
 #include "boards/uESP32Paths.h"
 
+#include "shell/UtilsIDE.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
 #include <sys/stat.h>
 
 using Json = nlohmann::ordered_json;
@@ -217,4 +221,51 @@ TEST_F(DeployConfigTest, TheActiveProfileIsLoadedIntoTheSettings) {
     EXPECT_EQ(tools.Settings.edWifiSSID, "net");
     EXPECT_EQ(tools.Settings.cmbSelectComPort, "/dev/ttyUSB0");
     EXPECT_EQ(tools.Settings.EditKivoApp, "Main");
+}
+
+TEST(BoardToolTest, TheDocumentsFromTheCommandLine) {
+    QTemporaryDir dir;
+    auto run = [](const QStringList& args, QString* out = nullptr) {
+        QProcess p;
+        p.start(KIVO_BOARD_TOOL, args);
+        p.waitForFinished(60000);
+        if (out) *out = QString::fromUtf8(p.readAllStandardOutput());
+        return p.exitCode();
+    };
+    QString out;
+    EXPECT_EQ(run({"device-id", "24:6F:28:AB:CD:EF"}, &out), 0);
+    EXPECT_EQ(out, "ESP32AB286F24EFCD\n");
+    EXPECT_EQ(run({"device-id", "24-6F-28-AB-CD-EF"}), 1);
+    EXPECT_EQ(run({"nonsense"}), 1);
+    EXPECT_EQ(run({}), 1);
+
+    // A normalized document is a fixed point.
+    WriteFileAtomically(dir.filePath("c.json"), "{\"chip_type\":\"ESP32-S31\",\"tft\":{\"bus\":\"spi\"},\"mqtt\":{\"port\":8883}}");
+    ASSERT_EQ(run({"config-normalize", dir.filePath("c.json")}, &out), 0);
+    WriteFileAtomically(dir.filePath("n.json"), out.trimmed().toUtf8());
+    QString again;
+    ASSERT_EQ(run({"config-normalize", dir.filePath("n.json")}, &again), 0);
+    EXPECT_EQ(again, out);
+    EXPECT_TRUE(out.contains("\"usb_host\":{\"keyboard\":true}"));
+
+    TESP32DeviceStore store(dir.filePath("profiles.json"));
+    TESP32Device d{"p1", "B", "", "ESP32", "", "", "{\"kivo\":{\"kivo_app\":\"Game\"},\"com_port\":\"x\"}"};
+    store.SaveDevice(d);
+    store.Save();
+    ASSERT_EQ(run({"boot-cfg", dir.filePath("profiles.json"), "p1", dir.filePath("flash")}), 0);
+    QFile boot(dir.filePath("flash/boot.cfg"));
+    ASSERT_TRUE(boot.open(QIODevice::ReadOnly));
+    EXPECT_EQ(boot.readAll(), "{}");
+    EXPECT_EQ(run({"boot-cfg", dir.filePath("profiles.json"), "nope", dir.filePath("flash")}), 1);
+
+    WriteFileAtomically(dir.filePath("t.csv"), "storage, data, littlefs, 0x290000, {LITTLEFS_SIZE},\n");
+    ASSERT_EQ(run({"partition-csv", dir.filePath("t.csv"), "0x400000", dir.filePath("p.csv")}, &out), 0);
+    EXPECT_EQ(uESP32Paths::FileSystemPartitionSize(dir.filePath("p.csv")), 0x170000);
+    EXPECT_TRUE(out.startsWith("Partition table generated: storage offset=0x290000"));
+    EXPECT_EQ(run({"partition-csv", dir.filePath("t.csv"), "0x29F000", dir.filePath("p.csv")}), 1);
+
+    WriteFileAtomically(dir.filePath("head.bin"), QByteArray(0x9000, '\xFF'));
+    WriteFileAtomically(dir.filePath("table.bin"), QByteArray("\xAA\x50\x01\x83", 4) + QByteArray(28, '\0'));
+    ASSERT_EQ(run({"check-board", dir.filePath("head.bin"), dir.filePath("table.bin"), "ESP32", "4 MB"}, &out), 0);
+    EXPECT_EQ(out, "it has no partition table that KIVO knows (it is empty, or it carries another program)\n");
 }
