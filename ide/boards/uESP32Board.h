@@ -99,6 +99,16 @@ struct TStorageReport {
     int BarWidth = 0;
 };
 
+namespace uESP32HWProfiles {
+// The indented form of a hardware profile: two blanks a level, " : ", CR LF,
+// no line end after the closing brace.
+QByteArray KhpText(const nlohmann::ordered_json& document);
+// "ESP32-S3 | Display: ILI9341 240x320 SPI | SD: on | Audio: i2s"; empty when unusable.
+QString HardwareProfileSummary(const QString& path);
+// The profiles of the folder, sorted ignoring case: full paths.
+QStringList ListHardwareProfiles(const QString& folder);
+}  // namespace uESP32HWProfiles
+
 namespace uESP32Tool {
 TPartitionSummary ParsePartitionTable(const QByteArray& bytes, qsizetype start);
 // The reason a board does not carry the VM's layout; empty when it does (or
@@ -193,6 +203,19 @@ public:
     // "show the last lines", installed by the subsystem.
     std::function<TSerialMonitor*()> SerialMonitor;
     std::function<void(int lines)> EnsureLogLinesVisible;
+
+    // ---- Hardware profiles (.khp in HWProfiles) ----
+    nlohmann::ordered_json BuildHardwareProfileDocument() const;
+    // Raises EIdeError for a section of the wrong type; what was applied stays.
+    void ApplyHardwareProfile(const nlohmann::ordered_json& document, const QString& logText);
+    // False with the reason ("Hardware profile file not found: ..." and the like).
+    bool ApplyHardwareProfileFile(const QString& path, QString& error);
+    // The profile with the board's code beside it. The .kvo beside a file
+    // outside HWProfiles is replaced or deleted only after a question.
+    bool ExportHardwareProfile(const QString& path, QString& error);
+    // The base name of the hardware profile the settings came from.
+    QString SourceHwProfile;
+    QString DeviceName;
 
     // Stand-ins until the window exists: nothing is unsaved.
     QString UnsavedChangesReason() const { return {}; }
