@@ -496,6 +496,20 @@ bool readFolder(const std::string& path, const std::string& shown, Node& dir, st
     return true;
 }
 
+// Names the writer can store: 1 to kNameMax bytes, no "/" or NUL, not "." or "..".
+bool validNames(const Node& dir, const std::string& prefix, std::string& bad) {
+    for (const Node& c : dir.Children) {
+        const std::string path = prefix.empty() ? c.Name : prefix + "/" + c.Name;
+        if (c.Name.empty() || c.Name.size() > kNameMax || c.Name == "." || c.Name == ".." ||
+            c.Name.find('/') != std::string::npos || c.Name.find('\0') != std::string::npos) {
+            bad = path;
+            return false;
+        }
+        if (c.IsDir && !validNames(c, path, bad)) return false;
+    }
+    return true;
+}
+
 bool writeTree(const Node& dir, const std::string& path, std::string& error) {
     if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
         error = "cannot create folder: " + path + ": " + std::strerror(errno);
@@ -545,6 +559,16 @@ bool BuildImage(const Node& root, const Limits& limits, std::vector<std::uint8_t
     if (limits.BlockSize < 1024 || (limits.BlockSize & (limits.BlockSize - 1)) || limits.ProgSize < 16 ||
         limits.ProgSize > limits.BlockSize / 4 || limits.BlockSize % limits.ProgSize) {
         error = "unsupported block or page size";
+        return false;
+    }
+    // Every entry (a name of kNameMax bytes, inline data of kInlineMax) must fit a commit.
+    if (limits.BlockSize / 2 < 64 + limits.ProgSize + 16 + kNameMax + kInlineMax) {
+        error = "unsupported block or page size";
+        return false;
+    }
+    std::string bad;
+    if (!validNames(root, "", bad)) {
+        error = "name too long: " + bad;
         return false;
     }
     if (limits.ImageSize % limits.BlockSize) {
