@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
+#include <QDateTime>
 #include <QFileInfo>
 
 using Json = nlohmann::ordered_json;
@@ -417,7 +418,14 @@ void TBoardTools::SelectProjectApplication() {
 TESP32DeviceStore& TBoardTools::DeviceStore() {
     const QString file =
         ProjectManager ? uESP32Paths::DeviceProfilesFile(ProjectManager->ProjectFolder) : QString();
-    if (!store || store->FileName != file) {
+    // Another window or tool may have saved the file since.
+    const QFileInfo info(file);
+    const QString stamp = info.exists() ? QString::number(info.lastModified().toMSecsSinceEpoch()) + ':' +
+                                              QString::number(info.size()) + ':' +
+                                              QString::number(info.metadataChangeTime().toMSecsSinceEpoch())
+                                        : QString();
+    if (!store || store->FileName != file || stamp != storeStamp) {
+        storeStamp = stamp;
         store = std::make_unique<TESP32DeviceStore>(file);
         store->Load();
         if (!store->LastError.isEmpty())

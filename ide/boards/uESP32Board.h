@@ -189,6 +189,9 @@ public:
     void FlashFirmware(TDoneFn done);
     // The compiled program to the active board (Run); the SD Loader when sdLoader.
     void SendProgramToBoard(bool sdLoader, TDoneFn done);
+    // Build/SDLoader/Flash with the compiled SD Loader, the board's boot.cfg
+    // and an app.cfg that starts it; false (logged) when it cannot be made.
+    bool PrepareSDLoader(QString& flashFolder);
     // For the AI tools: no question is asked; reason says why it failed.
     void SendProgramUnattended(std::function<void(bool ok, const QString& reason)> done);
     void FlashFirmwareUnattended(std::function<void(bool ok, const QString& reason)> done);
@@ -226,4 +229,5 @@ public:
 
 private:
     std::unique_ptr<TESP32DeviceStore> store;
+    QString storeStamp;  // modification time and size of the file as loaded
 };

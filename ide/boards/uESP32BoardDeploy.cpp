@@ -380,6 +380,7 @@ struct TSendState {
     std::shared_ptr<TESP32BusyGuard> Guard = std::make_shared<TESP32BusyGuard>();
     TMonitorPause Pause;
     QString Port, Label, Image;
+    QString Source;  // the folder the image is built from; empty: the project's Build/Flash
     TBoardTools::TDoneFn Done;
 };
 }  // namespace
@@ -433,9 +434,9 @@ void TBoardTools::SendProgramToBoard(bool sdLoader, TDoneFn done) {
     state->Label = sdLoader ? "SD Loader" : "Run";
     state->Done = done;
     if (sdLoader) {
-        // The SD Loader's own folder is not built yet.
-        log("The SD Loader is not built yet.", clBoardRed);
-        return fail("the SD Loader could not be prepared (nothing was written to the board)");
+        bool prepared = false;
+        guarded([&] { prepared = PrepareSDLoader(state->Source); }, [](const QString& why) { log(why, clBoardRed); });
+        if (!prepared) return fail("the SD Loader could not be prepared (nothing was written to the board)");
     }
     if (SerialMonitor) {
         state->Pause.monitor = SerialMonitor();
@@ -480,7 +481,7 @@ void TBoardTools::SendProgramToBoard(bool sdLoader, TDoneFn done) {
                 finishFail("KIVO IDE stopped before writing anything to the board (the Output window says why)");
             });
     };
-    BuildLittleFS({}, state->Image, [this, state, finishFail, writeProgram](bool built) {
+    BuildLittleFS(state->Source, state->Image, [this, state, finishFail, writeProgram](bool built) {
         if (!built) {
             log("--- DEPLOYMENT FAILED: Error during LittleFS build. ---", clBoardRed);
             return finishFail("the files for the board could not be built (nothing was written to the board)");

@@ -21,6 +21,7 @@ namespace {
 const char* const kFactoryExtensions[] = {".khp", ".kvo"};
 
 QString ideFolder() { return ProjectManager ? ProjectManager->IdeFolder : QString(); }
+QString programFolder() { return ideFolder().isEmpty() ? QCoreApplication::applicationDirPath() : ideFolder(); }
 
 // Spaces and control characters off both ends.
 QString trimControls(const QString& s) {
@@ -49,7 +50,7 @@ QString findTool(const QString& chipTools, const QString& name) {
     }
     const QString onPath = QStandardPaths::findExecutable(name);
     if (!onPath.isEmpty()) return onPath;
-    return JoinPath(ideFolder().isEmpty() ? QCoreApplication::applicationDirPath() : ideFolder(), name);
+    return JoinPath(programFolder(), name);
 }
 }  // namespace
 
@@ -237,6 +238,8 @@ QString FlashBuildFolder(const QString& p) { return JoinPath(p, "Build/Flash"); 
 QString BootCfgFile(const QString& p) { return JoinPath(FlashBuildFolder(p), "boot.cfg"); }
 QString AppCfgFile(const QString& p) { return JoinPath(FlashBuildFolder(p), "app.cfg"); }
 QString DeployFolder(const QString& p) { return JoinPath(p, "Build/Deploy"); }
+QString SDLoaderBuildFolder(const QString& p) { return JoinPath(p, "Build/SDLoader"); }
+QString SDLoaderSourceFolder() { return JoinPath(programFolder(), "Resources/SDLoader"); }
 QString PartitionsCsvFile(const QString& p) { return JoinPath(DeployFolder(p), "partitions.csv"); }
 QString PartitionsBinFile(const QString& p) { return JoinPath(DeployFolder(p), "partitions.bin"); }
 QString LittleFSImageFile(const QString& p) { return JoinPath(DeployFolder(p), "littlefs.bin"); }

@@ -64,6 +64,9 @@ QString DeployFolder(const QString& projectFolder);
 QString PartitionsCsvFile(const QString& projectFolder);
 QString PartitionsBinFile(const QString& projectFolder);
 QString LittleFSImageFile(const QString& projectFolder);
+// Build/SDLoader of the project, and the SD Loader's source beside the IDE.
+QString SDLoaderBuildFolder(const QString& projectFolder);
+QString SDLoaderSourceFolder();
 
 QString ChipFolder(const QString& vmFolder, const QString& chip);
 QString PartitionTemplateFile(const QString& vmFolder, const QString& chip);

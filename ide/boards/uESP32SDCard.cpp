@@ -1,4 +1,4 @@
-#include "uESP32SDCard.h"
+#include "boards/uESP32SDCard.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -2,6 +2,7 @@
 #include "BoardTestSupport.h"
 #include "boards/uESP32Board.h"
 #include "boards/uESP32ChipInfo.h"
+#include "LittleFSImage.h"
 #include "shell/UtilsIDE.h"
 #include "shell/uPrompts.h"
 
@@ -74,6 +75,15 @@ protected:
         board.SendProgramToBoard(false, [&](bool ok) { result = ok; });
         EXPECT_TRUE(WaitUntil([&] { return result >= 0; }));
         return result == 1;
+    }
+    // The settings as they stand become the active profile's saved ones.
+    void saveSettingsAsProfile() {
+        TESP32DeviceStore store(uESP32Paths::DeviceProfilesFile(folder.path()));
+        store.Load();
+        TESP32Device d{manager->ActiveESP32ProfileID, "Board", "/dev/null", "ESP32", "Auto detect", "",
+                       QString::fromStdString(CompactJson(board.BuildConfigDocument()))};
+        store.SaveDevice(d, 0);
+        store.Save();
     }
     QTemporaryDir tools;
     TBoardTools board;
@@ -229,4 +239,69 @@ TEST_F(FlashingTest, TheAiFirmwareWriteKeepsTheConfiguredFlashSize) {
     EXPECT_FALSE(ok);
     EXPECT_EQ(reason, "KIVO IDE does not have the KIVO VM for the chip of this board (" +
                           path("VM/ESP32/firmware/firmware.bin") + " is missing)");
+}
+
+TEST_F(FlashingTest, TheSdLoaderGoesOnlyWithTheCardPrimaryInTheSavedSettings) {
+    manager->IdeFolder = KIVO_BOARDS_TESTS "/../../../ide/";
+    manager->PathCompiler = KIVO_COMPILER_BINARY;
+    answer = uPrompts::TAnswer::Yes;
+    auto sendLoader = [&] {
+        int result = -1;
+        board.SendProgramToBoard(true, [&](bool ok) { result = ok; });
+        EXPECT_TRUE(WaitUntil([&] { return result >= 0; }));
+        return result == 1;
+    };
+    // The settings on screen have the card; the saved ones, which the board gets, do not.
+    board.Settings.chkSDEnable = true;
+    board.Settings.cmbSDDriveMaster = 1;
+    EXPECT_FALSE(sendLoader());
+    EXPECT_TRUE(log.contains("SD Loader: the saved settings of the board do not have the SD card enabled with "
+                             "Primary set to Yes and its CS pin. Nothing was written to the board."))
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(calls().isEmpty());
+
+    saveSettingsAsProfile();
+    write("Build/SDLoader/stale.txt", "old");
+    log.clear();
+    ASSERT_TRUE(sendLoader()) << log.join('\n').toStdString();
+    EXPECT_FALSE(exists("Build/SDLoader/stale.txt"));
+    EXPECT_FALSE(exists("Build/SDLoader/Flash/SDLoader.kxd"));
+    EXPECT_EQ(read("Build/SDLoader/Flash/app.cfg"), "{\"app\":\"SDLoader\"}");
+    EXPECT_EQ(read("Build/SDLoader/Flash/boot.cfg"), read("Build/Flash/boot.cfg"));
+    EXPECT_EQ(QFileInfo(path("Build/SDLoader/Flash/boot.cfg")).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+
+    // The board's file system carries the loader, not the project's program.
+    const QByteArray image = read("Build/Deploy/littlefs.bin");
+    EXPECT_EQ(flash().mid(0x290000, image.size()), image);
+    littlefs::Node root;
+    std::string error;
+    ASSERT_TRUE(littlefs::ReadImage(std::vector<std::uint8_t>(image.begin(), image.end()), 4096, root, error)) << error;
+    std::vector<std::string> names;
+    for (const auto& child : root.Children) names.push_back(child.Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"SDLoader.kxr", "app.cfg", "boot.cfg"}));
+}
+
+TEST_F(FlashingTest, AnSdLoaderThatDoesNotCompileShowsTheCompilersLastWords) {
+    write("ide/Resources/SDLoader/SDLoader.kvo", "println(\"" + QByteArray(3000, 'x') + ");\n");
+    manager->IdeFolder = path("ide/");
+    manager->PathCompiler = KIVO_COMPILER_BINARY;
+    board.Settings.chkSDEnable = true;
+    board.Settings.cmbSDDriveMaster = 1;
+    saveSettingsAsProfile();
+    int result = -1;
+    board.SendProgramToBoard(true, [&](bool ok) { result = ok; });
+    ASSERT_TRUE(WaitUntil([&] { return result >= 0; }));
+    EXPECT_EQ(result, 0);
+    const qsizetype at = log.indexOf("SD Loader: it does not compile (exit code 1). Nothing was written to the board.");
+    ASSERT_GE(at, 0) << log.join('\n').toStdString();
+    ASSERT_LT(at + 1, log.size());
+    EXPECT_EQ(log[at + 1].size(), 1500);
+    EXPECT_TRUE(calls().isEmpty());
+
+    manager->PathCompiler = path("no/compiler");
+    result = -1;
+    board.SendProgramToBoard(true, [&](bool ok) { result = ok; });
+    ASSERT_TRUE(WaitUntil([&] { return result >= 0; }));
+    EXPECT_TRUE(log.contains("SD Loader: KIVO IDE cannot find its compiler (" + path("no/compiler") +
+                             "). Nothing was written to the board."));
 }
