@@ -22,6 +22,11 @@ namespace {
 constexpr std::int64_t kReadBackChunk = 1048576;
 constexpr std::int64_t kDefaultCluster = 4096;
 
+TDriveLister& driveLister() {
+    static TDriveLister lister;
+    return lister;
+}
+
 QString withoutTrailingPeriods(QString text) {
     text = text.trimmed();
     while (text.endsWith(QLatin1Char('.'))) text.chop(1);
@@ -115,7 +120,10 @@ bool ProbeDrive(const QString& root, bool requireRemovable, TSDCardDrive& drive)
     return true;
 }
 
+void SetDriveLister(TDriveLister lister) { driveLister() = std::move(lister); }
+
 TSDCardDriveArray ListCardDrives() {
+    if (driveLister()) return driveLister()();
     TSDCardDriveArray drives;
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
         TSDCardDrive drive;

@@ -35,6 +35,9 @@ using TCopyProgress = std::function<void(const QString& text, int level)>;
 
 // Mounted removable volumes (a card reader's card, a USB stick), by mount point.
 TSDCardDriveArray ListCardDrives();
+// Folders in place of the mounted volumes (tests); nullptr: the real ones.
+using TDriveLister = std::function<TSDCardDriveArray()>;
+void SetDriveLister(TDriveLister lister);
 // One volume; false when it cannot be read or, with requireRemovable, when
 // the block device behind it is not removable.
 bool ProbeDrive(const QString& root, bool requireRemovable, TSDCardDrive& drive);

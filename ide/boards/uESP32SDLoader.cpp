@@ -42,6 +42,7 @@ bool savedSettingsUseTheCard(const QString& bootCfg) {
            sd.value("cs").toInt(0) != 0;
 }
 
+// Links inside are deleted as links (QDir does not follow them either).
 bool emptyFolder(const QString& path) {
     QDir dir(path);
     bool ok = true;
@@ -79,7 +80,10 @@ bool TBoardTools::PrepareSDLoader(QString& flashFolder) {
     const QString work = uESP32Paths::SDLoaderBuildFolder(project);
     const QString sourceFolder = uESP32Paths::JoinPath(work, "Source");
     const QString flash = uESP32Paths::JoinPath(work, "Flash");
-    if (QFileInfo(work).isDir() && !emptyFolder(work)) {
+    // Links are removed, never followed: a Build/SDLoader that points
+    // elsewhere must not empty what it points to.
+    const QFileInfo workInfo(work);
+    if (workInfo.isSymLink() ? !QFile::remove(work) : workInfo.isDir() && !emptyFolder(work)) {
         fail("SD Loader: the old files in " + work + " could not be deleted. Nothing was written to the board.");
         return false;
     }

@@ -305,3 +305,30 @@ TEST_F(FlashingTest, AnSdLoaderThatDoesNotCompileShowsTheCompilersLastWords) {
     EXPECT_TRUE(log.contains("SD Loader: KIVO IDE cannot find its compiler (" + path("no/compiler") +
                              "). Nothing was written to the board."));
 }
+
+TEST_F(FlashingTest, PreparingTheSdLoaderDeletesLinksNotWhatTheyPointTo) {
+    manager->IdeFolder = KIVO_BOARDS_TESTS "/../../../ide/";
+    manager->PathCompiler = KIVO_COMPILER_BINARY;
+    board.Settings.chkSDEnable = true;
+    board.Settings.cmbSDDriveMaster = 1;
+    saveSettingsAsProfile();
+    ASSERT_TRUE(board.WriteDeployConfig());
+    QTemporaryDir outside;
+    const QString keep = outside.filePath("keep.txt");
+    QFile f(keep);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("mine");
+    f.close();
+    QDir().mkpath(path("Build"));
+    // The work folder itself a link, then a link inside it.
+    ASSERT_TRUE(QFile::link(outside.path(), path("Build/SDLoader")));
+    QString flashFolder;
+    ASSERT_TRUE(board.PrepareSDLoader(flashFolder)) << log.join('\n').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(keep));
+    EXPECT_FALSE(QFileInfo(path("Build/SDLoader")).isSymLink());
+    EXPECT_EQ(flashFolder, path("Build/SDLoader/Flash"));
+    ASSERT_TRUE(QFile::link(outside.path(), path("Build/SDLoader/Source/outside")));
+    ASSERT_TRUE(board.PrepareSDLoader(flashFolder));
+    EXPECT_TRUE(QFileInfo::exists(keep));
+    EXPECT_FALSE(QFileInfo::exists(path("Build/SDLoader/Source/outside")));
+}

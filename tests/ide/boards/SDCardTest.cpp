@@ -1,6 +1,11 @@
 #include "../IdeTestSupport.h"
 #include "BoardTestSupport.h"
 #include "boards/uESP32SDCard.h"
+#include "boards/widgets/uESP32SDCardDialog.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 
 #include <sys/stat.h>
 
@@ -165,4 +170,41 @@ TEST_F(SDCardTest, AVolumeIsProbedOnlyWhenReadable) {
     EXPECT_FALSE(ProbeDrive(path("no/such/volume"), false, drive));
     // Whatever this machine has mounted, the list holds removable volumes only.
     for (const TSDCardDrive& d : ListCardDrives()) EXPECT_TRUE(ProbeDrive(d.Root, true, drive)) << d.Root.toStdString();
+}
+
+TEST(SDCardDialogTest, CopyIsOfferedOnlyWithACardChosen) {
+    const TSDCardDrive a{"/media/a/", "GAMES", "vfat", 1 << 30, 1 << 20, 4096, "Snake"};
+    const TSDCardDrive b{"/media/b/", "", "exfat", 1 << 30, 1 << 20, 4096, ""};
+    TSDCardDriveArray listed;
+    SetDriveLister([&] { return listed; });
+    TSDCardDialog dialog(nullptr, "Main", 3, 5000);
+    EXPECT_EQ(dialog.lblTitle->text(), "Copy \"Main\" to an SD card  (3 files, 5 KB)");
+    EXPECT_EQ(dialog.size(), QSize(620, 330));
+    EXPECT_TRUE(dialog.btCopy->isDefault());
+
+    dialog.SetDrives({});
+    EXPECT_FALSE(dialog.btCopy->isEnabled());
+    EXPECT_EQ(dialog.lblState->text(),
+              "No card found. Put the SD card in the card reader of this computer and press Refresh.");
+
+    listed = {a};
+    dialog.btRefresh->click();  // the only card is chosen at once
+    TSDCardDrive chosen;
+    ASSERT_TRUE(dialog.SelectedDrive(chosen));
+    EXPECT_EQ(chosen.Root, "/media/a/");
+    EXPECT_TRUE(dialog.btCopy->isEnabled());
+    EXPECT_TRUE(dialog.lblState->text().startsWith("This card starts \"Snake\" now."));
+    EXPECT_EQ(dialog.lbDrives->item(0)->text(), DriveCaption(a));
+
+    dialog.SetDrives({a, b});
+    EXPECT_FALSE(dialog.SelectedDrive(chosen));
+    EXPECT_FALSE(dialog.btCopy->isEnabled());
+    dialog.lbDrives->setCurrentRow(1);
+    EXPECT_TRUE(dialog.btCopy->isEnabled());
+    EXPECT_TRUE(dialog.lblState->text().startsWith("The files of the program are copied to the card."));
+    dialog.ListDblClick();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    ASSERT_TRUE(dialog.SelectedDrive(chosen));
+    EXPECT_EQ(chosen.Root, "/media/b/");
+    SetDriveLister(nullptr);
 }
