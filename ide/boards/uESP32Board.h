@@ -20,6 +20,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+struct TSDCardDrive;
+
 class TSerialMonitor;
 
 struct TBoardSettings {
@@ -192,6 +194,19 @@ public:
     // Build/SDLoader/Flash with the compiled SD Loader, the board's boot.cfg
     // and an app.cfg that starts it; false (logged) when it cannot be made.
     bool PrepareSDLoader(QString& flashFolder);
+    // ---- SD card (the card reader of this computer) ----
+    using TCardChooser = std::function<bool(const QString& appName, int fileCount, std::int64_t totalBytes,
+                                            TSDCardDrive& drive)>;
+    // The built program onto a card the chooser gives; every step logged.
+    void CopyToSDCard(const TCardChooser& choose);
+    // The SD Loader to the board, when the settings start from the card.
+    void SendSDLoader(TDoneFn done);
+    struct TSDCardStates {
+        QString CopyText, LoaderText;
+        TColor CopyColour = 0, LoaderColour = 0;
+        bool LoaderEnabled = false;
+    };
+    TSDCardStates SDCardStates() const;
     // For the AI tools: no question is asked; reason says why it failed.
     void SendProgramUnattended(std::function<void(bool ok, const QString& reason)> done);
     void FlashFirmwareUnattended(std::function<void(bool ok, const QString& reason)> done);

@@ -3,6 +3,7 @@
 #include "boards/uESP32Board.h"
 #include "boards/uESP32ChipInfo.h"
 #include "LittleFSImage.h"
+#include "boards/uESP32SDCard.h"
 #include "shell/UtilsIDE.h"
 #include "shell/uPrompts.h"
 
@@ -331,4 +332,74 @@ TEST_F(FlashingTest, PreparingTheSdLoaderDeletesLinksNotWhatTheyPointTo) {
     ASSERT_TRUE(board.PrepareSDLoader(flashFolder));
     EXPECT_TRUE(QFileInfo::exists(keep));
     EXPECT_FALSE(QFileInfo::exists(path("Build/SDLoader/Source/outside")));
+}
+
+TEST_F(FlashingTest, CopyToSdCardChecksTheChoiceAndTheSpaceBeforeWriting) {
+    const QString cardRoot = path("card/");
+    QDir().mkpath(cardRoot);
+    TSDCardDrive drive{cardRoot, "CARD", "vfat", 1 << 30, 1 << 30, 4096, ""};
+    int asked = 0;
+    auto chooser = [&](bool give) {
+        return [&, give](const QString& app, int count, std::int64_t total, TSDCardDrive& chosen) {
+            ++asked;
+            EXPECT_EQ(app, "Main");
+            EXPECT_EQ(count, 2);  // app.cfg and Main.kxr
+            EXPECT_EQ(total, 5000 + 14);
+            chosen = drive;
+            return give;
+        };
+    };
+    board.CopyToSDCard(chooser(false));
+    EXPECT_TRUE(log.contains("Copy to SD Card: cancelled. Nothing was written.")) << log.join('\n').toStdString();
+    drive.FreeBytes = 12287;  // three clusters needed
+    board.CopyToSDCard(chooser(true));
+    EXPECT_TRUE(log.contains("Copy to SD Card: the card on " + cardRoot +
+                             " has 12 KB free and the program needs 12 KB. Nothing was written."));
+    EXPECT_TRUE(QDir(cardRoot).isEmpty());
+
+    drive.FreeBytes = 12288;  // exactly enough
+    log.clear();
+    board.CopyToSDCard(chooser(true));
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(read("card/Main.kxr"), read("Build/Flash/Main.kxr"));
+    EXPECT_EQ(read("card/app.cfg"), "{\"app\":\"Main\"}");
+    EXPECT_FALSE(exists("card/boot.cfg"));
+    EXPECT_TRUE(log.contains("COPY COMPLETED: 2 files (5 KB) on " + cardRoot + ", each one read back and checked."))
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(log.last().startsWith("Warning: with these settings the board does not start its program from the card."));
+
+    QFile::remove(path("Build/Flash/Main.kxr"));
+    board.CopyToSDCard(chooser(true));
+    EXPECT_EQ(asked, 3);
+    EXPECT_TRUE(log.last().startsWith("Copy to SD Card: Main.kxr is not in " + path("Build/Flash")));
+}
+
+TEST_F(FlashingTest, TheSdButtonsFollowTheStorageSettings) {
+    int result = -1;
+    board.SendSDLoader([&](bool ok) { result = ok; });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(log.last(), "SD Loader needs the SD card enabled with Primary set to Yes (Storage > SD Card). Nothing "
+                          "was written to the board.");
+    EXPECT_TRUE(calls().isEmpty());
+
+    struct Row {
+        bool enabled;
+        int primary;
+        const char *copy, *loader;
+        bool loaderEnabled;
+    };
+    for (const Row& r : {Row{false, 1, "The SD card is disabled: enable it in Storage",
+                             "The SD card is disabled: enable it in Storage", false},
+                         Row{true, 1, "The board starts the program from the card", "A Run or Upload Program replaces it",
+                             true},
+                         Row{true, 0, "Primary is No: the board will not start from it",
+                             "Needs Primary set to Yes in Storage", false}}) {
+        board.Settings.chkSDEnable = r.enabled;
+        board.Settings.cmbSDDriveMaster = r.primary;
+        const auto s = board.SDCardStates();
+        EXPECT_EQ(s.CopyText, QString(r.copy));
+        EXPECT_EQ(s.LoaderText, QString(r.loader));
+        EXPECT_EQ(s.LoaderEnabled, r.loaderEnabled);
+        EXPECT_EQ(s.CopyColour, r.loaderEnabled ? TColor(0x60D880) : TColor(0x4AB0E8));
+    }
 }
