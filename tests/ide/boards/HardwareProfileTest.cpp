@@ -114,3 +114,25 @@ TEST_F(HardwareProfileTest, ACodeFileBesideAProfileOutsideHWProfilesIsKeptUnless
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(profiles() + "Old.kvo"));
 }
+
+// What KIVO IDE ships: every profile applies, and its present version is
+// listed, so that an unedited user copy follows later versions.
+TEST_F(HardwareProfileTest, TheShippedProfilesApplyAndTheirVersionsAreListed) {
+    const QString factory = KIVO_BOARDS_TESTS "/../../../ide/Resources/HWProfiles/";
+    QFile list(factory + "factory_versions.txt");
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    const QString versions = QString::fromUtf8(list.readAll());
+    const QStringList shipped = QDir(factory).entryList({"*.khp"}, QDir::Files);
+    ASSERT_FALSE(shipped.isEmpty());
+    for (const QString& name : shipped) {
+        EXPECT_TRUE(versions.contains(name + "\t" + uESP32Paths::NormalizedFileMD5(factory + name) + "\n"))
+            << name.toStdString() << " changed: add its new MD5 to factory_versions.txt";
+        TBoardTools board;
+        QString error;
+        EXPECT_TRUE(board.ApplyHardwareProfileFile(factory + name, error)) << name.toStdString() << error.toStdString();
+        EXPECT_NE(board.Settings.edI2CSda, "-1");
+    }
+    const QString user = path("user/HWProfiles");
+    EXPECT_EQ(uESP32Paths::SyncFactoryFiles(factory, user), shipped.size());
+    EXPECT_EQ(uESP32Paths::SyncFactoryFiles(factory, user), 0);
+}
