@@ -121,7 +121,11 @@ void WriteFileAtomically(const QString& path, const QByteArray& bytes, bool owne
         file.cancelWriting();
         throw EIdeError("Could not write " + path + ": " + file.errorString());
     }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        throw EIdeError("Could not write " + path + ": " + file.errorString());
+    // A write cut short by a full disk or a size limit is reported by QSaveFile
+    // as complete: the size of what reached the file tells.
+    if (file.write(bytes) != bytes.size() || !file.flush() || file.size() != bytes.size()) {
+        file.cancelWriting();
+        throw EIdeError("Could not write " + path + ": not all of its bytes could be written");
     }
+    if (!file.commit()) throw EIdeError("Could not write " + path + ": " + file.errorString());
 }

@@ -43,6 +43,14 @@ bool IBoardToolsService::FlashVmFirmware(QString& error) {
     return false;
 }
 
+bool IBoardToolsService::GenerateBootConfig(QString& error) {
+    error = "The board tools are not available.";
+    return false;
+}
+
+void IBoardToolsService::StartSendProgram(TBoardDone done) { done(false, "The board tools are not available."); }
+void IBoardToolsService::StartFlashFirmware(TBoardDone done) { done(false, "The board tools are not available."); }
+
 void ITilemapEditorService::OpenMap(TProjectNode* node) {
     (void)node;
     uOutputWin::Log("\"Edit Map\": the tile map editor is not built yet.", 0x808080);

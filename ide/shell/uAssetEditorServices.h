@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 
 class TProjectNode;
 
@@ -66,4 +67,15 @@ public:
     // written to it; false with the reason.
     virtual bool SendProgramToBoard(QString& error);
     virtual bool FlashVmFirmware(QString& error);
+    // True once the board tools are installed.
+    virtual bool Available() { return false; }
+    // boot.cfg and app.cfg of the active board (a native build); false with the reason.
+    virtual bool GenerateBootConfig(QString& error);
+    // A board operation is running (the AI tools refuse theirs meanwhile).
+    virtual bool IsBusy() { return false; }
+    // The send and the firmware write without questions; done gets the
+    // reason when it failed. Answers at once when they cannot start.
+    using TBoardDone = std::function<void(bool ok, QString reason)>;
+    virtual void StartSendProgram(TBoardDone done);
+    virtual void StartFlashFirmware(TBoardDone done);
 };

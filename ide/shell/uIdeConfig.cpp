@@ -21,6 +21,7 @@ const ConfigKey kKeys[] = {
     {"Settings/Paths/PathCompiler", &TProjectManager::PathCompiler, nullptr},
     {"Settings/Paths/PathVM", &TProjectManager::PathVM, nullptr},
     {"Settings/Paths/PathESP32VM", &TProjectManager::PathESP32VM, nullptr},
+    {"Settings/Paths/PathBoardTools", &TProjectManager::PathBoardTools, nullptr},
     {"Settings/General/CheckForUpdates", nullptr, &TProjectManager::CheckForUpdates},
     {"Settings/Claude/Enabled", nullptr, &TProjectManager::ClaudeEnabled},
     {"Settings/Updates/SkippedVersion", &TProjectManager::SkippedVersion, nullptr},

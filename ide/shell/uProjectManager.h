@@ -153,6 +153,8 @@ public:
     QString PathCompiler;
     QString PathVM;
     QString PathESP32VM;
+    // The folder of esptool and the board image tools; empty: the search path.
+    QString PathBoardTools;
     bool CheckForUpdates = true;
     bool ClaudeEnabled = false;
     QString SkippedVersion;

@@ -1,7 +1,10 @@
 // The boards' part of the IDE: the serial monitor with its controls in the
-// output window's toolbar, and the machine's serial ports, logged when the
-// output window is made.
+// output window's toolbar, the machine's serial ports, logged when the
+// output window is made, the project's device store and the factory
+// hardware profiles.
 #pragma once
+
+#include <QString>
 
 class TSerialMonitor;
 
@@ -10,4 +13,7 @@ void RegisterBoardsSubsystem();
 namespace uBoardsSubsystem {
 // The monitor behind the toolbar's controls while they exist, else null.
 TSerialMonitor* SerialMonitor();
+// Start-up's copy of the factory hardware profiles into the user's folder;
+// a failure is logged and start-up goes on.
+void SyncHardwareProfiles(const QString& programFolder, const QString& configFolder);
 }  // namespace uBoardsSubsystem

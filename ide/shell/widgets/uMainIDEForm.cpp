@@ -4,6 +4,7 @@
 #include "shell/uAiLinkService.h"
 
 #include "shell/uDockLayout.h"
+#include "shell/uAssetEditorServices.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uOutputLog.h"
 #include "shell/uProjectManager.h"
@@ -66,6 +67,11 @@ public:
     }
     void ShowOutputWindow() override { form.ShowOutputWindow(); }
     QString OutputFileName() override { return form.OutputName(); }
+    bool HasBoardTools() override { return Service<IBoardToolsService>().Available(); }
+    bool GenerateBootConfig() override {
+        QString error;
+        return Service<IBoardToolsService>().GenerateBootConfig(error);
+    }
     bool ProgramRunning() override { return form.Controller().IsProgramRunning(); }
     void RunWithPause(const QString& commandLine, const QString& folder) override {
         form.RunWithPause(commandLine, folder);

@@ -110,6 +110,19 @@ void TMainServices::ShutdownUpdateCheck(int timeoutMs) { uUpdateChecker::StopUpd
 
 QString TMainServices::FindNativeTool(const QString& ideFolder) { return uNativeBuild::FindNativeTool(ideFolder); }
 
+namespace {
+TFactorySyncHook& factorySyncHook() {
+    static TFactorySyncHook hook;
+    return hook;
+}
+}  // namespace
+
+void SetFactorySyncHook(TFactorySyncHook hook) { factorySyncHook() = std::move(hook); }
+
+void TMainServices::SyncFactoryFiles(const QString& programFolder, const QString& configFolder) {
+    if (factorySyncHook()) factorySyncHook()(programFolder, configFolder);
+}
+
 bool TMainServices::Confirm(QWidget* parent, const QString& title, const QString& text) {
     return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) != QMessageBox::No;
 }

@@ -8,10 +8,16 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class QWidget;
 class TFormProjectWizard;
+
+// Installed by a subsystem when it registers, called from start-up before the
+// subsystems start; an empty hook does nothing.
+using TFactorySyncHook = std::function<void(const QString& programFolder, const QString& configFolder)>;
+void SetFactorySyncHook(TFactorySyncHook hook);
 
 // The project's life is uProjectLife (shell/uProjectLife.h); these calls
 // add the windows to it (the wizard, the file dialog) and let tests record.
@@ -54,10 +60,9 @@ public:
     virtual void SetAILink(bool on);
     virtual void ShutdownAILink();
     virtual QString FindNativeTool(const QString& ideFolder);
-    virtual void SyncFactoryFiles(const QString& programFolder, const QString& configFolder) {
-        (void)programFolder;
-        (void)configFolder;
-    }
+    // The factory files of the program copied into the user's folders, by
+    // the hook the board tools install (SetFactorySyncHook); never raises.
+    virtual void SyncFactoryFiles(const QString& programFolder, const QString& configFolder);
     // A Yes/No question; true for Yes (every answer but No counts as Yes).
     virtual bool Confirm(QWidget* parent, const QString& title, const QString& text);
     // A command that another part of the IDE will bring.

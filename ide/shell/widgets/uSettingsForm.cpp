@@ -60,10 +60,17 @@ TFormSettings::TFormSettings(QMainWindow* site, QWidget* parent) : QDialog(paren
     btKIVOCompiler = new QPushButton("...", pnlIDE);
     btKIVOVM = new QPushButton("...", pnlIDE);
     btESP32 = new QPushButton("...", pnlIDE);
+    // esptool and the board image tools; empty: the search path.
+    edBoardTools = SettingsEdit(pnlIDE);
+    edBoardTools->setObjectName("edBoardTools");
+    auto* btBoardTools = new QPushButton("...", pnlIDE);
     ide->addRow("Project Path :", edProjectDirectory);
     ide->addRow("KIVO Compiler :", row(pnlIDE, edCompilerPath, btKIVOCompiler));
     ide->addRow(uHostNames::HostVM() + " :", row(pnlIDE, edKivoVMPath, btKIVOVM));
     ide->addRow("ESP32 VM :", row(pnlIDE, edESP32Directory, btESP32));
+    ide->addRow("Board tools :", row(pnlIDE, edBoardTools, btBoardTools));
+    connect(btBoardTools, &QPushButton::clicked, this,
+            [this] { browseFolderInto(edBoardTools, ProjectManager->PathBoardTools); });
     cbCheckForUpdates = new QCheckBox("Check for updates on startup", pnlIDE);
     cbCheckForUpdates->setChecked(true);
     cbMcpEnabled = new QCheckBox("Let AI assistants connect to this IDE (MCP)", pnlIDE);
@@ -131,6 +138,7 @@ void TFormSettings::ShowIdeSettings() {
     if (!pm.PathCompiler.isEmpty() && QFileInfo(pm.PathCompiler).isFile()) edCompilerPath->setText(pm.PathCompiler);
     if (!pm.PathVM.isEmpty() && QFileInfo(pm.PathVM).isFile()) edKivoVMPath->setText(pm.PathVM);
     if (!pm.PathESP32VM.isEmpty() && QFileInfo(pm.PathESP32VM).isDir()) edESP32Directory->setText(pm.PathESP32VM);
+    edBoardTools->setText(pm.PathBoardTools);
     cbCheckForUpdates->setChecked(pm.CheckForUpdates);
     cbMcpEnabled->setChecked(pm.ClaudeEnabled);
 }
@@ -140,6 +148,7 @@ void TFormSettings::ApplyConfig() {
     ProjectManager->PathCompiler = edCompilerPath->text();
     ProjectManager->PathVM = edKivoVMPath->text();
     ProjectManager->PathESP32VM = edESP32Directory->text();
+    ProjectManager->PathBoardTools = edBoardTools->text().trimmed();
     ProjectManager->CheckForUpdates = cbCheckForUpdates->isChecked();
     ProjectManager->ClaudeEnabled = cbMcpEnabled->isChecked();
     try {
@@ -161,13 +170,14 @@ void TFormSettings::browseFile(QLineEdit* e, QString& field) {
     e->setText(file);
 }
 
-void TFormSettings::browseFolder() {
-    QString& field = ProjectManager->PathESP32VM;
+void TFormSettings::browseFolder() { browseFolderInto(edESP32Directory, ProjectManager->PathESP32VM); }
+
+void TFormSettings::browseFolderInto(QLineEdit* e, QString& field) {
     const QString start = QFileInfo(field).isDir() ? field : QDir::currentPath();
     const QString folder = QFileDialog::getExistingDirectory(this, {}, start);
     if (folder.isEmpty()) return;
     field = folder;
-    edESP32Directory->setText(folder);
+    e->setText(folder);
 }
 
 bool TFormSettings::SaveLayout(const QString& file) {

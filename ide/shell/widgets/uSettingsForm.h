@@ -26,7 +26,7 @@ public:
     bool SaveLayout(const QString& file);
     bool LoadLayout(const QString& file);
 
-    QLineEdit *edProjectDirectory, *edCompilerPath, *edKivoVMPath, *edESP32Directory;
+    QLineEdit *edProjectDirectory, *edCompilerPath, *edKivoVMPath, *edESP32Directory, *edBoardTools;
     QCheckBox *cbCheckForUpdates, *cbMcpEnabled;
     QPushButton *btKIVOCompiler, *btKIVOVM, *btESP32;
     QPushButton *btSaveConfig, *btLoadLayout, *btSaveLayout;
@@ -44,6 +44,7 @@ private:
     void addRegisteredPages(QWidget* idePanel, QFormLayout* ideRows, QHBoxLayout* panels);
     void browseFile(QLineEdit* edit, QString& field);
     void browseFolder();
+    void browseFolderInto(QLineEdit* e, QString& field);
     bool restoreLayout(const QString& file);
 
     QMainWindow* dockSite;

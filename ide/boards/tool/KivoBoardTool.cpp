@@ -1,0 +1,87 @@
+// kivo-board-tool: the board tools' documents from the command line.
+//   device-id MAC                                   the board identity of a MAC
+//   config-normalize FILE                           a new board's defaults with FILE applied, built again
+//   boot-cfg PROFILES_JSON PROFILE_ID OUT_FOLDER    boot.cfg and app.cfg of a profile
+//   partition-csv TEMPLATE FLASH_BYTES OUT          the partition table for a flash size
+//   check-board HEAD_BIN PARTITIONS_BIN CHIP FLASH  why the board does not carry the VM (empty: it does)
+// Bad arguments or a failure: a message and exit 1.
+#include "boards/uESP32Board.h"
+#include "boards/uESP32Paths.h"
+#include "shell/IdeServices.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <cstdio>
+
+namespace {
+int usage() {
+    std::fputs("usage: kivo-board-tool device-id MAC\n"
+               "       kivo-board-tool config-normalize FILE\n"
+               "       kivo-board-tool boot-cfg PROFILES_JSON PROFILE_ID OUT_FOLDER\n"
+               "       kivo-board-tool partition-csv TEMPLATE FLASH_BYTES OUT\n"
+               "       kivo-board-tool check-board HEAD_BIN PARTITIONS_BIN CHIP FLASH_TEXT\n",
+               stderr);
+    return 1;
+}
+
+void out(const QString& text) { std::fputs((text + "\n").toUtf8().constData(), stdout); }
+int fail(const QString& text) {
+    std::fputs((text + "\n").toUtf8().constData(), stderr);
+    return 1;
+}
+
+bool readFile(const QString& path, QByteArray& bytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    bytes = f.readAll();
+    return true;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments().mid(1);
+    if (a.isEmpty()) return usage();
+    // The operations' log lines are the tool's output.
+    uOutputWin::SetLogSink([](const QString& text, TColor) { out(text); });
+    const QString command = a[0];
+    try {
+        if (command == "device-id" && a.size() == 2) {
+            out(TBoardTools::DeviceIdFromMac(TBoardTools::ParseMacAddress(a[1])));
+            return 0;
+        }
+        if (command == "config-normalize" && a.size() == 2) {
+            QByteArray bytes;
+            if (!readFile(a[1], bytes)) return fail("cannot read " + a[1]);
+            if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+            const auto doc = nlohmann::ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+            if (doc.is_discarded() || !doc.is_object()) return fail(a[1] + ": not a JSON object");
+            TBoardTools tools;
+            tools.ApplyConfigDocument(doc);
+            out(tools.CurrentConfigText());
+            return 0;
+        }
+        if (command == "boot-cfg" && a.size() == 4) {
+            TESP32DeviceStore store(a[1]);
+            store.Load();
+            if (!store.LastError.isEmpty()) return fail(store.LastError);
+            return TBoardTools::WriteDeployConfigFor(store, a[2], a[3]) ? 0 : 1;
+        }
+        if (command == "partition-csv" && a.size() == 4) {
+            const std::int64_t flash = uESP32Paths::ParsePartitionNumber(a[2]);
+            if (flash <= 0) return fail("not a flash size: " + a[2]);
+            return TBoardTools::GeneratePartitionsCsvFile(a[1], flash, a[3]) ? 0 : 1;
+        }
+        if (command == "check-board" && a.size() == 5) {
+            QByteArray head, table;
+            if (!readFile(a[1], head)) return fail("cannot read " + a[1]);
+            if (!readFile(a[2], table)) return fail("cannot read " + a[2]);
+            out(uESP32Tool::CheckBoardPartitions(head, table, uESP32Tool::BootloaderOffset(a[3]),
+                                                 uESP32Paths::FlashSizeFromText(a[4])));
+            return 0;
+        }
+    } catch (const std::exception& e) {
+        return fail(QString::fromUtf8(e.what()));
+    }
+    return usage();
+}

@@ -1,0 +1,585 @@
+// The board tools' operations that talk to a board: flash size, partition
+// table and image, the board check, writing the image and the VM firmware, and
+// sending a program. Each is a chain of steps on the event loop with one done
+// call; a busy guard and a paused serial monitor are held by the chain's
+// shared state, so they are released however it ends.
+#include "boards/uESP32Board.h"
+
+#include "boards/uESP32ChipInfo.h"
+#include "boards/uESP32Paths.h"
+#include "boards/uSerialMonitor.h"
+#include "shell/IdeServices.h"
+#include "shell/uProjectManager.h"
+#include "shell/uPrompts.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+using namespace uESP32ChipInfo;
+
+namespace {
+const QString kRule(69, '-');
+
+void log(const QString& text, TColor colour) { uOutputWin::Log(text, colour); }
+
+QString projectFolder() { return ProjectManager ? ProjectManager->ProjectFolder : QString(); }
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A streamed tool run; done gets the exit code (-1 when it did not start or was stopped).
+void runStreamed(const QString& program, const QStringList& args, bool esptool,
+                 std::function<void(int exitCode)> done) {
+    auto* run = new TToolRun(program, args, TToolRun::TMode::Streamed, esptool);
+    run->Start([run, done = std::move(done)](int code, const QString&, const QString& failure) {
+        run->deleteLater();
+        if (!failure.isEmpty()) log(failure, clBoardRed);
+        done(code);
+    });
+}
+
+// The serial monitor paused on the port for as long as the holder lives.
+struct TMonitorPause {
+    TSerialMonitor* monitor = nullptr;
+    bool paused = false;
+    ~TMonitorPause() {
+        if (paused && monitor) monitor->ResumeSerialAfterPause();
+    }
+};
+
+void noPortLine() {
+    uOutputWin::Log("[Error] ", clBoardErrorRed, true);
+    uOutputWin::Log("No COM port has been selected. Please select a valid COM port to proceed.", clBoardTeal, false);
+}
+
+// Runs a step, turning an exception into the operation's failure.
+template <typename F, typename Fail>
+void guarded(F&& step, Fail&& fail) {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        fail(QString::fromUtf8(e.what()));
+    }
+}
+}  // namespace
+
+TFlashConfig TBoardTools::GetFlashConfig(const QString& choice, const QString& chip) {
+    TFlashConfig config;
+    if (!uESP32Paths::ResolveFlashConfig(choice, chip, config)) throw EIdeError("Invalid configuration");
+    return config;
+}
+
+QString TBoardTools::SelectedComPort() {
+    const QString text = Settings.cmbSelectComPort.trimmed();
+    if (!text.isEmpty() && text.compare("None", Qt::CaseInsensitive) != 0) return text;
+    TESP32Device device;
+    if (ProjectManager && DeviceStore().FindDevice(ProjectManager->ActiveESP32ProfileID, device)) {
+        const QString last = device.LastComPort.trimmed();
+        if (!last.isEmpty() && last.compare("None", Qt::CaseInsensitive) != 0) return last;
+    }
+    return {};
+}
+
+QString TBoardTools::SelectedChip() const { return uESP32Paths::NormalizeChip(Settings.ComboBox1); }
+
+namespace {
+// "4MB" and the like; 0 when the text names no size.
+std::int64_t detectedBytes(const TESP32ChipInfo& info) {
+    QString t = info.FlashSize;
+    const qsizetype mb = t.indexOf("MB", 0, Qt::CaseInsensitive);
+    if (mb < 0) return 0;
+    t.remove(mb, 2);
+    bool ok = false;
+    const std::int64_t n = t.trimmed().toLongLong(&ok);
+    return ok ? n * 1048576 : 0;
+}
+}  // namespace
+
+void TBoardTools::DetectFlashSize(std::function<void(std::int64_t)> done) {
+    const std::int64_t configured = uESP32Paths::FlashSizeFromText(Settings.cmbFlashSize);
+    auto fallBack = [configured, done] {
+        if (configured < 1) {
+            log("Error: Cannot determine flash size. Connect a device or select a size manually.", clBoardRed);
+            done(0);
+            return;
+        }
+        log("Using configured flash size: " + uESP32Paths::FlashSizeToText(configured), clBoardYellow);
+        done(configured);
+    };
+    const QString port = SelectedComPort();
+    if (port.isEmpty()) return fallBack();
+    log("Detecting flash size...", clBoardSilver);
+    auto* reader = new TESP32ChipReader(port, SelectedChip());
+    reader->OnLog = DefaultLog();
+    reader->ReadChipInfo([this, reader, configured, fallBack, done](bool ok, const TESP32ChipInfo& info) {
+        reader->deleteLater();
+        const std::int64_t size = ok ? detectedBytes(info) : 0;
+        if (size <= 0) {
+            log("Warning: Could not auto-detect flash size.", clBoardYellow);
+            return fallBack();
+        }
+        const QString text = uESP32Paths::FlashSizeToText(size);
+        Settings.cmbFlashSize = text;
+        log("Flash size detected: " + text, clBoardSilver);
+        if (configured > 0 && configured != size)
+            log("Warning: Configured flash size (" + uESP32Paths::FlashSizeToText(configured) + ") differs from detected (" +
+                    text + "). Using detected value.",
+                clBoardYellow);
+        done(size);
+    });
+}
+
+void TBoardTools::ValidateFlashConfig(TDoneFn done) {
+    const std::int64_t configured = uESP32Paths::FlashSizeFromText(Settings.cmbFlashSize);
+    auto* reader = new TESP32ChipReader(SelectedComPort(), SelectedChip());
+    reader->OnLog = DefaultLog();
+    reader->ReadChipInfo([this, reader, configured, done](bool ok, const TESP32ChipInfo& info) {
+        reader->deleteLater();
+        const std::int64_t size = ok ? detectedBytes(info) : 0;
+        if (size > 0) {
+            const QString text = uESP32Paths::FlashSizeToText(size);
+            log("Detected flash size: " + text, clBoardLime);
+            Settings.cmbFlashSize = text;
+            if (configured > 0 && configured != size) {
+                log("Warning: Configured size (" + uESP32Paths::FlashSizeToText(configured) + ") differs from detected (" +
+                        text + ").",
+                    clBoardYellow);
+                log("Using detected flash size for operation.", clBoardYellow);
+            }
+            return done(true);
+        }
+        if (configured < 1) {
+            log("Error: Cannot detect flash size and no manual size configured.", clBoardRed);
+            return done(false);
+        }
+        log("Could not detect flash size. Using configured: " + uESP32Paths::FlashSizeToText(configured), clBoardYellow);
+        done(true);
+    });
+}
+
+void TBoardTools::GeneratePartitionsBin(TDoneFn done) {
+    const QString folder = projectFolder();
+    const QString generator = uESP32Paths::GenEsp32PartExe(ProjectManager->PathESP32VM, Settings.ComboBox1);
+    const QString csv = uESP32Paths::PartitionsCsvFile(folder), bin = uESP32Paths::PartitionsBinFile(folder);
+    if (!QFileInfo(generator).isExecutable()) {
+        log("Error: partition generator not found: " + generator, clBoardRed);
+        return done(false);
+    }
+    if (!QFileInfo::exists(csv)) {
+        log("Error: partitions.csv not found: " + csv, clBoardRed);
+        return done(false);
+    }
+    uESP32Paths::EnsureDeployFolder(folder);
+    QFile::remove(bin);
+    runStreamed(generator, {csv, bin}, false, [bin, done](int code) {
+        const bool ok = code == 0 && QFileInfo::exists(bin);
+        log(ok ? "Partition binary generated successfully: " + bin : QString("Error generating partition binary."),
+            ok ? clBoardSilver : clBoardRed);
+        done(ok);
+    });
+}
+
+void TBoardTools::BuildLittleFS(const QString& sourceFolder, const QString& imageFile, TDoneFn done) {
+    const QString folder = projectFolder();
+    if (sourceFolder.isEmpty())
+        uESP32Tool::WarnProgramLineInfo(uESP32Paths::FlashBuildFolder(folder), Settings.EditKivoApp);
+    DetectFlashSize([this, folder, sourceFolder, imageFile, done](std::int64_t flash) {
+        if (flash == 0) {
+            log("Error: Cannot determine flash size. Please connect a device or select a size manually.", clBoardRed);
+            return done(false);
+        }
+        if (!GeneratePartitionsCsv(flash)) {
+            log("Error: Failed to generate partition table.", clBoardRed);
+            return done(false);
+        }
+        const std::int64_t size = uESP32Paths::FileSystemPartitionSize(uESP32Paths::PartitionsCsvFile(folder));
+        if (size < 1) {
+            log("Error: Could not read partition size from partitions.csv. Build aborted.", clBoardRed);
+            return done(false);
+        }
+        log("Detected LittleFS partition size: " + QString::number(size) + " bytes", clBoardSilver);
+        GeneratePartitionsBin([this, folder, sourceFolder, imageFile, size, done](bool ok) {
+            if (!ok) return done(false);
+            const QString maker = uESP32Paths::MkLittleFSExe(ProjectManager->PathESP32VM, Settings.ComboBox1);
+            if (!QFileInfo(maker).isExecutable()) {
+                log("Error: mklittlefs not found: " + maker, clBoardRed);
+                return done(false);
+            }
+            const QString source = sourceFolder.isEmpty() ? uESP32Paths::FlashBuildFolder(folder) : sourceFolder;
+            if (QFileInfo(source).isDir()) {
+                log("Clean debug files (.kxd) and scene previews...", clBoardSilver);
+                uESP32Tool::CleanBuildFolder(source);
+            }
+            uESP32Paths::EnsureFolder(source);
+            const QString image = imageFile.isEmpty() ? uESP32Paths::LittleFSImageFile(folder) : imageFile;
+            runStreamed(maker,
+                        {"-c", source, "-b", "4096", "-p", "256", "-s", QString::number(size), image}, false,
+                        [done](int code) {
+                            log(code == 0 ? "LittleFS  created successfully!" : "Error creating LittleFS.",
+                                code == 0 ? clBoardGreen : clBoardRed);
+                            done(code == 0);
+                        });
+        });
+    });
+}
+
+void TBoardTools::ReadBoardHead(const QString& port, const QString& file, TDoneFn done) {
+    const QString esptool = uESP32Paths::EsptoolExe();
+    if (esptool.isEmpty()) return done(false);
+    auto guard = std::make_shared<TESP32BusyGuard>();
+    QFile::remove(file);
+    runStreamed(esptool,
+                EsptoolArguments(SelectedChip(), port,
+                                 {"--baud", Settings.cbBaudRates, "--before", "default-reset", "--after", "hard-reset",
+                                  "read-flash", "0x0", "0x9000", file}),
+                true, [guard, file, done](int code) { done(code == 0 && QFileInfo::exists(file)); });
+}
+
+void TBoardTools::CheckBoardCarriesVM(const QString& port, std::function<void(const QString&)> done) {
+    BoardWasRead = false;
+    const QString folder = projectFolder();
+    const QString bin = uESP32Paths::PartitionsBinFile(folder);
+    if (!QFileInfo::exists(bin)) return done({});
+    const QString head = uESP32Paths::JoinPath(uESP32Paths::DeployFolder(folder), "board_head.bin");
+    ReadBoardHead(port, head, [this, bin, head, done](bool ok) {
+        if (!ok) {
+            log(Unattended ? "Could not read the board to check it."
+                           : "Could not read the board to check it: sending the program anyway.",
+                clBoardYellow);
+            return done({});
+        }
+        const QString problem =
+            uESP32Tool::CheckBoardPartitions(readAll(head), readAll(bin), uESP32Tool::BootloaderOffset(SelectedChip()),
+                                             uESP32Paths::FlashSizeFromText(Settings.cmbFlashSize));
+        BoardWasRead = true;
+        if (problem.isEmpty()) log("The board carries the KIVO VM.", clBoardSilver);
+        done(problem);
+    });
+}
+
+namespace {
+// What every write to a board checks first; false with the reason logged.
+bool canTalkToBoard(const QString& port, const QString& baud, bool boxForMissingEsptool) {
+    if (uESP32Paths::EsptoolExe().isEmpty()) {
+        log(kEsptoolMissing, clBoardRed);
+        if (boxForMissingEsptool) uDialogs::ShowMessage("ESP32 Tools", kEsptoolMissing, TMsgDlgType::mtError);
+        return false;
+    }
+    if (port.isEmpty()) {
+        noPortLine();
+        return false;
+    }
+    QString error;
+    if (!CheckSerialPort(port, error) || !CheckBaudRate(baud, error)) {
+        log(error, clBoardRed);
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+void TBoardTools::FlashLittleFS(const QString& imageFile, TDoneFn done) {
+    const QString port = SelectedComPort();
+    if (!canTalkToBoard(port, Settings.cbBaudRates, true)) return done(false);
+    auto guard = std::make_shared<TESP32BusyGuard>();
+    const QString folder = projectFolder();
+    const QString image = imageFile.isEmpty() ? uESP32Paths::LittleFSImageFile(folder) : imageFile;
+    const QString csv = uESP32Paths::PartitionsCsvFile(folder);
+    if (!QFileInfo::exists(csv)) {
+        log("Error: partitions.csv not found: " + csv, clBoardRed);
+        log("Hint: Run \"Build LittleFS\" first to generate the partition table.", clBoardYellow);
+        return done(false);
+    }
+    const std::int64_t offset = uESP32Paths::PartitionOffset(csv, "storage");
+    if (offset <= 0) {
+        log("Error: Could not read LittleFS offset from partitions.csv (partition \"storage\").", clBoardRed);
+        return done(false);
+    }
+    const TFlashConfig config = GetFlashConfig(Settings.cbBootloaders, SelectedChip());
+    const QString esptool = uESP32Paths::EsptoolExe();
+    log("Executing esptool: " + esptool, clBoardSilver);
+    runStreamed(esptool,
+                EsptoolArguments(SelectedChip(), port,
+                                 {"--baud", Settings.cbBaudRates, "--before", "default-reset", "--after", "hard-reset",
+                                  "write-flash", "-z", "--flash-mode", config.Mode, "--flash-freq", config.Frequency,
+                                  "--flash-size", "detect", "0x8000", uESP32Paths::PartitionsBinFile(folder),
+                                  "0x" + QString::number(offset, 16).toUpper(), image}),
+                true, [guard, done](int code) {
+                    log(code == 0 ? "LittleFS successfully saved." : "Error: failed to save LittleFS.",
+                        code == 0 ? clBoardSilver : clBoardRed);
+                    done(code == 0);
+                });
+}
+
+void TBoardTools::FlashFirmware(TDoneFn done) {
+    EsptoolStarted = false;
+    const QString port = SelectedComPort();
+    if (!canTalkToBoard(port, Settings.cbBaudRates, true)) return done(false);
+    auto guard = std::make_shared<TESP32BusyGuard>();
+    log("Validating flash configuration...", clBoardLightBlue);
+    ValidateFlashConfig([this, guard, port, done](bool valid) {
+        if (!valid) {
+            log("Flash operation cancelled.", clBoardRed);
+            return done(false);
+        }
+        const std::int64_t flash = uESP32Paths::FlashSizeFromText(Settings.cmbFlashSize);
+        if (flash < 1) {
+            log("Error: flash size is not configured.", clBoardRed);
+            return done(false);
+        }
+        if (!GeneratePartitionsCsv(flash)) {
+            log("Flash operation cancelled: could not generate partitions.csv.", clBoardRed);
+            return done(false);
+        }
+        GeneratePartitionsBin([this, guard, port, done](bool ok) {
+            if (!ok) {
+                log("Flash operation cancelled: could not generate partitions.bin.", clBoardRed);
+                return done(false);
+            }
+            guarded(
+                [&] {
+                    const QString vm = ProjectManager->PathESP32VM, chip = SelectedChip();
+                    const TFlashConfig config = GetFlashConfig(Settings.cbBootloaders, chip);
+                    const QString esptool = uESP32Paths::EsptoolExe();
+                    log("Executing esptool: " + esptool, clBoardSilver);
+                    EsptoolStarted = true;
+                    runStreamed(
+                        esptool,
+                        EsptoolArguments(
+                            chip, port,
+                            {"--baud", Settings.cbBaudRates, "--before", "default-reset", "--after", "hard-reset",
+                             "write-flash", "-z", "--flash-mode", config.Mode, "--flash-freq", config.Frequency,
+                             "--flash-size", "detect",
+                             "0x" + QString::number(uESP32Tool::BootloaderOffset(chip), 16).toUpper(),
+                             uESP32Paths::BootloaderFile(vm, chip, config.BootloaderFile), "0x8000",
+                             uESP32Paths::PartitionsBinFile(projectFolder()), "0x10000",
+                             uESP32Paths::FirmwareBinFile(vm, chip)}),
+                        true, [guard, done](int code) {
+                            const TColor c = code == 0 ? clBoardBrightGreen : clBoardRed;
+                            log(kRule, c);
+                            log(code == 0 ? "KIVO VM firmware successfully saved."
+                                          : "Error: failed to save KIVO VM firmware.",
+                                c);
+                            log(kRule, c);
+                            done(code == 0);
+                        });
+                },
+                [&](const QString& why) {
+                    log(why, clBoardRed);
+                    done(false);
+                });
+        });
+    });
+}
+
+namespace {
+// One send's shared state: its guard and the paused monitor live until the last step.
+struct TSendState {
+    std::shared_ptr<TESP32BusyGuard> Guard = std::make_shared<TESP32BusyGuard>();
+    TMonitorPause Pause;
+    QString Port, Label, Image;
+    QString Source;  // the folder the image is built from; empty: the project's Build/Flash
+    TBoardTools::TDoneFn Done;
+};
+}  // namespace
+
+void TBoardTools::SendProgramToBoard(bool sdLoader, TDoneFn done) {
+    auto reportNotSent = [this](const QString& reason) {
+        FailureReason = reason;
+        log("--- Not sent: " + reason + ". Nothing was written to the board. ---", clBoardYellow);
+    };
+    auto fail = [this, done](const QString& reason) {
+        FailureReason = reason;
+        done(false);
+    };
+    // Two esptool runs on one port would corrupt the write.
+    if (ESP32Busy()) {
+        if (Unattended) reportNotSent("another board operation is still running");
+        else log(kAnotherOperation, clBoardRed);
+        return fail(FailureReason.isEmpty() ? QString(kAnotherOperation) : FailureReason);
+    }
+    SelectProjectApplication();
+    if (uESP32Paths::EsptoolExe().isEmpty()) {
+        if (Unattended) {
+            reportNotSent(kEsptoolMissingReason);
+        } else {
+            log(kEsptoolMissing, clBoardRed);
+            uDialogs::ShowMessage("ESP32 Tools", kEsptoolMissing, TMsgDlgType::mtError);
+        }
+        return fail(kEsptoolMissingReason);
+    }
+    if (!Unattended && !ConfirmUnsavedChanges()) return done(false);
+    if (Unattended && !UnsavedChangesReason().isEmpty()) {
+        reportNotSent("ESP32 Tools has changes that are not saved (" + UnsavedChangesReason() +
+                      "): the user has to save or discard them there");
+        return done(false);
+    }
+    const QString port = SelectedComPort();
+    if (port.isEmpty()) {
+        log("Error: No COM port configured. Please open ESP32 Tools and select a port.", clBoardRed);
+        return fail("the board has no serial port set in ESP32 Tools");
+    }
+    QString portError;
+    if (!CheckSerialPort(port, portError) || !CheckBaudRate(Settings.cbBaudRates, portError)) {
+        log(portError, clBoardRed);
+        return fail(portError);
+    }
+    log("Generating boot.cfg from active device profile...", clBoardSilver);
+    if (!WriteDeployConfig()) return fail("boot.cfg could not be made from the settings of the board");
+
+    auto state = std::make_shared<TSendState>();
+    state->Port = port;
+    state->Label = sdLoader ? "SD Loader" : "Run";
+    state->Done = done;
+    if (sdLoader) {
+        bool prepared = false;
+        guarded([&] { prepared = PrepareSDLoader(state->Source); }, [](const QString& why) { log(why, clBoardRed); });
+        if (!prepared) return fail("the SD Loader could not be prepared (nothing was written to the board)");
+    }
+    if (SerialMonitor) {
+        state->Pause.monitor = SerialMonitor();
+        if (state->Pause.monitor) {
+            state->Pause.monitor->SelectPort(port);
+            if (EnsureLogLinesVisible) EnsureLogLinesVisible(12);
+            state->Pause.paused = state->Pause.monitor->PauseSerialForPort(port);
+        }
+    }
+    log("--- Starting LittleFS deployment from saved configuration ---", clBoardLightBlue);
+    log("Step 1 of 3: building the files for the board on " + port + " (it reads its flash size first)...",
+        clBoardLightBlue);
+
+    auto finishFail = [this, state](const QString& reason) {
+        FailureReason = reason;
+        auto d = std::move(state->Done);
+        state->Done = nullptr;
+        if (d) d(false);
+    };
+    auto writeProgram = [this, state, finishFail] {
+        log("Step 3 of 3: writing the program and its files to the board. Erasing the space for the files takes a "
+            "while: a line every 10 s says it is still going.",
+            clBoardLightBlue);
+        guarded(
+            [&] {
+                FlashLittleFS(state->Image, [state, finishFail](bool ok) {
+                    if (!ok) {
+                        log("--- DEPLOYMENT FAILED: Error while flashing LittleFS. ---", clBoardRed);
+                        return finishFail("writing the program to the board failed: the board may have been left "
+                                          "without a program that works, and sending it again puts it right");
+                    }
+                    log(kRule, clBoardBrightGreen);
+                    log("DEPLOYMENT COMPLETED: LittleFS successfully built and flashed.", clBoardBrightGreen);
+                    log(kRule, clBoardBrightGreen);
+                    auto d = std::move(state->Done);
+                    state->Done = nullptr;
+                    if (d) d(true);
+                });
+            },
+            [&](const QString& why) {
+                log(why, clBoardRed);
+                finishFail("KIVO IDE stopped before writing anything to the board (the Output window says why)");
+            });
+    };
+    BuildLittleFS(state->Source, state->Image, [this, state, finishFail, writeProgram](bool built) {
+        if (!built) {
+            log("--- DEPLOYMENT FAILED: Error during LittleFS build. ---", clBoardRed);
+            return finishFail("the files for the board could not be built (nothing was written to the board)");
+        }
+        log("LittleFS build completed.", clBoardGreen);
+        log("Step 2 of 3: checking that the board carries the KIVO VM...", clBoardLightBlue);
+        CheckBoardCarriesVM(state->Port, [this, state, finishFail, writeProgram](const QString& problem) {
+            const QString port = state->Port;
+            if (Unattended) {
+                if (problem.isEmpty() && !BoardWasRead) {
+                    const QString r = "KIVO IDE could not read the board on " + port +
+                                      " to check that it carries the KIVO VM";
+                    log("--- Not sent: " + r + ". Nothing was written to the board. ---", clBoardYellow);
+                    return finishFail(r);
+                }
+                if (!problem.isEmpty()) {
+                    const QString r = "the board on " + port + " does not carry the KIVO VM: " + problem;
+                    log("--- Not sent: " + r + ". Nothing was written to the board. ---", clBoardYellow);
+                    return finishFail(r);
+                }
+                return writeProgram();
+            }
+            if (problem.isEmpty()) return writeProgram();
+            log("The board does not carry the KIVO VM: " + problem + ".", clBoardYellow);
+            const QString label = state->Label;
+            const QString text = "The board on " + port + " does not carry the KIVO VM: " + problem + ".\r\n\r\n" +
+                                 label + " only sends a program, and over that the board restarts in a loop.\r\n\r\n"
+                                         "Yes: write the VM firmware first (Flash Firmware), then send the program.\r\n"
+                                         "No: send it anyway.\r\nCancel: do nothing.";
+            switch (uPrompts::AskYesNoCancel(label + " on the board", text)) {
+            case uPrompts::TAnswer::Yes:
+                log("Writing the VM firmware first...", clBoardLightBlue);
+                FlashFirmware([finishFail, writeProgram](bool ok) {
+                    if (!ok) {
+                        log("--- DEPLOYMENT FAILED: the VM firmware could not be written. ---", clBoardRed);
+                        return finishFail("the VM firmware could not be written");
+                    }
+                    writeProgram();
+                });
+                return;
+            case uPrompts::TAnswer::No:
+                log("Sending it anyway.", clBoardYellow);
+                return writeProgram();
+            case uPrompts::TAnswer::Cancel:
+                log("--- " + label + " cancelled: nothing was written to the board. ---", clBoardYellow);
+                return finishFail(label + " cancelled");
+            }
+        });
+    });
+}
+
+void TBoardTools::SendProgramUnattended(std::function<void(bool, const QString&)> done) {
+    Unattended = true;
+    FailureReason.clear();
+    SendProgramToBoard(false, [this, done](bool ok) {
+        Unattended = false;
+        QString reason = ok ? QString() : FailureReason;
+        if (!ok && reason.isEmpty()) reason = "the Output window of KIVO IDE says why";
+        done(ok, reason);
+    });
+}
+
+void TBoardTools::FlashFirmwareUnattended(std::function<void(bool, const QString&)> done) {
+    auto notWritten = [done](const QString& problem) {
+        log("--- Not written: " + problem + ". Nothing was written to the board. ---", clBoardYellow);
+        done(false, problem);
+    };
+    if (ESP32Busy()) return notWritten("another board operation is still running");
+    auto guard = std::make_shared<TESP32BusyGuard>();
+    EsptoolStarted = false;
+    const QString port = SelectedComPort();
+    const QString firmware = uESP32Paths::FirmwareBinFile(ProjectManager->PathESP32VM, Settings.ComboBox1);
+    if (uESP32Paths::EsptoolExe().isEmpty()) return notWritten(kEsptoolMissingReason);
+    if (!UnsavedChangesReason().isEmpty())
+        return notWritten("ESP32 Tools has changes that are not saved (" + UnsavedChangesReason() +
+                          "): the user has to save or discard them there");
+    if (port.isEmpty()) return notWritten("the board has no serial port set in ESP32 Tools");
+    QString portError;
+    if (!CheckSerialPort(port, portError) || !CheckBaudRate(Settings.cbBaudRates, portError))
+        return notWritten(portError);
+    if (!QFileInfo::exists(firmware))
+        return notWritten("KIVO IDE does not have the KIVO VM for the chip of this board (" + firmware + " is missing)");
+    log("--- Writing the KIVO VM firmware to the board on " + port + " ---", clBoardLightBlue);
+    auto pause = std::make_shared<TMonitorPause>();
+    if (SerialMonitor && (pause->monitor = SerialMonitor())) {
+        pause->monitor->SelectPort(port);
+        pause->paused = pause->monitor->PauseSerialForPort(port);
+    }
+    const QString sizeBefore = Settings.cmbFlashSize;
+    FlashFirmware([this, guard, pause, sizeBefore, done](bool ok) mutable {
+        pause.reset();
+        // A detected size is used for this write only; the box keeps the saved one.
+        Settings.cmbFlashSize = sizeBefore;
+        if (ok) return done(true, {});
+        done(false, EsptoolStarted ? QString("esptool failed (the Output window of KIVO IDE says why). If it had "
+                                             "started to write, the board may have been left without firmware that "
+                                             "starts, and writing it again puts it right")
+                                   : QString("KIVO IDE stopped before writing anything to the board (the Output "
+                                             "window says why)"));
+    });
+}
