@@ -3,6 +3,8 @@
 // and frees a store of its own; nothing is cached).
 #pragma once
 
+#include "shell/uESP32I2CBus.h"
+
 #include <QString>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -12,13 +14,6 @@ struct TESP32Device {
     QString Config;  // the configuration document as compact JSON text
 };
 
-struct TESP32I2CBus {
-    std::int32_t Port = 0;
-    std::int32_t Sda = -1;
-    std::int32_t Scl = -1;
-    std::int32_t Freq = 400000;
-    QString ProfileId, ProfileName, Chip;
-};
 
 // The compact one-line JSON text the board tools write; never throws on
 // invalid UTF-8 (it is replaced).

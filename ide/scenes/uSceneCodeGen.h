@@ -7,6 +7,7 @@
 
 #include "scenes/uSceneComponents.h"
 #include "scenes/uSceneTypes.h"
+#include "shell/uESP32I2CBus.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,11 +15,6 @@
 
 class TProjectNode;
 
-// One board profile's I2C bus, as the board tools give it.
-struct TESP32I2CBus {
-    std::int32_t Port = 0, SDA = -1, SCL = -1, Frequency = 400000;
-    QString ProfileId, ProfileName, Chip;
-};
 
 namespace uSceneCodeGen {
 // ---- identifiers and literals ----

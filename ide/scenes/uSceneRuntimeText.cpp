@@ -141,9 +141,9 @@ QStringList gamepadLines(const TSceneGame& game) {
             if (bus.Port != 0) out << QString("        bus = %1").arg(bus.Port);
             out << QString("        I2C.init(%1, %2, %3, %4)    // profile ")
                            .arg(bus.Port)
-                           .arg(bus.SDA)
-                           .arg(bus.SCL)
-                           .arg(bus.Frequency) +
+                           .arg(bus.Sda)
+                           .arg(bus.Scl)
+                           .arg(bus.Freq) +
                        quotedName(bus.ProfileName);
             keyword = "    elsif";
         }

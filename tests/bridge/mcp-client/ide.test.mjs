@@ -243,13 +243,13 @@ test('the settings window switches the AI connection off and on', async () => {
     await waitFor('the settings window', () => spawnSync('xdotool', ['search', '--onlyvisible', '--name', '^Settings$'],
         { env: ide.env }).status === 0, 10000);
     await sleep(300);
-    clickIn('^Settings$', 27, 219);  // "Let AI assistants connect to this IDE (MCP)"
+    clickIn('^Settings$', 27, 247);  // "Let AI assistants connect to this IDE (MCP)"
     await sleep(200);
     clickIn('^Settings$', 52, 688);  // Apply config
     await waitFor('the connection off', async () => (await ide.call('project_info')).text === NOT_OPEN, 5000);
     const off = screenshot(ide.env, join(shots, 'ai-chip-off.png'));
     assert.equal(chipDot(off), null, 'no chip while the connection is off');
-    clickIn('^Settings$', 27, 219);
+    clickIn('^Settings$', 27, 247);
     await sleep(200);
     clickIn('^Settings$', 52, 688);
     await sleep(300);
