@@ -39,6 +39,8 @@ public:
     // Keeps only the first message; writing goes on after it.
     void Record(const QString& message);
     const QString& FirstError() const { return Error; }
+    // Adds where the first error came from, right after it was recorded.
+    void ExtendError(const QString& suffix) { Error += suffix; }
     const QStringList& Texts() const { return TextList; }
     const QByteArray& Bytes() const { return Buffer; }
     std::int32_t Capacity() const { return static_cast<std::int32_t>(Buffer.size()); }

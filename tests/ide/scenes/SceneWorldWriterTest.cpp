@@ -1,62 +1,13 @@
 // The rooms table file: its head, text directory, value encodings, literals
 // and limits, read back with a reader written from the file's layout alone.
+#include "RoomsTableReader.h"
 #include "scenes/uSceneWorldWriter.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <optional>
 #include <vector>
 
 namespace {
-// Reads the table as the loader does, knowing nothing of the writer.
-struct TTableReader {
-    QByteArray File;
-    int Pos = 0;  // a table position (file offset - 12)
-
-    int Byte(int p) const { return static_cast<unsigned char>(File.at(12 + p)); }
-    int Word(int p) const { return Byte(p) | (Byte(p + 1) << 8); }
-    int Value24(int p) const { return Byte(p) | (Byte(p + 1) << 8) | (Byte(p + 2) << 16); }
-    int Next() { return Byte(Pos++); }
-    int NextWord() {
-        const int w = Word(Pos);
-        Pos += 2;
-        return w;
-    }
-    int Rows() const {
-        return static_cast<unsigned char>(File.at(7)) | (static_cast<unsigned char>(File.at(8)) << 8);
-    }
-    QString Text(int index) const {
-        const int entry = Value24(5) + 4 * index;
-        return QString::fromUtf8(File.mid(12 + Value24(entry), Byte(entry + 3)));
-    }
-    double Number() {
-        const int c = NextWord();
-        if (c < 32768) return c - 16384;
-        const long long lo = NextWord();
-        const long long hi = NextWord();
-        const long long m = lo + (hi - 32768) * 65536;
-        return c == 32768 ? double(m) : double(m) / std::pow(10.0, c - 32768);
-    }
-    // A literal as a short text: n, f, t, a number, "text" or [a,b].
-    QString Literal() {
-        switch (Next()) {
-        case 0: return "n";
-        case 1: return "f";
-        case 2: return "t";
-        case 3: return QString::number(Number());
-        case 4: return "\"" + Text(NextWord()) + "\"";
-        case 5: {
-            const int n = Next();
-            QStringList items;
-            for (int i = 0; i < n; ++i) items << Literal();
-            return "[" + items.join(",") + "]";
-        }
-        default: return "?";
-        }
-    }
-};
-
 QByteArray EmptyTable(TSceneWorldWriter& w) {
     w.PutHead();
     return w.SaveTo(0, w.Position());
