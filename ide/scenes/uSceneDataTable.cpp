@@ -2,6 +2,8 @@
 
 #include "scenes/uSceneCodeGen.h"
 #include "scenes/uSceneCodeGenData.h"
+#include "scenes/uSceneCodeScan.h"
+#include "shell/IdeServices.h"
 #include "shell/ProjectPaths.h"
 #include "shell/uProjectManager.h"
 
@@ -76,4 +78,39 @@ QString RoomsTablePath() {
 }
 
 void SaveRoomsTable(const QByteArray& bytes) { uSceneTypes::SaveTextAtomic(RoomsTablePath(), bytes); }
+
+namespace {
+// What of a room only a room file runs (room variables, object code).
+bool RunsPartlyFromRoomFile(const TSceneDocument& scene) {
+    if (!scene.variables.empty()) return true;
+    for (const auto& l : scene.layers)
+        for (const auto& e : l->elements)
+            if (!SceneTrim(e->code).isEmpty()) return true;
+    return false;
+}
+}  // namespace
+
+bool GenerateRoomsTable(const std::vector<const TSceneDocument*>& rooms, TSceneGenResult& result) {
+    const TRoomsTable table = BuildRoomsTable(rooms);
+    result.Lines << table.Lines;
+    if (table.Failed) {
+        result.Failed = true;
+        return false;
+    }
+    for (const TSceneDocument* room : rooms)
+        if (RunsPartlyFromRoomFile(*room))
+            result.Lines << "warning: " + RoomFileLabel(*room) + ": part of it does not run as data yet";
+    try {
+        SaveRoomsTable(table.Bytes);
+        result.Lines << "wrote Build/Flash/Scenes/World.gmap";
+    } catch (const EIdeError& e) {
+        result.Lines << "error: World.gmap: " + e.Message;
+        result.Failed = true;
+        return false;
+    }
+    for (const QString& key : table.Keys)
+        if (!result.Features.contains(key)) result.Features << key;
+    CollectDataCodeNames(result.Features);
+    return true;
+}
 }  // namespace uSceneCodeGen
