@@ -190,6 +190,20 @@ TEST_F(RoomRecord, MapsThatCannotBeUsed) {
     escape->FilePathRelative = "..\\..\\" + QFileInfo(outside.path()).fileName() + "\\outside.map";
     QFile::remove(path("Maps/escape.map"));
 
+    // A map far larger than any the asset cache takes is not read at all.
+    TProjectNode* huge = map("huge.map", "tiles");
+    {
+        QFile f(path("Maps/huge.map"));
+        ASSERT_TRUE(f.resize(256LL * 1024 * 1024 + 1));  // sparse: nothing is written
+    }
+    bool tiles = true, cellValues = true;
+    QString reason;
+    EXPECT_FALSE(ReadTileMapMode(huge->ID, tiles, cellValues, reason));
+    EXPECT_EQ(reason, "its map Maps/huge.map cannot be read: the file is too large");
+    EXPECT_FALSE(tiles || cellValues);
+    EXPECT_FALSE(ReadTileMapMode(987654, tiles, cellValues, reason));
+    EXPECT_EQ(reason, "its map is not in the project");
+
     TSceneDocument s;
     for (TProjectNode* n : {gone, broken, list, escape}) s.AddLayer(n->Name, lkTiles)->tilemapNodeID = n->ID;
     s.collisionMapNodeID = tilesOnly->ID;
