@@ -608,14 +608,17 @@ bool WriteRoomRecord(TSceneWorldWriter& writer, const TSceneDocument& scene, QSt
     PutCollision(writer, scene, grids, messages, keys);
     PutPaintSteps(writer, scene, grids);
     PutObjects(writer, scene, commonSprites, keys);
-    // Rules and object programs as data are not built yet: their sections
-    // stay empty and the room says what it leaves out.
-    if (!scene.events.empty()) messages << "The room's rules do not run as data yet. They are left out.";
-    for (int section = 0; section < 2; ++section) {
-        TBlock block(writer, true);
-        writer.PutByte(0);
+    {
+        TBlock start(writer, true);
+        WriteStartActions(writer, scene, messages);
+    }
+    {
+        TBlock rules(writer, true);
+        WriteRules(writer, scene, messages, keys);
     }
     PutZones(writer, scene);
+    // Object programs as data are not built yet: their sections stay empty
+    // and the room says what it leaves out.
     if (HasObjectPrograms(scene))
         messages << "Templates, behaviours and states do not run as data yet. They are left out.";
     {

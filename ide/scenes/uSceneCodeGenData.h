@@ -19,6 +19,15 @@ QString RoomIndexName(const TSceneDocument& scene);
 bool WriteRoomRecord(TSceneWorldWriter& writer, const TSceneDocument& scene, QStringList& messages,
                      QStringList* keys, const QStringList& commonSprites);
 
+// Rules and actions as data. WriteAction checks one action and, with write
+// set and nothing wrong, writes its record; it gives the reason it cannot.
+int RuleKindCode(const QString& kind);
+int ActionKindCode(const QString& kind);
+void WriteVariableValue(TSceneWorldWriter& writer, const TSceneVariable& variable, const QString& text);
+QString WriteAction(TSceneWorldWriter& writer, const TSceneDocument& scene, const TSceneAction& action, bool write);
+void WriteStartActions(TSceneWorldWriter& writer, const TSceneDocument& scene, QStringList& messages);
+void WriteRules(TSceneWorldWriter& writer, const TSceneDocument& scene, QStringList& messages, QStringList* keys);
+
 bool ReadTileMapMode(std::int32_t nodeId, bool& hasTiles, bool& hasCellValues, QString& reason);
 bool IsMappedTileLayer(const TSceneLayer& layer);
 // The collision file ('' without a collision map) and, when it collides by

@@ -63,6 +63,145 @@ struct TTableReader {
     int NextSigned() { return NextWord() - 32768; }
     QString NextText() { return Text(NextWord()); }
     QString Num() { return QString::number(Number()); }
+    QString Typed() {
+        const int type = Next();
+        if (type < 3) {
+            const QString name = QStringList{"nil", "false", "true"}[type];
+            return NextWord() ? name + "!" : name;
+        }
+        if (type == 3) return "#" + Num();
+        return type == 4 ? "'" + NextText() + "'" : QString("?");
+    }
+    QString Whom() {
+        const int kind = Next();
+        const QString tag = NextText();
+        return tag.isEmpty() ? QString("w%1").arg(kind) : QString("w%1:%2").arg(kind).arg(tag);
+    }
+    QString Nums(int n) {
+        QStringList v;
+        for (int i = 0; i < n; ++i) v << Num();
+        return v.join(",");
+    }
+    // One action record as a line.
+    QString Action() {
+        const int code = Next();
+        QString a = QStringList{"goto", "setvar", "sfx", "call", "destroy", "loselife", "newgame", "spawn", "damage",
+                                "music", "anim", "behaviour"}
+                        .value(code, QString("?%1").arg(code));
+        switch (code) {
+        case 0: a += " " + NextText(); break;
+        case 1: {
+            a += " " + NextText();
+            a += QString(" op=%1 ").arg(Next());
+            a += Typed();
+            break;
+        }
+        case 2: {
+            if (Next() == 1) {
+                const int volume = Next();
+                a += QString(" noise vol=%1 period=%2").arg(volume).arg(Next());
+            } else {
+                const int channel = Next(), from = NextWord(), to = NextWord(), volume = Next(), wave = Next();
+                a += QString(" tone ch=%1 %2..%3 vol=%4 wave=%5 ms=%6")
+                         .arg(channel).arg(from).arg(to).arg(volume).arg(wave).arg(NextWord());
+            }
+            break;
+        }
+        case 3: a += " " + NextText(); break;
+        case 4: a += " " + Whom(); break;
+        case 7: {
+            a += QString(" %1").arg(Next());
+            const int place = Next();
+            a += QString(" place=%1 ").arg(place);
+            if (place == 2 || place == 3) {
+                a += Nums(2);
+                const int face = Next();
+                a += QString(" face=%1 linear=%2").arg(face).arg(Next());
+            } else if (place == 1) {
+                a += Nums(2);
+                const int w = NextWord();
+                a += QString(" %1x%2").arg(w).arg(NextWord());
+            } else {
+                a += Nums(2);
+            }
+            break;
+        }
+        case 8: {
+            a += " " + Whom();
+            a += QString(" %1").arg(NextWord());
+            break;
+        }
+        case 9: {
+            a += QString(" mode=%1 ").arg(Next());
+            a += NextText();
+            break;
+        }
+        case 10: {
+            a += " " + Whom();
+            const int first = Next(), last = Next();
+            a += QString(" %1..%2 fps=").arg(first).arg(last);
+            a += Num();
+            a += QString(" mode=%1").arg(Next());
+            break;
+        }
+        case 11: {
+            const int number = Next(), on = Next(), stops = Next();
+            a += QString(" %1 on=%2 stops=%3 ").arg(number).arg(on).arg(stops);
+            a += Whom();
+            break;
+        }
+        default: break;
+        }
+        return a;
+    }
+    // One rule record as a line, its actions after " | ".
+    QString Rule() {
+        const int kind = Next();
+        const int length = NextWord();
+        const int start = Pos;
+        QString r = QStringList{"every", "key", "var", "collide", "zone"}.value(kind, "?");
+        switch (kind) {
+        case 0: {
+            r += " " + Num();
+            r += QString(" once=%1").arg(Next());
+            break;
+        }
+        case 1: {
+            const int control = Next(), held = Next();
+            r += QString(" control=%1 held=%2 tag=").arg(control).arg(held);
+            r += NextText();
+            r += " cooldown=" + Num();
+            break;
+        }
+        case 2: {
+            r += " " + NextText();
+            r += QString(" op=%1 ").arg(Next());
+            r += Typed();
+            r += QString(" once=%1").arg(Next());
+            break;
+        }
+        case 3: {
+            r += " " + NextText();
+            r += " " + NextText();
+            r += " cooldown=" + Num();
+            break;
+        }
+        case 4: {
+            r += " " + NextText();
+            r += " at " + Nums(2);
+            const int w = NextWord();
+            r += QString(" %1x%2").arg(w).arg(NextWord());
+            r += QString(" enter=%1").arg(Next());
+            break;
+        }
+        default: break;
+        }
+        QStringList actions;
+        for (int n = Next(); n > 0; --n) actions << Action();
+        r += " | " + actions.join(" ; ");
+        if (Pos - start != length) r += " !length";
+        return r;
+    }
 };
 
 // One room record as lines of text, section by section; a length that does
@@ -210,8 +349,16 @@ inline QStringList DecodeRoom(TTableReader& r) {
     block("decor", [&] {
         for (int n = r.NextWord(); n > 0; --n) out << "decor " + object(true);
     });
-    block("start", [&] { out << QString("start %1").arg(r.Next()); });
-    block("rules", [&] { out << QString("rules %1").arg(r.Next()); });
+    block("start", [&] {
+        const int n = r.Next();
+        out << QString("start %1").arg(n);
+        for (int i = 0; i < n; ++i) out << "  " + r.Action();
+    });
+    block("rules", [&] {
+        const int n = r.Next();
+        out << QString("rules %1").arg(n);
+        for (int i = 0; i < n; ++i) out << "  " + r.Rule();
+    });
     block("zones", [&] {
         for (int n = r.NextWord(); n > 0; --n) {
             line = "zone " + r.NextText();

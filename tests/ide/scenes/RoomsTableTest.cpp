@@ -106,9 +106,10 @@ TEST_F(RoomsTable, FailuresWriteNoTable) {
     // A room's messages are warnings; the table still goes.
     const auto rules = room("Scenes/Rules.scn", "Rules");
     rules->events.push_back(std::make_unique<TSceneEvent>());
+    rules->events.back()->kind = "nosuch";
     table = BuildRoomsTable({rules.get()});
     EXPECT_FALSE(table.Failed);
-    EXPECT_EQ(table.Lines, QStringList{"warning: Scenes/Rules.scn: The room's rules do not run as data yet. They are left out."});
+    EXPECT_EQ(table.Lines, QStringList{"warning: Scenes/Rules.scn: The rule \"nosuch (unknown)\" does not run as data yet."});
     TTableReader r{table.Bytes};
     EXPECT_EQ(r.Word(8), 1);
     EXPECT_EQ(r.Text(r.Word(r.Value24(10))), "Rules");
