@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <array>
 
 namespace uSceneCodeGen {
 namespace {
@@ -44,14 +45,8 @@ struct TBlock {
     }
 };
 
-// A key carrying code compares exactly: the language tells letter case apart.
 void AddKey(QStringList* keys, const QString& key) {
-    if (!keys) return;
-    if (key.startsWith("@data.code:")) {
-        if (!keys->contains(key)) *keys << key;
-    } else {
-        AddFeature(*keys, key);
-    }
+    if (keys) AddDataKey(*keys, key);
 }
 
 std::int32_t NonNegative(std::int32_t v) { return v < 0 ? 0 : v; }
@@ -101,14 +96,18 @@ void PutTypedValue(TSceneWorldWriter& w, const QString& value) {
     w.PutText(value);
 }
 
-void PutBodyFields(TSceneWorldWriter& w, const TSceneElement& e) {
+struct TBodyField {
+    bool on;
+    int kind;  // 0 none, 1 number, 2 word
+    double value;
+};
+using TBodyFields = std::array<TBodyField, 15>;
+
+// The body fields in mask-bit order; a real value differs from its default
+// when it prints differently.
+TBodyFields BodyFields(const TSceneElement& e) {
     const auto differs = [](double value, double def) { return NumberText(value) != NumberText(def); };
-    struct TField {
-        bool on;
-        int kind;  // 0 none, 1 number, 2 word
-        double value;
-    };
-    const TField fields[] = {
+    return {{
         {!e.rotates, 0, 0},
         {differs(e.EffectiveMass(), 1), 1, e.EffectiveMass()},
         {differs(e.EffectiveFriction(), 0), 1, e.EffectiveFriction()},
@@ -124,15 +123,16 @@ void PutBodyFields(TSceneWorldWriter& w, const TSceneElement& e) {
         {differs(e.spin, 0), 1, e.spin},
         {differs(e.EffectiveAngularVel(), 0), 1, e.EffectiveAngularVel()},
         {e.keepInRoom, 0, 0},
-    };
-    std::int32_t mask = 0;
-    for (int bit = 0; bit < 15; ++bit)
-        if (fields[bit].on) mask |= 1 << bit;
+    }};
+}
+
+void PutBodyFields(TSceneWorldWriter& w, const TSceneElement& e) {
+    const std::int32_t mask = BodyFieldMask(e);
     const std::int32_t lengthAt = w.Position();
     w.PutByte(0);
     if (mask == 0) return;
     w.PutWord(mask);
-    for (const TField& f : fields) {
+    for (const TBodyField& f : BodyFields(e)) {
         if (!f.on || f.kind == 0) continue;
         if (f.kind == 1) w.PutNumber(f.value);
         else w.PutWord(static_cast<std::int32_t>(f.value));
@@ -510,6 +510,22 @@ bool HasObjectPrograms(const TSceneDocument& s) {
     return false;
 }
 }  // namespace
+
+void AddDataKey(QStringList& keys, const QString& key) {
+    if (key.startsWith("@data.call:") || key.startsWith("@data.code:")) {
+        if (!keys.contains(key)) keys << key;
+    } else {
+        AddFeature(keys, key);
+    }
+}
+
+std::int32_t BodyFieldMask(const TSceneElement& element) {
+    std::int32_t mask = 0;
+    const TBodyFields fields = BodyFields(element);
+    for (int bit = 0; bit < 15; ++bit)
+        if (fields[static_cast<size_t>(bit)].on) mask |= 1 << bit;
+    return mask;
+}
 
 QString RoomIndexName(const TSceneDocument& scene) {
     const QString file = !scene.FileName.isEmpty() ? scene.FileName : scene.RelativePath;

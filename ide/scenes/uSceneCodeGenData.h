@@ -13,6 +13,13 @@ namespace uSceneCodeGen {
 // the extension (the scene's own name only when it has no file).
 QString RoomIndexName(const TSceneDocument& scene);
 
+// Adds a data-mode key once. Keys that carry a function name or code compare
+// exactly, as the language does; the others ignore letter case.
+void AddDataKey(QStringList& keys, const QString& key);
+// Bit k set: body field k differs from its default and goes in the table.
+std::int32_t BodyFieldMask(const TSceneElement& element);
+const QStringList& BodyFieldNames();
+
 // Encodes the room after the writer's current end. Messages name what is
 // left out; keys (when given) name the loader pieces the record needs.
 // True when the writer holds no error afterwards.
@@ -27,6 +34,12 @@ void WriteVariableValue(TSceneWorldWriter& writer, const TSceneVariable& variabl
 QString WriteAction(TSceneWorldWriter& writer, const TSceneDocument& scene, const TSceneAction& action, bool write);
 void WriteStartActions(TSceneWorldWriter& writer, const TSceneDocument& scene, QStringList& messages);
 void WriteRules(TSceneWorldWriter& writer, const TSceneDocument& scene, QStringList& messages, QStringList* keys);
+
+// The "@data" keys one room needs: a dry run of the encoder, then what the
+// layers, rules and actions use. Never fails.
+void CollectDataFeatures(const TSceneDocument& scene, QStringList& features);
+void CollectDataActionKeys(const TSceneDocument& scene, const TSceneEvent& rule, QStringList& features);
+void AddScrollKey(const TSceneLayer& layer, QStringList& features);
 
 bool ReadTileMapMode(std::int32_t nodeId, bool& hasTiles, bool& hasCellValues, QString& reason);
 bool IsMappedTileLayer(const TSceneLayer& layer);

@@ -261,7 +261,7 @@ void WriteStartActions(TSceneWorldWriter& w, const TSceneDocument& scene, QStrin
 
 namespace {
 void AddRuleKey(QStringList* keys, const QString& key) {
-    if (keys) AddFeature(*keys, key);
+    if (keys) AddDataKey(*keys, key);
 }
 
 void PutRuleFields(TSceneWorldWriter& w, const TSceneDocument& scene, int code, const TFields& f, QStringList* keys) {

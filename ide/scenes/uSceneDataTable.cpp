@@ -40,7 +40,7 @@ TRoomsTable BuildRoomsTable(const std::vector<const TSceneDocument*>& rooms) {
     for (const TSceneDocument* room : rooms) IntersectRoomSprites(*room, common, counted);
     FinishCommonSprites(common, counted);
     if (!common.isEmpty()) {
-        AddFeature(table.Keys, "@data.always");
+        AddDataKey(table.Keys, "@data.always");
         table.Lines << "    - In every room, so loaded once and kept: " + common.join(", ");
     }
     TSceneWorldWriter writer;
@@ -48,6 +48,7 @@ TRoomsTable BuildRoomsTable(const std::vector<const TSceneDocument*>& rooms) {
     std::vector<std::int32_t> offsets;
     for (const TSceneDocument* room : rooms) {
         offsets.push_back(writer.Position());
+        CollectDataFeatures(*room, table.Keys);
         QStringList messages;
         const bool ok = WriteRoomRecord(writer, *room, messages, &table.Keys, common);
         for (const QString& m : messages) table.Lines << "warning: " + RoomFileLabel(*room) + ": " + m;
@@ -108,8 +109,7 @@ bool GenerateRoomsTable(const std::vector<const TSceneDocument*>& rooms, TSceneG
         result.Failed = true;
         return false;
     }
-    for (const QString& key : table.Keys)
-        if (!result.Features.contains(key)) result.Features << key;
+    for (const QString& key : table.Keys) AddDataKey(result.Features, key);
     CollectDataCodeNames(result.Features);
     return true;
 }
