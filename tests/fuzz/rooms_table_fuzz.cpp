@@ -63,9 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     } catch (const EIdeError&) {
         return 0;
     }
+    QStringList messages, keys;
+    uSceneCodeGen::CollectDataFeatures(scene, keys);
     TSceneWorldWriter writer;
     writer.PutHead();
-    QStringList messages, keys;
     const bool ok = uSceneCodeGen::WriteRoomRecord(writer, scene, messages, &keys, {"Sprites/a.spr"});
     const QByteArray file = writer.SaveTo(1, writer.Position());
     if (ok && writer.FirstError().isEmpty()) {
