@@ -54,6 +54,10 @@ TEST_F(RoomsAsDataSceneGen, WritesTheTableBesideTheRuntime) {
     EXPECT_EQ(r.Text(r.Word(index)), "Level1");
     EXPECT_EQ(r.Text(r.Word(index + 5)), "Cave");
 
+    // The runtime of data mode compiles and runs on its own.
+    write("Code/check.kvo", "import \"SceneRuntime.gen.kvo\"\nprintln(\"ok\")\n");
+    EXPECT_EQ(RunKivoProgram(path("Code"), "check.kvo"), "ok\n");
+
     ASSERT_EQ(sceneGen({"--features", path("Demo.kpr")}, out), 0) << out.constData();
     EXPECT_TRUE(out.contains("\n@data.bounds\n")) << out.constData();
     EXPECT_TRUE(out.contains("\nSceneLoad\n")) << out.constData();
