@@ -1,6 +1,8 @@
 // One generation of the open project's shared runtime, as kivo-scenegen and
 // (until the build step lands) the tests drive it.
 #include "scenes/uSceneCodeGen.h"
+#include "scenes/uSceneCodeScan.h"
+#include "scenes/uSceneDataTable.h"
 
 #include "shell/IdeServices.h"
 #include "shell/ProjectPaths.h"
@@ -39,21 +41,37 @@ TSceneGenResult GenerateSceneRuntime() {
     }
     std::vector<const TProjectNode*> nodes;
     for (const auto& root : ProjectManager->RootNodes) walk(root.get(), nodes);
+    const bool dataMode = ProjectUsesSceneLoad();
+    std::vector<std::unique_ptr<TSceneDocument>> rooms;
     for (const TProjectNode* node : nodes) {
         if (node->NodeType != pntScene) continue;
         const QString path = ProjectPaths::ResolveInside(folder, node->FilePathRelative);
-        TSceneDocument scene;
+        rooms.push_back(std::make_unique<TSceneDocument>());
+        TSceneDocument& scene = *rooms.back();
         try {
             if (path.isEmpty()) throw EIdeError("it lies outside the project");
             scene.LoadFromFile(path);
         } catch (const EIdeError& e) {
             r.Lines << "error: Could not read " + QFileInfo(stored(node)).fileName() + ": " + e.Message;
             r.Failed = true;
+            rooms.pop_back();
             continue;
         }
         if (scene.generate) CollectRoomFeatures(scene, r.Features);
+        else rooms.pop_back();
+    }
+    if (dataMode) {
+        // A room that could not be read would be missing from the table: an
+        // earlier table and runtime stay as they are.
+        std::vector<const TSceneDocument*> generated;
+        for (const auto& room : rooms) generated.push_back(room.get());
+        if (r.Failed || !GenerateRoomsTable(generated, r)) {
+            r.Failed = true;
+            return r;
+        }
     }
     for (const TProjectNode* node : nodes) {
+        if (dataMode) break;  // the code's names were gathered with the table
         if (node->NodeType != pntCode || node->FileName.endsWith(".gen.kvo", Qt::CaseInsensitive)) continue;
         const QString path = ProjectPaths::ResolveInside(folder, node->FilePathRelative);
         QFile f(path);

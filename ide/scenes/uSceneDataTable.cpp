@@ -1,0 +1,116 @@
+#include "scenes/uSceneDataTable.h"
+
+#include "scenes/uSceneCodeGen.h"
+#include "scenes/uSceneCodeGenData.h"
+#include "scenes/uSceneCodeScan.h"
+#include "shell/IdeServices.h"
+#include "shell/ProjectPaths.h"
+#include "shell/uProjectManager.h"
+
+#include <QDir>
+#include <QHash>
+
+namespace uSceneCodeGen {
+QString RoomFileLabel(const TSceneDocument& scene) {
+    if (scene.FileName.isEmpty()) return scene.name;
+    if (ProjectManager && !ProjectManager->ProjectFolder.isEmpty()) {
+        const QString relative = ProjectPaths::RelativeInside(ProjectManager->ProjectFolder, scene.FileName);
+        if (!relative.isEmpty()) return QString(relative).replace('\\', '/');
+    }
+    return QDir::fromNativeSeparators(scene.FileName).section('/', -1);
+}
+
+TRoomsTable BuildRoomsTable(const std::vector<const TSceneDocument*>& rooms) {
+    TRoomsTable table;
+    // The loader finds a room by its index name: a second room of one name
+    // could never be played.
+    QHash<QString, const TSceneDocument*> byName;
+    for (const TSceneDocument* room : rooms) {
+        const QString name = RoomIndexName(*room);
+        if (const TSceneDocument* first = byName.value(name)) {
+            table.Lines << QString("error: World.gmap: two rooms are named \"%1\" (%2, %3)")
+                               .arg(name, RoomFileLabel(*first), RoomFileLabel(*room));
+            table.Failed = true;
+            return table;
+        }
+        byName.insert(name, room);
+    }
+    QStringList common;
+    std::int32_t counted = 0;
+    for (const TSceneDocument* room : rooms) IntersectRoomSprites(*room, common, counted);
+    FinishCommonSprites(common, counted);
+    if (!common.isEmpty()) {
+        AddDataKey(table.Keys, "@data.always");
+        table.Lines << "    - In every room, so loaded once and kept: " + common.join(", ");
+    }
+    TSceneWorldWriter writer;
+    writer.PutHead();
+    std::vector<std::int32_t> offsets;
+    for (const TSceneDocument* room : rooms) {
+        offsets.push_back(writer.Position());
+        CollectDataFeatures(*room, table.Keys);
+        QStringList messages;
+        const bool ok = WriteRoomRecord(writer, *room, messages, &table.Keys, common);
+        for (const QString& m : messages) table.Lines << "warning: " + RoomFileLabel(*room) + ": " + m;
+        if (!ok) {
+            table.Lines << "error: " + RoomFileLabel(*room) + ": " + writer.FirstError();
+            table.Failed = true;
+            return table;
+        }
+    }
+    const std::int32_t index = writer.Position();
+    for (size_t i = 0; i < rooms.size(); ++i) {
+        writer.PutText(RoomIndexName(*rooms[i]));
+        writer.Put24(offsets[i]);
+    }
+    const QByteArray bytes = writer.SaveTo(static_cast<std::int32_t>(rooms.size()), index);
+    if (!writer.FirstError().isEmpty()) {
+        table.Lines << "error: World.gmap: " + writer.FirstError();
+        table.Failed = true;
+        return table;
+    }
+    table.Bytes = bytes;
+    return table;
+}
+
+QString RoomsTablePath() {
+    if (!ProjectManager || ProjectManager->ProjectFolder.isEmpty()) return {};
+    return QDir(ProjectManager->ProjectFolder).filePath("Build/Flash/Scenes/World.gmap");
+}
+
+void SaveRoomsTable(const QByteArray& bytes) { uSceneTypes::SaveTextAtomic(RoomsTablePath(), bytes); }
+
+namespace {
+// What of a room only a room file runs (room variables, object code).
+bool RunsPartlyFromRoomFile(const TSceneDocument& scene) {
+    if (!scene.variables.empty()) return true;
+    for (const auto& l : scene.layers)
+        for (const auto& e : l->elements)
+            if (!SceneTrim(e->code).isEmpty()) return true;
+    return false;
+}
+}  // namespace
+
+bool GenerateRoomsTable(const std::vector<const TSceneDocument*>& rooms, TSceneGenResult& result) {
+    const TRoomsTable table = BuildRoomsTable(rooms);
+    result.Lines << table.Lines;
+    if (table.Failed) {
+        result.Failed = true;
+        return false;
+    }
+    for (const TSceneDocument* room : rooms)
+        if (RunsPartlyFromRoomFile(*room))
+            result.Lines << "warning: " + RoomFileLabel(*room) + ": part of it does not run as data yet";
+    try {
+        SaveRoomsTable(table.Bytes);
+        result.Lines << "wrote Build/Flash/Scenes/World.gmap";
+    } catch (const EIdeError& e) {
+        result.Lines << "error: World.gmap: " + e.Message;
+        result.Failed = true;
+        return false;
+    }
+    for (const QString& key : table.Keys) AddDataKey(result.Features, key);
+    CollectDataCodeNames(result.Features);
+    return true;
+}
+}  // namespace uSceneCodeGen

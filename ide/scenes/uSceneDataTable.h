@@ -1,0 +1,33 @@
+// The whole rooms table of data mode: every generated room's record, the
+// room index and the file Build/Flash/Scenes/World.gmap, written whole or
+// not at all.
+#pragma once
+
+#include "scenes/uSceneCodeGen.h"
+#include "scenes/uSceneTypes.h"
+
+#include <QByteArray>
+#include <QStringList>
+#include <vector>
+
+struct TRoomsTable {
+    QByteArray Bytes;   // the file's bytes; empty when the table failed
+    QStringList Lines;  // "warning: …", "error: …" and the common-sprites line
+    QStringList Keys;   // the loader pieces the rooms need
+    bool Failed = false;
+};
+
+namespace uSceneCodeGen {
+// The scene's file as the build's messages name it (project-relative).
+QString RoomFileLabel(const TSceneDocument& scene);
+// Encodes the rooms in their order. Two rooms the index would know by one
+// name fail the table before anything is encoded.
+TRoomsTable BuildRoomsTable(const std::vector<const TSceneDocument*>& rooms);
+QString RoomsTablePath();
+// Writes the table through the atomic save; throws EIdeError when it cannot.
+void SaveRoomsTable(const QByteArray& bytes);
+// Data mode of one generation: the table written whole (or nothing, and the
+// result failed), its keys and the code's names added to the features.
+// False when nothing more may be written.
+bool GenerateRoomsTable(const std::vector<const TSceneDocument*>& rooms, TSceneGenResult& result);
+}  // namespace uSceneCodeGen
