@@ -2,11 +2,14 @@
 // (until the build step lands) the tests drive it.
 #include "scenes/uSceneCodeGen.h"
 
+#include "scenes/uSceneRoomGen.h"
+
 #include "shell/IdeServices.h"
 #include "shell/ProjectPaths.h"
 #include "shell/uProjectManager.h"
 
 #include <QFile>
+#include <QSet>
 #include <QFileInfo>
 
 namespace {
@@ -17,6 +20,8 @@ void walk(const TProjectNode* node, std::vector<const TProjectNode*>& out) {
 }
 
 QString stored(const TProjectNode* node) { return ProjectPaths::Shown(node->FilePathRelative); }
+
+
 }  // namespace
 
 namespace uSceneCodeGen {
@@ -37,34 +42,63 @@ TSceneGenResult GenerateSceneRuntime() {
         r.Failed = true;
         return r;
     }
+    std::vector<std::pair<const TProjectNode*, std::unique_ptr<TSceneDocument>>> rooms;
     std::vector<const TProjectNode*> nodes;
     for (const auto& root : ProjectManager->RootNodes) walk(root.get(), nodes);
     for (const TProjectNode* node : nodes) {
         if (node->NodeType != pntScene) continue;
         const QString path = ProjectPaths::ResolveInside(folder, node->FilePathRelative);
-        TSceneDocument scene;
+        auto scene = std::make_unique<TSceneDocument>();
         try {
             if (path.isEmpty()) throw EIdeError("it lies outside the project");
-            scene.LoadFromFile(path);
+            scene->LoadFromFile(path);
         } catch (const EIdeError& e) {
             r.Lines << "error: Could not read " + QFileInfo(stored(node)).fileName() + ": " + e.Message;
             r.Failed = true;
             continue;
         }
-        if (scene.generate) CollectRoomFeatures(scene, r.Features);
+        if (!scene->generate) continue;
+        CollectRoomFeatures(*scene, r.Features);
+        NameRoomDocument(*scene, stored(node));
+        rooms.push_back({node, std::move(scene)});
     }
+    QSet<QString> words;  // every identifier of the project's own code
     for (const TProjectNode* node : nodes) {
         if (node->NodeType != pntCode || node->FileName.endsWith(".gen.kvo", Qt::CaseInsensitive)) continue;
         const QString path = ProjectPaths::ResolveInside(folder, node->FilePathRelative);
         QFile f(path);
         if (path.isEmpty() || !f.open(QIODevice::ReadOnly)) continue;
-        CollectNamedHelpers(QString::fromUtf8(f.readAll()), r.Features);
+        const QString text = QString::fromUtf8(f.readAll());
+        CollectNamedHelpers(text, r.Features);
+        // The room files' names in use: generated files are passed over, so a
+        // room never keeps itself alive.
+        ForEachIdentifier(text, [&](const QString& w) { words.insert(w); });
     }
     const QString code = ProjectPaths::ResolveInside(folder, "Code");
     if (code.isEmpty()) {
         r.Lines << "error: Code/ leads outside the project: nothing written";
         r.Failed = true;
         return r;
+    }
+    for (const auto& [node, scene] : rooms) {
+        const QString file = RoomFileName(*scene);
+        const QString room = SceneIdent(scene->name), prefix = room.toUpper() + "_";
+        QStringList names;
+        for (const QString& w : words)
+            if ((w.startsWith(prefix) && w.size() > prefix.size()) || (w.startsWith(room) && w.size() > room.size())) names << w;
+        const QStringList clashes = RoomRuntimeClashes(*scene);
+        if (!clashes.isEmpty())
+            r.Lines << "warning: " + scene->RelativePath + ": its names clash with the shared runtime (" + clashes.join(", ") +
+                           "); rename the room";
+        try {
+            const QString text = RoomSourceText(*scene, &names);
+            CollectNamedHelpers(text, r.Features);
+            uSceneTypes::SaveTextAtomic(code + "/" + file, text.toUtf8());
+            r.Lines << "wrote Code/" + file;
+        } catch (const EIdeError& e) {
+            r.Lines << "error: " + e.Message;
+            r.Failed = true;
+        }
     }
     for (const QString& clash : GameVariableClashes(game)) r.Lines << "warning: " + clash.mid(3);
     if (GamepadIsSeesaw(&game))
