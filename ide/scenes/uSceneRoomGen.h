@@ -49,6 +49,9 @@ struct TRoomGenContext {
     int MarkWorld = -1, MarkEntityStruct = -1, MarkRoomStruct = -1, MarkEntityTable = -1, MarkEntityTableEnd = -1,
         MarkNamedIndex = -1, MarkZones = -1, MarkZoneFinder = -1, MarkZonesEnd = -1;
     int SpawnCounter = 0;
+    int LocalCounter = 0;       // list<N> locals of the loader
+    int PropsCounter = 0;
+    QStringList PropsFunctions; // functions that build a props map too big for one literal
     QStringList Switchable;     // behaviour ids whose step tests b.enabled
     bool RulesWritten = false;  // <Room>Events exists
 

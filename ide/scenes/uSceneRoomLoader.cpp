@@ -3,6 +3,21 @@
 
 namespace {
 using uSceneCodeGen::BoolText;
+
+// target = the list literal, or, when its values would not fit on the VM's
+// stack at once, a local list built by appends.
+void emitLongList(TRoomGenContext& g, const QString& target, const QString& literal) {
+    constexpr int most = 192;
+    const QStringList items = literal.mid(1, literal.size() - 2).split(", ", Qt::SkipEmptyParts);
+    if (items.size() <= most) {
+        g.AddLine("    " + target + " = " + literal);
+        return;
+    }
+    const QString local = "list" + QString::number(++g.LocalCounter);
+    g.AddLine("    var " + local + " = [" + items.mid(0, most).join(", ") + "]");
+    for (int i = most; i < items.size(); ++i) g.AddLine("    " + local + ".append(" + items[i] + ")");
+    g.AddLine("    " + target + " = " + local);
+}
 using uSceneCodeGen::CommentText;
 using uSceneCodeGen::NumberText;
 using uSceneCodeGen::QuotedText;
@@ -47,9 +62,11 @@ void emitRecord(TRoomGenContext& g) {
     if (g.Anims) g.AddLine("    room.anims = []");
     if (g.AnyRule) {
         const int n = static_cast<int>(s.events.size());
-        g.AddLine("    room.evt = " + uSceneCodeGen::ZeroListLiteral(2 * n));
-        if (g.ZoneRules)
-            g.Lines << "    room.evtIn = " + uSceneCodeGen::NilListLiteral(n) << "    room.evtZone = " + uSceneCodeGen::NilListLiteral(n);
+        emitLongList(g, "room.evt", uSceneCodeGen::ZeroListLiteral(2 * n));
+        if (g.ZoneRules) {
+            emitLongList(g, "room.evtIn", uSceneCodeGen::NilListLiteral(n));
+            emitLongList(g, "room.evtZone", uSceneCodeGen::NilListLiteral(n));
+        }
     }
     if (g.Random)
         g.Lines << "    // random() no viene sembrado: sin esto todas las partidas" << "    // repiten exactamente la misma secuencia."
@@ -97,10 +114,9 @@ void emitGrids(TRoomGenContext& g) {
 
 void emitSolids(TRoomGenContext& g) {
     const TSceneDocument& s = *g.Scene;
-    if (!SceneTrim(s.solidValues).isEmpty())
-        g.AddLine("    room.collision.solids = " + uSceneCodeGen::IntListLiteral(s.solidValues));
+    if (!SceneTrim(s.solidValues).isEmpty()) emitLongList(g, "room.collision.solids", uSceneCodeGen::IntListLiteral(s.solidValues));
     if (!SceneTrim(s.platformValues).isEmpty())
-        g.AddLine("    room.collision.platforms = " + uSceneCodeGen::IntListLiteral(s.platformValues));
+        emitLongList(g, "room.collision.platforms", uSceneCodeGen::IntListLiteral(s.platformValues));
 }
 
 void emitCollision(TRoomGenContext& g) {

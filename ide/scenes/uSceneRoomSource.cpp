@@ -375,7 +375,29 @@ void emitVars(TRoomGenContext& g) {
     g.Lines << "end" << "";
 }
 
-QString entityRow(const TRoomGenContext& g, const TSceneLayer& layer, int layerIndex, const TSceneElement& e, bool decor) {
+// A props map of many entries overflows the stack as one literal: such a
+// map is built by a small function of the room, one entry a line.
+constexpr int PropsLiteralEntries = 60;
+QString propsText(TRoomGenContext& g, const TSceneValues& props) {
+    if (props.Count() <= PropsLiteralEntries) return uSceneCodeGen::PropsLiteral(props);
+    const QString name = g.Room + "Props" + QString::number(++g.PropsCounter);
+    QStringList f{"func " + name + "()", "    var p = {}"};
+    for (const auto& entry : props.Items) {
+        TSceneValues one;
+        one.Add(entry.Name, entry.Value);
+        const QString literal = uSceneCodeGen::PropsLiteral(one);
+        if (literal == "nil") continue;
+        // {key: value} -> p[key] = value
+        const QString inner = literal.mid(1, literal.size() - 2);
+        const QString key = uSceneCodeGen::QuotedText(entry.Name);
+        f << "    p[" + key + "] = " + inner.mid(key.size() + 2);
+    }
+    f << "    return p" << "end" << "";
+    g.PropsFunctions << f.join('\x01');
+    return name + "()";
+}
+
+QString entityRow(TRoomGenContext& g, const TSceneLayer& layer, int layerIndex, const TSceneElement& e, bool decor) {
     const bool image = e.kind == ekImage;
     const QString res = uSceneCodeGen::ResourcePath(e.resourceNodeID, image ? ".bmp" : QString());
     const double x = image ? e.x + e.w / 2 : e.x;
@@ -388,7 +410,7 @@ QString entityRow(const TRoomGenContext& g, const TSceneLayer& layer, int layerI
       << QString::number(e.frame) << QString::number(layerIndex);
     (void)layer;
     if (decor) {
-        a << "0" << "nil" << uSceneCodeGen::PropsLiteral(e.props);
+        a << "0" << "nil" << propsText(g, e.props);
         return "    " + g.EntityStruct() + "(" + a[0] + ", \"\", " + a.mid(1).join(", ") + ")";
     }
     a << uSceneCodeGen::BodyTypeConst(e.bodyType);
@@ -398,7 +420,7 @@ QString entityRow(const TRoomGenContext& g, const TSceneLayer& layer, int layerI
                               .arg(std::max(1, e.colliderW))
                               .arg(std::max(1, e.colliderH))
                         : QString("nil"));
-    a << uSceneCodeGen::PropsLiteral(e.props);
+    a << propsText(g, e.props);
     const QString values[TRoomGenContext::xCount] = {
         BoolText(e.rotates), BoolText(e.keepInRoom), NumberText(e.EffectiveMass()), NumberText(e.EffectiveFriction()),
         NumberText(e.EffectiveElasticity()), NumberText(e.EffectiveGravityScale()), NumberText(e.EffectiveDamping()),
@@ -408,6 +430,16 @@ QString entityRow(const TRoomGenContext& g, const TSceneLayer& layer, int layerI
     for (int i = 0; i < TRoomGenContext::xCount; ++i)
         if (g.Extras[i]) a << values[i];
     return "    " + g.EntityStruct() + "(" + a.join(", ") + ")";
+}
+
+// Inserts the props functions the rows made at `at` (above the table's
+// header, so the pruning of the table leaves them alone); how many lines.
+int emitPropsFunctions(TRoomGenContext& g, int at) {
+    QStringList lines;
+    for (const QString& f : g.PropsFunctions) lines << f.split('\x01');
+    g.PropsFunctions.clear();
+    for (int i = 0; i < lines.size(); ++i) g.Lines.insert(at + i, lines[i]);
+    return static_cast<int>(lines.size());
 }
 
 void emitEntityTable(TRoomGenContext& g) {
@@ -436,6 +468,7 @@ void emitEntityTable(TRoomGenContext& g) {
         }
     }
     g.EntityRows = static_cast<int>(rows.size());
+    g.MarkEntityTable += emitPropsFunctions(g, g.MarkEntityTable);
     if (!rows.isEmpty()) {
         if (!g.AnyExtra())
             g.Lines << "// Each row is a SceneEntity, the struct of SceneRuntime.gen.kvo."
@@ -452,6 +485,7 @@ void emitEntityTable(TRoomGenContext& g) {
 void emitDecorTable(TRoomGenContext& g) {
     if (!g.DecorRows) return;
     const TSceneDocument& s = *g.Scene;
+    const int header = static_cast<int>(g.Lines.size());
     g.Lines << "// --- Decor placed in the editor ----------------------------------------------"
             << "// Rows of the layers marked Decor, back to front. They never enter the"
             << "// scene: " + g.Room + "Draw paints them in their layer, on screen, with its"
@@ -463,6 +497,7 @@ void emitDecorTable(TRoomGenContext& g) {
         for (const auto& e : l.elements)
             if (uSceneCodeGen::IsDecorRow(*e)) rows << entityRow(g, l, static_cast<int>(li), *e, true);
     }
+    emitPropsFunctions(g, header);
     g.EmitListLiteral(g.ROOM + "_DECOR", rows);
     g.AddLine("");
 }
