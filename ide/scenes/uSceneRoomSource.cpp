@@ -244,7 +244,7 @@ void emitConstants(TRoomGenContext& g) {
                                                           {"_TILE_W  = ", s.tileWidth},  {"_TILE_H  = ", s.tileHeight},
                                                           {"_VIEW_W  = ", s.viewWidth},  {"_VIEW_H  = ", s.viewHeight}};
     for (const auto& [suffix, value] : sizes) {
-        const QString name = R + QString(suffix).left(7).trimmed();
+        const QString name = R + QString(suffix).section(' ', 0, 0);
         g.AddConstantLine(name, "const " + R + suffix + QString::number(value));
     }
     g.AddLine("");
