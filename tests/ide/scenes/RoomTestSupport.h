@@ -7,6 +7,7 @@
 
 #include "scenes/uSceneRoomGen.h"
 
+#include <QImage>
 #include <QTemporaryDir>
 
 inline QStringList RoomLines(const TSceneDocument& scene, const QStringList* names = nullptr) {
@@ -79,6 +80,7 @@ public:
 
 // Writes the room file, the shared runtime it needs, a display file and a
 // main file of `body` (after the imports), and runs it: what it printed.
+// DotSpawn, defined there, gives every entity a 4 x 4 sprite.
 inline QByteArray RunRoom(const TSceneDocument& scene, const QByteArray& body, const QStringList* names = nullptr) {
     QTemporaryDir dir;
     if (!dir.isValid()) return "no temporary folder";
@@ -92,7 +94,12 @@ inline QByteArray RunRoom(const TSceneDocument& scene, const QByteArray& body, c
     const QString file = uSceneCodeGen::RoomFileName(scene);
     WriteTextFile(dir.filePath(file), text.toUtf8());
     WriteTextFile(dir.filePath("SceneRuntime.gen.kvo"), runtime.toUtf8());
+    // A picture a spawn function can make sprites of: Sprite.new(Bitmap.load("dot.bmp")).
+    QImage dot(4, 4, QImage::Format_RGB32);
+    dot.fill(Qt::white);
+    dot.save(dir.filePath("dot.bmp"), "BMP");
     WriteTextFile(dir.filePath("Screen.kvo"), "use Display\r\nDisplay.open(320, 240)\r\n");
-    WriteTextFile(dir.filePath("main.kvo"), "import \"Screen.kvo\"\r\nimport \"" + file.toUtf8() + "\"\r\n" + body);
+    WriteTextFile(dir.filePath("main.kvo"), "import \"Screen.kvo\"\r\nimport \"" + file.toUtf8() + "\"\r\n"
+                  "func DotSpawn(e)\r\n    return Sprite.new(Bitmap.load(\"dot.bmp\"))\r\nend\r\n" + body);
     return RunKivoProgram(dir.path());
 }
