@@ -73,6 +73,11 @@ void NameRoomDocument(TSceneDocument& scene, const QString& relativePath);
 // declares; such a room does not compile.
 QStringList RoomRuntimeClashes(const TSceneDocument& scene);
 
+// The room file of one scene file inside the open project, as the build
+// writes it: 0, or 2 for a missing file or one outside the project, 1 for
+// one that cannot be read (error says why).
+int RoomTextOfFile(const QString& sceneFile, const QStringList* namesInUse, QString& text, QString& error);
+
 // A room or game variable as the expression that reaches it ("room.vars.x",
 // "room.game.score"); empty with the reason in error when there is none.
 struct TVariableRef {
