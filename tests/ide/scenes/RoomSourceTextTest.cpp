@@ -122,3 +122,31 @@ TEST(RoomSourceText, TypedTextsComeBackExactlyAtRunTime) {
     const QByteArray typed = odd.toUtf8();
     EXPECT_EQ(out.toStdString(), (typed + "\n" + typed + "\n" + typed + "\n" + typed + "\n0\n").toStdString());
 }
+
+TEST(RoomSourceText, ARoomCalledSceneTakesItsFileNameAndClashesAreFound) {
+    RoomCatalogueScope catalogue;
+    TSceneDocument scene;
+    uSceneCodeGen::NameRoomDocument(scene, "Scenes\\Sub\\Level 2.scn");
+    EXPECT_EQ(scene.name, "Level 2");
+    EXPECT_EQ(scene.RelativePath, "Scenes\\Sub\\Level 2.scn");
+    scene.name = "Kept";
+    uSceneCodeGen::NameRoomDocument(scene, "Scenes/Other.scn");
+    EXPECT_EQ(scene.name, "Kept");
+    EXPECT_TRUE(uSceneCodeGen::RoomRuntimeClashes(scene).isEmpty());
+    scene.name = "Scene!";  // its identifier is Scene: SceneEntity is the runtime's
+    EXPECT_EQ(uSceneCodeGen::RoomRuntimeClashes(scene), QStringList({"SceneEntity"}));
+}
+
+TEST(RoomSourceText, NumbersIgnoreTheLocale) {
+    RoomCatalogueScope catalogue;
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German));
+    TSceneDocument scene;
+    scene.name = "De";
+    TSceneElement& e = AddElement(EntityLayer(scene), ekSprite, "", 1.5, 2.25);
+    e.angle = 0.5;
+    const QStringList lines = RoomLines(scene);
+    QLocale::setDefault(saved);
+    EXPECT_TRUE(lines.contains("    SceneEntity(\"\", \"\", \"sprite\", \"\", 1.5, 2.25, 16, 16, 0.5, false, false, 0, 0, Sprite.VISUAL, nil, nil)"))
+        << lines.join("\n").toStdString();
+}
