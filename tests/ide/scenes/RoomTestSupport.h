@@ -81,7 +81,9 @@ public:
 // Writes the room file, the shared runtime it needs, a display file and a
 // main file of `body` (after the imports), and runs it: what it printed.
 // DotSpawn, defined there, gives every entity a 4 x 4 sprite.
-inline QByteArray RunRoom(const TSceneDocument& scene, const QByteArray& body, const QStringList* names = nullptr) {
+// `pictures` are further paths in the folder that get the same picture.
+inline QByteArray RunRoom(const TSceneDocument& scene, const QByteArray& body, const QStringList* names = nullptr,
+                          const QStringList& pictures = {}) {
     QTemporaryDir dir;
     if (!dir.isValid()) return "no temporary folder";
     if (qEnvironmentVariableIsSet("KIVO_KEEP_ROOM")) dir.setAutoRemove(false);
@@ -97,7 +99,10 @@ inline QByteArray RunRoom(const TSceneDocument& scene, const QByteArray& body, c
     // A picture a spawn function can make sprites of: Sprite.new(Bitmap.load("dot.bmp")).
     QImage dot(4, 4, QImage::Format_RGB32);
     dot.fill(Qt::white);
-    dot.save(dir.filePath("dot.bmp"), "BMP");
+    for (const QString& p : QStringList{"dot.bmp"} + pictures) {
+        QDir().mkpath(QFileInfo(dir.filePath(p)).path());
+        dot.save(dir.filePath(p), "BMP");
+    }
     WriteTextFile(dir.filePath("Screen.kvo"), "use Display\r\nDisplay.open(320, 240)\r\n");
     WriteTextFile(dir.filePath("main.kvo"), "import \"Screen.kvo\"\r\nimport \"" + file.toUtf8() + "\"\r\n"
                   "func DotSpawn(e)\r\n    return Sprite.new(Bitmap.load(\"dot.bmp\"))\r\nend\r\n" + body);
