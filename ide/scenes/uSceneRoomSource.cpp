@@ -66,13 +66,18 @@ int rowSlots(const QString& row) {
 }
 
 void collectTags(const TSceneDocument& scene, QStringList& tags) {
+    QSet<QString> seen;  // ASCII-folded, as SceneSameText compares
     for (const auto& l : scene.layers)
         for (const auto& e : l->elements) {
             const QString t = SceneTrim(e->tag);
             if (t.isEmpty()) continue;
-            bool have = false;
-            for (const QString& x : tags) have = have || SceneSameText(x, t);
-            if (!have) tags << t;
+            QString key = t;
+            for (QChar& c : key)
+                if (c >= 'A' && c <= 'Z') c = QChar(c.unicode() + 32);
+            if (!seen.contains(key)) {
+                seen.insert(key);
+                tags << t;
+            }
         }
     std::sort(tags.begin(), tags.end(), [](const QString& a, const QString& b) { return SceneCompareText(a, b) < 0; });
 }
@@ -644,8 +649,14 @@ QString RoomSourceText(const TSceneDocument& scene, const QStringList* namesInUs
     EmitFollowCamera(g);
     EmitZones(g);
     if (namesInUse) PruneRoomLines(g, *namesInUse);
+    qsizetype size = 0;
+    for (const QString& line : g.Lines) size += line.size() + 2;
     QString text;
-    for (const QString& line : g.Lines) text += line + "\r\n";
+    text.reserve(size);
+    for (const QString& line : g.Lines) {
+        text += line;
+        text += QLatin1String("\r\n");
+    }
     return text;
 }
 
