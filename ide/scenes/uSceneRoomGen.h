@@ -110,6 +110,14 @@ void PruneRoomLines(TRoomGenContext& g, const QStringList& namesInUse);
 // Every identifier of the text in order (a word that starts with a digit is a number).
 void ForEachIdentifier(const QString& text, const std::function<void(const QString&)>& f);
 
+// ---- rules and actions ----
+void EmitRoomRules(TRoomGenContext& g);
+QString ActionTargetExpr(const TSceneRuleDef& def, const TSceneAction& action, const QString& subject, const QString& other);
+void EmitAction(TRoomGenContext& g, QStringList& list, const TSceneAction& action, const QString& indent,
+                const QString& subject, const QString& other);
+void EmitRuleActions(TRoomGenContext& g, QStringList& list, const TSceneEvent& rule, const QString& indent,
+                     const QString& subject, const QString& other);
+
 // ---- components, decor, shapes and shown variables ----
 bool IsDecorRow(const TSceneElement& e);
 bool LayerHasDecorContent(const TSceneLayer& layer);

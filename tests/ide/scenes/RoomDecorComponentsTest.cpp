@@ -24,7 +24,7 @@ TEST(RoomDecorComponents, ComponentsAreWrittenOrSayWhyNot) {
     const QByteArray out = RunRoom(scene,
                                    "var room = MovLoad(DotSpawn)\r\nfor (var i = 0; i < 3; i = i + 1)\r\n    MovUpdate(room)\r\nend\r\n"
                                    "println(room.named[\"Runner\"].x, \" \", room.elapsed)\r\n");
-    EXPECT_EQ(out, "19 3\n");
+    EXPECT_EQ(out, "19 1.5\n");
 }
 
 TEST(RoomDecorComponents, ShownVariables) {

@@ -44,6 +44,7 @@ inline TSceneElement& AddElement(TSceneLayer& layer, std::int32_t kind, const QS
 // Stand-ins of the runtime pieces a room file calls, just enough to run it.
 inline uSceneComponents::TCatalogue RoomTestCatalogue() {
     uSceneComponents::TCatalogue c = TestCatalogue();
+    uSceneComponents::BuildRuleCatalogues(c);
     c.behaviours[0].ListName = "behLinear";
     c.behaviours[0].Code =
         "struct SceneBehLinear\n    var spr = nil\n    var speed = 0\n    var dir = 0\n    var enabled = true\nend\n";
@@ -57,7 +58,13 @@ inline uSceneComponents::TCatalogue RoomTestCatalogue() {
         "            s.x = e.x\n            s.y = e.y\n            room.sprites.append(s)\n"
         "            if (e.name != \"\") then room.named[e.name] = s end\n            room.scene.addSprite(s)\n"
         "        end\n    end\nend\n\n"
-        "func SceneTick(room)\n    room.elapsed = room.elapsed + 1\nend\n\n"
+        "func SceneTick(room)\n    room.dt = 0.5\n    room.elapsed = room.elapsed + room.dt\nend\n\n"
+        "func SceneIsAfter(list, i, b)\n    var k = i + 1\n    while (k < len(list))\n        if (list[k] == b) then return true end\n"
+        "        k = k + 1\n    end\n    return false\nend\n\n"
+        "func SceneIsNew(list, s)\n    if (list == nil) then return true end\n    foreach (var x in list)\n"
+        "        if (x == s) then return false end\n    end\n    return true\nend\n\n"
+        "func SceneZoneHits(room, i, list, x, y, w, h)\n    var out = []\n    foreach (var s in list)\n"
+        "        if (s.x >= x and s.x < x + w and s.y >= y and s.y < y + h) then out.append(s) end\n    end\n    return out\nend\n\n"
         "func SceneTag(room, s, tag)\n    if (tag == \"\") then return nil end\n"
         "    if (not room.tagged.contains(tag)) then\n        room.tagged[tag] = []\n        room.tagNames.append(tag)\n"
         "    end\n    room.tagged[tag].append(s)\nend\n\n"

@@ -1,0 +1,134 @@
+// Rule and state actions as lines of the room file.
+#include "scenes/uSceneRoomGen.h"
+
+namespace {
+using uSceneCodeGen::CommentText;
+using uSceneCodeGen::NumberText;
+using uSceneCodeGen::QuotedText;
+
+QString value(const TSceneRuleDef& def, const TSceneAction& a, const QString& key) {
+    return uSceneComponents::RuleFieldValue(def, a.values, key);
+}
+QString trimmed(const TSceneRuleDef& def, const TSceneAction& a, const QString& key) { return SceneTrim(value(def, a, key)); }
+
+int wholeOr(const QString& text, int fallback) {
+    bool ok = false;
+    const int v = SceneTrim(text).toInt(&ok);
+    return ok ? v : fallback;
+}
+
+// A call on the action's target: every object with the tag, the subject, or
+// the other object. `call` has %1 where the object goes.
+void targeted(QStringList& list, const TSceneRuleDef& def, const TSceneAction& a, const QString& I, const QString& subject,
+              const QString& other, const QString& call) {
+    const QString target = uSceneCodeGen::ActionTargetExpr(def, a, subject, other);
+    if (target.isEmpty()) {
+        const QString tag = trimmed(def, a, "tag");
+        if (tag.isEmpty()) {
+            list << I + "// No tag given: not emitted.";
+            return;
+        }
+        const QString t = QuotedText(tag);
+        list << I + "if (room.tagged.contains(" + t + ")) then"
+             << I + "    foreach (var td in room.tagged[" + t + "]) " + call.arg("td") + " end" << I + "end";
+    } else if (target == "nil") {
+        list << I + "// This event has no " + CommentText(value(def, a, "target")) + ": not emitted.";
+    } else {
+        list << I + call.arg(target);
+    }
+}
+
+void setVariable(QStringList& list, const TRoomGenContext& g, const TSceneRuleDef& def, const TSceneAction& a, const QString& I) {
+    const uSceneCodeGen::TVariableRef ref = uSceneCodeGen::VariableRefExpr(*g.Scene, trimmed(def, a, "variable"));
+    if (ref.Reference.isEmpty()) {
+        list << I + "// " + CommentText(ref.Error) + ": not emitted.";
+        return;
+    }
+    const QString L = uSceneCodeGen::TypedValueText(ref.Variable, value(def, a, "value"));
+    const QString op = trimmed(def, a, "op");
+    const QString r = ref.Reference;
+    if (SceneSameText(op, "set")) list << I + r + " = " + L;
+    else if (SceneSameText(op, "subtract")) list << I + r + " = " + r + " - " + L;
+    else if (SceneSameText(op, "multiply")) list << I + r + " = " + r + " * " + L;
+    else list << I + r + " = " + r + " + " + L;
+    if (ref.IsGame && (ref.Variable->name == "health" || ref.Variable->name == "maxHealth")) list << I + "SceneGameClamp()";
+}
+}  // namespace
+
+namespace uSceneCodeGen {
+
+QString ActionTargetExpr(const TSceneRuleDef& def, const TSceneAction& action, const QString& subject, const QString& other) {
+    const QString target = SceneTrim(uSceneComponents::RuleFieldValue(def, action.values, "target"));
+    if (SceneSameText(target, "other")) return other;
+    if (SceneSameText(target, "subject")) return subject;
+    return {};
+}
+
+void EmitAction(TRoomGenContext& g, QStringList& list, const TSceneAction& a, const QString& I, const QString& subject,
+                const QString& other) {
+    TSceneRuleDef def;
+    if (!uSceneComponents::FindRuleAction(a.kind, def)) {
+        list << I + "// Action \"" + CommentText(a.kind) + "\" is unknown to this IDE: not emitted.";
+        return;
+    }
+    const QString kind = def.Id;
+    if (SceneSameText(kind, "setvar")) {
+        setVariable(list, g, def, a, I);
+    } else if (SceneSameText(kind, "destroy")) {
+        targeted(list, def, a, I, subject, other, "SceneDestroy(%1)");
+    } else if (SceneSameText(kind, "damage")) {
+        const int amount = wholeOr(value(def, a, "amount"), 1);
+        targeted(list, def, a, I, subject, other, "SceneDamage(room, %1, " + QString::number(amount) + ")");
+    } else if (SceneSameText(kind, "loselife")) {
+        list << I + "SceneGameLoseLife()";
+    } else if (SceneSameText(kind, "newgame")) {
+        list << I + "SceneGameReset()";
+    } else if (SceneSameText(kind, "goto")) {
+        QString name = trimmed(def, a, "scene");
+        if (name == "(this room)") name = g.Scene->name;
+        list << I + "room.nextScene = " + QuotedText(name);
+    } else if (SceneSameText(kind, "call")) {
+        const QString name = trimmed(def, a, "fn");
+        const QString ident = SceneIdent(name);
+        if (name.isEmpty()) list << I + "// No function name given: not emitted.";
+        // A name that becomes a word of the language cannot be called.
+        else if (uSceneComponents::IsReservedWord(ident))
+            list << I + "// \"" + CommentText(name) + "\" is a word of the language, not a function name: not emitted.";
+        else list << I + ident + "(" + subject + ", " + other + ", room)";
+    } else if (SceneSameText(kind, "music")) {
+        if (SceneSameText(trimmed(def, a, "mode"), "stop")) {
+            list << I + "Sound.stopMusic()";
+        } else {
+            const QString name = trimmed(def, a, "music");
+            const QString path = MusicResourcePath(name);
+            if (path.isEmpty()) {
+                list << I + "// Music \"" + CommentText(name) + "\" is not in the project: not emitted.";
+            } else {
+                list << I + "if (Sound.loadMusic(" + QuotedText(path) + ")) then"
+                     << I + (SceneSameText(trimmed(def, a, "mode"), "play once") ? "    Sound.playMusic(false)" : "    Sound.playMusic(true)")
+                     << I + "end";
+            }
+        }
+    } else if (SceneSameText(kind, "sound") && def.Fields.size() >= 4) {
+        QStringList args;
+        for (int k = 0; k < 4; ++k)
+            args << FieldValueText(*g.Scene, def.Fields[static_cast<size_t>(k)], value(def, a, def.Fields[static_cast<size_t>(k)].Key), nullptr);
+        list << I + "Sound.tone(" + args[0] + ", " + args[1] + ", " + args[2] + ", Sound.SQUARE, " + args[3] + ")";
+    } else if (SceneSameText(kind, "spawn") || SceneSameText(kind, "sfx") || SceneSameText(kind, "anim") ||
+               SceneSameText(kind, "behaviour")) {
+        list << I + "// Action \"" + kind + "\" is not generated by this version of the IDE yet.";
+    } else {
+        list << I + "// Action \"" + CommentText(kind) + "\" has no translation.";
+    }
+}
+
+void EmitRuleActions(TRoomGenContext& g, QStringList& list, const TSceneEvent& rule, const QString& indent,
+                     const QString& subject, const QString& other) {
+    if (rule.actions.empty()) {
+        list << indent + "// (no actions)";
+        return;
+    }
+    for (const auto& a : rule.actions) EmitAction(g, list, *a, indent, subject, other);
+}
+
+}  // namespace uSceneCodeGen
