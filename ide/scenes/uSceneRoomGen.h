@@ -51,6 +51,7 @@ struct TRoomGenContext {
     int SpawnCounter = 0;
     int LocalCounter = 0;       // list<N> locals of the loader
     int PropsCounter = 0;
+    QStringList Codes, CodeNames;  // the object-code table: K of <Room>Code<K>
     QStringList PropsFunctions; // functions that build a props map too big for one literal
     QStringList Switchable;     // behaviour ids whose step tests b.enabled
     bool RulesWritten = false;  // <Room>Events exists
@@ -109,6 +110,13 @@ void EmitZones(TRoomGenContext& g);
 void PruneRoomLines(TRoomGenContext& g, const QStringList& namesInUse);
 // Every identifier of the text in order (a word that starts with a digit is a number).
 void ForEachIdentifier(const QString& text, const std::function<void(const QString&)>& f);
+
+// ---- object code ----
+QString ElementCodeText(const TSceneElement* e);
+void AddObjectCode(TRoomGenContext& g, const TSceneElement& e, const QString& name);
+void CollectObjectCode(TRoomGenContext& g);
+int ObjectCodeIndex(const TRoomGenContext& g, const TSceneElement& e);
+void EmitObjectCode(TRoomGenContext& g);
 
 // ---- rules and actions ----
 void EmitRoomRules(TRoomGenContext& g);

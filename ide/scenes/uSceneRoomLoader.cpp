@@ -249,7 +249,7 @@ void emitDecor(TRoomGenContext& g) {
 void emitObjects(TRoomGenContext& g) {
     if (!g.Logic) return;
     const TSceneDocument& s = *g.Scene;
-    QStringList components;
+    QStringList components, code;
     int row = 0;
     for (const auto& l : s.layers) {
         if (l->kind != lkEntities || l->isDecor) continue;
@@ -257,10 +257,17 @@ void emitObjects(TRoomGenContext& g) {
             const bool isRow = e->visible && (e->kind == ekSprite || e->kind == ekImage);
             const QString sprite = isRow ? "room.made[" + QString::number(row) + "]" : QString("nil");
             uSceneCodeGen::EmitComponents(g, components, *e, sprite, isRow, "    ");
+            const int k = uSceneCodeGen::ObjectCodeIndex(g, *e);
+            if (isRow && k >= 0)
+                code << "    if (" + sprite + " != nil) then " + g.Room + "Code" + QString::number(k) + "(" + sprite + ", room, " + g.ROOM +
+                            "_ENTITIES[" + QString::number(row) + "].props) end";
+            else if (!isRow && !SceneTrim(e->code).isEmpty())
+                code << "    // \"" + CommentText(e->DisplayName()) + "\" has code but no sprite: not emitted.";
             if (isRow) ++row;
         }
     }
     if (!components.isEmpty()) g.Lines << "    // --- Components ---" << components << "";
+    if (!code.isEmpty()) g.Lines << "    // --- Object code ---" << code << "";
 }
 
 void emitCreationCode(TRoomGenContext& g) {
