@@ -1,6 +1,9 @@
-// Object code: the code typed on objects in the scene editor, one function
-// per distinct code, which the loader calls for each object carrying it.
+// Object code (the code typed on objects in the scene editor, one function
+// per distinct code, called for each object carrying it) and <Room>Spawn,
+// which builds a copy of a template.
 #include "scenes/uSceneRoomGen.h"
+
+#include <cmath>
 
 namespace uSceneCodeGen {
 
@@ -52,6 +55,64 @@ void EmitObjectCode(TRoomGenContext& g) {
         for (const QString& line : lines) g.AddLine(line.isEmpty() ? QString() : "    " + line);
         g.Lines << "end" << "";
     }
+}
+
+}  // namespace uSceneCodeGen
+
+namespace uSceneCodeGen {
+
+void EmitTemplateSpawn(TRoomGenContext& g) {
+    const TSceneDocument& s = *g.Scene;
+    g.Lines << "// --- Templates ---------------------------------------------------------------"
+            << "// Creates a copy of template idx at x, y. Returns the sprite, or nil." << "func " + g.Room + "Spawn(room, idx, x, y)"
+            << "    var s = nil";
+    for (size_t idx = 0; idx < s.prefabs.size(); ++idx) {
+        const TScenePrefab& p = *s.prefabs[idx];
+        g.AddLine(QString(idx == 0 ? "    if" : "    elsif") + " (idx == " + QString::number(idx) + ") then    // " + CommentText(p.prefabName));
+        const TSceneElement* e = p.element.get();
+        const QString path = e && e->kind == ekSprite ? ResourcePath(e->resourceNodeID, QString()) : QString();
+        if (path.isEmpty()) {
+            g.Lines << "        // This template has no sprite: nothing to create." << "        return nil";
+            continue;
+        }
+        const QString I = "        ";
+        g.Lines << I + "s = SceneTemplate(room, " + QuotedText(path) + ")" << I + "if (s == nil) then return nil end" << I + "s.x = x"
+                << I + "s.y = y" << I + "s.prevX = x" << I + "s.prevY = y";
+        if (e->flipX) g.AddLine(I + "s.flipX = true");
+        if (e->flipY) g.AddLine(I + "s.flipY = true");
+        if (std::fabs(e->angle) > 1e-12) g.AddLine(I + "s.angle = " + NumberText(e->angle));
+        if (e->frame > 0) g.Lines << I + "s.frameRate = 0" << I + "s.frame = " + QString::number(e->frame);
+        g.AddLine(I + "s.bodyType = " + BodyTypeConst(e->bodyType));
+        if (e->useCollider)
+            g.AddLine(I + QString("s.collider = [%1, %2, %3, %4]")
+                              .arg(e->colliderX)
+                              .arg(e->colliderY)
+                              .arg(std::max(1, e->colliderW))
+                              .arg(std::max(1, e->colliderH)));
+        if (!e->rotates) g.AddLine(I + "s.rotates = false");
+        if (e->EffectiveMass() != 1) g.AddLine(I + "s.mass = " + NumberText(e->EffectiveMass()));
+        if (e->EffectiveFriction() != 0) g.AddLine(I + "s.friction = " + NumberText(e->EffectiveFriction()));
+        if (e->EffectiveElasticity() != 0.5) g.AddLine(I + "s.elasticity = " + NumberText(e->EffectiveElasticity()));
+        if (e->EffectiveGravityScale() != 1) g.AddLine(I + "s.gravityScale = " + NumberText(e->EffectiveGravityScale()));
+        if (e->EffectiveDamping() != 0) g.AddLine(I + "s.damping = " + NumberText(e->EffectiveDamping()));
+        if (e->EffectiveAngularDamping() != 0) g.AddLine(I + "s.angularDamping = " + NumberText(e->EffectiveAngularDamping()));
+        if (e->EffectiveCategory() != 1) g.AddLine(I + "s.category = " + QString::number(e->EffectiveCategory()));
+        if (e->EffectiveCollideWith() != 65535) g.AddLine(I + "s.collideWith = " + QString::number(e->EffectiveCollideWith()));
+        if (e->IsBullet()) g.AddLine(I + "s.bullet = true");
+        if (e->EffectiveVX() != 0) g.AddLine(I + "s.vx = " + NumberText(e->EffectiveVX()));
+        if (e->EffectiveVY() != 0) g.AddLine(I + "s.vy = " + NumberText(e->EffectiveVY()));
+        if (e->spin != 0) g.AddLine(I + "s.spin = " + NumberText(e->spin));
+        if (e->EffectiveAngularVel() != 0) g.AddLine(I + "s.angularVel = " + NumberText(e->EffectiveAngularVel()));
+        if (e->keepInRoom) g.AddLine(I + "SceneKeep(room, s)");
+        g.Lines << I + "room.sprites.append(s)" << I + "room.scene.addSprite(s)";
+        if (!SceneTrim(e->tag).isEmpty()) g.AddLine(I + "SceneTag(room, s, " + QuotedText(SceneTrim(e->tag)) + ")");
+        QStringList components;
+        EmitComponents(g, components, *e, "s", true, I);
+        g.Lines << components;
+        const int k = ObjectCodeIndex(g, *e);
+        if (k >= 0) g.AddLine(I + g.Room + "Code" + QString::number(k) + "(s, room, " + PropsLiteral(e->props) + ")");
+    }
+    g.Lines << "    end" << "    return s" << "end" << "";
 }
 
 }  // namespace uSceneCodeGen

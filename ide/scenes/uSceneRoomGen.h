@@ -117,6 +117,7 @@ void AddObjectCode(TRoomGenContext& g, const TSceneElement& e, const QString& na
 void CollectObjectCode(TRoomGenContext& g);
 int ObjectCodeIndex(const TRoomGenContext& g, const TSceneElement& e);
 void EmitObjectCode(TRoomGenContext& g);
+void EmitTemplateSpawn(TRoomGenContext& g);
 
 // ---- rules and actions ----
 void EmitRoomRules(TRoomGenContext& g);

@@ -42,6 +42,9 @@ void emitRecord(TRoomGenContext& g) {
     }
     g.Lines << "    room.phys = " + BoolText(s.physicsEnabled) << "    room.worldW = " + g.ROOM + "_WORLD_W"
             << "    room.worldH = " + g.ROOM + "_WORLD_H" << "    room.dtNext = 0";
+    if (!s.prefabs.empty())
+        g.Lines << "    // La fabrica viaja en un campo: el runtime es compartido y no"
+                << "    // puede llamar por nombre a una funcion de UNA escena." << "    room.spawnFn = " + g.Room + "Spawn";
     QStringList paths;
     for (const auto& p : s.prefabs) {
         if (!p->element || p->element->kind != ekSprite) continue;

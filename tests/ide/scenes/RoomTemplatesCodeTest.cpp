@@ -22,3 +22,57 @@ TEST(RoomTemplatesCode, ObjectsWithTheSameCodeShareOneFunction) {
         EXPECT_TRUE(lines.contains(line)) << line.toStdString();
     EXPECT_EQ(RunRoom(scene, "var room = OcLoad(DotSpawn)\r\n"), "1\nfalse\n2\ntrue\n");
 }
+
+#include "../IdeTestSupport.h"
+
+namespace {
+class RoomTemplates : public ProjectFixture {
+protected:
+    RoomCatalogueScope catalogue;
+};
+}  // namespace
+
+// A facing spawn reverses the copy's own Linear motion, and only when the
+// template's Linear is on: a turned-off one is never appended.
+TEST_F(RoomTemplates, FacingSpawnsFlipOnlyTheirOwnCopy) {
+    TSceneDocument scene;
+    scene.name = "Tp";
+    const std::int32_t sprite = manager->AddSpriteFile(write("Sprites/bullet.spr"), root("Sprites")->ID)->ID;
+    auto addTemplate = [&](const QString& name, bool linearOn) {
+        TScenePrefab* p = scene.AddPrefab(name);
+        p->element->kind = ekSprite;
+        p->element->resourceNodeID = sprite;
+        p->element->tag = "shot";
+        TSceneComponent* c = p->element->AddComponent("linear");
+        c->values.Set("speed", "5");
+        c->enabled = linearOn;
+    };
+    addTemplate("On", true);
+    addTemplate("Off", false);
+    TSceneLayer& l = EntityLayer(scene);
+    TSceneElement& gun = AddElement(l, ekSprite, "Gun", 100, 10);
+    gun.tag = "gun";
+    gun.flipX = true;
+    scene.events.push_back(std::make_unique<TSceneEvent>());
+    TSceneEvent& ev = *scene.events.back();
+    ev.kind = "key";
+    ev.values.Add("tag", "gun");
+    for (const char* name : {"On", "Off"}) {
+        ev.actions.push_back(std::make_unique<TSceneAction>());
+        TSceneAction& a = *ev.actions.back();
+        a.kind = "spawn";
+        a.values.Add("prefab", name);
+        a.values.Add("at", "at the subject");
+        a.values.Add("face", "like it");
+        a.values.Add("x", "8");
+    }
+    const QStringList lines = RoomLines(scene);
+    for (const QString& line : QStringList{"func TpSpawn(room, idx, x, y)", "    elsif (idx == 1) then    // Off",
+                                           "        s = SceneTemplate(room, \"Sprites/bullet.spr\")", "                    var sp1 = nil",
+                                           "                            var bl1 = room.behLinear[len(room.behLinear) - 1]",
+                                           "                    var sp2 = nil", "    room.spawnFn = TpSpawn"})
+        EXPECT_TRUE(lines.contains(line)) << line.toStdString();
+    EXPECT_FALSE(lines.contains("                            var bl2 = room.behLinear[len(room.behLinear) - 1]"));
+    // Two spawns in one room file number their locals apart.
+    EXPECT_EQ(lines.filter("var sp").size(), 2);
+}

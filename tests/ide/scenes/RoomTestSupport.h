@@ -68,6 +68,7 @@ inline uSceneComponents::TCatalogue RoomTestCatalogue() {
         "func SceneTag(room, s, tag)\n    if (tag == \"\") then return nil end\n"
         "    if (not room.tagged.contains(tag)) then\n        room.tagged[tag] = []\n        room.tagNames.append(tag)\n"
         "    end\n    room.tagged[tag].append(s)\nend\n\n"
+        "func SceneTemplate(room, path)\n    return Sprite.new(Bitmap.load(\"dot.bmp\"))\nend\n\n"
         "func SceneKeep(room, s)\n    room.bound.append(s)\nend\n\n"
         "func SceneKeepStep(room, w, h)\n    return nil\nend\n\n"
         "func SceneCompactList(list)\n    return nil\nend\n\n"
