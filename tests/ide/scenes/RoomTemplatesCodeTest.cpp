@@ -74,5 +74,5 @@ TEST_F(RoomTemplates, FacingSpawnsFlipOnlyTheirOwnCopy) {
         EXPECT_TRUE(lines.contains(line)) << line.toStdString();
     EXPECT_FALSE(lines.contains("                            var bl2 = room.behLinear[len(room.behLinear) - 1]"));
     // Two spawns in one room file number their locals apart.
-    EXPECT_EQ(lines.filter("var sp").size(), 2);
+    EXPECT_EQ(lines.filter("var sp1 = nil").size() + lines.filter("var sp2 = nil").size(), 2);
 }
