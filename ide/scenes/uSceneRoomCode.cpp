@@ -111,6 +111,10 @@ void EmitTemplateSpawn(TRoomGenContext& g) {
         g.Lines << components;
         const int k = ObjectCodeIndex(g, *e);
         if (k >= 0) g.AddLine(I + g.Room + "Code" + QString::number(k) + "(s, room, " + PropsLiteral(e->props) + ")");
+        const int m = MachineIndex(g, *e);
+        if (m >= 0)
+            g.Lines << I + "var m = " + g.Room + "Fsm" + QString::number(m) + "(s)" << I + "room.fsm" + QString::number(m) + ".append(m)"
+                    << I + g.Room + "Fsm" + QString::number(m) + "_Enter(m, room, 0)";
     }
     g.Lines << "    end" << "    return s" << "end" << "";
 }

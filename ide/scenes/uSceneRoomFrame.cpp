@@ -61,6 +61,8 @@ void EmitOneFrame(TRoomGenContext& g) {
     CopyGameSettings(game, error);
     if (error.isEmpty() && GamepadIsSeesaw(&game)) g.AddLine("    if (sceneGamepad != nil) then sceneGamepad.update() end");
     g.AddLine("    SceneTick(room)");
+    for (size_t n = 0; n < g.Machines.size(); ++n)
+        g.AddLine("    foreach (var m in room.fsm" + QString::number(n) + ") " + r + "Fsm" + QString::number(n) + "_Step(m, room) end");
     const auto stepped = steppedBehaviours(g);
     for (const auto& def : stepped) {
         if (g.Switchable.contains(def.Id) && !def.StepsWhenOff)
@@ -72,6 +74,7 @@ void EmitOneFrame(TRoomGenContext& g) {
     if (g.RulesWritten) g.AddLine("    " + r + "Events(room)");
     g.Lines << "    // Lo destruido se quita al final del frame, nunca mientras se" << "    // recorre una lista.";
     for (const auto& def : stepped) g.AddLine("    SceneCompactList(room." + def.ListName + ")");
+    for (size_t n = 0; n < g.Machines.size(); ++n) g.AddLine("    SceneCompactList(room.fsm" + QString::number(n) + ")");
     if (g.Anims) g.AddLine("    SceneCompactList(room.anims)");
     if (g.Extras[TRoomGenContext::xKeep]) g.AddLine("    SceneCompactList(room.bound)");
     g.Lines << "    SceneCompactTags(room)" << "    SceneCompactSprites(room)" << "end" << "";

@@ -52,6 +52,10 @@ struct TRoomGenContext {
     int LocalCounter = 0;       // list<N> locals of the loader
     int PropsCounter = 0;
     QStringList Codes, CodeNames;  // the object-code table: K of <Room>Code<K>
+    // The machine table: N of <Room>Fsm<N>, its representative and the
+    // names of the objects sharing it.
+    QStringList Signatures, MachineNames;
+    std::vector<const TSceneElement*> Machines;
     QStringList PropsFunctions; // functions that build a props map too big for one literal
     QStringList Switchable;     // behaviour ids whose step tests b.enabled
     bool RulesWritten = false;  // <Room>Events exists
@@ -118,6 +122,14 @@ void CollectObjectCode(TRoomGenContext& g);
 int ObjectCodeIndex(const TRoomGenContext& g, const TSceneElement& e);
 void EmitObjectCode(TRoomGenContext& g);
 void EmitTemplateSpawn(TRoomGenContext& g);
+
+// ---- state machines ----
+QString MachineSignature(const TSceneElement& e);
+void CollectMachines(TRoomGenContext& g);
+int MachineIndex(const TRoomGenContext& g, const TSceneElement& e);
+void MachineBehaviours(const TRoomGenContext& g, const TSceneElement& e, QStringList& list);
+void EmitMachine(TRoomGenContext& g, int n, const TSceneElement& e);
+void EmitMachines(TRoomGenContext& g);
 
 // ---- rules and actions ----
 void EmitRoomRules(TRoomGenContext& g);

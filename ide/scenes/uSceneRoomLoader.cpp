@@ -62,6 +62,7 @@ void emitRecord(TRoomGenContext& g) {
         TSceneComponentDef def;
         if (uSceneComponents::FindBehaviourDef(f, def) && !def.ListName.isEmpty()) g.AddLine("    room." + def.ListName + " = []");
     }
+    for (size_t n = 0; n < g.Machines.size(); ++n) g.AddLine("    room.fsm" + QString::number(n) + " = []");
     if (g.Anims) g.AddLine("    room.anims = []");
     if (g.AnyRule) {
         const int n = static_cast<int>(s.events.size());
@@ -260,6 +261,13 @@ void emitObjects(TRoomGenContext& g) {
             const bool isRow = e->visible && (e->kind == ekSprite || e->kind == ekImage);
             const QString sprite = isRow ? "room.made[" + QString::number(row) + "]" : QString("nil");
             uSceneCodeGen::EmitComponents(g, components, *e, sprite, isRow, "    ");
+            const int m = uSceneCodeGen::MachineIndex(g, *e);
+            if (m >= 0 && isRow)
+                components << "    if (" + sprite + " != nil) then"
+                           << "        room.fsm" + QString::number(m) + ".append(" + g.Room + "Fsm" + QString::number(m) + "(" + sprite + "))"
+                           << "    end";
+            else if (m >= 0)
+                components << "    // \"" + CommentText(e->DisplayName()) + "\" has states but no sprite: not emitted.";
             const int k = uSceneCodeGen::ObjectCodeIndex(g, *e);
             if (isRow && k >= 0)
                 code << "    if (" + sprite + " != nil) then " + g.Room + "Code" + QString::number(k) + "(" + sprite + ", room, " + g.ROOM +
@@ -271,6 +279,12 @@ void emitObjects(TRoomGenContext& g) {
     }
     if (!components.isEmpty()) g.Lines << "    // --- Components ---" << components << "";
     if (!code.isEmpty()) g.Lines << "    // --- Object code ---" << code << "";
+    if (!g.Machines.empty()) {
+        g.AddLine("    // --- State machines: enter the first state ---");
+        for (size_t n = 0; n < g.Machines.size(); ++n)
+            g.AddLine("    foreach (var m in room.fsm" + QString::number(n) + ") " + g.Room + "Fsm" + QString::number(n) + "_Enter(m, room, 0) end");
+        g.AddLine("");
+    }
 }
 
 void emitCreationCode(TRoomGenContext& g) {

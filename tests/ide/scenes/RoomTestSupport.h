@@ -49,6 +49,11 @@ inline uSceneComponents::TCatalogue RoomTestCatalogue() {
     c.behaviours[0].Code =
         "struct SceneBehLinear\n    var spr = nil\n    var speed = 0\n    var dir = 0\n    var enabled = true\nend\n";
     c.behaviours[0].InitCode = "";
+    c.behaviourLookupPiece =
+        "func SceneBehOf(list, s)\n    foreach (var b in list)\n        if (b.spr == s) then return b end\n    end\n    return nil\nend\n";
+    c.stateMachinePiece = "func SceneBehSwitch(room, list, s, turnOn, stop)\n    var i = 0\n    while (i < len(list))\n"
+                          "        if (list[i].spr == s) then list[i].enabled = turnOn end\n        i = i + 1\n    end\nend\n\n"
+                          "func SceneTouches(room, s, tag)\n    return false\nend\n";
     c.runtimeSource =
         "struct SceneEntity\n    var name = \"\"\n    var tag = \"\"\n    var kind = \"\"\n    var res = \"\"\n"
         "    var x = 0, y = 0\n    var w = 0, h = 0\n    var angle = 0\n    var flipX = false, flipY = false\n"
