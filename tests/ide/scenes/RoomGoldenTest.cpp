@@ -64,6 +64,18 @@ TEST_F(RoomGoldens, GeneratedRoomsCompile) {
     hero.bodyType = btDynamic;
     hero.keepInRoom = true;
     hero.AddComponent("linear")->values.Set("speed", "2");
+    TSceneState* idle = hero.AddState("idle");
+    idle->transitions.push_back(std::make_unique<TSceneTransition>());
+    idle->transitions.back()->kind = "timer";
+    idle->transitions.back()->target = "run";
+    hero.AddState("run")->behaviours << "linear";
+    full.events.push_back(std::make_unique<TSceneEvent>());
+    full.events.back()->kind = "collide";
+    full.events.back()->values.Add("taga", "player");
+    full.events.back()->values.Add("tagb", "player");
+    full.events.back()->actions.push_back(std::make_unique<TSceneAction>());
+    full.events.back()->actions.back()->kind = "goto";
+    full.events.back()->actions.back()->values.Add("scene", "Next");
     TSceneElement& box = AddElement(objects, ekShape, "Box", 1, 2);
     box.shapeFilled = true;
     box.shapeColor = 0x0000FF;
@@ -76,7 +88,7 @@ TEST_F(RoomGoldens, GeneratedRoomsCompile) {
                       "for (var i = 0; i < 2; i = i + 1)\r\n    Full_RoomUpdate(room)\r\n    room.scene.update()\r\n"
                       "    Full_RoomResolve(room)\r\n    Full_RoomDraw(room)\r\nend\r\nprintln(room.named[\"Hero\"].x, \" \", room.vars.count)\r\n",
                       nullptr, {"Images/sky.bmp"}),
-              "14 5\n");
+              "10 5\n");  // idle for the first 2 s: its Linear is off
 
     const QStringList names{"Full_RoomLoad", "FULL_ROOM_I_HERO"};
     compare(full, &names, "Full_Room.pruned.gen.kvo");
