@@ -136,6 +136,9 @@ void EmitRoomRules(TRoomGenContext& g);
 QString ActionTargetExpr(const TSceneRuleDef& def, const TSceneAction& action, const QString& subject, const QString& other);
 void EmitAction(TRoomGenContext& g, QStringList& list, const TSceneAction& action, const QString& indent,
                 const QString& subject, const QString& other);
+// A synthesised effect by name ("jump", "coin", ... "explosion"); pitch in percent.
+void EmitSoundEffect(QStringList& list, const QString& indent, const QString& effect, int channel, int volume, int pitch);
+QString PitchedFrequency(int hz, int pitch);
 void EmitRuleActions(TRoomGenContext& g, QStringList& list, const TSceneEvent& rule, const QString& indent,
                      const QString& subject, const QString& other);
 

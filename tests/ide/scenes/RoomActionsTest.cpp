@@ -36,6 +36,14 @@ TEST(RoomActions, LinesOfEachAction) {
         {"call", {{"fn", "if"}}, "a1", {"  // \"if\" is a word of the language, not a function name: not emitted."}},
         {"mystery", {}, "nil", {"  // Action \"mystery\" is unknown to this IDE: not emitted."}},
         {"music", {{"mode", "stop"}}, "nil", {"  Sound.stopMusic()"}},
+        {"damage", {{"target", "subject"}, {"amount", " 3 "}}, "a1", {"  SceneDamage(room, a1, 3)"}},
+        {"sfx", {{"effect", "Jump"}, {"pitch", "200"}, {"channel", "7"}}, "nil",
+         {"  Sound.tone(3, 660, 180, Sound.SQUARE, 140)", "  Sound.slideFreq(3, 1760, 140)"}},
+        {"sfx", {{"effect", "jump"}, {"pitch", "25"}, {"channel", "0"}}, "nil",
+         {"  Sound.tone(0, 82, 180, Sound.SQUARE, 140)", "  Sound.slideFreq(0, 220, 140)"}},
+        {"sfx", {{"effect", "blip"}, {"channel", "1"}}, "nil", {"  Sound.tone(1, 660, 180, Sound.SQUARE, 60)"}},
+        {"sfx", {{"effect", "explosion"}, {"pitch", "100"}}, "nil", {"  Sound.noise(180, 24, 0, 450)"}},
+        {"sfx", {{"effect", "explosion"}, {"pitch", "25"}}, "nil", {"  Sound.noise(180, 96, 0, 450)"}},
     };
     for (const Case& c : cases) {
         TSceneAction a;
@@ -45,4 +53,21 @@ TEST(RoomActions, LinesOfEachAction) {
         uSceneCodeGen::EmitAction(g, lines, a, "  ", c.subject, "nil");
         EXPECT_EQ(lines.join("|").toStdString(), c.lines.join("|").toStdString()) << c.kind.toStdString();
     }
+}
+
+TEST(RoomActions, SoundEffectsPlayInTheVm) {
+    RoomCatalogueScope catalogue;
+    TSceneDocument scene;
+    scene.name = "Snd";
+    scene.events.push_back(std::make_unique<TSceneEvent>());
+    scene.events.back()->kind = "start";
+    for (const char* effect : {"jump", "explosion", "shoot"}) {
+        scene.events.back()->actions.push_back(std::make_unique<TSceneAction>());
+        scene.events.back()->actions.back()->kind = "sfx";
+        scene.events.back()->actions.back()->values.Add("effect", effect);
+    }
+    const QStringList lines = RoomLines(scene);
+    EXPECT_TRUE(lines.contains("use Bitmap, GridMap, Sprite, Scene, Draw, Sound"));
+    EXPECT_TRUE(lines.contains("    Sound.init()"));
+    EXPECT_EQ(RunRoom(scene, "var room = SndLoad(nil)\r\nprintln(\"played\")\r\n"), "played\n");
 }
