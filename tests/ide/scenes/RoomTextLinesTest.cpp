@@ -69,6 +69,11 @@ TEST(RoomTextLines, BigTablesLoadInTheVm) {
     TSceneLayer& l = EntityLayer(scene);
     for (int i = 0; i < 192; ++i) AddElement(l, ekSprite, "", i, 0);
     for (int i = 0; i < 200; ++i) l.elements.back()->props.Add("p" + QString::number(i), QString::number(i));
-    EXPECT_EQ(RunRoom(scene, "var room = BigLoad(nil)\r\nprintln(len(BIG_ENTITIES), \" \", BIG_ENTITIES[191].props[\"p199\"])\r\n"),
-              "192 199\n");
+    for (int i = 0; i < 130; ++i) {
+        scene.events.push_back(std::make_unique<TSceneEvent>());
+        scene.events.back()->kind = i % 2 ? "every" : "zone";
+    }
+    EXPECT_EQ(RunRoom(scene, "var room = BigLoad(nil)\r\nprintln(len(BIG_ENTITIES), \" \", BIG_ENTITIES[191].props[\"p199\"])\r\n"
+                             "BigUpdate(room)\r\nprintln(len(room.evt), \" \", len(room.evtIn))\r\n"),
+              "192 199\n260 130\n");
 }
