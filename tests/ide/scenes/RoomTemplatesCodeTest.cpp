@@ -76,3 +76,23 @@ TEST_F(RoomTemplates, FacingSpawnsFlipOnlyTheirOwnCopy) {
     // Two spawns in one room file number their locals apart.
     EXPECT_EQ(lines.filter("var sp1 = nil").size() + lines.filter("var sp2 = nil").size(), 2);
 }
+
+// The editor finds the object and the line of its code from a line of the file.
+TEST(RoomTemplatesCode, AGeneratedLineLeadsBackToTheObjectCode) {
+    RoomCatalogueScope catalogue;
+    TSceneDocument scene;
+    scene.name = "Loc";
+    scene.creationCode = "println(1)\nprintln(2)";
+    AddElement(EntityLayer(scene), ekSprite, "A", 0, 0, 9).code = "\nvar a = 1\nprintln(a)";
+    const QStringList lines = RoomLines(scene);
+    std::int32_t id = 0;
+    int codeLine = 0;
+    const int call = static_cast<int>(lines.indexOf("    println(a)")) + 1;
+    ASSERT_TRUE(uSceneCodeGen::LocateGeneratedLine(&scene, &lines, call, id, codeLine));
+    EXPECT_EQ(id, 9);
+    EXPECT_EQ(codeLine, 3);
+    const int created = static_cast<int>(lines.indexOf("    println(2)")) + 1;
+    ASSERT_TRUE(uSceneCodeGen::LocateGeneratedLine(&scene, &lines, created, id, codeLine));
+    EXPECT_EQ(id, 0);
+    EXPECT_EQ(codeLine, 2);
+}
