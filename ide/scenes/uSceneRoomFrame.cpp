@@ -172,13 +172,14 @@ void EmitZones(TRoomGenContext& g) {
     for (const auto& l : s.layers)
         for (const auto& e : l->elements) {
             if (e->kind != ekShape && e->kind != ekMarker) continue;
-            rows << QString("    [%1, %2, %3, %4, %5, %6, %7, %8, %9, %10]")
-                        .arg(QuotedText(e->name), QuotedText(e->tag), QuotedText(e->kind == ekShape ? "shape" : "marker"),
-                             QuotedText(uSceneTypes::ShapeKindText(e->shapeKind)), NumberText(e->x), NumberText(e->y))
-                        .arg(std::max(1, e->w))
-                        .arg(std::max(1, e->h))
-                        .arg(ColorRGB(e->shapeColor))
-                        .arg(BoolText(e->shapeFilled));
+            // Joined, not formatted: a name may hold "%1".
+            rows << "    [" +
+                        QStringList{QuotedText(e->name), QuotedText(e->tag), QuotedText(e->kind == ekShape ? "shape" : "marker"),
+                                    QuotedText(uSceneTypes::ShapeKindText(e->shapeKind)), NumberText(e->x), NumberText(e->y),
+                                    QString::number(std::max(1, e->w)), QString::number(std::max(1, e->h)),
+                                    QString::number(ColorRGB(e->shapeColor)), BoolText(e->shapeFilled)}
+                            .join(", ") +
+                        "]";
         }
     if (rows.isEmpty()) return;
     g.MarkZones = static_cast<int>(g.Lines.size());

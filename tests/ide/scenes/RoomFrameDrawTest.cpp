@@ -108,6 +108,7 @@ TEST(RoomFrameDraw, ShapesDecorAndTheZoneTable) {
     ellipse.w = 10;
     ellipse.h = 4;
     ellipse.shapeFilled = true;
+    AddElement(objects, ekMarker, "%1 %7 \"", 0, 0).tag = "%2";
     TSceneElement& flat = AddElement(objects, ekMarker, "Spot", 1, 2);
     flat.w = 0;
     flat.visible = false;
@@ -117,6 +118,8 @@ TEST(RoomFrameDraw, ShapesDecorAndTheZoneTable) {
               QStringList({"    // Near (decor)", "    dx = 0 - cam[0] * 0.5", "    dy = 0 - cam[1]", "    k = 3", "    while (k < 4)"}));
     EXPECT_TRUE(lines.contains("    [\"Spot\", \"\", \"marker\", \"rect\", 1, 2, 1, 16, 16777215, false]"));
     EXPECT_TRUE(lines.contains("func DecoZone(name)"));
+    EXPECT_TRUE(lines.contains("    [\"%1 %7 \" + chr(34), \"%2\", \"marker\", \"rect\", 0, 0, 16, 16, 16777215, false],"))
+        << lines.filter("marker").join("\n").toStdString();
     const QByteArray out = RunRoom(scene,
                                    "var room = DecoLoad(nil)\r\nDecoDraw(room)\r\nprintln(DecoZone(\"Spot\")[2], \" \", "
                                    "len(room.decor), \" \", DecoZone(\"x\") == nil)\r\n");
