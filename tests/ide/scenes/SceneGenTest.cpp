@@ -79,7 +79,7 @@ TEST_F(SceneGenProject, TheRuntimeCompilesAndRunsWithTheRepairedValues) {
     QFile::remove(path("Code/SceneRuntime.gen.kvo"));
     QByteArray out;
     EXPECT_EQ(sceneGen({path("")}, &out), 0) << out.constData();
-    EXPECT_EQ(out, "wrote Code/SceneRuntime.gen.kvo\n");
+    EXPECT_EQ(out, "wrote Code/Level_1.gen.kvo\nwrote Code/SceneRuntime.gen.kvo\n");
     EXPECT_EQ(read("Code/SceneRuntime.gen.kvo"), library);
 
     const QByteArray expected = Motto + "0\n3\n3\n3\n5\n2.5\ntrue\n1\n3\n120\n2\n3\n0\n3\n" + Motto;
