@@ -1,5 +1,7 @@
 #include "ASTNode.h"
 
+#include "NodePool.h"
+
 #include <utility>
 
 std::int32_t nextNodeId = 0;
@@ -8,6 +10,10 @@ namespace {
 // The queue of the release loop that is running, if any.
 thread_local std::vector<ASTNode*>* releaseQueue = nullptr;
 }  // namespace
+
+void* ASTNode::operator new(std::size_t size) { return poolAllocate(size); }
+
+void ASTNode::operator delete(void* p, std::size_t size) noexcept { poolRelease(p, size); }
 
 void NodeDeleter::operator()(ASTNode* node) const noexcept {
     if (!node) return;

@@ -87,6 +87,11 @@ public:
     ASTNode(const ASTNode&) = delete;
     ASTNode& operator=(const ASTNode&) = delete;
 
+    // Nodes come from pools of their size: a large program's tree is a few
+    // hundred thousand of them, made and released in bursts.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+
     virtual std::string tokenLiteral() const = 0;
     // Source-like text of the node and its subtree.
     virtual std::string toString() const;

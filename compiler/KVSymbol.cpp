@@ -1,6 +1,7 @@
 #include "KVSymbol.h"
 
 #include "Diagnostics.h"
+#include "NodePool.h"
 
 #include <algorithm>
 #include <charconv>
@@ -472,3 +473,7 @@ void SymTab::collectAfterHead(ASTNode* node) {
     default: break;
     }
 }
+
+void* KVSymbolNode::operator new(std::size_t size) { return poolAllocate(size); }
+
+void KVSymbolNode::operator delete(void* p, std::size_t size) noexcept { poolRelease(p, size); }

@@ -20,6 +20,9 @@ public:
     KVSymbolNode(const KVSymbolNode&) = delete;
     KVSymbolNode& operator=(const KVSymbolNode&) = delete;
 
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+
     virtual bool addChild(KVSymbolNode* entry) = 0;
     virtual void removeChild(KVSymbolNode* entry) = 0;
     // Appends the dump lines of the entry (and its children) to `out`.

@@ -498,21 +498,29 @@ NodePtr Parser::parseDot(NodePtr object) {
         outer->operand = std::move(dot);
         return outer;
     }
-    auto* call = nodeAs<ASTCallExpr>(right.get());
-    if (call && nodeIs<ASTCallExpr>(call->callee.get())) {
-        // a.b(1)(2): the dot takes the innermost call, the outer calls wrap the dot.
+    // a.b(1)(2) and a.get(1)[0]: the dot takes the innermost member, b(1) or
+    // get(1); the calls and indexes after it apply to what the dot gives.
+    auto wrapped = [](ASTNode* n) -> NodePtr* {
+        if (auto* c = nodeAs<ASTCallExpr>(n)) {
+            if (nodeIs<ASTCallExpr>(c->callee.get()) || nodeIs<ASTIndexExpr>(c->callee.get())) return &c->callee;
+        } else if (auto* i = nodeAs<ASTIndexExpr>(n)) {
+            if (nodeIs<ASTCallExpr>(i->base.get())) return &i->base;
+        }
+        return nullptr;
+    };
+    if (wrapped(right.get())) {
         std::vector<NodePtr> chain;  // outermost first
         NodePtr current = std::move(right);
-        while (auto* c = nodeAs<ASTCallExpr>(current.get())) {
-            if (!nodeIs<ASTCallExpr>(c->callee.get())) break;
-            NodePtr inner = std::move(c->callee);
+        while (NodePtr* innerSlot = wrapped(current.get())) {
+            NodePtr inner = std::move(*innerSlot);
             chain.push_back(std::move(current));
             current = std::move(inner);
         }
         dot->right = std::move(current);
         NodePtr result = std::move(dot);
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-            static_cast<ASTCallExpr*>(it->get())->callee = std::move(result);
+            if (auto* c = nodeAs<ASTCallExpr>(it->get())) c->callee = std::move(result);
+            else static_cast<ASTIndexExpr*>(it->get())->base = std::move(result);
             result = std::move(*it);
         }
         return result;

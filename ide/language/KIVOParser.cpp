@@ -665,6 +665,16 @@ TSymbolNode* TParser::Member(TSymbolNode* left) {
     if (!IsMemberName(right)) {
         ReportAt(etSyntaxError, right->Token ? right->TokenPtr() : Cur, "Expected identifier in property name.");
     }
+    if (right->Kind == ntIndexExpr && !right->Children.empty() && right->Children[0]->Kind == ntCallExpr) {
+        // a.get(1)[0], as KivoCompiler reads it: the dot takes the call, the
+        // index applies to what the call gives.
+        TSymbolNode* call = right->Children[0];
+        call->Parent = nullptr;
+        n->SetRight(call);
+        right->Children[0] = n;
+        n->Parent = right;
+        return right;
+    }
     if (right->Kind == ntPostfixExpr) {
         auto* post = NewNode("PostfixExpr", ntPostfixExpr, right->TokenPtr());
         post->Operator = right->Operator;

@@ -65,6 +65,9 @@ const Golden kPlain[] = {
      "TRUE, JUMP_IF_FALSE_POP ->22, CONSTANT8 1, GETLOCAL8 1, JUMP_IF_FALSE_POP ->18, POP, JUMP ->22, JUMP ->18, "
      "POP, LOOP ->0"},
     {"func f() return 1; end", "<main>", "CLOSURE <fn f>, DEFGLOBAL f"},
+    // The call is made and its result indexed.
+    {"func f(m) return m.get(1)[0]; end", "f",
+     "GETLOCAL8 1, CONSTANT8 1, INVOKE get 1, CONSTANT8 0, LOAD_INDEX, LOAD_INDEX_END 1, RETURN"},
     // A function declared in a block reaches itself through its own slot.
     {"if (true) then func f() return f(); end end", "<main>",
      "TRUE, JUMP_IF_FALSE_POP ->13, CLOSURE <fn f> local 1, CLOSE_UPVALUE, JUMP ->13"},
