@@ -4,7 +4,10 @@
 #include "shell/ProjectPaths.h"
 #include "shell/uProjectManager.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <algorithm>
 
 namespace {
 bool isReferenceKind(std::int32_t kind) {
@@ -102,6 +105,28 @@ void scanCodePiece(const QString& text, QStringList& list) {
         if (!defined.contains(name) && !list.contains(name)) list << name;
 }
 
+// The file's lines without their line ends.
+bool readLines(const QString& path, QStringList& lines) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    lines = QString::fromUtf8(f.readAll()).split('\n');
+    for (QString& l : lines)
+        if (l.endsWith('\r')) l.chop(1);
+    return true;
+}
+
+bool projectOpen() { return ProjectManager && !ProjectManager->ProjectFolder.isEmpty(); }
+
+struct TFunctionCache {
+    bool Built = false;
+    QString Signature;
+    QStringList Names;
+    int Builds = 0;
+};
+TFunctionCache& functionCache() {
+    static TFunctionCache cache;
+    return cache;
+}
 void addElementTags(const TSceneElement* e, const QString& tag, bool& found) {
     if (e && SceneSameText(SceneTrim(e->tag), tag)) found = true;
 }
@@ -283,17 +308,25 @@ bool FindFunctionSignature(const QStringList& lines, int index, const QString& n
     return true;
 }
 
-QStringList ProjectCodeFiles() {
-    QStringList files;
-    if (!ProjectManager || ProjectManager->ProjectFolder.isEmpty()) return files;
-    const QString folder = ProjectManager->ProjectFolder;
-    std::vector<const TProjectNode*> stack;
+std::vector<const TProjectNode*> ProjectNodesInOrder() {
+    std::vector<const TProjectNode*> nodes, stack;
+    if (!ProjectManager) return nodes;
     for (auto it = ProjectManager->RootNodes.rbegin(); it != ProjectManager->RootNodes.rend(); ++it)
         stack.push_back(it->get());
     while (!stack.empty()) {
         const TProjectNode* node = stack.back();
         stack.pop_back();
+        nodes.push_back(node);
         for (auto it = node->Children.rbegin(); it != node->Children.rend(); ++it) stack.push_back(it->get());
+    }
+    return nodes;
+}
+
+QStringList ProjectCodeFiles() {
+    QStringList files;
+    if (!ProjectManager || ProjectManager->ProjectFolder.isEmpty()) return files;
+    const QString folder = ProjectManager->ProjectFolder;
+    for (const TProjectNode* node : ProjectNodesInOrder()) {
         if (node->NodeType != pntCode || node->FilePathRelative.endsWith(".gen.kvo", Qt::CaseInsensitive)) continue;
         const QString path = ProjectPaths::ResolveInside(folder, node->FilePathRelative);
         if (!path.isEmpty()) files << path;
@@ -303,18 +336,42 @@ QStringList ProjectCodeFiles() {
 
 bool FindProjectFunction(const QString& name, QString& parameters) {
     parameters.clear();
-    if (!ProjectManager || ProjectManager->ProjectFolder.isEmpty() || SceneTrim(name).isEmpty()) return false;
+    if (!projectOpen() || SceneTrim(name).isEmpty()) return false;
     for (const QString& path : ProjectCodeFiles()) {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) continue;
-        const QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
-        QStringList clean;
-        for (QString l : lines) clean << (l.endsWith('\r') ? l.chopped(1) : l);
-        for (int i = 0; i < clean.size(); ++i)
-            if (FindFunctionSignature(clean, i, name, parameters)) return true;
+        QStringList lines;
+        if (!readLines(path, lines)) continue;
+        for (int i = 0; i < lines.size(); ++i)
+            if (FindFunctionSignature(lines, i, name, parameters)) return true;
     }
     parameters.clear();
     return false;
 }
+
+bool ProjectDefinesFunction(const QString& name) {
+    if (!projectOpen() || SceneTrim(name).isEmpty()) return true;
+    const QStringList files = ProjectCodeFiles();
+    if (files.isEmpty()) return true;
+    QString signature;
+    for (const QString& path : files) {
+        const QFileInfo info(path);
+        signature += path + "|" + QString::number(info.exists() ? info.lastModified().toMSecsSinceEpoch() : -1) + "\n";
+    }
+    TFunctionCache& cache = functionCache();
+    if (!cache.Built || cache.Signature != signature) {
+        cache.Names.clear();
+        for (const QString& path : files) {
+            QStringList lines;
+            if (readLines(path, lines)) CollectDefinedFunctions(lines, cache.Names);
+        }
+        cache.Names.sort();
+        cache.Names.removeDuplicates();
+        cache.Signature = signature;
+        cache.Built = true;
+        ++cache.Builds;
+    }
+    return std::binary_search(cache.Names.begin(), cache.Names.end(), name);
+}
+
+int FunctionCacheBuilds() { return functionCache().Builds; }
 
 }  // namespace uSceneCheck
