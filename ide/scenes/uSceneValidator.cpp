@@ -710,10 +710,19 @@ void ValidateScene(TSceneDocument* document, const QStringList* otherRooms, TSce
 void ListOtherRooms(const TSceneDocument* document, QStringList& list) {
     list.clear();
     if (!ProjectManager) return;
-    for (const TProjectNode* node : ProjectNodesInOrder()) {
-        if (node->NodeType != pntScene) continue;
+    std::vector<const TProjectNode*> scenes;
+    for (const TProjectNode* node : ProjectNodesInOrder())
+        if (node->NodeType == pntScene) scenes.push_back(node);
+    // Level.scn and level.scn are two rooms on this disk: the path compared
+    // ignoring case only names this room when no node has it exactly.
+    const QString own = document ? document->RelativePath : QString();
+    const bool exact = !own.isEmpty() && std::any_of(scenes.begin(), scenes.end(), [&](const TProjectNode* n) {
+        return n->FilePathRelative == own;
+    });
+    for (const TProjectNode* node : scenes) {
         if (document && (node->ID == document->NodeId ||
-                         (!document->RelativePath.isEmpty() && SceneSameText(node->FilePathRelative, document->RelativePath))))
+                         (!own.isEmpty() && (exact ? node->FilePathRelative == own
+                                                   : SceneSameText(node->FilePathRelative, own)))))
             continue;
         list << QFileInfo(node->Name).completeBaseName();
     }

@@ -3,6 +3,7 @@
 // folder holding one. Exit status: 0 on success, 1 when generation failed, 2
 // for a usage error or a project file that cannot be read.
 #include "scenes/uSceneCodeGen.h"
+#include "SceneToolProject.h"
 
 #include "shell/IdeServices.h"
 #include "shell/uProjectManager.h"
@@ -13,7 +14,7 @@
 #include <cstdio>
 
 namespace {
-void print(FILE* to, const QString& line) { std::fprintf(to, "%s\n", line.toUtf8().constData()); }
+void print(FILE* to, const QString& line) { ToolPrint(to, line); }
 
 int usage() {
     print(stderr, "usage: kivo-scenegen [--features] PROJECT");
@@ -48,15 +49,7 @@ int main(int argc, char** argv) {
     // The library's log lines go to standard error.
     uOutputWin::SetLogSink([](const QString& text, TColor) { print(stderr, text); });
     TProjectManager manager;
-    ProjectManager = &manager;
-    manager.ProjectFolder = info.absolutePath();
-    try {
-        manager.LoadProjectFile(info.fileName());
-    } catch (const EIdeError& e) {
-        print(stderr, "error: " + e.Message);
-        ProjectManager = nullptr;
-        return 2;
-    }
+    if (!OpenToolProject(manager, info)) return 2;
     const TSceneGenResult result = uSceneCodeGen::GenerateSceneRuntime();
     for (const QString& line : result.Lines) print(stdout, line);
     if (features)

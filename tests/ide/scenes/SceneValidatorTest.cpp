@@ -7,6 +7,7 @@
 #include "SceneTestSupport.h"
 
 #include <QDateTime>
+#include <QProcess>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -539,4 +540,68 @@ TEST_F(SceneValidatorProject, OtherRoomsAreTheSceneNodesButThisOne) {
     byPath.RelativePath = "SCENES\\BOSS.SCN";
     uSceneCheck::ListOtherRooms(&byPath, list);
     EXPECT_EQ(list, (QStringList{"Level", "level"}));
+    // Two rooms whose paths differ only in case are two rooms.
+    byPath.RelativePath = "Scenes\\level.scn";
+    uSceneCheck::ListOtherRooms(&byPath, list);
+    EXPECT_EQ(list, (QStringList{"Level", "Boss"}));
+}
+
+namespace {
+// kivo-scenecheck's exit code, standard output and standard error.
+int sceneCheck(const QStringList& args, QByteArray& out, QByteArray& err) {
+    QProcess p;
+    p.start(KIVO_SCENECHECK_BINARY, args);
+    p.waitForFinished(60000);
+    out = p.readAllStandardOutput();
+    err = p.readAllStandardError();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+}  // namespace
+
+TEST_F(SceneValidatorProject, CommandLinePrintsTheProblemsInListOrder) {
+    uSceneComponents::SetCatalogueForTests(std::nullopt);  // the tool has the IDE's own catalogue
+    TSceneDocument doc;
+    freshRoom(doc);
+    doc.name = "Level";
+    sprite(doc, "a")->tag = "enemy";
+    sprite(doc, "b")->tag = "Enemy";
+    doc.AddVariable("hp");
+    doc.AddVariable("HP");
+    TSceneEvent* r = rule(doc, "start");
+    action(r->actions, "call", {{"fn", "hit player"}});
+    action(r->actions, "call", {{"fn", "jump"}});
+    doc.creationCode = "setup() x.y() func setup() end\nhelper(1)";
+    const QString file = path("Scenes/Level.scn");
+    doc.SaveToFile(file);
+    manager->SaveProjectFile("Demo.kpr");
+
+    QByteArray out, err;
+    ASSERT_EQ(sceneCheck({"--other-rooms", "level,Boss", file}, out, err), 0) << err.toStdString();
+    const QString enemy = "Tags \"enemy\" and \"Enemy\" differ only in capitals: the game treats them as two different tags.";
+    EXPECT_EQ(QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts),
+              (QStringList{"error\t0\t0\t-1\tVariables \"hp\" and \"HP\" become the same field: the generated code does not compile.",
+                           "error\t0\t0\t-1\tThis room and \"level\" generate the same file (Level.gen.kvo): one overwrites "
+                           "the other. Rename one of them.",
+                           "warning\t2\t2\t-1\t" + enemy}));
+
+    // With the project: its other rooms, its code and its game settings.
+    ASSERT_EQ(sceneCheck({"--project", path("Demo.kpr"), file}, out, err), 0) << err.toStdString();
+    const QStringList lines = QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
+    EXPECT_TRUE(lines.contains("error\t0\t0\t-1\tThis room and \"level\" generate the same file (Level.gen.kvo): one "
+                               "overwrites the other. Rename one of them."))
+        << out.toStdString();
+    EXPECT_EQ(lines.filter("hit_player(...)").size(), 1) << out.toStdString();
+    EXPECT_TRUE(lines.filter("\"func jump(...)\"").isEmpty()) << out.toStdString();
+    EXPECT_EQ(lines.filter("Frame rate is 5 fps").size(), 1) << out.toStdString();
+
+    ASSERT_EQ(sceneCheck({"--code-calls", file}, out, err), 0);
+    EXPECT_EQ(out, "helper\n");
+    ASSERT_EQ(sceneCheck({"--called-functions", file}, out, err), 0);
+    EXPECT_EQ(out, "hit_player\njump\n");
+
+    write("Scenes/Broken.scn", "{\"layers\": [");
+    EXPECT_EQ(sceneCheck({path("Scenes/Broken.scn")}, out, err), 2);
+    EXPECT_FALSE(err.isEmpty());
+    EXPECT_TRUE(out.isEmpty());
+    EXPECT_EQ(sceneCheck({}, out, err), 2);
 }
