@@ -1,9 +1,11 @@
 // Arbitrary bytes through the room checks: as a scene to the validator, the
 // renamer, the counter and both call collectors; as code lines to the
-// definition scans; as scene_editor.xml to the settings reader. None may
-// crash or hang, and the validator never changes the room.
+// definition scans; as a compiler message to the Play error mapping; as
+// scene_editor.xml to the settings reader. None may crash or hang, and the
+// validator never changes the room.
 #include "scenes/uSceneCheck.h"
 #include "scenes/uSceneEditorSettings.h"
+#include "scenes/uScenePlayError.h"
 #include "scenes/uSceneTypes.h"
 #include "shell/IdeServices.h"
 
@@ -31,6 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     settings.ReadUI(ui, 30);
     QRect bounds;
     settings.ReadWindowBounds("Code", QRect(0, 0, 1920, 1080), bounds);
+
+    TSceneDocument plain;
+    uScenePlayError::MapPlayError(plain, "/nonexistent/Level.gen.kvo", "", 3, text);
 
     TSceneDocument doc;
     try {

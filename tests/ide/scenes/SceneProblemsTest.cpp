@@ -3,6 +3,7 @@
 #include "scenes/uSceneProblems.h"
 
 #include "scenes/uSceneCodeGen.h"
+#include "scenes/uSceneColor.h"
 
 #include <gtest/gtest.h>
 
@@ -108,4 +109,10 @@ TEST(SceneProblems, FixAddsTheMissingControlsOnce) {
     for (int i = 0; i < 20; ++i) many << QString("c%1").arg(i);
     EXPECT_TRUE(uSceneProblems::AddMissingControls(game, many).endsWith("c19."));
     EXPECT_EQ(game.controls.size(), 14u);
+}
+
+TEST(SceneProblems, ColoursAreBlueInTheHighByte) {
+    EXPECT_EQ(SceneColor(0x4E54B4), QColor(0xB4, 0x54, 0x4E));
+    EXPECT_EQ(SceneColor(0x3C8AC9), QColor(0xC9, 0x8A, 0x3C));
+    EXPECT_EQ(SceneColor(static_cast<std::int32_t>(0xFF27201E)), QColor(0x1E, 0x20, 0x27));
 }
