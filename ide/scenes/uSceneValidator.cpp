@@ -165,7 +165,7 @@ void TSceneValidator::checkNames(const QStringList* otherRooms) {
             if (v->type == 2) {
                 used = "false";
             } else if (v->type == 0 && uSceneTypes::TryParseNumber(v->value, d) && std::isfinite(d)) {
-                used = QString::number(std::trunc(d), 'f', 0);
+                used = QString::number(std::trunc(d) + 0.0, 'f', 0);  // + 0.0: never "-0"
             }
             AddProblem(splWarning, 0,
                        QString("Variable \"%1\" starts at \"%2\", which %3: it starts at %4 instead (Room > Variables).")

@@ -160,6 +160,7 @@ const Row Rows[] = {
          f->type = 1;
          f->value = "fast";
          d.AddVariable("SCORE");
+         d.AddVariable("tilt")->value = "-0.5";
      },
      {"E 0 0 -1 Variables \"hit points\" and \"Hit-Points\" become the same field: the generated code does not compile.",
       "W 0 0 -1 Variable \"hit points\" starts at \"2.75\", which is not a whole number: it starts at 2 instead (Room > Variables).",
@@ -167,7 +168,8 @@ const Row Rows[] = {
       "W 0 0 -1 Variable \"speed\" starts at \"fast\", which is not a number: it starts at 0 instead (Room > Variables).",
       "W 0 0 -1 Room variable \"SCORE\" has the name of a game variable: rules that say \"SCORE\" change this room's, which "
       "starts again every time the room loads, and game.score is the one that carries over. Remove it if you meant the "
-      "game one (Room > Variables)."}},
+      "game one (Room > Variables).",
+      "W 0 0 -1 Variable \"tilt\" starts at \"-0.5\", which is not a whole number: it starts at 0 instead (Room > Variables)."}},
     {"camera follows a missing object; Generate off",
      [](TSceneDocument& d) {
          d.followId = 42;
