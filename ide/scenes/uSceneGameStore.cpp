@@ -100,7 +100,9 @@ void SaveGameSettings() {
 void DiscardGameSettings() {
     std::lock_guard guard(storeLock);
     if (!game) return;
-    game->Modified = false;
+    // Reloaded on the next use; without a project that is the defaults, not
+    // the settings of the project that was open before.
+    game->Reset();
     rememberedPath.clear();
     loadError.clear();
 }

@@ -2,13 +2,11 @@
 // configuration storage: the key path names nested elements below the root
 // element CONFIG, and each value is the Value attribute of its element.
 #include "shell/uProjectManager.h"
+#include "shell/uXmlConfig.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 
 namespace {
 struct ConfigKey {
@@ -30,29 +28,6 @@ const ConfigKey kKeys[] = {
     {"Settings/Updates/DismissedMessages", &TProjectManager::DismissedMessages, nullptr},
 };
 
-// Every Value attribute of the file by its key path; false when the file is
-// not well-formed XML with a CONFIG root.
-bool readValues(QFile& file, QHash<QString, QString>& values) {
-    QXmlStreamReader xml(&file);
-    QStringList path;
-    while (!xml.atEnd()) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::StartElement:
-            if (path.isEmpty() && xml.name() != QLatin1String("CONFIG")) return false;
-            path << xml.name().toString();
-            if (path.size() > 1 && xml.attributes().hasAttribute("Value")) {
-                values.insert(path.mid(1).join('/'), xml.attributes().value("Value").toString());
-            }
-            break;
-        case QXmlStreamReader::EndElement:
-            path.removeLast();
-            break;
-        default:
-            break;
-        }
-    }
-    return !xml.hasError();
-}
 }  // namespace
 
 QString TProjectManager::IdeConfigPath() const { return uProjectManager::IdeConfigFolder() + "/ide_config.xml"; }
@@ -64,9 +39,9 @@ void TProjectManager::LoadIdeConfig() {
         return;
     }
     QFile file(path);
-    QHash<QString, QString> values;
+    TXmlConfig values;
     const bool opened = file.open(QIODevice::ReadOnly);
-    if (!opened || !readValues(file, values)) {
+    if (!opened || !values.Parse(file.readAll())) {
         file.close();
         // A damaged file must not keep the IDE from starting: it is kept
         // aside for the user and the defaults take its place.
@@ -89,13 +64,13 @@ void TProjectManager::LoadIdeConfig() {
     RemindUntil.clear();
     DismissedMessages.clear();
     for (const ConfigKey& key : kKeys) {
-        auto it = values.constFind(key.path);
-        if (it == values.constEnd()) continue;
+        const QString* found = values.Find(key.path);
+        if (!found) continue;
         if (key.text) {
-            this->*key.text = it.value();
+            this->*key.text = *found;
             continue;
         }
-        const QString v = it.value().trimmed();
+        const QString v = found->trimmed();
         if (v.compare("true", Qt::CaseInsensitive) == 0) this->*key.flag = true;
         if (v.compare("false", Qt::CaseInsensitive) == 0) this->*key.flag = false;
     }
@@ -104,14 +79,7 @@ void TProjectManager::LoadIdeConfig() {
 void TProjectManager::SaveIdeConfig() {
     const QString path = IdeConfigPath();
     if (!QDir().mkpath(QFileInfo(path).path())) throw EIdeError("Could not create the folder of " + path);
-    QByteArray bytes;
-    QXmlStreamWriter xml(&bytes);
-    xml.setAutoFormatting(true);
-    xml.setAutoFormattingIndent(2);
-    xml.writeStartDocument();
-    xml.writeStartElement("CONFIG");
-    // Elements of one parent are written together, in the order of kKeys.
-    QStringList open;
+    TXmlConfig config;
     for (const ConfigKey& key : kKeys) {
         QString value;
         if (key.text) {
@@ -121,26 +89,8 @@ void TProjectManager::SaveIdeConfig() {
         } else {
             value = this->*key.flag ? "True" : "False";
         }
-        const QStringList parts = QString(key.path).split('/');
-        const QStringList parents = parts.mid(0, parts.size() - 1);
-        qsizetype common = 0;
-        while (common < open.size() && common < parents.size() && open[common] == parents[common]) ++common;
-        while (open.size() > common) {
-            xml.writeEndElement();
-            open.removeLast();
-        }
-        for (qsizetype i = common; i < parents.size(); ++i) {
-            xml.writeStartElement(parents[i]);
-            open << parents[i];
-        }
-        xml.writeEmptyElement(parts.last());
-        xml.writeAttribute("Value", value);
+        config.SetValue(key.path, value);
     }
-    while (!open.isEmpty()) {
-        xml.writeEndElement();
-        open.removeLast();
-    }
-    xml.writeEndElement();
-    xml.writeEndDocument();
+    const QByteArray bytes = config.Text();
     WriteFileAtomically(path, bytes);
 }

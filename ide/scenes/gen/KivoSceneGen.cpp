@@ -6,6 +6,7 @@
 // for a usage error or a project file that cannot be read.
 #include "scenes/uSceneCodeGen.h"
 #include "scenes/uSceneRoomGen.h"
+#include "SceneToolProject.h"
 
 #include "shell/IdeServices.h"
 #include "shell/uProjectManager.h"
@@ -16,7 +17,7 @@
 #include <cstdio>
 
 namespace {
-void print(FILE* to, const QString& line) { std::fprintf(to, "%s\n", line.toUtf8().constData()); }
+void print(FILE* to, const QString& line) { ToolPrint(to, line); }
 
 int usage() {
     print(stderr, "usage: kivo-scenegen [--features] PROJECT");
@@ -57,15 +58,7 @@ int main(int argc, char** argv) {
     // The library's log lines go to standard error.
     uOutputWin::SetLogSink([](const QString& text, TColor) { print(stderr, text); });
     TProjectManager manager;
-    ProjectManager = &manager;
-    manager.ProjectFolder = info.absolutePath();
-    try {
-        manager.LoadProjectFile(info.fileName());
-    } catch (const EIdeError& e) {
-        print(stderr, "error: " + e.Message);
-        ProjectManager = nullptr;
-        return 2;
-    }
+    if (!OpenToolProject(manager, info)) return 2;
     if (!room.isEmpty()) {
         QString text, error;
         const int code = uSceneCodeGen::RoomTextOfFile(room, hasNames ? &names : nullptr, text, error);

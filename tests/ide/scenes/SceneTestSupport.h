@@ -85,10 +85,12 @@ inline uSceneComponents::TCatalogue TestCatalogue() {
     return c;
 }
 
-// Installs the test catalogue for one test.
+// Installs the test catalogue (or another) for one test.
 class TestCatalogueScope {
 public:
-    TestCatalogueScope() { uSceneComponents::SetCatalogueForTests(TestCatalogue()); }
+    explicit TestCatalogueScope(uSceneComponents::TCatalogue catalogue = TestCatalogue()) {
+        uSceneComponents::SetCatalogueForTests(std::move(catalogue));
+    }
     ~TestCatalogueScope() { uSceneComponents::SetCatalogueForTests(std::nullopt); }
     TestCatalogueScope(const TestCatalogueScope&) = delete;
     TestCatalogueScope& operator=(const TestCatalogueScope&) = delete;

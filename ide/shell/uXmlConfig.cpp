@@ -1,0 +1,103 @@
+#include "shell/uXmlConfig.h"
+
+#include <QStringList>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+bool TXmlConfig::Parse(const QByteArray& bytes) {
+    Items.clear();
+    QXmlStreamReader xml(bytes);
+    QStringList path;
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (path.isEmpty() && xml.name() != QLatin1String("CONFIG")) {
+                Items.clear();
+                return false;
+            }
+            path << xml.name().toString();
+            if (path.size() > 1 && xml.attributes().hasAttribute("Value"))
+                SetValue(path.mid(1).join('/'), xml.attributes().value("Value").toString());
+            break;
+        case QXmlStreamReader::EndElement:
+            path.removeLast();
+            break;
+        default:
+            break;
+        }
+    }
+    if (xml.hasError() || path.size() > 0) {
+        Items.clear();
+        return false;
+    }
+    return true;
+}
+
+QByteArray TXmlConfig::Text() const {
+    QByteArray bytes;
+    QXmlStreamWriter xml(&bytes);
+    xml.setAutoFormatting(true);
+    xml.setAutoFormattingIndent(2);
+    xml.writeStartDocument();
+    xml.writeStartElement("CONFIG");
+    QStringList open;
+    for (const auto& [key, value] : Items) {
+        const QStringList parts = key.split('/');
+        const QStringList parents = parts.mid(0, parts.size() - 1);
+        qsizetype common = 0;
+        while (common < open.size() && common < parents.size() && open[common] == parents[common]) ++common;
+        while (open.size() > common) {
+            xml.writeEndElement();
+            open.removeLast();
+        }
+        for (qsizetype i = common; i < parents.size(); ++i) {
+            xml.writeStartElement(parents[i]);
+            open << parents[i];
+        }
+        xml.writeEmptyElement(parts.last());
+        xml.writeAttribute("Value", value);
+    }
+    while (!open.isEmpty()) {
+        xml.writeEndElement();
+        open.removeLast();
+    }
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return bytes;
+}
+
+const QString* TXmlConfig::Find(const QString& key) const {
+    for (const auto& item : Items)
+        if (item.first == key) return &item.second;
+    return nullptr;
+}
+
+QString TXmlConfig::Value(const QString& key, const QString& def) const {
+    const QString* v = Find(key);
+    return v ? *v : def;
+}
+
+int TXmlConfig::IntValue(const QString& key, int def) const {
+    const QString* v = Find(key);
+    bool ok = false;
+    const int n = v ? v->trimmed().toInt(&ok) : 0;
+    return ok ? n : def;
+}
+
+bool TXmlConfig::BoolValue(const QString& key, bool def) const {
+    const QString* v = Find(key);
+    if (!v) return def;
+    const QString t = v->trimmed();
+    if (t.compare("true", Qt::CaseInsensitive) == 0) return true;
+    if (t.compare("false", Qt::CaseInsensitive) == 0) return false;
+    return def;
+}
+
+void TXmlConfig::SetValue(const QString& key, const QString& value) {
+    for (auto& item : Items)
+        if (item.first == key) {
+            item.second = value;
+            return;
+        }
+    Items.emplace_back(key, value);
+}
