@@ -145,8 +145,8 @@ void ListOtherRooms(const TSceneDocument* document, QStringList& list);
 bool ProjectDefinesFunction(const QString& name);
 // How many times the function cache was built (for the tests).
 int FunctionCacheBuilds();
-// Whether the project keeps its rooms as data. The data-mode detector
-// installs the real test; until then no project does.
+// Whether the project keeps its rooms as data: the code scan's answer, or
+// the probe a test installs.
 void SetSceneLoadProbe(std::function<bool()> probe);
 bool ProjectUsesSceneLoad();
 

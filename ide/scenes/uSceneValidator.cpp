@@ -3,6 +3,7 @@
 #include "scenes/uSceneCheck.h"
 
 #include "scenes/uSceneCodeGen.h"
+#include "scenes/uSceneCodeScan.h"
 #include "shell/uProjectManager.h"
 
 #include <QFileInfo>
@@ -57,8 +58,9 @@ bool isSubjectScope(const QString& scope) {
     return scope == "collide" || scope == "zone" || scope == "leave" || scope == "key+tag" || scope == "@state";
 }
 
+// The code scan's own answer unless a test installs another.
 std::function<bool()>& sceneLoadProbe() {
-    static std::function<bool()> probe;
+    static std::function<bool()> probe = [] { return uSceneCodeGen::ProjectUsesSceneLoad(); };
     return probe;
 }
 
