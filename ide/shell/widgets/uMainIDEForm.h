@@ -131,6 +131,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void FormShow();
@@ -144,6 +145,7 @@ private:
     QIcon commandIcon(const QString& file) const;
     void afterProjectChange();
     void applyRunButtons();
+    void fitWorkArea();
 
     QString programFolder;
     TDataModule1* dataModule = nullptr;
