@@ -38,7 +38,9 @@ for signal in TERM INT HUP; do
   printf 'var next = 0;\nwhile (true)\n  if (clock() >= next) then\n    println("tick");\n    next = clock() + 100;\n  end\nend\n' \
     >"$tmp/game/main.kvo"
   : >"$tmp/ide.log"
-  "$ide" "$tmp/game/hello.kpr" >>"$tmp/ide.log" 2>&1 &
+  # The 3 s are the IDE's own ending: the leak check a sanitizer build adds
+  # at exit is left to the other tests.
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$ide" "$tmp/game/hello.kpr" >>"$tmp/ide.log" 2>&1 &
   ide_pid=$!
   pids=("$ide_pid")
   python3 - "$bridge" <<'PY' || fail "SIG$signal: the program did not start"
