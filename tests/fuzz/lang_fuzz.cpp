@@ -21,8 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     std::vector<TErrorRecord> diagnostics;
     std::string unreadable;
     if (!LintFiles({"main.kvo"}, false, memory, diagnostics, unreadable)) std::abort();
+    // Lines as the lexer counts them: a lone CR ends one too.
     long lines = 1;
-    for (char c : text) lines += c == '\n';
+    for (size_t i = 0; i < size; ++i)
+        lines += text[i] == '\n' || (text[i] == '\r' && (i + 1 == size || text[i + 1] != '\n'));
     for (const TErrorRecord& r : diagnostics)
         if (r.FileName != "main.kvo" || r.Line < 0 || r.Line > lines + 1) std::abort();
     return 0;
