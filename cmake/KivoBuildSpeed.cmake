@@ -11,12 +11,13 @@ if(KIVO_HAS_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
 
-# GCC 12 at -O3 takes the insert inside operator+(const char*, std::string&&)
-# for an overlapping copy, or one past the largest object, of absurd length
-# (a compiler fault, gone in GCC 13).
-function(kivo_quiet_false_restrict target)
+# GCC 12 at -O3 takes the copies inside std::string's operator+ and insert
+# for overlapping ones, or ones past the largest object or out of bounds, of
+# absurd length (a compiler fault, gone in GCC 13). The sanitizers still
+# check every real copy.
+function(kivo_quiet_gcc12_string_warnings target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    target_compile_options(${target} PRIVATE -Wno-restrict -Wno-stringop-overflow)
+    target_compile_options(${target} PRIVATE -Wno-restrict -Wno-stringop-overflow -Wno-array-bounds)
   endif()
 endfunction()
 
@@ -27,8 +28,9 @@ set(KIVO_PCH_DEFINES _REENTRANT)
 
 # kivo_pch_host(KIND TYPE LIBS... HEADERS h1 h2...): the target that builds
 # the precompiled headers of KIND. GCC takes them only where they were built
-# with the same position-independence flag, so TYPE is the kind of target that
-# reuses them: LIBRARY (code linked with Qt, -fPIC) or EXECUTABLE (-fPIE).
+# with the same position-independence flags, which CMake and Qt set apart for
+# libraries and programs, so TYPE is the kind of target that reuses them:
+# LIBRARY or EXECUTABLE.
 function(kivo_pch_host kind type)
   if(NOT KIVO_PCH)
     return()
