@@ -153,6 +153,4 @@ bool console_control_add_handler(ConsoleControlHandler handler) {
 
 void console_control_block_in_this_thread() { mask_console_signals(SIG_BLOCK); }
 
-void console_control_allow_in_this_thread() { mask_console_signals(SIG_UNBLOCK); }
-
 }  // namespace kivo

@@ -10,7 +10,6 @@
 #include "shell/uUpdateChecker.h"
 #include "shell/widgets/UtilsIDEWidgets.h"
 #include "shell/widgets/uAboutForm.h"
-#include "shell/widgets/uConsoleSignals.h"
 #include "shell/widgets/uDataModule.h"
 #include "shell/widgets/uExplorerForm.h"
 #include "shell/widgets/uIDEThemeWidgets.h"
@@ -835,13 +834,13 @@ void TMainIDEForm::closeEvent(QCloseEvent* event) {
     }
     TMainServices& services = MainServices();
     const bool running = controller->IsProgramRunning();
-    if (!endingOnSignal && (running || runServices->DebugActive()) &&
+    if ((running || runServices->DebugActive()) &&
         !services.Confirm(this, "Program running",
                           "There is a KIVO program currently running. Do you want to stop it and close the IDE?")) {
         event->ignore();
         return;
     }
-    if (!endingOnSignal && !services.ConfirmCloseEditors()) {
+    if (!services.ConfirmCloseEditors()) {
         event->ignore();
         return;
     }
@@ -852,15 +851,8 @@ void TMainIDEForm::closeEvent(QCloseEvent* event) {
     if (native) nativeCommands->Cancel();
     if (controller->IsProgramRunning() || (controller->RunState() == rsBuilding && !native)) controller->Stop();
     services.CloseProject(false);
-    services.ShutdownUpdateCheck(endingOnSignal ? 1000 : 20000);
+    services.ShutdownUpdateCheck(20000);
     event->accept();
-}
-
-void TMainIDEForm::EndOnSignal() {
-    endingOnSignal = true;
-    // Exit leaves a question or dialog open now as well; a close that waits
-    // for the resource build ends the loop when it closes.
-    if (close()) QCoreApplication::exit(0);
 }
 
 namespace {
@@ -916,9 +908,7 @@ int RunKivoIDE(int argc, char** argv) {
         // window would run the first show (and the wizard) under the splash.
         delete splash;
         splash = nullptr;
-        uConsoleSignals::EndFormOnSignal(form.get());
         code = app.exec();
-        uConsoleSignals::EndFormOnSignal(nullptr);
     }
     uDialogs::SetMessageHandler(nullptr);
     return code;
