@@ -4,12 +4,16 @@
 
 option(KIVO_PCH "Precompile the Qt, JSON and GoogleTest headers" ON)
 
-# lld links the sanitizer build several times faster than the default linker.
+# lld links the test programs several times faster than the default linker.
+# The kit's own programs keep the default one: what they export (KivoVM none
+# of SDL's names) is checked against it.
 include(CheckLinkerFlag)
 check_linker_flag(CXX "-fuse-ld=lld" KIVO_HAS_LLD)
-if(KIVO_HAS_LLD)
-  add_link_options(-fuse-ld=lld)
-endif()
+function(kivo_fast_link target)
+  if(KIVO_HAS_LLD)
+    target_link_options(${target} PRIVATE -fuse-ld=lld)
+  endif()
+endfunction()
 
 # GCC 12 at -O3 takes the copies inside std::string's operator+ and insert
 # for overlapping ones, or ones past the largest object or out of bounds, of
