@@ -3,8 +3,7 @@
 // runs, and an exception unwinding through both kinds.
 #include "ide_peer.h"
 
-#include <chrono>
-#include <thread>
+#include <fstream>
 
 namespace {
 
@@ -84,22 +83,32 @@ TEST(Watched, StepsIntoAndOutOfUnwatchedCodeAndBack) {
     EXPECT_NE(peer.finish().output.find("total 9"), std::string::npos);
 }
 
+// Commands run in order: once a later request is answered, the breakpoints
+// sent before it are in.
+void confirm_taken_in(IdePeer& peer) {
+    peer.send(7, "{\"request_id\":1,\"expression\":\"k\",\"path\":[{\"id\":\"k\"}]}");
+    EXPECT_EQ(peer.next().type, 7);
+}
+
+// spin() runs until the test creates the file "go": the breakpoint always
+// arrives while it runs, however fast the build.
 const char* const kSpinThenTarget =
-    "func spin()\n"                                     // 1
-    "  var k = 0;\n"                                    // 2
-    "  while (k < 3000000) k = k + 1; end\n"            // 3
-    "  return k;\n"                                     // 4
-    "end\n"                                             // 5
-    "func target()\n"                                   // 6
-    "  return 1;\n"                                     // 7
-    "end\n"                                             // 8
-    "var a = spin();\n"                                 // 9
-    "var b = target();\n"                               // 10
-    "println(\"sum \", a + b);\n";                      // 11
+    "use File\n"                                       // 1
+    "func spin()\n"                                     // 2
+    "  var k = 0;\n"                                    // 3
+    "  while (!File.exists(\"go\")) k = k + 1; end\n"   // 4
+    "  return 2;\n"                                     // 5
+    "end\n"                                             // 6
+    "func target()\n"                                   // 7
+    "  return 1;\n"                                     // 8
+    "end\n"                                             // 9
+    "var a = spin();\n"                                 // 10
+    "var b = target();\n"                               // 11
+    "println(\"sum \", a + b);\n";                      // 12
 
 TEST(Watched, ABreakpointAddedWhileAnUnwatchedFunctionRunsIsHit) {
     // In the function that runs (taken in at its loop's poll), and in the one it calls next.
-    for (int line : {3, 7}) {
+    for (int line : {4, 8}) {
         SCOPED_TRACE(line);
         IdePeer peer(Files{{"main.kvo", kSpinThenTarget}});
         ASSERT_TRUE(peer.compiled()) << peer.compile_output();
@@ -107,13 +116,19 @@ TEST(Watched, ABreakpointAddedWhileAnUnwatchedFunctionRunsIsHit) {
         ASSERT_EQ(peer.next().type, 5);
         peer.send(1, at("main.kvo", 99));  // armed, in no function
         peer.send(3);
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
         peer.send(1, at("main.kvo", line));
+        // At line 4 the loop cannot end before it stops there; target() must
+        // not be reached before its breakpoint is in.
+        if (line == 8) {
+            confirm_taken_in(peer);
+            std::ofstream(peer.folder() / "go") << "";
+        }
         expect(peer, 1, line);
         peer.send(2, at("main.kvo", line));
+        if (line == 4) std::ofstream(peer.folder() / "go") << "";
         peer.send(3);
         expect(peer, 4, 0);
-        EXPECT_NE(peer.finish().output.find("sum 3000001"), std::string::npos);
+        EXPECT_NE(peer.finish().output.find("sum 3"), std::string::npos);
     }
 }
 
@@ -267,14 +282,15 @@ TEST(Watched, AWatchedFunctionCalledAfterTheBreakpointsChangedStops) {
     ASSERT_TRUE(peer.compiled()) << peer.compile_output();
     ASSERT_TRUE(peer.start());
     ASSERT_EQ(peer.next().type, 5);
-    peer.send(1, at("main.kvo", 7));
+    peer.send(1, at("main.kvo", 8));
     peer.send(3);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
     peer.send(1, at("main.kvo", 99));
-    expect(peer, 1, 7);
+    confirm_taken_in(peer);
+    std::ofstream(peer.folder() / "go") << "";
+    expect(peer, 1, 8);
     peer.send(3);
     expect(peer, 4, 0);
-    EXPECT_NE(peer.finish().output.find("sum 3000001"), std::string::npos);
+    EXPECT_NE(peer.finish().output.find("sum 3"), std::string::npos);
 }
 
 }  // namespace

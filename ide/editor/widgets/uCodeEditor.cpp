@@ -14,6 +14,7 @@
 #include "shell/uProjectManager.h"
 #include "shell/uPrompts.h"
 #include "shell/widgets/uDataModule.h"
+#include "shell/widgets/uShrinkingToolButton.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -56,8 +58,14 @@ void message(const QString& text, TMsgDlgType type = TMsgDlgType::mtInformation)
     uDialogs::ShowMessage("Code Editor", text, type);
 }
 
+// Up to this size a file is analysed before its tab shows (a few
+// milliseconds); a larger one paints first.
+constexpr std::int64_t kAnalysisAtOpenBytes = 128 * 1024;
+// Long enough for the first paint to come first.
+constexpr int kAnalysisAfterOpenMs = 20;
+
 QToolButton* toolButton(QWidget* parent, const char* name, const QString& text, const QString& tip) {
-    auto* b = new QToolButton(parent);
+    auto* b = new TShrinkingToolButton(parent);
     b->setObjectName(name);
     b->setText(text);
     b->setToolTip(tip);
@@ -104,8 +112,11 @@ TFormSourceCode::TFormSourceCode(QWidget* parent) : QWidget(parent), intelligenc
     row->addStretch();
     edtSymbolFilter = new QLineEdit(tools);
     edtSymbolFilter->setObjectName("edtSymbolFilter");
-    edtSymbolFilter->setFixedWidth(383);
-    row->addWidget(edtSymbolFilter);
+    // Grows to its full width before the gap does, and gives way on a narrow screen.
+    edtSymbolFilter->setMinimumWidth(140);
+    edtSymbolFilter->setMaximumWidth(383);
+    edtSymbolFilter->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    row->addWidget(edtSymbolFilter, 100);
     column->addWidget(tools);
     connect(BCBNew, &QToolButton::clicked, this, &TFormSourceCode::BCBNewClick);
     connect(BCBOpen, &QToolButton::clicked, this, &TFormSourceCode::BCBOpenClick);
@@ -342,7 +353,7 @@ TCodeEditorTabData* TFormSourceCode::openSheet(TProjectNode* node, const QString
     PageControl1->addTab(sheet, baseName(path));
     ActivateSheet(sheet);
     edtSymbolFilter->clear();
-    if (record->IsCode) RefreshCodeAnalysis();
+    if (record->IsCode && record == GetActiveTab()) RefreshShownCodeAnalysis(record);
     return record;
 }
 
@@ -432,6 +443,19 @@ bool TFormSourceCode::SetUpTabEditor(QWidget* sheet, bool load, const QString& p
     return true;
 }
 
+void TFormSourceCode::RefreshShownCodeAnalysis(TCodeEditorTabData* tab) {
+    if (!tab || tab == externalTab) return;
+    if (!tab->ASTDirty || tab->FileSize <= kAnalysisAtOpenBytes) {
+        RefreshCodeAnalysis(tab);
+        return;
+    }
+    // A large file shows its first screen before its analysis runs; the
+    // marks follow when it is done.
+    QTimer::singleShot(kAnalysisAfterOpenMs, this, [this, editor = QPointer<TCodeEdit>(tab->Editor)] {
+        if (TCodeEditorTabData* shown = editor ? TabOfEditor(editor) : nullptr) RefreshCodeAnalysis(shown);
+    });
+}
+
 void TFormSourceCode::ActivateSheet(QWidget* sheet) {
     PageControl1->setCurrentWidget(sheet);
     TCodeEditorTabData* tab = tabTable.value(sheet);
@@ -458,7 +482,7 @@ void TFormSourceCode::PageControl1Change() {
     setStatus(1, QString("  %1 : %2").arg(lastCaretLine).arg(lastCaretColumn));
     setStatus(2, "  " + tab->FileName);
     if (tab->IsCode) {
-        RefreshCodeAnalysis();
+        RefreshShownCodeAnalysis(tab);
         RefreshBreakpointMarks();
         BuildSymbolList();
     }

@@ -164,6 +164,9 @@ public:
     // errors as red squiggles, warnings orange, at the language model's byte positions.
     void RefreshCodeAnalysis();
     void RefreshCodeAnalysis(TCodeEditorTabData* tab);
+    // The same for a tab about to show: a large file that needs its parse is
+    // analysed after its first paint.
+    void RefreshShownCodeAnalysis(TCodeEditorTabData* tab);
     bool ReparseTab(TCodeEditorTabData* tab);
     void UpdateDiagnosticMarks(TCodeEditorTabData* tab);
     // The pause after typing before the analysis, by the file's length.

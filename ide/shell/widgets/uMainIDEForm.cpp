@@ -18,6 +18,7 @@
 #include "shell/widgets/uOutputWin.h"
 #include "shell/widgets/uPromptsWidgets.h"
 #include "shell/widgets/uSettingsForm.h"
+#include "shell/widgets/uShrinkingToolButton.h"
 #include "shell/widgets/uUpdateDialogs.h"
 #include "shell/widgets/uWinConfig.h"
 
@@ -38,6 +39,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QStyle>
 #include <QSet>
 #include <QSplashScreen>
 #include <QStandardPaths>
@@ -147,7 +151,10 @@ TMainIDEForm::TMainIDEForm(const QString& folder)
     MainIDEForm = this;
     setObjectName("MainIDEForm");
     setWindowTitle("KIVO IDE");
-    resize(1280, 800);
+    // No larger than the screen it opens on (1080 lines at 150 % are 720).
+    QSize initial(1280, 800);
+    if (QScreen* shown = screen()) initial = initial.boundedTo(shown->availableGeometry().size());
+    resize(initial);
     setDockNestingEnabled(true);
     // FormCreate, in its order. The application name names the per-user folder.
     QCoreApplication::setApplicationName(GetIdeApplicationName());
@@ -351,12 +358,13 @@ void TMainIDEForm::buildRibbon() {
                  css(uIDETheme::SlateText), css(uIDETheme::SlateAccent), css(uIDETheme::SlateButton),
                  css(uIDETheme::SlateMutedText), css(uIDETheme::SlateSecondaryText)));
     auto makeButton = [this](QWidget* parent, const QString& name, const QString& caption, int image) {
-        auto* b = new QToolButton(parent);
+        // On a narrow screen the panes shrink to their icons.
+        auto* b = new TShrinkingToolButton(parent);
         b->setObjectName(name);
         b->setText(caption);
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setIconSize(QSize(32, 32));
-        b->setMinimumWidth(56);
+        b->SetFullWidthAtLeast(56);
         b->setCheckable(true);
         if (image >= 0 && image < dataModule->ImgListButtonsLarge.size()) {
             b->setIcon(QIcon(dataModule->ImgListButtonsLarge[image]));
@@ -543,6 +551,7 @@ QDockWidget* TMainIDEForm::makeRegisteredDock(const TDockEntry& entry) {
     content->setObjectName(entry.Name);
     QDockWidget* d = dock(content, entry.Title, Qt::RightDockWidgetArea);
     if (entry.FreeOnClose) d->setAttribute(Qt::WA_DeleteOnClose);
+    connect(d, &QDockWidget::visibilityChanged, this, [this] { QTimer::singleShot(0, this, [this] { fitWorkArea(); }); });
     // One stack of tabs in the work area, so that the windows shown side by
     // side never crowd the explorer and the output out.
     for (QDockWidget* first : registeredDocks)
@@ -555,6 +564,24 @@ QDockWidget* TMainIDEForm::makeRegisteredDock(const TDockEntry& entry) {
 }
 
 QDockWidget* TMainIDEForm::Dock(const QString& name) const { return registeredDocks.value(name); }
+
+void TMainIDEForm::fitWorkArea() {
+    QList<QDockWidget*> shown;
+    for (QDockWidget* d : std::as_const(registeredDocks))
+        if (d && d->isVisibleTo(this) && !d->isFloating() && dockWidgetArea(d) == Qt::RightDockWidgetArea) shown << d;
+    if (shown.isEmpty()) return;
+    // The explorer keeps its width; the work area takes the rest, so the
+    // empty site between them shows only while no window of it does.
+    const int explorer = ExplorerDock && ExplorerDock->isVisibleTo(this) && !ExplorerDock->isFloating()
+                             ? ExplorerDock->width() + style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent)
+                             : 0;
+    resizeDocks({shown.first()}, {std::max(0, width() - explorer)}, Qt::Horizontal);
+}
+
+void TMainIDEForm::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    fitWorkArea();
+}
 
 // The explorer follows the project as a listener of its own.
 void TMainIDEForm::afterProjectChange() {

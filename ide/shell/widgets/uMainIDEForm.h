@@ -128,6 +128,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void FormShow();
@@ -141,6 +142,7 @@ private:
     QIcon commandIcon(const QString& file) const;
     void afterProjectChange();
     void applyRunButtons();
+    void fitWorkArea();
 
     QString programFolder;
     TDataModule1* dataModule = nullptr;

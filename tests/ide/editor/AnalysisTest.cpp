@@ -5,6 +5,8 @@
 #include "editor/widgets/uMinimap.h"
 #include "language/ErrorManagerCode.h"
 
+#include <QElapsedTimer>
+
 #include <stdexcept>
 
 namespace {
@@ -163,3 +165,24 @@ TEST_F(AnalysisTest, TheBeautifierRefusesAnUnclosedDef) {
 }
 
 }  // namespace
+
+// A large file shows its first screen before its analysis runs: right after
+// the open it is not parsed yet, and its error is marked once the event loop
+// has had its turn. A small file is analysed as it opens.
+TEST_F(AnalysisTest, ALargeFileIsAnalysedAfterItShows) {
+    QByteArray big = "var broken = ;\n";
+    while (big.size() < 300 * 1024) big += "var x = 1;\n";
+    TCodeEditorTabData* tab = open(codeNode("big.kvo", big));
+    EXPECT_TRUE(tab->ASTDirty);
+    EXPECT_TRUE(tab->Editor->IndicatorRanges(TCodeEdit::IndicatorError).empty());
+    QElapsedTimer clock;
+    clock.start();
+    while (tab->ASTDirty && clock.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(tab->ASTDirty);
+    EXPECT_FALSE(records(tab).empty());
+    EXPECT_FALSE(tab->Editor->IndicatorRanges(TCodeEdit::IndicatorError).empty());
+
+    TCodeEditorTabData* small = open(codeNode("small.kvo", "var broken = ;\n"));
+    EXPECT_FALSE(small->ASTDirty);
+    EXPECT_FALSE(small->Editor->IndicatorRanges(TCodeEdit::IndicatorError).empty());
+}
