@@ -22,6 +22,8 @@ class TProjectNode;
 class TSceneAssets;
 class TSceneDocument;
 class TSceneTilemapAsset;
+class TSceneVariable;
+class TSceneControl;
 
 // Line lists join with a single line feed.
 using TMcpLines = QStringList;
@@ -78,6 +80,10 @@ void TilemapRows(const QString& heading, int width, int height, bool tiles, cons
 // False with the error text when the scene cannot be read.
 bool DescribeSceneResource(TProjectNode* node, bool picture, TMcpLines& lines, std::optional<McpJson>& item,
                            QString& error);
+// The game settings lines (they begin with an empty line), or nothing.
+void DescribeGame(TMcpLines& lines);
+QString VariableText(const TSceneVariable& variable);
+QString ControlText(const TSceneControl& control);
 void DescribeMusic(TProjectNode* node, TMcpLines& lines, int firstRow, bool listRows);
 QString NoteName(int note);
 bool ParseNote(const QString& text, int& note);

@@ -8,6 +8,7 @@
 #include "scenes/uSceneTypes.h"
 #include "shell/uProjectManager.h"
 
+#include <QFileInfo>
 #include <QPainter>
 
 #include <algorithm>
@@ -400,6 +401,54 @@ void DescribeMusic(TProjectNode* node, TMcpLines& lines, int firstRow, bool list
 // ---------------------------------------------------------------------------
 // Scenes: the room, its layers and objects.
 
+QString VariableText(const TSceneVariable& variable) {
+    if (variable.type == 0) return OneLine(variable.name) + " = " + OneLine(variable.value);
+    return OneLine(variable.name) + " (" + uSceneTypes::VariableTypeText(variable.type) + ") = " + OneLine(variable.value);
+}
+
+QString ControlText(const TSceneControl& control) {
+    QString s = OneLine(control.name) + " (" + OneLine(control.key);
+    const std::pair<int, const char*> pins[] = {{control.gpioEsp32, "ESP32"},
+                                                {control.gpioS3, "ESP32-S3"},
+                                                {control.gpioP4, "ESP32-P4"},
+                                                {control.gpioS31, "ESP32-S31"}};
+    for (const auto& [pin, chip] : pins)
+        if (pin >= 0) s += QString::asprintf(", GPIO %d on %s", pin, chip);
+    if (!OneLine(control.pad).isEmpty()) s += ", pad " + OneLine(control.pad);
+    return s + QString::asprintf(", action %d)", control.id);
+}
+
+void DescribeGame(TMcpLines& lines) {
+    const QString file = uSceneCodeGen::GameSettingsPath();
+    if (file.isEmpty()) return;
+    const TSceneGame& game = uSceneCodeGen::GameSettings();
+    if (!QFileInfo::exists(file) && !game.Modified) return;
+    lines << "";
+    QString heading =
+        game.fps > 0
+            ? QString::asprintf("Game (Scenes/%s, shared by every scene): %d frames per second.", "Game.json", game.fps)
+            : QString::asprintf("Game (Scenes/%s, shared by every scene): no frame rate (0), so the code of the game "
+                                "has to set Display.fps, or game_set_settings sets it here.",
+                                "Game.json");
+    if (game.Modified) heading += " It has changes not saved yet.";
+    lines << heading;
+    QStringList variables, controls;
+    for (const auto& v : game.variables) variables << VariableText(*v);
+    for (const auto& c : game.controls) controls << ControlText(*c);
+    if (!variables.isEmpty()) lines << "  Game variables (rules name them game.<name>): " + variables.join(", ");
+    if (!controls.isEmpty())
+        lines << "  Controls (name, key and action, the number code gives Input.pressed): " + controls.join(", ");
+    if (game.gamepad.enable) {
+        lines << QString::asprintf("  I2C gamepad: on, address 0x%x, dead zone %d", game.gamepad.address,
+                                   game.gamepad.deadZone) +
+                     (game.gamepad.openBus ? ", the code of the game opens the I2C bus." : ".");
+    } else if (std::any_of(game.controls.begin(), game.controls.end(),
+                           [](const auto& c) { return !OneLine(c->pad).isEmpty(); })) {
+        lines << "  I2C gamepad: off, so the pad buttons of the controls do nothing (game_set_settings with gamepad "
+                 "true switches it on).";
+    }
+}
+
 bool DescribeSceneResource(TProjectNode* node, bool picture, TMcpLines& lines, std::optional<McpJson>& item,
                            QString& error) {
     TSceneAccess access = SceneForNode(node);
@@ -434,6 +483,12 @@ bool DescribeSceneResource(TProjectNode* node, bool picture, TMcpLines& lines, s
             lines << "     " + OneLine(element->DisplayName()) + " at " + NumberText(element->x) + ", " +
                          NumberText(element->y);
     }
+    if (!doc->variables.empty()) {
+        lines << "" << "Variables of the room:";
+        for (const auto& v : doc->variables)
+            lines << "  " + OneLine(v->name) + " (" + uSceneTypes::VariableTypeText(v->type) + ") = " + OneLine(v->value);
+    }
+    DescribeGame(lines);
     if (picture) {
         ShowSceneEditor(false);
         double used = 1;

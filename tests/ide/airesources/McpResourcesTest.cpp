@@ -4,6 +4,7 @@
 
 #include "ai/uMcpResources.h"
 #include "scenes/uSceneAssets.h"
+#include "scenes/uSceneCodeGen.h"
 #include "scenes/uSceneEditorAi.h"
 #include "scenes/uSceneTypes.h"
 
@@ -452,4 +453,49 @@ TEST_F(McpGetResourceTest, DispatchFrame) {
     EXPECT_EQ(McpCallAssets(), nullptr);
     McpJson unknown = McpDispatchTool("scene_add_object", McpJson::object(), nullptr);
     EXPECT_EQ(text(unknown), "Unknown tool: scene_add_object");
+}
+
+namespace {
+class McpDescribeGameTest : public ResourceFixture {
+protected:
+    QStringList game(const std::function<void(TSceneGame&)>& fill) {
+        TSceneGame g;
+        g.variables.clear();
+        fill(g);
+        g.SaveToFile(uSceneCodeGen::GameSettingsPath());
+        TMcpLines lines;
+        DescribeGame(lines);
+        return lines;
+    }
+};
+}  // namespace
+
+TEST_F(McpDescribeGameTest, HeadingControlsAndGamepad) {
+    TMcpLines none;
+    DescribeGame(none);
+    EXPECT_TRUE(none.isEmpty());
+    EXPECT_EQ(game([](TSceneGame& g) { g.fps = 0; }),
+              QStringList({"", "Game (Scenes/Game.json, shared by every scene): no frame rate (0), so the code of the "
+                               "game has to set Display.fps, or game_set_settings sets it here.",
+                           "  Game variables (rules name them game.<name>): score = 0, lives = 3, health = 3, "
+                           "maxHealth = 3"}));
+    const QStringList lines = game([](TSceneGame& g) {
+        g.fps = 30;
+        for (const char* name : {"a", "b", "c"}) g.AddControl(name, "UP")->pad = QString(name).toUpper().replace("C", "X");
+        TSceneControl* plain = g.AddControl("jump", "SPACE");
+        plain->pad.clear();
+        plain->gpioS3 = 4;
+    });
+    ASSERT_EQ(lines.size(), 5) << lines.join("\n").toStdString();
+    EXPECT_EQ(lines[1], "Game (Scenes/Game.json, shared by every scene): 30 frames per second.");
+    EXPECT_EQ(lines[3], "  Controls (name, key and action, the number code gives Input.pressed): a (UP, pad A, action "
+                        "0), b (UP, pad B, action 1), c (UP, pad X, action 2), jump (SPACE, GPIO 4 on ESP32-S3, action 3)");
+    EXPECT_EQ(lines[4], "  I2C gamepad: off, so the pad buttons of the controls do nothing (game_set_settings with "
+                        "gamepad true switches it on).");
+    const QStringList pad = game([](TSceneGame& g) {
+        g.fps = 60;
+        g.gamepad.enable = true;
+        g.gamepad.openBus = true;
+    });
+    EXPECT_EQ(pad.last(), "  I2C gamepad: on, address 0x50, dead zone 200, the code of the game opens the I2C bus.");
 }
