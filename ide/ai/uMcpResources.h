@@ -23,6 +23,7 @@ class TSceneAssets;
 class TSceneDocument;
 class TSceneTilemapAsset;
 class TSceneVariable;
+class TSceneLayer;
 class TSceneControl;
 
 // Line lists join with a single line feed.
@@ -77,6 +78,7 @@ std::optional<McpJson> DescribeSprite(TProjectNode* node, bool picture, TMcpLine
 std::optional<McpJson> DescribeTilemap(TProjectNode* node, bool picture, TMcpLines& lines);
 void TilemapRows(const QString& heading, int width, int height, bool tiles, const TSceneTilemapAsset& map,
                  TMcpLines& lines, int firstRow, int lastRow);
+QString LayerHeading(const TSceneLayer& layer, int index);
 // False with the error text when the scene cannot be read.
 bool DescribeSceneResource(TProjectNode* node, bool picture, TMcpLines& lines, std::optional<McpJson>& item,
                            QString& error);

@@ -449,6 +449,33 @@ void DescribeGame(TMcpLines& lines) {
     }
 }
 
+QString LayerHeading(const TSceneLayer& layer, int index) {
+    QString s = QString::asprintf("%d. \"", index + 1) + OneLine(layer.name) + "\"";
+    if (layer.kind == lkTiles) {
+        s += " (tiles): " + ResourceName(layer.tilemapNodeID) + QString::asprintf(" at %d, %d", layer.offsetX, layer.offsetY);
+        if (layer.isSceneMap) s += ", the map of the scene";
+    } else if (layer.kind == lkImage) {
+        s += " (image): " + ResourceName(layer.imageNodeID) + QString::asprintf(" at %d, %d", layer.offsetX, layer.offsetY);
+    } else {
+        s += QString::asprintf(" (objects): %d", static_cast<int>(layer.elements.size()));
+        if (layer.isDecor) s += ", decoration only";
+        if (layer.offsetX || layer.offsetY) s += QString::asprintf(", at %d, %d", layer.offsetX, layer.offsetY);
+    }
+    if (layer.kind != lkEntities || layer.isDecor) {
+        if (layer.parallaxX != 1 || layer.parallaxY != 1)
+            s += ", parallax " + NumberText(layer.parallaxX) + ", " + NumberText(layer.parallaxY);
+        if (layer.scrollSpeedX != 0 || layer.scrollSpeedY != 0)
+            s += ", scrolls on its own at " + NumberText(layer.scrollSpeedX) + ", " + NumberText(layer.scrollSpeedY) +
+                 " pixels a second";
+    }
+    if (layer.kind != lkEntities) {
+        if (layer.wrapX && layer.wrapY) s += ", repeats";
+        else if (layer.wrapX) s += ", repeats across";
+        else if (layer.wrapY) s += ", repeats down";
+    }
+    return s;
+}
+
 bool DescribeSceneResource(TProjectNode* node, bool picture, TMcpLines& lines, std::optional<McpJson>& item,
                            QString& error) {
     TSceneAccess access = SceneForNode(node);
@@ -469,6 +496,33 @@ bool DescribeSceneResource(TProjectNode* node, bool picture, TMcpLines& lines, s
                                doc->tileHeight, doc->snapX, doc->snapY,
                                qPrintable(ColorText(static_cast<std::uint32_t>(doc->backgroundColor))));
     if (doc->musicNodeID >= 0) lines << "Music: " + ResourceName(doc->musicNodeID);
+    if (doc->collisionMapNodeID >= 0) {
+        QString line = "Collision map: " + ResourceName(doc->collisionMapNodeID) +
+                       (doc->collisionFromTiles ? " (its tile numbers)" : " (its cell values)") +
+                       "; solid values: " + OneLine(doc->solidValues);
+        if (!OneLine(doc->platformValues).isEmpty())
+            line += "; one-way platform values: " + OneLine(doc->platformValues);
+        lines << line;
+    }
+    auto edge = [](int mode) { return mode == 1 ? "free" : mode == 2 ? "wrap" : "clamp"; };
+    QString camera = "Camera: ";
+    const TSceneElement* followed = doc->followId > 0 ? doc->FindElement(doc->followId) : nullptr;
+    if (followed) {
+        camera += "follows " + OneLine(followed->DisplayName());
+        if (doc->smooth > 0) camera += QString::asprintf(" (smooth %d%%)", Clamp32(std::round(doc->smooth * 100)));
+    } else {
+        camera += "follows nothing";
+    }
+    camera += QString::asprintf("; x %s, y %s", edge(doc->modeX), edge(doc->modeY));
+    if (doc->useBounds)
+        camera += QString::asprintf("; bounds %d, %d to %d, %d", doc->minX, doc->minY, doc->maxX, doc->maxY);
+    lines << camera;
+    if (doc->physicsEnabled)
+        lines << "Physics: on, gravity " + NumberText(doc->gravity) +
+                     (doc->stepRate > 0 ? QString::asprintf(", %d steps per second", doc->stepRate)
+                                        : QString(", one step per frame"));
+    else
+        lines << "Physics: off (only \"visual\" bodies; behaviours that need physics do nothing)";
     if (doc->generate)
         lines << "Its code is generated into Code/" + uSceneCodeGen::SceneIdent(doc->name) +
                      ".gen.kvo when the scene is saved: read it, never edit it.";
@@ -477,8 +531,9 @@ bool DescribeSceneResource(TProjectNode* node, bool picture, TMcpLines& lines, s
     lines << "" << "Layers, from back to front. x and y of an object are in pixels of the room: the pivot of a "
                    "sprite, the top left corner of anything else. A behaviour shows only the fields that are not at "
                    "their default: \"patrol\" alone is patrol with every default.";
-    for (const auto& layer : doc->layers) {
-        lines << "  " + OneLine(layer->name);
+    for (size_t i = 0; i < doc->layers.size(); ++i) {
+        const auto& layer = doc->layers[i];
+        lines << "  " + LayerHeading(*layer, static_cast<int>(i));
         for (const auto& element : layer->elements)
             lines << "     " + OneLine(element->DisplayName()) + " at " + NumberText(element->x) + ", " +
                          NumberText(element->y);

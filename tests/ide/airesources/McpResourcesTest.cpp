@@ -394,6 +394,7 @@ TEST_F(McpDescribeSceneTest, RoomLayersAndObjectsFromDisk) {
     element->x = 10;
     element->y = 20.5;
     layer->elements.push_back(std::move(element));
+    doc.followId = 999;  // no such element
     scene("Level.scn", doc);
     McpJson r = get({{"name", "Level"}});
     ASSERT_FALSE(isError(r)) << text(r).toStdString();
@@ -401,9 +402,19 @@ TEST_F(McpDescribeSceneTest, RoomLayersAndObjectsFromDisk) {
     EXPECT_EQ(lines.value(0), "Scene Level (Scenes/Level.scn)");
     EXPECT_EQ(lines.value(1), "Room: 640 x 480 pixels. The screen shows 320 x 240. Grid 16 x 16, snap 16 x 16. "
                               "Background #FF8000.");
-    EXPECT_TRUE(lines.contains("  Front line"));
+    EXPECT_EQ(lines.value(2), "Camera: follows nothing; x clamp, y clamp; bounds 0, 0 to 640, 480");
+    EXPECT_EQ(lines.value(3), "Physics: off (only \"visual\" bodies; behaviours that need physics do nothing)");
+    EXPECT_TRUE(lines.contains("  1. \"Front line\" (objects): 1")) << lines.join("\n").toStdString();
     EXPECT_EQ(r["content"].size(), 1u);  // no Scene Editor: no picture
     EXPECT_TRUE(Lines(get(McpJson::object())).contains("  Scenes/Level.scn: room of 640 x 480 pixels, 1 objects"));
+    doc.followId = layer->elements[0]->id;
+    doc.smooth = 0.25;
+    doc.physicsEnabled = true;
+    doc.stepRate = 0;
+    scene("Follow.scn", doc);
+    const QStringList follow = Lines(get({{"name", "Follow"}}));
+    EXPECT_TRUE(follow.value(2).startsWith("Camera: follows coin (smooth 25%); x clamp")) << follow.value(2).toStdString();
+    EXPECT_EQ(follow.value(3), "Physics: on, gravity 500, one step per frame");
 
     write("Scenes/Bad.scn", "not a scene");
     manager->AddSceneFile(path("Scenes/Bad.scn"), root("Scenes")->ID);
