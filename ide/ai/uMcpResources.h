@@ -78,6 +78,8 @@ std::optional<McpJson> DescribeSprite(TProjectNode* node, bool picture, TMcpLine
 std::optional<McpJson> DescribeTilemap(TProjectNode* node, bool picture, TMcpLines& lines);
 void TilemapRows(const QString& heading, int width, int height, bool tiles, const TSceneTilemapAsset& map,
                  TMcpLines& lines, int firstRow, int lastRow);
+class TSceneElement;
+void DescribeElement(const TSceneElement& element, const QString& prefix, TMcpLines& lines);
 QString LayerHeading(const TSceneLayer& layer, int index);
 // False with the error text when the scene cannot be read.
 bool DescribeSceneResource(TProjectNode* node, bool picture, TMcpLines& lines, std::optional<McpJson>& item,

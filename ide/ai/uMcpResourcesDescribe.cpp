@@ -449,6 +449,56 @@ void DescribeGame(TMcpLines& lines) {
     }
 }
 
+void DescribeElement(const TSceneElement& e, const QString& prefix, TMcpLines& lines) {
+    QString label;
+    switch (e.kind) {
+    case ekSprite: label = "sprite " + ResourceName(e.resourceNodeID); break;
+    case ekImage: label = "image " + ResourceName(e.resourceNodeID); break;
+    case ekMarker: label = "zone"; break;
+    case ekPath: label = QString::asprintf("path of %d points", static_cast<int>(e.points.size())); break;
+    default: label = e.shapeKind == 1 ? "ellipse" : e.shapeKind == 2 ? "line" : "rect"; break;
+    }
+    const bool picture = e.kind == ekSprite || e.kind == ekImage;
+    QString first = prefix + QString::asprintf("#%d ", e.id) + OneLine(e.DisplayName()) + ": " + label + " at " +
+                    NumberText(e.x) + ", " + NumberText(e.y);
+    if (!picture) first += QString::asprintf(", size %d x %d", e.w, e.h);
+    if (!OneLine(e.tag).isEmpty()) first += ", tag \"" + OneLine(e.tag) + "\"";
+    if (picture) first += ", body " + uSceneTypes::BodyTypeText(e.bodyType).toLower();
+    lines << first;
+    if (e.kind == ekPath) {
+        QStringList points;
+        for (int i = 0; i < static_cast<int>(e.points.size()); ++i) {
+            const TScenePathPoint p = e.PathPoint(i);
+            points << "(" + NumberText(p.X) + ", " + NumberText(p.Y) + ")";
+        }
+        lines << prefix + "    points: " + points.join(' ');
+    }
+    QStringList features;
+    if (e.angle != 0) features << "angle " + NumberText(e.angle);
+    if (e.flipX) features << "flipped horizontally";
+    if (e.flipY) features << "flipped vertically";
+    if (e.kind == ekSprite && e.frame != 0) features << QString::asprintf("frame %d", e.frame);
+    if (!e.visible) features << "hidden";
+    if (e.locked) features << "locked by the user";
+    if (e.keepInRoom) features << "kept in the room";
+    if (e.kind == ekShape || (e.kind == ekMarker && e.showInGame))
+        features << (e.shapeFilled ? "drawn filled in " : "drawn as an outline in ") +
+                        ColorText(static_cast<std::uint32_t>(e.shapeColor));
+    else if (e.kind == ekMarker)
+        features << "not drawn by the game";
+    if (picture && e.bodyType != btVisual) {
+        if (e.bodyType == btDynamic && e.mass != 1) features << "mass " + NumberText(e.mass);
+        if (e.friction != 0) features << "friction " + NumberText(e.friction);
+        if (e.elasticity != 0.5) features << "elasticity " + NumberText(e.elasticity);
+    }
+    if (e.useCollider)
+        features << QString::asprintf("own collider box %d, %d, %d x %d instead of the one of its sprite", e.colliderX,
+                                      e.colliderY, std::max(1, e.colliderW), std::max(1, e.colliderH));
+    if (e.HasStates()) features << QString::asprintf("state machine of %d states", static_cast<int>(e.states.size()));
+    if (!e.code.trimmed().isEmpty()) features << "has code of its own";
+    if (!features.isEmpty()) lines << prefix + "    " + features.join("; ");
+}
+
 QString LayerHeading(const TSceneLayer& layer, int index) {
     QString s = QString::asprintf("%d. \"", index + 1) + OneLine(layer.name) + "\"";
     if (layer.kind == lkTiles) {
@@ -534,9 +584,8 @@ bool DescribeSceneResource(TProjectNode* node, bool picture, TMcpLines& lines, s
     for (size_t i = 0; i < doc->layers.size(); ++i) {
         const auto& layer = doc->layers[i];
         lines << "  " + LayerHeading(*layer, static_cast<int>(i));
-        for (const auto& element : layer->elements)
-            lines << "     " + OneLine(element->DisplayName()) + " at " + NumberText(element->x) + ", " +
-                         NumberText(element->y);
+        if (layer->kind == lkEntities)
+            for (const auto& element : layer->elements) DescribeElement(*element, "     ", lines);
     }
     if (!doc->variables.empty()) {
         lines << "" << "Variables of the room:";

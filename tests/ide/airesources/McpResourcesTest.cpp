@@ -394,6 +394,13 @@ TEST_F(McpDescribeSceneTest, RoomLayersAndObjectsFromDisk) {
     element->x = 10;
     element->y = 20.5;
     layer->elements.push_back(std::move(element));
+    auto marker = std::make_unique<TSceneElement>();
+    marker->id = doc.NewElementId();
+    marker->kind = ekMarker;
+    marker->name = "goal";
+    marker->useCollider = true;
+    marker->colliderW = 0;
+    layer->elements.push_back(std::move(marker));
     doc.followId = 999;  // no such element
     scene("Level.scn", doc);
     McpJson r = get({{"name", "Level"}});
@@ -404,9 +411,13 @@ TEST_F(McpDescribeSceneTest, RoomLayersAndObjectsFromDisk) {
                               "Background #FF8000.");
     EXPECT_EQ(lines.value(2), "Camera: follows nothing; x clamp, y clamp; bounds 0, 0 to 640, 480");
     EXPECT_EQ(lines.value(3), "Physics: off (only \"visual\" bodies; behaviours that need physics do nothing)");
-    EXPECT_TRUE(lines.contains("  1. \"Front line\" (objects): 1")) << lines.join("\n").toStdString();
+    EXPECT_TRUE(lines.contains("  1. \"Front line\" (objects): 2")) << lines.join("\n").toStdString();
+    EXPECT_TRUE(lines.contains("     #1 coin: sprite (none) at 10, 20.5, body visual")) << lines.join("\n").toStdString();
+    EXPECT_TRUE(lines.contains("     #2 goal: zone at 0, 0, size 16 x 16"));
+    EXPECT_TRUE(lines.contains("         not drawn by the game; own collider box 0, 0, 1 x 16 instead of the one of its "
+                               "sprite"));
     EXPECT_EQ(r["content"].size(), 1u);  // no Scene Editor: no picture
-    EXPECT_TRUE(Lines(get(McpJson::object())).contains("  Scenes/Level.scn: room of 640 x 480 pixels, 1 objects"));
+    EXPECT_TRUE(Lines(get(McpJson::object())).contains("  Scenes/Level.scn: room of 640 x 480 pixels, 2 objects"));
     doc.followId = layer->elements[0]->id;
     doc.smooth = 0.25;
     doc.physicsEnabled = true;
