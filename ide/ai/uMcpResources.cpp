@@ -1,6 +1,7 @@
 #include "ai/uMcpResources.h"
 
 #include "ai/uMcpFileTools.h"
+#include "music/MusicText.h"
 #include "scenes/uSceneAssets.h"
 #include "scenes/uSceneEditorAi.h"
 #include "scenes/uSceneTypes.h"
@@ -23,13 +24,6 @@ int McpLargestPictureSide = 0;
 namespace {
 
 TSceneAssets* callAssets = nullptr;
-
-QString Trimmed(const QString& s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() < 33) ++b;
-    while (e > b && s[e - 1].unicode() < 33) --e;
-    return s.mid(b, e - b);
-}
 
 QString BaseName(const QString& name) {
     const qsizetype dot = name.lastIndexOf('.');
@@ -114,14 +108,14 @@ QString OneLine(QString text) {
     text.replace('\r', ' ');
     text.replace('\n', ' ');
     while (text.contains("  ")) text.replace("  ", " ");
-    return Trimmed(text);
+    return MusicText::TrimText(text);
 }
 
 QString NormalizeCode(const QString& text) {
     QString s = text;
     s.replace("\r\n", "\n");
     s.replace('\r', '\n');
-    if (Trimmed(s).isEmpty()) return {};
+    if (MusicText::TrimText(s).isEmpty()) return {};
     s.replace("\n", "\r\n");
     return s;
 }
@@ -140,7 +134,7 @@ QString ColorText(std::uint32_t color) {
 
 bool ParseColor(const QString& text, std::uint32_t& color) {
     color = 0xFFFFFF;
-    QString s = Trimmed(text);
+    QString s = MusicText::TrimText(text);
     if (s.startsWith('#')) s.remove(0, 1);
     if (s.size() != 6) return false;
     bool ok = false;
@@ -399,7 +393,7 @@ McpJson ToolGetResource(const McpJson& arguments) {
         if (p.is_boolean())
             picture = p.get<bool>();
         else if (p.is_string())
-            picture = Trimmed(QString::fromStdString(p.get<std::string>())).compare("false", Qt::CaseInsensitive) != 0;
+            picture = MusicText::TrimText(QString::fromStdString(p.get<std::string>())).compare("false", Qt::CaseInsensitive) != 0;
     }
     TMcpLines lines;
     if (name.isEmpty()) {
