@@ -521,3 +521,52 @@ TEST_F(McpDescribeGameTest, HeadingControlsAndGamepad) {
     });
     EXPECT_EQ(pad.last(), "  I2C gamepad: on, address 0x50, dead zone 200, the code of the game opens the I2C bus.");
 }
+
+namespace {
+// An editor that has one scene open and paints a plain room, fitted as asked.
+class OpenSceneEditor : public ISceneEditorAi {
+public:
+    bool Exists() const override { return shown; }
+    void Show(bool) override { shown = true; }
+    TSceneDocument* SceneOfNode(std::int32_t id) override { return id == nodeId ? &document : nullptr; }
+    QImage RenderScene(TSceneDocument* doc, double scale, double* used, int maxSide) override {
+        const int side = std::max(doc->worldWidth, doc->worldHeight);
+        const double s = maxSide > 0 && side > maxSide ? double(maxSide) / side : scale;
+        if (used) *used = s;
+        QImage room(std::max(1, int(std::lround(doc->worldWidth * s))), std::max(1, int(std::lround(doc->worldHeight * s))),
+                    QImage::Format_ARGB32);
+        room.fill(qRgb(1, 2, 3));
+        return room;
+    }
+    TSceneDocument document;
+    std::int32_t nodeId = -1;
+    bool shown = false;
+};
+}  // namespace
+
+TEST_F(McpDescribeSceneTest, OpenSceneWithUnsavedChangesAndItsPicture) {
+    OpenSceneEditor editor;
+    SetSceneEditorAi(&editor);
+    TSceneDocument onDisk;
+    TProjectNode* node = scene("Big.scn", onDisk);
+    editor.nodeId = node->ID;
+    editor.document.name = "Big";
+    editor.document.worldWidth = 65535;
+    editor.document.worldHeight = 65535;
+    editor.document.Modified = true;
+    McpLargestPictureSide = 0;
+    McpJson r = get({{"name", "Big"}});
+    SetSceneEditorAi(nullptr);
+    EXPECT_EQ(Lines(r).value(0), "Scene Big (Scenes/Big.scn): open in the Scene Editor, with changes not saved yet");
+    EXPECT_EQ(Lines(r).last(),
+              "Picture: the room as the Scene Editor paints it (reduced to 1568 x 1568). Transparent pixels are shown "
+              "in gray.");
+    EXPECT_EQ(picture(r).size(), QSize(1568, 1568));
+    EXPECT_LE(McpLargestPictureSide, 1568);
+    EXPECT_TRUE(editor.shown);
+    SetSceneEditorAi(&editor);
+    const QStringList list = Lines(get(McpJson::object()));
+    SetSceneEditorAi(nullptr);
+    EXPECT_TRUE(list.contains(
+        "  Scenes/Big.scn: room of 65535 x 65535 pixels, 0 objects, open in the Scene Editor with changes not saved"));
+}
