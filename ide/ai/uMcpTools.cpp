@@ -7,6 +7,7 @@
 #include "ai/uMcpKeys.h"
 #include "ai/uMcpProjectTools.h"
 #include "ai/uMcpReference.h"
+#include "ai/uMcpResources.h"
 
 #include "shell/IdeServices.h"
 #include "shell/uHostNames.h"
@@ -88,11 +89,13 @@ static McpJson OwnTool(const std::string& name, const McpJson& arguments, const 
 }
 
 McpJson McpDispatchTool(const std::string& name, const McpJson& arguments, const McpCallPtr& call) {
-    // The debugger and key tools are offered the call first; the resource
-    // and board tools take their places once they exist.
+    // The debugger, resource and key tools are offered the call first; the
+    // board tools take their place after the key tools once they exist.
     try {
         bool handled = false;
         McpJson result = McpDebugDispatch(name, arguments, call, handled);
+        if (handled) return result;
+        result = DispatchResourceTool(name, arguments, call, handled);
         if (handled) return result;
         result = McpKeysDispatch(name, arguments, call, handled);
         if (handled) return result;

@@ -1,0 +1,615 @@
+#include "ai/uMcpResources.h"
+
+#include "music/MusicTables.h"
+#include "music/MusicText.h"
+#include "scenes/uSceneAssets.h"
+#include "scenes/uSceneCodeGen.h"
+#include "scenes/uSceneEditorAi.h"
+#include "scenes/uSceneTypes.h"
+#include "shell/uProjectManager.h"
+
+#include <QFileInfo>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace MusicText;
+
+namespace {
+
+// Values from files printed with %d: clamped, never wrapped.
+int Clamp32(double v) {
+    if (!(v == v)) return 0;
+    return static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0));
+}
+
+double Num(const McpJson* object, const char* key, double def = 0) {
+    if (!object || !object->is_object()) return def;
+    auto it = object->find(key);
+    return it != object->end() && it->is_number() ? it->get<double>() : def;
+}
+
+bool Bool(const McpJson* object, const char* key, bool def) {
+    if (!object || !object->is_object()) return def;
+    auto it = object->find(key);
+    return it != object->end() && it->is_boolean() ? it->get<bool>() : def;
+}
+
+QString Str(const McpJson* object, const char* key, const QString& def = {}) {
+    if (!object || !object->is_object()) return def;
+    auto it = object->find(key);
+    return it != object->end() && it->is_string() ? OneLine(QString::fromStdString(it->get<std::string>())) : def;
+}
+
+bool Readable(const QImage* image) { return image && !image->isNull() && (image->width() > 1 || image->height() > 1); }
+
+}  // namespace
+
+std::optional<McpJson> DescribeImage(TProjectNode* node, bool picture, TMcpLines& lines) {
+    lines << "Image " + McpRelativePath(node->FullPath);
+    TSceneAssets* assets = McpCallAssets();
+    const QImage* image = assets && McpNodeInsideProject(node) ? assets->Image(node->ID) : nullptr;
+    if (!Readable(image)) {
+        lines << "It could not be read.";
+        return std::nullopt;
+    }
+    lines << QString::asprintf("Size: %d x %d pixels.", image->width(), image->height())
+          << "Pure black (#000000) is transparent when the game draws it.";
+    if (!picture) return std::nullopt;
+    QString note;
+    auto item = PictureItem(*image, note);
+    if (item) lines << PictureCaption("the image", note);
+    return item;
+}
+
+std::optional<McpJson> DescribeSprite(TProjectNode* node, bool picture, TMcpLines& lines) {
+    lines << "Sprite " + McpRelativePath(node->FullPath);
+    auto json = LoadJsonObject(node);
+    if (!json) {
+        lines << "It could not be read.";
+        return std::nullopt;
+    }
+    const McpJson* top = &*json;
+    const McpJson* anim = JsonObjectMember(top, "animation");
+    if (!anim) anim = top;
+    QString image = "Image: " + ResourceName(Clamp32(Num(top, "imageNodeID", -1)));
+    if (Num(top, "sourceWidth") > 0)
+        image += QString::asprintf(" (%d x %d pixels)", Clamp32(Num(top, "sourceWidth")),
+                                   Clamp32(Num(top, "sourceHeight")));
+    lines << image;
+    const McpJson* regions = JsonArrayMember(top, "regions");
+    const int count = regions ? static_cast<int>(regions->size()) : 0;
+    lines << QString::asprintf("Frames: %d (rectangles of the image, in order)", count);
+    for (int i = 0; i < std::min(count, 64); ++i) {
+        const McpJson& r = (*regions)[static_cast<size_t>(i)];
+        if (!r.is_object()) continue;
+        lines << QString::asprintf("  %d: x %d, y %d, %d x %d", i, Clamp32(Num(&r, "x")), Clamp32(Num(&r, "y")),
+                                   Clamp32(Num(&r, "width")), Clamp32(Num(&r, "height")));
+    }
+    if (count > 64) lines << QString::asprintf("  ... and %d more", count - 64);
+    TSceneAssets* assets = McpCallAssets();
+    const TSceneSpriteAsset* sprite = assets ? assets->Sprite(node->ID) : nullptr;
+    if (sprite && sprite->FrameWidth > 0)
+        lines << QString::asprintf("In the game every frame is %d x %d pixels (the box of the biggest frame).",
+                                   sprite->FrameWidth, sprite->FrameHeight);
+    QString animation = QString::asprintf("Animation: %d frames per second", Clamp32(Num(anim, "fps")));
+    animation += Bool(anim, "loop", true) ? ", loops" : ", plays once";
+    if (Bool(anim, "yoyo", false)) animation += ", back and forth";
+    lines << animation;
+    if (Bool(anim, "isTransparent", false))
+        lines << QString::asprintf("Transparent color: #%06X",
+                                   static_cast<unsigned>(static_cast<long long>(Num(anim, "backgroundColor")) &
+                                                         0xFFFFFF));
+    else
+        lines << "No transparent color.";
+    if (Bool(anim, "hasPivot", false))
+        lines << QString::asprintf(
+            "Pivot: %d, %d inside the frame. It is the point that the x and y of the sprite refer to.",
+            Clamp32(Num(anim, "pivotX")), Clamp32(Num(anim, "pivotY")));
+    else
+        lines << "Pivot: the center of the frame. It is the point that the x and y of the sprite refer to.";
+    const int collider = Clamp32(Num(anim, "colliderType"));
+    if (collider == 1)
+        lines << QString::asprintf("Collider: a rectangle at %d, %d of %d x %d, inside the frame.",
+                                   Clamp32(Num(anim, "colliderX")), Clamp32(Num(anim, "colliderY")),
+                                   Clamp32(Num(anim, "colliderW")), Clamp32(Num(anim, "colliderH")));
+    else if (collider == 2)
+        lines << QString::asprintf("Collider: a circle with center %d, %d and radius %d, inside the frame.",
+                                   Clamp32(Num(anim, "colliderX")), Clamp32(Num(anim, "colliderY")),
+                                   Clamp32(Num(anim, "colliderR")));
+    else
+        lines << "Collider: the whole frame.";
+    const QString actor = Str(top, "actor"), pose = Str(top, "pose");
+    if (!actor.isEmpty()) lines << "Actor: " + actor + (pose.isEmpty() ? QString() : ", pose: " + pose);
+    if (!picture || !sprite || sprite->Frames.empty()) return std::nullopt;
+
+    const int n = std::min<int>(static_cast<int>(sprite->Frames.size()), 64);
+    int cellW = std::max(1, sprite->FrameWidth), cellH = std::max(1, sprite->FrameHeight);
+    for (int i = 0; i < n; ++i) {
+        cellW = std::max(cellW, sprite->Frames[size_t(i)].width());
+        cellH = std::max(cellH, sprite->Frames[size_t(i)].height());
+    }
+    const int cols = std::min(n, 8), rows = (n + cols - 1) / cols;
+    const int sheetW = cols * cellW + cols - 1, sheetH = rows * cellH + rows - 1;
+    // A sheet too big to show is painted at its final size straight away.
+    int finalW = sheetW, finalH = sheetH;
+    QString note;
+    PictureSize(sheetW, sheetH, finalW, finalH, note);
+    const double s = std::max(sheetW, sheetH) > 1568 ? double(finalW) / sheetW : 1.0;
+    QImage sheet(std::max(1, int(std::lround(sheetW * s))), std::max(1, int(std::lround(sheetH * s))),
+                 QImage::Format_ARGB32);
+    if (sheet.isNull()) return std::nullopt;
+    McpLargestPictureSide = std::max({McpLargestPictureSide, sheet.width(), sheet.height()});
+    sheet.fill(QColor(32, 32, 32, 255));
+    {
+        QPainter painter(&sheet);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, s < 1);
+        for (int i = 0; i < n; ++i) {
+            const int x = (i % cols) * (cellW + 1), y = (i / cols) * (cellH + 1);
+            const QRectF cell(x * s, y * s, cellW * s, cellH * s);
+            painter.fillRect(cell, QColor(96, 96, 96, 255));
+            const QImage& frame = sprite->Frames[size_t(i)];
+            painter.drawImage(QRectF(x * s, y * s, frame.width() * s, frame.height() * s), frame);
+        }
+    }
+    QString itemNote;
+    auto item = PictureItem(sheet, itemNote);
+    if (s < 1) itemNote = note;
+    if (item)
+        lines << PictureCaption(
+            QString::asprintf("the %d frames in order, left to right and top to bottom, separated by dark lines", n),
+            itemNote);
+    return item;
+}
+
+void TilemapRows(const QString& heading, int width, int height, bool tiles, const TSceneTilemapAsset& map,
+                 TMcpLines& lines, int firstRow, int lastRow) {
+    if (lastRow < 0) lastRow = height - 1;
+    const size_t stored = tiles ? map.Tiles.size() : map.CellValues.size();
+    auto value = [&](long long index, int& v) {
+        if (index < 0 || static_cast<size_t>(index) >= stored) return false;
+        v = tiles ? map.Tiles[size_t(index)] : map.CellValues[size_t(index)];
+        return !(tiles && v == 0xFFFF);
+    };
+    int largest = 0;
+    for (long long i = 0; i < static_cast<long long>(width) * height; ++i) {
+        int v = 0;
+        if (value(i, v)) largest = std::max(largest, v);
+    }
+    const int column = static_cast<int>(QString::number(largest).size());
+    lines << heading;
+    for (int r = firstRow; r <= lastRow; ++r) {
+        QString line = QString::asprintf("%3d: ", r);
+        for (int c = 0; c < width; ++c) {
+            int v = 0;
+            const QString cell = value(static_cast<long long>(r) * width + c, v) ? QString::number(v) : ".";
+            if (c) line += ' ';
+            line += cell.rightJustified(column, ' ');
+        }
+        lines << line;
+    }
+}
+
+std::optional<McpJson> DescribeTilemap(TProjectNode* node, bool picture, TMcpLines& lines) {
+    lines << "Tilemap " + McpRelativePath(node->FullPath);
+    TSceneAssets* assets = McpCallAssets();
+    const TSceneTilemapAsset* map = assets && McpNodeInsideProject(node) ? assets->Tilemap(node->ID) : nullptr;
+    if (!map) {
+        lines << "It could not be read.";
+        return std::nullopt;
+    }
+    lines << QString::asprintf("Size: %d x %d cells of %d x %d pixels (%d x %d pixels).", map->MapWidth,
+                               map->MapHeight, map->TileWidth, map->TileHeight, map->PixelWidth(), map->PixelHeight());
+    if (map->TilesetNodeId >= 0)
+        lines << "Tileset: " + ResourceName(map->TilesetNodeId) +
+                     ". A tile number counts the tiles of that image from 0, left to right and top to bottom.";
+    else
+        lines << "Tileset: none.";
+    if (map->HasTiles && map->HasCells)
+        lines << "Mode: tiles and cell values (\"tiles_values\").";
+    else if (map->HasCells)
+        lines << "Mode: cell values only (\"values\").";
+    else
+        lines << "Mode: tiles only (\"tiles\").";
+    const long long cells = static_cast<long long>(map->MapWidth) * map->MapHeight;
+    if (cells <= 6000) {
+        if (map->HasTiles)
+            TilemapRows(QString::asprintf("Tiles: each line is its row number and the %d cells of that row, columns 0 "
+                                          "to %d from left to right (\".\" is an empty cell):",
+                                          map->MapWidth, map->MapWidth - 1),
+                        map->MapWidth, map->MapHeight, true, *map, lines, 0, -1);
+        if (map->HasCells)
+            TilemapRows(QString::asprintf("Cell values (what the game reads for collisions): each line is its row "
+                                          "number and the %d cells of that row:",
+                                          map->MapWidth),
+                        map->MapWidth, map->MapHeight, false, *map, lines, 0, -1);
+    } else {
+        lines << QString::asprintf("It has %lld cells, too many to list here: look at the picture.", cells);
+    }
+    if (!picture || map->Bitmap.isNull()) return std::nullopt;
+    // The cache renders a large map smaller: size and note follow the map's own pixels.
+    int w = 0, h = 0;
+    QString note;
+    PictureSize(map->PixelWidth(), map->PixelHeight(), w, h, note);
+    std::optional<McpJson> item;
+    if (w == map->Bitmap.width() && h == map->Bitmap.height()) {
+        item = PictureItem(map->Bitmap, note);
+    } else {
+        const QImage fitted = map->Bitmap.scaled(
+            w, h, Qt::IgnoreAspectRatio, w > map->Bitmap.width() ? Qt::FastTransformation : Qt::SmoothTransformation);
+        QString ignored;
+        if (!fitted.isNull()) item = PictureItem(fitted, ignored);
+    }
+    if (item) lines << PictureCaption("the map drawn with its tileset", note);
+    return item;
+}
+
+// ---------------------------------------------------------------------------
+// Music.
+
+QString NoteName(int note) {
+    static const char* names[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    if (note < 0 || note > 127) return "?";
+    return QString(names[note % 12]) + QString::number(note / 12 - 1);
+}
+
+bool ParseNote(const QString& text, int& note) {
+    const QString t = TrimText(text);
+    if (t.isEmpty()) return false;
+    std::int32_t number = 0;
+    if (TryParseInt(t, number)) {
+        note = number;
+        return number >= 0 && number <= 127;
+    }
+    static const int bases[] = {9, 11, 0, 2, 4, 5, 7};  // A to G
+    const QChar first = t[0].toUpper();
+    if (first < 'A' || first > 'G' || t.size() < 2) return false;
+    int base = bases[first.unicode() - 'A'];
+    int at = 1;
+    if (t[1] == '#') base += 1, at = 2;
+    else if (t[1] == 'b') base -= 1, at = 2;
+    else if (t[1] == '-') at = 2;
+    std::int32_t octave = 0;
+    if (!TryParseInt(t.mid(at), octave) || octave < 0 || octave > 9) return false;
+    const int n = (octave + 1) * 12 + base;
+    if (n < 0 || n > 127) return false;
+    note = n;
+    return true;
+}
+
+QString MusicCellText(const McpJson* cell, bool noise) {
+    if (!cell || !cell->is_object()) return "-";
+    QString s;
+    auto member = [&](const char* key) -> const McpJson* {
+        auto it = cell->find(key);
+        return it == cell->end() ? nullptr : &*it;
+    };
+    const McpJson* off = member("off");
+    if (off && off->is_boolean() && off->get<bool>()) {
+        s = "off";
+    } else {
+        const McpJson* v = noise && member("period") ? member("period") : member("note");
+        if (v && v->is_number()) {
+            const int n = Clamp32(v->get<double>());
+            s = noise ? "N" + QString::number(n) : (n > 11 ? NoteName(n) : QString::number(n));
+        } else if (v && v->is_string()) {
+            const QString t = TrimText(QString::fromStdString(v->get<std::string>()));
+            int n = 0;
+            if (t.compare("OFF", Qt::CaseInsensitive) == 0) s = "off";
+            else if (t.isEmpty() || t == "---") s.clear();
+            else if (noise) s = t.toUpper();
+            else if (ParseNote(t, n)) s = n > 11 ? NoteName(n) : QString::number(n);
+            else s = t.toUpper();
+        }
+    }
+    if (const McpJson* inst = member("inst"); inst && (inst->is_number() || inst->is_string())) {
+        std::int32_t i = 0;
+        if (inst->is_number_integer()) i = Clamp32(inst->get<double>());
+        else if (inst->is_string() && !TryParseInt(TrimText(QString::fromStdString(inst->get<std::string>())), i)) i = 0;
+        s += "/" + QString::number(i);
+    }
+    if (const McpJson* dur = member("dur"); dur && dur->is_number()) {
+        const int ticks = MusicTables::DurationTicks(Clamp32(dur->get<double>()));
+        if (ticks > 0) s += ":" + QString::number(ticks);
+    }
+    if (const McpJson* volume = member("volume"); volume && volume->is_number())
+        s += "@" + QString::number(Clamp32(volume->get<double>()));
+    s = OneLine(s);
+    return s.isEmpty() ? "-" : s;
+}
+
+QString MusicRowText(const McpJson& row) {
+    static const char* keys[] = {"ch0", "ch1", "ch2", "ch3", "noise"};
+    QStringList cells;
+    int last = 0;
+    for (int i = 0; i < 5; ++i) {
+        auto it = row.is_object() ? row.find(keys[i]) : row.end();
+        cells << MusicCellText(row.is_object() && it != row.end() ? &*it : nullptr, i == 4);
+        if (cells.back() != "-") last = i;
+    }
+    QString text;
+    for (int i = 0; i <= last; ++i) text += i < last ? cells[i].leftJustified(7, ' ') + " " : cells[i];
+    QStringList commands;
+    if (const McpJson* cmd = JsonObjectMember(&row, "cmd")) commands << OneLine(CommandToText(cmd));
+    if (const McpJson* cmds = JsonArrayMember(&row, "cmds"))
+        for (const McpJson& c : *cmds)
+            if (c.is_object())
+                if (QString t = OneLine(TimedCommandToText(&c)); !t.isEmpty()) commands << t;
+    commands.removeAll(QString());
+    if (!commands.isEmpty()) text += " | " + commands.join("; ");
+    return text;
+}
+
+void DescribeMusic(TProjectNode* node, TMcpLines& lines, int firstRow, bool listRows) {
+    lines << "Music " + McpRelativePath(node->FullPath);
+    auto json = LoadJsonObject(node);
+    if (!json) {
+        lines << "It could not be read.";
+        return;
+    }
+    const McpJson* top = &*json;
+    const double tickMs = Num(top, "tickMs"), rowTicks = Num(top, "rowTicks");
+    QString format = "Format: " + Str(top, "format", "music");
+    format += QString::asprintf("; a tick lasts %d ms; a row lasts %d ticks (%d ms)", Clamp32(tickMs),
+                                Clamp32(rowTicks), Clamp32(tickMs * rowTicks));
+    if (top->contains("volume")) format += QString::asprintf("; volume %d of 255", Clamp32(Num(top, "volume")));
+    format += Bool(top, "loop", false) ? QString::asprintf("; loops from row %d", Clamp32(Num(top, "loopStartRow")))
+                                       : QString("; plays once");
+    lines << format;
+    if (const McpJson* instruments = JsonArrayMember(top, "instruments"); instruments && !instruments->empty()) {
+        lines << "Instruments, as set_music takes them:";
+        for (const McpJson& i : *instruments)
+            lines << "  " + QString::fromStdString(i.dump(-1, ' ', false, McpJson::error_handler_t::replace));
+    }
+    const McpJson* rows = JsonArrayMember(top, "rows");
+    if (!rows) {
+        lines << "It has no rows of notes that can be listed here.";
+        return;
+    }
+    const int count = static_cast<int>(rows->size());
+    const QString seconds = NumberText(std::round(count * rowTicks * tickMs / 100.0) / 10.0);
+    if (!listRows) {
+        lines << QString::asprintf("Rows: %d, numbered from 0; about %s seconds if no command changes the speed. "
+                                   "get_resource lists them.",
+                                   count, qPrintable(seconds));
+        return;
+    }
+    lines << QString::asprintf(
+        "Rows: %d, numbered from 0; about %s seconds if no command changes the speed. Each row, as set_music takes "
+        "it: the cell of channels 0, 1, 2 and 3 (tones) and of the noise channel, in that order (the empty ones at "
+        "the end are left out), and after \"|\" its commands. A cell is \"-\" (nothing new), \"off\" (the note "
+        "stops) or note/instrument, such as \"C4/0\"; in the noise channel the note is N and its period, such as "
+        "\"N12/3\". \":6\" after it: the note stops by itself after 6 ticks. \"@200\": its own volume.",
+        count, qPrintable(seconds));
+    const int first = std::clamp(firstRow, 0, count);
+    const int last = std::min(count, first + 256) - 1;
+    if (first > 0) {
+        if (first < count) lines << QString::asprintf("  (rows %d to %d)", first, last);
+        else lines << QString::asprintf("  (no rows from %d on: the last one is %d)", firstRow, count - 1);
+    }
+    for (int r = first; r <= last; ++r) {
+        const McpJson& row = (*rows)[size_t(r)];
+        if (row.is_object()) lines << QString::asprintf("  %3d: ", r) + MusicRowText(row);
+    }
+    if (last < count - 1)
+        lines << QString::asprintf("  ... and %d rows more: ask for them with from_row = %d", count - 1 - last,
+                                   last + 1);
+}
+
+// ---------------------------------------------------------------------------
+// Scenes: the room, its layers and objects.
+
+QString VariableText(const TSceneVariable& variable) {
+    if (variable.type == 0) return OneLine(variable.name) + " = " + OneLine(variable.value);
+    return OneLine(variable.name) + " (" + uSceneTypes::VariableTypeText(variable.type) + ") = " + OneLine(variable.value);
+}
+
+QString ControlText(const TSceneControl& control) {
+    QString s = OneLine(control.name) + " (" + OneLine(control.key);
+    const std::pair<int, const char*> pins[] = {{control.gpioEsp32, "ESP32"},
+                                                {control.gpioS3, "ESP32-S3"},
+                                                {control.gpioP4, "ESP32-P4"},
+                                                {control.gpioS31, "ESP32-S31"}};
+    for (const auto& [pin, chip] : pins)
+        if (pin >= 0) s += QString::asprintf(", GPIO %d on %s", pin, chip);
+    if (!OneLine(control.pad).isEmpty()) s += ", pad " + OneLine(control.pad);
+    return s + QString::asprintf(", action %d)", control.id);
+}
+
+void DescribeGame(TMcpLines& lines) {
+    const QString file = uSceneCodeGen::GameSettingsPath();
+    if (file.isEmpty()) return;
+    const TSceneGame& game = uSceneCodeGen::GameSettings();
+    if (!QFileInfo::exists(file) && !game.Modified) return;
+    lines << "";
+    QString heading =
+        game.fps > 0
+            ? QString::asprintf("Game (Scenes/%s, shared by every scene): %d frames per second.", "Game.json", game.fps)
+            : QString::asprintf("Game (Scenes/%s, shared by every scene): no frame rate (0), so the code of the game "
+                                "has to set Display.fps, or game_set_settings sets it here.",
+                                "Game.json");
+    if (game.Modified) heading += " It has changes not saved yet.";
+    lines << heading;
+    QStringList variables, controls;
+    for (const auto& v : game.variables) variables << VariableText(*v);
+    for (const auto& c : game.controls) controls << ControlText(*c);
+    if (!variables.isEmpty()) lines << "  Game variables (rules name them game.<name>): " + variables.join(", ");
+    if (!controls.isEmpty())
+        lines << "  Controls (name, key and action, the number code gives Input.pressed): " + controls.join(", ");
+    if (game.gamepad.enable) {
+        lines << QString::asprintf("  I2C gamepad: on, address 0x%x, dead zone %d", game.gamepad.address,
+                                   game.gamepad.deadZone) +
+                     (game.gamepad.openBus ? ", the code of the game opens the I2C bus." : ".");
+    } else if (std::any_of(game.controls.begin(), game.controls.end(),
+                           [](const auto& c) { return !OneLine(c->pad).isEmpty(); })) {
+        lines << "  I2C gamepad: off, so the pad buttons of the controls do nothing (game_set_settings with gamepad "
+                 "true switches it on).";
+    }
+}
+
+void DescribeElement(const TSceneElement& e, const QString& prefix, TMcpLines& lines) {
+    QString label;
+    switch (e.kind) {
+    case ekSprite: label = "sprite " + ResourceName(e.resourceNodeID); break;
+    case ekImage: label = "image " + ResourceName(e.resourceNodeID); break;
+    case ekMarker: label = "zone"; break;
+    case ekPath: label = QString::asprintf("path of %d points", static_cast<int>(e.points.size())); break;
+    default: label = e.shapeKind == 1 ? "ellipse" : e.shapeKind == 2 ? "line" : "rect"; break;
+    }
+    const bool picture = e.kind == ekSprite || e.kind == ekImage;
+    QString first = prefix + QString::asprintf("#%d ", e.id) + OneLine(e.DisplayName()) + ": " + label + " at " +
+                    NumberText(e.x) + ", " + NumberText(e.y);
+    if (!picture) first += QString::asprintf(", size %d x %d", e.w, e.h);
+    if (!OneLine(e.tag).isEmpty()) first += ", tag \"" + OneLine(e.tag) + "\"";
+    if (picture) first += ", body " + uSceneTypes::BodyTypeText(e.bodyType).toLower();
+    lines << first;
+    if (e.kind == ekPath) {
+        QStringList points;
+        for (int i = 0; i < static_cast<int>(e.points.size()); ++i) {
+            const TScenePathPoint p = e.PathPoint(i);
+            points << "(" + NumberText(p.X) + ", " + NumberText(p.Y) + ")";
+        }
+        lines << prefix + "    points: " + points.join(' ');
+    }
+    QStringList features;
+    if (e.angle != 0) features << "angle " + NumberText(e.angle);
+    if (e.flipX) features << "flipped horizontally";
+    if (e.flipY) features << "flipped vertically";
+    if (e.kind == ekSprite && e.frame != 0) features << QString::asprintf("frame %d", e.frame);
+    if (!e.visible) features << "hidden";
+    if (e.locked) features << "locked by the user";
+    if (e.keepInRoom) features << "kept in the room";
+    if (e.kind == ekShape || (e.kind == ekMarker && e.showInGame))
+        features << (e.shapeFilled ? "drawn filled in " : "drawn as an outline in ") +
+                        ColorText(static_cast<std::uint32_t>(e.shapeColor));
+    else if (e.kind == ekMarker)
+        features << "not drawn by the game";
+    if (picture && e.bodyType != btVisual) {
+        if (e.bodyType == btDynamic && e.mass != 1) features << "mass " + NumberText(e.mass);
+        if (e.friction != 0) features << "friction " + NumberText(e.friction);
+        if (e.elasticity != 0.5) features << "elasticity " + NumberText(e.elasticity);
+    }
+    if (e.useCollider)
+        features << QString::asprintf("own collider box %d, %d, %d x %d instead of the one of its sprite", e.colliderX,
+                                      e.colliderY, std::max(1, e.colliderW), std::max(1, e.colliderH));
+    if (e.HasStates()) features << QString::asprintf("state machine of %d states", static_cast<int>(e.states.size()));
+    if (!e.code.trimmed().isEmpty()) features << "has code of its own";
+    if (!features.isEmpty()) lines << prefix + "    " + features.join("; ");
+}
+
+QString LayerHeading(const TSceneLayer& layer, int index) {
+    QString s = QString::asprintf("%d. \"", index + 1) + OneLine(layer.name) + "\"";
+    if (layer.kind == lkTiles) {
+        s += " (tiles): " + ResourceName(layer.tilemapNodeID) + QString::asprintf(" at %d, %d", layer.offsetX, layer.offsetY);
+        if (layer.isSceneMap) s += ", the map of the scene";
+    } else if (layer.kind == lkImage) {
+        s += " (image): " + ResourceName(layer.imageNodeID) + QString::asprintf(" at %d, %d", layer.offsetX, layer.offsetY);
+    } else {
+        s += QString::asprintf(" (objects): %d", static_cast<int>(layer.elements.size()));
+        if (layer.isDecor) s += ", decoration only";
+        if (layer.offsetX || layer.offsetY) s += QString::asprintf(", at %d, %d", layer.offsetX, layer.offsetY);
+    }
+    if (layer.kind != lkEntities || layer.isDecor) {
+        if (layer.parallaxX != 1 || layer.parallaxY != 1)
+            s += ", parallax " + NumberText(layer.parallaxX) + ", " + NumberText(layer.parallaxY);
+        if (layer.scrollSpeedX != 0 || layer.scrollSpeedY != 0)
+            s += ", scrolls on its own at " + NumberText(layer.scrollSpeedX) + ", " + NumberText(layer.scrollSpeedY) +
+                 " pixels a second";
+    }
+    if (layer.kind != lkEntities) {
+        if (layer.wrapX && layer.wrapY) s += ", repeats";
+        else if (layer.wrapX) s += ", repeats across";
+        else if (layer.wrapY) s += ", repeats down";
+    }
+    return s;
+}
+
+bool DescribeSceneResource(TProjectNode* node, bool picture, TMcpLines& lines, std::optional<McpJson>& item,
+                           QString& error) {
+    TSceneAccess access = SceneForNode(node);
+    TSceneDocument* doc = access.Document;
+    if (!doc) {
+        error = access.Error;
+        return false;
+    }
+    QString heading = "Scene " + OneLine(doc->name) + " (" + McpRelativePath(node->FullPath) + ")";
+    if (SceneOpenInEditor(node))
+        heading += doc->Modified ? ": open in the Scene Editor, with changes not saved yet"
+                                 : ": open in the Scene Editor";
+    lines << heading;
+    if (doc->ReadOnly) lines << "READ ONLY: it was saved by a newer KIVO IDE and cannot be changed here.";
+    lines << QString::asprintf("Room: %d x %d pixels. The screen shows %d x %d. Grid %d x %d, snap %d x %d. "
+                               "Background %s.",
+                               doc->worldWidth, doc->worldHeight, doc->viewWidth, doc->viewHeight, doc->tileWidth,
+                               doc->tileHeight, doc->snapX, doc->snapY,
+                               qPrintable(ColorText(static_cast<std::uint32_t>(doc->backgroundColor))));
+    if (doc->musicNodeID >= 0) lines << "Music: " + ResourceName(doc->musicNodeID);
+    if (doc->collisionMapNodeID >= 0) {
+        QString line = "Collision map: " + ResourceName(doc->collisionMapNodeID) +
+                       (doc->collisionFromTiles ? " (its tile numbers)" : " (its cell values)") +
+                       "; solid values: " + OneLine(doc->solidValues);
+        if (!OneLine(doc->platformValues).isEmpty())
+            line += "; one-way platform values: " + OneLine(doc->platformValues);
+        lines << line;
+    }
+    auto edge = [](int mode) { return mode == 1 ? "free" : mode == 2 ? "wrap" : "clamp"; };
+    QString camera = "Camera: ";
+    const TSceneElement* followed = doc->followId > 0 ? doc->FindElement(doc->followId) : nullptr;
+    if (followed) {
+        camera += "follows " + OneLine(followed->DisplayName());
+        if (doc->smooth > 0) camera += QString::asprintf(" (smooth %d%%)", Clamp32(std::round(doc->smooth * 100)));
+    } else {
+        camera += "follows nothing";
+    }
+    camera += QString::asprintf("; x %s, y %s", edge(doc->modeX), edge(doc->modeY));
+    if (doc->useBounds)
+        camera += QString::asprintf("; bounds %d, %d to %d, %d", doc->minX, doc->minY, doc->maxX, doc->maxY);
+    lines << camera;
+    if (doc->physicsEnabled)
+        lines << "Physics: on, gravity " + NumberText(doc->gravity) +
+                     (doc->stepRate > 0 ? QString::asprintf(", %d steps per second", doc->stepRate)
+                                        : QString(", one step per frame"));
+    else
+        lines << "Physics: off (only \"visual\" bodies; behaviours that need physics do nothing)";
+    if (doc->generate)
+        lines << "Its code is generated into Code/" + uSceneCodeGen::SceneIdent(doc->name) +
+                     ".gen.kvo when the scene is saved: read it, never edit it.";
+    else
+        lines << "It does not generate code.";
+    lines << "" << "Layers, from back to front. x and y of an object are in pixels of the room: the pivot of a "
+                   "sprite, the top left corner of anything else. A behaviour shows only the fields that are not at "
+                   "their default: \"patrol\" alone is patrol with every default.";
+    for (size_t i = 0; i < doc->layers.size(); ++i) {
+        const auto& layer = doc->layers[i];
+        lines << "  " + LayerHeading(*layer, static_cast<int>(i));
+        if (layer->kind == lkEntities)
+            for (const auto& element : layer->elements) DescribeElement(*element, "     ", lines);
+    }
+    if (!doc->variables.empty()) {
+        lines << "" << "Variables of the room:";
+        for (const auto& v : doc->variables)
+            lines << "  " + OneLine(v->name) + " (" + uSceneTypes::VariableTypeText(v->type) + ") = " + OneLine(v->value);
+    }
+    DescribeGame(lines);
+    if (picture) {
+        ShowSceneEditor(false);
+        double used = 1;
+        const bool large = std::max(doc->worldWidth, doc->worldHeight) > 1568;
+        const QImage room = SceneEditorAi()->RenderScene(doc, 1, &used, large ? 1568 : 0);
+        if (!room.isNull()) {
+            QString note;
+            if (large) {
+                int w = 0, h = 0;
+                PictureSize(doc->worldWidth, doc->worldHeight, w, h, note);
+                QString ignored;
+                item = PictureItem(room, ignored);
+            } else {
+                item = PictureItem(room, note);
+            }
+            if (item) lines << PictureCaption("the room as the Scene Editor paints it", note);
+        }
+    }
+    return true;
+}
