@@ -1,6 +1,7 @@
 #include "assets/uImageEditorFiles.h"
 
 #include "assets/uBmpWriter.h"
+#include "assets/uGifWriter.h"
 #include "shell/IdeServices.h"
 #include "shell/UtilsIDE.h"
 
@@ -76,7 +77,7 @@ QImage OutputPicture(const QImage& image, QSize outSize, bool cropMode, const QR
 QByteArray EncodeForPath(const QImage& image, const QString& path) {
     const QString ext = QFileInfo(path).suffix().toLower();
     if (ext == "bmp") return uBmpWriter::EncodeBmp(image);
-    if (ext == "gif") throw EIdeError("Writing GIF pictures is not built yet.");
+    if (ext == "gif") return uGifWriter::EncodeGif(image);
     const char* format = ext == "png" ? "png" : (ext == "jpg" || ext == "jpeg") ? "jpeg" : nullptr;
     if (!format) throw EIdeError("The image format is unknown");
     QByteArray bytes;

@@ -25,7 +25,7 @@ bool GetCropRect(const QImage& image, const QRect& crop, QRect& r);
 QImage OutputPicture(const QImage& image, QSize outSize, bool cropMode, const QRect& crop, bool& cropped);
 
 // The file's bytes for the extension of path: BMP (24 bits when opaque, else
-// 32 with alpha), PNG, JPEG. Raises EIdeError "The image format is unknown"
+// 32 with alpha), PNG, JPEG, GIF (see uGifWriter). Raises EIdeError "The image format is unknown"
 // for any other extension.
 QByteArray EncodeForPath(const QImage& image, const QString& path);
 // Writes through a temporary file renamed over the target, keeping its mode.

@@ -1,8 +1,12 @@
+#include "assets/uGifWriter.h"
 #include "assets/uImageEditorFiles.h"
 #include "shell/IdeServices.h"
 
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
+#include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace uImageEditorFiles;
@@ -44,6 +48,69 @@ TEST(ImageFilesTest, BmpDepthFollowsAlphaAndOtherFormatsByExtension) {
     EXPECT_FALSE(QFile::exists(dir.filePath("d.txt")));
     EXPECT_TRUE(DecodeBytes("not a picture", reason).isNull());
     EXPECT_FALSE(reason.isEmpty());
+}
+
+// GIF keeps no partial alpha: what a pixel reads back as.
+QRgb asGif(QRgb pixel) { return qAlpha(pixel) == 0 ? 0u : pixel | 0xFF000000u; }
+
+TEST(ImageFilesTest, GifRoundTripsFewColoursExactlyAndReducesMany) {
+    struct Case {
+        const char* name;
+        QSize size;
+        std::function<QRgb(int x, int y)> pixel;
+        bool exact;  // at most 256 colours, the transparent one counted
+    };
+    const Case cases[] = {
+        {"four colours, a transparent and a half-transparent pixel", {5, 3},
+         [](int x, int y) {
+             if (x == 2 && y == 1) return qRgba(0, 0, 0, 0);
+             if (x == 4 && y == 2) return qRgba(10, 20, 30, 128);
+             return qRgb(x % 2 ? 255 : 0, y * 100, 7);
+         },
+         true},
+        {"256 opaque colours", {16, 16}, [](int x, int y) { return qRgb(x * 16, y * 16, 99); }, true},
+        {"255 colours and the transparent one", {16, 16},
+         [](int x, int y) { return x == 15 && y == 15 ? qRgba(1, 2, 3, 0) : qRgb(x * 16, y * 16, 99); }, true},
+        {"every pixel transparent", {3, 3}, [](int, int) { return qRgba(50, 60, 70, 0); }, true},
+        {"256 colours and the transparent one", {17, 16},
+         [](int x, int y) { return x == 16 ? qRgba(0, 0, 0, 0) : qRgb(x * 16, y * 16, 99); }, false},
+        {"1200 colours", {40, 30}, [](int x, int y) { return qRgb(x * 6, y * 8, (x + y) * 3); }, false},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage img(c.size, QImage::Format_ARGB32);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, c.pixel(x, y));
+        const QString path = dir.filePath("picture.gif");
+        WritePicture(img, path);
+        EXPECT_TRUE(readAll(path).startsWith("GIF89a"));
+        QString reason;
+        const QImage back = DecodeFile(path, reason);
+        ASSERT_FALSE(back.isNull()) << reason.toStdString();
+        ASSERT_EQ(back.size(), img.size());
+        QSet<QRgb> colours;
+        for (int y = 0; y < img.height(); ++y) {
+            for (int x = 0; x < img.width(); ++x) {
+                const QRgb want = asGif(img.pixel(x, y)), got = asGif(back.pixel(x, y));
+                colours.insert(got);
+                if (c.exact) {
+                    ASSERT_EQ(got, want) << x << "," << y;
+                } else {
+                    // Transparency is kept; a reduced colour stays near its source.
+                    ASSERT_EQ(qAlpha(got), qAlpha(want)) << x << "," << y;
+                    for (int shift : {0, 8, 16}) {
+                        ASSERT_LE(std::abs(int((got >> shift) & 0xFF) - int((want >> shift) & 0xFF)), 32)
+                            << x << "," << y;
+                    }
+                }
+            }
+        }
+        EXPECT_LE(colours.size(), 256);
+    }
+    for (const QImage& bad : {QImage(), QImage(uGifWriter::MaxSide + 1, 1, QImage::Format_ARGB32)}) {
+        EXPECT_THROW(EncodeForPath(bad, "x.gif"), EIdeError);
+    }
 }
 
 TEST(ImageFilesTest, OutputPictureCropsOrResamples) {
