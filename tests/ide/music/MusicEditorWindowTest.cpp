@@ -3,6 +3,8 @@
 #include "MusicPreviewFakes.h"
 #include "music/widgets/uMusicEditor.h"
 #include "music/widgets/uMusicGrids.h"
+#include "music/widgets/uMusicInstrumentDialog.h"
+#include "debugger/widgets/uPotentiometer.h"
 #include "music/widgets/uMusicStatusBar.h"
 #include "music/widgets/uMusicTemplateDialog.h"
 #include "shell/IdeServices.h"
@@ -17,6 +19,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTimer>
 #include <QListWidget>
 #include <QPainter>
@@ -453,7 +456,7 @@ TEST_F(MusicEditorWindow, MouseOnTheGrid) {
 #include "music/widgets/uMusicEditorSeams.h"
 
 namespace {
-TEST_F(MusicEditorWindow, InstrumentEditThroughItsSeam) {
+TEST_F(MusicEditorWindow, InstrumentEditThroughTheDialog) {
     form->OpenFile(Node("song.kms", &kSong));
     QToolButton* edit = nullptr;
     QToolButton* midi = nullptr;
@@ -464,18 +467,22 @@ TEST_F(MusicEditorWindow, InstrumentEditThroughItsSeam) {
     ASSERT_TRUE(edit && midi);
     ASSERT_TRUE(midi->isEnabled());
 
-    edit->click();  // the stand-in: nothing changes
+    InstrumentEditorHook() = [](TInstrumentEditorForm& f) {
+        f.show();
+        QTest::keyClick(&f, Qt::Key_Escape);
+        return f.result() == QDialog::Accepted;
+    };
+    edit->click();  // cancelled: nothing changes
     EXPECT_FALSE(Tab()->Sheet.modified);
-    auto old = uMusicEditorSeams::ShowInstrumentEditor();
-    uMusicEditorSeams::ShowInstrumentEditor() = [](QWidget*, InstrumentJson::TInstrumentRecord& in, QString& name,
-                                                   const uMusicEditorSeams::TPreviewNote&, const uMusicEditorSeams::TPreviewStop&) {
-        EXPECT_EQ(name, "Instrument 0");
-        in.volume = 99;
-        name = "Hat";
+    InstrumentEditorHook() = [](TInstrumentEditorForm& f) {
+        EXPECT_EQ(f.Name(), "Instrument 0");
+        f.volumeKnob->SetPosition(99);
+        f.record.volume = 99;
+        f.nameBox->setText("Hat");
         return true;
     };
     edit->click();
-    uMusicEditorSeams::ShowInstrumentEditor() = old;
+    InstrumentEditorHook() = nullptr;
     EXPECT_EQ(Tab()->Sheet.InstrumentCell(1, 1), "Hat");
     EXPECT_EQ(Tab()->Sheet.InstrumentCell(4, 1), "99");
     EXPECT_EQ(form->StatusText(), "Edited instrument 0");
