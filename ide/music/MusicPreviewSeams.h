@@ -1,7 +1,5 @@
 // What the music editor needs of the preview synthesiser, the audio output
-// and the on-screen keyboard, as small interfaces. Until those exist the
-// stand-ins here say so plainly: the output does not open and no player is
-// made.
+// and the on-screen keyboard, as small interfaces, so tests can put fakes in.
 #pragma once
 
 #include "music/TSongDef.h"
@@ -15,7 +13,8 @@
 class IPreviewSource {
 public:
     virtual ~IPreviewSource() = default;
-    virtual void Render(std::int16_t* samples, int frames) = 0;
+    // Interleaved stereo; returns the frames written, fewer when it has ended.
+    virtual int Render(std::int16_t* samples, int frames) = 0;
     virtual void Restart() = 0;
 };
 
@@ -70,8 +69,8 @@ public:
 
 namespace MusicPreviewSeams {
 using TPlayerFactory = std::function<std::unique_ptr<IPreviewPlayer>(std::unique_ptr<TSongDef> song)>;
-// The factory in place; the stand-in makes no player.
+// Makes a TKmuPlayer at the preview sample rate.
 TPlayerFactory& PlayerFactory();
-// A new output; the stand-in's Open fails with "preview synthesiser not built yet".
+// A new output on the sound card (TMusicPreview).
 std::function<std::unique_ptr<IPreviewOutput>()>& OutputFactory();
 }  // namespace MusicPreviewSeams

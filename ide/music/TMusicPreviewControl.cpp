@@ -9,7 +9,7 @@
 namespace {
 constexpr std::uint32_t kGreen = TTrackerSheet::Green, kRed = TTrackerSheet::Red, kGrey = TTrackerSheet::Grey,
                         kAmber = TTrackerSheet::Amber;
-const QString kNoPlayer = "preview synthesiser not built yet";
+const QString kNoPlayer = "no preview player";
 
 template <typename F, typename... A>
 void Call(const F& f, A&&... args) {
@@ -301,4 +301,32 @@ void TMusicPreviewControl::ToggleSolo(TTrackerSheet& sheet, int channel) {
 
 void TMusicPreviewControl::SheetClosing(TTrackerSheet& sheet) {
     if (previewed == &sheet) StopPreview();
+}
+
+bool TMusicPreviewControl::PlayImportPreview(const QString& json, QString& error) {
+    if (!OpenPreviewDevice()) {
+        error = output->LastError();
+        return false;
+    }
+    if (player) {
+        output->Stop();
+        StopPreview();
+    }
+    try {
+        player = MusicPreviewSeams::PlayerFactory()(MusicText::SongFromJson(json.toUtf8()));
+    } catch (const EIdeError& e) {
+        error = e.Message;
+        return false;
+    }
+    if (!player) {
+        error = kNoPlayer;
+        return false;
+    }
+    audition = false;
+    previewed = nullptr;
+    playingRow = 0;
+    output->Play(player->Source());
+    timerEnabled = true;
+    Call(view.updatePauseButton, true);
+    return true;
 }

@@ -45,6 +45,9 @@ public:
     void PlayKeyboardNote(TTrackerSheet* sheet, int note, int instrumentId, bool editing);
     void DialogPreviewNote(TTrackerSheet* active, const InstrumentJson::TInstrumentRecord& instrument, int note);
     void DialogPreviewStop();
+    // The MIDI import dialog's Preview: plays the converted JSON without a tab.
+    // False with the output's error text when the device does not open.
+    bool PlayImportPreview(const QString& json, QString& error);
     void StopPreview();
     void TimerTick();
     void ApplyMuteSolo(TTrackerSheet& sheet);

@@ -1,6 +1,8 @@
 #include "music/widgets/uMidiImportDialog.h"
 
+#include "music/TMusicPreviewControl.h"
 #include "music/TrackerCells.h"
+#include "music/widgets/uMusicEditor.h"
 #include "shell/IdeServices.h"
 
 #include <QCheckBox>
@@ -33,10 +35,57 @@ QCheckBox* Check(QWidget* parent, const QString& text, bool on, int left, int to
 }
 }  // namespace
 
+TMidiImportPreviewController::TMidiImportPreviewController(TMusicPreviewControl* preview, const QString& path,
+                                                           const QString& name, TMidiImportOptions* options,
+                                                           QComboBox* quantization, QComboBox* strategy, QCheckBox* drums,
+                                                           QCheckBox* loop, QCheckBox* sustain, QCheckBox* bends,
+                                                           QSpinBox* volume)
+    : preview(preview), path(path), name(name), options(options), quantization(quantization), strategy(strategy),
+      drums(drums), loop(loop), sustain(sustain), bends(bends), volume(volume) {}
+
+void TMidiImportPreviewController::SetChannelTarget(int channel, QComboBox* combo) {
+    if (channel >= 0 && channel < 16) targets[size_t(channel)] = combo;
+}
+
+void TMidiImportPreviewController::SetModulationBox(QCheckBox* box) { modulation = box; }
+
+void TMidiImportPreviewController::ApplyOptions() {
+    if (!options) return;
+    if (quantization) options->Quantization = quantization->currentIndex();
+    if (strategy) options->Strategy = strategy->currentIndex();
+    if (volume) options->MasterVolume = volume->value();
+    if (drums) options->ImportDrums = drums->isChecked();
+    if (sustain) options->SustainPedal = sustain->isChecked();
+    if (bends) options->PitchBendSlides = bends->isChecked();
+    if (loop) options->Loop = loop->isChecked();
+    if (modulation) options->ModulationVibrato = modulation->isChecked();
+    for (int i = 0; i < 16; ++i) {
+        QComboBox* c = targets[size_t(i)];
+        options->ChannelTargets[size_t(i)] = c && c->currentIndex() >= 0 ? c->currentIndex() : 0;
+    }
+}
+
+void TMidiImportPreviewController::PreviewClick() {
+    ApplyOptions();
+    if (!options || !preview) return;
+    QString json, summary, error;
+    if (ImportMidiFile(path, name, *options, json, summary, error) && preview->PlayImportPreview(json, error)) return;
+    uDialogs::ShowMessage("MIDI preview failed", error, TMsgDlgType::mtError);
+}
+
+void TMidiImportPreviewController::StopClick() {
+    if (!preview) return;
+    preview->Output().Stop();
+    preview->StopPreview();
+}
+
+std::function<bool(QDialog&)>& ShowMidiImportDialogHook() {
+    static std::function<bool(QDialog&)> hook;
+    return hook;
+}
+
 bool ShowMidiImportDialog(QWidget* owner, const QString& path, const QString& songName,
                           const uMusicEditorSeams::TMidiFileSummary& file, TMidiImportOptions& options) {
-    Q_UNUSED(path);
-    Q_UNUSED(songName);
     QDialog d(owner);
     d.setObjectName("MidiImportDialog");
     d.setWindowTitle("Import MIDI");
@@ -88,22 +137,24 @@ bool ShowMidiImportDialog(QWidget* owner, const QString& path, const QString& so
     import->setDefault(true);
     QObject::connect(import, &QPushButton::clicked, &d, &QDialog::accept);
     QObject::connect(Place(&d, new QPushButton("Cancel"), 580, 580, 80, 28), &QPushButton::clicked, &d, &QDialog::reject);
-    // Hearing the conversion before importing waits for the preview synthesiser.
+    auto* editor = dynamic_cast<TFormMusicEditor*>(owner);
+    TMidiImportPreviewController controller(editor ? &editor->Preview() : nullptr, path, songName, &options, quantization,
+                                            strategy, drums, loop, sustain, bends, volume);
+    for (int i = 0; i < 16; ++i) controller.SetChannelTarget(i, targetBoxes[i]);
+    controller.SetModulationBox(modulation);
     auto* preview = Place(&d, new QPushButton("Preview"), 16, 580, 96, 28);
+    preview->setObjectName("MidiPreview");
     auto* stop = Place(&d, new QPushButton("Stop preview"), 120, 580, 96, 28);
-    preview->setEnabled(false);
-    stop->setEnabled(false);
-    preview->setToolTip("The preview synthesiser is not built yet");
+    stop->setObjectName("MidiStopPreview");
+    preview->setEnabled(editor != nullptr);
+    stop->setEnabled(editor != nullptr);
+    QObject::connect(preview, &QPushButton::clicked, &d, [&controller] { controller.PreviewClick(); });
+    QObject::connect(stop, &QPushButton::clicked, &d, [&controller] { controller.StopClick(); });
 
-    if (d.exec() != QDialog::Accepted) return false;
-    options.Quantization = quantization->currentIndex();
-    options.Strategy = strategy->currentIndex();
-    options.MasterVolume = volume->value();
-    options.ImportDrums = drums->isChecked();
-    options.Loop = loop->isChecked();
-    options.SustainPedal = sustain->isChecked();
-    options.PitchBendSlides = bends->isChecked();
-    options.ModulationVibrato = modulation->isChecked();
-    for (int i = 0; i < 16; ++i) options.ChannelTargets[size_t(i)] = targetBoxes[i]->currentIndex();
+    const bool accepted = ShowMidiImportDialogHook() ? ShowMidiImportDialogHook()(d) : d.exec() == QDialog::Accepted;
+    // The preview stops before the import (or the cancel) goes on.
+    controller.StopClick();
+    if (!accepted) return false;
+    controller.ApplyOptions();
     return true;
 }

@@ -1,14 +1,14 @@
 #include "music/widgets/uMusicEditorSeams.h"
 
 #include "music/widgets/uMidiImportDialog.h"
+#include "music/widgets/uMusicInstrumentDialog.h"
 #include "shell/IdeServices.h"
 
 #include <QFileDialog>
 
 namespace uMusicEditorSeams {
 TInstrumentEditor& ShowInstrumentEditor() {
-    static TInstrumentEditor editor = [](QWidget*, InstrumentJson::TInstrumentRecord&, QString&, const TPreviewNote&,
-                                         const TPreviewStop&) { return false; };
+    static TInstrumentEditor editor = ShowInstrumentEditorDialog;
     return editor;
 }
 

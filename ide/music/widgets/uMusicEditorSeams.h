@@ -1,5 +1,5 @@
-// The music editor's dialogs: the instrument editor (until it exists the
-// stand-in changes nothing), the MIDI file picker and the import options.
+// The music editor's dialogs as seams tests can answer: the instrument
+// editor, the MIDI file picker and the import options.
 #pragma once
 
 #include "music/InstrumentJson.h"
@@ -17,7 +17,7 @@ using TPreviewStop = std::function<void()>;
 // True when the user confirmed; the record and the name are changed in place.
 using TInstrumentEditor = std::function<bool(QWidget* owner, InstrumentJson::TInstrumentRecord& instrument, QString& name,
                                              const TPreviewNote& previewNote, const TPreviewStop& previewStop)>;
-// The stand-in changes nothing and answers false.
+// The "Edit instrument" dialog.
 TInstrumentEditor& ShowInstrumentEditor();
 // The MIDI file to import; empty when the user cancelled.
 std::function<QString(QWidget* owner, const QString& title)>& PickMidiFile();

@@ -3,6 +3,8 @@
 #include "MusicPreviewFakes.h"
 #include "music/widgets/uMusicEditor.h"
 #include "music/widgets/uMusicGrids.h"
+#include "music/widgets/uMusicInstrumentDialog.h"
+#include "debugger/widgets/uPotentiometer.h"
 #include "music/widgets/uMusicStatusBar.h"
 #include "music/widgets/uMusicTemplateDialog.h"
 #include "shell/IdeServices.h"
@@ -17,6 +19,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTimer>
 #include <QListWidget>
 #include <QPainter>
@@ -453,7 +456,7 @@ TEST_F(MusicEditorWindow, MouseOnTheGrid) {
 #include "music/widgets/uMusicEditorSeams.h"
 
 namespace {
-TEST_F(MusicEditorWindow, InstrumentEditThroughItsSeam) {
+TEST_F(MusicEditorWindow, InstrumentEditThroughTheDialog) {
     form->OpenFile(Node("song.kms", &kSong));
     QToolButton* edit = nullptr;
     QToolButton* midi = nullptr;
@@ -464,18 +467,22 @@ TEST_F(MusicEditorWindow, InstrumentEditThroughItsSeam) {
     ASSERT_TRUE(edit && midi);
     ASSERT_TRUE(midi->isEnabled());
 
-    edit->click();  // the stand-in: nothing changes
+    InstrumentEditorHook() = [](TInstrumentEditorForm& f) {
+        f.show();
+        QTest::keyClick(&f, Qt::Key_Escape);
+        return f.result() == QDialog::Accepted;
+    };
+    edit->click();  // cancelled: nothing changes
     EXPECT_FALSE(Tab()->Sheet.modified);
-    auto old = uMusicEditorSeams::ShowInstrumentEditor();
-    uMusicEditorSeams::ShowInstrumentEditor() = [](QWidget*, InstrumentJson::TInstrumentRecord& in, QString& name,
-                                                   const uMusicEditorSeams::TPreviewNote&, const uMusicEditorSeams::TPreviewStop&) {
-        EXPECT_EQ(name, "Instrument 0");
-        in.volume = 99;
-        name = "Hat";
+    InstrumentEditorHook() = [](TInstrumentEditorForm& f) {
+        EXPECT_EQ(f.Name(), "Instrument 0");
+        f.volumeKnob->SetPosition(99);
+        f.record.volume = 99;
+        f.nameBox->setText("Hat");
         return true;
     };
     edit->click();
-    uMusicEditorSeams::ShowInstrumentEditor() = old;
+    InstrumentEditorHook() = nullptr;
     EXPECT_EQ(Tab()->Sheet.InstrumentCell(1, 1), "Hat");
     EXPECT_EQ(Tab()->Sheet.InstrumentCell(4, 1), "99");
     EXPECT_EQ(form->StatusText(), "Edited instrument 0");
@@ -570,5 +577,43 @@ TEST_F(MusicEditorWindow, MidiImportDialogReturnsItsControls) {
     EXPECT_EQ(o.Quantization, 2);
     EXPECT_EQ(o.ChannelTargets[9], 1);
     EXPECT_EQ(o.MasterVolume, 185);
+}
+
+// Preview plays the conversion on one player and Import stops it first; a
+// file that fails to convert says so in a box.
+TEST_F(MusicEditorWindow, MidiImportDialogPreviewAndStop) {
+    form->OpenFile(Node("song.kms", &kSong));
+    QTemporaryDir mid;
+    const QString path = mid.filePath("tune.mid");
+    Write(path, midi_files::Q(midi_files::File({{0x00, 0x90, 60, 100, 0x83, 0x60, 0x80, 60, 0}})));
+    uMusicEditorSeams::TMidiFileSummary file;
+    TMidiImportOptions o = DefaultMidiImportOptions();
+    auto click = [](QDialog& d, const char* name) { d.findChild<QPushButton*>(name)->click(); };
+    ShowMidiImportDialogHook() = [&](QDialog& d) {
+        d.findChildren<QComboBox*>()[0]->setCurrentIndex(2);
+        click(d, "MidiPreview");
+        click(d, "MidiPreview");
+        EXPECT_EQ(fakes.log.calls.count("output play"), 2);
+        EXPECT_EQ(fakes.log.calls.count("player gone"), 1);  // the first preview's player replaced
+        EXPECT_TRUE(form->Preview().HasPlayer());
+        EXPECT_EQ(form->Preview().Previewed(), nullptr);
+        EXPECT_EQ(o.Quantization, 2);  // Preview copied the controls into the options
+        EXPECT_FALSE(fakes.log.lastSong->rows.empty());
+        return true;
+    };
+    ASSERT_TRUE(ShowMidiImportDialog(form.get(), path, "tune", file, o));
+    EXPECT_FALSE(form->Preview().HasPlayer());  // stopped before the import goes on
+    EXPECT_EQ(o.Quantization, 2);
+
+    ShowMidiImportDialogHook() = [&](QDialog& d) {
+        click(d, "MidiPreview");
+        click(d, "MidiStopPreview");
+        return false;
+    };
+    EXPECT_FALSE(ShowMidiImportDialog(form.get(), mid.filePath("missing.mid"), "x", file, o));
+    ShowMidiImportDialogHook() = nullptr;
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], "MIDI preview failed|MIDI file not found: " + mid.filePath("missing.mid"));
+    EXPECT_FALSE(form->Preview().HasPlayer());
 }
 }  // namespace

@@ -26,16 +26,19 @@ struct Fixture {
     }
 };
 
-TEST(MusicPreviewControl, StandInsSayNotBuilt) {
+TEST(MusicPreviewControl, NoAudioDeviceIsReportedWithSdlsText) {
+    qputenv("SDL_AUDIODRIVER", "no-such-driver");
     TMusicPreviewControl control(MusicPreviewSeams::OutputFactory()());
     QString shown;
     control.view.indicate = [&](const QString& t, std::uint32_t) { shown = t; };
     TTrackerSheet sheet;
     control.Play(sheet);
-    EXPECT_EQ(shown, "● audio: preview synthesiser not built yet");
+    EXPECT_TRUE(shown.startsWith("● audio: ")) << shown.toStdString();
+    EXPECT_GT(shown.size(), 10);
     control.AuditionInstrument(&sheet, 0, -1, false);
-    EXPECT_EQ(shown, "audio: preview synthesiser not built yet");
+    EXPECT_TRUE(shown.startsWith("audio: ")) << shown.toStdString();
     EXPECT_FALSE(control.HasPlayer());
+    qunsetenv("SDL_AUDIODRIVER");
 }
 
 TEST(MusicPreviewControl, PlayFollowsTheSongToItsEnd) {

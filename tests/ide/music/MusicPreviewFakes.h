@@ -23,7 +23,7 @@ public:
     }
     ~TFakePlayer() override { log.calls << "player gone"; }
     IPreviewSource& Source() override { return *this; }
-    void Render(std::int16_t*, int) override {}
+    int Render(std::int16_t*, int frames) override { return frames; }
     void Restart() override {}
     void SeekRow(int r) override { log.calls << QString("seek %1").arg(r); }
     void SetLoopRange(int a, int b) override { log.calls << QString("loop %1 %2").arg(a).arg(b); }
