@@ -35,9 +35,9 @@ const TTable kTables[] = {
       "ch0 53 noise 4/3", "ch0 56", "ch0 60 noise 4/3", "end"}},
 };
 
-Plain RowOf(const std::string& spec) {
+Plain RowOf(const std::string& words) {
     Plain row = Plain::object();
-    std::istringstream in(spec);
+    std::istringstream in(words);
     std::string word;
     while (in >> word) {
         if (word == "end") {
