@@ -79,6 +79,6 @@ TEST_F(RoomsAsDataSceneGen, OutsideDataModeNoTableIsWritten) {
     QByteArray out;
     ASSERT_EQ(sceneGen({path("Demo.kpr")}, out), 0) << out.constData();
     EXPECT_FALSE(exists("Build/Flash/Scenes/World.gmap"));
-    // The room is program text instead.
-    EXPECT_EQ(out, "wrote Code/Level_One.gen.kvo\nwrote Code/SceneRuntime.gen.kvo\n");
+    // The rooms are program text instead.
+    EXPECT_EQ(out.toStdString(), "wrote Code/Level_One.gen.kvo\nwrote Code/Cave.gen.kvo\nwrote Code/SceneRuntime.gen.kvo\n");
 }
