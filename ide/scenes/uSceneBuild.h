@@ -1,0 +1,25 @@
+// The scene build's entry points that the scene editor calls on the main
+// thread: one room's generated file, the shared runtime from all rooms, and
+// the files of a Play run. The resource build reaches the rest through
+// ISceneCodeGen.
+#pragma once
+
+#include "scenes/uSceneTypes.h"
+
+#include <QString>
+
+namespace uSceneCodeGen {
+QString RoomFilePath(const TSceneDocument& scene);
+// Writes Code/<Room>.gen.kvo of one room (added to the project when add is
+// set). On false, message is the error; on true it may hold a note.
+bool WriteRoomFile(const TSceneDocument& scene, bool add, QString& path, QString& message);
+// Rewrites the shared runtime from every room, with current (may be null) in
+// place of its file on disk; writes no room file.
+bool GenerateAllScenes(const TSceneDocument* current, QString& message, bool forceProgramText);
+// Whether the room still needs its own Code/<Room>.gen.kvo.
+bool RoomNeedsCodeFile(const TSceneDocument& scene);
+// Writes the Play harness and its display file for one room.
+bool WritePlayHarness(const TSceneDocument& scene, QString& harnessPath, QString& message);
+// Removes what earlier Play runs left behind.
+void DeletePlayFiles();
+}  // namespace uSceneCodeGen
