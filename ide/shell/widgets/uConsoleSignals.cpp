@@ -19,8 +19,10 @@ namespace uConsoleSignals {
 namespace {
 // The pipe from the platform layer's thread into the GUI thread's event
 // loop: the handler only writes a byte, the notifier reads it there.
-int pipeRead = -1;
-std::atomic<int> pipeWrite{-1};
+// The pipe lives as long as the process: the handler may still hold its
+// write end when the window goes.
+int pipeRead = -1, pipeWriteEnd = -1;
+std::atomic<int> pipeWrite{-1};   // the write end while a window takes the signals
 std::atomic<bool> ending{false};
 std::unique_ptr<QSocketNotifier> notifier;
 TMainIDEForm* target = nullptr;
@@ -63,7 +65,7 @@ bool OpenPipe() {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
     pipeRead = fds[0];
-    pipeWrite.store(fds[1]);
+    pipeWriteEnd = fds[1];
     return true;
 }
 }  // namespace
@@ -71,16 +73,14 @@ bool OpenPipe() {
 void EndFormOnSignal(TMainIDEForm* form) {
     if (!form) {
         // From here the signals take their default action again.
-        const int fd = pipeWrite.exchange(-1);
+        pipeWrite.store(-1);
         notifier.reset();
         target = nullptr;
-        if (fd >= 0) close(fd);
-        if (pipeRead >= 0) close(pipeRead);
-        pipeRead = -1;
         return;
     }
     if (pipeRead < 0 && !OpenPipe()) return;
     target = form;
+    pipeWrite.store(pipeWriteEnd);
     notifier = std::make_unique<QSocketNotifier>(pipeRead, QSocketNotifier::Read);
     QObject::connect(notifier.get(), &QSocketNotifier::activated, [] {
         unsigned char bytes[16];
