@@ -115,7 +115,10 @@ bool start() {
     sigemptyset(&set);
     for (int signo : kSignals) sigaddset(&set, signo);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    const int signal_fd = signalfd(-1, &set, SFD_CLOEXEC);
+    // Never blocking: a signal that poll saw waiting at the process may still
+    // go to a thread that lets it through (to the handler and the pipe), and
+    // a blocking read would then wait for the next signal.
+    const int signal_fd = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
     try {
         // Lives as long as the process; never joined.
         std::thread(watch, fds[0], signal_fd).detach();
@@ -152,5 +155,7 @@ bool console_control_add_handler(ConsoleControlHandler handler) {
 }
 
 void console_control_block_in_this_thread() { mask_console_signals(SIG_BLOCK); }
+
+void console_control_allow_in_this_thread() { mask_console_signals(SIG_UNBLOCK); }
 
 }  // namespace kivo

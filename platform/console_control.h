@@ -30,4 +30,9 @@ bool console_control_add_handler(ConsoleControlHandler handler);
 // that may have been started before the first handler was added.
 void console_control_block_in_this_thread();
 
+// Lets the console signals reach the calling thread again (they still go to
+// the handlers), so that the programs it starts begin with none blocked: for
+// a program that starts others with a library it does not control.
+void console_control_allow_in_this_thread();
+
 }  // namespace kivo

@@ -1,14 +1,70 @@
 #include "shell/uProcessTree.h"
 
 #include <QTimer>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <memory>
 #include <unistd.h>
 
 namespace uProcessTree {
 
+namespace {
+// The groups started and not yet seen to end; a full table forgets the
+// newest (they still end through their owners).
+std::atomic<pid_t> startedGroups[64];
+
+void Remember(pid_t pgid) {
+    for (auto& slot : startedGroups) {
+        pid_t empty = 0;
+        if (slot.compare_exchange_strong(empty, pgid)) return;
+    }
+}
+
+void Forget(pid_t pgid) {
+    for (auto& slot : startedGroups) {
+        pid_t expected = pgid;
+        if (slot.compare_exchange_strong(expected, 0)) return;
+    }
+}
+}  // namespace
+
 void StartInOwnGroup(QProcess& process) {
-    process.setChildProcessModifier([] { ::setsid(); });
+    process.setChildProcessModifier([] {
+        ::setsid();
+        // The IDE keeps its console signals for a thread of its own; a child
+        // must not start with them blocked.
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGINT);
+        sigaddset(&set, SIGHUP);
+        sigaddset(&set, SIGTERM);
+        ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    });
+    // Once per process, which may be started again and again.
+    if (process.property("kivoGroupTracked").toBool()) return;
+    process.setProperty("kivoGroupTracked", true);
+    auto current = std::make_shared<pid_t>(0);
+    auto forget = [current] {
+        if (*current) Forget(*current);
+        *current = 0;
+    };
+    QObject::connect(&process, &QProcess::started, &process, [&process, current, forget] {
+        forget();
+        const pid_t pgid = static_cast<pid_t>(process.processId());
+        if (pgid <= 1) return;
+        *current = pgid;
+        Remember(pgid);
+    });
+    QObject::connect(&process, &QProcess::finished, &process, forget);
+    QObject::connect(&process, &QObject::destroyed, forget);
+}
+
+void KillStartedGroupsNow() {
+    for (auto& slot : startedGroups) {
+        const pid_t pgid = slot.load();
+        if (pgid > 1 && pgid != ::getpgrp()) ::kill(-pgid, SIGKILL);
+    }
 }
 
 bool GroupAlive(pid_t pgid) { return pgid > 1 && (::kill(-pgid, 0) == 0 || errno == EPERM); }

@@ -7,8 +7,13 @@
 #include <sys/types.h>
 
 namespace uProcessTree {
-// Makes the process the leader of a new session (and group) when it starts.
+// Makes the process the leader of a new session (and group) when it starts,
+// with no signal blocked, and counts the group among those the IDE started
+// until the process ends.
 void StartInOwnGroup(QProcess& process);
+// SIGKILL to every group the IDE started that may still run. Safe on any
+// thread and in a signal's aftermath: it takes no lock and allocates nothing.
+void KillStartedGroupsNow();
 // Ends the group led by pgid: SIGTERM at once, SIGKILL after graceMs to
 // whatever of it is left (a program that ignores SIGTERM, its children).
 // Safe to call for a group that is already gone.

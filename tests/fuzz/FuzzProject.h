@@ -22,7 +22,9 @@ inline void WriteFile(const QString& path, const QByteArray& bytes) {
 
 // Opens the project, the log silenced; the folder lives as long as the target.
 inline QString Open(int* argc, char*** argv) {
-    static QCoreApplication app(*argc, *argv);
+    // A target that needs more than a core application makes its own first.
+    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(*argc, *argv);
+    (void)app;
     static QTemporaryDir userFolder, projectFolder;
     setenv("XDG_DATA_HOME", userFolder.path().toUtf8().constData(), 1);
     uOutputWin::SetLogSink([](const QString&, TColor) {});

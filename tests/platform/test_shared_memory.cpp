@@ -95,3 +95,18 @@ TEST(ConsoleControlTest, HandledInterruptKeepsTheProcess) {
     for (int i = 0; i < 5000 && interrupts.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(interrupts.load(), 1);
 }
+
+// With a thread that lets the signals through (a program whose children must
+// not start with them blocked), each one still reaches the handler: the
+// watcher never waits on a signal that went to the other road.
+TEST(ConsoleControlTest, EverySignalArrivesWhileAThreadLetsThemThrough) {
+    ASSERT_TRUE(console_control_add_handler(count_interrupt));
+    console_control_allow_in_this_thread();
+    for (int n = 0; n < 300; ++n) {
+        const int before = interrupts.load();
+        kill(getpid(), SIGINT);
+        for (int i = 0; i < 2000 && interrupts.load() == before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(interrupts.load(), before + 1) << "signal " << n;
+    }
+    console_control_block_in_this_thread();
+}

@@ -55,6 +55,7 @@ public:
 protected:
     void Render(QImage& image) override;
     bool RenderCoversAll() const override { return true; }
+    void PictureLost() override { restore.Forget(); }
     void mousePressEvent(QMouseEvent* event) override;
 
 private:

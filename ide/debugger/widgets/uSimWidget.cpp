@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPaintEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPolygonF>
 #include <QRegion>
@@ -51,8 +52,44 @@ const QImage& TSimDrawnWidget::Picture() {
     return cache;
 }
 
+bool TSimDrawnWidget::PaintStraight(QPainter& p) {
+    if (!RenderCoversAll()) return false;
+    // The painter's own target: the window's backing store while Qt paints
+    // the window, a picture of the caller's for grab() and render().
+    QPaintEngine* engine = p.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image) return false;
+    auto* image = static_cast<QImage*>(device);
+    // Every pixel a render writes is opaque, so premultiplied ARGB memory
+    // holds it exactly as RGB32 does.
+    const QImage::Format format = image->format();
+    if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) ||
+        image->devicePixelRatio() != 1 || image->isNull())
+        return false;
+    const QTransform& t = p.deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy())) return false;
+    const QRect area(QPoint(static_cast<int>(t.dx()), static_cast<int>(t.dy())), size());
+    // Only where the whole control may be painted: not partly covered, not
+    // clipped by a scroll area, not a part of it alone.
+    const QRegion clip = engine->systemClip();
+    if (!image->rect().contains(area) || (!clip.isEmpty() && !(QRegion(area) - clip).isEmpty())) return false;
+    // A view of the control's pixels in the target, without a copy.
+    QImage view(image->bits() + area.top() * image->bytesPerLine() + area.left() * 4, area.width(), area.height(),
+                image->bytesPerLine(), QImage::Format_RGB32);
+    if (!straightHolds) PictureLost();
+    Render(view);
+    straightHolds = true;
+    ++renders;
+    return true;
+}
+
 void TSimDrawnWidget::paintEvent(QPaintEvent* event) {
     QPainter p(this);
+    if (PaintStraight(p)) return;
+    if (straightHolds) {
+        straightHolds = false;
+        PictureLost();
+    }
     const QImage& picture = Picture();
     if (picture.size() != size()) p.fillRect(rect(), SimQColor(ParentColor()));
     p.drawImage(event->rect().topLeft(), picture, event->rect());
@@ -60,7 +97,23 @@ void TSimDrawnWidget::paintEvent(QPaintEvent* event) {
 
 void TSimDrawnWidget::resizeEvent(QResizeEvent* event) {
     valid = spareValid = false;
+    straightHolds = false;
     QWidget::resizeEvent(event);
+}
+
+void TSimDrawnWidget::moveEvent(QMoveEvent* event) {
+    straightHolds = false;
+    QWidget::moveEvent(event);
+}
+
+void TSimDrawnWidget::showEvent(QShowEvent* event) {
+    straightHolds = false;
+    QWidget::showEvent(event);
+}
+
+void TSimDrawnWidget::hideEvent(QHideEvent* event) {
+    straightHolds = false;
+    QWidget::hideEvent(event);
 }
 
 TSimText::TSimText(const QFont& font, int limit) : limit(limit) { SetFont(font); }

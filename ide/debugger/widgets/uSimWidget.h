@@ -1,6 +1,9 @@
 // The base of the simulator's drawn controls: each renders into a cached
 // image, rebuilt only when a property, a resize or new data made it stale;
-// painting fills the parent's colour and copies the image.
+// painting fills the parent's colour and copies the image. A control that
+// paints every pixel itself is drawn straight into the window's backing
+// store instead, when that is a plain 32-bit image and the control is wholly
+// visible: no buffer of its own and no copy.
 #pragma once
 
 #include "debugger/uSimColors.h"
@@ -42,10 +45,20 @@ protected:
     // over its backdrop): its picture is not filled with the parent's colour
     // first.
     virtual bool RenderCoversAll() const { return false; }
+    // What Render drew last is no longer in the image it gets next (drawn
+    // straight into the backing store, and since then hidden, moved or
+    // drawn through the buffer): the next render starts from nothing.
+    virtual void PictureLost() {}
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    bool PaintStraight(class QPainter& p);
+    // The backing store holds the last render drawn straight into it.
+    bool straightHolds = false;
     QImage cache, spare;
     bool valid = false, spareValid = false;
     // The parent colour each picture was rendered on.

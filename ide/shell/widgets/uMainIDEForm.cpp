@@ -11,6 +11,7 @@
 #include "shell/uUpdateChecker.h"
 #include "shell/widgets/UtilsIDEWidgets.h"
 #include "shell/widgets/uAboutForm.h"
+#include "shell/widgets/uConsoleSignals.h"
 #include "shell/widgets/uDataModule.h"
 #include "shell/widgets/uExplorerForm.h"
 #include "shell/widgets/uIDEThemeWidgets.h"
@@ -28,6 +29,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDialog>
 #include <QDir>
 #include <QDirIterator>
 #include <QDockWidget>
@@ -840,13 +842,13 @@ void TMainIDEForm::closeEvent(QCloseEvent* event) {
     }
     TMainServices& services = MainServices();
     const bool running = controller->IsProgramRunning();
-    if ((running || runServices->DebugActive()) &&
+    if (!endingOnSignal && (running || runServices->DebugActive()) &&
         !services.Confirm(this, "Program running",
                           "There is a KIVO program currently running. Do you want to stop it and close the IDE?")) {
         event->ignore();
         return;
     }
-    if (!services.ConfirmCloseEditors()) {
+    if (!endingOnSignal && !services.ConfirmCloseEditors()) {
         event->ignore();
         return;
     }
@@ -857,8 +859,28 @@ void TMainIDEForm::closeEvent(QCloseEvent* event) {
     if (native) nativeCommands->Cancel();
     if (controller->IsProgramRunning() || (controller->RunState() == rsBuilding && !native)) controller->Stop();
     services.CloseProject(false);
-    services.ShutdownUpdateCheck(20000);
+    services.ShutdownUpdateCheck(endingOnSignal ? 1000 : 20000);
     event->accept();
+}
+
+void TMainIDEForm::EndOnSignal() {
+    if (endingOnSignal) return;
+    endingOnSignal = true;
+    RemovePromptHandlers();
+    // Tried again until it holds: a close that waits for the resource build,
+    // or a dialog whose loop a caller follows with another one.
+    auto* again = new QTimer(this);
+    connect(again, &QTimer::timeout, this, &TMainIDEForm::EndOnSignalStep);
+    again->start(50);
+    EndOnSignalStep();
+}
+
+void TMainIDEForm::EndOnSignalStep() {
+    // An open dialog (a question, a file chooser) ends unanswered.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible()) dialog->reject();
+    if (!closedOnSignal) closedOnSignal = close();
+    if (closedOnSignal) QCoreApplication::exit(0);
 }
 
 namespace {
@@ -914,7 +936,9 @@ int RunKivoIDE(int argc, char** argv) {
         // window would run the first show (and the wizard) under the splash.
         delete splash;
         splash = nullptr;
+        uConsoleSignals::EndFormOnSignal(form.get());
         code = app.exec();
+        uConsoleSignals::EndFormOnSignal(nullptr);
     }
     uDialogs::SetMessageHandler(nullptr);
     return code;

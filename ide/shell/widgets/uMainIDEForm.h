@@ -68,6 +68,9 @@ public:
     QString StartProject;
     // Set when the first show ended the program (wizard cancelled).
     bool Terminated = false;
+    // A console signal: closes as a close without questions would (what runs
+    // stops, nothing is saved) and leaves every event loop.
+    void EndOnSignal();
 
     int RunState = rsIdle;
     QStringList TargetIds;
@@ -159,6 +162,9 @@ private:
     std::unique_ptr<TNativeBuildCommands> nativeCommands;
     bool nativeBuilding = false;  // the tool runs (a compile before it does not count)
     bool closeAfterBuild = false;  // a close waits for the resource build to unwind
+    bool endingOnSignal = false;   // the close asks nothing and waits briefly
+    bool closedOnSignal = false;
+    void EndOnSignalStep();
     friend class TMainNativeHost;
 };
 

@@ -61,3 +61,14 @@ void InstallPromptHandlers() {
         box.exec();
     });
 }
+
+void RemovePromptHandlers() {
+    uPrompts::SetInputHandler(nullptr);
+    uPrompts::SetConfirmHandler(nullptr);
+    uPrompts::SetConfirmDestructiveHandler(nullptr);
+    uPrompts::SetAskHandler(nullptr);
+    uPrompts::SetOpenFileHandler(nullptr);
+    uPrompts::SetColorHandler(nullptr);
+    uPrompts::SetSaveFileHandler(nullptr);
+    uDialogs::SetMessageHandler(nullptr);
+}

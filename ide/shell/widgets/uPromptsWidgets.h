@@ -3,3 +3,6 @@
 #pragma once
 
 void InstallPromptHandlers();
+// From here on every question is cancelled and no message box opens (the
+// IDE is ending on a signal: nobody is there to answer).
+void RemovePromptHandlers();

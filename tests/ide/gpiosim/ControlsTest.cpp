@@ -11,10 +11,12 @@
 #include "debugger/widgets/uSignalGenerator.h"
 #include "debugger/widgets/uWS2812Display.h"
 
+#include <QBackingStore>
 #include <QLocale>
 #include <QPainter>
 #include <QPolygonF>
 #include <QSignalSpy>
+#include <QTest>
 #include <QWheelEvent>
 
 namespace {
@@ -254,6 +256,44 @@ TEST(Oscilloscope, TimeBaseMeasureAndButtons) {
     // Left of the measure box.
     EXPECT_GT(image.pixelColor(100, yHigh).green(), 200);
     EXPECT_LT(image.pixelColor(100, yLow).green(), 120);
+}
+
+// A scope in a window is drawn straight into the window's backing store: the
+// window shows what the scope's own picture holds, also after the scope was
+// hidden while its signal changed (nothing of the old trace or of what the
+// window drew in its place stays), and grab() gets the same picture.
+TEST(Oscilloscope, WindowShowsWhatItsPictureHolds) {
+    QLocale::setDefault(QLocale::c());
+    // The picture a scope of its own draws for the signal.
+    auto expected = [](double frequency, double duty) {
+        TOscilloscope alone;
+        alone.resize(320, 200);
+        alone.SetSignal(frequency, duty, "");
+        return alone.Picture().copy();
+    };
+    QWidget top;
+    top.resize(400, 260);
+    auto* s = new TOscilloscope(&top);
+    s->setGeometry(7, 9, 320, 200);
+    s->SetSignal(1000, 0.25, "");
+    top.show();
+    // Window updates are delivered on a short timer of the platform's.
+    auto shown = [&] {
+        QTest::qWait(50);
+        const auto* store = static_cast<QImage*>(top.backingStore()->paintDevice());
+        return store->copy(QRect(s->pos(), s->size())).convertToFormat(QImage::Format_RGB32);
+    };
+    EXPECT_EQ(shown(), expected(1000, 0.25));
+    const QImage::Format format = static_cast<QImage*>(top.backingStore()->paintDevice())->format();
+    ASSERT_TRUE(format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied) << format;
+    s->SetSignal(2000, 0.5, "");
+    EXPECT_EQ(shown(), expected(2000, 0.5));
+    s->hide();
+    QTest::qWait(50);
+    s->SetSignal(500, 0.75, "");
+    s->show();
+    EXPECT_EQ(shown(), expected(500, 0.75));
+    EXPECT_EQ(s->grab().toImage().convertToFormat(QImage::Format_RGB32), expected(500, 0.75));
 }
 
 // Traces are written straight into the controls' opaque pictures; the

@@ -19,9 +19,9 @@ done
 mkdir -p "$out"
 tmp=$(mktemp -d)
 pids=()
+source "$(dirname "$0")/end_processes.sh"
 cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
+  end_processes "${pids[@]}"
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -113,8 +113,7 @@ xdotool search --onlyvisible --name '^Project Wizard$' >/dev/null 2>&1 && fail "
 sleep 1
 import -window root "$out/wizard-project.png"
 check "$out/wizard-project.png" 130,400 1A1C22 "the explorer of the created project"
-kill "${pids[-1]}" 2>/dev/null || true
-wait "${pids[-1]}" 2>/dev/null || true
+end_processes "${pids[-1]}"
 
 # 3. Opened on a copy of the example project (opening makes the project's
 # folders): the window in the Slate colours, the explorer filled, the main
@@ -132,8 +131,7 @@ check "$out/main-window.png" 600,10 262931 "the ribbon's tab row"
 check "$out/main-window.png" 700,450 1A1C22 "the code editor's page"
 check "$out/main-window.png" 130,400 1A1C22 "the explorer"
 check "$out/main-window.png" 1000,760 1A1C22 "the log"
-kill "${pids[-1]}" 2>/dev/null || true
-wait "${pids[-1]}" 2>/dev/null || true
+end_processes "${pids[-1]}"
 
 # 4. Compile and Run from the ribbon, on a copy of the hopper example: the
 # resource build, the compile, and the game's window, until stopped.

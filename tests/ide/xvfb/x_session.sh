@@ -12,9 +12,9 @@ done
 mkdir -p "$out"
 tmp=$(mktemp -d)
 pids=()
+source "$(dirname "${BASH_SOURCE[0]}")/end_processes.sh"
 cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
+  end_processes "${pids[@]}"
   rm -rf "$tmp"
 }
 trap cleanup EXIT

@@ -9,9 +9,9 @@ command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 77; }
 command -v xdotool >/dev/null || { echo "SKIP: xdotool is not installed"; exit 77; }
 tmp=$(mktemp -d)
 pids=()
+source "$(dirname "$0")/../../xvfb/end_processes.sh"
 cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
+  end_processes "${pids[@]}"
   rm -rf "$tmp"
 }
 trap cleanup EXIT
