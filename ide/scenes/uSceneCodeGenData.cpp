@@ -132,11 +132,7 @@ void PutBodyFields(TSceneWorldWriter& w, const TSceneElement& e) {
     w.PutByte(0);
     if (mask == 0) return;
     w.PutWord(mask);
-    for (const TBodyField& f : BodyFields(e)) {
-        if (!f.on || f.kind == 0) continue;
-        if (f.kind == 1) w.PutNumber(f.value);
-        else w.PutWord(static_cast<std::int32_t>(f.value));
-    }
+    PutBodyFieldValues(w, e);
     w.PatchByte(lengthAt, w.Position() - lengthAt - 1);
 }
 
@@ -502,13 +498,6 @@ void PutZones(TSceneWorldWriter& w, const TSceneDocument& s) {
     }
 }
 
-bool HasObjectPrograms(const TSceneDocument& s) {
-    if (!s.prefabs.empty()) return true;
-    for (const auto& l : s.layers)
-        for (const auto& e : l->elements)
-            if (!e->components.empty() || !e->states.empty()) return true;
-    return false;
-}
 }  // namespace
 
 void AddDataKey(QStringList& keys, const QString& key) {
@@ -517,6 +506,23 @@ void AddDataKey(QStringList& keys, const QString& key) {
     } else {
         AddFeature(keys, key);
     }
+}
+
+void PutBodyFieldValues(TSceneWorldWriter& w, const TSceneElement& element) {
+    for (const TBodyField& f : BodyFields(element)) {
+        if (!f.on || f.kind == 0) continue;
+        if (f.kind == 1) w.PutNumber(f.value);
+        else w.PutWord(static_cast<std::int32_t>(f.value));
+    }
+}
+
+std::vector<const TSceneElement*> RoomEntities(const TSceneDocument& scene) {
+    std::vector<const TSceneElement*> list;
+    for (const auto& l : scene.layers)
+        if (IsEntityLayer(*l))
+            for (const auto& e : l->elements)
+                if (IsEntityKind(*e)) list.push_back(e.get());
+    return list;
 }
 
 std::int32_t BodyFieldMask(const TSceneElement& element) {
@@ -633,22 +639,7 @@ bool WriteRoomRecord(TSceneWorldWriter& writer, const TSceneDocument& scene, QSt
         WriteRules(writer, scene, messages, keys);
     }
     PutZones(writer, scene);
-    // Object programs as data are not built yet: their sections stay empty
-    // and the room says what it leaves out.
-    if (HasObjectPrograms(scene))
-        messages << "Templates, behaviours and states do not run as data yet. They are left out.";
-    {
-        TBlock templates(writer, true);
-        writer.PutByte(0);
-    }
-    {
-        TBlock owners(writer, true);
-        writer.PutWord(0);
-    }
-    {
-        TBlock machines(writer, true);
-        writer.PutByte(0);
-    }
+    WriteObjectPrograms(writer, scene, messages, keys);
     const QString code = SceneTrim(scene.creationCode);
     writer.PutBool(!code.isEmpty());
     if (!code.isEmpty()) AddKey(keys, "@data.code:" + RoomIndexName(scene) + QChar(1) + code);

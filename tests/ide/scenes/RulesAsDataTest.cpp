@@ -92,8 +92,7 @@ TEST_F(RulesAsData, StartActionsAndTheirMessages) {
                            "When the room starts: \"Call\" has no function name.",
                            "When the room starts: template \"Nope\" does not exist in this room.",
                            "When the room starts: music \"Theme\" is not in the project.",
-                           "When the room starts: \"no such\" is not a behaviour that can be turned on or off.",
-                           "Templates, behaviours and states do not run as data yet. They are left out."}));
+                           "When the room starts: \"no such\" is not a behaviour that can be turned on or off."}));
 }
 
 TEST_F(RulesAsData, RulesWithTheirFieldsAndKeys) {
@@ -133,13 +132,12 @@ TEST_F(RulesAsData, RulesWithTheirFieldsAndKeys) {
                          "linear=1 ; anim w0 255..255 fps=120 mode=2 ; call Jump",
                          "  every 2 once=0 | ",
                      }));
-    EXPECT_EQ(keys, (QStringList{"@data.bounds", "@data.sametag", "@data.cooldown", "@data.zonein"}));
+    EXPECT_EQ(keys, (QStringList{"@data.bounds", "@data.sametag", "@data.cooldown", "@data.zonein", "@data.beh.linear", "@data.tpl"}));
     EXPECT_EQ(messages,
               (QStringList{"the rule on roomvar does not run as data yet: only game variables do.",
                            "The rule \"" + uSceneComponents::RuleEventLabel("leave") + "\" does not run as data yet.",
                            "Rule \"" + uSceneComponents::RuleEventLabel("every") +
-                               "\": \"Call\" names \"while\", a word of the language.",
-                           "Templates, behaviours and states do not run as data yet. They are left out."}));
+                               "\": \"Call\" names \"while\", a word of the language."}));
 }
 
 TEST_F(RulesAsData, KeyRulesAndCodes) {
@@ -150,7 +148,7 @@ TEST_F(RulesAsData, KeyRulesAndCodes) {
     EXPECT_TRUE(lines[2].startsWith("  key control=") && lines[2].endsWith(" held=1 tag=hero cooldown=0 | newgame"))
         << lines[2].toStdString();
     EXPECT_TRUE(lines[3].endsWith(" held=0 tag= cooldown=0 | loselife ; destroy w0")) << lines[3].toStdString();
-    EXPECT_EQ(keys, (QStringList{"@data.bounds", "@data.held", "@data.keytag"}));
+    EXPECT_EQ(keys, (QStringList{"@data.bounds", "@data.held", "@data.keytag", "@data.beh.linear", "@data.tpl"}));
     EXPECT_EQ(RuleKindCode("ZONE"), 4);
     EXPECT_EQ(RuleKindCode("leave"), -1);
     EXPECT_EQ(ActionKindCode("Behaviour"), 11);
