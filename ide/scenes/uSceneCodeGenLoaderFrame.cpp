@@ -272,7 +272,9 @@ void CollideRule(TLoaderText& t, const TLoaderSwitches& s) {
     t.Add(20, "var a2 = la[ia]");
     t.Add(20, "// One a.hits(list) for each a, in native code.");
     t.Add(20, s.cooldown ? "if ((r[3] <= 0 or r[5] <= 0) and a2.active) then" : "if (a2.active) then");
+    // hits() gives nil, not an empty list, when nothing is touched.
     t.Add(24, "var h = a2.hits(lb)");
+    t.Add(24, "if (h == nil) then h = [] end");
     t.Add(24, "foreach (var b in h)");
     t.Add(28, "// Active again: an action may have destroyed");
     t.Add(28, "// either. With the same tag on both sides,");
@@ -320,6 +322,7 @@ void ZoneRule(TLoaderText& t, const TLoaderSwitches& s) {
     t.Add(20, "sceneBox[3] = r[5]");
     t.Add(20, "pr.collider = sceneBox");
     t.Add(20, "var cur = pr.hits(lz)");
+    t.Add(20, "if (cur == nil) then cur = [] end");
     t.Add(20, "var prev = r[8]");
     t.Add(20, "foreach (var a3 in cur)");
     t.Add(24, "var fresh = true");

@@ -1,0 +1,186 @@
+// A game that loads its rooms by name, end to end: the project written here,
+// kivo-scenegen writing the table and the runtime, KivoCompiler and KivoVM
+// running the game's own loop headless, its printouts compared.
+#include "../IdeTestSupport.h"
+#include "SceneTestSupport.h"
+
+#include "scenes/uSceneCodeGen.h"
+
+#include <QImage>
+
+namespace {
+using TPairs = std::vector<std::pair<QString, QString>>;
+
+class RoomsAsDataVm : public ProjectFixture {
+protected:
+    void SetUp() override {
+        ProjectFixture::SetUp();
+        uSceneCodeGen::DiscardGameSettings();
+        write("Scenes/Game.json", R"({"version": 1, "variables": [{"name": "score", "type": "int", "value": "0"}]})");
+        dot = manager->AddImageFile(write("Images/dot.png"), root("Images")->ID);
+        // The resource build's picture beside the program.
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        QDir().mkpath(path("Build/Flash/Images"));
+        picture.save(path("Build/Flash/Images/dot.bmp"), "BMP");
+    }
+    void TearDown() override {
+        uSceneCodeGen::DiscardGameSettings();
+        ProjectFixture::TearDown();
+    }
+    TSceneElement& image(TSceneLayer& layer, const QString& name, const QString& tag, double x, double y) {
+        auto e = std::make_unique<TSceneElement>();
+        e->id = next++;
+        e->kind = ekImage;
+        e->name = name;
+        e->tag = tag;
+        e->resourceNodeID = dot->ID;
+        e->x = x, e->y = y, e->w = 4, e->h = 4;
+        layer.elements.push_back(std::move(e));
+        return *layer.elements.back();
+    }
+    static TSceneEvent& rule(TSceneDocument& s, const QString& kind, const TPairs& values,
+                             const std::vector<std::pair<QString, TPairs>>& actions) {
+        auto e = std::make_unique<TSceneEvent>();
+        e->kind = kind;
+        for (const auto& [k, v] : values) e->values.Add(k, v);
+        for (const auto& [actionKind, actionValues] : actions) {
+            auto a = std::make_unique<TSceneAction>();
+            a->kind = actionKind;
+            for (const auto& [k, v] : actionValues) a->values.Add(k, v);
+            e->actions.push_back(std::move(a));
+        }
+        s.events.push_back(std::move(e));
+        return *s.events.back();
+    }
+    void save(TSceneDocument& s, const QString& relative) {
+        s.SaveToFile(path(relative));
+        manager->AddSceneFile(path(relative), root("Scenes")->ID);
+        manager->SaveProjectFile("Demo.kpr");
+    }
+    // Generates, compiles Code/main.kvo beside the table and runs it.
+    QByteArray play(const QByteArray& main) {
+        write("Code/main.kvo", main);
+        if (!manager->FindNodeByRelativePath("Code/main.kvo")) manager->AddCodeFile(path("Code/main.kvo"), root("Code")->ID);
+        manager->SaveProjectFile("Demo.kpr");
+        QProcess gen;
+        gen.start(KIVO_SCENEGEN_BINARY, {path("Demo.kpr")});
+        gen.waitForFinished(60000);
+        if (gen.exitCode() != 0) return "SCENEGEN:" + gen.readAllStandardOutput() + gen.readAllStandardError();
+        QProcess compiler;
+        compiler.start(KIVO_COMPILER_BINARY, {"-i", path("Code/main.kvo"), "-o", path("Build/Flash/main.kxr")});
+        compiler.waitForFinished(60000);
+        if (compiler.exitCode() != 0) return "COMPILE:" + compiler.readAllStandardOutput();
+        QProcess vm;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("SDL_VIDEODRIVER", "dummy");
+        env.insert("SDL_AUDIODRIVER", "dummy");
+        env.insert("KIVO_SIM_MEMORY", path("sim"));
+        env.insert("KIVO_FRAME_STEP_MS", "20");
+        vm.setProcessEnvironment(env);
+        vm.setWorkingDirectory(path("Build/Flash"));
+        vm.start(KIVO_VM_BINARY, {path("Build/Flash/main.kxr")});
+        vm.waitForFinished(60000);
+        const QByteArray out = vm.readAllStandardOutput();
+        const QByteArray loaded = "Checksum verified successfully\n";
+        const qsizetype start = out.indexOf(loaded);
+        if (start < 0) return "RUN:" + out;
+        QByteArray text = out.mid(start + loaded.size());
+        const qsizetype stop = text.indexOf("\n|    KIVO VM execution ended.");
+        if (stop >= 0) text.truncate(stop);
+        if (vm.exitCode() != 0) text += "RUN:" + vm.readAllStandardError().right(1500);
+        return text;
+    }
+    TProjectNode* dot = nullptr;
+    std::int32_t next = 1;
+};
+
+const QByteArray kLoop =
+    "func Frames(room, n)\n"
+    "    while (n > 0)\n"
+    "        SceneUpdate(room)\n"
+    "        room.scene.update()\n"
+    "        SceneResolve(room)\n"
+    "        SceneDraw(room)\n"
+    "        Display.update()\n"
+    "        n = n - 1\n"
+    "    end\n"
+    "end\n";
+}  // namespace
+
+TEST_F(RoomsAsDataVm, LoadsPlaysAndChangesRoom) {
+    TSceneDocument level;
+    level.name = "Level One";
+    TSceneLayer& objects = *level.AddLayer("Objects", lkEntities);
+    TSceneElement& hero = image(objects, "Hero", "hero", 10, 20);
+    hero.flipX = true;
+    hero.props.Add("hp", "3");
+    hero.props.Add("who", "me");
+    auto linear = std::make_unique<TSceneComponent>();
+    linear->kind = "linear";
+    linear->values.Add("vx", "50");
+    hero.components.push_back(std::move(linear));
+    TSceneState& go = *hero.AddState("go");
+    go.behaviours = {"linear"};
+    auto timer = std::make_unique<TSceneTransition>();
+    timer->kind = "timer";
+    timer->target = "rest";
+    timer->values.Add("seconds", "0.11");
+    go.transitions.push_back(std::move(timer));
+    hero.AddState("rest");
+    image(objects, "Skip", "coin", 50, 20);
+    image(objects, "Coin", "coin", 16, 20);
+    auto goal = std::make_unique<TSceneElement>();
+    goal->id = next++;
+    goal->kind = ekMarker;
+    goal->name = "Goal";
+    goal->tag = "end";
+    goal->x = 100, goal->w = 16, goal->h = 8;
+    objects.elements.push_back(std::move(goal));
+    level.creationCode = "println(\"made \" + name)";
+    rule(level, "start", {}, {{"setvar", {{"variable", "game.score"}, {"op", "set"}, {"value", "10"}}},
+                              {"goto", {{"scene", "Cave"}}}});
+    rule(level, "every", {{"seconds", "0.02"}}, {{"setvar", {{"variable", "game.score"}, {"op", "add"}, {"value", "1"}}}});
+    rule(level, "collide", {{"taga", "hero"}, {"tagb", "coin"}},
+         {{"destroy", {{"target", "other"}}},
+          {"setvar", {{"variable", "game.score"}, {"op", "add"}, {"value", "100"}}}});
+    save(level, "Scenes/Level1.scn");
+    TSceneDocument cave;
+    cave.name = "Cave";
+    image(*cave.AddLayer("Objects", lkEntities), "Bat", "bat", 30, 40);
+    save(cave, "Scenes/Cave.scn");
+
+    const QByteArray out = play(
+        "import \"SceneRuntime.gen.kvo\"\n"
+        "use Display\n"
+        "Display.open(320, 240)\n" + kLoop +
+        "func Spawn(e)\n"
+        "    println([e.name, e.tag, e.kind, e.res, e.x, e.y, e.w, e.h, e.angle, e.flipX, e.frame, e.layer, e.body, e.props])\n"
+        "    if (e.name == \"Skip\") then return false end\n"
+        "    return nil\n"
+        "end\n"
+        "println(SceneLoad(\"Nowhere\", nil) == nil)\n"
+        "var room = SceneLoad(\"Level1\", Spawn)\n"
+        "println([room.nextScene, sceneGame.score, len(room.sprites)])\n"
+        "var z = SceneZone(room, \"Goal\")\n"
+        "println([z[0], z[1], z[2], z[4], z[6], z[7], SceneZone(room, \"Nope\") == nil])\n"
+        "Frames(room, 20)\n"
+        "println([room.named[\"Hero\"].x, sceneGame.score, len(room.sprites)])\n"
+        "room = SceneLoad(room.nextScene, nil)\n"
+        "println([len(room.sprites), room.sprites[0].x, room.sprites[0].y])\n");
+    EXPECT_EQ(out.toStdString(),
+              "SceneLoad: there is no room Nowhere in Scenes/World.gmap\n"
+              "true\n"
+              "[Hero, hero, image, Images/dot.bmp, 12, 22, 4, 4, 0, true, 0, 0, 0, {hp: 3, who: me}]\n"
+              "[Skip, coin, image, Images/dot.bmp, 52, 22, 4, 4, 0, false, 0, 0, 0, nil]\n"
+              "[Coin, coin, image, Images/dot.bmp, 18, 22, 4, 4, 0, false, 0, 0, 0, nil]\n"
+              "made Level1\n"
+              "[Cave, 10, 2]\n"
+              "[Goal, end, marker, 100, 16, 8, true]\n"
+              // Display.dt is the single-precision 0.02, a hair under the
+              // rule's 0.02: the every rule first fires on the third frame
+              // (18 times), the hero moves 1 px in each of five frames
+              // before its timer turns the motion off, the coin once.
+              "[17, 128, 1]\n"
+              "[1, 32, 42]\n");
+}
