@@ -184,3 +184,91 @@ TEST_F(RoomsAsDataVm, LoadsPlaysAndChangesRoom) {
               "[17, 128, 1]\n"
               "[1, 32, 42]\n");
 }
+
+TEST_F(RoomsAsDataVm, TemplatesZonesDecorAndCalls) {
+    // A two-frame sheet as the sprite export writes it beside the program.
+    TProjectNode* bat = manager->AddSpriteFile(write("Sprites/bat.spr"), root("Sprites")->ID);
+    QImage sheet(4, 8, QImage::Format_RGB32);
+    sheet.fill(Qt::red);
+    QDir().mkpath(path("Build/Flash/Sprites"));
+    sheet.save(path("Build/Flash/Sprites/bat.bmp"), "BMP");
+    write("Build/Flash/Sprites/bat.json", R"({"frameWidth": 4, "frameHeight": 4, "totalFrames": 2, "sheet": 1})");
+
+    TSceneDocument arena;
+    arena.name = "Arena";
+    TSceneLayer& objects = *arena.AddLayer("Objects", lkEntities);
+    TSceneElement& hero = image(objects, "Hero", "hero", 40, 40);
+    arena.followId = hero.id;
+    arena.smooth = 0.5;
+    TSceneElement& b = image(objects, "Bat", "bat", 41, 41);
+    b.kind = ekSprite;
+    b.resourceNodeID = bat->ID;
+    b.flipX = true;
+    b.frame = 1;
+    auto pit = std::make_unique<TSceneElement>();
+    pit->id = next++;
+    pit->kind = ekShape;
+    pit->name = "Pit";
+    pit->x = 200, pit->y = 50, pit->w = 1, pit->h = 10;
+    objects.elements.push_back(std::move(pit));
+    TSceneLayer& decor = *arena.AddLayer("Trees", lkEntities);
+    decor.isDecor = true;
+    image(decor, "Tree", "", 0, 0);
+    TScenePrefab* shot = arena.AddPrefab("Shot");
+    shot->element->kind = ekSprite;
+    shot->element->resourceNodeID = bat->ID;
+    shot->element->tag = "shot";
+    auto linear = std::make_unique<TSceneComponent>();
+    linear->kind = "linear";
+    linear->values.Add("vx", "30");
+    shot->element->components.push_back(std::move(linear));
+    rule(arena, "start", {}, {{"spawn", {{"prefab", "Shot"}, {"zone", "Pit"}}}});
+    rule(arena, "zone", {{"tag", "shot"}, {"zone", "Pit"}, {"mode", "enter"}},
+         {{"setvar", {{"variable", "game.score"}, {"op", "add"}, {"value", "1000"}}}});
+    rule(arena, "collide", {{"taga", "hero"}, {"tagb", "bat"}},
+         {{"destroy", {{"target", "other"}}},
+          {"spawn", {{"prefab", "Shot"}, {"at", "at the other"}, {"x", "5"}, {"face", "like it"}}},
+          {"setvar", {{"variable", "game.score"}, {"op", "add"}, {"value", "5"}}},
+          {"setvar", {{"variable", "game.score"}, {"op", "multiply"}, {"value", "2"}}},
+          {"setvar", {{"variable", "game.health"}, {"op", "set"}, {"value", "99"}}},
+          {"call", {{"fn", "Warp"}}},
+          {"setvar", {{"variable", "game.score"}, {"op", "add"}, {"value", "1"}}}});
+    save(arena, "Scenes/Arena.scn");
+    TSceneDocument cave;
+    cave.name = "Cave";
+    image(*cave.AddLayer("Objects", lkEntities), "Rock", "rock", 30, 40);
+    save(cave, "Scenes/Cave.scn");
+
+    const QByteArray out = play(
+        "import \"SceneRuntime.gen.kvo\"\n"
+        "use Display, Math\n"
+        "Display.open(320, 240)\n" + kLoop +
+        "func Warp(a, b, room)\n"
+        "    var other = SceneLoad(\"Cave\", nil)\n"
+        "    println([\"warp\", len(other.sprites), a == room.named[\"Hero\"], b.active])\n"
+        "end\n"
+        "var room = SceneLoad(\"Arena\", nil)\n"
+        "SceneFollowCamera(room)\n"
+        "println([room.follow, len(room.sprites), room.decorRows[0][0], room.decor[0] != nil])\n"
+        "var z = room.sprites[2]\n"
+        "println([z.x, z.y >= 50 and z.y < 60, room.tagged[\"shot\"][0] == z])\n"
+        "Frames(room, 3)\n"
+        "println([sceneGame.score, sceneGame.health == sceneGame.maxHealth, len(room.sprites)])\n"
+        "foreach (var s in room.sprites) println([Math.round(s.x * 10), s.flipX, s.frame]) end\n"
+        "foreach (var l in room.behLinear) println(l.vx) end\n");
+    // The copy from the start stands in the 1-wide zone at its x; the one
+    // made at the bat (x 41, drawn facing left) is mirrored: 5 px to its
+    // left, flipped, its linear motion reversed. The zone rule fires once
+    // when the first copy enters, the call's room load leaves the actions
+    // after it in place: (1000 + 5) * 2 + 1.
+    EXPECT_EQ(out.toStdString(),
+              "[[Hero, 0.5], 3, Tree, true]\n"
+              "[200, true, true]\n"
+              "[warp, 1, true, false]\n"
+              "[2011, true, 3]\n"
+              "[420, false, 0]\n"
+              "[2012, false, 0]\n"
+              "[348, true, 0]\n"
+              "30\n"
+              "-30\n");
+}
