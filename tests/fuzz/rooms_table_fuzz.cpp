@@ -43,6 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     writer.PutHead();
     const bool ok = uSceneCodeGen::WriteRoomRecord(writer, scene, messages, &keys, {"Sprites/a.spr"});
     const QByteArray file = writer.SaveTo(1, writer.Position());
+    // The loader text of what the room needs is written for any keys.
+    (void)uSceneCodeGen::DataLoaderPieces(keys, nullptr);
     if (ok && writer.FirstError().isEmpty()) {
         TTableReader reader{file};
         reader.Pos = 13;

@@ -6,6 +6,7 @@
 
 #include "scenes/uSceneCodeGen.h"
 #include "scenes/uSceneCodeGenData.h"
+#include "scenes/uSceneDataTable.h"
 
 using namespace uSceneCodeGen;
 
@@ -209,4 +210,25 @@ TEST_F(BehavioursAsData, SpriteFieldTextsAndPositions) {
     ASSERT_TRUE(uSceneComponents::FindBehaviourDef("patrol", def));
     EXPECT_EQ(BehaviourFieldIndex(def, "Range"), 1);
     EXPECT_EQ(BehaviourFieldIndex(def, "nope"), -1);
+}
+
+TEST_F(BehavioursAsData, WhatOnlyARoomFileRuns) {
+    EXPECT_EQ(DataOnlyFeatures(scene), ", room variables");
+    scene.variables.clear();
+    EXPECT_EQ(DataOnlyFeatures(scene), "");
+    TSceneElement& a = entity("A");
+    behaviour(a, "linear");
+    state(a, "idle", {});
+    EXPECT_EQ(DataOnlyFeatures(scene), "") << "they go as data";
+    behaviour(a, "showvar");
+    scene.AddPrefab("T");
+    a.code = " println(1) ";
+    EXPECT_EQ(DataOnlyFeatures(scene), ", behaviours, state machines, templates, object code");
+    TSceneLayer* decor = scene.AddLayer("Decor", lkEntities);
+    decor->isDecor = true;
+    a.code.clear();
+    auto e = std::make_unique<TSceneElement>();
+    e->code = "x";
+    decor->elements.push_back(std::move(e));
+    EXPECT_EQ(DataOnlyFeatures(scene), ", behaviours, state machines, templates") << "Decor code is no object code";
 }
