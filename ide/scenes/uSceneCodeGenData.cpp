@@ -106,7 +106,8 @@ using TBodyFields = std::array<TBodyField, 15>;
 // The body fields in mask-bit order; a real value differs from its default
 // when it prints differently.
 TBodyFields BodyFields(const TSceneElement& e) {
-    const auto differs = [](double value, double def) { return NumberText(value) != NumberText(def); };
+    // Equal numbers print alike, so only a different one needs its text.
+    const auto differs = [](double value, double def) { return value != def && NumberText(value) != NumberText(def); };
     return {{
         {!e.rotates, 0, 0},
         {differs(e.EffectiveMass(), 1), 1, e.EffectiveMass()},
@@ -501,6 +502,8 @@ void PutZones(TSceneWorldWriter& w, const TSceneDocument& s) {
 }  // namespace
 
 void AddDataKey(QStringList& keys, const QString& key) {
+    // Most keys come again exactly as they were: that test is cheap.
+    if (keys.contains(key)) return;
     if (key.startsWith("@data.call:") || key.startsWith("@data.code:")) {
         if (!keys.contains(key)) keys << key;
     } else {
