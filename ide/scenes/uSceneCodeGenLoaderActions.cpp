@@ -204,6 +204,10 @@ QString SceneGameSetPiece(const TLoaderSwitches& s) {
     t.Add(4, "// health never leaves [0, maxHealth].");
     t.Add(QString("    if (name == %1 or name == %2) then SceneGameClamp() end")
               .arg(QuotedText("health"), QuotedText("maxHealth")));
+    // What the clamp made of it, so the value returned is the one stored.
+    for (const auto& [name, ident] : fields)
+        if (name == "health" || name == "maxHealth")
+            t.Add(QString("    if (name == %1) then v = sceneGame.%2 end").arg(QuotedText(name), ident));
     t.Add(4, "return v");
     t.Add("end");
     return t.Text();

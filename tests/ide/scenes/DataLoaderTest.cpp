@@ -146,7 +146,8 @@ TEST(DataLoader, GameSetGoesOverTheVariablesTheRuntimeHolds) {
     const QString text = PieceText(DataLoaderPieces({"@data", "@data.act.setvar"}, &game), "SceneGameSet");
     EXPECT_TRUE(text.contains("(name == \"my var\") then v = sceneGame.my_var\n"));
     EXPECT_FALSE(text.contains("\"my-var\"")) << text.toStdString();
-    EXPECT_TRUE(text.contains("    if (name == \"health\" or name == \"maxHealth\") then SceneGameClamp() end\n"));
+    EXPECT_TRUE(text.contains("    if (name == \"health\" or name == \"maxHealth\") then SceneGameClamp() end\n"
+                              "    if (name == \"health\") then v = sceneGame.health end\n"));
 }
 
 TEST(DataLoader, TableReadersInKivoVm) {

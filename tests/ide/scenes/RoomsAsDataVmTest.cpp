@@ -272,3 +272,55 @@ TEST_F(RoomsAsDataVm, TemplatesZonesDecorAndCalls) {
               "30\n"
               "-30\n");
 }
+
+TEST_F(RoomsAsDataVm, RulesOverFramesGameVariablesAndASharedTileset) {
+    TProjectNode* tiles = manager->AddImageFile(write("Images/tiles.png"), root("Images")->ID);
+    QImage sheet(16, 16, QImage::Format_RGB32);
+    sheet.fill(Qt::green);
+    sheet.save(path("Build/Flash/Images/tiles.bmp"), "BMP");
+    TProjectNode* map = manager->AddTilemapFile(
+        write("Maps/ground.map", QString(R"({"mode": "tiles", "tilesetNodeID": %1})").arg(tiles->ID).toUtf8()),
+        root("Maps")->ID);
+    QDir().mkpath(path("Build/Flash/Maps"));
+    write("Build/Flash/Maps/ground_tiles.gmap",
+          QByteArray("GMAP") + QByteArray::fromHex("010400020010100000ff00ff00ff00ff"));
+    const auto room = [&](TSceneDocument& s, const QString& name) {
+        s.name = name;
+        s.AddLayer("Ground", lkTiles)->tilemapNodeID = map->ID;
+        TSceneLayer& objects = *s.AddLayer("Objects", lkEntities);
+        image(objects, "A", "ball", 10, 10);
+        image(objects, "B", "ball", 11, 11);
+        save(s, "Scenes/" + name + ".scn");
+    };
+    TSceneDocument one, two;
+    rule(one, "every", {{"seconds", "0.01"}, {"once", "true"}},
+         {{"setvar", {{"variable", "game.score"}, {"op", "add"}, {"value", "1"}}}});
+    rule(one, "collide", {{"taga", "ball"}, {"tagb", "ball"}},
+         {{"setvar", {{"variable", "game.score"}, {"op", "add"}, {"value", "10"}}}});
+    rule(one, "var", {{"variable", "game.score"}, {"op", ">="}, {"value", "21"}, {"once", "true"}},
+         {{"setvar", {{"variable", "game.lives"}, {"op", "subtract"}, {"value", "1"}}}});
+    room(one, "One");
+    room(two, "Two");
+
+    const QByteArray out = play(
+        "import \"SceneRuntime.gen.kvo\"\n"
+        "use Display\n"
+        "Display.open(320, 240)\n" + kLoop +
+        "var one = SceneLoad(\"One\", nil)\n"
+        "Frames(one, 5)\n"
+        "println([sceneGame.score, sceneGame.lives])\n"
+        "var two = SceneLoad(\"Two\", nil)\n"
+        "println([len(two.grids), two.tilesets[0] == one.tilesets[0], two.grids[0] != one.grids[0]])\n"
+        "println([SceneGameSet(\"score\", 0, 5), SceneGameSet(\"score\", 1, 2), SceneGameSet(\"score\", 2, 3),\n"
+        "         SceneGameSet(\"score\", 3, 2), SceneGameSet(\"score\", 4, 100), sceneGame.score])\n"
+        "println([SceneGameSet(\"nothing\", 4, 1), SceneGameSet(\"nothing\", 0, 7), SceneGameSet(\"health\", 0, 99),\n"
+        "         sceneGame.health == sceneGame.maxHealth])\n");
+    // Five frames: the one-off every rule once (its 0.01 s passes in the
+    // second frame), the pair of balls once a frame, not twice: 1 + 5 * 10;
+    // the variable rule once, on the frame the score reaches 21.
+    EXPECT_EQ(out.toStdString(),
+              "[51, 2]\n"
+              "[1, true, true]\n"
+              "[5, 7, 4, 8, 8, 8]\n"
+              "[nil, 7, 3, true]\n");
+}
