@@ -324,3 +324,59 @@ TEST_F(RoomsAsDataVm, RulesOverFramesGameVariablesAndASharedTileset) {
               "[5, 7, 4, 8, 8, 8]\n"
               "[nil, 7, 3, true]\n");
 }
+
+TEST_F(RoomsAsDataVm, StateMachinesChangeAndGiveBackValues) {
+    TSceneDocument s;
+    s.name = "Machines";
+    TSceneLayer& objects = *s.AddLayer("Objects", lkEntities);
+    const auto moving = [&](const QString& name, const QString& vx) -> TSceneElement& {
+        TSceneElement& e = image(objects, name, "thing", 10, 10);
+        e.AddComponent("linear")->values.Add("vx", vx);
+        return e;
+    };
+    TSceneElement& hero = moving("Hero", "10");
+    TSceneState& slow = *hero.AddState("slow");
+    slow.behaviours = {"linear"};
+    auto timer = std::make_unique<TSceneTransition>();
+    timer->kind = "timer";
+    timer->target = "fast";
+    timer->values.Add("seconds", "0.03");
+    slow.transitions.push_back(std::move(timer));
+    TSceneState& fast = *hero.AddState("fast");
+    fast.behaviours = {"linear"};
+    fast.SetBehaviourValue("linear", "vx", "100");
+    auto scored = std::make_unique<TSceneTransition>();
+    scored->kind = "var";
+    scored->target = "slow";
+    scored->values.Add("variable", "game.score");
+    scored->values.Add("op", ">=");
+    scored->values.Add("value", "1");
+    fast.transitions.push_back(std::move(scored));
+    TSceneElement& ghost = moving("Ghost", "5");
+    ghost.AddState("only")->behaviours = {"linear"};
+    moving("Next", "7");
+    save(s, "Scenes/Machines.scn");
+
+    const QByteArray out = play(
+        "import \"SceneRuntime.gen.kvo\"\n"
+        "use Display\n"
+        "Display.open(320, 240)\n" + kLoop +
+        "func Spawn(e)\n"
+        "    if (e.name == \"Ghost\") then return false end\n"
+        "    return nil\n"
+        "end\n"
+        "var room = SceneLoad(\"Machines\", Spawn)\n"
+        "println([len(room.behLinear), room.behLinear[1].vx, len(room.fsms)])\n"
+        "var seen = []\n"
+        "for (var f = 1; f <= 5; f++)\n"
+        "    Frames(room, 1)\n"
+        "    seen.append(room.behLinear[0].vx)\n"
+        "    if (f == 4) then sceneGame.score = 1 end\n"
+        "end\n"
+        "println(seen)\n");
+    // The entity the game kept for itself brings no behaviour and no machine,
+    // and the one after it reads right. The timer leads to the state that
+    // gives vx 100 on the third frame; the score leads back, and the own
+    // value comes back with it.
+    EXPECT_EQ(out.toStdString(), "[2, 7, 1]\n[10, 10, 100, 100, 10]\n");
+}
