@@ -250,6 +250,9 @@ TEST_F(RoomsAsDataVm, TemplatesZonesDecorAndCalls) {
         "var room = SceneLoad(\"Arena\", nil)\n"
         "SceneFollowCamera(room)\n"
         "println([room.follow, len(room.sprites), room.decorRows[0][0], room.decor[0] != nil])\n"
+        "var at = sceneAt\n"
+        "println([SceneSpawn(room, 5, 0, 0) == nil, SceneSpawn(room, -1, 0, 0) == nil, SceneZone(room, \"Nope\") == nil,\n"
+        "         sceneAt == at])\n"
         "var z = room.sprites[2]\n"
         "println([z.x, z.y >= 50 and z.y < 60, room.tagged[\"shot\"][0] == z])\n"
         "Frames(room, 3)\n"
@@ -263,6 +266,7 @@ TEST_F(RoomsAsDataVm, TemplatesZonesDecorAndCalls) {
     // after it in place: (1000 + 5) * 2 + 1.
     EXPECT_EQ(out.toStdString(),
               "[[Hero, 0.5], 3, Tree, true]\n"
+              "[true, true, true, true]\n"
               "[200, true, true]\n"
               "[warp, 1, true, false]\n"
               "[2011, true, 3]\n"
