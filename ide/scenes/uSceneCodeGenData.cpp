@@ -157,15 +157,8 @@ void PutObject(TSceneWorldWriter& w, const TSceneElement& e, std::int32_t layerI
     if (layerIndex > 255) w.Record("an object on a layer past the 256th cannot go in the table");
     w.PutByte(layerIndex);
     w.PutByte(decor ? 0 : e.bodyType);
-    if (!decor && e.useCollider) {
-        w.PutByte(1);
-        w.PutSignedWord(e.colliderX);
-        w.PutSignedWord(e.colliderY);
-        w.PutSignedWord(std::max(1, e.colliderW));
-        w.PutSignedWord(std::max(1, e.colliderH));
-    } else {
-        w.PutByte(0);
-    }
+    if (decor) w.PutByte(0);
+    else PutCollider(w, e);
     std::vector<const TSceneValues::TEntry*> props;
     for (const auto& p : e.props.Items)
         if (!p.Name.isEmpty()) props.push_back(&p);
@@ -509,6 +502,15 @@ void AddDataKey(QStringList& keys, const QString& key) {
     } else {
         AddFeature(keys, key);
     }
+}
+
+void PutCollider(TSceneWorldWriter& w, const TSceneElement& e) {
+    w.PutBool(e.useCollider);
+    if (!e.useCollider) return;
+    w.PutSignedWord(e.colliderX);
+    w.PutSignedWord(e.colliderY);
+    w.PutSignedWord(std::max(1, e.colliderW));
+    w.PutSignedWord(std::max(1, e.colliderH));
 }
 
 void PutBodyFieldValues(TSceneWorldWriter& w, const TSceneElement& element) {

@@ -52,6 +52,8 @@ void CollisionSource(const TSceneDocument& scene, QString& path, std::int32_t& l
 // The room's entities in table order: visible sprites and images of the
 // object layers that are not Decor.
 std::vector<const TSceneElement*> RoomEntities(const TSceneDocument& scene);
+// The collider flag and, when set, its box as four signed words.
+void PutCollider(TSceneWorldWriter& writer, const TSceneElement& element);
 // The values of the body fields the mask names, in bit order.
 void PutBodyFieldValues(TSceneWorldWriter& writer, const TSceneElement& element);
 

@@ -184,15 +184,7 @@ QString WriteTemplate(TSceneWorldWriter& w, const TSceneDocument& scene, const T
     w.PutNumber(e.angle);
     w.PutWord(std::max(0, e.frame));
     w.PutByte(e.bodyType);
-    if (e.useCollider) {
-        w.PutByte(1);
-        w.PutSignedWord(e.colliderX);
-        w.PutSignedWord(e.colliderY);
-        w.PutSignedWord(std::max(1, e.colliderW));
-        w.PutSignedWord(std::max(1, e.colliderH));
-    } else {
-        w.PutByte(0);
-    }
+    PutCollider(w, e);
     const std::int32_t mask = BodyFieldMask(e);
     w.PutWord(mask);
     PutBodyFieldValues(w, e);

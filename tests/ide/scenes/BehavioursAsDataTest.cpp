@@ -2,7 +2,7 @@
 // with the test's own reader, and the check that keeps a room's object
 // programs out of the table when one of them cannot go.
 #include "../IdeTestSupport.h"
-#include "RoomsTableReader.h"
+#include "RoomRecordSupport.h"
 
 #include "scenes/uSceneCodeGen.h"
 #include "scenes/uSceneCodeGenData.h"
@@ -11,7 +11,7 @@
 using namespace uSceneCodeGen;
 
 namespace {
-using TPairs = std::vector<std::pair<QString, QString>>;
+using TPairs = TScenePairs;
 
 class BehavioursAsData : public ProjectFixture {
 public:
@@ -60,15 +60,7 @@ public:
     }
     // The templates, owners and machines lines of the record.
     QStringList encode() {
-        TSceneWorldWriter w;
-        w.PutHead();
-        messages.clear();
-        keys.clear();
-        EXPECT_TRUE(WriteRoomRecord(w, scene, messages, &keys, {})) << w.FirstError().toStdString();
-        TTableReader r{w.SaveTo(0, w.Position())};
-        r.Pos = 13;
-        const QStringList lines = DecodeRoom(r);
-        EXPECT_EQ(r.Pos, r.Value24(5));
+        const QStringList lines = DecodedRecord(scene, messages, keys);
         for (const QString& l : lines) EXPECT_FALSE(l.contains("!length")) << l.toStdString();
         const qsizetype from = lines.indexOf(lines.filter(QRegularExpression("^templates ")).value(0));
         return lines.mid(from, lines.size() - from - 1);

@@ -2,6 +2,7 @@
 // kivo-scenegen writing the table and the runtime, KivoCompiler and KivoVM
 // running the game's own loop headless, its printouts compared.
 #include "../IdeTestSupport.h"
+#include "RoomRecordSupport.h"
 #include "SceneTestSupport.h"
 
 #include "scenes/uSceneCodeGen.h"
@@ -9,7 +10,7 @@
 #include <QImage>
 
 namespace {
-using TPairs = std::vector<std::pair<QString, QString>>;
+using TPairs = TScenePairs;
 
 class RoomsAsDataVm : public ProjectFixture {
 protected:
@@ -41,17 +42,7 @@ protected:
     }
     static TSceneEvent& rule(TSceneDocument& s, const QString& kind, const TPairs& values,
                              const std::vector<std::pair<QString, TPairs>>& actions) {
-        auto e = std::make_unique<TSceneEvent>();
-        e->kind = kind;
-        for (const auto& [k, v] : values) e->values.Add(k, v);
-        for (const auto& [actionKind, actionValues] : actions) {
-            auto a = std::make_unique<TSceneAction>();
-            a->kind = actionKind;
-            for (const auto& [k, v] : actionValues) a->values.Add(k, v);
-            e->actions.push_back(std::move(a));
-        }
-        s.events.push_back(std::move(e));
-        return *s.events.back();
+        return AddSceneRule(s, kind, values, actions);
     }
     void save(TSceneDocument& s, const QString& relative) {
         s.SaveToFile(path(relative));

@@ -1,7 +1,7 @@
 // Start actions, rules and actions in the room record, decoded back with the
 // test's own reader, with the messages of what is left out.
 #include "../IdeTestSupport.h"
-#include "RoomsTableReader.h"
+#include "RoomRecordSupport.h"
 
 #include "scenes/uSceneCodeGen.h"
 #include "scenes/uSceneCodeGenData.h"
@@ -9,7 +9,7 @@
 using namespace uSceneCodeGen;
 
 namespace {
-using TPairs = std::vector<std::pair<QString, QString>>;
+using TPairs = TScenePairs;
 
 class RulesAsData : public ProjectFixture {
 protected:
@@ -38,28 +38,11 @@ protected:
         ProjectFixture::TearDown();
     }
     void event(const QString& kind, const TPairs& values, const std::vector<std::pair<QString, TPairs>>& actions) {
-        auto e = std::make_unique<TSceneEvent>();
-        e->kind = kind;
-        for (const auto& [k, v] : values) e->values.Add(k, v);
-        for (const auto& [actionKind, actionValues] : actions) {
-            auto a = std::make_unique<TSceneAction>();
-            a->kind = actionKind;
-            for (const auto& [k, v] : actionValues) a->values.Add(k, v);
-            e->actions.push_back(std::move(a));
-        }
-        scene.events.push_back(std::move(e));
+        AddSceneRule(scene, kind, values, actions);
     }
     // The start and rules lines of the record.
     QStringList encode() {
-        TSceneWorldWriter w;
-        w.PutHead();
-        messages.clear();
-        keys.clear();
-        EXPECT_TRUE(WriteRoomRecord(w, scene, messages, &keys, {})) << w.FirstError().toStdString();
-        TTableReader r{w.SaveTo(1, w.Position())};
-        r.Pos = 13;
-        QStringList lines = DecodeRoom(r);
-        EXPECT_EQ(r.Pos, r.Value24(5));
+        const QStringList lines = DecodedRecord(scene, messages, keys);
         const qsizetype from = lines.indexOf(lines.filter(QRegularExpression("^start ")).value(0));
         const qsizetype to = lines.indexOf(lines.filter(QRegularExpression("^zone |^templates ")).value(0));
         return lines.mid(from, to - from);
