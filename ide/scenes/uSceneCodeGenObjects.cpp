@@ -28,15 +28,21 @@ bool ListHasText(const QStringList& list, const QString& text) {
     return false;
 }
 
+// The catalogue's own definition, not a copy: every object asks for one.
+const TSceneComponentDef* DefOf(const QString& id) {
+    const int n = BehaviourNumber(id);
+    return n < 0 ? nullptr : &uSceneComponents::BehaviourDefs()[static_cast<size_t>(n)];
+}
+
 // A switchable behaviour: the room uses it and a loaded room keeps a list of
 // its objects.
-bool Switchable(const QString& id, const QStringList& roomBehaviours, TSceneComponentDef& def) {
-    return FeatureListHas(roomBehaviours, id) && uSceneComponents::FindBehaviourDef(id, def) && !def.ListName.isEmpty() &&
-           BehaviourNumber(def.Id) >= 0;
+const TSceneComponentDef* Switchable(const QString& id, const QStringList& roomBehaviours) {
+    const TSceneComponentDef* def = DefOf(id);
+    return def && FeatureListHas(roomBehaviours, def->Id) && !def->ListName.isEmpty() ? def : nullptr;
 }
 
 struct TChangedValue {
-    TSceneComponentDef Def;
+    const TSceneComponentDef* Def;
     int Field = 0;
 };
 
@@ -142,9 +148,9 @@ QString WriteBehaviours(TSceneWorldWriter& w, const TSceneDocument& scene, const
     qsizetype count = 0;
     for (const auto& placed : element.components) {
         if (!placed->enabled) continue;
-        TSceneComponentDef def;
-        if (!uSceneComponents::FindBehaviourDef(placed->kind, def))
-            return "the behaviour \"" + placed->kind + "\" is unknown to this IDE";
+        const TSceneComponentDef* found = DefOf(placed->kind);
+        if (!found) return "the behaviour \"" + placed->kind + "\" is unknown to this IDE";
+        const TSceneComponentDef& def = *found;
         if (def.NeedsPhysics && !scene.physicsEnabled) continue;
         QStringList assignments;
         const QString notYet = "\"" + def.Caption + "\" does not run as data yet";
@@ -201,11 +207,9 @@ QString WriteStateMachine(TSceneWorldWriter& w, const TSceneDocument& scene, con
                           const QStringList& roomBehaviours, QStringList* keys) {
     QStringList named;
     e.CollectStateBehaviours(named);
-    std::vector<TSceneComponentDef> switchable;
-    for (const QString& id : named) {
-        TSceneComponentDef def;
-        if (Switchable(id, roomBehaviours, def)) switchable.push_back(def);
-    }
+    std::vector<const TSceneComponentDef*> switchable;
+    for (const QString& id : named)
+        if (const TSceneComponentDef* def = Switchable(id, roomBehaviours)) switchable.push_back(def);
     std::vector<TChangedValue> changed;
     QStringList changedNames;
     for (const auto& state : e.states)
@@ -213,11 +217,11 @@ QString WriteStateMachine(TSceneWorldWriter& w, const TSceneDocument& scene, con
             const QString key = SceneTrim(entry.Name);
             const qsizetype dot = key.indexOf('.');
             if (dot < 1) continue;
-            TSceneComponentDef def;
-            if (!Switchable(key.left(dot), roomBehaviours, def)) continue;
-            const int field = BehaviourFieldIndex(def, key.mid(dot + 1));
-            if (field < 0 || !def.Fields[static_cast<size_t>(field)].StateCanSet) continue;
-            const QString name = def.Id + "." + def.Fields[static_cast<size_t>(field)].Key;
+            const TSceneComponentDef* def = Switchable(key.left(dot), roomBehaviours);
+            if (!def) continue;
+            const int field = BehaviourFieldIndex(*def, key.mid(dot + 1));
+            if (field < 0 || !def->Fields[static_cast<size_t>(field)].StateCanSet) continue;
+            const QString name = def->Id + "." + def->Fields[static_cast<size_t>(field)].Key;
             if (changedNames.contains(name)) continue;
             changedNames << name;
             changed.push_back({def, field});
@@ -230,7 +234,7 @@ QString WriteStateMachine(TSceneWorldWriter& w, const TSceneDocument& scene, con
     if (switchable.size() > 255) return "more than 255 behaviours that states switch cannot go in the table";
     w.PutByte(static_cast<std::int32_t>(changed.size()));
     for (const TChangedValue& c : changed) {
-        w.PutByte(BehaviourNumber(c.Def.Id));
+        w.PutByte(BehaviourNumber(c.Def->Id));
         w.PutByte(c.Field);
     }
     if (e.states.size() > 255) return "more than 255 states";
@@ -240,16 +244,16 @@ QString WriteStateMachine(TSceneWorldWriter& w, const TSceneDocument& scene, con
         const std::int32_t stateAt = w.Position();
         w.PutWord(0);
         w.PutByte(static_cast<std::int32_t>(switchable.size()));
-        for (const TSceneComponentDef& def : switchable) {
-            w.PutByte(BehaviourNumber(def.Id));
-            w.PutBool(ListHasText(state->behaviours, def.Id));
-            w.PutByte(def.StopMode);
+        for (const TSceneComponentDef* def : switchable) {
+            w.PutByte(BehaviourNumber(def->Id));
+            w.PutBool(ListHasText(state->behaviours, def->Id));
+            w.PutByte(def->StopMode);
         }
         w.PutByte(static_cast<std::int32_t>(changed.size()));
         for (const TChangedValue& c : changed) {
-            const TSceneFieldDef& field = c.Def.Fields[static_cast<size_t>(c.Field)];
-            const QString value = state->GetBehaviourValue(c.Def.Id, field.Key);
-            w.PutByte(BehaviourNumber(c.Def.Id));
+            const TSceneFieldDef& field = c.Def->Fields[static_cast<size_t>(c.Field)];
+            const QString value = state->GetBehaviourValue(c.Def->Id, field.Key);
+            w.PutByte(BehaviourNumber(c.Def->Id));
             w.PutByte(c.Field);
             w.PutBool(!value.isEmpty());
             if (!value.isEmpty()) WriteLiteral(w, FieldValueText(scene, field, value, &e));
@@ -322,28 +326,33 @@ QString CheckObjectsAsData(const TSceneDocument& scene) {
     return {};
 }
 
-void WriteObjectPrograms(TSceneWorldWriter& w, const TSceneDocument& scene, QStringList& messages, QStringList* keys) {
-    const QString refused = CheckObjectsAsData(scene);
-    if (!refused.isEmpty()) messages << refused + ".";
-    const bool go = refused.isEmpty();
+namespace {
+// Sections 10 to 12, or three empty ones without go; the first reason a
+// program cannot go ('' when all went).
+QString PutProgramSections(TSceneWorldWriter& w, const TSceneDocument& scene, QStringList* keys, bool go) {
     const std::vector<const TSceneElement*> entities = RoomEntities(scene);
     std::int32_t machines = 0;
     for (const TSceneElement* e : entities) machines += e->HasStates() ? 1 : 0;
     QStringList roomBehaviours;
     CollectRoomFeatures(scene, roomBehaviours);
+    QString failed;
+    const auto keep = [&failed](const QString& error) {
+        if (failed.isEmpty()) failed = error;
+    };
     const auto block = [&w](auto&& body) {
         const std::int32_t at = w.Position();
         w.Put24(0);
         body();
         w.Patch24(at, w.Position() - at - 3);
     };
+    if (go && scene.prefabs.size() > 255) keep("more than 255 templates");
     block([&] {
-        w.PutByte(go ? static_cast<std::int32_t>(scene.prefabs.size()) : 0);
+        w.PutByte(go ? static_cast<std::int32_t>(std::min<size_t>(scene.prefabs.size(), 255)) : 0);
         if (!go) return;
         std::int32_t next = machines;
         for (const auto& prefab : scene.prefabs) {
             const TSceneElement& e = *prefab->element;
-            WriteTemplate(w, scene, e, e.HasStates() ? next++ : 255, keys);
+            keep(WriteTemplate(w, scene, e, e.HasStates() ? next++ : 255, keys));
         }
         if (!scene.prefabs.empty()) AddKey(keys, "@data.tpl");
     });
@@ -356,7 +365,7 @@ void WriteObjectPrograms(TSceneWorldWriter& w, const TSceneDocument& scene, QStr
         std::int32_t next = 0;
         for (const auto& [index, e] : owners) {
             w.PutWord(index);
-            WriteBehaviours(w, scene, *e, keys);
+            keep(WriteBehaviours(w, scene, *e, keys));
             w.PutByte(e->HasStates() ? next++ : 255);
         }
     });
@@ -366,8 +375,26 @@ void WriteObjectPrograms(TSceneWorldWriter& w, const TSceneDocument& scene, QStr
             if (go && e->HasStates()) list.push_back(e);
         for (const auto& prefab : scene.prefabs)
             if (go && prefab->element->HasStates()) list.push_back(prefab->element.get());
-        w.PutByte(static_cast<std::int32_t>(list.size()));
-        for (const TSceneElement* e : list) WriteStateMachine(w, scene, *e, roomBehaviours, keys);
+        if (list.size() > 255) keep("more than 255 state machines");
+        w.PutByte(static_cast<std::int32_t>(std::min<size_t>(list.size(), 255)));
+        for (const TSceneElement* e : list) keep(WriteStateMachine(w, scene, *e, roomBehaviours, keys));
     });
+    return failed;
+}
+}  // namespace
+
+void WriteObjectPrograms(TSceneWorldWriter& w, const TSceneDocument& scene, QStringList& messages, QStringList* keys) {
+    // Written straight away; only a room whose programs cannot all go is
+    // taken back and asked the check's reason, and then goes without them.
+    if (w.FirstError().isEmpty()) {
+        const TSceneWorldWriter::TMark mark = w.Mark();
+        const QStringList keysBefore = keys ? *keys : QStringList();
+        if (PutProgramSections(w, scene, keys, true).isEmpty()) return;
+        w.Rewind(mark);
+        if (keys) *keys = keysBefore;
+    }
+    const QString refused = CheckObjectsAsData(scene);
+    if (!refused.isEmpty()) messages << refused + ".";
+    PutProgramSections(w, scene, keys, refused.isEmpty());
 }
 }  // namespace uSceneCodeGen
