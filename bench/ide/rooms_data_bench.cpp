@@ -138,19 +138,12 @@ int main(int argc, char** argv) {
         addEntities(*rooms.back(), 500, dot->ID, true);
     }
     std::vector<double> encode, loader;
+    std::vector<const TSceneDocument*> all;
+    for (const auto& room : rooms) all.push_back(room.get());
     QStringList everyKey;
+    // As the build does it: the scan, the records, the index and SaveTo.
     for (int round = 0; round < kRounds; ++round)
-        encode.push_back(timed_ms([&] {
-            TSceneWorldWriter writer;
-            writer.PutHead();
-            QStringList keys, messages;
-            for (const auto& room : rooms) {
-                uSceneCodeGen::CollectDataFeatures(*room, keys);
-                uSceneCodeGen::WriteRoomRecord(writer, *room, messages, &keys, {});
-            }
-            (void)writer.SaveTo(static_cast<std::int32_t>(rooms.size()), writer.Position());
-            everyKey = keys;
-        }));
+        encode.push_back(timed_ms([&] { everyKey = uSceneCodeGen::BuildRoomsTable(all).Keys; }));
     print("rooms.encode_50x500", median(encode));
 
     for (const char* key :

@@ -40,6 +40,9 @@ void WriteRules(TSceneWorldWriter& writer, const TSceneDocument& scene, QStringL
 // The "@data" keys one room needs: a dry run of the encoder, then what the
 // layers, rules and actions use. Never fails.
 void CollectDataFeatures(const TSceneDocument& scene, QStringList& features);
+// The scan without its dry run: what the layers, rules and actions use. A
+// caller that encodes the room with keys anyway needs no dry run.
+void CollectDataSceneKeys(const TSceneDocument& scene, QStringList& features);
 void CollectDataActionKeys(const TSceneDocument& scene, const TSceneEvent& rule, QStringList& features);
 void AddScrollKey(const TSceneLayer& layer, QStringList& features);
 

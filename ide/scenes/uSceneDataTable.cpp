@@ -48,9 +48,11 @@ TRoomsTable BuildRoomsTable(const std::vector<const TSceneDocument*>& rooms) {
     std::vector<std::int32_t> offsets;
     for (const TSceneDocument* room : rooms) {
         offsets.push_back(writer.Position());
-        CollectDataFeatures(*room, table.Keys);
+        // The encoding adds the keys a dry run of the scan would.
+        AddDataKey(table.Keys, "@data");
         QStringList messages;
         const bool ok = WriteRoomRecord(writer, *room, messages, &table.Keys, common);
+        CollectDataSceneKeys(*room, table.Keys);
         for (const QString& m : messages) table.Lines << "warning: " + RoomFileLabel(*room) + ": " + m;
         if (!ok) {
             table.Lines << "error: " + RoomFileLabel(*room) + ": " + writer.FirstError();
