@@ -195,3 +195,36 @@ TEST(DataLoader, EverySwitchAloneAndAllTogetherCompile) {
     EXPECT_EQ(CompileRuntime(all, plain), "");
     EXPECT_EQ(CompileRuntime(all, rich), "");
 }
+
+TEST(DataLoader, BehavioursAndTheValuesStatesChange) {
+    const TScenePreludePieces pieces = DataLoaderPieces(
+        {"@data", "@data.fsm", "@data.beh.linear", "@data.beh.animator", "@data.fsm.v.linear.vx", "@data.fsm.v.sine.amp"},
+        nullptr);
+    EXPECT_EQ(PieceText(pieces, "SceneBehList"),
+              "// The list of the room that holds behaviour k (its number in the table).\n"
+              "func SceneBehList(room, k)\n"
+              "    if (k == 0) then return room.behLinear end\n"
+              "    return []\n"
+              "end\n");
+    EXPECT_TRUE(PieceText(pieces, "SceneBehRead")
+                    .contains("            if (k == 0) then    // linear\n"
+                              "                var b0_0 = SceneLit()\n"
+                              "                var b0_1 = SceneLit()\n"
+                              "                var b0_2 = SceneLit()\n"
+                              "                room.behLinear.append(SceneBehLinear(s, b0_0, b0_1, b0_2))\n"
+                              "            elsif (k == 10) then    // animator\n"
+                              "                s.frameRate = SceneLit()\n"
+                              "                s.loop = SceneLit()\n"
+                              "                s.yoyo = SceneLit()\n"
+                              "                s.dir = SceneLit()\n"
+                              "            end\n"));
+    // A state value of a behaviour no object uses still has its branch.
+    EXPECT_TRUE(PieceText(pieces, "SceneBehGet").contains("    if (k == 0 and f == 0) then return b.vx end\n"
+                                                          "    if (k == 4 and f == 1) then return b.amp end\n"
+                                                          "    return nil\n"));
+    EXPECT_TRUE(PieceText(pieces, "SceneBehPut").contains("    if (k == 0 and f == 0) then b.vx = v\n"
+                                                          "    elsif (k == 4 and f == 1) then b.amp = v\n"
+                                                          "    end\n"));
+    EXPECT_TRUE(PieceText(pieces, "SceneRoomData").contains("    // --- behaviours ---\n    var behLinear = nil\n"));
+    EXPECT_FALSE(HasPiece(pieces, "SceneSpawn"));
+}
