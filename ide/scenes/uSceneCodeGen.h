@@ -142,6 +142,12 @@ QStringList GameVariableClashes(const TSceneGame& game);
 // are used (a copy); a Game.json that cannot be read throws EIdeError
 // "Scenes/Game.json: <message>".
 QString SharedRuntimeText(const QStringList& features, const TSceneGame* game);
+// The name and the sceneGame field of every game variable the runtime holds
+// (a clash of identifiers leaves the later one out).
+std::vector<std::pair<QString, QString>> GameVariableFields(const TSceneGame& game);
+// Data mode: the pieces of the one loader of every room, as the keys of the
+// feature list ask for them. Never fails.
+TScenePreludePieces DataLoaderPieces(const QStringList& features, const TSceneGame* game);
 inline QString SceneRuntimeText(const QStringList& features, const TSceneGame* game) {
     return SharedRuntimeText(features, game);
 }

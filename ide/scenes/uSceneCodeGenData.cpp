@@ -106,7 +106,8 @@ using TBodyFields = std::array<TBodyField, 15>;
 // The body fields in mask-bit order; a real value differs from its default
 // when it prints differently.
 TBodyFields BodyFields(const TSceneElement& e) {
-    const auto differs = [](double value, double def) { return NumberText(value) != NumberText(def); };
+    // Equal numbers print alike, so only a different one needs its text.
+    const auto differs = [](double value, double def) { return value != def && NumberText(value) != NumberText(def); };
     return {{
         {!e.rotates, 0, 0},
         {differs(e.EffectiveMass(), 1), 1, e.EffectiveMass()},
@@ -132,11 +133,7 @@ void PutBodyFields(TSceneWorldWriter& w, const TSceneElement& e) {
     w.PutByte(0);
     if (mask == 0) return;
     w.PutWord(mask);
-    for (const TBodyField& f : BodyFields(e)) {
-        if (!f.on || f.kind == 0) continue;
-        if (f.kind == 1) w.PutNumber(f.value);
-        else w.PutWord(static_cast<std::int32_t>(f.value));
-    }
+    PutBodyFieldValues(w, e);
     w.PatchByte(lengthAt, w.Position() - lengthAt - 1);
 }
 
@@ -160,15 +157,8 @@ void PutObject(TSceneWorldWriter& w, const TSceneElement& e, std::int32_t layerI
     if (layerIndex > 255) w.Record("an object on a layer past the 256th cannot go in the table");
     w.PutByte(layerIndex);
     w.PutByte(decor ? 0 : e.bodyType);
-    if (!decor && e.useCollider) {
-        w.PutByte(1);
-        w.PutSignedWord(e.colliderX);
-        w.PutSignedWord(e.colliderY);
-        w.PutSignedWord(std::max(1, e.colliderW));
-        w.PutSignedWord(std::max(1, e.colliderH));
-    } else {
-        w.PutByte(0);
-    }
+    if (decor) w.PutByte(0);
+    else PutCollider(w, e);
     std::vector<const TSceneValues::TEntry*> props;
     for (const auto& p : e.props.Items)
         if (!p.Name.isEmpty()) props.push_back(&p);
@@ -502,21 +492,42 @@ void PutZones(TSceneWorldWriter& w, const TSceneDocument& s) {
     }
 }
 
-bool HasObjectPrograms(const TSceneDocument& s) {
-    if (!s.prefabs.empty()) return true;
-    for (const auto& l : s.layers)
-        for (const auto& e : l->elements)
-            if (!e->components.empty() || !e->states.empty()) return true;
-    return false;
-}
 }  // namespace
 
 void AddDataKey(QStringList& keys, const QString& key) {
+    // Most keys come again exactly as they were: that test is cheap.
+    if (keys.contains(key)) return;
     if (key.startsWith("@data.call:") || key.startsWith("@data.code:")) {
         if (!keys.contains(key)) keys << key;
     } else {
         AddFeature(keys, key);
     }
+}
+
+void PutCollider(TSceneWorldWriter& w, const TSceneElement& e) {
+    w.PutBool(e.useCollider);
+    if (!e.useCollider) return;
+    w.PutSignedWord(e.colliderX);
+    w.PutSignedWord(e.colliderY);
+    w.PutSignedWord(std::max(1, e.colliderW));
+    w.PutSignedWord(std::max(1, e.colliderH));
+}
+
+void PutBodyFieldValues(TSceneWorldWriter& w, const TSceneElement& element) {
+    for (const TBodyField& f : BodyFields(element)) {
+        if (!f.on || f.kind == 0) continue;
+        if (f.kind == 1) w.PutNumber(f.value);
+        else w.PutWord(static_cast<std::int32_t>(f.value));
+    }
+}
+
+std::vector<const TSceneElement*> RoomEntities(const TSceneDocument& scene) {
+    std::vector<const TSceneElement*> list;
+    for (const auto& l : scene.layers)
+        if (IsEntityLayer(*l))
+            for (const auto& e : l->elements)
+                if (IsEntityKind(*e)) list.push_back(e.get());
+    return list;
 }
 
 std::int32_t BodyFieldMask(const TSceneElement& element) {
@@ -633,22 +644,7 @@ bool WriteRoomRecord(TSceneWorldWriter& writer, const TSceneDocument& scene, QSt
         WriteRules(writer, scene, messages, keys);
     }
     PutZones(writer, scene);
-    // Object programs as data are not built yet: their sections stay empty
-    // and the room says what it leaves out.
-    if (HasObjectPrograms(scene))
-        messages << "Templates, behaviours and states do not run as data yet. They are left out.";
-    {
-        TBlock templates(writer, true);
-        writer.PutByte(0);
-    }
-    {
-        TBlock owners(writer, true);
-        writer.PutWord(0);
-    }
-    {
-        TBlock machines(writer, true);
-        writer.PutByte(0);
-    }
+    WriteObjectPrograms(writer, scene, messages, keys);
     const QString code = SceneTrim(scene.creationCode);
     writer.PutBool(!code.isEmpty());
     if (!code.isEmpty()) AddKey(keys, "@data.code:" + RoomIndexName(scene) + QChar(1) + code);

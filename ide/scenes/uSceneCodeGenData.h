@@ -3,10 +3,12 @@
 // source, the sprites every room places).
 #pragma once
 
+#include "scenes/uSceneComponents.h"
 #include "scenes/uSceneTypes.h"
 #include "scenes/uSceneWorldWriter.h"
 
 #include <QStringList>
+#include <vector>
 
 namespace uSceneCodeGen {
 // The name a room is found by in the table: its scene file's name without
@@ -38,6 +40,9 @@ void WriteRules(TSceneWorldWriter& writer, const TSceneDocument& scene, QStringL
 // The "@data" keys one room needs: a dry run of the encoder, then what the
 // layers, rules and actions use. Never fails.
 void CollectDataFeatures(const TSceneDocument& scene, QStringList& features);
+// The scan without its dry run: what the layers, rules and actions use. A
+// caller that encodes the room with keys anyway needs no dry run.
+void CollectDataSceneKeys(const TSceneDocument& scene, QStringList& features);
 void CollectDataActionKeys(const TSceneDocument& scene, const TSceneEvent& rule, QStringList& features);
 void AddScrollKey(const TSceneLayer& layer, QStringList& features);
 
@@ -46,6 +51,34 @@ bool IsMappedTileLayer(const TSceneLayer& layer);
 // The collision file ('' without a collision map) and, when it collides by
 // tile number, the collision layer's place among the mapped tile layers.
 void CollisionSource(const TSceneDocument& scene, QString& path, std::int32_t& layer);
+
+// The room's entities in table order: visible sprites and images of the
+// object layers that are not Decor.
+std::vector<const TSceneElement*> RoomEntities(const TSceneDocument& scene);
+// The collider flag and, when set, its box as four signed words.
+void PutCollider(TSceneWorldWriter& writer, const TSceneElement& element);
+// The values of the body fields the mask names, in bit order.
+void PutBodyFieldValues(TSceneWorldWriter& writer, const TSceneElement& element);
+
+// Object programs as data: behaviours, templates and state machines. Each
+// writer returns '' or the first reason it cannot; a writer error already
+// held becomes the reason at the end.
+int BehaviourNumber(const QString& id);
+int BehaviourFieldIndex(const TSceneComponentDef& def, const QString& name);
+// "$spr.field = $key" lines, each as "field=key"; false for any other line.
+bool SpriteFieldAssignments(const QString& text, QStringList& list);
+QString WriteBehaviours(TSceneWorldWriter& writer, const TSceneDocument& scene, const TSceneElement& element,
+                        QStringList* keys);
+QString WriteTemplate(TSceneWorldWriter& writer, const TSceneDocument& scene, const TSceneElement& element,
+                      std::int32_t machineIndex, QStringList* keys);
+QString WriteStateMachine(TSceneWorldWriter& writer, const TSceneDocument& scene, const TSceneElement& element,
+                          const QStringList& roomBehaviours, QStringList* keys);
+// '' when the room's object programs go into the table.
+QString CheckObjectsAsData(const TSceneDocument& scene);
+// Sections 10 to 12 of a room record (templates, the entities' behaviours
+// and machines, the machines), empty when CheckObjectsAsData refuses them.
+void WriteObjectPrograms(TSceneWorldWriter& writer, const TSceneDocument& scene, QStringList& messages,
+                         QStringList* keys);
 
 void CollectRoomSprites(const TSceneDocument& scene, QStringList& list);
 void IntersectRoomSprites(const TSceneDocument& scene, QStringList& common, std::int32_t& rooms);

@@ -38,6 +38,10 @@ void CollectDataFeatures(const TSceneDocument& scene, QStringList& features) {
         QStringList dropped;
         WriteRoomRecord(dryRun, scene, dropped, &features, {});
     }
+    CollectDataSceneKeys(scene, features);
+}
+
+void CollectDataSceneKeys(const TSceneDocument& scene, QStringList& features) {
     for (const auto& layer : scene.layers) {
         if (layer->kind == lkImage) {
             if (ResourcePath(layer->imageNodeID, ".bmp").isEmpty()) continue;

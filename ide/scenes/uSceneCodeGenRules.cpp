@@ -109,13 +109,6 @@ void PutSpawnPlace(TSceneWorldWriter& w, const TSceneDocument& scene, const TFie
     w.PutNumber(y);
 }
 
-int BehaviourNumber(const QString& id) {
-    const TSceneComponentDefs& defs = uSceneComponents::BehaviourDefs();
-    for (size_t i = 0; i < defs.size(); ++i)
-        if (SceneSameText(defs[i].Id, id)) return static_cast<int>(i);
-    return -1;
-}
-
 }  // namespace
 
 int RuleKindCode(const QString& kind) { return KindIndex(kRuleKinds, kind); }

@@ -48,9 +48,11 @@ TRoomsTable BuildRoomsTable(const std::vector<const TSceneDocument*>& rooms) {
     std::vector<std::int32_t> offsets;
     for (const TSceneDocument* room : rooms) {
         offsets.push_back(writer.Position());
-        CollectDataFeatures(*room, table.Keys);
+        // The encoding adds the keys a dry run of the scan would.
+        AddDataKey(table.Keys, "@data");
         QStringList messages;
         const bool ok = WriteRoomRecord(writer, *room, messages, &table.Keys, common);
+        CollectDataSceneKeys(*room, table.Keys);
         for (const QString& m : messages) table.Lines << "warning: " + RoomFileLabel(*room) + ": " + m;
         if (!ok) {
             table.Lines << "error: " + RoomFileLabel(*room) + ": " + writer.FirstError();
@@ -80,16 +82,26 @@ QString RoomsTablePath() {
 
 void SaveRoomsTable(const QByteArray& bytes) { uSceneTypes::SaveTextAtomic(RoomsTablePath(), bytes); }
 
-namespace {
-// What of a room only a room file runs (room variables, object code).
-bool RunsPartlyFromRoomFile(const TSceneDocument& scene) {
-    if (!scene.variables.empty()) return true;
-    for (const auto& l : scene.layers)
+QString DataOnlyFeatures(const TSceneDocument& scene) {
+    QString out;
+    if (!CheckObjectsAsData(scene).isEmpty()) {
+        QStringList needs;
+        CollectRuntimeNeeds(scene, needs);
+        if (!needs.isEmpty()) out += ", behaviours";
+        if (scene.HasStateMachine()) out += ", state machines";
+        if (!scene.prefabs.empty()) out += ", templates";
+    }
+    if (!scene.variables.empty()) out += ", room variables";
+    for (const auto& l : scene.layers) {
+        if (l->isDecor) continue;
         for (const auto& e : l->elements)
-            if (!SceneTrim(e->code).isEmpty()) return true;
-    return false;
+            if (!SceneTrim(e->code).isEmpty()) {
+                out += ", object code";
+                return out;
+            }
+    }
+    return out;
 }
-}  // namespace
 
 bool GenerateRoomsTable(const std::vector<const TSceneDocument*>& rooms, TSceneGenResult& result) {
     const TRoomsTable table = BuildRoomsTable(rooms);
@@ -99,7 +111,7 @@ bool GenerateRoomsTable(const std::vector<const TSceneDocument*>& rooms, TSceneG
         return false;
     }
     for (const TSceneDocument* room : rooms)
-        if (RunsPartlyFromRoomFile(*room))
+        if (!DataOnlyFeatures(*room).isEmpty())
             result.Lines << "warning: " + RoomFileLabel(*room) + ": part of it does not run as data yet";
     try {
         SaveRoomsTable(table.Bytes);

@@ -20,6 +20,10 @@ struct TRoomsTable {
 namespace uSceneCodeGen {
 // The scene's file as the build's messages name it (project-relative).
 QString RoomFileLabel(const TSceneDocument& scene);
+// What of the room does not run as data ('' when all of it does), each item
+// after ", ": behaviours, state machines and templates when the object check
+// refuses them, room variables, object code.
+QString DataOnlyFeatures(const TSceneDocument& scene);
 // Encodes the rooms in their order. Two rooms the index would know by one
 // name fail the table before anything is encoded.
 TRoomsTable BuildRoomsTable(const std::vector<const TSceneDocument*>& rooms);

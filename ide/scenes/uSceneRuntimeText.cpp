@@ -378,6 +378,12 @@ QString GamepadText(const TSceneGame& game) { return crlfText(gamepadLines(game)
 
 QStringList GameVariableClashes(const TSceneGame& game) { return gameFields(game).Clashes; }
 
+std::vector<std::pair<QString, QString>> GameVariableFields(const TSceneGame& game) {
+    std::vector<std::pair<QString, QString>> out;
+    for (const auto& f : gameFields(game).Fields) out.emplace_back(f.Variable->name, f.Ident);
+    return out;
+}
+
 QString SharedRuntimeText(const QStringList& features, const TSceneGame* given) {
     TSceneGame copy;
     if (!given) {
@@ -388,7 +394,9 @@ QString SharedRuntimeText(const QStringList& features, const TSceneGame* given) 
     }
     const TSceneGame& game = *given;
     const bool dataMode = FeatureListHas(features, "@data");
-    const TScenePreludePieces& pieces = uSceneComponents::RuntimePieces();
+    TScenePreludePieces pieces = uSceneComponents::RuntimePieces();
+    if (dataMode)
+        for (auto& piece : DataLoaderPieces(features, &game)) pieces.push_back(std::move(piece));
     std::vector<bool> kept(pieces.size());
     for (size_t i = 0; i < pieces.size(); ++i) kept[i] = FeatureListHas(features, pieces[i].name);
 

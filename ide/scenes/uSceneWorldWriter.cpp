@@ -2,6 +2,7 @@
 
 #include "scenes/uSceneCodeGen.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -88,6 +89,8 @@ void TSceneWorldWriter::PatchWord(std::int32_t pos, std::int32_t v) {
 }
 
 std::int32_t TSceneWorldWriter::TextIndex(const QString& text) {
+    // Text 0 is the empty one, made first; most tags and paths are empty.
+    if (text.isEmpty() && !TextList.isEmpty()) return 0;
     const QByteArray key = text.toUtf8();
     const auto found = Lookup.constFind(key);
     if (found != Lookup.constEnd()) return found.value();
@@ -99,7 +102,23 @@ std::int32_t TSceneWorldWriter::TextIndex(const QString& text) {
     return index;
 }
 
-void TSceneWorldWriter::PutNumber(double x) { PutNumberText(uSceneCodeGen::NumberText(x)); }
+void TSceneWorldWriter::Rewind(const TMark& mark) {
+    Size = mark.Size;
+    while (TextList.size() > mark.Texts) {
+        Lookup.remove(TextList.last().toUtf8());
+        TextList.removeLast();
+    }
+    if (mark.Clean) Error.clear();
+}
+
+void TSceneWorldWriter::PutNumber(double x) {
+    // A small whole number is one word whatever its text: skip making it.
+    if (x >= -16384 && x <= 16383 && x == std::trunc(x)) {
+        PutWord(static_cast<std::int32_t>(x) + 16384);
+        return;
+    }
+    PutNumberText(uSceneCodeGen::NumberText(x));
+}
 
 void TSceneWorldWriter::PutNumberText(const QString& text) {
     const qsizetype dot = text.indexOf('.');

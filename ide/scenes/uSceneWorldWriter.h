@@ -45,6 +45,16 @@ public:
     const QByteArray& Bytes() const { return Buffer; }
     std::int32_t Capacity() const { return static_cast<std::int32_t>(Buffer.size()); }
 
+    // A place to come back to: what is written after it, its texts and an
+    // error first recorded after it are taken back by Rewind.
+    struct TMark {
+        std::int32_t Size;
+        qsizetype Texts;
+        bool Clean;
+    };
+    TMark Mark() const { return {Size, TextList.size(), Error.isEmpty()}; }
+    void Rewind(const TMark& mark);
+
     // Tests only: pretends the table already holds this many bytes, so the
     // limits of a 16 MB table can be reached without writing it.
     void SetSizeForTests(std::int32_t size);

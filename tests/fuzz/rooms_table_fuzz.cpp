@@ -2,6 +2,7 @@
 // room of the rooms table: no crash, and a record the writer accepts walks
 // to its end with every length agreeing with what follows.
 #include "../ide/scenes/RoomsTableReader.h"
+#include "scenes/uSceneCodeGen.h"
 #include "scenes/uSceneCodeGenData.h"
 #include "FuzzProject.h"
 
@@ -43,6 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     writer.PutHead();
     const bool ok = uSceneCodeGen::WriteRoomRecord(writer, scene, messages, &keys, {"Sprites/a.spr"});
     const QByteArray file = writer.SaveTo(1, writer.Position());
+    // The loader text of what the room needs is written for any keys.
+    (void)uSceneCodeGen::DataLoaderPieces(keys, nullptr);
     if (ok && writer.FirstError().isEmpty()) {
         TTableReader reader{file};
         reader.Pos = 13;

@@ -77,6 +77,11 @@ struct TTableReader {
         const QString tag = NextText();
         return tag.isEmpty() ? QString("w%1").arg(kind) : QString("w%1:%2").arg(kind).arg(tag);
     }
+    QString Signed(int n) {
+        QStringList v;
+        for (int i = 0; i < n; ++i) v << QString::number(NextSigned());
+        return v.join(",");
+    }
     QString Nums(int n) {
         QStringList v;
         for (int i = 0; i < n; ++i) v << Num();
@@ -374,9 +379,107 @@ inline QStringList DecodeRoom(TTableReader& r) {
             out << line;
         }
     });
-    block("templates", [&] { out << QString("templates %1").arg(r.Next()); });
-    block("owners", [&] { out << QString("owners %1").arg(r.NextWord()); });
-    block("machines", [&] { out << QString("machines %1").arg(r.Next()); });
+    // A behaviour list: [number(values) ...], each length checked.
+    auto behaviours = [&r] {
+        QStringList items;
+        for (int n = r.Next(); n > 0; --n) {
+            const int k = r.Next();
+            const int length = r.Next();
+            const int start = r.Pos;
+            QStringList values;
+            while (r.Pos - start < length) values << r.Literal();
+            items << QString("%1(%2)").arg(k).arg(values.join(",")) + (r.Pos - start != length ? "!length" : "");
+        }
+        return "[" + items.join(" ") + "]";
+    };
+    block("templates", [&] {
+        const int n = r.Next();
+        out << QString("templates %1").arg(n);
+        for (int i = 0; i < n; ++i) {
+            const int length = r.NextWord();
+            const int start = r.Pos;
+            line = "  tpl res=" + r.NextText();
+            line += " tag=" + r.NextText();
+            line += QString(" flips=%1").arg(r.Next());
+            line += " angle=" + r.Num();
+            line += QString(" frame=%1").arg(r.NextWord());
+            line += QString(" body=%1").arg(r.Next());
+            if (r.Next() == 1) line += " coll=" + r.Signed(4);
+            const int mask = r.NextWord();
+            line += QString(" mask=%1").arg(mask);
+            for (int bit = 0; bit < 15; ++bit) {
+                if (!(mask & (1 << bit)) || bit == 0 || bit == 9 || bit == 14) continue;
+                line += (bit == 7 || bit == 8) ? QString(" %1").arg(r.NextWord()) : " " + r.Num();
+            }
+            line += " beh=" + behaviours();
+            line += QString(" m=%1").arg(r.Next());
+            out << line + (r.Pos - start != length ? " !length" : "");
+        }
+    });
+    block("owners", [&] {
+        const int n = r.NextWord();
+        out << QString("owners %1").arg(n);
+        for (int i = 0; i < n; ++i) {
+            line = QString("  owner %1").arg(r.NextWord());
+            line += " beh=" + behaviours();
+            out << line + QString(" m=%1").arg(r.Next());
+        }
+    });
+    block("machines", [&] {
+        const int n = r.Next();
+        out << QString("machines %1").arg(n);
+        for (int i = 0; i < n; ++i) {
+            const int length = r.NextWord();
+            const int start = r.Pos;
+            QStringList changed;
+            for (int v = r.Next(); v > 0; --v) {
+                const int k = r.Next();
+                changed << QString("%1.%2").arg(k).arg(r.Next());
+            }
+            const int states = r.Next();
+            out << QString("  machine values=[%1] states=%2").arg(changed.join(" ")).arg(states);
+            for (int st = 0; st < states; ++st) {
+                const int sl = r.NextWord();
+                const int ss = r.Pos;
+                QStringList switches, values, ways;
+                for (int w = r.Next(); w > 0; --w) {
+                    const int k = r.Next();
+                    const int on = r.Next();
+                    switches << QString("%1:%2:%3").arg(k).arg(on).arg(r.Next());
+                }
+                for (int v = r.Next(); v > 0; --v) {
+                    const int k = r.Next();
+                    const int f = r.Next();
+                    values << QString("%1.%2=").arg(k).arg(f) + (r.Next() == 1 ? r.Literal() : QString("-"));
+                }
+                const int al = r.NextWord();
+                const int as = r.Pos;
+                QStringList actions;
+                for (int a = r.Next(); a > 0; --a) actions << r.Action();
+                if (r.Pos - as != al) actions << "!length";
+                for (int w = r.Next(); w > 0; --w) {
+                    const int kind = r.Next();
+                    QString way;
+                    if (kind == 0) way = "timer " + r.Num();
+                    else if (kind == 1) way = "touch " + r.NextText();
+                    else if (kind == 2) {
+                        way = "var " + r.NextText();
+                        way += QString(" op=%1").arg(r.Next());
+                        way += " " + r.Typed();
+                    } else {
+                        way = "near " + r.NextText();
+                        way += " " + r.Num();
+                        way += QString(" farther=%1").arg(r.Next());
+                    }
+                    ways << way + QString(" ->%1").arg(r.Next());
+                }
+                out << QString("    state sw=[%1] values=[%2] acts=[%3] ways=[%4]")
+                           .arg(switches.join(" "), values.join(" "), actions.join(" ; "), ways.join(" ; ")) +
+                           (r.Pos - ss != sl ? " !length" : "");
+            }
+            if (r.Pos - start != length) out << "  !length";
+        }
+    });
     out << QString("code %1").arg(r.Next());
     return out;
 }

@@ -1,7 +1,7 @@
 // Start actions, rules and actions in the room record, decoded back with the
 // test's own reader, with the messages of what is left out.
 #include "../IdeTestSupport.h"
-#include "RoomsTableReader.h"
+#include "RoomRecordSupport.h"
 
 #include "scenes/uSceneCodeGen.h"
 #include "scenes/uSceneCodeGenData.h"
@@ -9,7 +9,7 @@
 using namespace uSceneCodeGen;
 
 namespace {
-using TPairs = std::vector<std::pair<QString, QString>>;
+using TPairs = TScenePairs;
 
 class RulesAsData : public ProjectFixture {
 protected:
@@ -38,28 +38,11 @@ protected:
         ProjectFixture::TearDown();
     }
     void event(const QString& kind, const TPairs& values, const std::vector<std::pair<QString, TPairs>>& actions) {
-        auto e = std::make_unique<TSceneEvent>();
-        e->kind = kind;
-        for (const auto& [k, v] : values) e->values.Add(k, v);
-        for (const auto& [actionKind, actionValues] : actions) {
-            auto a = std::make_unique<TSceneAction>();
-            a->kind = actionKind;
-            for (const auto& [k, v] : actionValues) a->values.Add(k, v);
-            e->actions.push_back(std::move(a));
-        }
-        scene.events.push_back(std::move(e));
+        AddSceneRule(scene, kind, values, actions);
     }
     // The start and rules lines of the record.
     QStringList encode() {
-        TSceneWorldWriter w;
-        w.PutHead();
-        messages.clear();
-        keys.clear();
-        EXPECT_TRUE(WriteRoomRecord(w, scene, messages, &keys, {})) << w.FirstError().toStdString();
-        TTableReader r{w.SaveTo(1, w.Position())};
-        r.Pos = 13;
-        QStringList lines = DecodeRoom(r);
-        EXPECT_EQ(r.Pos, r.Value24(5));
+        const QStringList lines = DecodedRecord(scene, messages, keys);
         const qsizetype from = lines.indexOf(lines.filter(QRegularExpression("^start ")).value(0));
         const qsizetype to = lines.indexOf(lines.filter(QRegularExpression("^zone |^templates ")).value(0));
         return lines.mid(from, to - from);
@@ -92,8 +75,7 @@ TEST_F(RulesAsData, StartActionsAndTheirMessages) {
                            "When the room starts: \"Call\" has no function name.",
                            "When the room starts: template \"Nope\" does not exist in this room.",
                            "When the room starts: music \"Theme\" is not in the project.",
-                           "When the room starts: \"no such\" is not a behaviour that can be turned on or off.",
-                           "Templates, behaviours and states do not run as data yet. They are left out."}));
+                           "When the room starts: \"no such\" is not a behaviour that can be turned on or off."}));
 }
 
 TEST_F(RulesAsData, RulesWithTheirFieldsAndKeys) {
@@ -133,13 +115,12 @@ TEST_F(RulesAsData, RulesWithTheirFieldsAndKeys) {
                          "linear=1 ; anim w0 255..255 fps=120 mode=2 ; call Jump",
                          "  every 2 once=0 | ",
                      }));
-    EXPECT_EQ(keys, (QStringList{"@data.bounds", "@data.sametag", "@data.cooldown", "@data.zonein"}));
+    EXPECT_EQ(keys, (QStringList{"@data.bounds", "@data.sametag", "@data.cooldown", "@data.zonein", "@data.beh.linear", "@data.tpl"}));
     EXPECT_EQ(messages,
               (QStringList{"the rule on roomvar does not run as data yet: only game variables do.",
                            "The rule \"" + uSceneComponents::RuleEventLabel("leave") + "\" does not run as data yet.",
                            "Rule \"" + uSceneComponents::RuleEventLabel("every") +
-                               "\": \"Call\" names \"while\", a word of the language.",
-                           "Templates, behaviours and states do not run as data yet. They are left out."}));
+                               "\": \"Call\" names \"while\", a word of the language."}));
 }
 
 TEST_F(RulesAsData, KeyRulesAndCodes) {
@@ -150,7 +131,7 @@ TEST_F(RulesAsData, KeyRulesAndCodes) {
     EXPECT_TRUE(lines[2].startsWith("  key control=") && lines[2].endsWith(" held=1 tag=hero cooldown=0 | newgame"))
         << lines[2].toStdString();
     EXPECT_TRUE(lines[3].endsWith(" held=0 tag= cooldown=0 | loselife ; destroy w0")) << lines[3].toStdString();
-    EXPECT_EQ(keys, (QStringList{"@data.bounds", "@data.held", "@data.keytag"}));
+    EXPECT_EQ(keys, (QStringList{"@data.bounds", "@data.held", "@data.keytag", "@data.beh.linear", "@data.tpl"}));
     EXPECT_EQ(RuleKindCode("ZONE"), 4);
     EXPECT_EQ(RuleKindCode("leave"), -1);
     EXPECT_EQ(ActionKindCode("Behaviour"), 11);

@@ -226,3 +226,24 @@ TEST(SceneWorldWriter, LongAndDeepLists) {
     uSceneCodeGen::WriteLiteral(deep, QString(100000, '['));
     EXPECT_EQ(deep.FirstError(), "a list nested deeper than 64 levels cannot go in the table");
 }
+
+TEST(SceneWorldWriter, RewindTakesBackBytesTextsAndALaterError) {
+    TSceneWorldWriter w;
+    w.PutHead();
+    w.PutText("kept");
+    const TSceneWorldWriter::TMark mark = w.Mark();
+    w.PutText("gone");
+    w.PutNumber(1e300);
+    ASSERT_FALSE(w.FirstError().isEmpty());
+    w.Rewind(mark);
+    EXPECT_EQ(w.Position(), mark.Size);
+    EXPECT_EQ(w.Texts(), (QStringList{"", "kept"}));
+    EXPECT_TRUE(w.FirstError().isEmpty());
+    EXPECT_EQ(w.TextIndex("gone"), 2) << "a text taken back is new again";
+    EXPECT_EQ(w.TextIndex("kept"), 1);
+    // An error from before the mark stays.
+    w.Record("first");
+    const TSceneWorldWriter::TMark late = w.Mark();
+    w.Rewind(late);
+    EXPECT_EQ(w.FirstError(), "first");
+}

@@ -1,0 +1,75 @@
+// The data-mode loader text: the switches its feature keys turn into, and
+// the small line forms every piece of it is written with.
+#pragma once
+
+#include "scenes/uSceneCodeGen.h"
+#include "scenes/uSceneComponents.h"
+
+#include <QStringList>
+#include <vector>
+
+namespace uSceneCodeGen {
+struct TLoaderSwitches {
+    QStringList Features;
+    const TSceneGame* Game = nullptr;
+    bool image = false, imgwrap = false, imgent = false, scroll = false, decor = false, decorimg = false;
+    bool shapes = false, keep = false, rules = false, start = false, zoneRule = false, tpl = false, fsm = false;
+    bool beh = false, code = false, animAction = false, machinery = false, followCamera = false, zones = false;
+    bool view = false, phys = false, bounds = false, follows = false, gridpos = false, collmap = false, plat = false;
+    bool collpos = false, collider = false, sametag = false, cooldown = false, held = false, keytag = false;
+    bool zonein = false, named = false, worldSize = false, clock = false, collisionValues = false, always = false;
+    bool anyBodyField = false, propsFunction = false, valueFunction = false;
+    QStringList Calls;                          // sorted, each once
+    std::vector<TSceneComponentDef> Behaviours;  // in use, catalogue order
+    QStringList StateValues;                     // "behaviour.field"
+    QStringList Codes, CodeRooms;                // rooms sharing a code joined by byte 1
+
+    bool Has(const QString& key) const { return FeatureListHas(Features, key); }
+    bool Act(const QString& kind) const { return Has("@data.act." + kind); }
+    bool Rule(const QString& kind) const { return Has("@data.rule." + kind); }
+    bool Way(const QString& kind) const { return Has("@data.fsm.tr." + kind); }
+};
+
+TLoaderSwitches LoaderSwitches(const QStringList& features, const TSceneGame* game);
+
+// The lines of one piece, each ended by LF when joined.
+class TLoaderText {
+public:
+    void Add(int indent, const QString& line) { Lines << QString(indent, ' ') + line; }
+    void Add(const QString& line) { Lines << line; }
+    QString Text() const;
+    QStringList Lines;
+};
+
+// "if" for the first branch of a chain, "elsif" after it.
+struct TKindChain {
+    bool Any = false;
+    QString Open() {
+        const bool first = !Any;
+        Any = true;
+        return first ? "if" : "elsif";
+    }
+};
+
+// I + x + " = SceneW()" then the high byte; "var " when x is new.
+void Read24(TLoaderText& t, int indent, const QString& x, bool isNew);
+// I + "var " + x + " = SceneText(SceneW())".
+void TextInto(TLoaderText& t, int indent, const QString& x);
+QString ScrollTerm(const TLoaderSwitches& s, int index);
+// The read of a typed value: one call of SceneValue, or the long form.
+void ValueExpansion(TLoaderText& t, const TLoaderSwitches& s, int indent, const QString& prefix,
+                    const QString& suffix, const QString& tag, bool longForm = false);
+void PropertiesInto(TLoaderText& t, const TLoaderSwitches& s, int indent, const QString& x);
+// The body-field statements for the mask bits in use (bit 0 at indent,
+// statement 4 deeper).
+void BodyFieldReads(TLoaderText& t, const TLoaderSwitches& s, int indent);
+
+QString SceneLoadPiece(const TLoaderSwitches& s);
+QString SceneResolvePiece(const TLoaderSwitches& s);
+QString SceneDrawPiece(const TLoaderSwitches& s);
+QString SceneUpdatePiece(const TLoaderSwitches& s);
+QString SceneDoPiece(const TLoaderSwitches& s);
+QString SceneGameSetPiece(const TLoaderSwitches& s);
+QString SceneCallPiece(const TLoaderSwitches& s);
+void AddObjectPieces(const TLoaderSwitches& s, TScenePreludePieces& pieces);
+}  // namespace uSceneCodeGen

@@ -1,0 +1,377 @@
+// A game that loads its rooms by name, end to end: the project written here,
+// kivo-scenegen writing the table and the runtime, KivoCompiler and KivoVM
+// running the game's own loop headless, its printouts compared.
+#include "../IdeTestSupport.h"
+#include "RoomRecordSupport.h"
+#include "SceneTestSupport.h"
+
+#include "scenes/uSceneCodeGen.h"
+
+#include <QImage>
+
+namespace {
+using TPairs = TScenePairs;
+
+class RoomsAsDataVm : public ProjectFixture {
+protected:
+    void SetUp() override {
+        ProjectFixture::SetUp();
+        uSceneCodeGen::DiscardGameSettings();
+        write("Scenes/Game.json", R"({"version": 1, "variables": [{"name": "score", "type": "int", "value": "0"}]})");
+        dot = manager->AddImageFile(write("Images/dot.png"), root("Images")->ID);
+        // The resource build's picture beside the program.
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        QDir().mkpath(path("Build/Flash/Images"));
+        picture.save(path("Build/Flash/Images/dot.bmp"), "BMP");
+    }
+    void TearDown() override {
+        uSceneCodeGen::DiscardGameSettings();
+        ProjectFixture::TearDown();
+    }
+    TSceneElement& image(TSceneLayer& layer, const QString& name, const QString& tag, double x, double y) {
+        auto e = std::make_unique<TSceneElement>();
+        e->id = next++;
+        e->kind = ekImage;
+        e->name = name;
+        e->tag = tag;
+        e->resourceNodeID = dot->ID;
+        e->x = x, e->y = y, e->w = 4, e->h = 4;
+        layer.elements.push_back(std::move(e));
+        return *layer.elements.back();
+    }
+    static TSceneEvent& rule(TSceneDocument& s, const QString& kind, const TPairs& values,
+                             const std::vector<std::pair<QString, TPairs>>& actions) {
+        return AddSceneRule(s, kind, values, actions);
+    }
+    void save(TSceneDocument& s, const QString& relative) {
+        s.SaveToFile(path(relative));
+        manager->AddSceneFile(path(relative), root("Scenes")->ID);
+        manager->SaveProjectFile("Demo.kpr");
+    }
+    // Generates, compiles Code/main.kvo beside the table and runs it.
+    QByteArray play(const QByteArray& main) {
+        write("Code/main.kvo", main);
+        if (!manager->FindNodeByRelativePath("Code/main.kvo")) manager->AddCodeFile(path("Code/main.kvo"), root("Code")->ID);
+        manager->SaveProjectFile("Demo.kpr");
+        QProcess gen;
+        gen.start(KIVO_SCENEGEN_BINARY, {path("Demo.kpr")});
+        gen.waitForFinished(60000);
+        if (gen.exitCode() != 0) return "SCENEGEN:" + gen.readAllStandardOutput() + gen.readAllStandardError();
+        QProcess compiler;
+        compiler.start(KIVO_COMPILER_BINARY, {"-i", path("Code/main.kvo"), "-o", path("Build/Flash/main.kxr")});
+        compiler.waitForFinished(60000);
+        if (compiler.exitCode() != 0) return "COMPILE:" + compiler.readAllStandardOutput();
+        QProcess vm;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("SDL_VIDEODRIVER", "dummy");
+        env.insert("SDL_AUDIODRIVER", "dummy");
+        env.insert("KIVO_SIM_MEMORY", path("sim"));
+        env.insert("KIVO_FRAME_STEP_MS", "20");
+        vm.setProcessEnvironment(env);
+        vm.setWorkingDirectory(path("Build/Flash"));
+        vm.start(KIVO_VM_BINARY, {path("Build/Flash/main.kxr")});
+        vm.waitForFinished(60000);
+        const QByteArray out = vm.readAllStandardOutput();
+        const QByteArray loaded = "Checksum verified successfully\n";
+        const qsizetype start = out.indexOf(loaded);
+        if (start < 0) return "RUN:" + out;
+        QByteArray text = out.mid(start + loaded.size());
+        const qsizetype stop = text.indexOf("\n|    KIVO VM execution ended.");
+        if (stop >= 0) text.truncate(stop);
+        if (vm.exitCode() != 0) text += "RUN:" + vm.readAllStandardError().right(1500);
+        return text;
+    }
+    TProjectNode* dot = nullptr;
+    std::int32_t next = 1;
+};
+
+const QByteArray kLoop =
+    "func Frames(room, n)\n"
+    "    while (n > 0)\n"
+    "        SceneUpdate(room)\n"
+    "        room.scene.update()\n"
+    "        SceneResolve(room)\n"
+    "        SceneDraw(room)\n"
+    "        Display.update()\n"
+    "        n = n - 1\n"
+    "    end\n"
+    "end\n";
+}  // namespace
+
+TEST_F(RoomsAsDataVm, LoadsPlaysAndChangesRoom) {
+    TSceneDocument level;
+    level.name = "Level One";
+    TSceneLayer& objects = *level.AddLayer("Objects", lkEntities);
+    TSceneElement& hero = image(objects, "Hero", "hero", 10, 20);
+    hero.flipX = true;
+    hero.props.Add("hp", "3");
+    hero.props.Add("who", "me");
+    auto linear = std::make_unique<TSceneComponent>();
+    linear->kind = "linear";
+    linear->values.Add("vx", "50");
+    hero.components.push_back(std::move(linear));
+    TSceneState& go = *hero.AddState("go");
+    go.behaviours = {"linear"};
+    auto timer = std::make_unique<TSceneTransition>();
+    timer->kind = "timer";
+    timer->target = "rest";
+    timer->values.Add("seconds", "0.11");
+    go.transitions.push_back(std::move(timer));
+    hero.AddState("rest");
+    image(objects, "Skip", "coin", 50, 20);
+    image(objects, "Coin", "coin", 16, 20);
+    auto goal = std::make_unique<TSceneElement>();
+    goal->id = next++;
+    goal->kind = ekMarker;
+    goal->name = "Goal";
+    goal->tag = "end";
+    goal->x = 100, goal->w = 16, goal->h = 8;
+    objects.elements.push_back(std::move(goal));
+    level.creationCode = "println(\"made \" + name)";
+    rule(level, "start", {}, {{"setvar", {{"variable", "game.score"}, {"op", "set"}, {"value", "10"}}},
+                              {"goto", {{"scene", "Cave"}}}});
+    rule(level, "every", {{"seconds", "0.02"}}, {{"setvar", {{"variable", "game.score"}, {"op", "add"}, {"value", "1"}}}});
+    rule(level, "collide", {{"taga", "hero"}, {"tagb", "coin"}},
+         {{"destroy", {{"target", "other"}}},
+          {"setvar", {{"variable", "game.score"}, {"op", "add"}, {"value", "100"}}}});
+    save(level, "Scenes/Level1.scn");
+    TSceneDocument cave;
+    cave.name = "Cave";
+    image(*cave.AddLayer("Objects", lkEntities), "Bat", "bat", 30, 40);
+    save(cave, "Scenes/Cave.scn");
+
+    const QByteArray out = play(
+        "import \"SceneRuntime.gen.kvo\"\n"
+        "use Display\n"
+        "Display.open(320, 240)\n" + kLoop +
+        "func Spawn(e)\n"
+        "    println([e.name, e.tag, e.kind, e.res, e.x, e.y, e.w, e.h, e.angle, e.flipX, e.frame, e.layer, e.body, e.props])\n"
+        "    if (e.name == \"Skip\") then return false end\n"
+        "    return nil\n"
+        "end\n"
+        "println(SceneLoad(\"Nowhere\", nil) == nil)\n"
+        "var room = SceneLoad(\"Level1\", Spawn)\n"
+        "println([room.nextScene, sceneGame.score, len(room.sprites)])\n"
+        "var z = SceneZone(room, \"Goal\")\n"
+        "println([z[0], z[1], z[2], z[4], z[6], z[7], SceneZone(room, \"Nope\") == nil])\n"
+        "Frames(room, 20)\n"
+        "println([room.named[\"Hero\"].x, sceneGame.score, len(room.sprites)])\n"
+        "room = SceneLoad(room.nextScene, nil)\n"
+        "println([len(room.sprites), room.sprites[0].x, room.sprites[0].y])\n");
+    EXPECT_EQ(out.toStdString(),
+              "SceneLoad: there is no room Nowhere in Scenes/World.gmap\n"
+              "true\n"
+              "[Hero, hero, image, Images/dot.bmp, 12, 22, 4, 4, 0, true, 0, 0, 0, {hp: 3, who: me}]\n"
+              "[Skip, coin, image, Images/dot.bmp, 52, 22, 4, 4, 0, false, 0, 0, 0, nil]\n"
+              "[Coin, coin, image, Images/dot.bmp, 18, 22, 4, 4, 0, false, 0, 0, 0, nil]\n"
+              "made Level1\n"
+              "[Cave, 10, 2]\n"
+              "[Goal, end, marker, 100, 16, 8, true]\n"
+              // Display.dt is the single-precision 0.02, a hair under the
+              // rule's 0.02: the every rule first fires on the third frame
+              // (18 times), the hero moves 1 px in each of five frames
+              // before its timer turns the motion off, the coin once.
+              "[17, 128, 1]\n"
+              "[1, 32, 42]\n");
+}
+
+TEST_F(RoomsAsDataVm, TemplatesZonesDecorAndCalls) {
+    // A two-frame sheet as the sprite export writes it beside the program.
+    TProjectNode* bat = manager->AddSpriteFile(write("Sprites/bat.spr"), root("Sprites")->ID);
+    QImage sheet(4, 8, QImage::Format_RGB32);
+    sheet.fill(Qt::red);
+    QDir().mkpath(path("Build/Flash/Sprites"));
+    sheet.save(path("Build/Flash/Sprites/bat.bmp"), "BMP");
+    write("Build/Flash/Sprites/bat.json", R"({"frameWidth": 4, "frameHeight": 4, "totalFrames": 2, "sheet": 1})");
+
+    TSceneDocument arena;
+    arena.name = "Arena";
+    TSceneLayer& objects = *arena.AddLayer("Objects", lkEntities);
+    TSceneElement& hero = image(objects, "Hero", "hero", 40, 40);
+    arena.followId = hero.id;
+    arena.smooth = 0.5;
+    TSceneElement& b = image(objects, "Bat", "bat", 41, 41);
+    b.kind = ekSprite;
+    b.resourceNodeID = bat->ID;
+    b.flipX = true;
+    b.frame = 1;
+    auto pit = std::make_unique<TSceneElement>();
+    pit->id = next++;
+    pit->kind = ekShape;
+    pit->name = "Pit";
+    pit->x = 200, pit->y = 50, pit->w = 1, pit->h = 10;
+    objects.elements.push_back(std::move(pit));
+    TSceneLayer& decor = *arena.AddLayer("Trees", lkEntities);
+    decor.isDecor = true;
+    image(decor, "Tree", "", 0, 0);
+    TScenePrefab* shot = arena.AddPrefab("Shot");
+    shot->element->kind = ekSprite;
+    shot->element->resourceNodeID = bat->ID;
+    shot->element->tag = "shot";
+    auto linear = std::make_unique<TSceneComponent>();
+    linear->kind = "linear";
+    linear->values.Add("vx", "30");
+    shot->element->components.push_back(std::move(linear));
+    rule(arena, "start", {}, {{"spawn", {{"prefab", "Shot"}, {"zone", "Pit"}}}});
+    rule(arena, "zone", {{"tag", "shot"}, {"zone", "Pit"}, {"mode", "enter"}},
+         {{"setvar", {{"variable", "game.score"}, {"op", "add"}, {"value", "1000"}}}});
+    rule(arena, "collide", {{"taga", "hero"}, {"tagb", "bat"}},
+         {{"destroy", {{"target", "other"}}},
+          {"spawn", {{"prefab", "Shot"}, {"at", "at the other"}, {"x", "5"}, {"face", "like it"}}},
+          {"setvar", {{"variable", "game.score"}, {"op", "add"}, {"value", "5"}}},
+          {"setvar", {{"variable", "game.score"}, {"op", "multiply"}, {"value", "2"}}},
+          {"setvar", {{"variable", "game.health"}, {"op", "set"}, {"value", "99"}}},
+          {"call", {{"fn", "Warp"}}},
+          {"setvar", {{"variable", "game.score"}, {"op", "add"}, {"value", "1"}}}});
+    save(arena, "Scenes/Arena.scn");
+    TSceneDocument cave;
+    cave.name = "Cave";
+    image(*cave.AddLayer("Objects", lkEntities), "Rock", "rock", 30, 40);
+    save(cave, "Scenes/Cave.scn");
+
+    const QByteArray out = play(
+        "import \"SceneRuntime.gen.kvo\"\n"
+        "use Display, Math\n"
+        "Display.open(320, 240)\n" + kLoop +
+        "func Warp(a, b, room)\n"
+        "    var other = SceneLoad(\"Cave\", nil)\n"
+        "    println([\"warp\", len(other.sprites), a == room.named[\"Hero\"], b.active])\n"
+        "end\n"
+        "var room = SceneLoad(\"Arena\", nil)\n"
+        "SceneFollowCamera(room)\n"
+        "println([room.follow, len(room.sprites), room.decorRows[0][0], room.decor[0] != nil])\n"
+        "var at = sceneAt\n"
+        "println([SceneSpawn(room, 5, 0, 0) == nil, SceneSpawn(room, -1, 0, 0) == nil, SceneZone(room, \"Nope\") == nil,\n"
+        "         sceneAt == at])\n"
+        "var z = room.sprites[2]\n"
+        "println([z.x, z.y >= 50 and z.y < 60, room.tagged[\"shot\"][0] == z])\n"
+        "Frames(room, 3)\n"
+        "println([sceneGame.score, sceneGame.health == sceneGame.maxHealth, len(room.sprites)])\n"
+        "foreach (var s in room.sprites) println([Math.round(s.x * 10), s.flipX, s.frame]) end\n"
+        "foreach (var l in room.behLinear) println(l.vx) end\n");
+    // The copy from the start stands in the 1-wide zone at its x; the one
+    // made at the bat (x 41, drawn facing left) is mirrored: 5 px to its
+    // left, flipped, its linear motion reversed. The zone rule fires once
+    // when the first copy enters, the call's room load leaves the actions
+    // after it in place: (1000 + 5) * 2 + 1.
+    EXPECT_EQ(out.toStdString(),
+              "[[Hero, 0.5], 3, Tree, true]\n"
+              "[true, true, true, true]\n"
+              "[200, true, true]\n"
+              "[warp, 1, true, false]\n"
+              "[2011, true, 3]\n"
+              "[420, false, 0]\n"
+              "[2012, false, 0]\n"
+              "[348, true, 0]\n"
+              "30\n"
+              "-30\n");
+}
+
+TEST_F(RoomsAsDataVm, RulesOverFramesGameVariablesAndASharedTileset) {
+    TProjectNode* tiles = manager->AddImageFile(write("Images/tiles.png"), root("Images")->ID);
+    QImage sheet(16, 16, QImage::Format_RGB32);
+    sheet.fill(Qt::green);
+    sheet.save(path("Build/Flash/Images/tiles.bmp"), "BMP");
+    TProjectNode* map = manager->AddTilemapFile(
+        write("Maps/ground.map", QString(R"({"mode": "tiles", "tilesetNodeID": %1})").arg(tiles->ID).toUtf8()),
+        root("Maps")->ID);
+    QDir().mkpath(path("Build/Flash/Maps"));
+    write("Build/Flash/Maps/ground_tiles.gmap",
+          QByteArray("GMAP") + QByteArray::fromHex("010400020010100000ff00ff00ff00ff"));
+    const auto room = [&](TSceneDocument& s, const QString& name) {
+        s.name = name;
+        s.AddLayer("Ground", lkTiles)->tilemapNodeID = map->ID;
+        TSceneLayer& objects = *s.AddLayer("Objects", lkEntities);
+        image(objects, "A", "ball", 10, 10);
+        image(objects, "B", "ball", 11, 11);
+        save(s, "Scenes/" + name + ".scn");
+    };
+    TSceneDocument one, two;
+    rule(one, "every", {{"seconds", "0.01"}, {"once", "true"}},
+         {{"setvar", {{"variable", "game.score"}, {"op", "add"}, {"value", "1"}}}});
+    rule(one, "collide", {{"taga", "ball"}, {"tagb", "ball"}},
+         {{"setvar", {{"variable", "game.score"}, {"op", "add"}, {"value", "10"}}}});
+    rule(one, "var", {{"variable", "game.score"}, {"op", ">="}, {"value", "21"}, {"once", "true"}},
+         {{"setvar", {{"variable", "game.lives"}, {"op", "subtract"}, {"value", "1"}}}});
+    room(one, "One");
+    room(two, "Two");
+
+    const QByteArray out = play(
+        "import \"SceneRuntime.gen.kvo\"\n"
+        "use Display\n"
+        "Display.open(320, 240)\n" + kLoop +
+        "var one = SceneLoad(\"One\", nil)\n"
+        "Frames(one, 5)\n"
+        "println([sceneGame.score, sceneGame.lives])\n"
+        "var two = SceneLoad(\"Two\", nil)\n"
+        "println([len(two.grids), two.tilesets[0] == one.tilesets[0], two.grids[0] != one.grids[0]])\n"
+        "println([SceneGameSet(\"score\", 0, 5), SceneGameSet(\"score\", 1, 2), SceneGameSet(\"score\", 2, 3),\n"
+        "         SceneGameSet(\"score\", 3, 2), SceneGameSet(\"score\", 4, 100), sceneGame.score])\n"
+        "println([SceneGameSet(\"nothing\", 4, 1), SceneGameSet(\"nothing\", 0, 7), SceneGameSet(\"health\", 0, 99),\n"
+        "         sceneGame.health == sceneGame.maxHealth])\n");
+    // Five frames: the one-off every rule once (its 0.01 s passes in the
+    // second frame), the pair of balls once a frame, not twice: 1 + 5 * 10;
+    // the variable rule once, on the frame the score reaches 21.
+    EXPECT_EQ(out.toStdString(),
+              "[51, 2]\n"
+              "[1, true, true]\n"
+              "[5, 7, 4, 8, 8, 8]\n"
+              "[nil, 7, 3, true]\n");
+}
+
+TEST_F(RoomsAsDataVm, StateMachinesChangeAndGiveBackValues) {
+    TSceneDocument s;
+    s.name = "Machines";
+    TSceneLayer& objects = *s.AddLayer("Objects", lkEntities);
+    const auto moving = [&](const QString& name, const QString& vx) -> TSceneElement& {
+        TSceneElement& e = image(objects, name, "thing", 10, 10);
+        e.AddComponent("linear")->values.Add("vx", vx);
+        return e;
+    };
+    TSceneElement& hero = moving("Hero", "10");
+    TSceneState& slow = *hero.AddState("slow");
+    slow.behaviours = {"linear"};
+    auto timer = std::make_unique<TSceneTransition>();
+    timer->kind = "timer";
+    timer->target = "fast";
+    timer->values.Add("seconds", "0.03");
+    slow.transitions.push_back(std::move(timer));
+    TSceneState& fast = *hero.AddState("fast");
+    fast.behaviours = {"linear"};
+    fast.SetBehaviourValue("linear", "vx", "100");
+    auto scored = std::make_unique<TSceneTransition>();
+    scored->kind = "var";
+    scored->target = "slow";
+    scored->values.Add("variable", "game.score");
+    scored->values.Add("op", ">=");
+    scored->values.Add("value", "1");
+    fast.transitions.push_back(std::move(scored));
+    TSceneElement& ghost = moving("Ghost", "5");
+    ghost.AddState("only")->behaviours = {"linear"};
+    moving("Next", "7");
+    save(s, "Scenes/Machines.scn");
+
+    const QByteArray out = play(
+        "import \"SceneRuntime.gen.kvo\"\n"
+        "use Display\n"
+        "Display.open(320, 240)\n" + kLoop +
+        "func Spawn(e)\n"
+        "    if (e.name == \"Ghost\") then return false end\n"
+        "    return nil\n"
+        "end\n"
+        "var room = SceneLoad(\"Machines\", Spawn)\n"
+        "println([len(room.behLinear), room.behLinear[1].vx, len(room.fsms)])\n"
+        "var seen = []\n"
+        "for (var f = 1; f <= 5; f++)\n"
+        "    Frames(room, 1)\n"
+        "    seen.append(room.behLinear[0].vx)\n"
+        "    if (f == 4) then sceneGame.score = 1 end\n"
+        "end\n"
+        "println(seen)\n");
+    // The entity the game kept for itself brings no behaviour and no machine,
+    // and the one after it reads right. The timer leads to the state that
+    // gives vx 100 on the third frame; the score leads back, and the own
+    // value comes back with it.
+    EXPECT_EQ(out.toStdString(), "[2, 7, 1]\n[10, 10, 100, 100, 10]\n");
+}
