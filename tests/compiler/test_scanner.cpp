@@ -2,6 +2,8 @@
 
 #include "NativeArities.h"
 
+#include <algorithm>
+
 namespace {
 
 struct Tok {
@@ -257,3 +259,44 @@ TEST_F(Scanner, TokenToString) {
 }
 
 }  // namespace
+
+TEST_F(Scanner, ReplayedTokensAreTheScannedOnes) {
+    // Escapes change a string's text, a comment spans lines and trailing
+    // blanks move the end of file's position: all must come back as scanned.
+    const std::string source =
+        "var s = \"a\\tb\\\"c\";  /* two\nlines */ x += 0x1F // note\n  y.z(1.5e3, 'q')\n\n  \t\n";
+    auto same = [](const Token& a, const Token& b) {
+        return a.type == b.type && a.line == b.line && a.column == b.column && a.text == b.text;
+    };
+    TokenTape tape;
+    std::vector<Token> scanned;
+    {
+        KVScanner recorder;
+        recorder.setSource(source);
+        recorder.recordTo(&tape);
+        do {
+            recorder.nextToken();
+            scanned.push_back(recorder.token);
+        } while (recorder.token.type != TOKEN_EOF);
+    }
+    ASSERT_EQ(tape.size(), scanned.size());
+    ASSERT_TRUE(tape.endsWithEndOfFile());
+
+    // Read back as the parser does, a peek before each step, and on past the end.
+    KVScanner reader;
+    reader.setSource(source);
+    reader.replay(tape);
+    for (std::size_t i = 0; i + 1 < scanned.size() + 3; ++i) {
+        reader.nextToken();
+        const Token& peeked = reader.peekToken();
+        const std::size_t at = std::min(i, scanned.size() - 1);
+        EXPECT_TRUE(same(reader.token, scanned[at])) << i << ": " << reader.token.text;
+        EXPECT_TRUE(same(peeked, scanned[std::min(i + 1, scanned.size() - 1)])) << i;
+    }
+    EXPECT_TRUE(errorList.empty());
+
+    // A new text ends the replay.
+    reader.setSource("other");
+    reader.nextToken();
+    EXPECT_EQ(reader.token.text, "other");
+}
