@@ -55,6 +55,26 @@ public:
         return *this;
     }
     Out& num(long long v, std::size_t width = 0, char pad = ' ') {
+        // Six columns, the listing's offsets, lines and operands: in place.
+        if (width == 6 && v >= 0 && v <= 999999) return six(static_cast<unsigned>(v), pad);
+        return anyNum(v, width, pad);
+    }
+    [[gnu::always_inline]] Out& six(unsigned v, char pad) {
+        if (n_ + 8 > kSize) flush();
+        char* p = buf_ + n_;
+        if (pad == '0') {
+            std::memcpy(p + 4, kPairs + (v % 100) * 2, 2);
+            v /= 100;
+            std::memcpy(p + 2, kPairs + (v % 100) * 2, 2);
+            std::memcpy(p, kPairs + (v / 100) * 2, 2);
+        } else {
+            std::memset(p, ' ', 8);
+            decimal(p + 6, v);
+        }
+        n_ += 6;
+        return *this;
+    }
+    [[gnu::noinline]] Out& anyNum(long long v, std::size_t width, char pad) {
         const unsigned long long magnitude = v < 0 ? 0ULL - static_cast<unsigned long long>(v)
                                                    : static_cast<unsigned long long>(v);
         const std::size_t count = decimalLength(magnitude);
@@ -97,12 +117,12 @@ private:
         for (unsigned long long bound = 10; n < 20 && v >= bound; bound *= 10) ++n;
         return n;
     }
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
     // The digits of v, written backwards to end.
     static void decimal(char* end, unsigned long long v) {
-        static constexpr char kPairs[] =
-            "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-            "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-            "8081828384858687888990919293949596979899";
         while (v >= 100) {
             const auto pair = static_cast<std::size_t>(v % 100) * 2;
             v /= 100;
