@@ -300,3 +300,46 @@ TEST_F(Scanner, ReplayedTokensAreTheScannedOnes) {
     reader.nextToken();
     EXPECT_EQ(reader.token.text, "other");
 }
+
+// The parser reading a recorded scan builds the tree and reports the errors
+// (with their tokens and positions) that it does scanning the text itself.
+TEST_F(Scanner, ParsingAReplayedScanIsParsingTheText) {
+    const std::vector<std::string> sources = {
+        "class C\n  def init(x)\n    this.x = x;\n  end\nend\nvar o = C(2);\nprintln(o.x + \"a\\n\");\n",
+        "func f(a, b)\n  for (var i = 0; i < a; i++)\n    b = b * 2 + [1, 2][i % 2];\n  end\n  return b;\nend\n",
+        "var a = (1 + ;\nif (a > 2 then\n  println(a)\nend\nf(1, 2\n",
+        "x = {1: 2, 3}\n",
+    };
+    auto outcome = [](ASTProgram& program) {
+        std::string text = program.toString();
+        for (const Diagnostic& d : errorList)
+            text += "\n" + d.message + "|" + std::to_string(d.line) + ":" + std::to_string(d.column) + "|" +
+                    std::to_string(d.tokenType) + "|" + d.tokenText;
+        return text;
+    };
+    for (const std::string& source : sources) {
+        reset();
+        const std::string scanned = outcome(*parse(source));
+
+        reset();
+        TokenTape tape;
+        {
+            KVScanner recorder;
+            recorder.setSource(source);
+            recorder.recordTo(&tape);
+            do recorder.nextToken();
+            while (recorder.token.type != TOKEN_EOF);
+        }
+        Parser parser;
+        parser.init("main.kvo");
+        parser.setSource(source);
+        parser.replay(tape);
+        parser.advance();
+        auto program = makeNode<ASTProgram>();
+        while (parser.currentToken.type != TOKEN_EOF) {
+            if (NodePtr s = parser.parseStatement()) program->statements.push_back(std::move(s));
+            parser.advance();
+        }
+        EXPECT_EQ(outcome(*program), scanned) << source;
+    }
+}
