@@ -55,23 +55,18 @@ public:
         return *this;
     }
     Out& num(long long v, std::size_t width = 0, char pad = ' ') {
-        // Six columns, the listing's offsets, lines and operands: in place.
-        if (width == 6 && v >= 0 && v <= 999999) return six(static_cast<unsigned>(v), pad);
+        // The listing's offsets, lines, operands and counts: in place.
+        if (v >= 0 && v <= 999999 && width <= 8) return small(static_cast<unsigned>(v), width, pad);
         return anyNum(v, width, pad);
     }
-    [[gnu::always_inline]] Out& six(unsigned v, char pad) {
+    [[gnu::always_inline]] Out& small(unsigned v, std::size_t width, char pad) {
+        const std::size_t count = v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : v < 10000 ? 4 : v < 100000 ? 5 : 6;
+        const std::size_t length = width > count ? width : count;
         if (n_ + 8 > kSize) flush();
         char* p = buf_ + n_;
-        if (pad == '0') {
-            std::memcpy(p + 4, kPairs + (v % 100) * 2, 2);
-            v /= 100;
-            std::memcpy(p + 2, kPairs + (v % 100) * 2, 2);
-            std::memcpy(p, kPairs + (v / 100) * 2, 2);
-        } else {
-            std::memset(p, ' ', 8);
-            decimal(p + 6, v);
-        }
-        n_ += 6;
+        std::memset(p, pad, 8);
+        decimal(p + length, v);
+        n_ += length;
         return *this;
     }
     [[gnu::noinline]] Out& anyNum(long long v, std::size_t width, char pad) {
