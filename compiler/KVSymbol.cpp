@@ -7,10 +7,11 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
-const char* kindText(std::int32_t nodeKind) {
+std::string_view kindText(std::int32_t nodeKind) {
     switch (nodeKind) {
     case 5: return " Type : Struct declaration";
     case 7: return " Type : Function declaration";
@@ -52,6 +53,12 @@ public:
     }
     DumpLine& indent(int level) {
         const auto n = static_cast<std::size_t>(2 * level);
+        if (n_ == 0 && n <= kIndentRoom) {
+            // The usual depths: a fixed-size fill, advanced by the depth.
+            std::memset(buf_, ' ', kIndentRoom);
+            n_ = n;
+            return *this;
+        }
         if (n_ + n > sizeof buf_) spill();
         if (n > sizeof buf_) {
             out_.append(n, ' ');
@@ -71,6 +78,7 @@ private:
         out_.append(buf_, n_);
         n_ = 0;
     }
+    static constexpr std::size_t kIndentRoom = 64;
     std::string& out_;
     char buf_[256];
     std::size_t n_ = 0;
@@ -78,13 +86,13 @@ private:
 
 }  // namespace
 
-std::string KVSymbolNode::kindName(std::int32_t nodeKind) { return kindText(nodeKind); }
+std::string KVSymbolNode::kindName(std::int32_t nodeKind) { return std::string(kindText(nodeKind)); }
 
 void KVSymbol::dump(std::string& out, int level) const {
     DumpLine line(out);
     line.indent(level) << '-' << name << ' ';
-    const char* kind = kindText(typeCode);
-    line.put(kind, std::strlen(kind)) << "    (";
+    const std::string_view kind = kindText(typeCode);
+    line.put(kind.data(), kind.size()) << "    (";
     line.number(level) << ")\n";
 }
 
@@ -186,8 +194,8 @@ void KVSymbolScope::dumpLine(std::string& out, int level) const {
     DumpLine line(out);
     line.indent(level) << "+ " << name << "  Index : ";
     line.number(index);
-    const char* kind = kindText(k);
-    line.put(kind, std::strlen(kind)) << " nivel: ";
+    const std::string_view kind = kindText(k);
+    line.put(kind.data(), kind.size()) << " nivel: ";
     line.number(level) << '\n';
 }
 
