@@ -133,7 +133,7 @@ void Compiler::endBlockScope() {
 
 // ---- bytes, constants, jumps ------------------------------------------------------
 
-void Compiler::emitByte(std::uint8_t b) {
+void Compiler::emitByteInFull(std::uint8_t b) {
     Chunk& c = chunk();
     // Only where the source file changes: the writer keeps the last one it set.
     if (current_->type == 3 && output_ && output_->fileIndex() >= 0 &&
