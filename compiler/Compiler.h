@@ -73,7 +73,7 @@ struct FunctionCompiler {
     std::int32_t scopeDepth = 0;
     std::int32_t tryDepth = 0;
     // Constant value bits -> index, so reuse is not a scan of the table.
-    std::unordered_map<Value, std::int32_t> constantIndex;
+    std::unordered_map<Value, std::int32_t> constantIndex;  // built once the table outgrows a plain search
 };
 
 struct ClassCompiler {
