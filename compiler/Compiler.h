@@ -73,7 +73,7 @@ struct FunctionCompiler {
     std::int32_t scopeDepth = 0;
     std::int32_t tryDepth = 0;
     // Constant value bits -> index, so reuse is not a scan of the table.
-    std::unordered_map<Value, std::int32_t> constantIndex;
+    std::unordered_map<Value, std::int32_t> constantIndex;  // built once the table outgrows a plain search
 };
 
 struct ClassCompiler {
@@ -129,7 +129,21 @@ public:
     void endBlockScope();
     // Files what follows under the loop statement's line: its closing code.
     void fileUnderLoopLine(const ASTNode* loop);
-    void emitByte(std::uint8_t b);
+    // One more byte on the current line's run, in place; anything else (the
+    // script's source map, growth, a new run) takes emitByteInFull.
+    void emitByte(std::uint8_t b) {
+        Chunk& c = chunk();
+        if (current_->type != 3 && c.count < c.capacity && c.line_count > 0) {
+            LineRun& run = c.lines[c.line_count - 1];
+            if (run.line == static_cast<std::uint16_t>(currentLine_) && run.count < 0xFFFF) {
+                c.code[c.count++] = b;
+                ++run.count;
+                return;
+            }
+        }
+        emitByteInFull(b);
+    }
+    void emitByteInFull(std::uint8_t b);
     void emitOp(Opcode op) { emitByte(static_cast<std::uint8_t>(op)); }
     void emitOpK16(Opcode op, std::uint16_t k);
     std::uint16_t makeConstant(Value v);

@@ -133,7 +133,7 @@ void Compiler::endBlockScope() {
 
 // ---- bytes, constants, jumps ------------------------------------------------------
 
-void Compiler::emitByte(std::uint8_t b) {
+void Compiler::emitByteInFull(std::uint8_t b) {
     Chunk& c = chunk();
     // Only where the source file changes: the writer keeps the last one it set.
     if (current_->type == 3 && output_ && output_->fileIndex() >= 0 &&
@@ -173,16 +173,28 @@ void Compiler::emitOpK16(Opcode op, std::uint16_t k) {
 }
 
 std::uint16_t Compiler::makeConstant(Value v) {
-    auto found = current_->constantIndex.find(v);
-    if (found != current_->constantIndex.end()) return static_cast<std::uint16_t>(found->second);
+    // The table holds each constant once, in the order made: a short one is
+    // searched as it stands, a long one through an index built when it
+    // first outgrows that and kept up from then on.
+    constexpr std::int32_t kSearchedAsItStands = 16;
     Chunk& c = chunk();
+    auto& index = current_->constantIndex;
+    if (c.const_count <= kSearchedAsItStands) {
+        for (std::int32_t i = 0; i < c.const_count; ++i)
+            if (c.constants[i] == v) return static_cast<std::uint16_t>(i);
+    } else {
+        if (index.empty())
+            for (std::int32_t i = 0; i < c.const_count; ++i) index.emplace(c.constants[i], i);
+        auto found = index.find(v);
+        if (found != index.end()) return static_cast<std::uint16_t>(found->second);
+    }
     if (c.const_count >= 65536) {
         error("Compiler", " Too many constants in one chunk.");
         return 0;
     }
-    const std::int32_t index = addConstant(&c, v);
-    current_->constantIndex.emplace(v, index);
-    return static_cast<std::uint16_t>(index);
+    const std::int32_t at = addConstant(&c, v);
+    if (!index.empty()) index.emplace(v, at);
+    return static_cast<std::uint16_t>(at);
 }
 
 void Compiler::emitConstant(Value v) {

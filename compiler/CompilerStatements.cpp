@@ -5,6 +5,7 @@
 #include "core/native.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -48,7 +49,7 @@ void Compiler::compileInfixChain(ASTInfixExpr* top) {
     for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
         ASTInfixExpr* e = *it;
         symtab_.current = savedScope;
-        if (e->op == "and") {
+        if (e->op == std::string_view("and")) {
             const std::int32_t j1 = emitJumpIfFalse();
             compileNode(e->right.get());
             const std::int32_t j2 = emitJumpIfFalse();
@@ -60,7 +61,7 @@ void Compiler::compileInfixChain(ASTInfixExpr* top) {
             patchJump(over);
             continue;
         }
-        if (e->op == "or") {
+        if (e->op == std::string_view("or")) {
             const std::int32_t t1 = emitJump(Opcode::JUMP_IF_TRUE_POP);
             compileNode(e->right.get());
             const std::int32_t t2 = emitJump(Opcode::JUMP_IF_TRUE_POP);
@@ -73,8 +74,9 @@ void Compiler::compileInfixChain(ASTInfixExpr* top) {
             continue;
         }
         compileNode(e->right.get());
+        // Compared as views: the length first, no strlen per entry.
         struct OpEntry {
-            const char* text;
+            std::string_view text;
             Opcode op;
             bool fuse;
         };
@@ -87,8 +89,12 @@ void Compiler::compileInfixChain(ASTInfixExpr* top) {
             {"^", Opcode::XOR, false},  {"<<", Opcode::SHL, false},  {">>", Opcode::SHR, false},
         };
         const OpEntry* found = nullptr;
-        for (const OpEntry& o : kOps)
-            if (e->op == o.text) found = &o;
+        for (const OpEntry& o : kOps) {
+            if (e->op == o.text) {
+                found = &o;
+                break;
+            }
+        }
         if (!found) {
             if (e->op == "..")
                 errorAt(e, ">> Compiler Error : ", "Operator '..' doesn't exist in KIVO. Use '+' to join strings.");

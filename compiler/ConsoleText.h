@@ -8,14 +8,35 @@
 #include <cstdio>
 #include <string>
 
-// As printf's %d, or %0Nd with width N.
+// As printf's %d, or %0Nd with width N; one append.
 inline void appendDecimal(std::string& out, long long value, std::size_t width = 0) {
-    char digits[24];
-    const char* end = std::to_chars(digits, digits + sizeof digits, value < 0 ? -value : value).ptr;
-    const auto length = static_cast<std::size_t>(end - digits);
-    if (value < 0) out += '-';
-    if (length + (value < 0 ? 1 : 0) < width) out.append(width - length - (value < 0 ? 1 : 0), '0');
-    out.append(digits, length);
+    constexpr std::size_t kRoom = 64;
+    char text[kRoom];
+    char* const end = text + kRoom;
+    const unsigned long long magnitude =
+        value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    char* start = std::to_chars(text + 1, end, magnitude).ptr;
+    // to_chars wrote from text + 1; the digits are moved to the end.
+    const auto length = static_cast<std::size_t>(start - (text + 1));
+    const std::size_t sign = value < 0 ? 1 : 0;
+    if (length + sign >= width) {
+        if (sign) text[0] = '-';
+        out.append(sign ? text : text + 1, length + sign);
+        return;
+    }
+    if (width > kRoom) {
+        if (sign) out += '-';
+        out.append(width - length - sign, '0');
+        out.append(text + 1, length);
+        return;
+    }
+    // Zero-padded to width, the sign first.
+    char* digits = end - length;
+    std::char_traits<char>::move(digits, text + 1, length);
+    char* first = end - width;
+    for (char* p = first + sign; p < digits; ++p) *p = '0';
+    if (sign) *first = '-';
+    out.append(first, width);
 }
 
 // As printf's %s: up to the first zero byte.

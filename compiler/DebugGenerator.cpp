@@ -42,20 +42,25 @@ struct OffsetDigits {
     std::size_t length = 0;
     int value = -1;
 
-    void set(int next) {
-        if (length > 0 && value >= 0 && static_cast<long long>(next) == value + 1LL) {
-            std::size_t i = length;
-            while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
-            if (i > 0) {
-                ++digits[i - 1];
-            } else {
-                std::memmove(digits + 1, digits, length++);
-                digits[0] = '1';
-            }
-        } else {
-            length = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, next).ptr - digits);
+    void set(int to) {
+        if (length > 0 && value >= 0 && static_cast<long long>(to) == value + 1LL) {
+            next();
+            return;
         }
-        value = next;
+        length = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, to).ptr - digits);
+        value = to;
+    }
+    // One more than the last.
+    void next() {
+        std::size_t i = length;
+        while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+        if (i > 0) {
+            ++digits[i - 1];
+        } else {
+            std::memmove(digits + 1, digits, length++);
+            digits[0] = '1';
+        }
+        ++value;
     }
 };
 
@@ -63,18 +68,6 @@ void appendKey(std::string& out, const char* key) {
     out += '"';
     out += key;
     out += "\": ";
-}
-
-// `, "key": value` (without the comma for an object's first member).
-void appendMember(std::string& out, const char* key, int64_t value, bool first = false) {
-    if (!first) out += ", ";
-    appendKey(out, key);
-    appendInt(out, value);
-}
-void appendMember(std::string& out, const char* key, const std::string& value, bool first = false) {
-    if (!first) out += ", ";
-    appendKey(out, key);
-    appendString(out, value);
 }
 
 }  // namespace
@@ -167,28 +160,36 @@ void DebugGenerator::endFunction() {
     else
         locals_.back().clear();
 
-    std::string& out = functionsText_;
-    out += functionCount_++ ? ", { " : "{ ";
-    appendMember(out, "id", entryId_, true);
-    appendMember(out, "name", entryName_);
-    out += ", ";
-    appendKey(out, "mappings");
-    if (mappings_.empty()) out += "[]";
+    Text& out = functionsText_;
+    if (functionCount_++)
+        out << ", { ";
+    else
+        out << "{ ";
+    out << "\"id\": ";
+    out.number(entryId_) << ", \"name\": ";
+    out.quoted(entryName_) << ", \"mappings\": ";
+    if (mappings_.empty()) out << "[]";
     // One record per code byte: the hot loop of the file. Offsets mostly
     // count up by one and runs of bytes share a line, so the offset's digits
     // are counted on in place and the text after them is reused.
     OffsetDigits offset;
     // Copied whole, of fixed sizes, and advanced by what they hold: a record
-    // is a few stores, and a batch of them one append.
+    // is a few stores into the text's room.
     char tail[64] = {};
     std::size_t tailLength = 0;
     const Mapping* tailOf = nullptr;
-    char batch[8192];
     constexpr std::size_t kRecordRoom = 16 + sizeof offset.digits + sizeof tail;
-    std::size_t used = 0;
-    for (std::size_t i = 0; i < mappings_.size(); ++i) {
+    // A run of records on one line with offsets counting up by one shares
+    // its tail and gets its room at once.
+    const std::size_t count = mappings_.size();
+    for (std::size_t i = 0; i < count;) {
         const Mapping& m = mappings_[i];
-        offset.set(m.offset);
+        std::size_t end = i + 1;
+        // (Digits are counted on in place only from a non-negative offset.)
+        while (end < count && mappings_[end].line == m.line && mappings_[end].fileIndex == m.fileIndex &&
+               mappings_[end - 1].offset >= 0 &&
+               static_cast<long long>(mappings_[end].offset) == mappings_[end - 1].offset + 1LL)
+            ++end;
         if (!tailOf || tailOf->line != m.line || tailOf->fileIndex != m.fileIndex) {
             char* p = put(tail, ", \"line\": ");
             p = std::to_chars(p, tail + sizeof tail, m.line).ptr;
@@ -198,36 +199,44 @@ void DebugGenerator::endFunction() {
             tailLength = static_cast<std::size_t>(p - tail);
             tailOf = &m;
         }
-        if (used + kRecordRoom > sizeof batch) {
-            out.append(batch, used);
-            used = 0;
-            // A large function's records alone run to megabytes.
-            spillIfFull();
-        }
-        char* p = i ? put(batch + used, ", { \"offset\": ") : put(batch + used, "[ { \"offset\": ");
+        char* p = functionsText_.room((end - i) * kRecordRoom);
+        offset.set(m.offset);
+        p = i ? put(p, ", { \"offset\": ") : put(p, "[ { \"offset\": ");
         std::memcpy(p, offset.digits, sizeof offset.digits);
         p += offset.length;
         std::memcpy(p, tail, sizeof tail);
         p += tailLength;
-        used = static_cast<std::size_t>(p - batch);
+        for (std::size_t k = i + 1; k < end; ++k) {
+            offset.next();
+            p = put(p, ", { \"offset\": ");
+            std::memcpy(p, offset.digits, sizeof offset.digits);
+            p += offset.length;
+            std::memcpy(p, tail, sizeof tail);
+            p += tailLength;
+        }
+        functionsText_.end(p);
+        // A large function's records alone run to megabytes.
+        if (functionsText_.size() >= kSpillSize) spillIfFull();
+        i = end;
     }
-    out.append(batch, used);
-    if (!mappings_.empty()) out += " ]";
-    out += ", ";
-    appendKey(out, "locals");
-    if (locals.empty()) out += "[]";
+    if (!mappings_.empty()) out << " ]";
+    out << ", \"locals\": ";
+    if (locals.empty()) out << "[]";
     for (std::size_t i = 0; i < locals.size(); ++i) {
         const Local& l = locals[i];
-        out += i ? ", { " : "[ { ";
-        appendMember(out, "index", l.index, true);
-        appendMember(out, "scopeDepth", l.scopeDepth);
-        appendMember(out, "name", l.name);
-        appendMember(out, "startOffset", l.startOffset);
-        appendMember(out, "endOffset", l.endOffset);
-        out += " }";
+        if (i)
+            out << ", { ";
+        else
+            out << "[ { ";
+        out << "\"index\": ";
+        out.number(l.index) << ", \"scopeDepth\": ";
+        out.number(l.scopeDepth) << ", \"name\": ";
+        out.quoted(l.name) << ", \"startOffset\": ";
+        out.number(l.startOffset) << ", \"endOffset\": ";
+        out.number(l.endOffset) << " }";
     }
-    if (!locals.empty()) out += " ]";
-    out += " }";
+    if (!locals.empty()) out << " ]";
+    out << " }";
 
     std::string text = "DebugGenerator: Función ";
     appendText(text, entryName_);
@@ -240,6 +249,32 @@ void DebugGenerator::endFunction() {
     entryOpen_ = false;
     mappings_.clear();
     spillIfFull();
+}
+
+void DebugGenerator::Text::grow(std::size_t n) {
+    std::size_t capacity = capacity_ < 4096 ? 4096 : capacity_ * 2;
+    if (capacity - size_ < n) capacity = size_ + n;
+    std::unique_ptr<char[]> data(new char[capacity]);
+    if (size_) std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+}
+
+DebugGenerator::Text& DebugGenerator::Text::number(std::int64_t value) {
+    constexpr std::size_t kDigits = 24;
+    char* at = room(kDigits);
+    end(std::to_chars(at, at + kDigits, value).ptr);
+    return *this;
+}
+
+DebugGenerator::Text& DebugGenerator::Text::quoted(const std::string& text) {
+    // An escaped byte is at most six.
+    char* at = room(2 + 6 * text.size());
+    *at++ = '"';
+    for (unsigned char c : text) at += json_tree_escape_byte(c, at);
+    *at++ = '"';
+    end(at);
+    return *this;
 }
 
 void DebugGenerator::spillIfFull() {

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,37 @@ private:
         int endOffset;
     };
 
+    // Text written in place: a record is stored straight into it, with no
+    // copy through a batch and no zero-filling of the room it is given.
+    class Text {
+    public:
+        const char* data() const { return data_.get(); }
+        std::size_t size() const { return size_; }
+        void clear() { size_ = 0; }
+        // At least n bytes of room at the end; write there, then end(at).
+        char* room(std::size_t n) {
+            if (capacity_ - size_ < n) grow(n);
+            return data_.get() + size_;
+        }
+        void end(const char* at) { size_ = static_cast<std::size_t>(at - data_.get()); }
+        template <std::size_t N>
+        Text& operator<<(const char (&text)[N]) {
+            char* at = room(N - 1);
+            std::memcpy(at, text, N - 1);
+            size_ += N - 1;
+            return *this;
+        }
+        Text& number(std::int64_t value);
+        // As a JSON string, quoted and escaped.
+        Text& quoted(const std::string& text);
+
+    private:
+        void grow(std::size_t n);
+        std::unique_ptr<char[]> data_;
+        std::size_t size_ = 0;
+        std::size_t capacity_ = 0;
+    };
+
     std::string headText() const;
     // Sends the entry text held so far to the spill file once it reaches
     // kSpillSize, also in the middle of an entry: the file is the text in
@@ -80,7 +113,7 @@ private:
     std::string path_;
     std::string writePath_;
     int64_t timestamp_ = 0;
-    std::string functionsText_;  // the finished entries of "functions" not yet spilled, comma-separated
+    Text functionsText_;  // the finished entries of "functions" not yet spilled, comma-separated
     std::FILE* spillFile_ = nullptr;  // writePath_ once entries went to it
     std::string spilledHead_;         // what the spill file starts with
     std::size_t spilledBytes_ = 0;    // entry text in the spill file, after its head

@@ -2,6 +2,7 @@
 
 #include "core/opcodes.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -21,6 +22,8 @@ int u16At(const Chunk* chunk, int at) { return (chunk->code[at] << 8) | chunk->c
 
 // The listing of a big program is millions of lines: its pieces are formatted
 // by hand (as printf's %s, %-Ns, %d, %Nd and %0Nd would) and written in one go.
+// Short pieces are stored as fixed-size copies into the slack behind the
+// buffer's end and then advanced by their length: no call per piece.
 class Out {
 public:
     Out() = default;
@@ -29,8 +32,8 @@ public:
     ~Out() { flush(); }
 
     Out& text(const char* s, std::size_t n) {
-        if (n_ + n > sizeof buf_) flush();
-        if (n > sizeof buf_) {
+        if (n_ + n > kSize) flush();
+        if (n > kSize) {
             std::fwrite(s, 1, n, stdout);
             return *this;
         }
@@ -44,24 +47,93 @@ public:
         text(s, n);
         return n < width ? fill(' ', width - n) : *this;
     }
+    // kPiece bytes from s, of which the first n count (n <= kPiece).
+    Out& piece(const char* s, std::size_t n) {
+        if (n_ + kPiece > kSize) flush();
+        std::memcpy(buf_ + n_, s, kPiece);
+        n_ += n;
+        return *this;
+    }
     Out& num(long long v, std::size_t width = 0, char pad = ' ') {
-        char digits[24];
-        char* end = std::to_chars(digits, digits + sizeof digits, v < 0 ? -v : v).ptr;
-        const std::size_t length = static_cast<std::size_t>(end - digits) + (v < 0 ? 1 : 0);
-        if (pad == ' ' && length < width) fill(' ', width - length);
-        if (v < 0) text("-", 1);
-        if (pad == '0' && length < width) fill('0', width - length);
-        return text(digits, static_cast<std::size_t>(end - digits));
+        // The listing's offsets, lines, operands and counts: in place.
+        if (v >= 0 && v <= 999999 && width <= 8) return small(static_cast<unsigned>(v), width, pad);
+        return anyNum(v, width, pad);
+    }
+    [[gnu::always_inline]] Out& small(unsigned v, std::size_t width, char pad) {
+        const std::size_t count = v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : v < 10000 ? 4 : v < 100000 ? 5 : 6;
+        const std::size_t length = width > count ? width : count;
+        if (n_ + 8 > kSize) flush();
+        char* p = buf_ + n_;
+        std::memset(p, pad, 8);
+        decimal(p + length, v);
+        n_ += length;
+        return *this;
+    }
+    [[gnu::noinline]] Out& anyNum(long long v, std::size_t width, char pad) {
+        const unsigned long long magnitude = v < 0 ? 0ULL - static_cast<unsigned long long>(v)
+                                                   : static_cast<unsigned long long>(v);
+        const std::size_t count = decimalLength(magnitude);
+        const std::size_t length = count + (v < 0 ? 1 : 0);
+        const std::size_t padding = length < width ? width - length : 0;
+        if (padding > kPiece) {
+            // Wider than any listing asks: the plain way.
+            char digits[24];
+            decimal(digits + count, magnitude);
+            if (pad == ' ') fill(' ', padding);
+            if (v < 0) text("-", 1);
+            if (pad == '0') fill('0', padding);
+            return text(digits, count);
+        }
+        if (n_ + 1 + kPiece + count > kSize) flush();
+        char* p = buf_ + n_;
+        if (pad == ' ') {
+            std::memset(p, ' ', kPiece);
+            p += padding;
+            if (v < 0) *p++ = '-';
+        } else {
+            if (v < 0) *p++ = '-';
+            std::memset(p, '0', kPiece);
+            p += padding;
+        }
+        decimal(p + count, magnitude);
+        n_ = static_cast<std::size_t>(p + count - buf_);
+        return *this;
     }
     void flush() {
         if (n_) std::fwrite(buf_, 1, n_, stdout);
         n_ = 0;
     }
 
+    static constexpr std::size_t kPiece = 48;
+
 private:
+    static std::size_t decimalLength(unsigned long long v) {
+        std::size_t n = 1;
+        for (unsigned long long bound = 10; n < 20 && v >= bound; bound *= 10) ++n;
+        return n;
+    }
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    // The digits of v, written backwards to end.
+    static void decimal(char* end, unsigned long long v) {
+        while (v >= 100) {
+            const auto pair = static_cast<std::size_t>(v % 100) * 2;
+            v /= 100;
+            end -= 2;
+            std::memcpy(end, kPairs + pair, 2);
+        }
+        if (v >= 10) {
+            end -= 2;
+            std::memcpy(end, kPairs + v * 2, 2);
+        } else {
+            *--end = static_cast<char>('0' + v);
+        }
+    }
     Out& fill(char c, std::size_t n) {
-        if (n_ + n > sizeof buf_) flush();
-        if (n > sizeof buf_) {
+        if (n_ + n > kSize) flush();
+        if (n > kSize) {
             while (n--) std::fputc(c, stdout);
             return *this;
         }
@@ -69,7 +141,8 @@ private:
         n_ += n;
         return *this;
     }
-    char buf_[8192];
+    static constexpr std::size_t kSize = 8192;
+    char buf_[kSize];
     std::size_t n_ = 0;
 };
 
@@ -126,9 +199,10 @@ int lineOfOffset(const Chunk* chunk, int offset) {
 
 namespace {
 
-int constantInstruction(Out& out, const char* name, const Chunk* chunk, int offset) {
+// A 16-bit constant's operand, after the instruction's name.
+int constantOperand(Out& out, const Chunk* chunk, int offset) {
     int index = u16At(chunk, offset + 1);
-    out.left(name, 16).text(" ", 1).num(index, 6);
+    out.text(" ", 1).num(index, 6);
     constantBetweenQuotes(out, chunk, index);
     if (index < chunk->const_count) out.text(kindMark(chunk->constants[index]));
     out.text("'\n", 2);
@@ -139,7 +213,8 @@ int constantInstruction(Out& out, const char* name, const Chunk* chunk, int offs
 
 int printConstantInstruction(const char* name, const Chunk* chunk, int offset) {
     Out out;
-    return constantInstruction(out, name, chunk, offset);
+    out.left(name, 16);
+    return constantOperand(out, chunk, offset);
 }
 
 // The run holding offset, found from the cursor's run onwards (listings go
@@ -168,6 +243,37 @@ int disassembleInstruction(const Chunk* chunk, int offset) {
 
 namespace {
 
+// An opcode's name with its leading space, as it stands and left-justified
+// to 16 and 24 columns; each text is Out::kPiece bytes, for Out::piece.
+struct OpcodeName {
+    char text[Out::kPiece];
+    char left16[Out::kPiece];
+    char left24[Out::kPiece];
+    std::size_t length;
+    std::size_t length16;
+    std::size_t length24;
+};
+
+const OpcodeName& opcodeName(uint8_t code) {
+    static const std::array<OpcodeName, 256> kNames = [] {
+        std::array<OpcodeName, 256> names{};
+        for (int c = 0; c < 256; ++c) {
+            OpcodeName& n = names[static_cast<std::size_t>(c)];
+            n.text[0] = ' ';
+            if (const char* s = opcode_info(static_cast<uint8_t>(c)).name) std::strncat(n.text, s, sizeof n.text - 2);
+            n.length = std::strlen(n.text);
+            std::memset(n.left16, ' ', sizeof n.left16);
+            std::memset(n.left24, ' ', sizeof n.left24);
+            std::memcpy(n.left16, n.text, n.length);
+            std::memcpy(n.left24, n.text, n.length);
+            n.length16 = std::max<std::size_t>(n.length, 16);
+            n.length24 = std::max<std::size_t>(n.length, 24);
+        }
+        return names;
+    }();
+    return kNames[code];
+}
+
 // One instruction into out, which is flushed before anything printf writes.
 int listInstruction(Out& out, const Chunk* chunk, int offset, LineCursor& cursor) {
     int line = lineAt(chunk, offset, cursor);
@@ -184,68 +290,53 @@ int listInstruction(Out& out, const Chunk* chunk, int offset, LineCursor& cursor
         std::printf(" %s (cut short by the end of the code)\n", info.name);
         return chunk->count;
     }
-    // Names carry one leading space; made once for every code.
-    struct Name {
-        char text[40];
-        std::size_t length;
-    };
-    static const std::array<Name, 256> kNames = [] {
-        std::array<Name, 256> names{};
-        for (int c = 0; c < 256; ++c) {
-            Name& n = names[static_cast<std::size_t>(c)];
-            n.text[0] = ' ';
-            if (const char* s = opcode_info(static_cast<uint8_t>(c)).name) std::strncat(n.text, s, sizeof n.text - 2);
-            n.length = std::strlen(n.text);
-        }
-        return names;
-    }();
-    const char* const name = kNames[code].text;
-    const std::size_t nameLength = kNames[code].length;
+    const OpcodeName& name = opcodeName(code);
     const uint8_t* at = chunk->code + offset;
 
     switch (info.format) {
         case DisasmFormat::Plain:
-            out.text(name, nameLength).text("\n", 1);
+            out.piece(name.text, name.length).text("\n", 1);
             return offset + 1;
         case DisasmFormat::ForwardJump:
-            out.left(name, nameLength, 16).text(" ", 1).num(offset, 6).text(" -> ", 4).num(offset + 3 + u16At(chunk, offset + 1)).text("\n", 1);
+            out.piece(name.left16, name.length16).text(" ", 1).num(offset, 6).text(" -> ", 4).num(offset + 3 + u16At(chunk, offset + 1)).text("\n", 1);
             return offset + 3;
         case DisasmFormat::BackwardJump:
-            out.left(name, nameLength, 16).text(" ", 1).num(offset, 6).text(" -> ", 4).num(offset + 3 - u16At(chunk, offset + 1)).text("\n", 1);
+            out.piece(name.left16, name.length16).text(" ", 1).num(offset, 6).text(" -> ", 4).num(offset + 3 - u16At(chunk, offset + 1)).text("\n", 1);
             return offset + 3;
         case DisasmFormat::Constant16:
-            return constantInstruction(out, name, chunk, offset);
+            out.piece(name.left16, name.length16);
+            return constantOperand(out, chunk, offset);
         case DisasmFormat::Constant8: {
             int index = at[1];
-            out.left(name, nameLength, 16).text(" ", 1).num(index, 6);
+            out.piece(name.left16, name.length16).text(" ", 1).num(index, 6);
             constantBetweenQuotes(out, chunk, index);
             if (index < chunk->const_count) out.text(kindMark(chunk->constants[index]));
             out.text("'\n", 2);
             return offset + 2;
         }
         case DisasmFormat::Number16:
-            out.left(name, nameLength, 16).text(" ", 1).num(u16At(chunk, offset + 1), 6).text("\n", 1);
+            out.piece(name.left16, name.length16).text(" ", 1).num(u16At(chunk, offset + 1), 6).text("\n", 1);
             return offset + 3;
         case DisasmFormat::Number8:
-            out.left(name, nameLength, 16).text(" ", 1).num(at[1], 6).text("\n", 1);
+            out.piece(name.left16, name.length16).text(" ", 1).num(at[1], 6).text("\n", 1);
             return offset + 2;
         case DisasmFormat::Struct: {
             int index = u16At(chunk, offset + 1);
-            out.left(name, nameLength, 16).text(" ", 1).num(index, 6);
+            out.piece(name.left16, name.length16).text(" ", 1).num(index, 6);
             constantBetweenQuotes(out, chunk, index);
             out.text("' fields: ").num(at[3]).text("\n", 1);
             return offset + 4;
         }
         case DisasmFormat::Invoke: {
             int index = u16At(chunk, offset + 1);
-            out.left(name, nameLength, 16).text(" (", 2).num(at[3]).text(" args) ", 7).num(index, 4);
+            out.piece(name.left16, name.length16).text(" (", 2).num(at[3]).text(" args) ", 7).num(index, 4);
             constantBetweenQuotes(out, chunk, index);
             out.text("'\n", 2);
             return offset + 4;
         }
         case DisasmFormat::Closure: {
             int index = u16At(chunk, offset + 1);
-            out.left(name, nameLength, 16).text(" ", 1).num(index, 6).text(" ", 1);
+            out.piece(name.left16, name.length16).text(" ", 1).num(index, 6).text(" ", 1);
             value(out, chunk, index);
             out.text("\n", 1);
             int next = offset + 3;
@@ -266,7 +357,7 @@ int listInstruction(Out& out, const Chunk* chunk, int offset, LineCursor& cursor
             return next;
         }
         case DisasmFormat::Fused: {
-            out.left(name, nameLength, 24);
+            out.piece(name.left24, name.length24);
             for (int i = 1; i < info.length; ++i) out.text(" ", 1).num(at[i], 3);
             out.text("\n", 1);
             return offset + info.length;

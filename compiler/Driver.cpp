@@ -171,6 +171,9 @@ bool parseSources(Preprocessor& preprocessor, ASTProgram& program, const std::st
         Parser parser;
         parser.init(unit.path);
         parser.setSource(currentSource);
+        // The preprocessor's scan of the file, read back rather than done again.
+        if (const TokenTape* tokens = unit.module ? nullptr : preprocessor.tokensOf(unit.path, currentSource))
+            parser.replay(*tokens);
         parser.advance();
         closeNodeRange();
         openRange.first = static_cast<uint32_t>(nextNodeId);
@@ -187,6 +190,7 @@ bool parseSources(Preprocessor& preprocessor, ASTProgram& program, const std::st
         for (NodePtr& s : unitProgram->statements) program.statements.push_back(std::move(s));
         unitProgram->statements.clear();
     }
+    preprocessor.releaseTokens();
     currentSource.clear();
     if (!errorList.empty() || program.statements.empty()) {
         printErrorReport();

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_map>
+#include <vector>
 
 bool superinstructionsEnabled = true;
 std::int64_t superinstructionCounts[kSuperinstructionCount] = {};
@@ -49,8 +51,43 @@ int expandInstruction(const std::uint8_t* ins, FuserStep* out) {
     return info.count;
 }
 
+namespace {
+
+// The superinstructions by the first two instructions they stand for (by the
+// first alone for one of a single instruction), each list in code order: a
+// window is held against those only, and the first that matches is still
+// the lowest code.
+std::uint32_t formKey(int count, Opcode first, Opcode second) {
+    return static_cast<std::uint32_t>(static_cast<std::uint8_t>(first)) << 9 |
+           (count >= 2 ? static_cast<std::uint8_t>(second) : 256u);
+}
+
+const std::vector<std::uint8_t>* formsStartingAs(const FuserStep* steps, int count) {
+    static const std::unordered_map<std::uint32_t, std::vector<std::uint8_t>> forms = [] {
+        std::unordered_map<std::uint32_t, std::vector<std::uint8_t>> byStart;
+        for (int code = kFirstSuperinstruction; code <= kLastSuperinstruction; ++code) {
+            const OpcodeInfo& info = opcode_info(static_cast<std::uint8_t>(code));
+            if (info.count <= 0) continue;
+            byStart[formKey(info.count, info.items[0], info.items[info.count >= 2 ? 1 : 0])].push_back(
+                static_cast<std::uint8_t>(code));
+        }
+        return byStart;
+    }();
+    auto found = forms.find(formKey(count, steps[0].op, steps[count >= 2 ? 1 : 0].op));
+    return found == forms.end() ? nullptr : &found->second;
+}
+
+}  // namespace
+
 std::uint8_t fusedFormOf(const FuserStep* steps, int count) {
-    for (int code = kFirstSuperinstruction; code <= kLastSuperinstruction; ++code) {
+    // Only a superinstruction standing for no instruction could match an
+    // empty window: the whole range is searched for it.
+    const std::vector<std::uint8_t>* forms = count > 0 ? formsStartingAs(steps, count) : nullptr;
+    if (count > 0 && !forms) return 0;
+    const int candidates =
+        forms ? static_cast<int>(forms->size()) : kLastSuperinstruction - kFirstSuperinstruction + 1;
+    for (int k = 0; k < candidates; ++k) {
+        const int code = forms ? (*forms)[static_cast<std::size_t>(k)] : kFirstSuperinstruction + k;
         const OpcodeInfo& info = opcode_info(static_cast<std::uint8_t>(code));
         if (info.count != count) continue;
         bool same = true;

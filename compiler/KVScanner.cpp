@@ -33,6 +33,7 @@ void KVScanner::setSource(std::string_view text) {
     position = 0;
     endPositionFor = static_cast<std::size_t>(-1);
     hasPushedBack = false;
+    replaying_ = nullptr;
     step();
 }
 
@@ -115,9 +116,13 @@ const Token& KVScanner::peekToken() {
     if (!hasPushedBack) {
         // Scanned straight into the look-ahead slot, which the scanner's
         // errors report meanwhile; the current token stays as it is.
-        scanned = &pushedBack;
-        scan();
-        scanned = &token;
+        if (replaying_) {
+            replaying_->read(replayAt_++, pushedBack);
+        } else {
+            scanned = &pushedBack;
+            scan();
+            scanned = &token;
+        }
         hasPushedBack = true;
     }
     return pushedBack;
@@ -127,9 +132,12 @@ void KVScanner::nextToken() {
     if (hasPushedBack) {
         token = std::move(pushedBack);
         hasPushedBack = false;
-        return;
+    } else if (replaying_) {
+        replaying_->read(replayAt_++, token);
+    } else {
+        scan();
     }
-    scan();
+    if (recording_) recording_->add(token);
 }
 
 void KVScanner::scan() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "KVToken.h"
+#include "TokenTape.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,17 @@ public:
 
     // The token the next nextToken() will produce; `token` is left unchanged.
     const Token& peekToken();
+
+    // Every token nextToken() produces from now on is also added to tape
+    // (nullptr: none).
+    void recordTo(TokenTape* tape) { recording_ = tape; }
+    // Reads the tokens from tape, recorded by a scan of the same text, instead
+    // of scanning; the tape must outlive the reading.
+    void replay(const TokenTape& tape) {
+        replaying_ = &tape;
+        replayAt_ = 0;
+        hasPushedBack = false;
+    }
 
     // Names a token type for parser messages; codes 2..5 show the current token's text.
     std::string tokenToString(std::int32_t type) const;
@@ -51,6 +63,10 @@ protected:
     std::int32_t endColumn = 0;
 
     std::uint8_t readChar();
+
+    TokenTape* recording_ = nullptr;
+    const TokenTape* replaying_ = nullptr;
+    std::size_t replayAt_ = 0;
 
 private:
     std::uint8_t nextByte() const {

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 
 namespace {
 
-const char* kindText(std::int32_t nodeKind) {
+std::string_view kindText(std::int32_t nodeKind) {
     switch (nodeKind) {
     case 5: return " Type : Struct declaration";
     case 7: return " Type : Function declaration";
@@ -24,25 +26,74 @@ const char* kindText(std::int32_t nodeKind) {
     }
 }
 
-// The dump of a big program is long: appended piece by piece, no temporaries.
-void appendNumber(std::string& out, long long value) {
-    char digits[24];
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-}
+// The dump of a big program is tens of thousands of lines: each is built in
+// place and appended to the text at once.
+class DumpLine {
+public:
+    explicit DumpLine(std::string& out) : out_(out) {}
+    ~DumpLine() { out_.append(buf_, n_); }
+    DumpLine(const DumpLine&) = delete;
+    DumpLine& operator=(const DumpLine&) = delete;
+
+    template <std::size_t N>
+    DumpLine& operator<<(const char (&text)[N]) {
+        return put(text, N - 1);
+    }
+    DumpLine& operator<<(const std::string& text) { return put(text.data(), text.size()); }
+    DumpLine& operator<<(char c) { return put(&c, 1); }
+    DumpLine& put(const char* text, std::size_t n) {
+        if (n_ + n > sizeof buf_) spill();
+        if (n > sizeof buf_) {
+            out_.append(text, n);
+            return *this;
+        }
+        std::memcpy(buf_ + n_, text, n);
+        n_ += n;
+        return *this;
+    }
+    DumpLine& indent(int level) {
+        const auto n = static_cast<std::size_t>(2 * level);
+        if (n_ == 0 && n <= kIndentRoom) {
+            // The usual depths: a fixed-size fill, advanced by the depth.
+            std::memset(buf_, ' ', kIndentRoom);
+            n_ = n;
+            return *this;
+        }
+        if (n_ + n > sizeof buf_) spill();
+        if (n > sizeof buf_) {
+            out_.append(n, ' ');
+            return *this;
+        }
+        std::memset(buf_ + n_, ' ', n);
+        n_ += n;
+        return *this;
+    }
+    DumpLine& number(long long value) {
+        char digits[24];
+        return put(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
+    }
+
+private:
+    void spill() {
+        out_.append(buf_, n_);
+        n_ = 0;
+    }
+    static constexpr std::size_t kIndentRoom = 64;
+    std::string& out_;
+    char buf_[256];
+    std::size_t n_ = 0;
+};
 
 }  // namespace
 
-std::string KVSymbolNode::kindName(std::int32_t nodeKind) { return kindText(nodeKind); }
+std::string KVSymbolNode::kindName(std::int32_t nodeKind) { return std::string(kindText(nodeKind)); }
 
 void KVSymbol::dump(std::string& out, int level) const {
-    out.append(static_cast<std::size_t>(2 * level), ' ');
-    out += '-';
-    out += name;
-    out += ' ';
-    out += kindText(typeCode);
-    out += "    (";
-    appendNumber(out, level);
-    out += ")\n";
+    DumpLine line(out);
+    line.indent(level) << '-' << name << ' ';
+    const std::string_view kind = kindText(typeCode);
+    line.put(kind.data(), kind.size()) << "    (";
+    line.number(level) << ")\n";
 }
 
 KVSymbolNode* KVSymbol::find(const std::string& n) { return n == name ? this : nullptr; }
@@ -140,15 +191,12 @@ void KVSymbolScope::dump(std::string& out, int level) const {
 
 void KVSymbolScope::dumpLine(std::string& out, int level) const {
     const std::int32_t k = declaringNode ? static_cast<std::int32_t>(declaringNode->kind()) : -1;
-    out.append(static_cast<std::size_t>(2 * level), ' ');
-    out += "+ ";
-    out += name;
-    out += "  Index : ";
-    appendNumber(out, index);
-    out += kindText(k);
-    out += " nivel: ";
-    appendNumber(out, level);
-    out += '\n';
+    DumpLine line(out);
+    line.indent(level) << "+ " << name << "  Index : ";
+    line.number(index);
+    const std::string_view kind = kindText(k);
+    line.put(kind.data(), kind.size()) << " nivel: ";
+    line.number(level) << '\n';
 }
 
 KVSymbolNode* KVSymbolScope::find(const std::string& n) {

@@ -165,6 +165,16 @@ void Parser::advance() {
         currentToken = peekedToken;
         return;
     }
+    if (replaying_ && hasPushedBack) {
+        // Reading back a scan: the tokens move along and the next one is read
+        // straight into the look-ahead; the scanner's own copy of the current
+        // token stays for its messages. (Nothing else takes tokens from it.)
+        previousToken = std::move(currentToken);
+        currentToken = std::move(peekedToken);
+        replaying_->read(replayAt_++, peekedToken);
+        token = currentToken;
+        return;
+    }
     previousToken = token;
     nextToken();
     currentToken = token;

@@ -146,17 +146,32 @@ bool Preprocessor::run(const std::string& mainFile, const std::string& projectRo
     if (text.empty()) return false;
     importStack_.push_back(relativePath(fullPath, projectRoot));
     const DiagnosticMark mark = markDiagnostics();
-    processFile(fullPath, text, projectRoot);
+    TokenTape tokens;
+    processFile(fullPath, text, projectRoot, &tokens);
     nameFileSince(mark, unitPath);
     importStack_.clear();
     units_.push_back(SourceUnit{0, unitPath, ""});
+    keepScan(unitPath, std::move(text), std::move(tokens));
     return errorList.empty();
 }
 
+void Preprocessor::keepScan(const std::string& unitPath, std::string text, TokenTape tokens) {
+    // A scan that stopped short of the end is of no use to the parser.
+    if (tokens.endsWithEndOfFile()) scans_[unitPath] = Scan{std::move(text), std::move(tokens)};
+}
+
+const TokenTape* Preprocessor::tokensOf(const std::string& unitPath, std::string_view text) const {
+    auto found = scans_.find(unitPath);
+    if (found == scans_.end() || found->second.text != text) return nullptr;
+    return &found->second.tokens;
+}
+
 void Preprocessor::processFile(const std::string& fileName, const std::string& text,
-                               const std::string& projectRoot) {
+                               const std::string& projectRoot, TokenTape* tape) {
     KVScanner scanner;
     scanner.setSource(text);
+    if (tape) tape->reserveFor(text.size());
+    scanner.recordTo(tape);
     for (;;) {
         scanner.nextToken();
         if (scanner.token.type == TOKEN_EOF) return;
@@ -187,10 +202,12 @@ void Preprocessor::processFile(const std::string& fileName, const std::string& t
             if (imported.empty()) continue;
             importStack_.push_back(unitPath);
             const DiagnosticMark mark = markDiagnostics();
-            processFile(fullPath, imported, projectRoot);
+            TokenTape tokens;
+            processFile(fullPath, imported, projectRoot, &tokens);
             nameFileSince(mark, unitPath);
             importStack_.pop_back();
             units_.push_back(SourceUnit{0, unitPath, ""});
+            keepScan(unitPath, std::move(imported), std::move(tokens));
         } else if (scanner.token.type == TOKEN_USE) {
             scanner.nextToken();
             if (scanner.token.type == TOKEN_IDENT) {

@@ -3,8 +3,12 @@
 // Works on a bare scanner's tokens; builds no trees.
 #pragma once
 
+#include "TokenTape.h"
+
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class KVScanner;
@@ -18,19 +22,32 @@ struct SourceUnit {
 class Preprocessor {
 public:
     bool run(const std::string& mainFile, const std::string& projectRoot);
-    void processFile(const std::string& fileName, const std::string& text, const std::string& projectRoot);
+    // tape, when given, receives every token of the text.
+    void processFile(const std::string& fileName, const std::string& text, const std::string& projectRoot,
+                     TokenTape* tape = nullptr);
     bool parseUse(KVScanner& scanner, const std::string& projectRoot, const std::string& fileName);
     // Whole file with CR LF read as LF; empty (after reporting) when unreadable.
     std::string readSource(const std::string& path);
     bool hasModuleUnit(const std::string& name) const;
 
     const std::vector<SourceUnit>& units() const { return units_; }
+    // The tokens of a source file's unit as run() scanned them, when text is
+    // what it scanned; nullptr otherwise.
+    const TokenTape* tokensOf(const std::string& unitPath, std::string_view text) const;
+    void releaseTokens() { scans_.clear(); }
 
 private:
     bool onImportStack(const std::string& unitPath) const;
     bool hasFileUnit(const std::string& unitPath) const;
 
+    struct Scan {
+        std::string text;
+        TokenTape tokens;
+    };
+    void keepScan(const std::string& unitPath, std::string text, TokenTape tokens);
+
     std::vector<SourceUnit> units_;
+    std::unordered_map<std::string, Scan> scans_;  // by unit path
     std::vector<std::string> importStack_;
 };
 

@@ -168,6 +168,13 @@ TEST_F(Codegen, ForeachStoreUsesIteratorWhenFusing) {
 TEST_F(Codegen, ConstantsAreShared) {
     ASSERT_NE(compile("var a = \"x\"; var b = \"x\"; var c = 7; var d = 7;"), nullptr);
     EXPECT_EQ(function("<main>")->chunk.const_count, 6);  // x, a, b, 7, c, d
+    // Past a short table too: repeats of early and late constants are found.
+    TearDown();
+    SetUp();
+    std::string list;
+    for (int i = 0; i < 40; ++i) list += std::to_string(i) + ", ";
+    ASSERT_NE(compile("func f() return [" + list + "3, 17, 39, 0]; end"), nullptr) << errorMessages();
+    EXPECT_EQ(function("f")->chunk.const_count, 40);
 }
 
 TEST_F(Codegen, ClosuresThreadUpvalues) {

@@ -1,3 +1,4 @@
+#include "ConsoleText.h"
 #include "Disassembler.h"
 #include "ProgramWriter.h"
 
@@ -5,6 +6,8 @@
 
 #include "core/memory.h"
 
+#include <climits>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -112,4 +115,20 @@ TEST_F(Disasm, ConstantsBox) {
                        "000003  Obj <main>'\n"),
               std::string::npos)
         << out;
+}
+
+// The console's numbers read as printf's %lld and %0*lld would write them,
+// at the edges of the range and of the padding.
+TEST(ConsoleDecimal, AsPrintfWrites) {
+    const long long values[] = {0, 7, -7, 10, -10, 99999, -100000, LLONG_MAX, LLONG_MIN};
+    const std::size_t widths[] = {0, 1, 2, 6, 20, 21, 63, 64, 65, 90};
+    for (long long v : values) {
+        for (std::size_t w : widths) {
+            std::string got = "x";
+            appendDecimal(got, v, w);
+            char want[128];
+            std::snprintf(want, sizeof want, "x%0*lld", static_cast<int>(w), v);
+            EXPECT_EQ(got, want) << v << " width " << w;
+        }
+    }
 }

@@ -45,6 +45,28 @@ TEST_F(Prep, DependenciesFirstEachFileOnce) {
               "    - [sub/c.kvo]\n    - [sub/b.kvo]\n");
 }
 
+TEST_F(Prep, KeepsTheTokensOfEachFileForTheParser) {
+    writeFile(path("main.kvo"), "use Display\nimport \"a\"\nprintln(a)\n");
+    writeFile(path("a.kvo"), "var a = \"x\";\n");
+    Preprocessor pre;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(pre.run("main.kvo", dir)) << errorReportText();
+    testing::internal::GetCapturedStdout();
+    // Files only, each as it was read; a module's text is scanned on its own.
+    const TokenTape* tokens = pre.tokensOf("a.kvo", "var a = \"x\";\n");
+    ASSERT_NE(tokens, nullptr);
+    EXPECT_EQ(tokens->size(), 6u);  // var a = "x" ; and the end
+    Token last;
+    tokens->read(5, last);
+    EXPECT_EQ(last.type, TOKEN_EOF);
+    EXPECT_NE(pre.tokensOf("main.kvo", "use Display\nimport \"a\"\nprintln(a)\n"), nullptr);
+    EXPECT_EQ(pre.tokensOf("Display", "use Draw\n"), nullptr);
+    // A file that changed since is scanned again.
+    EXPECT_EQ(pre.tokensOf("a.kvo", "var a = 2;\n"), nullptr);
+    pre.releaseTokens();
+    EXPECT_EQ(pre.tokensOf("main.kvo", "use Display\nimport \"a\"\nprintln(a)\n"), nullptr);
+}
+
 TEST_F(Prep, CircularImports) {
     writeFile(path("main.kvo"), "import \"a\"\n");
     writeFile(path("a.kvo"), "import \"b\"\n");

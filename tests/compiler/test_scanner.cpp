@@ -2,6 +2,8 @@
 
 #include "NativeArities.h"
 
+#include <algorithm>
+
 namespace {
 
 struct Tok {
@@ -257,3 +259,87 @@ TEST_F(Scanner, TokenToString) {
 }
 
 }  // namespace
+
+TEST_F(Scanner, ReplayedTokensAreTheScannedOnes) {
+    // Escapes change a string's text, a comment spans lines and trailing
+    // blanks move the end of file's position: all must come back as scanned.
+    const std::string source =
+        "var s = \"a\\tb\\\"c\";  /* two\nlines */ x += 0x1F // note\n  y.z(1.5e3, 'q')\n\n  \t\n";
+    auto same = [](const Token& a, const Token& b) {
+        return a.type == b.type && a.line == b.line && a.column == b.column && a.text == b.text;
+    };
+    TokenTape tape;
+    std::vector<Token> scanned;
+    {
+        KVScanner recorder;
+        recorder.setSource(source);
+        recorder.recordTo(&tape);
+        do {
+            recorder.nextToken();
+            scanned.push_back(recorder.token);
+        } while (recorder.token.type != TOKEN_EOF);
+    }
+    ASSERT_EQ(tape.size(), scanned.size());
+    ASSERT_TRUE(tape.endsWithEndOfFile());
+
+    // Read back as the parser does, a peek before each step, and on past the end.
+    KVScanner reader;
+    reader.setSource(source);
+    reader.replay(tape);
+    for (std::size_t i = 0; i + 1 < scanned.size() + 3; ++i) {
+        reader.nextToken();
+        const Token& peeked = reader.peekToken();
+        const std::size_t at = std::min(i, scanned.size() - 1);
+        EXPECT_TRUE(same(reader.token, scanned[at])) << i << ": " << reader.token.text;
+        EXPECT_TRUE(same(peeked, scanned[std::min(i + 1, scanned.size() - 1)])) << i;
+    }
+    EXPECT_TRUE(errorList.empty());
+
+    // A new text ends the replay.
+    reader.setSource("other");
+    reader.nextToken();
+    EXPECT_EQ(reader.token.text, "other");
+}
+
+// The parser reading a recorded scan builds the tree and reports the errors
+// (with their tokens and positions) that it does scanning the text itself.
+TEST_F(Scanner, ParsingAReplayedScanIsParsingTheText) {
+    const std::vector<std::string> sources = {
+        "class C\n  def init(x)\n    this.x = x;\n  end\nend\nvar o = C(2);\nprintln(o.x + \"a\\n\");\n",
+        "func f(a, b)\n  for (var i = 0; i < a; i++)\n    b = b * 2 + [1, 2][i % 2];\n  end\n  return b;\nend\n",
+        "var a = (1 + ;\nif (a > 2 then\n  println(a)\nend\nf(1, 2\n",
+        "x = {1: 2, 3}\n",
+    };
+    auto outcome = [](ASTProgram& program) {
+        std::string text = program.toString();
+        for (const Diagnostic& d : errorList)
+            text += "\n" + d.message + "|" + std::to_string(d.line) + ":" + std::to_string(d.column) + "|" +
+                    std::to_string(d.tokenType) + "|" + d.tokenText;
+        return text;
+    };
+    for (const std::string& source : sources) {
+        reset();
+        const std::string scanned = outcome(*parse(source));
+
+        reset();
+        TokenTape tape;
+        {
+            KVScanner recorder;
+            recorder.setSource(source);
+            recorder.recordTo(&tape);
+            do recorder.nextToken();
+            while (recorder.token.type != TOKEN_EOF);
+        }
+        Parser parser;
+        parser.init("main.kvo");
+        parser.setSource(source);
+        parser.replay(tape);
+        parser.advance();
+        auto program = makeNode<ASTProgram>();
+        while (parser.currentToken.type != TOKEN_EOF) {
+            if (NodePtr s = parser.parseStatement()) program->statements.push_back(std::move(s));
+            parser.advance();
+        }
+        EXPECT_EQ(outcome(*program), scanned) << source;
+    }
+}
