@@ -155,11 +155,3 @@ struct TSceneGenResult {
     bool Failed = false;
 };
 
-namespace uSceneCodeGen {
-// Reads the game settings and every scene of the open project (tree order,
-// rooms not marked to generate skipped), gathers their features and the
-// helpers the project's own code names, and writes Code/SceneRuntime.gen.kvo.
-// A scene that cannot be read is reported and the others go on; a Game.json
-// that cannot be read writes nothing. Writes nothing outside the project.
-TSceneGenResult GenerateSceneRuntime();
-}  // namespace uSceneCodeGen
