@@ -31,13 +31,7 @@ protected:
         manager->AddSceneFile(path(relative), folderNode->ID);
         manager->SaveProjectFile("Demo.kpr");
     }
-    int sceneGen(const QStringList& args, QByteArray& out) {
-        QProcess p;
-        p.start(KIVO_SCENEGEN_BINARY, args);
-        p.waitForFinished(60000);
-        out = p.readAllStandardOutput() + p.readAllStandardError();
-        return p.exitCode();
-    }
+    int sceneGen(const QStringList& args, QByteArray& out) { return RunSceneGen(args, out); }
 };
 }  // namespace
 

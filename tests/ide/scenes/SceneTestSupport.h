@@ -42,6 +42,15 @@ inline QByteArray RunKivoProgram(const QString& folder, const QString& main = "m
     return text;
 }
 
+// kivo-scenegen's exit code, and what it printed on both streams.
+inline int RunSceneGen(const QStringList& args, QByteArray& out) {
+    QProcess p;
+    p.start(KIVO_SCENEGEN_BINARY, args);
+    p.waitForFinished(60000);
+    out = p.readAllStandardOutput() + p.readAllStandardError();
+    return p.exitCode();
+}
+
 inline void WriteTextFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).path());
     QFile f(path);
