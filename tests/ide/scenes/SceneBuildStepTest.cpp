@@ -115,6 +115,8 @@ TEST_F(SceneBuildStep, WithoutRoomsTheRuntimeGoesAndNothingIsGenerated) {
 }
 
 TEST_F(SceneBuildStep, EachRoomGetsItsFileAndAClashOrAnUnreadableRoomStopsOnlyItself) {
+    // The game has its controls: no migration reads the rooms.
+    write("Scenes/Game.json", R"({"version": 1, "controls": [{"name": "jump", "id": 0, "key": "UP"}]})");
     room("Scenes/Level 1.scn", "Level 1");
     room("Scenes/Level-1.scn", "Level-1");
     write("Scenes/Bad.scn", "{\"name\": ");
