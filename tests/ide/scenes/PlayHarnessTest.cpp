@@ -198,11 +198,7 @@ TEST_F(PlayHarness, ThePreviewRunsAndEntersTheNextRoom) {
     compiler.waitForFinished(60000);
     ASSERT_EQ(compiler.exitCode(), 0) << compiler.readAllStandardOutput().constData();
     QProcess vm;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("SDL_VIDEODRIVER", "dummy");
-    env.insert("SDL_AUDIODRIVER", "dummy");
-    env.insert("KIVO_SIM_MEMORY", "/" + QFileInfo(folder.path()).fileName());
-    env.insert("KIVO_FRAME_STEP_MS", "20");
+    QProcessEnvironment env = HeadlessVm(QFileInfo(folder.path()).fileName(), "20");
     env.insert("KIVO_FRAME_GATE", "60");
     vm.setProcessEnvironment(env);
     vm.setWorkingDirectory(path("Build/Flash"));
