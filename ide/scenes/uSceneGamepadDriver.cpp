@@ -7,11 +7,9 @@
 #include "shell/ProjectPaths.h"
 #include "shell/uProjectManager.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTextStream>
 
 namespace uSceneCodeGen {
 using uOutputWin::Log;
@@ -39,50 +37,6 @@ bool copyWhole(const QString& from, const QString& to) {
     return true;
 }
 }  // namespace
-
-int DriverFileVersion(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return 0;
-    QTextStream in(&file);
-    for (int line = 0; line < 40 && !in.atEnd(); ++line) {
-        const QString text = in.readLine();
-        const qsizetype at = text.indexOf("@version");
-        if (at < 0) continue;
-        QString rest = text.mid(at + 8).trimmed() + ".";
-        int version = 0;
-        for (int multiplier : {10000, 100, 1}) {
-            const qsizetype dot = rest.indexOf('.');
-            if (dot < 0) break;
-            bool ok = false;
-            const int n = rest.left(dot).trimmed().toInt(&ok);
-            if (ok) version += n * multiplier;
-            rest = rest.mid(dot + 1);
-        }
-        return version;
-    }
-    return 0;
-}
-
-QStringList DriverLibraryFolders() {
-    const QString program = QCoreApplication::applicationDirPath();
-    return {uProjectManager::IdeConfigFolder() + "/DriversI2C", program + "/DriversI2C", program + "/../DriversI2C"};
-}
-
-QString FindGamepadDriverInLibrary() {
-    int best = -1;
-    QString path;
-    for (const QString& folder : DriverLibraryFolders())
-        for (const QString& place : {folder + "/input", folder + "/misc", folder}) {
-            const QString candidate = place + "/" + kDriver;
-            if (!QFileInfo(candidate).isFile()) continue;
-            const int version = DriverFileVersion(candidate);
-            if (version > best) {
-                best = version;
-                path = QFileInfo(candidate).absoluteFilePath();
-            }
-        }
-    return path;
-}
 
 bool EnsureGamepadDriver(QString& message) {
     message.clear();
