@@ -52,6 +52,14 @@ void mergeOnce(QStringList& into, const QStringList& from) {
 }
 }  // namespace
 
+void RefreshCodeNode(TProjectNode* node) {
+    if (!node || !ProjectManager) return;
+    OnMainThread([node] {
+        ProjectManager->ParseCodeNode(node);
+        ProjectManager->UpdateTypeInference(node);
+    });
+}
+
 QString RoomFilePath(const TSceneDocument& scene) {
     if (!hasProject()) return {};
     return QDir(ProjectManager->ProjectFolder).filePath("Code/" + RoomFileName(scene));
@@ -61,16 +69,13 @@ void RegisterCodeFile(const QString& fileName) {
     if (!hasProject()) return;
     OnMainThread([fileName] {
         if (TProjectNode* node = ProjectManager->FindNodeByRelativePath("Code\\" + fileName)) {
-            ProjectManager->ParseCodeNode(node);
-            ProjectManager->UpdateTypeInference(node);
+            RefreshCodeNode(node);
             return;
         }
         TProjectNode* code = ProjectManager->FindFolderByName("Code");
         if (!code || code->NodeType != pntFolder) return;
         // Adding tells the project's listeners, the explorer among them.
-        TProjectNode* node = ProjectManager->AddCodeFile(codeFilePath(fileName), code->ID);
-        ProjectManager->ParseCodeNode(node);
-        ProjectManager->UpdateTypeInference(node);
+        RefreshCodeNode(ProjectManager->AddCodeFile(codeFilePath(fileName), code->ID));
     });
 }
 

@@ -1,5 +1,6 @@
 #include "scenes/uSceneBuildStep.h"
 
+#include "assets/uResourceBuilder.h"
 #include "scenes/uSceneCheck.h"
 #include "scenes/uSceneCodeGen.h"
 #include "scenes/uSceneCodeScan.h"
@@ -239,7 +240,16 @@ bool BuildScenes(std::int32_t& rooms, QString& error) {
     b.ScenesFolder = ProjectPaths::ResolveInside(ProjectManager->ProjectFolder, "Build/Flash/Scenes");
     if (!b.ScenesFolder.isEmpty()) deleteLastTable(b.ScenesFolder);
     if (b.DataMode) prepareTable(b);
-    for (TProjectNode* node : b.Nodes) buildRoom(b, node);
+    try {
+        for (TProjectNode* node : b.Nodes) {
+            if (uResourceBuilder::BuildCancelled()) throw EIdeError("the build was stopped");
+            buildRoom(b, node);
+        }
+    } catch (const EIdeError& e) {
+        // Stopped while a project change waited for the main thread.
+        error = e.Message;
+        return false;
+    }
     if (b.DataOnly > 0)
         Log(QString("    - %1 room(s) are only data: no Code/<Room>.gen.kvo (the scene preview writes the one it needs)")
                 .arg(b.DataOnly),

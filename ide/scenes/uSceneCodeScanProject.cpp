@@ -3,7 +3,6 @@
 #include "scenes/uSceneCodeGen.h"
 #include "scenes/uSceneCodeGenData.h"
 #include "scenes/uSceneCodeScan.h"
-#include "scenes/uSceneMainThread.h"
 #include "scenes/uSceneRoomGen.h"
 
 #include "shell/IdeServices.h"
@@ -76,14 +75,6 @@ bool ReadSceneNode(const TProjectNode* node, TSceneDocument& scene, QString& err
     scene.NodeId = node->ID;
     NameRoomDocument(scene, ProjectPaths::Shown(node->FilePathRelative));
     return true;
-}
-
-void RefreshCodeNode(TProjectNode* node) {
-    if (!node || !ProjectManager) return;
-    OnMainThread([node] {
-        ProjectManager->ParseCodeNode(node);
-        ProjectManager->UpdateTypeInference(node);
-    });
 }
 
 void SceneTilemapExports(QStringList& noTilesTable, QStringList& noCellsTable) {

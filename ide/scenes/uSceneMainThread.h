@@ -3,32 +3,12 @@
 // worker waits for it.
 #pragma once
 
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QThread>
-#include <exception>
+#include <functional>
 
 namespace uSceneCodeGen {
-// Runs work there and waits; what it throws is thrown again here, never
-// into the event loop.
-template <class F>
-void OnMainThread(F&& work) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread()) {
-        work();
-        return;
-    }
-    std::exception_ptr failure;
-    QMetaObject::invokeMethod(
-        app,
-        [&] {
-            try {
-                work();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        },
-        Qt::BlockingQueuedConnection);
-    if (failure) std::rethrow_exception(failure);
-}
+// Runs work on the main thread (at once when already there, or without an
+// application) and waits; what it throws is thrown again here. When the
+// build is stopped meanwhile (the main thread may be waiting for this very
+// worker) the wait ends with EIdeError and the work is not run.
+void OnMainThread(const std::function<void()>& work);
 }  // namespace uSceneCodeGen

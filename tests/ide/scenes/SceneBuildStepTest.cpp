@@ -11,10 +11,15 @@
 #include "scenes/uSceneBuildStep.h"
 #include "scenes/uSceneCodeGen.h"
 #include "scenes/uSceneCodeScan.h"
+#include "scenes/uSceneMainThread.h"
 #include "shell/uAssetEditorServices.h"
 #include "shell/uIdeSubsystem.h"
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QThread>
+#include <atomic>
+#include <thread>
 
 namespace {
 struct TLine {
@@ -336,4 +341,33 @@ TEST_F(SceneBuildStep, GenerateAllScenesTakesTheEditorsUnsavedRoom) {
     EXPECT_TRUE(names.contains("@data") && names.contains("SceneLoad")) << names.join(" ").toStdString();
     write("Code/main.kvo", DataModeMain + "import \"Walk.gen.kvo\"\n");
     EXPECT_TRUE(uSceneCodeGen::RoomNeedsCodeFile(plain));
+}
+
+TEST(SceneBuildThreads, WorkForTheMainThreadRunsThereAndAStopEndsTheWait) {
+    bool onMain = false;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        uSceneCodeGen::OnMainThread([&] { onMain = QThread::currentThread() == QCoreApplication::instance()->thread(); });
+        done = true;
+    });
+    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    EXPECT_TRUE(onMain);
+
+    // Stop pressed while the main thread waits for the build's worker: the
+    // worker gives up instead of waiting for ever, and the work never runs.
+    bool ran = false, stopped = false;
+    std::thread blocked([&] {
+        try {
+            uSceneCodeGen::OnMainThread([&] { ran = true; });
+        } catch (const EIdeError&) {
+            stopped = true;
+        }
+    });
+    uResourceBuilder::RequestCancel();
+    blocked.join();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(stopped);
+    EXPECT_FALSE(ran);
+    TResourceBuilder().Build();  // the next build clears the request
 }
