@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <memory>
+#include <vector>
 
 namespace uSceneCodeGen {
 namespace {
@@ -110,22 +112,35 @@ void CollectNextSceneNames(const QString& text, QStringList& list) {
     }
 }
 
-bool FindPlayRoom(const QString& name, QString& roomName, QString& text, QString& background) {
+namespace {
+// FindPlayRoom with data mode known, keeping the room it read for the calls.
+bool findPlayRoom(const QString& name, bool dataMode, QString& roomName, QString& text, QString& background,
+                  std::shared_ptr<TSceneDocument>& scene) {
     roomName.clear();
     text.clear();
     background.clear();
-    if (!hasProject() || ProjectUsesSceneLoad()) return false;
+    if (!hasProject() || dataMode) return false;
     const TProjectNode* node = sceneNodeNamed(name);
     if (!node) return false;
-    TSceneDocument scene;
+    scene = std::make_shared<TSceneDocument>();
     QString error;
-    if (!ReadSceneNode(node, scene, error) || !scene.generate) return false;
-    background = RoomBackgroundLiteral(scene);
+    if (!ReadSceneNode(node, *scene, error)) {
+        scene.reset();
+        return false;
+    }
+    if (!scene->generate) return false;
+    background = RoomBackgroundLiteral(*scene);
     roomName = NodeBaseName(node);
-    const QString file = SceneIdent(scene.name) + ".gen.kvo";
+    const QString file = SceneIdent(scene->name) + ".gen.kvo";
     if (!ProjectManager->FindNodeByRelativePath("Code\\" + file)) return false;
     text = ReadFileText(codeFolder() + "/" + file);
     return text.left(1000).contains(GeneratedFileMarker());
+}
+}  // namespace
+
+bool FindPlayRoom(const QString& name, QString& roomName, QString& text, QString& background) {
+    std::shared_ptr<TSceneDocument> scene;
+    return findPlayRoom(name, ProjectUsesSceneLoad(), roomName, text, background, scene);
 }
 
 void CollectRoomCalls(const QString& name, QStringList& called, QStringList& codeCalls) {
@@ -153,6 +168,9 @@ QString BuildPlayHarnessText(const TSceneDocument& scene) {
     rooms.Texts << own;
     rooms.Backgrounds << RoomBackgroundLiteral(scene);
     QStringList next;
+    // Each room the preview reaches is read once, for its file and its calls.
+    const bool dataMode = ProjectUsesSceneLoad();
+    std::vector<std::shared_ptr<TSceneDocument>> reached{nullptr};
     for (qsizetype t = 0; t < rooms.Names.size(); ++t) {
         QStringList found;
         CollectNextSceneNames(rooms.Texts[t], found);
@@ -161,10 +179,12 @@ QString BuildPlayHarnessText(const TSceneDocument& scene) {
             const auto known = [&](const QString& n) { return rooms.Names.contains(n, Qt::CaseInsensitive); };
             if (known(name)) continue;
             QString roomName, text, background;
-            if (FindPlayRoom(name, roomName, text, background) && !known(roomName)) {
+            std::shared_ptr<TSceneDocument> read;
+            if (findPlayRoom(name, dataMode, roomName, text, background, read) && !known(roomName)) {
                 rooms.Names << roomName;
                 rooms.Texts << text;
                 rooms.Backgrounds << background;
+                reached.push_back(read);
             }
         }
     }
@@ -175,7 +195,10 @@ QString BuildPlayHarnessText(const TSceneDocument& scene) {
         uSceneCheck::CollectCalledFunctions(editable, &called);
         uSceneCheck::CollectCodeCalls(&scene, &codeCalls);
     }
-    for (qsizetype t = 1; t < rooms.Names.size(); ++t) CollectRoomCalls(rooms.Names[t], called, codeCalls);
+    for (size_t t = 1; t < reached.size(); ++t) {
+        uSceneCheck::CollectCalledFunctions(reached[t].get(), &called);
+        uSceneCheck::CollectCodeCalls(reached[t].get(), &codeCalls);
+    }
     for (qsizetype i = codeCalls.size() - 1; i >= 0; --i) {
         QString parameters;
         if (called.contains(codeCalls[i]) || !uSceneCheck::FindProjectFunction(codeCalls[i], parameters))
