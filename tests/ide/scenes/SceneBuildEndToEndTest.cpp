@@ -5,6 +5,7 @@
 #include "SceneTestSupport.h"
 
 #include "scenes/uSceneBuildService.h"
+#include "scenes/uSceneBuildStep.h"
 #include "scenes/uSceneCodeGen.h"
 
 namespace {
@@ -123,4 +124,26 @@ TEST_F(SceneBuildEndToEnd, TheRoomsTheBuildWritesRunInTheVm) {
     // time behind it yet (Display.dt is 0 before the first update).
     const QByteArray out = run();
     EXPECT_EQ(out, "start 20 30\nmoved 29 30\nnext Cave\nticks true\ncave 0") << out.constData();
+}
+
+TEST_F(SceneBuildEndToEnd, InDataModeASpriteEveryRoomShowsIsLoadedOnce) {
+    TProjectNode* picture = addImage("Images/hero.png", Filled(8, 8, 0xFFFFFF00), 1, false);
+    TProjectNode* sprite = addDocument(pntSprite, "Sprites/hero.spr",
+                                       Json{{"imageNodeID", picture->ID},
+                                            {"regions", {{{"x", 0}, {"y", 0}, {"width", 8}, {"height", 8}}}}});
+    for (const char* name : {"Hall", "Cave"}) {
+        TSceneDocument scene;
+        scene.name = name;
+        TSceneLayer* objects = scene.AddLayer("Objects", lkEntities);
+        objects->elements.push_back(std::make_unique<TSceneElement>());
+        objects->elements.back()->id = 1;
+        objects->elements.back()->resourceNodeID = sprite->ID;
+        room(scene);
+    }
+    manager->AddCodeFile(write("Code/main.kvo", "var room = SceneLoad(\"Hall\", nil)\n"), root("Code")->ID);
+    ASSERT_TRUE(build()) << logText().toStdString();
+    EXPECT_EQ(colourOf("    - In every room, so loaded once and kept: Sprites/hero.spr"), 0xB0C850u) << logText().toStdString();
+    EXPECT_TRUE(logHas("      + Exported: Scenes/World.gmap (2 rooms, "));
+    EXPECT_TRUE(uSceneCodeGen::LastRuntimeNames().contains("@data.always"));
+    EXPECT_TRUE(exists("Build/Flash/Sprites/hero.bmp")) << "the sprite step's export stays";
 }
