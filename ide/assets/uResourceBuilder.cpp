@@ -25,11 +25,14 @@ namespace {
 ISceneCodeGen* sceneCodeGen = nullptr;
 TResourceStep musicStep;
 std::atomic<bool> cancelRequested{false};
+// The build running on this thread, for a step that waits on another thread.
+thread_local const TResourceBuilder* runningBuilder = nullptr;
 }
 void SetSceneCodeGen(ISceneCodeGen* codeGen) { sceneCodeGen = codeGen; }
 ISceneCodeGen* SceneCodeGen() { return sceneCodeGen; }
 void SetMusicStep(TResourceStep step) { musicStep = std::move(step); }
 void RequestCancel() { cancelRequested = true; }
+bool BuildCancelled() { return cancelRequested || (runningBuilder && runningBuilder->IsCancelled()); }
 
 QString ReplaceExtension(const QString& relative, const QString& suffix) {
     const qsizetype slash = std::max(relative.lastIndexOf('\\'), relative.lastIndexOf('/'));
@@ -141,6 +144,11 @@ void TResourceBuilder::Cancel() { cancelled = true; }
 
 bool TResourceBuilder::Build() {
     cancelRequested = false;
+    struct TRunning {
+        explicit TRunning(const TResourceBuilder* b) : saved(runningBuilder) { runningBuilder = b; }
+        ~TRunning() { runningBuilder = saved; }
+        const TResourceBuilder* saved;
+    } running(this);
     try {
         return buildSteps();
     } catch (const TBuildCancelled&) {

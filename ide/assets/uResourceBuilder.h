@@ -52,6 +52,9 @@ void SetMusicStep(TResourceStep step);
 // next item with the CANCELLED footer, and Build returns false. A build that
 // starts clears the request.
 void RequestCancel();
+// Whether the build running on this thread was asked to end (false outside a
+// build); a step that waits on the main thread gives up when it is.
+bool BuildCancelled();
 
 // Log colours ($BBGGRR).
 constexpr TColor clFrameRule = 0xFF0000;
@@ -115,6 +118,7 @@ public:
     void Cancel();
     // Leaves the build when it was cancelled (a step calls it between items).
     void CheckCancel() const;
+    bool IsCancelled() const { return cancelled; }
     // The common start of the sprite, tile-map and music steps.
     void StartStep(const QString& title, const QStringList& folders, const QString& word, bool errorOnFail);
 

@@ -114,8 +114,8 @@ void DiscardGameSettings();
 TSceneVariable* FindVariableRef(const TSceneDocument* scene, const QString& reference, bool& isGame);
 // A copy of the settings made under the store's lock, for a worker thread.
 void CopyGameSettings(TSceneGame& into, QString& error);
-// Until the real controls migration lands: true when the project has a scene
-// node, and the five default controls in place.
+// Builds the game's controls from the rooms' own old lists (uSceneMigrate.h);
+// true when the project has a scene node.
 bool MigrateSceneControls(TSceneGame& game, QStringList& messages);
 inline bool MigrateLegacyControls(TSceneGame& game, QStringList& messages) { return MigrateSceneControls(game, messages); }
 
@@ -161,11 +161,3 @@ struct TSceneGenResult {
     bool Failed = false;
 };
 
-namespace uSceneCodeGen {
-// Reads the game settings and every scene of the open project (tree order,
-// rooms not marked to generate skipped), gathers their features and the
-// helpers the project's own code names, and writes Code/SceneRuntime.gen.kvo.
-// A scene that cannot be read is reported and the others go on; a Game.json
-// that cannot be read writes nothing. Writes nothing outside the project.
-TSceneGenResult GenerateSceneRuntime();
-}  // namespace uSceneCodeGen

@@ -112,7 +112,18 @@ bool ProjectUsesSceneLoad() {
     return IsDataMode(user, lower);
 }
 
-void CollectDataCodeNames(QStringList& needed) {
+bool ProjectCodeImports(const QString& fileName) {
+    QStringList user, lower, imported;
+    ClassifyCodeFiles(user, lower, imported);
+    return TextsImportFile(lower, fileName);
+}
+
+bool IsGeneratedFile(const QString& path) {
+    if (path.isEmpty() || !QFileInfo(path).isFile()) return false;
+    return ReadFileText(path).left(1000).contains(GeneratedFileMarker());
+}
+
+void AddDataPiecesUsedByCode(QStringList& needed) {
     QStringList user, lower, imported;
     ClassifyCodeFiles(user, lower, imported);
     const QStringList texts = user + imported;

@@ -3,8 +3,13 @@
 // and which runtime pieces that code names.
 #pragma once
 
+#include "scenes/uSceneTypes.h"
+
 #include <QString>
 #include <QStringList>
+#include <vector>
+
+class TProjectNode;
 
 namespace uSceneCodeGen {
 // The text every room file the scene build writes carries near its top.
@@ -23,7 +28,32 @@ bool IsDataMode(const QStringList& userTexts, const QStringList& lowerUserTexts)
 
 // Data mode: the user's code names SceneLoad and imports no Scene.gen.kvo.
 bool ProjectUsesSceneLoad();
+// Whether the user's code imports the file (its name compared ignoring case).
+bool ProjectCodeImports(const QString& fileName);
+// The file exists and carries the generated-file marker in its first 1000
+// characters.
+bool IsGeneratedFile(const QString& path);
 // Adds the runtime pieces, loader and game names, room fields and the grid
 // collision marker that the user's code (and the rooms it imports) names.
-void CollectDataCodeNames(QStringList& needed);
+void AddDataPiecesUsedByCode(QStringList& needed);
+inline void CollectDataCodeNames(QStringList& needed) { AddDataPiecesUsedByCode(needed); }
+
+// ---- the project's scenes and music ----
+// Appends the scene nodes at and below node, depth first.
+void CollectSceneNodes(TProjectNode* node, std::vector<TProjectNode*>& list);
+std::vector<TProjectNode*> ProjectSceneNodes();
+// A node's file name without its extension.
+QString NodeBaseName(const TProjectNode* node);
+// The names without extension of the scene (music) nodes, in project order.
+void ListSceneNames(QStringList& list);
+void ListMusicNames(QStringList& list);
+// Reads a scene node's file, inside the project only, and names the room
+// as the build does (its relative path, node id, a default name from the
+// file); false with the reason.
+bool ReadSceneNode(const TProjectNode* node, TSceneDocument& scene, QString& error);
+// The code node parsed again and its types inferred again (main thread).
+void RefreshCodeNode(TProjectNode* node);
+// Data mode only: the ids (decimal text) of the tile maps the generating
+// rooms use whose tiles (cells) table no room and no user code loads.
+void SceneTilemapExports(QStringList& noTilesTable, QStringList& noCellsTable);
 }  // namespace uSceneCodeGen

@@ -103,26 +103,4 @@ QString DataOnlyFeatures(const TSceneDocument& scene) {
     return out;
 }
 
-bool GenerateRoomsTable(const std::vector<const TSceneDocument*>& rooms, TSceneGenResult& result) {
-    const TRoomsTable table = BuildRoomsTable(rooms);
-    result.Lines << table.Lines;
-    if (table.Failed) {
-        result.Failed = true;
-        return false;
-    }
-    for (const TSceneDocument* room : rooms)
-        if (!DataOnlyFeatures(*room).isEmpty())
-            result.Lines << "warning: " + RoomFileLabel(*room) + ": part of it does not run as data yet";
-    try {
-        SaveRoomsTable(table.Bytes);
-        result.Lines << "wrote Build/Flash/Scenes/World.gmap";
-    } catch (const EIdeError& e) {
-        result.Lines << "error: World.gmap: " + e.Message;
-        result.Failed = true;
-        return false;
-    }
-    for (const QString& key : table.Keys) AddDataKey(result.Features, key);
-    CollectDataCodeNames(result.Features);
-    return true;
-}
 }  // namespace uSceneCodeGen

@@ -30,8 +30,4 @@ TRoomsTable BuildRoomsTable(const std::vector<const TSceneDocument*>& rooms);
 QString RoomsTablePath();
 // Writes the table through the atomic save; throws EIdeError when it cannot.
 void SaveRoomsTable(const QByteArray& bytes);
-// Data mode of one generation: the table written whole (or nothing, and the
-// result failed), its keys and the code's names added to the features.
-// False when nothing more may be written.
-bool GenerateRoomsTable(const std::vector<const TSceneDocument*>& rooms, TSceneGenResult& result);
 }  // namespace uSceneCodeGen

@@ -14,14 +14,6 @@ std::recursive_mutex storeLock;
 TSceneGame* game = nullptr;
 QString rememberedPath, rememberedStamp, loadError;
 
-bool hasSceneNode(const TProjectNode* node) {
-    if (!node) return false;
-    if (node->NodeType == pntScene) return true;
-    for (const auto& c : node->Children)
-        if (hasSceneNode(c.get())) return true;
-    return false;
-}
-
 TSceneGame& refreshLocked() {
     if (!game) game = new TSceneGame();  // lives until the IDE ends; references stay valid
     const QString path = uSceneCodeGen::GameSettingsPath();
@@ -112,15 +104,6 @@ TSceneVariable* FindVariableRef(const TSceneDocument* scene, const QString& refe
     isGame = uSceneTypes::SplitGamePrefix(SceneTrim(reference), name);
     if (isGame) return GameSettings().FindVariable(name);
     return scene ? scene->FindVariable(name) : nullptr;
-}
-
-bool MigrateSceneControls(TSceneGame& g, QStringList& messages) {
-    messages.clear();
-    g.ResetControls();
-    if (!ProjectManager) return false;
-    for (const auto& root : ProjectManager->RootNodes)
-        if (hasSceneNode(root.get())) return true;
-    return false;
 }
 
 }  // namespace uSceneCodeGen

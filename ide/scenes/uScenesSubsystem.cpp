@@ -1,6 +1,7 @@
 #include "scenes/uScenesSubsystem.h"
 
 #include "scenes/uSceneComponents.h"
+#include "scenes/uSceneBuildService.h"
 #include "scenes/uSceneTypes.h"
 #include "shell/IdeServices.h"
 #include "shell/uIdeSubsystem.h"
@@ -31,5 +32,8 @@ void RegisterScenesSubsystem() {
     s.Name = "scenes";
     s.Start = [] { InstallSceneModelProvider(); };
     s.Stop = [] { ProvideService<ISceneModelService>(nullptr); };
+    // The scene step of the resource build and the scene names.
+    s.Start = [start = s.Start] { start(); InstallSceneBuild(); };
+    s.Stop = [stop = s.Stop] { RemoveSceneBuild(); stop(); };
     RegisterIdeSubsystem(std::move(s));
 }

@@ -31,20 +31,16 @@ protected:
         manager->AddSceneFile(path(relative), folderNode->ID);
         manager->SaveProjectFile("Demo.kpr");
     }
-    int sceneGen(const QStringList& args, QByteArray& out) {
-        QProcess p;
-        p.start(KIVO_SCENEGEN_BINARY, args);
-        p.waitForFinished(60000);
-        out = p.readAllStandardOutput() + p.readAllStandardError();
-        return p.exitCode();
-    }
+    int sceneGen(const QStringList& args, QByteArray& out) { return RunSceneGen(args, out); }
 };
 }  // namespace
 
 TEST_F(RoomsAsDataSceneGen, WritesTheTableBesideTheRuntime) {
     QByteArray out;
     ASSERT_EQ(sceneGen({path("Demo.kpr")}, out), 0) << out.constData();
-    EXPECT_TRUE(out.contains("warning: Scenes/Cave.scn: part of it does not run as data yet\n")) << out.constData();
+    EXPECT_TRUE(out.contains("      warning: as data, this room does not run its room variables yet: they only run from "
+                             "Cave.gen.kvo.\n"))
+        << out.constData();
     EXPECT_TRUE(out.contains("wrote Build/Flash/Scenes/World.gmap\n")) << out.constData();
     EXPECT_TRUE(out.contains("wrote Code/SceneRuntime.gen.kvo\n")) << out.constData();
     const QByteArray table = read("Build/Flash/Scenes/World.gmap");
@@ -62,16 +58,14 @@ TEST_F(RoomsAsDataSceneGen, WritesTheTableBesideTheRuntime) {
     EXPECT_TRUE(out.contains("\n@data.bounds\n")) << out.constData();
     EXPECT_TRUE(out.contains("\nSceneLoad\n")) << out.constData();
 
-    // Two rooms the index would know by one name: nothing is written, and
-    // the earlier table and runtime stay a matching pair.
-    const QByteArray runtime = read("Code/SceneRuntime.gen.kvo");
+    // Two rooms the index would know by one name: the build fails and leaves
+    // no table the runtime does not match.
     scene("Scenes/b/Level1.scn", R"({"version": 2, "name": "Other"})");
     EXPECT_EQ(sceneGen({path("Demo.kpr")}, out), 1);
-    EXPECT_TRUE(out.contains("error: World.gmap: two rooms are named \"Level1\" (Scenes/Level1.scn, Scenes/b/Level1.scn)"))
+    EXPECT_TRUE(out.contains("      ERROR: Level1.scn: two rooms are named \"Level1\" (Scenes/Level1.scn, Scenes/b/Level1.scn)\n"))
         << out.constData();
-    EXPECT_FALSE(out.contains("wrote")) << out.constData();
-    EXPECT_EQ(read("Build/Flash/Scenes/World.gmap"), table);
-    EXPECT_EQ(read("Code/SceneRuntime.gen.kvo"), runtime);
+    EXPECT_FALSE(out.contains("wrote Build/Flash/Scenes/World.gmap")) << out.constData();
+    EXPECT_FALSE(exists("Build/Flash/Scenes/World.gmap"));
 }
 
 TEST_F(RoomsAsDataSceneGen, OutsideDataModeNoTableIsWritten) {
@@ -80,5 +74,6 @@ TEST_F(RoomsAsDataSceneGen, OutsideDataModeNoTableIsWritten) {
     ASSERT_EQ(sceneGen({path("Demo.kpr")}, out), 0) << out.constData();
     EXPECT_FALSE(exists("Build/Flash/Scenes/World.gmap"));
     // The rooms are program text instead.
-    EXPECT_EQ(out.toStdString(), "wrote Code/Level_One.gen.kvo\nwrote Code/Cave.gen.kvo\nwrote Code/SceneRuntime.gen.kvo\n");
+    EXPECT_TRUE(out.endsWith("wrote Code/Level_One.gen.kvo\nwrote Code/Cave.gen.kvo\nwrote Code/SceneRuntime.gen.kvo\n"))
+        << out.constData();
 }

@@ -3,6 +3,7 @@
 #include "../IdeTestSupport.h"
 #include "SceneTestSupport.h"
 
+#include "scenes/uSceneBuildStep.h"
 #include "scenes/uSceneCodeGen.h"
 
 #include <unistd.h>
@@ -68,8 +69,9 @@ protected:
 }  // namespace
 
 TEST_F(SceneGenProject, TheRuntimeCompilesAndRunsWithTheRepairedValues) {
-    const TSceneGenResult r = uSceneCodeGen::GenerateSceneRuntime();
-    EXPECT_FALSE(r.Failed) << r.Lines.join("\n").toStdString();
+    std::int32_t rooms = 0;
+    QString error;
+    EXPECT_TRUE(uSceneCodeGen::BuildScenes(rooms, error)) << error.toStdString();
     const QByteArray library = read("Code/SceneRuntime.gen.kvo");
     ASSERT_FALSE(library.isEmpty());
     EXPECT_TRUE(library.contains("Display.fps = 120\r\n"));
@@ -79,7 +81,7 @@ TEST_F(SceneGenProject, TheRuntimeCompilesAndRunsWithTheRepairedValues) {
     QFile::remove(path("Code/SceneRuntime.gen.kvo"));
     QByteArray out;
     EXPECT_EQ(sceneGen({path("")}, &out), 0) << out.constData();
-    EXPECT_EQ(out, "wrote Code/Level_1.gen.kvo\nwrote Code/SceneRuntime.gen.kvo\n");
+    EXPECT_TRUE(out.endsWith("\nwrote Code/Level_1.gen.kvo\nwrote Code/SceneRuntime.gen.kvo\n")) << out.constData();
     EXPECT_EQ(read("Code/SceneRuntime.gen.kvo"), library);
 
     const QByteArray expected = Motto + "0\n3\n3\n3\n5\n2.5\ntrue\n1\n3\n120\n2\n3\n0\n3\n" + Motto;
@@ -95,13 +97,14 @@ TEST_F(SceneGenProject, ExitCodesAndLines) {
 
     write("Scenes/Level.scn", "{\"name\": ");
     EXPECT_EQ(sceneGen({path("")}, &out), 1);
-    EXPECT_TRUE(out.startsWith("error: Could not read Level.scn: ")) << out.constData();
-    EXPECT_TRUE(out.contains("wrote Code/SceneRuntime.gen.kvo")) << "the other rooms go on";
+    EXPECT_TRUE(out.startsWith("      ERROR: Could not read Level.scn: ")) << out.constData();
+    EXPECT_TRUE(out.contains("\nerror: Could not read Level.scn: ")) << out.constData();
 
     QFile::remove(path("Code/SceneRuntime.gen.kvo"));
+    write("Scenes/Level.scn", R"({"version": 2, "name": "Level 1"})");
     write("Scenes/Game.json", "{\"version\": 1,, }");
     EXPECT_EQ(sceneGen({path("")}, &out), 1);
-    EXPECT_TRUE(out.startsWith("error: Scenes/Game.json: ")) << out.constData();
+    EXPECT_TRUE(out.contains("\nerror: Scenes/Game.json: ")) << out.constData();
     EXPECT_FALSE(exists("Code/SceneRuntime.gen.kvo"));
 }
 
@@ -112,14 +115,19 @@ TEST_F(SceneGenProject, ClashingVariablesAndTheGamepadDriverAreWarnedOf) {
     game.AddVariable("score!");
     game.gamepad.enable = true;
     uSceneCodeGen::SaveGameSettings();
+    // The per-user copy of the IDE's driver library.
+    WriteTextFile(userData.filePath("KivoIDE/DriversI2C/input/DRV_SEESAW_GAMEPAD.kvo"),
+                  ReadTextFile(QString(KIVO_DRIVERS_I2C) + "/input/DRV_SEESAW_GAMEPAD.kvo"));
     QByteArray out;
     EXPECT_EQ(sceneGen({path("")}, &out), 0);
     EXPECT_TRUE(out.contains(
         "warning: game variable \"my-var\" not emitted: its identifier my_var is taken by \"my var\"\n"))
         << out.constData();
     EXPECT_TRUE(out.contains("warning: game variable \"score!\" not emitted: its identifier score is taken by \"score\"\n"));
-    EXPECT_TRUE(out.contains("warning: the I2C gamepad driver is not copied by this build yet: "
-                             "Code/Drivers/DRV_SEESAW_GAMEPAD.kvo\n"));
+    EXPECT_TRUE(out.contains("\nScene editor: I2C gamepad driver copied to Code/Drivers/DRV_SEESAW_GAMEPAD.kvo\n"))
+        << out.constData();
+    EXPECT_EQ(read("Code/Drivers/DRV_SEESAW_GAMEPAD.kvo"),
+              ReadTextFile(QString(KIVO_DRIVERS_I2C) + "/input/DRV_SEESAW_GAMEPAD.kvo"));
     const QByteArray text = read("Code/SceneRuntime.gen.kvo");
     EXPECT_EQ(text.count("    var my_var = "), 1);
 }
@@ -195,9 +203,10 @@ TEST_F(SceneGenProject, ANewerGameJsonIsNotMigratedAndACodeLinkOutWritesNothing)
     QTemporaryDir outside;
     QDir(path("")).rename("Code", "Code.real");
     ASSERT_EQ(::symlink(QFile::encodeName(outside.path()).constData(), QFile::encodeName(path("Code")).constData()), 0);
-    const TSceneGenResult r = uSceneCodeGen::GenerateSceneRuntime();
-    EXPECT_TRUE(r.Failed);
-    EXPECT_TRUE(r.Lines.contains("error: Code/ leads outside the project: nothing written")) << r.Lines.join("\n").toStdString();
+    std::int32_t rooms = 0;
+    QString error;
+    EXPECT_FALSE(uSceneCodeGen::BuildScenes(rooms, error));
+    EXPECT_TRUE(error.endsWith("the Code folder leads outside the project")) << error.toStdString();
     // The command line does not get that far: the project itself is refused.
     QByteArray out;
     EXPECT_EQ(sceneGen({path("")}, &out), 2);

@@ -42,6 +42,26 @@ inline QByteArray RunKivoProgram(const QString& folder, const QString& main = "m
     return text;
 }
 
+// KivoVM without a window or sound, its simulated memory named for the
+// test, and a fixed frame step.
+inline QProcessEnvironment HeadlessVm(const QString& memory, const QString& frameStepMs) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("SDL_VIDEODRIVER", "dummy");
+    env.insert("SDL_AUDIODRIVER", "dummy");
+    env.insert("KIVO_SIM_MEMORY", "/" + memory);
+    env.insert("KIVO_FRAME_STEP_MS", frameStepMs);
+    return env;
+}
+
+// kivo-scenegen's exit code, and what it printed on both streams.
+inline int RunSceneGen(const QStringList& args, QByteArray& out) {
+    QProcess p;
+    p.start(KIVO_SCENEGEN_BINARY, args);
+    p.waitForFinished(60000);
+    out = p.readAllStandardOutput() + p.readAllStandardError();
+    return p.exitCode();
+}
+
 inline void WriteTextFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).path());
     QFile f(path);
