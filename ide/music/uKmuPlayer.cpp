@@ -197,6 +197,7 @@ std::int32_t TKmuPlayer::EnvelopeTicks(int ms) const {
 int TKmuPlayer::Render(std::int16_t* buffer, int frames) {
     if (!previewMode && !started && !finished.load()) {
         AdvanceRow();
+        samplesToTick = samplesPerTick;
         started = true;
     }
     if (!stopping && stopRequested.exchange(false, std::memory_order_acquire)) ReleaseAllAndStop();
@@ -266,8 +267,10 @@ int TKmuPlayer::Render(std::int16_t* buffer, int frames) {
             if (std::none_of(channels.begin(), channels.end(), [](const TChannel& c) { return c.active; }))
                 finished.store(true, std::memory_order_relaxed);
         } else if (--samplesToTick <= 0) {
-            samplesToTick = samplesPerTick;
+            // After the tick: a tempo command in it sets the length of the
+            // tick it starts, as the game's player times the wait after it.
             Tick();
+            samplesToTick = samplesPerTick;
         }
     }
     for (int ch = 0; ch < 5; ++ch) {
@@ -350,7 +353,9 @@ void TKmuPlayer::AdvanceRow() {
         }
         if (!cell.hasNote) SetChannelVolume(ch, cell.volume);
         if (cell.off) NoteOff(ch);
-        if (cell.hasNote) {
+        // An off cell also has hasNote set: it releases and starts nothing
+        // (the game's player silences the channel; a noise note would restart).
+        if (cell.hasNote && !cell.off) {
             if (ch == 4) NoiseNoteOn(cell.period, lastInstrument[4], cell.volume);
             else ToneNoteOn(ch, cell.note, lastInstrument[ch], cell.volume);
             durationLeft[ch] = MusicTables::DurationTicks(cell.dur);
