@@ -532,7 +532,15 @@ bool ImportMidiFile(const QString& path, const QString& name, const TMidiImportO
                     QString& summary, QString& error) {
     json.clear();
     summary.clear();
+    QByteArray bytes;
+    return ReadMidiFileBytes(path, bytes, error) && ImportMidiBytes(bytes, name, options, json, summary, error);
+}
+
+bool ImportMidiBytes(const QByteArray& bytes, const QString& name, const TMidiImportOptions& options, QString& json,
+                     QString& summary, QString& error) {
+    json.clear();
+    summary.clear();
     TMidiAnalysis analysis;
-    if (!ReadMidiFile(path, options.SustainPedal, analysis, error)) return false;
+    if (!ReadMidiBytes(bytes, options.SustainPedal, analysis, error)) return false;
     return ConvertMidiAnalysis(std::move(analysis), name, options, json, summary, error);
 }
