@@ -619,14 +619,26 @@ void TKmuPlayer::StartRamp(int ch, int to, int ticks) {
         return;
     }
     c.rampTotal = c.rampLeft = ClampInt32(static_cast<std::int64_t>(ticks) * envTick);
+    const std::int64_t span = std::abs(static_cast<std::int64_t>(c.rampTo) - c.rampFrom);
+    c.rampDown = c.rampTo < c.rampFrom;
+    c.rampStepQuotient = span / c.rampTotal;
+    c.rampStepRemainder = span % c.rampTotal;
+    c.rampQuotient = c.rampRemainder = 0;
 }
 
 void TKmuPlayer::StepRamp(int ch) {
     TChannel& c = channels[ch];
     if (!c.active || !c.envelopeOn || c.rampLeft <= 0) return;
     if (--c.rampLeft > 0) {
-        c.level = static_cast<std::int32_t>(c.rampFrom + static_cast<std::int64_t>(c.rampTo - c.rampFrom) *
-                                                             (c.rampTotal - c.rampLeft) / c.rampTotal);
+        // from + (to - from) x step / total, truncated toward zero, kept as a
+        // running quotient and remainder: no division per sample.
+        c.rampQuotient += c.rampStepQuotient;
+        c.rampRemainder += c.rampStepRemainder;
+        if (c.rampRemainder >= c.rampTotal) {
+            c.rampRemainder -= c.rampTotal;
+            ++c.rampQuotient;
+        }
+        c.level = static_cast<std::int32_t>(c.rampFrom + (c.rampDown ? -c.rampQuotient : c.rampQuotient));
         return;
     }
     c.level = c.rampTo;
