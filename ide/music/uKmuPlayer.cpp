@@ -239,8 +239,10 @@ int TKmuPlayer::Render(std::int16_t* buffer, int frames) {
         }
         std::int32_t s[5];
         for (int ch = 0; ch < 5; ++ch) {
-            StepRamp(ch);
-            s[ch] = ChannelSample(ch);
+            // Silent and steady channels cost no call.
+            const TChannel& c = channels[ch];
+            if (c.rampLeft > 0) StepRamp(ch);
+            s[ch] = c.active && c.level > 0 ? ChannelSample(ch) : 0;
         }
         std::int32_t mix = 0;
         for (int ch = 0; ch < 5; ++ch) {
