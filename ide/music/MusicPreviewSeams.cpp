@@ -6,15 +6,13 @@
 namespace MusicPreviewSeams {
 TPlayerFactory& PlayerFactory() {
     static TPlayerFactory factory = [](std::unique_ptr<TSongDef> song) {
-        return std::unique_ptr<IPreviewPlayer>(std::make_unique<TKmuPlayer>(std::move(song), PreviewSampleRate()));
+        return std::shared_ptr<IPreviewPlayer>(std::make_shared<TKmuPlayer>(std::move(song), PreviewSampleRate()));
     };
     return factory;
 }
 
-std::function<std::unique_ptr<IPreviewOutput>()>& OutputFactory() {
-    static std::function<std::unique_ptr<IPreviewOutput>()> factory = [] {
-        return std::unique_ptr<IPreviewOutput>(std::make_unique<TMusicPreview>());
-    };
+TOutputFactory& OutputFactory() {
+    static TOutputFactory factory = [] { return MusicPreview(); };
     return factory;
 }
 }  // namespace MusicPreviewSeams

@@ -9,7 +9,8 @@
 #include <functional>
 #include <memory>
 
-// A sample generator the output pulls from on the audio thread.
+// A sample generator the output pulls from on the audio thread; shared, so
+// that a source dropped on the UI thread lives until its running render ends.
 class IPreviewSource {
 public:
     virtual ~IPreviewSource() = default;
@@ -23,6 +24,7 @@ public:
 class IPreviewPlayer {
 public:
     virtual ~IPreviewPlayer() = default;
+    // The player's own samples (SourceOf shares the player's ownership).
     virtual IPreviewSource& Source() = 0;
     virtual void SeekRow(int row) = 0;
     virtual void SetLoopRange(int first, int last) = 0;
@@ -46,7 +48,7 @@ public:
     virtual void SetSampleRate(int rate) = 0;
     virtual int SampleRate() const = 0;
     virtual bool Open() = 0;
-    virtual bool Play(IPreviewSource& source) = 0;
+    virtual bool Play(std::shared_ptr<IPreviewSource> source) = 0;
     virtual void Stop() = 0;
     virtual void Pause() = 0;
     virtual void Resume() = 0;
@@ -67,10 +69,16 @@ public:
     std::function<void(int note)> OnNote;
 };
 
+// A player's source that keeps the player alive while the output holds it.
+inline std::shared_ptr<IPreviewSource> SourceOf(const std::shared_ptr<IPreviewPlayer>& player) {
+    return player ? std::shared_ptr<IPreviewSource>(player, &player->Source()) : nullptr;
+}
+
 namespace MusicPreviewSeams {
-using TPlayerFactory = std::function<std::unique_ptr<IPreviewPlayer>(std::unique_ptr<TSongDef> song)>;
+using TPlayerFactory = std::function<std::shared_ptr<IPreviewPlayer>(std::unique_ptr<TSongDef> song)>;
+using TOutputFactory = std::function<std::shared_ptr<IPreviewOutput>()>;
 // Makes a TKmuPlayer at the preview sample rate.
 TPlayerFactory& PlayerFactory();
-// A new output on the sound card (TMusicPreview).
-std::function<std::unique_ptr<IPreviewOutput>()>& OutputFactory();
+// The sound card output: the program's one TMusicPreview.
+TOutputFactory& OutputFactory();
 }  // namespace MusicPreviewSeams

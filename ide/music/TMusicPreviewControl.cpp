@@ -17,12 +17,11 @@ void Call(const F& f, A&&... args) {
 }
 }  // namespace
 
-TMusicPreviewControl::TMusicPreviewControl(std::unique_ptr<IPreviewOutput> out) : output(std::move(out)) {}
+TMusicPreviewControl::TMusicPreviewControl(std::shared_ptr<IPreviewOutput> out) : output(std::move(out)) {}
 
 TMusicPreviewControl::~TMusicPreviewControl() {
-    // The audio thread lets go of the source before the player goes.
-    output->Stop();
-    player.reset();
+    // The output outlives this control: its sound stops with it.
+    if (player) output->Stop();
 }
 
 void TMusicPreviewControl::Indicate(const QString& text, std::uint32_t colour) { Call(view.indicate, text, colour); }
@@ -81,7 +80,7 @@ void TMusicPreviewControl::Play(TTrackerSheet& sheet) {
         playingRow = sheet.startRow;
     }
     ApplyMuteSolo(sheet);
-    output->Play(player->Source());
+    output->Play(SourceOf(player));
     timerEnabled = true;
     Call(view.updatePauseButton, true);
     Call(view.setPlayButton, true);
@@ -100,7 +99,7 @@ void TMusicPreviewControl::PlayLoopSelection(TTrackerSheet& sheet) {
     player->SeekRow(first);
     playingRow = first;
     ApplyMuteSolo(sheet);
-    output->Play(player->Source());
+    output->Play(SourceOf(player));
     timerEnabled = true;
     Call(view.updatePauseButton, true);
     Call(view.setPlayButton, true);
@@ -172,7 +171,7 @@ void TMusicPreviewControl::AuditionInstrument(TTrackerSheet* sheet, int id, int 
     audition = true;
     previewed = follow ? sheet : nullptr;
     playingRow = follow ? 0 : -1;
-    output->Play(player->Source());
+    output->Play(SourceOf(player));
     timerEnabled = true;
     Call(view.updatePauseButton, true);
     Indicate(QString("playing instrument %1 %2 @ %3").arg(id).arg(sheet->InstrumentDisplayName(id), SampleRateText()), kGreen);
@@ -228,7 +227,7 @@ void TMusicPreviewControl::DialogPreviewNote(TTrackerSheet* active, const Instru
         audition = true;
         previewed = nullptr;
         playingRow = -1;
-        output->Play(player->Source());
+        output->Play(SourceOf(player));
         timerEnabled = true;
         Call(view.updatePauseButton, true);
     }
@@ -325,7 +324,7 @@ bool TMusicPreviewControl::PlayImportPreview(const QString& json, QString& error
     audition = false;
     previewed = nullptr;
     playingRow = 0;
-    output->Play(player->Source());
+    output->Play(SourceOf(player));
     timerEnabled = true;
     Call(view.updatePauseButton, true);
     return true;

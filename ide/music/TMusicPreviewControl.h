@@ -27,7 +27,7 @@ struct TPreviewView {
 
 class TMusicPreviewControl {
 public:
-    explicit TMusicPreviewControl(std::unique_ptr<IPreviewOutput> output);
+    explicit TMusicPreviewControl(std::shared_ptr<IPreviewOutput> output);
     ~TMusicPreviewControl();
 
     TPreviewView view;
@@ -70,8 +70,8 @@ private:
     bool StartSong(TTrackerSheet& sheet);
     bool StartPlayer(std::unique_ptr<TSongDef> song, const QString& prefix);
     void ClearLevels();
-    std::unique_ptr<IPreviewOutput> output;
-    std::unique_ptr<IPreviewPlayer> player;
+    std::shared_ptr<IPreviewOutput> output;  // shared by the whole program
+    std::shared_ptr<IPreviewPlayer> player;
     bool audition = false;
     TTrackerSheet* previewed = nullptr;
     int playingRow = -1;

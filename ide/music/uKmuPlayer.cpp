@@ -197,6 +197,7 @@ std::int32_t TKmuPlayer::EnvelopeTicks(int ms) const {
 int TKmuPlayer::Render(std::int16_t* buffer, int frames) {
     if (!previewMode && !started && !finished.load()) {
         AdvanceRow();
+        samplesToTick = samplesPerTick;
         started = true;
     }
     if (!stopping && stopRequested.exchange(false, std::memory_order_acquire)) ReleaseAllAndStop();
@@ -238,8 +239,10 @@ int TKmuPlayer::Render(std::int16_t* buffer, int frames) {
         }
         std::int32_t s[5];
         for (int ch = 0; ch < 5; ++ch) {
-            StepRamp(ch);
-            s[ch] = ChannelSample(ch);
+            // Silent and steady channels cost no call.
+            const TChannel& c = channels[ch];
+            if (c.rampLeft > 0) StepRamp(ch);
+            s[ch] = c.active && c.level > 0 ? ChannelSample(ch) : 0;
         }
         std::int32_t mix = 0;
         for (int ch = 0; ch < 5; ++ch) {
@@ -266,8 +269,10 @@ int TKmuPlayer::Render(std::int16_t* buffer, int frames) {
             if (std::none_of(channels.begin(), channels.end(), [](const TChannel& c) { return c.active; }))
                 finished.store(true, std::memory_order_relaxed);
         } else if (--samplesToTick <= 0) {
-            samplesToTick = samplesPerTick;
+            // After the tick: a tempo command in it sets the length of the
+            // tick it starts, as the game's player times the wait after it.
             Tick();
+            samplesToTick = samplesPerTick;
         }
     }
     for (int ch = 0; ch < 5; ++ch) {
@@ -350,7 +355,9 @@ void TKmuPlayer::AdvanceRow() {
         }
         if (!cell.hasNote) SetChannelVolume(ch, cell.volume);
         if (cell.off) NoteOff(ch);
-        if (cell.hasNote) {
+        // An off cell also has hasNote set: it releases and starts nothing
+        // (the game's player silences the channel; a noise note would restart).
+        if (cell.hasNote && !cell.off) {
             if (ch == 4) NoiseNoteOn(cell.period, lastInstrument[4], cell.volume);
             else ToneNoteOn(ch, cell.note, lastInstrument[ch], cell.volume);
             durationLeft[ch] = MusicTables::DurationTicks(cell.dur);
@@ -614,14 +621,26 @@ void TKmuPlayer::StartRamp(int ch, int to, int ticks) {
         return;
     }
     c.rampTotal = c.rampLeft = ClampInt32(static_cast<std::int64_t>(ticks) * envTick);
+    const std::int64_t span = std::abs(static_cast<std::int64_t>(c.rampTo) - c.rampFrom);
+    c.rampDown = c.rampTo < c.rampFrom;
+    c.rampStepQuotient = span / c.rampTotal;
+    c.rampStepRemainder = span % c.rampTotal;
+    c.rampQuotient = c.rampRemainder = 0;
 }
 
 void TKmuPlayer::StepRamp(int ch) {
     TChannel& c = channels[ch];
     if (!c.active || !c.envelopeOn || c.rampLeft <= 0) return;
     if (--c.rampLeft > 0) {
-        c.level = static_cast<std::int32_t>(c.rampFrom + static_cast<std::int64_t>(c.rampTo - c.rampFrom) *
-                                                             (c.rampTotal - c.rampLeft) / c.rampTotal);
+        // from + (to - from) x step / total, truncated toward zero, kept as a
+        // running quotient and remainder: no division per sample.
+        c.rampQuotient += c.rampStepQuotient;
+        c.rampRemainder += c.rampStepRemainder;
+        if (c.rampRemainder >= c.rampTotal) {
+            c.rampRemainder -= c.rampTotal;
+            ++c.rampQuotient;
+        }
+        c.level = static_cast<std::int32_t>(c.rampFrom + (c.rampDown ? -c.rampQuotient : c.rampQuotient));
         return;
     }
     c.level = c.rampTo;

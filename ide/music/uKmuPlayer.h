@@ -64,6 +64,8 @@ public:
         bool envelopeOn = false;
         std::int32_t stage = 0, peakLevel = 0, sustainLevel = 0, attackTicks = 0, decayTicks = 0, releaseTicks = 0;
         std::int32_t rampLeft = 0, rampTotal = 0, rampFrom = 0, rampTo = 0;
+        bool rampDown = false;
+        std::int64_t rampQuotient = 0, rampRemainder = 0, rampStepQuotient = 0, rampStepRemainder = 0;
         std::int32_t vibratoDepth = 0;
         std::uint32_t vibratoInc = 0, vibratoPhase = 0;
         std::int32_t vibratoDelay = 0, pwmDepth = 0;

@@ -46,6 +46,45 @@ template <class E> bool Before(const E& e, int64_t tick, int order) {
     return e.tick < tick || (e.tick == tick && e.order < order);
 }
 
+template <class E> void SortByTime(std::vector<E>& list) {
+    std::stable_sort(list.begin(), list.end(),
+                     [](const E& x, const E& y) { return x.tick != y.tick ? x.tick < y.tick : x.order < y.order; });
+}
+
+// A MIDI channel's events in a list sorted by tick and order: what is in
+// force before a point and what falls in a tick range are binary searches,
+// not scans of the whole file's list for every note.
+template <class E> class TChannelIndex {
+public:
+    template <class Keep> void Build(const std::vector<E>& events, Keep keep) {
+        for (auto& c : at) c.clear();
+        list = &events;
+        for (size_t i = 0; i < events.size(); ++i)
+            if (events[i].channel >= 0 && events[i].channel < 16 && keep(events[i])) at[size_t(events[i].channel)].push_back(i);
+    }
+    void Build(const std::vector<E>& events) {
+        Build(events, [](const E&) { return true; });
+    }
+    // The channel's last event before the tick, or at it with a lower order.
+    const E* LastBefore(int ch, int64_t tick, int order) const {
+        const std::vector<size_t>& c = at[size_t(ch)];
+        const auto end = std::partition_point(c.begin(), c.end(), [&](size_t i) { return Before((*list)[i], tick, order); });
+        return end == c.begin() ? nullptr : &(*list)[*(end - 1)];
+    }
+    // The channel's events with from <= tick < to, in time order.
+    std::vector<const E*> Within(int ch, int64_t from, int64_t to) const {
+        const std::vector<size_t>& c = at[size_t(ch)];
+        auto first = std::partition_point(c.begin(), c.end(), [&](size_t i) { return (*list)[i].tick < from; });
+        std::vector<const E*> out;
+        for (; first != c.end() && (*list)[*first].tick < to; ++first) out.push_back(&(*list)[*first]);
+        return out;
+    }
+
+private:
+    const std::vector<E>* list = nullptr;
+    std::array<std::vector<size_t>, 16> at;
+};
+
 class TConverter {
 public:
     TConverter(TMidiAnalysis& a, const TMidiImportOptions& o) : a(a), o(o) {
@@ -74,6 +113,15 @@ public:
         }
         rows.assign(size_t(R) + 1, TImportRow{});
         std::stable_sort(a.tempos.begin(), a.tempos.end(), [](const TMidiTempo& x, const TMidiTempo& y) { return x.tick < y.tick; });
+        SortByTime(a.programs);
+        SortByTime(a.bends);
+        SortByTime(a.bendRanges);
+        SortByTime(a.volumes);
+        programs.Build(a.programs);
+        bends.Build(a.bends);
+        bendRanges.Build(a.bendRanges);
+        cc7s.Build(a.volumes, [](const TMidiVolumeEvent& e) { return e.controller == 7; });
+        cc11s.Build(a.volumes, [](const TMidiVolumeEvent& e) { return e.controller != 7; });
         ImportTempos();
         ChannelMap();
         AssignInstruments();
@@ -161,29 +209,24 @@ private:
             n.instrument = 0;
             const int t = Target(n.channel);
             if (n.channel == 9 || t == 1 || t == 6) continue;
-            int program = -1;
-            for (const TMidiProgramEvent& p : a.programs)
-                if (p.channel == n.channel && Before(p, n.startTick, n.order)) program = p.program;
+            const TMidiProgramEvent* p = programs.LastBefore(n.channel, n.startTick, n.order);
+            const int program = p ? p->program : -1;
             n.instrument = InstrumentForProgram(program, a.channels[size_t(n.channel)].highestNote);
             toneUsed[size_t(n.instrument)] = true;
         }
     }
 
     int BendBefore(int ch, int64_t tick, int order) const {
-        int b = 0;
-        for (const TMidiPitchBendEvent& e : a.bends)
-            if (e.channel == ch && Before(e, tick, order)) b = e.value;
-        return b;
+        const TMidiPitchBendEvent* e = bends.LastBefore(ch, tick, order);
+        return e ? e->value : 0;
     }
 
     bool HasBend(const TMidiNote& n) const {
         if (a.bends.empty()) return false;
         const int b0 = BendBefore(n.channel, n.startTick, n.order);
         if (std::abs(b0) >= 128) return true;
-        for (const TMidiPitchBendEvent& e : a.bends)
-            if (e.channel == n.channel && e.tick >= n.startTick && e.tick < n.endTick &&
-                (std::abs(e.value) >= 128 || std::abs(e.value - b0) >= 128))
-                return true;
+        for (const TMidiPitchBendEvent* e : bends.Within(n.channel, n.startTick, n.endTick))
+            if (std::abs(e->value) >= 128 || std::abs(e->value - b0) >= 128) return true;
         return false;
     }
 
@@ -304,31 +347,43 @@ private:
     }
 
     void ApplyVolumes() {
-        std::stable_sort(a.volumes.begin(), a.volumes.end(), [](const TMidiVolumeEvent& x, const TMidiVolumeEvent& y) {
-            return x.tick != y.tick ? x.tick < y.tick : x.order < y.order;
-        });
         auto expression = [](int cc7, int cc11) { return (cc7 * cc11 + 63) / 127; };
         for (const TAssignedTone& t : assigned) {
             if (!RowInside(t.startRow)) continue;
-            int cc7 = 127, cc11 = 127;
-            for (const TMidiVolumeEvent& e : a.volumes)
-                if (e.channel == t.midiChannel && Before(e, t.startTick, t.order)) (e.controller == 7 ? cc7 : cc11) = e.value;
-            rows[size_t(t.startRow)].tone[t.toneChannel].volume = NoteVolume(t.velocity, expression(cc7, cc11), t.instrument);
+            const TMidiVolumeEvent* e7 = cc7s.LastBefore(t.midiChannel, t.startTick, t.order);
+            const TMidiVolumeEvent* e11 = cc11s.LastBefore(t.midiChannel, t.startTick, t.order);
+            rows[size_t(t.startRow)].tone[t.toneChannel].volume =
+                NoteVolume(t.velocity, expression(e7 ? e7->value : 127, e11 ? e11->value : 127), t.instrument);
         }
+        // The events in time order against each channel's sounding tones: the
+        // tones by start, taken in as events reach their start and let go
+        // once an event is past their end.
+        std::array<std::vector<size_t>, 16> byStart, sounding;
+        std::array<size_t, 16> next{};
+        for (size_t i = 0; i < assigned.size(); ++i) byStart[size_t(assigned[i].midiChannel)].push_back(i);
+        for (auto& list : byStart)
+            std::stable_sort(list.begin(), list.end(), [&](size_t x, size_t y) { return assigned[x].startTick < assigned[y].startTick; });
         std::array<int, 16> cc7{}, cc11{};
         cc7.fill(127);
         cc11.fill(127);
+        std::vector<size_t> hit;
         for (const TMidiVolumeEvent& e : a.volumes) {
-            (e.controller == 7 ? cc7 : cc11)[size_t(e.channel)] = e.value;
+            const size_t ch = size_t(e.channel);
+            (e.controller == 7 ? cc7 : cc11)[ch] = e.value;
+            for (; next[ch] < byStart[ch].size() && assigned[byStart[ch][next[ch]]].startTick <= e.tick; ++next[ch])
+                sounding[ch].push_back(byStart[ch][next[ch]]);
+            std::erase_if(sounding[ch], [&](size_t i) { return assigned[i].endTick <= e.tick; });
             const int row = RowOf(e.tick);
             bool applied = false;
-            if (RowInside(row))
-                for (const TAssignedTone& t : assigned)
-                    if (t.midiChannel == e.channel && t.startTick <= e.tick && e.tick < t.endTick) {
-                        rows[size_t(row)].tone[t.toneChannel].volume = NoteVolume(
-                            t.velocity, expression(cc7[size_t(e.channel)], cc11[size_t(e.channel)]), t.instrument);
-                        applied = true;
-                    }
+            if (RowInside(row)) {
+                hit = sounding[ch];
+                std::sort(hit.begin(), hit.end());  // the order the tones were placed in
+                for (size_t i : hit) {
+                    const TAssignedTone& t = assigned[i];
+                    rows[size_t(row)].tone[t.toneChannel].volume = NoteVolume(t.velocity, expression(cc7[ch], cc11[ch]), t.instrument);
+                    applied = true;
+                }
+            }
             ++(applied ? volumesApplied : volumesSkipped);
         }
     }
@@ -341,10 +396,8 @@ private:
     }
 
     double RangeAt(int ch, int64_t tick, int order) const {
-        double range = 2.0;
-        for (const TMidiPitchBendRangeEvent& e : a.bendRanges)
-            if (e.channel == ch && Before(e, tick, order)) range = e.semitones + e.cents / 100.0;
-        return range;
+        const TMidiPitchBendRangeEvent* e = bendRanges.LastBefore(ch, tick, order);
+        return e ? e->semitones + e->cents / 100.0 : 2.0;
     }
 
     int64_t BentFrequency(const TAssignedTone& t, int value, int64_t tick, int order) const {
@@ -364,9 +417,6 @@ private:
     }
 
     void ApplyBendSlides() {
-        auto byTick = [](const auto& x, const auto& y) { return x.tick != y.tick ? x.tick < y.tick : x.order < y.order; };
-        std::stable_sort(a.bends.begin(), a.bends.end(), byTick);
-        std::stable_sort(a.bendRanges.begin(), a.bendRanges.end(), byTick);
         auto position = [&](int64_t tick) { return int64_t(std::nearbyint(double(tick) * Q * 4 / double(a.ppq))); };
         for (const TAssignedTone& t : assigned) {
             int b = BendBefore(t.midiChannel, t.startTick, t.order);
@@ -374,9 +424,7 @@ private:
                 const bool added = AddToneSlide(t.startRow, 0, t.toneChannel, BentFrequency(t, b, t.startTick, t.order), 0, t.order);
                 ++(added ? slidesApplied : slidesSkipped);
             }
-            std::vector<const TMidiPitchBendEvent*> during;
-            for (const TMidiPitchBendEvent& e : a.bends)
-                if (e.channel == t.midiChannel && e.tick >= t.startTick && e.tick < t.endTick) during.push_back(&e);
+            const std::vector<const TMidiPitchBendEvent*> during = bends.Within(t.midiChannel, t.startTick, t.endTick);
             for (size_t i = 0; i < during.size(); ++i) {
                 const TMidiPitchBendEvent& e = *during[i];
                 if (std::abs(e.value - b) < 128) {
@@ -508,6 +556,10 @@ private:
     int Q = 4, R = 1, tickMs = 31, initialTempo = 500000;
     std::vector<TImportRow> rows;
     std::vector<TAssignedTone> assigned;
+    TChannelIndex<TMidiProgramEvent> programs;
+    TChannelIndex<TMidiPitchBendEvent> bends;
+    TChannelIndex<TMidiPitchBendRangeEvent> bendRanges;
+    TChannelIndex<TMidiVolumeEvent> cc7s, cc11s;
     std::array<TVoice, 4> voices{};
     std::array<int, 16> channelTone{};
     std::array<bool, 128> toneUsed{};
@@ -532,7 +584,15 @@ bool ImportMidiFile(const QString& path, const QString& name, const TMidiImportO
                     QString& summary, QString& error) {
     json.clear();
     summary.clear();
+    QByteArray bytes;
+    return ReadMidiFileBytes(path, bytes, error) && ImportMidiBytes(bytes, name, options, json, summary, error);
+}
+
+bool ImportMidiBytes(const QByteArray& bytes, const QString& name, const TMidiImportOptions& options, QString& json,
+                     QString& summary, QString& error) {
+    json.clear();
+    summary.clear();
     TMidiAnalysis analysis;
-    if (!ReadMidiFile(path, options.SustainPedal, analysis, error)) return false;
+    if (!ReadMidiBytes(bytes, options.SustainPedal, analysis, error)) return false;
     return ConvertMidiAnalysis(std::move(analysis), name, options, json, summary, error);
 }

@@ -1,5 +1,7 @@
 #include "music/uMidiImporter.h"
 
+#include "music/TrackerCells.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -37,6 +39,14 @@ QString ChannelTargetLabel(int t) {
     case 6: return "Noise Drums";
     default: return "Auto";
     }
+}
+
+std::array<QString, 5> MidiChannelCells(const TMidiChannelStats& s, int channel) {
+    return {QString::number(channel + 1), QString::number(s.noteCount),
+            s.noteCount > 0 ? TrackerCells::NoteToText(s.lowestNote) + "-" + TrackerCells::NoteToText(s.highestNote)
+                            : QString("-"),
+            s.lastProgram >= 0 ? QString::number(s.lastProgram) : QString("-"),
+            ChannelTargetLabel(channel == 9 ? 6 : 0)};
 }
 
 namespace {
@@ -269,18 +279,43 @@ bool ReadMidiBytes(const QByteArray& bytes, bool sustainPedal, TMidiAnalysis& ou
 
 bool ReadMidiFile(const QString& path, bool sustainPedal, TMidiAnalysis& out, QString& error) {
     out = TMidiAnalysis{};
+    QByteArray bytes;
+    return ReadMidiFileBytes(path, bytes, error) && ReadMidiBytes(bytes, sustainPedal, out, error);
+}
+
+bool ReadMidiFileBytes(const QString& path, QByteArray& bytes, QString& error) {
+    bytes.clear();
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+    const QFileInfo info(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
         error = "MIDI file not found: " + path;
         return false;
     }
-    return ReadMidiBytes(file.readAll(), sustainPedal, out, error);
+    // A file chosen by mistake is not read whole into memory.
+    if (info.size() > kMaxMidiFileBytes) {
+        error = "MIDI file is too large (more than 64 MiB)";
+        return false;
+    }
+    bytes = file.read(kMaxMidiFileBytes + 1);
+    if (bytes.size() > kMaxMidiFileBytes) {
+        bytes.clear();
+        error = "MIDI file is too large (more than 64 MiB)";
+        return false;
+    }
+    return true;
 }
 
 bool AnalyseMidiFile(const QString& path, std::array<TMidiChannelStats, 16>& channels, int& format, int& tracks,
                      int& ppq, int& noteCount, int& tempoEventCount, int& sustainEventCount, QString& error) {
+    QByteArray bytes;
+    return ReadMidiFileBytes(path, bytes, error) && AnalyseMidiBytes(bytes, channels, format, tracks, ppq, noteCount,
+                                                                     tempoEventCount, sustainEventCount, error);
+}
+
+bool AnalyseMidiBytes(const QByteArray& bytes, std::array<TMidiChannelStats, 16>& channels, int& format, int& tracks,
+                      int& ppq, int& noteCount, int& tempoEventCount, int& sustainEventCount, QString& error) {
     TMidiAnalysis a;
-    if (!ReadMidiFile(path, true, a, error)) return false;
+    if (!ReadMidiBytes(bytes, true, a, error)) return false;
     channels = a.channels;
     format = a.format;
     tracks = a.trackCount;

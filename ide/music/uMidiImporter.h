@@ -2,6 +2,7 @@
 // event analysis; the import dialog shows it before the user picks options.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -77,15 +78,29 @@ struct TMidiAnalysis {
     int64_t lastTick = 0;
 };
 
+// Files above this are refused before they are read.
+constexpr qint64 kMaxMidiFileBytes = qint64(64) * 1024 * 1024;
+
 // The bytes of a file already in memory; false with the message on the first fault.
 bool ReadMidiBytes(const QByteArray& bytes, bool sustainPedal, TMidiAnalysis& out, QString& error);
 bool ReadMidiFile(const QString& path, bool sustainPedal, TMidiAnalysis& out, QString& error);
+// The whole file, or false with the message (missing, or above the bound).
+bool ReadMidiFileBytes(const QString& path, QByteArray& bytes, QString& error);
+
+// A channel's row as the import dialog lists it: MIDI channel (1..16), notes,
+// range ("C-3-G-5", "-" for none), last program ("-" for none), suggested target.
+std::array<QString, 5> MidiChannelCells(const TMidiChannelStats& stats, int channel);
 
 bool AnalyseMidiFile(const QString& path, std::array<TMidiChannelStats, 16>& channels, int& format, int& tracks,
                      int& ppq, int& noteCount, int& tempoEventCount, int& sustainEventCount, QString& error);
+
+bool AnalyseMidiBytes(const QByteArray& bytes, std::array<TMidiChannelStats, 16>& channels, int& format, int& tracks,
+                      int& ppq, int& noteCount, int& tempoEventCount, int& sustainEventCount, QString& error);
 
 // The analysis as tracker document text with a summary of what was kept.
 bool ConvertMidiAnalysis(TMidiAnalysis analysis, const QString& name, const TMidiImportOptions& options, QString& json,
                          QString& summary, QString& error);
 bool ImportMidiFile(const QString& path, const QString& name, const TMidiImportOptions& options, QString& json,
                     QString& summary, QString& error);
+bool ImportMidiBytes(const QByteArray& bytes, const QString& name, const TMidiImportOptions& options, QString& json,
+                     QString& summary, QString& error);

@@ -63,12 +63,14 @@ void TMusicPreview::Close() {
     source = nullptr;
 }
 
-bool TMusicPreview::Play(IPreviewSource& next) {
-    if (!opened && !Open()) return false;
+bool TMusicPreview::Play(std::shared_ptr<IPreviewSource> next) {
+    if (!next || (!opened && !Open())) return false;
+    std::shared_ptr<IPreviewSource> previous;  // let go outside the lock
     {
         std::lock_guard<std::mutex> hold(lock);
-        source = &next;
-        next.Restart();
+        previous = std::move(source);
+        source = next;
+        next->Restart();
     }
     paused = false;
     SDL_PauseAudioDevice(device, 0);
@@ -79,11 +81,9 @@ void TMusicPreview::Stop() {
     if (!opened) return;
     SDL_PauseAudioDevice(device, 1);
     paused = false;
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        source = nullptr;
-    }
-    std::lock_guard<std::mutex> wait(renderLock);
+    std::shared_ptr<IPreviewSource> previous;
+    std::lock_guard<std::mutex> hold(lock);
+    previous.swap(source);
 }
 
 void TMusicPreview::Pause() {
@@ -107,8 +107,7 @@ QString TMusicPreview::LastError() const { return QString::fromUtf8(SDL_GetError
 
 void TMusicPreview::FillBuffer(std::uint8_t* stream, int length) {
     std::memset(stream, 0, static_cast<std::size_t>(length));
-    std::lock_guard<std::mutex> rendering(renderLock);
-    IPreviewSource* current;
+    std::shared_ptr<IPreviewSource> current;
     {
         std::lock_guard<std::mutex> hold(lock);
         current = source;
@@ -120,6 +119,11 @@ void TMusicPreview::FillBuffer(std::uint8_t* stream, int length) {
     if (n < frames) {
         // Only the source that ended: a Play during the render installed a new one.
         std::lock_guard<std::mutex> hold(lock);
-        if (source == current) source = nullptr;
+        if (source == current) source.reset();
     }
+}
+
+std::shared_ptr<TMusicPreview> MusicPreview() {
+    static const std::shared_ptr<TMusicPreview> single = std::make_shared<TMusicPreview>();
+    return single;
 }

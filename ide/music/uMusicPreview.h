@@ -1,12 +1,15 @@
 // The sound-card output of the music previews: one SDL audio device (audio
 // subsystem only), signed 16-bit stereo, pulling one source at a time on the
-// audio thread.
+// audio thread. The program has one of them (MusicPreview): every preview,
+// audition and import preview goes to the same device, so two never sound
+// over each other and a rate change reopens the only device there is.
 #pragma once
 
 #include "music/MusicPreviewSeams.h"
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 // The preview sample rate: 22050 at start; only 22050 and 44100 are taken.
@@ -24,10 +27,9 @@ public:
     int SampleRate() const override { return PreviewSampleRate(); }
     bool Open() override;
     void Close();
-    // Plays at once; the previous source is let go without waiting.
-    bool Play(IPreviewSource& source) override;
-    // Returns once no render of the source is running: the caller owns the
-    // source and may free it next.
+    // Plays at once; the previous source is let go without waiting (a render
+    // running on the audio thread keeps its own reference until it returns).
+    bool Play(std::shared_ptr<IPreviewSource> source) override;
     void Stop() override;
     void Pause() override;
     void Resume() override;
@@ -50,7 +52,9 @@ private:
     std::uint32_t device = 0;
     int obtainedRate = 0, obtainedFrames = 0;
     bool opened = false, paused = false;
-    IPreviewSource* source = nullptr;
-    mutable std::mutex lock;   // guards source
-    std::mutex renderLock;     // held while a render runs
+    std::shared_ptr<IPreviewSource> source;
+    mutable std::mutex lock;  // guards source
 };
+
+// The program's one output, made at first use and closed at exit.
+std::shared_ptr<TMusicPreview> MusicPreview();

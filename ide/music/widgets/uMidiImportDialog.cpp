@@ -1,7 +1,6 @@
 #include "music/widgets/uMidiImportDialog.h"
 
 #include "music/TMusicPreviewControl.h"
-#include "music/TrackerCells.h"
 #include "music/widgets/uMusicEditor.h"
 #include "shell/IdeServices.h"
 
@@ -125,10 +124,7 @@ bool ShowMidiImportDialog(QWidget* owner, const QString& path, const QString& so
     QComboBox* targetBoxes[16];
     for (int i = 0; i < 16; ++i) {
         const TMidiChannelStats& s = file.channels[size_t(i)];
-        const QString range = s.noteCount > 0 ? TrackerCells::NoteToText(s.lowestNote) + "-" + TrackerCells::NoteToText(s.highestNote) : QString("-");
-        const QString cells[5] = {QString::number(i + 1), QString::number(s.noteCount), range,
-                                  s.lastProgram >= 0 ? QString::number(s.lastProgram) : QString("-"),
-                                  i == 9 ? ChannelTargetLabel(6) : ChannelTargetLabel(0)};
+        const std::array<QString, 5> cells = MidiChannelCells(s, i);
         for (int c = 0; c < 5; ++c) grid->setItem(i, c, new QTableWidgetItem(cells[c]));
         targetBoxes[i] = Combo(&d, targets, options.ChannelTargets[size_t(i)], 528, 236 + 20 * i, 132, 21);
     }

@@ -212,6 +212,35 @@ TEST(KmuPlayer, CommandsAndClamps) {
     }
 }
 
+// As the game plays them: an off cell (the reader marks it as a note too)
+// silences the noise channel without starting a note, and a tempo command
+// sets the length of the tick it runs in.
+TEST(KmuPlayer, OffCellsAndTempoChangesAsTheGame) {
+    TSongCell off = Off();
+    off.hasNote = true;
+    {
+        TKmuPlayer p(Song({Row(4, Noise(3)), Row(4, off), TSongRow{}}), 22050);
+        const std::vector<int> s = Left(p, 8 * 1588);
+        EXPECT_NE(std::count(s.begin(), s.begin() + 4 * 1588, 0), 4 * 1588);
+        EXPECT_EQ(std::count(s.begin() + 4 * 1588, s.end(), 0), 4 * 1588);
+        EXPECT_FALSE(p.Channel(4).active);
+    }
+    {
+        // 10 ms ticks from the first row on: the off row starts at 4 x 221.
+        TKmuPlayer p(Song({Row(0, Note(60), {{0, 2, 10}}), Row(0, off), TSongRow{}}), 22050);
+        const std::vector<int> s = Left(p, 2 * 884);
+        EXPECT_NE(s[883], 0);
+        EXPECT_EQ(std::count(s.begin() + 884, s.end(), 0), 884);
+    }
+    {
+        // At tick 2 of a row: two ticks of 72 ms, then two of 10 ms.
+        TKmuPlayer p(Song({Row(0, Note(60), {{2, 2, 10}}), Row(0, off), TSongRow{}}), 22050);
+        const std::vector<int> s = Left(p, 2 * 1588 + 2 * 221 + 100);
+        EXPECT_NE(s[2 * 1588 + 2 * 221 - 1], 0);
+        EXPECT_EQ(std::count(s.begin() + 2 * 1588 + 2 * 221, s.end(), 0), 100);
+    }
+}
+
 TEST(KmuPlayer, VolumeOnlyCellWhileReleasingEndsTheNote) {
     TSongInstrument in;
     in.releaseMs = 500;

@@ -211,5 +211,15 @@ TEST(MidiImport, FromAFile) {
     ASSERT_TRUE(ImportMidiFile(path, "", DefaultMidiImportOptions(), json, summary, error)) << error.toStdString();
     EXPECT_TRUE(summary.startsWith("Imported \"Imported MIDI\"\r\nMIDI type: 1, tracks: 1, PPQ: 480\r\n"));
     EXPECT_EQ(Json::parse(json.toStdString())["rows"][0]["ch0"]["note"], 60);
+    // A file chosen by mistake is refused before it is read.
+    ASSERT_TRUE(f.resize(kMaxMidiFileBytes + 1));
+    EXPECT_FALSE(ImportMidiFile(path, "", DefaultMidiImportOptions(), json, summary, error));
+    EXPECT_EQ(error, "MIDI file is too large (more than 64 MiB)");
+    EXPECT_TRUE(json.isEmpty() && summary.isEmpty());
+    std::array<TMidiChannelStats, 16> channels;
+    int format, tracks, ppq, notes, tempos, sustains;
+    error.clear();
+    EXPECT_FALSE(AnalyseMidiFile(path, channels, format, tracks, ppq, notes, tempos, sustains, error));
+    EXPECT_EQ(error, "MIDI file is too large (more than 64 MiB)");
 }
 }  // namespace

@@ -55,7 +55,7 @@ public:
     void SetSampleRate(int r) override { rate = r; }
     int SampleRate() const override { return rate; }
     bool Open() override { return !log.openFails; }
-    bool Play(IPreviewSource&) override {
+    bool Play(std::shared_ptr<IPreviewSource>) override {
         log.calls << "output play";
         log.playing = true;
         log.paused = false;
@@ -79,9 +79,9 @@ public:
     TPreviewLog log;
     TFakePreview() : oldPlayer(MusicPreviewSeams::PlayerFactory()), oldOutput(MusicPreviewSeams::OutputFactory()) {
         MusicPreviewSeams::PlayerFactory() = [this](std::unique_ptr<TSongDef> song) {
-            return std::unique_ptr<IPreviewPlayer>(std::make_unique<TFakePlayer>(log, std::move(song)));
+            return std::shared_ptr<IPreviewPlayer>(std::make_shared<TFakePlayer>(log, std::move(song)));
         };
-        MusicPreviewSeams::OutputFactory() = [this] { return std::unique_ptr<IPreviewOutput>(std::make_unique<TFakeOutput>(log)); };
+        MusicPreviewSeams::OutputFactory() = [this] { return std::shared_ptr<IPreviewOutput>(std::make_shared<TFakeOutput>(log)); };
     }
     ~TFakePreview() {
         MusicPreviewSeams::PlayerFactory() = oldPlayer;
@@ -90,5 +90,5 @@ public:
 
 private:
     MusicPreviewSeams::TPlayerFactory oldPlayer;
-    std::function<std::unique_ptr<IPreviewOutput>()> oldOutput;
+    MusicPreviewSeams::TOutputFactory oldOutput;
 };

@@ -1,6 +1,7 @@
 // The preview output on SDL's dummy and disk drivers: rates and reopening,
 // sources that end, pause and resume, no device, the captured stream, and
 // the UI thread racing the audio callback.
+#include "music/TMusicPreviewControl.h"
 #include "music/uKmuPlayer.h"
 #include "music/uMusicPreview.h"
 
@@ -93,9 +94,9 @@ TEST(MusicPreviewOutput, SourcesEndPauseAndResume) {
     ASSERT_TRUE(out.Open());
     out.Pause();
     EXPECT_FALSE(out.IsPaused());  // no source
-    TCountingSource source(100000000);
+    auto source = std::make_shared<TCountingSource>(100000000);
     out.Play(source);
-    EXPECT_EQ(source.restarts, 1);
+    EXPECT_EQ(source->restarts, 1);
     EXPECT_TRUE(out.IsPlaying());
     out.Resume();
     EXPECT_FALSE(out.IsPaused());  // not paused
@@ -103,17 +104,19 @@ TEST(MusicPreviewOutput, SourcesEndPauseAndResume) {
     EXPECT_TRUE(out.IsPaused());
     out.Resume();
     EXPECT_FALSE(out.IsPaused());
-    EXPECT_TRUE(WaitFor([&] { return source.renders > 2; }));
+    EXPECT_TRUE(WaitFor([&] { return source->renders > 2; }));
+    // Stop does not wait for the audio thread: a render already running
+    // keeps the source alive until it returns, and none starts after it.
+    const std::weak_ptr<IPreviewSource> watch = source;
+    source.reset();
     out.Stop();
     EXPECT_FALSE(out.IsPlaying());
-    const int after = source.renders;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(source.renders, after);  // Stop returned with no render left
+    EXPECT_TRUE(WaitFor([&] { return watch.expired(); }));
 
-    TCountingSource ending(3000);
+    auto ending = std::make_shared<TCountingSource>(3000);
     out.Play(ending);
     EXPECT_TRUE(WaitFor([&] { return !out.IsPlaying(); }));
-    EXPECT_EQ(ending.done, 3000);
+    EXPECT_EQ(ending->done, 3000);
 }
 
 TEST(MusicPreviewOutput, CallbackFillsSilenceAfterTheEnd) {
@@ -121,8 +124,7 @@ TEST(MusicPreviewOutput, CallbackFillsSilenceAfterTheEnd) {
     TMusicPreview out;
     ASSERT_TRUE(out.Open());
     out.Stop();
-    TCountingSource source(5);
-    out.Play(source);
+    out.Play(std::make_shared<TCountingSource>(5));
     out.Pause();  // the test drives the callback itself from here
     std::vector<std::int16_t> buf(32, 0x7777);
     out.FillBuffer(reinterpret_cast<std::uint8_t*>(buf.data()), 64);
@@ -133,7 +135,7 @@ TEST(MusicPreviewOutput, CallbackFillsSilenceAfterTheEnd) {
 }
 
 namespace {
-TCountingSource* raceNext = nullptr;
+std::shared_ptr<TCountingSource> raceNext;
 }
 
 // A Play while the old source's last render runs keeps the new source.
@@ -141,21 +143,21 @@ TEST(MusicPreviewOutput, PlayDuringAFinishingRenderKeepsItsSource) {
     TDriver driver("dummy");
     TMusicPreview out;
     ASSERT_TRUE(out.Open());
-    TCountingSource old(5), next(1000000);
-    out.Play(old);
+    out.Play(std::make_shared<TCountingSource>(5));
     out.Pause();
-    raceNext = &next;
+    raceNext = std::make_shared<TCountingSource>(1000000);
     out.afterRenderHook = [](TMusicPreview& m) {
         m.afterRenderHook = nullptr;
-        m.Play(*raceNext);
+        m.Play(raceNext);
         m.Pause();
     };
     std::vector<std::int16_t> buf(32);
     out.FillBuffer(reinterpret_cast<std::uint8_t*>(buf.data()), 64);
     EXPECT_TRUE(out.IsPlaying());
     out.FillBuffer(reinterpret_cast<std::uint8_t*>(buf.data()), 64);
-    EXPECT_EQ(next.done, 16);
+    EXPECT_EQ(raceNext->done, 16);
     out.Stop();
+    raceNext.reset();
 }
 
 TEST(MusicPreviewOutput, NoAudioDevice) {
@@ -163,8 +165,7 @@ TEST(MusicPreviewOutput, NoAudioDevice) {
     TMusicPreview out;
     EXPECT_FALSE(out.Open());
     EXPECT_FALSE(out.LastError().isEmpty());
-    TCountingSource source(10);
-    EXPECT_FALSE(out.Play(source));
+    EXPECT_FALSE(out.Play(std::make_shared<TCountingSource>(10)));
     EXPECT_FALSE(out.IsPlaying());
     EXPECT_FALSE(out.IsOpen());
 }
@@ -188,8 +189,7 @@ TEST(MusicPreviewOutput, DiskCaptureIsThePlayersRendering) {
     {
         TMusicPreview out;
         ASSERT_TRUE(out.Open()) << out.LastError().toStdString();
-        TKmuPlayer player(ShortSong(), 22050);
-        out.Play(player.Source());
+        out.Play(std::make_shared<TKmuPlayer>(ShortSong(), 22050));
         ASSERT_TRUE(WaitFor([&] { return !out.IsPlaying(); }));
         out.Close();
     }
@@ -222,18 +222,36 @@ TEST(MusicPreviewOutput, UiThreadAgainstTheCallback) {
         auto song = ShortSong();
         song->loop = round % 2 == 0;
         song->instruments.resize(1);
-        TKmuPlayer player(std::move(song), 22050);
-        if (round % 3 == 0) player.EnterPreviewMode();
-        out.Play(player.Source());
+        auto player = std::make_shared<TKmuPlayer>(std::move(song), 22050);
+        if (round % 3 == 0) player->EnterPreviewMode();
+        out.Play(player);
         TSongInstrument in;
         in.wave = round % 5;
-        player.PreviewNote(in, round % 128, -1);
-        if (round % 4 == 0) player.RequestStop();
-        player.SetMute(round % 5, true);
+        player->PreviewNote(in, round % 128, -1);
+        if (round % 4 == 0) player->RequestStop();
+        player->SetMute(round % 5, true);
         std::this_thread::yield();
         if (round % 7 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         out.Stop();
     }
     qunsetenv("SDL_DISKAUDIODELAY");
     EXPECT_FALSE(out.IsPlaying());
+}
+
+// Every preview of the program goes to one device: a second editor's control
+// plays on the same output, and a control that goes without playing leaves
+// the other's sound alone.
+TEST(MusicPreviewOutput, OneOutputForTheWholeProgram) {
+    TDriver driver("dummy");
+    EXPECT_EQ(MusicPreviewSeams::OutputFactory()(), MusicPreview());
+    auto quiet = std::make_unique<TMusicPreviewControl>(MusicPreviewSeams::OutputFactory()());
+    TMusicPreviewControl playing(MusicPreviewSeams::OutputFactory()());
+    QString error;
+    ASSERT_TRUE(playing.PlayImportPreview(R"({"loop": true, "rows": [{"ch0": {"note": 60}}]})", error)) << error.toStdString();
+    EXPECT_TRUE(MusicPreview()->IsPlaying());
+    quiet.reset();
+    EXPECT_TRUE(MusicPreview()->IsPlaying());
+    playing.Stop();
+    EXPECT_FALSE(MusicPreview()->IsPlaying());
+    MusicPreview()->Close();
 }

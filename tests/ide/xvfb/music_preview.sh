@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Hearing music in the real KivoIDE under Xvfb, on a copy of the hopper
+# example, with SDL's disk audio driver standing in for the sound card (sox
+# reads what the device was given): Music/theme.kms opened; F5 plays it (the
+# playing row green, music-playing.png) and the device gets sound; F8 stops
+# it; "MIDI" with a file made by mido (an independent MIDI writer) typed into
+# the file dialog opens the import options (midi-import-dialog.png); Import
+# puts its notes into the tab, and one Ctrl+Z brings the theme back; "Edit"
+# on an instrument opens its dialog (instrument-editor.png: the envelope
+# curve), a click on its keyboard sounds, and Escape closes it.
+# The screenshots are left in OUT_DIR beside the committed references here.
+# Usage: music_preview.sh KIVOIDE EXAMPLE_PROJECT OUT_DIR
+set -euo pipefail
+ide=$1 example=$2 out=$3
+source "$(dirname "$0")/ide_session.sh"
+command -v sox >/dev/null || { echo "SKIP: sox is not installed"; exit 77; }
+py=
+for p in python3 /usr/bin/python3; do
+  if command -v "$p" >/dev/null && "$p" -c 'import mido' 2>/dev/null; then py=$p; break; fi
+done
+[[ -n $py ]] || { echo "SKIP: python3-mido is not installed"; exit 77; }
+
+project=$tmp/hopper
+cp -r "$example" "$project"
+"$py" - "$tmp/tune.mid" <<'PY'
+import mido, sys
+song = mido.MidiFile(type=1, ticks_per_beat=96)
+track = mido.MidiTrack()
+song.tracks.append(track)
+track.append(mido.MetaMessage("set_tempo", tempo=500000))
+track.append(mido.Message("program_change", program=80, channel=0))
+for note in (72, 74, 76, 77, 79, 81, 83, 84):
+    track.append(mido.Message("note_on", note=note, velocity=100, time=0))
+    track.append(mido.Message("note_off", note=note, velocity=0, time=48))
+song.save(sys.argv[1])
+PY
+audio=$tmp/audio.raw
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$audio
+shot() { sleep 0.4; import -window root "$tmp/shot.png"; }
+# What the device was given after a mark: its loudest sample (0..1).
+mark=0
+audio_mark() { mark=$(stat -c %s "$audio" 2>/dev/null || echo 0); }
+loudest_since_mark() {
+  tail -c "+$((mark + 1))" "$audio" >"$tmp/part.raw"
+  [[ -s $tmp/part.raw ]] || { echo 0; return; }
+  sox -t raw -r 22050 -e signed -b 16 -c 2 "$tmp/part.raw" -n stat 2>&1 | awk '/^Maximum amplitude/ {print $3}'
+}
+louder() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+saved_rows() {  # prints the row count and row 0's first note of the saved theme
+  "$py" - "$project/Music/theme.kms" <<'PY'
+import json, sys
+rows = json.load(open(sys.argv[1]))["rows"]
+print(len(rows), rows[0].get("ch0", {}).get("note"))
+PY
+}
+first_row_y=279 tone0_note_x=689
+
+start_ide "$project/hopper.kpr"
+window '^KIVO IDE' >/dev/null || fail "no main window"
+in_log "Project opened" || fail "the project did not open"
+sleep 1
+click 10 445                       # the Music folder's arrow
+xdotool mousemove 100 471 click --repeat 2 --delay 80 1
+sleep 1.5
+read -r rows note < <(saved_rows)
+[[ $rows == 33 && $note == 72 ]] || fail "unexpected theme.kms ($rows rows, first note $note)"
+
+# F5 from the grid: the song plays on the device.
+click $tone0_note_x $((first_row_y + 22))
+audio_mark
+xdotool key F5
+sleep 1.2
+shot
+cp "$tmp/shot.png" "$out/music-playing.png"
+has_colour "$tmp/shot.png" "600x100+660+268" 558822 || fail "no green playing row"
+louder "$(loudest_since_mark)" 0.05 || fail "the device was given silence while the song played"
+xdotool key F8
+sleep 0.6
+audio_mark
+sleep 0.6
+louder "$(loudest_since_mark)" 0 && fail "the device still sounds after F8"
+
+# MIDI import: the file dialog, the options, Import, the summary box.
+click 493 168
+sleep 1
+xdotool type --delay 20 "$tmp/tune.mid"
+xdotool key Return
+window 'Import MIDI' >/dev/null || fail "no MIDI import dialog"
+shot
+cp "$tmp/shot.png" "$out/midi-import-dialog.png"
+xdotool key Return                 # Import, the default button
+window 'MIDI import complete' >/dev/null || fail "no import summary"
+xdotool key Return
+sleep 0.5
+click $tone0_note_x $first_row_y
+xdotool key ctrl+s
+sleep 0.8
+read -r rows note < <(saved_rows)
+[[ $rows == 18 && $note == 72 ]] || fail "the tab does not hold the imported notes ($rows rows, first note $note)"
+xdotool key ctrl+z
+sleep 0.3
+xdotool key ctrl+s
+sleep 0.8
+read -r rows note < <(saved_rows)
+[[ $rows == 33 && $note == 72 ]] || fail "Ctrl+Z did not bring the theme back ($rows rows)"
+
+# Edit on the selected instrument: the dialog, a key of its keyboard, Escape.
+click 1069 406
+window '^Edit instrument$' >/dev/null || fail "no instrument dialog"
+sleep 0.5
+shot
+cp "$tmp/shot.png" "$out/instrument-editor.png"
+has_colour "$tmp/shot.png" "270x80+648+165" 7FC8FF || fail "no envelope curve in the instrument dialog"
+audio_mark
+xdotool mousemove 404 620 mousedown 1
+sleep 0.6
+xdotool mouseup 1
+sleep 0.4
+louder "$(loudest_since_mark)" 0.02 || fail "a key of the instrument dialog gave no sound"
+xdotool key Escape
+sleep 0.5
+xdotool search --onlyvisible --name '^Edit instrument$' >/dev/null 2>&1 && fail "Escape did not close the instrument dialog"
+echo "PASS"
