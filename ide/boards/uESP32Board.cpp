@@ -124,6 +124,8 @@ const QStringList& TBoardTools::BaudRates() {
 TBoardTools::TBoardTools() {
     RefreshChipOptions();
     SetDefaultConfig();
+    // A new model holds nothing the user typed.
+    MarkSaved();
 }
 
 void TBoardTools::RefreshChipOptions() {
@@ -429,17 +431,19 @@ TESP32DeviceStore& TBoardTools::DeviceStore() {
         store = std::make_unique<TESP32DeviceStore>(file);
         store->Load();
         if (!store->LastError.isEmpty())
-            uOutputWin::Log("Warning: could not load device profiles: " + store->LastError, clLogWarning);
+            uOutputWin::Log("Warning: could not load project device profiles: " + store->LastError, clLogWarning);
     }
     return *store;
 }
 
 void TBoardTools::LoadActiveProfile() {
     SelectProjectApplication();
-    if (!ProjectManager) return;
-    const QString id = ProjectManager->ActiveESP32ProfileID.trimmed();
+    const QString id = ProjectManager ? ProjectManager->ActiveESP32ProfileID.trimmed() : QString();
     TESP32Device device;
-    if (id.isEmpty() || !DeviceStore().FindDevice(id, device)) return;
+    if (id.isEmpty() || !DeviceStore().FindDevice(id, device)) {
+        MarkSaved();
+        return;
+    }
     if (!device.Chip.trimmed().isEmpty() && device.Chip != Settings.ComboBox1) {
         Settings.ComboBox1 = device.Chip;
         RefreshChipOptions();
@@ -454,6 +458,10 @@ void TBoardTools::LoadActiveProfile() {
     if (!device.LastComPort.trimmed().isEmpty()) Settings.cmbSelectComPort = device.LastComPort;
     if (!device.FlashSize.trimmed().isEmpty()) Settings.cmbFlashSize = device.FlashSize;
     SelectProjectApplication();
+    SelectedProfileId = device.ProfileId;
+    DeviceName = device.Name;
+    SourceHwProfile = device.SourceHwProfile;
+    MarkSaved();
 }
 
 void TBoardTools::WriteJsonFile(const Json& object, const QString& path, const QString& message, bool ownerOnly) {

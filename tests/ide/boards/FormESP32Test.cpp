@@ -1,0 +1,341 @@
+// ESP32 Tools offscreen: the real widgets over the real board-tools model, a
+// project in a temporary folder, and the stand-in esptool on /dev/null.
+#include "../IdeTestSupport.h"
+#include "BoardTestSupport.h"
+#include "boards/uESP32ChipInfo.h"
+#include "boards/widgets/uESP32Tool.h"
+#include "shell/uIDETheme.h"
+#include "shell/uPrompts.h"
+#include "shell/uSettingsManagerIDE.h"
+#include "shell/widgets/uIDEThemeWidgets.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <sys/stat.h>
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+class FormESP32Test : public ProjectFixture {
+protected:
+    void SetUp() override {
+        ProjectFixture::SetUp();
+        QFile::copy(KIVO_BOARDS_TESTS "/fakechip/esptool", tools.filePath("esptool"));
+        ::chmod(tools.filePath("esptool").toUtf8().constData(), 0755);
+        manager->PathBoardTools = tools.path();
+        manager->MainFileName = "Main.kvo";
+        manager->TargetID = "windows";
+        qputenv("FAKE_FLASH", tools.filePath("flash.bin").toUtf8());
+        uPrompts::SetAskHandler([this](const QString& title, const QString& text) {
+            questions << title + "|" + text;
+            return answer;
+        });
+        uPrompts::SetConfirmDestructiveHandler([this](const QString&, const QString& text) {
+            questions << text;
+            return true;
+        });
+    }
+    void TearDown() override {
+        form.reset();
+        uPrompts::SetAskHandler(nullptr);
+        uPrompts::SetConfirmDestructiveHandler(nullptr);
+        ProjectFixture::TearDown();
+    }
+    TFormESP32& open() {
+        form = std::make_unique<TFormESP32>(model);
+        return *form;
+    }
+    template <class T>
+    T* child(const char* name) const {
+        T* w = form->findChild<T*>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    // Typing into a box as the user does: the text and its edit signal.
+    void type(const char* name, const QString& text) {
+        auto* e = child<QLineEdit>(name);
+        e->setText(text);
+        emit e->textEdited(text);
+    }
+    QString storeFile() const { return uESP32Paths::DeviceProfilesFile(folder.path()); }
+    // Two boards in the project's store; the first is active.
+    QStringList twoBoards() {
+        TESP32DeviceStore store(storeFile());
+        QStringList ids;
+        for (const char* name : {"Kitchen", "Garage"}) {
+            TBoardTools defaults;
+            defaults.Settings.ComboBox1 = "ESP32-S3";
+            defaults.RefreshChipOptions();
+            TESP32Device d{"", name, "/dev/null", "ESP32-S3", "8 MB", "",
+                           QString::fromStdString(CompactJson(defaults.BuildConfigDocument()))};
+            store.SaveDevice(d);
+            ids << d.ProfileId;
+        }
+        store.Save();
+        manager->ActiveESP32ProfileID = ids[0];
+        manager->SaveProject();
+        return ids;
+    }
+    QTemporaryDir tools;
+    TBoardTools model;
+    std::unique_ptr<TFormESP32> form;
+    QStringList questions;
+    uPrompts::TAnswer answer = uPrompts::TAnswer::Cancel;
+};
+
+TEST_F(FormESP32Test, AProjectWithoutBoardsGetsTheDefaultBoardSavedWithTheProjectsChip) {
+    manager->ActiveESP32Chip = "ESP32-P4";
+    open();
+    EXPECT_TRUE(exists("Config/ESP32/device_profiles.json"));
+    EXPECT_TRUE(log.contains("Default ESP32 device profile created for this project.")) << log.join('\n').toStdString();
+    ASSERT_EQ(form->CbDevices->count(), 1);
+    EXPECT_EQ(form->CbDevices->currentText(), "Default ESP32");
+    EXPECT_EQ(form->ComboBox1->currentText(), "ESP32-P4");
+    EXPECT_FALSE(manager->ActiveESP32ProfileID.isEmpty());
+    reload();
+    EXPECT_EQ(manager->ActiveESP32ProfileID, model.SelectedProfileId);
+    // The port box said "None": the board has no port.
+    EXPECT_EQ(model.SelectedComPort(), "");
+    EXPECT_EQ(model.UnsavedChangesReason(), "");
+    EXPECT_EQ(form->Notebook1->currentIndex(), 0);
+}
+
+TEST_F(FormESP32Test, AStaleActiveBoardGivesWayToTheFirstAndTheProjectIsSaved) {
+    const QStringList ids = twoBoards();
+    manager->ActiveESP32ProfileID = "gone";
+    open();
+    EXPECT_TRUE(log.contains("Warning: active ESP32 device profile not found in this project: gone"));
+    EXPECT_EQ(form->CbDevices->currentText(), "Kitchen");
+    reload();
+    EXPECT_EQ(manager->ActiveESP32ProfileID, ids[0]);
+    EXPECT_EQ(form->EdDeviceName->text(), "Kitchen");
+}
+
+TEST_F(FormESP32Test, PageButtonsShowTheirPagesAndExactlyOneLooksActive) {
+    open();
+    const struct {
+        QToolButton* button;
+        int page;
+        const char* pageName;
+    } pages[] = {{form->btConfigDevice, 0, "Page1"},  {form->btConfigSDCard, 1, "Page3"},
+                 {form->btConfigWiFi, 2, "Page4"},    {form->btDeploy, 3, "Page6"},
+                 {form->btConfigDisplay, 4, "Page2"}, {form->btConfigAudio, 5, "PageAudio"}};
+    const QString active = uIDETheme::ButtonStyleSheet(uIDETheme::ButtonLook(4, true));
+    for (const auto& p : pages) {
+        p.button->click();
+        EXPECT_EQ(form->Notebook1->currentIndex(), p.page);
+        EXPECT_EQ(form->Notebook1->currentWidget()->objectName(), p.pageName);
+        int activeCount = 0;
+        for (const auto& q : pages) {
+            uIDETheme::TButtonLook look;
+            ASSERT_TRUE(uIDETheme::ButtonLookOf(q.button, look));
+            activeCount += uIDETheme::ButtonStyleSheet(look) == active;
+        }
+        EXPECT_EQ(activeCount, 1);
+    }
+    // Deploy refreshes the summary from the boxes.
+    form->btDeploy->click();
+    EXPECT_EQ(child<QLabel>("lblSumChip")->text(), "ESP32");
+    EXPECT_EQ(child<QLabel>("lblSumApp")->text(), "Main.kxr");
+}
+
+TEST_F(FormESP32Test, SaveDeviceWritesProfileProjectAndBootCfgAndNoPasswordIsShown) {
+    open();
+    form->btConfigWiFi->click();
+    child<QCheckBox>("chkWifiEnable")->setChecked(true);
+    type("edWifiSSID", "HomeNet");
+    type("edWifiPassword", "s3cr3t-wifi");
+    type("edMQTTPassword", "s3cr3t-mqtt");
+    EXPECT_EQ(child<QLineEdit>("edWifiPassword")->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(model.UnsavedChangesReason(),
+              "ESP32 Tools has changes that are not saved: the user has to save or discard them there first.");
+    type("EdDeviceName", "Porch");
+    form->btSaveConfig->click();
+    EXPECT_EQ(model.UnsavedChangesReason(), "");
+    EXPECT_EQ(form->CbDevices->currentText(), "Porch");
+    const Json boot = Json::parse(read("Build/Flash/boot.cfg").toStdString());
+    EXPECT_EQ(boot["wifi"]["password"], "s3cr3t-wifi");
+    EXPECT_FALSE(boot.contains("chip_type"));
+    EXPECT_TRUE(read("Config/ESP32/device_profiles.json").contains("s3cr3t-mqtt"));
+    reload();
+    EXPECT_EQ(manager->ActiveESP32ProfileID, model.SelectedProfileId);
+    form->btDeploy->click();
+    const QString shown = log.join('\n') + child<QLabel>("lblSumWiFi")->text() +
+                          child<QLabel>("lblSumWarnings")->text() + child<QLabel>("lblDeviceDetails")->text();
+    EXPECT_FALSE(shown.contains("s3cr3t")) << shown.toStdString();
+    EXPECT_EQ(child<QLabel>("lblSumWiFi")->text(), "Enabled - HomeNet");
+}
+
+TEST_F(FormESP32Test, ClosingWithAChangedChipAsksAndEachAnswerDoesWhatItSays) {
+    twoBoards();
+    open();
+    form->ComboBox1->setCurrentText("ESP32-P4");
+    EXPECT_EQ(model.UnsavedChangesReason(),
+              "ESP32 Tools has changes that are not saved (Device profile MCU changed.): the user has to save or "
+              "discard them there first.");
+    answer = uPrompts::TAnswer::Cancel;
+    EXPECT_FALSE(form->FormClose());
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions[0], "ESP32 Tools|The ESP32 configuration has unsaved changes.\r\nDevice profile MCU "
+                            "changed.\r\n\r\nSave changes before closing?");
+    answer = uPrompts::TAnswer::No;
+    EXPECT_TRUE(form->FormClose());
+    EXPECT_EQ(form->ComboBox1->currentText(), "ESP32-S3");
+    EXPECT_EQ(manager->ActiveESP32Chip, "ESP32-S3");
+    EXPECT_EQ(model.UnsavedChangesReason(), "");
+
+    // Changing a box and changing it back asks nothing.
+    questions.clear();
+    type("edNTPServer", "time.example");
+    type("edNTPServer", "pool.ntp.org");
+    EXPECT_TRUE(form->FormClose());
+    EXPECT_TRUE(questions.isEmpty());
+
+    form->ComboBox1->setCurrentText("ESP32");
+    answer = uPrompts::TAnswer::Yes;
+    EXPECT_TRUE(form->FormClose());
+    TESP32DeviceStore store(storeFile());
+    store.Load();
+    // Saved: the profile moved to the end with its new chip.
+    EXPECT_EQ(store.GetDevice(1).Name, "Kitchen");
+    EXPECT_EQ(store.GetDevice(1).Chip, "ESP32");
+}
+
+TEST_F(FormESP32Test, ForgettingABoardThatIsNotActiveLeavesTheProjectFileAlone) {
+    const QStringList ids = twoBoards();
+    open();
+    const QByteArray project = read("Demo.kpr");
+    form->CbDevices->setCurrentIndex(1);
+    form->btForgetDevice->click();
+    EXPECT_EQ(questions, QStringList{"Forget device \"Garage\"?"});
+    EXPECT_EQ(form->CbDevices->count(), 1);
+    EXPECT_EQ(read("Demo.kpr"), project);
+    EXPECT_TRUE(log.contains("Device profile forgotten: Garage"));
+}
+
+TEST_F(FormESP32Test, NewWithoutOtherProjectsDetachesAtOnceAndWithThemOffersTheirBoards) {
+    open();
+    form->btNewDevice->click();
+    EXPECT_EQ(form->NewDeviceMenu, nullptr);
+    EXPECT_EQ(form->CbDevices->currentIndex(), -1);
+    EXPECT_EQ(form->lblDeviceDetails->text(), "New project device profile. Adjust hardware, then Save.");
+    EXPECT_EQ(manager->ActiveESP32ProfileID, "");
+
+    // Two other projects called "Demo", one board "R&D" each.
+    QTemporaryDir others;
+    for (const char* sub : {"a/Demo", "b/Demo"}) {
+        const QString dir = others.path() + "/" + sub;
+        TESP32DeviceStore store(uESP32Paths::DeviceProfilesFile(dir));
+        QDir().mkpath(uESP32Paths::JoinPath(dir, "Config/ESP32"));
+        TESP32Device d{"", "R&D", "/dev/null", "ESP32-S3", "8 MB", "", "{}"};
+        store.SaveDevice(d);
+        store.Save();
+        uSettingsManagerIDE::AddRecentProject("Demo", dir);
+    }
+    uSettingsManagerIDE::AddRecentProject("Demo", folder.path());
+    ASSERT_EQ(form->CollectCopySources().size(), 2u);
+    form->btNewDevice->click();
+    ASSERT_NE(form->NewDeviceMenu, nullptr);
+    QStringList captions;
+    for (QAction* a : form->NewDeviceMenu->actions()) {
+        if (a->isSeparator()) continue;
+        captions << a->text();
+        if (a->menu())
+            for (QAction* item : a->menu()->actions()) captions << "  " + item->text();
+    }
+    EXPECT_EQ(captions, QStringList({"Empty profile", "From Demo  (b/Demo)", "  R&&D  (ESP32-S3)",
+                                     "From Demo  (a/Demo)", "  R&&D  (ESP32-S3)"}));
+    form->NewDeviceMenu->hide();
+
+    // A copy keeps the source's fields under a new id and is saved.
+    form->NewDeviceMenu->actions().at(2)->menu()->actions().at(0)->trigger();
+    EXPECT_TRUE(log.contains("Device profile copied from Demo: R&D")) << log.join('\n').toStdString();
+    EXPECT_EQ(form->CbDevices->currentText(), "R&D");
+    EXPECT_EQ(form->ComboBox1->currentText(), "ESP32-S3");
+    EXPECT_EQ(model.UnsavedChangesReason(), "");
+    EXPECT_TRUE(exists("Build/Flash/boot.cfg"));
+}
+
+TEST_F(FormESP32Test, SignedNumberBoxesTakeDigitsAndOneLeadingMinus) {
+    open();
+    auto* pin = child<QLineEdit>("edI2CSda");
+    const struct {
+        QString start;
+        int caret;
+        QString key;
+        QString after;
+    } cases[] = {{"", 0, "-", "-"},   {"-5", 0, "-", "-5"}, {"5", 1, "-", "5"},
+                 {"5", 1, "7", "57"}, {"5", 1, "a", "5"},   {"12", 0, "-", "-12"}};
+    for (const auto& c : cases) {
+        pin->setText(c.start);
+        pin->setCursorPosition(c.caret);
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, c.key);
+        QApplication::sendEvent(pin, &press);
+        EXPECT_EQ(pin->text(), c.after) << c.start.toStdString() << " + " << c.key.toStdString();
+    }
+    // A paste that is no signed number is refused whole.
+    int pos = 0;
+    QString pasted = "1a";
+    EXPECT_EQ(pin->validator()->validate(pasted, pos), QValidator::Invalid);
+}
+
+TEST_F(FormESP32Test, GetMacFillsTheIdentityAndTheClientIdOnlyWhileItIsTheDefault) {
+    open();
+    form->cmbSelectComPort->setEditText("/dev/null");
+    form->btGetMacAddress->click();
+    // The board is busy while esptool reads: its buttons wait.
+    EXPECT_FALSE(form->btSaveConfig->isEnabled());
+    EXPECT_FALSE(form->ComboBox1->isEnabled());
+    ASSERT_TRUE(WaitUntil([] { return !uESP32ChipInfo::ESP32Busy(); }));
+    ASSERT_TRUE(WaitUntil([&] { return form->EditDevID->text() == "ESP32AB286F24EFCD"; }));
+    form->UpdateBusyState();
+    EXPECT_TRUE(form->btSaveConfig->isEnabled());
+    EXPECT_EQ(form->EditViewMAC->text(), "24:6f:28:ab:cd:ef");
+    EXPECT_EQ(child<QLineEdit>("EditMQTTID")->text(), "ESP32AB286F24EFCD");
+    EXPECT_EQ(model.ModifiedReason, "Device identity read.");
+
+    type("EditMQTTID", "my-client");
+    qputenv("FAKE_MAC", "24:6f:28:00:00:01");
+    form->btGenerateDevID->click();
+    ASSERT_TRUE(WaitUntil([&] { return form->EditDevID->text() != "ESP32AB286F24EFCD"; }));
+    qunsetenv("FAKE_MAC");
+    EXPECT_EQ(child<QLineEdit>("EditMQTTID")->text(), "my-client");
+}
+
+TEST_F(FormESP32Test, ABoardWithoutPortNamesTheProfilesPort) {
+    const QStringList ids = twoBoards();
+    open();
+    form->cmbSelectComPort->setEditText("None");
+    EXPECT_EQ(model.SelectedComPort(), "/dev/null");
+    // An empty chip cannot be saved, and nothing is stored.
+    const QByteArray before = read("Config/ESP32/device_profiles.json");
+    model.Settings.ComboBox1.clear();
+    EXPECT_THROW(model.SaveDeviceProfile(), EIdeError);
+    EXPECT_EQ(read("Config/ESP32/device_profiles.json"), before);
+}
+
+TEST_F(FormESP32Test, TheBuildTargetFollowsASavedBoardUnlessItIsTheComputer) {
+    const QStringList ids = twoBoards();
+    manager->TargetID = ids[1];
+    open();
+    form->btSaveConfig->click();
+    EXPECT_EQ(manager->TargetID, ids[0]);
+    manager->TargetID = "Windows";
+    form->CbDevices->setCurrentIndex(form->CbDevices->findData(ids[1]));
+    emit form->CbDevices->activated(form->CbDevices->currentIndex());
+    form->btSaveConfig->click();
+    EXPECT_EQ(manager->TargetID, "Windows");
+    // A board without a name is stored as the chip's profile.
+    form->btNewDevice->click();
+    type("EdDeviceName", "");
+    form->btSaveConfig->click();
+    EXPECT_EQ(form->CbDevices->currentText(), "ESP32-S3 profile");
+}
+}  // namespace
