@@ -238,6 +238,8 @@ public:
     // ---- The project's boards as the window shows them ----
     // The device list's selection (empty: none) and the details line under it.
     QString SelectedProfileId;
+    // The project folder the boards were last loaded from.
+    QString LoadedProjectFolder;
     QString DeviceDetails = "No device selected.";
     // The last MAC read from a board.
     QString EditViewMAC;

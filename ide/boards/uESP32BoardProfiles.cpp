@@ -29,6 +29,9 @@ private:
 };
 
 bool sameId(const QString& a, const QString& b) { return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0; }
+
+// Every path of the board tools lies in the project's folder.
+bool projectOpen() { return ProjectManager && !ProjectManager->ProjectFolder.isEmpty(); }
 }  // namespace
 
 bool TBoardTools::GetSelectedDevice(TESP32Device& device) {
@@ -77,6 +80,8 @@ void TBoardTools::ApplyDeviceToControls(const TESP32Device& device, bool markMod
 }
 
 void TBoardTools::LoadProjectDevices() {
+    if (!projectOpen()) return;
+    LoadedProjectFolder = ProjectManager->ProjectFolder;
     {
         TLoadingScope loading(Loading);
         SelectProjectApplication();
@@ -115,8 +120,9 @@ void TBoardTools::LoadProjectDevices() {
 }
 
 void TBoardTools::CreateDefaultProfile() {
+    if (!projectOpen()) return;
     TESP32DeviceStore& devices = DeviceStore();
-    if (devices.Count() > 0 || !ProjectManager) return;
+    if (devices.Count() > 0) return;
     QDir().mkpath(uESP32Paths::JoinPath(ProjectManager->ProjectFolder, "Config/ESP32"));
     DeviceName = "Default ESP32";
     SourceHwProfile.clear();

@@ -197,7 +197,11 @@ void RegisterBoardsSubsystem() {
     s.Docks.push_back({"FormESP32", "ESP32 Tools", createBoardWindow, /*FreeOnClose=*/true});
     TCommand esp32;
     esp32.Id = uCommandIds::ESP32;
-    esp32.Run = [] { showDock("FormESP32", createBoardWindow); };
+    esp32.Enabled = [](const TCommandContext& context) { return context.ProjectLoaded; };
+    esp32.Run = [] {
+        showDock("FormESP32", createBoardWindow);
+        if (theWindow) theWindow->EnsureProjectLoaded();
+    };
     s.Commands.push_back(esp32);
     s.Listener = std::make_shared<TBoardsProjectListener>();
     s.Start = [] {

@@ -136,6 +136,7 @@ TFormESP32::TFormESP32(TBoardTools& model, QWidget* parent) : QWidget(parent), M
     Model.OnSettingsChanged = [this] { RefreshFromModel(); };
     Model.OnSummaryChanged = [this] { RefreshDeploySummary(); };
     refreshHardwareProfiles();
+    watchDock();
     Model.LoadProjectDevices();
     SelectPage(btConfigDevice);
     UpdateBusyState();
@@ -874,15 +875,29 @@ bool TFormESP32::FormClose() {
     }
 }
 
-void TFormESP32::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
+void TFormESP32::watchDock() {
     // The dock around the window is the one that closes.
     QWidget* dock = parentWidget();
-    if (dock && dock != watchedDock) {
-        if (watchedDock) watchedDock->removeEventFilter(this);
-        watchedDock = dock;
-        dock->installEventFilter(this);
-    }
+    if (dock == watchedDock) return;
+    if (watchedDock) watchedDock->removeEventFilter(this);
+    watchedDock = dock;
+    if (dock) dock->installEventFilter(this);
+}
+
+bool TFormESP32::event(QEvent* event) {
+    if (event->type() == QEvent::ParentChange) watchDock();
+    return QWidget::event(event);
+}
+
+void TFormESP32::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    watchDock();
+    EnsureProjectLoaded();
+}
+
+void TFormESP32::EnsureProjectLoaded() {
+    // Made before a project was open, or for another one.
+    if (ProjectManager && Model.LoadedProjectFolder != ProjectManager->ProjectFolder) Model.LoadProjectDevices();
 }
 
 bool TFormESP32::eventFilter(QObject* watched, QEvent* event) {

@@ -31,6 +31,8 @@ public:
 
     // Refills every box from the model.
     void RefreshFromModel();
+    // The boards of the open project, unless they are shown already.
+    void EnsureProjectLoaded();
     void RefreshDeploySummary();
     void SelectPage(QToolButton* button);
     // Closing asks about unsaved settings; false keeps the window open.
@@ -74,6 +76,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void buildDevicePanel(QVBoxLayout* root);
@@ -98,6 +101,7 @@ private:
     void forgetDeviceClick();
     void saveConfigClick();
     void scanPorts();
+    void watchDock();
     void runBoardOperation(const std::function<void(TBoardTools::TDoneFn)>& operation);
 
     std::vector<std::function<void()>> pulls;  // model -> box
