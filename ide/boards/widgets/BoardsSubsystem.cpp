@@ -130,7 +130,9 @@ public:
         // The window shows the new project's boards; without it the model
         // only forgets the old project's settings.
         TBoardTools& tools = boardTools();
-        if (theWindow) {
+        // (The dock is made hidden at start-up: only a shown window loads,
+        // so that opening a project writes no board into it.)
+        if (theWindow && theWindow->isVisible()) {
             tools.LoadProjectDevices();
             return;
         }
