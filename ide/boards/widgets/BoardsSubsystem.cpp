@@ -8,6 +8,7 @@
 #include "boards/uSerialMonitor.h"
 #include "boards/uSerialPorts.h"
 #include "boards/widgets/uESP32Tool.h"
+#include "boards/widgets/uFormI2CDriverManager.h"
 #include "boards/widgets/uSerialMonitorBar.h"
 #include "shell/IdeServices.h"
 #include "shell/uAssetEditorServices.h"
@@ -206,6 +207,14 @@ void RegisterBoardsSubsystem() {
     };
     s.Commands.push_back(esp32);
     s.Listener = std::make_shared<TBoardsProjectListener>();
+    // The I2C driver library: freed on close, the cache loaded again on the next opening.
+    s.Docks.push_back({"FormI2CDriverManager", "I2C Driver Manager",
+                       [](QWidget* parent) -> QWidget* { return new TFormI2CDriverManager(parent); },
+                       /*FreeOnClose=*/true});
+    TCommand i2c;
+    i2c.Id = uCommandIds::I2CController;
+    i2c.Run = [] { showDock("FormI2CDriverManager", [](QWidget* parent) { return new TFormI2CDriverManager(parent); }); };
+    s.Commands.push_back(i2c);
     s.Start = [] {
         uESP32DeviceStore::InstallShellDeviceStore();
         ProvideService<IBoardToolsService>(std::make_shared<TBoardToolsService>());
