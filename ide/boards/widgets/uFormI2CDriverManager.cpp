@@ -171,6 +171,7 @@ TFormI2CDriverManager::TFormI2CDriverManager(QWidget* parent, const QString& dri
     kv->addWidget(mmoCode, 1);
     pcDetail->addTab(codePage, "Code");
     split->setStretchFactor(2, 1);
+    split->setSizes({170, 330, 520});
 
     auto* actions = new QHBoxLayout;
     actions->addStretch();

@@ -5,7 +5,9 @@
 # an SSID and a password typed; Save Device writes the profile and
 # Build/Flash/boot.cfg (mode 0600, the password in it for the board) while
 # the password shows nowhere in the log; the Deploy page's summary
-# (board-tools-deploy.png) and the Display page (board-tools-display.png).
+# (board-tools-deploy.png) and the Display page (board-tools-display.png);
+# View > I2C Controller lists the library's driver, and selecting it shows
+# its details and example (i2c-driver-manager.png).
 # Usage: board_tools.sh KIVOIDE EXAMPLE_PROJECT OUT_DIR
 set -euo pipefail
 ide=$1 example=$2 out=$3
@@ -16,6 +18,26 @@ project=$tmp/hopper
 cp -r "$example" "$project"
 shot() { sleep 0.5; import -window root "$tmp/shot.png"; }
 password='pw-Xvfb-7391'
+
+# One driver in the user's library.
+mkdir -p "$XDG_DATA_HOME/KivoIDE/DriversI2C/sensor"
+cat >"$XDG_DATA_HOME/KivoIDE/DriversI2C/sensor/DRV_BME280.kvo" <<'KVO'
+// @driver BME280
+// @version 1.1.0
+// @description Temperature, humidity and pressure
+// @category sensor
+// @i2c_addr 0x76
+// @author Kivo
+use I2C
+class BME280
+    // @method temperature
+    // @returns float
+    // @desc Degrees Celsius
+    def temperature()
+        return 21.5
+    end
+end
+KVO
 
 start_ide "$project/hopper.kpr"
 window '^KIVO IDE' >/dev/null || fail "no main window"
@@ -56,4 +78,15 @@ shot
 cp "$tmp/shot.png" "$out/board-tools-display.png"
 sleep 0.5
 ! grep -F -- "$password" "$tmp/log.txt" >/dev/null || fail "the Wi-Fi password is in the log"
+
+click 33 11                        # the Home tab
+click 954 55                       # I2C Controller
+window 'KIVO IDE' >/dev/null
+sleep 1
+shot
+cp "$tmp/shot.png" "$out/i2c-driver-manager-list.png"
+[[ -f $XDG_DATA_HOME/KivoIDE/DriversI2C/drivers.cache.json ]] || fail "the driver cache was not written"
+click 575 220                      # the BME280 row
+shot
+cp "$tmp/shot.png" "$out/i2c-driver-manager.png"
 echo "PASS"
