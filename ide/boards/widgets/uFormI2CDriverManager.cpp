@@ -3,6 +3,7 @@
 #include "boards/uDriverLibrary.h"
 #include "boards/uESP32DeviceStore.h"
 #include "boards/widgets/uESP32Tool.h"
+#include "boards/widgets/uFormNewI2CDriver.h"
 #include "shell/IdeServices.h"
 #include "shell/uProjectManager.h"
 #include "shell/uPrompts.h"
@@ -211,6 +212,11 @@ TFormI2CDriverManager::TFormI2CDriverManager(QWidget* parent, const QString& dri
         connect(e, &QLineEdit::textChanged, this, &TFormI2CDriverManager::UpdateCodePreview);
     connect(cmbPort, &QComboBox::currentIndexChanged, this, &TFormI2CDriverManager::UpdateCodePreview);
     connect(btRefresh, &QPushButton::clicked, this, &TFormI2CDriverManager::Refresh);
+    connect(btNewDriver, &QPushButton::clicked, this, [this] {
+        TfrmI2CNewDriver wizard(this);
+        wizard.DriversFolder = DriversPath;
+        if (wizard.exec() == QDialog::Accepted) Refresh();
+    });
     connect(btnExport, &QPushButton::clicked, this, [this] {
         if (!SelectedDriver.IsValid) {
             uDialogs::ShowMessage("", "Select a driver to export.", TMsgDlgType::mtInformation);
