@@ -116,6 +116,15 @@ void resetS31Extras(TBoardSettings& s) {
 }
 }  // namespace
 
+TAudioControlStates AudioControlStates(const TBoardSettings& s) {
+    const QString backend = s.cmbAudioBackend.trimmed();
+    TAudioControlStates states;
+    states.General = s.chkAudioEnable;
+    states.I2S = s.chkAudioEnable && backend.compare("i2s", Qt::CaseInsensitive) == 0;
+    states.Buzzer = s.chkAudioEnable && backend.compare("buzzer", Qt::CaseInsensitive) == 0;
+    return states;
+}
+
 const QStringList& TBoardTools::BaudRates() {
     static const QStringList rates{"9600", "19200", "38400", "57600", "115200", "230400", "460800", "921600"};
     return rates;

@@ -131,6 +131,13 @@ std::int64_t EstimateLittleFSUsage(const QString& folder);
 TStorageReport StorageReport(std::int64_t used, std::int64_t total, int backgroundWidth);
 }  // namespace uESP32Tool
 
+// Which audio boxes take input: the general ones with audio on, the I2S
+// pins and render task with the "i2s" backend, the buzzer pin with "buzzer".
+struct TAudioControlStates {
+    bool General = false, I2S = false, Buzzer = false;
+};
+TAudioControlStates AudioControlStates(const TBoardSettings& settings);
+
 class TBoardTools {
 public:
     static constexpr const char* kDefaultDevId = "ESP32D47A93E5210C";

@@ -660,38 +660,60 @@ QWidget* TFormESP32::buildAudioPage() {
     page->setObjectName("PageAudio");
     auto* v = new QVBoxLayout(page);
     v->addWidget(new QLabel(" Audio Configuration", page));
-    auto* audio = panel("Audio", page);
-    auto* f = new QFormLayout(audio);
-    check(f, "Enable audio", "chkAudioEnable", &TBoardSettings::chkAudioEnable);
-    textChoice(f, "Backend :", "cmbAudioBackend", {"null", "i2s", "buzzer"}, &TBoardSettings::cmbAudioBackend, false);
-    textChoice(f, "Sample rate :", "cmbAudioSampleRate", {"8000", "11025", "16000", "22050", "32000", "44100", "48000"},
-               &TBoardSettings::cmbAudioSampleRate, true);
-    edit(f, "Block frames :", "edAudioBlockFrames", &TBoardSettings::edAudioBlockFrames, true);
-    edit(f, "I2S port :", "edAudioI2SPort", &TBoardSettings::edAudioI2SPort, true);
-    edit(f, "MCLK :", "edAudioMclk", &TBoardSettings::edAudioMclk, true);
-    edit(f, "BCLK :", "edAudioBclk", &TBoardSettings::edAudioBclk, true);
-    edit(f, "WS/LRCK :", "edAudioWs", &TBoardSettings::edAudioWs, true);
-    edit(f, "DOUT :", "edAudioDout", &TBoardSettings::edAudioDout, true);
-    edit(f, "DIN :", "edAudioDin", &TBoardSettings::edAudioDin, true);
-    edit(f, "Buzzer pin :", "edAudioBuzzerPin", &TBoardSettings::edAudioBuzzerPin, true);
-    edit(f, "MCLK multiple :", "edAudioMclkMultiple", &TBoardSettings::edAudioMclkMultiple, true);
-    check(f, "Stereo", "chkAudioStereo", &TBoardSettings::chkAudioStereo);
-    textChoice(f, "Task core :", "cmbAudioTaskCore", {"opposite", "0", "1"}, &TBoardSettings::cmbAudioTaskCore, false);
-    edit(f, "Task priority :", "edAudioTaskPriority", &TBoardSettings::edAudioTaskPriority, true);
-    edit(f, "Task stack :", "edAudioTaskStack", &TBoardSettings::edAudioTaskStack, true);
-    v->addWidget(audio);
+    auto* top = new QFormLayout;
+    v->addLayout(top);
+    check(top, "Enable audio hardware", "CheckBoxAudioEnable", &TBoardSettings::chkAudioEnable);
+    auto* hardware = panel("Audio hardware", page);
+    auto* fh = new QFormLayout(hardware);
+    QWidget* general[] = {
+        textChoice(fh, "Backend:", "CbAudioBackend", {"null", "i2s", "buzzer"}, &TBoardSettings::cmbAudioBackend, false),
+        textChoice(fh, "Rate:", "CbAudioSampleRate", {"22050", "44100"}, &TBoardSettings::cmbAudioSampleRate, false),
+        edit(fh, "Frames:", "EdAudioBlockFrames", &TBoardSettings::edAudioBlockFrames, true)};
+    v->addWidget(hardware);
+    auto* buzzer = panel("Buzzer", page);
+    auto* fb = new QFormLayout(buzzer);
+    QWidget* buzzerPin = edit(fb, "GPIO:", "EdAudioBuzzerPin", &TBoardSettings::edAudioBuzzerPin, true);
+    v->addWidget(buzzer);
+    auto* pins = panel("I2S pins", page);
+    auto* fp = new QFormLayout(pins);
+    std::vector<QWidget*> i2s = {edit(fp, "Port:", "EdAudioI2SPort", &TBoardSettings::edAudioI2SPort, true),
+                                 edit(fp, "MCLK:", "EdAudioMCLK", &TBoardSettings::edAudioMclk, true),
+                                 edit(fp, "BCLK:", "EdAudioBCLK", &TBoardSettings::edAudioBclk, true),
+                                 edit(fp, "WS/LRCK:", "EdAudioWS", &TBoardSettings::edAudioWs, true),
+                                 edit(fp, "DOUT:", "EdAudioDOUT", &TBoardSettings::edAudioDout, true),
+                                 edit(fp, "DIN:", "EdAudioDIN", &TBoardSettings::edAudioDin, true),
+                                 edit(fp, "MCLK multiple:", "EdAudioMCLKMultiple", &TBoardSettings::edAudioMclkMultiple,
+                                      true),
+                                 check(fp, "Stereo output", "CheckBoxAudioStereo", &TBoardSettings::chkAudioStereo)};
+    v->addWidget(pins);
+    auto* task = panel("Render task", page);
+    auto* ft = new QFormLayout(task);
+    i2s.push_back(
+        textChoice(ft, "Core:", "CbAudioTaskCore", {"opposite", "0", "1"}, &TBoardSettings::cmbAudioTaskCore, false));
+    i2s.push_back(edit(ft, "Priority:", "EdAudioTaskPriority", &TBoardSettings::edAudioTaskPriority, true));
+    i2s.push_back(edit(ft, "", "EdAudioTaskStack", &TBoardSettings::edAudioTaskStack, true));
+    v->addWidget(task);
     v->addStretch();
+    // Enabled or disabled by the backend, never hidden.
+    rules.push_back([this, general, i2s, buzzerPin] {
+        const TAudioControlStates states = AudioControlStates(Model.Settings);
+        for (QWidget* w : general) w->setEnabled(states.General);
+        for (QWidget* w : i2s) w->setEnabled(states.I2S);
+        buzzerPin->setEnabled(states.Buzzer);
+    });
     return page;
 }
 
 void TFormESP32::edited() {
     if (filling) return;
+    for (const auto& rule : rules) rule();
     if (CurrentPageButton == btDeploy) RefreshDeploySummary();
 }
 
 void TFormESP32::RefreshFromModel() {
     filling = true;
     for (const auto& pull : pulls) pull();
+    for (const auto& rule : rules) rule();
     refreshDeviceList();
     filling = false;
     RefreshDeploySummary();

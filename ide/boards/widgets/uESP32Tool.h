@@ -105,6 +105,7 @@ private:
     void runBoardOperation(const std::function<void(TBoardTools::TDoneFn)>& operation);
 
     std::vector<std::function<void()>> pulls;  // model -> box
+    std::vector<std::function<void()>> rules;  // what the boxes' values enable
     std::vector<QWidget*> boardActions;         // disabled while a board operation runs
     std::vector<QLabel*> summaryValues;
     bool filling = false;

@@ -339,3 +339,34 @@ TEST_F(FormESP32Test, TheBuildTargetFollowsASavedBoardUnlessItIsTheComputer) {
     EXPECT_EQ(form->CbDevices->currentText(), "ESP32-S3 profile");
 }
 }  // namespace
+
+namespace {
+TEST_F(FormESP32Test, AudioBoxesFollowTheBackendAndAreNeverHidden) {
+    open();
+    form->btConfigAudio->click();
+    auto* enable = child<QCheckBox>("CheckBoxAudioEnable");
+    auto* backend = child<QComboBox>("CbAudioBackend");
+    auto* bclk = child<QLineEdit>("EdAudioBCLK");
+    auto* buzzer = child<QLineEdit>("EdAudioBuzzerPin");
+    auto* rate = child<QComboBox>("CbAudioSampleRate");
+    const struct {
+        bool on;
+        const char* backend;
+        bool general, i2s, buzzerPin;
+    } cases[] = {{false, "i2s", false, false, false},
+                 {true, "null", true, false, false},
+                 {true, "i2s", true, true, false},
+                 {true, "buzzer", true, false, true}};
+    for (const auto& c : cases) {
+        enable->setChecked(c.on);
+        backend->setCurrentText(c.backend);
+        EXPECT_EQ(rate->isEnabled(), c.general) << c.backend;
+        EXPECT_EQ(bclk->isEnabled(), c.i2s) << c.backend;
+        EXPECT_EQ(buzzer->isEnabled(), c.buzzerPin) << c.backend;
+        EXPECT_TRUE(bclk->isVisibleTo(form.get()));
+    }
+    // A stored backend in capitals still counts as I2S.
+    model.Settings.cmbAudioBackend = "I2S";
+    EXPECT_TRUE(AudioControlStates(model.Settings).I2S);
+}
+}  // namespace
