@@ -275,6 +275,11 @@ public:
     void ApplyDeviceToControls(const TESP32Device& device, bool markModified);
     TESP32Device DeviceFromControls() const;
     bool GetSelectedDevice(TESP32Device& device);
+    // For the AI tool that adds a board: a new profile from a hardware
+    // profile of HWProfiles (a bare name is looked up there), made active and
+    // saved. dropDefault replaces the "Default ESP32" board. False with the reason.
+    bool AddBoardFromHardwareProfile(const QString& path, const QString& name, const QString& port, bool dropDefault,
+                                     QString& profileId, QString& error);
     // Get Info, Get MAC and Generate filled EditDevID.
     void DeviceIdentityRead();
 

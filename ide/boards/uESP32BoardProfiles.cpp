@@ -10,6 +10,8 @@
 #include "shell/uPrompts.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 using Json = nlohmann::ordered_json;
 using namespace uESP32ChipInfo;
@@ -322,4 +324,109 @@ void TBoardTools::SyncBuildTarget() {
         return;
     ProjectManager->TargetID = active;
     if (OnTargetChanged) OnTargetChanged();
+}
+
+namespace {
+// The tool's path names a .khp file of HWProfiles, and nothing else: it
+// comes from an AI's tool call.
+bool hardwareProfileInFolder(const QString& path, QString& resolved) {
+    const QString folder = QFileInfo(uESP32Paths::HWProfilesFolder()).canonicalFilePath();
+    QString p = path.trimmed();
+    if (!p.contains('/') && !p.contains('\\')) {
+        if (!p.endsWith(".khp", Qt::CaseInsensitive)) p += ".khp";
+        p = uESP32Paths::HWProfilesFolder() + p;
+    }
+    const QFileInfo info(p);
+    resolved = info.canonicalFilePath();
+    return !folder.isEmpty() && info.isFile() && info.suffix().compare("khp", Qt::CaseInsensitive) == 0 &&
+           QFileInfo(resolved).path() == folder;
+}
+}  // namespace
+
+bool TBoardTools::AddBoardFromHardwareProfile(const QString& path, const QString& name, const QString& port,
+                                              bool dropDefault, QString& profileId, QString& error) {
+    profileId.clear();
+    error = UnsavedChangesReason();
+    if (!error.isEmpty()) return false;
+    if (!projectOpen()) {
+        error = "No project is open.";
+        return false;
+    }
+    QString file;
+    if (!hardwareProfileInFolder(path, file)) {
+        error = "The hardware profile must be a .khp file of the HWProfiles folder.";
+        return false;
+    }
+    const QString hw = QFileInfo(file).completeBaseName();
+    const QString board = name.trimmed();
+    const bool replacesDefault = dropDefault && board.compare("Default ESP32", Qt::CaseInsensitive) == 0;
+    {
+        // Reloaded from disk: another tool may have changed it.
+        TESP32DeviceStore& devices = DeviceStore();
+        devices.Load();
+        for (int i = 0; i < devices.Count(); ++i)
+            if (devices.GetDevice(i).Name.trimmed().compare(board, Qt::CaseInsensitive) == 0 && !replacesDefault) {
+                error = "The project already has a board called \"" + board + "\": give another name.";
+                return false;
+            }
+    }
+    nlohmann::ordered_json doc;
+    {
+        QFile f(file);
+        QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+        try {
+            doc = nlohmann::ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size());
+        } catch (const std::exception& e) {
+            error = "The hardware profile " + hw + " could not be read: " + QString::fromUtf8(e.what());
+            return false;
+        }
+        if (!doc.is_object()) {
+            error = hw + " is not a hardware profile.";
+            return false;
+        }
+    }
+    const QString oldId = ProjectManager->ActiveESP32ProfileID, oldChip = ProjectManager->ActiveESP32Chip;
+    try {
+        TESP32Device device;
+        {
+            TLoadingScope loading(Loading);
+            NewEmptyProfile();
+            const auto chip = doc.find("target_chip");
+            if (chip == doc.end() || !chip->is_string() || QString::fromStdString(chip->get<std::string>()).trimmed().isEmpty())
+                Settings.ComboBox1.clear();
+            ApplyHardwareProfile(doc, {});
+            SourceHwProfile = hw;
+            DeviceName = board;
+            Settings.cmbSelectComPort = port.trimmed();
+            device = DeviceFromControls();
+            device.Chip = Settings.ComboBox1;
+            if (!TESP32DeviceStore::IsDeviceValid(device)) throw EIdeError("the hardware profile names no chip.");
+            TESP32DeviceStore& devices = DeviceStore();
+            devices.SaveDevice(device, -1);
+            devices.Save();
+            if (dropDefault)
+                for (int i = devices.Count(); i-- > 0;) {
+                    const TESP32Device other = devices.GetDevice(i);
+                    if (!sameId(other.ProfileId, device.ProfileId) &&
+                        other.Name.trimmed().compare("Default ESP32", Qt::CaseInsensitive) == 0) {
+                        devices.DeleteDevice(i);
+                        devices.Save();
+                    }
+                }
+            SelectedProfileId = device.ProfileId;
+            ProjectManager->ActiveESP32ProfileID = device.ProfileId;
+            ProjectManager->ActiveESP32Chip = device.Chip;
+        }
+        SaveDeviceProfile();
+        profileId = ProjectManager->ActiveESP32ProfileID;
+        if (OnSettingsChanged) OnSettingsChanged();
+        return true;
+    } catch (const std::exception& e) {
+        error = "The board could not be saved: " + QString::fromUtf8(e.what());
+        ProjectManager->ActiveESP32ProfileID = oldId;
+        ProjectManager->ActiveESP32Chip = oldChip;
+        LoadProjectDevices();
+        return false;
+    }
 }

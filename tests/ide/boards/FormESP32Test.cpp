@@ -370,3 +370,54 @@ TEST_F(FormESP32Test, AudioBoxesFollowTheBackendAndAreNeverHidden) {
     EXPECT_TRUE(AudioControlStates(model.Settings).I2S);
 }
 }  // namespace
+
+namespace {
+TEST_F(FormESP32Test, AddingABoardFromAHardwareProfileForTheAiTools) {
+    open();  // the project now has "Default ESP32"
+    const QString defaultId = manager->ActiveESP32ProfileID;
+    QDir().mkpath(uESP32Paths::HWProfilesFolder());
+    auto profile = [](const QString& name, const QByteArray& text) {
+        QFile f(uESP32Paths::HWProfilesFolder() + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    profile("S3Board.khp", "{\r\n  \"profile_version\" : \"1.0\",\r\n  \"target_chip\" : \"ESP32-S3\"\r\n}");
+    profile("NoChip.khp", "{\"profile_version\": \"1.0\"}");
+    profile("notes.json", "{\"target_chip\": \"ESP32\"}");
+    write("elsewhere/Outside.khp", "{\"target_chip\": \"ESP32\"}");
+    QString id, error;
+    for (const QString& path : {path("elsewhere/Outside.khp"), uESP32Paths::HWProfilesFolder() + "notes.json",
+                                uESP32Paths::HWProfilesFolder() + "../HWProfiles/../x.khp", QString("/etc/passwd")}) {
+        EXPECT_FALSE(model.AddBoardFromHardwareProfile(path, "Bench", "/dev/null", false, id, error));
+        EXPECT_EQ(error, "The hardware profile must be a .khp file of the HWProfiles folder.") << path.toStdString();
+    }
+    EXPECT_FALSE(model.AddBoardFromHardwareProfile("S3Board", "default esp32", "", false, id, error));
+    EXPECT_EQ(error, "The project already has a board called \"default esp32\": give another name.");
+    EXPECT_FALSE(model.AddBoardFromHardwareProfile("NoChip", "Bench", "", false, id, error));
+    EXPECT_EQ(error, "The board could not be saved: the hardware profile names no chip.");
+    EXPECT_EQ(manager->ActiveESP32ProfileID, defaultId);
+    EXPECT_EQ(form->CbDevices->currentText(), "Default ESP32");
+
+    // The new board replaces the default one and is the project's.
+    ASSERT_TRUE(model.AddBoardFromHardwareProfile("S3Board.khp", "Bench", " /dev/null ", true, id, error))
+        << error.toStdString();
+    EXPECT_EQ(manager->ActiveESP32ProfileID, id);
+    EXPECT_EQ(form->CbDevices->count(), 1);
+    EXPECT_EQ(form->CbDevices->currentText(), "Bench");
+    EXPECT_EQ(form->ComboBox1->currentText(), "ESP32-S3");
+    TESP32Device bench;
+    ASSERT_TRUE(model.DeviceStore().FindDevice(id, bench));
+    EXPECT_EQ(bench.SourceHwProfile, "S3Board");
+    EXPECT_EQ(bench.LastComPort, "/dev/null");
+    EXPECT_EQ(model.UnsavedChangesReason(), "");
+    EXPECT_TRUE(exists("Build/Flash/boot.cfg"));
+}
+
+TEST_F(FormESP32Test, ADamagedProfilesFileIsKeptAsideWhenTheWindowMakesTheDefaultBoard) {
+    write("Config/ESP32/device_profiles.json", "{ not json");
+    open();
+    EXPECT_TRUE(log.filter("Warning: could not load project device profiles: ").size() == 1) << log.join('\n').toStdString();
+    EXPECT_EQ(read("Config/ESP32/device_profiles.json.damaged"), "{ not json");
+    EXPECT_EQ(form->CbDevices->currentText(), "Default ESP32");
+}
+}  // namespace
