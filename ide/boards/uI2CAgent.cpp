@@ -165,7 +165,7 @@ void ParseAgentResponse(const QString& line, TKivoI2CAgentResponse& response) {
 }
 
 bool RunI2CAgent(const TKivoI2CAgentRequest& request, TKivoI2CAgentResponse& response, int timeoutMs,
-                 const std::function<void(const QString&)>& progress) {
+                 const std::function<void(const QString&)>& progress, const std::atomic<bool>* cancel) {
     response = TKivoI2CAgentResponse{};
     TKivoI2CAgentLaunch launch;
     QString error;
@@ -193,7 +193,7 @@ bool RunI2CAgent(const TKivoI2CAgentRequest& request, TKivoI2CAgentResponse& res
         QElapsedTimer clock;
         clock.start();
         QString line;
-        while (clock.elapsed() < timeoutMs) {
+        while (clock.elapsed() < timeoutMs && !(cancel && *cancel)) {
             process.waitForReadyRead(25);
             const QByteArray chunk = process.readAll();
             if (!chunk.isEmpty()) {

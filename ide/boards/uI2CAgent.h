@@ -7,6 +7,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 
 struct TKivoI2CAgentLaunch {
@@ -43,7 +44,8 @@ QString FindJsonLine(const QString& output, bool ended);
 void DispatchProgressLines(QString& buffer, const std::function<void(const QString&)>& progress);
 // Raises EIdeError for a line that is not a JSON object, or ok without "result".
 void ParseAgentResponse(const QString& line, TKivoI2CAgentResponse& response);
-// Blocking: for the wizard's worker thread. The response's ok.
+// Blocking: for the wizard's worker thread. The response's ok. A set
+// cancel flag ends the agent at once (the wizard is going away).
 bool RunI2CAgent(const TKivoI2CAgentRequest& request, TKivoI2CAgentResponse& response, int timeoutMs,
-                 const std::function<void(const QString&)>& progress);
+                 const std::function<void(const QString&)>& progress, const std::atomic<bool>* cancel = nullptr);
 }  // namespace uI2CAgent

@@ -6,6 +6,10 @@
 #include "shell/uPrompts.h"
 
 #include <QCheckBox>
+#include <QApplication>
+#include <QDateTime>
+#include <QTime>
+#include <QThread>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -85,13 +89,26 @@ TfrmI2CNewDriver::TfrmI2CNewDriver(QWidget* parent) : QDialog(parent) {
     av->addWidget(edtUserNotes);
     btnGenerateAI = new QPushButton("Generate with AI", ai);
     btnGenerateAI->setObjectName("btnGenerateAI");
-    // No driver agent ships with this version of the IDE.
-    btnGenerateAI->setEnabled(false);
-    btnGenerateAI->setToolTip("The I2C driver agent is not installed.");
+    {
+        TKivoI2CAgentLaunch launch;
+        QString error;
+        if (!uI2CAgent::ResolveAgentCommand(launch, error)) btnGenerateAI->setToolTip(error);
+    }
     av->addWidget(btnGenerateAI);
     lblAIStatus = new QLabel("AI preview not generated.", ai);
     lblAIStatus->setObjectName("lblAIStatus");
+    lblAIStatus->setWordWrap(true);
     av->addWidget(lblAIStatus);
+    auto* aiButtons = new QHBoxLayout;
+    btnUseAICode = new QPushButton("Use AI Code", ai);
+    btnUseAICode->setObjectName("btnUseAICode");
+    btnDiscardAI = new QPushButton("Discard", ai);
+    btnDiscardAI->setObjectName("btnDiscardAI");
+    btnUseAICode->setEnabled(false);
+    btnDiscardAI->setEnabled(false);
+    aiButtons->addWidget(btnUseAICode);
+    aiButtons->addWidget(btnDiscardAI);
+    av->addLayout(aiButtons);
     left->addWidget(ai);
 
     auto* right = new QVBoxLayout;
@@ -105,6 +122,15 @@ TfrmI2CNewDriver::TfrmI2CNewDriver(QWidget* parent) : QDialog(parent) {
     mono.setStyleHint(QFont::Monospace);
     mmoGeneratedCode->setFont(mono);
     right->addWidget(mmoGeneratedCode, 1);
+    mmoDetails = new QPlainTextEdit(this);
+    mmoDetails->setObjectName("mmoDetails");
+    mmoDetails->setReadOnly(true);
+    right->addWidget(mmoDetails);
+    mmoWarnings = new QPlainTextEdit(this);
+    mmoWarnings->setObjectName("mmoWarnings");
+    mmoWarnings->setReadOnly(true);
+    mmoWarnings->hide();
+    right->addWidget(mmoWarnings);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     btnCancel = new QPushButton("Cancel", this);
@@ -124,6 +150,9 @@ TfrmI2CNewDriver::TfrmI2CNewDriver(QWidget* parent) : QDialog(parent) {
         edtChip->setText(upper);
     });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnGenerateAI, &QPushButton::clicked, this, &TfrmI2CNewDriver::GenerateAIClick);
+    connect(btnUseAICode, &QPushButton::clicked, this, &TfrmI2CNewDriver::UseAICodeClick);
+    connect(btnDiscardAI, &QPushButton::clicked, this, &TfrmI2CNewDriver::DiscardAIClick);
     connect(btnCreate, &QPushButton::clicked, this, &TfrmI2CNewDriver::CreateClick);
 }
 
@@ -164,20 +193,30 @@ TDriverInfo TfrmI2CNewDriver::BuildDriverInfo() const {
 }
 
 void TfrmI2CNewDriver::CreateClick() {
-    if (!ValidateInputs(true)) return;
+    const bool useAI = AIAccepted && !AcceptedCode.isEmpty();
+    if (!ValidateInputs(!useAI)) return;
     const TDriverInfo info = BuildDriverInfo();
-    const QString text = DriverTemplate::BuildDriverTemplate(info);
-    mmoGeneratedCode->setPlainText(text);
+    if (AIAccepted && FormSignature() != AcceptedSignature &&
+        !uPrompts::Confirm("AI Preview Changed",
+                           "The form fields changed after generating the AI preview. Use the existing AI code anyway?"))
+        return;
+    const QString text = useAI ? AcceptedCode : DriverTemplate::BuildDriverTemplate(info);
+    if (!useAI) mmoGeneratedCode->setPlainText(text);
     QString folder = DriversFolder;
     if (!folder.endsWith('/')) folder += '/';
     folder += DriverTemplate::CategoryName(info.Category) + "/";
     QDir().mkpath(folder);
-    const QString fileName = DriverTemplate::DriverFileName(info.Name);
+    // The agent's proposal keeps only its last component: the file lands in the category's folder.
+    const QString fileName = AIAccepted && !AcceptedFileName.isEmpty()
+                                 ? QString(AcceptedFileName).replace('\\', '/').section('/', -1)
+                                 : DriverTemplate::DriverFileName(info.Name);
     const QString path = folder + fileName;
     if (QFileInfo::exists(path) &&
         !uPrompts::Confirm("Existing File", "The file " + fileName + " already exists. Do you want to overwrite it?"))
         return;
     try {
+        if (fileName.isEmpty() || fileName == "." || fileName == ".." || QFileInfo(path).isDir())
+            throw EIdeError("\"" + fileName + "\" is not a file name.");
         WriteFileAtomically(path, text.toUtf8());
     } catch (const std::exception& e) {
         uDialogs::ShowMessage("Create New I2C Driver", "Error creating the file: " + QString::fromUtf8(e.what()),
@@ -188,4 +227,143 @@ void TfrmI2CNewDriver::CreateClick() {
     uDialogs::ShowMessage("Create New I2C Driver", "Driver created successfully:\r\n" + folder + fileName,
                           TMsgDlgType::mtInformation);
     accept();
+}
+
+QString TfrmI2CNewDriver::FormSignature() const {
+    return QStringList{edtName->text().trimmed(),
+                       edtVersion->text().trimmed(),
+                       edtDescription->text().trimmed(),
+                       edtChip->text().trimmed(),
+                       edtAddr->text().trimmed(),
+                       QString::number(cmbCategory->currentIndex()),
+                       chkRead->isChecked() ? "True" : "False",
+                       chkWrite->isChecked() ? "True" : "False",
+                       chkReadWord->isChecked() ? "True" : "False",
+                       chkSetBit->isChecked() ? "True" : "False",
+                       mmoDatasheetText->toPlainText().trimmed(),
+                       edtUserNotes->text().trimmed()}
+        .join('|');
+}
+
+void TfrmI2CNewDriver::GenerateAIClick() {
+    if (agentThread || !ValidateInputs(false)) return;
+    const TDriverInfo info = BuildDriverInfo();
+    lblAIStatus->setText("Generating AI preview (research + generation, may take a few minutes)...");
+    btnGenerateAI->setEnabled(false);
+    btnCreate->setEnabled(false);
+    PreviewReady = false;
+    btnUseAICode->setEnabled(false);
+    btnDiscardAI->setEnabled(false);
+    mmoGeneratedCode->clear();
+    mmoWarnings->hide();
+    ActivityLog.clear();
+    mmoDetails->clear();
+    TKivoI2CAgentRequest request;
+    request.RequestId = "new-i2c-driver-" + QDateTime::currentDateTime().toString("yyyyMMddHHmmsszzz");
+    request.Name = info.Name;
+    request.Chip = info.Chip;
+    request.Address = info.I2CAddr;
+    request.Category = DriverTemplate::CategoryName(info.Category);
+    request.Description = info.Description;
+    request.Version = info.Version;
+    request.DatasheetText = mmoDatasheetText->toPlainText();
+    request.UserNotes = edtUserNotes->text().trimmed();
+    request.Board = "generic";
+    request.IncludeRead = info.IncludeRead;
+    request.IncludeWrite = info.IncludeWrite;
+    request.IncludeReadWord = info.IncludeReadWord;
+    request.IncludeSetBit = info.IncludeSetBit;
+    // The wizard may be gone when the agent ends (the IDE quitting): every
+    // call back is queued to it through a guarded pointer.
+    const QPointer<TfrmI2CNewDriver> self(this);
+    const std::shared_ptr<std::atomic<bool>> stop = cancel;
+    agentThread = QThread::create([self, request, stop] {
+        TKivoI2CAgentResponse response;
+        uI2CAgent::RunI2CAgent(
+            request, response, 600000,
+            [self](const QString& text) {
+                QMetaObject::invokeMethod(qApp, [self, text] {
+                    if (!self) return;
+                    self->lblAIStatus->setText(text);
+                    self->ActivityLog += QTime::currentTime().toString("HH:mm:ss") + "  " + text + "\r\n";
+                    self->mmoDetails->setPlainText(self->ActivityLog);
+                }, Qt::QueuedConnection);
+            },
+            stop.get());
+        QMetaObject::invokeMethod(qApp, [self, response] {
+            if (self) self->OnAgentDone(response);
+        }, Qt::QueuedConnection);
+    });
+    connect(agentThread, &QThread::finished, agentThread, &QObject::deleteLater);
+    agentThread->start();
+}
+
+void TfrmI2CNewDriver::OnAgentDone(const TKivoI2CAgentResponse& response) {
+    agentThread = nullptr;
+    btnGenerateAI->setEnabled(true);
+    btnCreate->setEnabled(true);
+    if (!response.Ok) {
+        lblAIStatus->setText("AI preview failed.");
+        uDialogs::ShowMessage("Create New I2C Driver",
+                              "KIVO I2C agent failed:\r\n" + response.ErrorMessage + "\r\n\r\nCommand: " +
+                                  response.CommandLine,
+                              TMsgDlgType::mtError);
+        return;
+    }
+    LastResponse = response;
+    PreviewReady = true;
+    mmoGeneratedCode->setPlainText(response.Code);
+    mmoDetails->setPlainText(response.Explanation.trimmed().isEmpty() ? QString("No AI preview generated.")
+                                                                      : response.Explanation);
+    mmoWarnings->setPlainText(response.Warnings.trimmed());
+    mmoWarnings->setVisible(!response.Warnings.trimmed().isEmpty());
+    btnUseAICode->setEnabled(true);
+    btnDiscardAI->setEnabled(true);
+    lblAIStatus->setText((response.FallbackUsed ? "AI preview ready (fallback template, review warnings): "
+                          : response.Passed     ? "AI preview ready: "
+                                                : "AI preview ready with validation warnings: ") +
+                         response.FileName);
+}
+
+void TfrmI2CNewDriver::UseAICodeClick() {
+    if (!PreviewReady) return;
+    AcceptedCode = LastResponse.Code;
+    AcceptedFileName = LastResponse.FileName;
+    if (edtAddr->text().trimmed().isEmpty() && !LastResponse.ResolvedAddress.isEmpty())
+        edtAddr->setText(LastResponse.ResolvedAddress);
+    AcceptedSignature = FormSignature();
+    AIAccepted = true;
+    lblAIStatus->setText((LastResponse.FallbackUsed ? "AI code accepted (fallback template, review warnings): "
+                          : LastResponse.Passed     ? "AI code accepted: "
+                                                    : "AI code accepted with validation warnings: ") +
+                         AcceptedFileName);
+}
+
+void TfrmI2CNewDriver::DiscardAIClick() {
+    AcceptedCode.clear();
+    AcceptedFileName.clear();
+    AcceptedSignature.clear();
+    AIAccepted = false;
+    PreviewReady = false;
+    mmoGeneratedCode->clear();
+    mmoWarnings->hide();
+    btnUseAICode->setEnabled(false);
+    btnDiscardAI->setEnabled(false);
+    lblAIStatus->setText("AI preview discarded.");
+}
+
+void TfrmI2CNewDriver::reject() {
+    if (agentThread) {
+        uDialogs::ShowMessage("Create New I2C Driver", "AI generation is still in progress. Please wait until it finishes.",
+                              TMsgDlgType::mtInformation);
+        return;
+    }
+    QDialog::reject();
+}
+
+TfrmI2CNewDriver::~TfrmI2CNewDriver() {
+    // Going away with the agent still running: it is ended, and its end
+    // event finds no wizard.
+    *cancel = true;
+    if (agentThread) agentThread->wait(10000);
 }

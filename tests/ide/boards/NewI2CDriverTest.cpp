@@ -1,12 +1,16 @@
 // The new-driver wizard offscreen: its checks, the chip following the name,
 // and Create filing the template in the category's folder.
 #include "../IdeTestSupport.h"
+#include "BoardTestSupport.h"
 #include "boards/uDriverMetadataParser.h"
 #include "boards/widgets/uFormNewI2CDriver.h"
 #include "shell/uPrompts.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 
 namespace {
 class NewI2CDriverTest : public ProjectFixture {
@@ -87,5 +91,42 @@ TEST_F(NewI2CDriverTest, CreateFilesTheTemplateInItsCategoryAndAsksBeforeReplaci
     EXPECT_EQ(asked, QStringList{"Existing File"});
     EXPECT_EQ(read("library/misc/DRV_BMP280.kvo"), "mine");
     EXPECT_EQ(wizard->result(), QDialog::Rejected);
+}
+TEST_F(NewI2CDriverTest, TheAgentsCodeIsPreviewedAcceptedAndFiledUnderItsLastName) {
+    QTemporaryDir agent;
+    ASSERT_TRUE(QFile::copy(KIVO_BOARDS_TESTS "/fake_i2c_agent.py", agent.filePath("agent.py")));
+    qputenv("KIVO_I2C_AGENT", agent.filePath("agent.py").toUtf8());
+    qputenv("AGENT_MODE", "ok");
+    wizard->edtName->setText("Bmp280");
+    wizard->GenerateAIClick();
+    EXPECT_FALSE(wizard->btnCreate->isEnabled());
+    ASSERT_TRUE(WaitUntil([&] { return !wizard->AgentRunning(); }, 30000));
+    ASSERT_TRUE(wizard->PreviewReady) << messages.join('\n').toStdString();
+    EXPECT_EQ(wizard->mmoGeneratedCode->toPlainText(), "// code");
+    EXPECT_TRUE(wizard->mmoDetails->toPlainText().startsWith("Why"));
+    wizard->UseAICodeClick();
+    EXPECT_EQ(wizard->edtAddr->text(), "0x76");  // the resolved address fills the empty field
+    EXPECT_EQ(wizard->lblAIStatus->text(), "AI code accepted (fallback template, review warnings): drivers/DRV_BMP280.kvo");
+    wizard->edtDescription->setText("changed");
+    wizard->CreateClick();
+    EXPECT_EQ(asked, QStringList{"AI Preview Changed"});
+    EXPECT_FALSE(QFileInfo::exists(path("library/sensor/DRV_BMP280.kvo")));
+    overwrite = true;
+    wizard->CreateClick();
+    EXPECT_EQ(read("library/sensor/DRV_BMP280.kvo"), "// code");
+
+    // Closed while the agent is silent: the agent is ended, nothing crashes.
+    qputenv("AGENT_MODE", "silent");
+    auto second = std::make_unique<TfrmI2CNewDriver>();
+    second->edtName->setText("Other");
+    second->GenerateAIClick();
+    ASSERT_TRUE(second->AgentRunning());
+    QElapsedTimer t;
+    t.start();
+    second.reset();
+    QCoreApplication::processEvents();
+    EXPECT_LT(t.elapsed(), 10000);
+    qunsetenv("KIVO_I2C_AGENT");
+    qunsetenv("AGENT_MODE");
 }
 }  // namespace
