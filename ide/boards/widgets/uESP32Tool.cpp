@@ -432,19 +432,19 @@ QWidget* TFormESP32::buildStoragePage() {
 
     auto* app = panel("KIVO Application", page);
     auto* fa = new QFormLayout(app);
-    edit(fa, "Application :", "EditKivoApp", &TBoardSettings::EditKivoApp);
+    edit(fa, "App File:  ", "EditKivoApp", &TBoardSettings::EditKivoApp)->setToolTip("Configured in the Project Explorer");
     v->addWidget(app);
 
     auto* sd = panel("SD Card", page);
     auto* fs = new QFormLayout(sd);
-    check(fs, "Use the SD card", "chkSDEnable", &TBoardSettings::chkSDEnable);
-    indexChoice(fs, "Start from the card :", "cmbSDDriveMaster", {"No", "Yes"}, &TBoardSettings::cmbSDDriveMaster);
-    edit(fs, "MISO :", "edSDMiso", &TBoardSettings::edSDMiso, true);
-    edit(fs, "MOSI :", "edSDMosi", &TBoardSettings::edSDMosi, true);
-    edit(fs, "SCLK :", "edSDSclk", &TBoardSettings::edSDSclk, true);
-    edit(fs, "CS :", "edSDCs", &TBoardSettings::edSDCs, true);
-    auto* powerPin = edit(fs, "Power pin :", "edSDPowerPin", &TBoardSettings::edSDPowerPin, true);
-    auto* powerOn = indexChoice(fs, "Power on :", "cmbSDPowerOn", {"LOW", "HIGH"}, &TBoardSettings::cmbSDPowerOn);
+    check(fs, "Enable SSD", "CheckBoxSDCard", &TBoardSettings::chkSDEnable);
+    indexChoice(fs, "Primary:  ", "ComboBoxDriveMaster", {"No", "Yes"}, &TBoardSettings::cmbSDDriveMaster);
+    edit(fs, "MISO :", "EditSDCardMISO", &TBoardSettings::edSDMiso, true);
+    edit(fs, "MOSI :", "EditSDCardMOSI", &TBoardSettings::edSDMosi, true);
+    edit(fs, "SCLK :", "EditSDCardSCLK", &TBoardSettings::edSDSclk, true);
+    edit(fs, "CS :", "EditSDCardCS", &TBoardSettings::edSDCs, true);
+    auto* powerPin = edit(fs, "Power pin :", "edSdPowerPin", &TBoardSettings::edSDPowerPin, true);
+    auto* powerOn = indexChoice(fs, "Power on :", "cbSdPowerOn", {"LOW", "HIGH"}, &TBoardSettings::cmbSDPowerOn);
     auto* keyboard = check(fs, "USB keyboard", "chkUsbKeyboard", &TBoardSettings::chkUsbKeyboard);
     // The ESP32-S31's own storage controls.
     pulls.push_back([this, fs, powerPin, powerOn, keyboard] {
@@ -457,10 +457,10 @@ QWidget* TFormESP32::buildStoragePage() {
 
     auto* i2c = panel("I2C Bus", page);
     auto* fc = new QFormLayout(i2c);
-    indexChoice(fc, "Port :", "cmbI2CPort", {"0", "1"}, &TBoardSettings::cmbI2CPort);
-    edit(fc, "SDA :", "edI2CSda", &TBoardSettings::edI2CSda, true);
-    edit(fc, "SCL :", "edI2CScl", &TBoardSettings::edI2CScl, true);
-    indexChoice(fc, "Frequency :", "cmbI2CFreq", {"100000", "400000"}, &TBoardSettings::cmbI2CFreq);
+    indexChoice(fc, "Port :", "ComboBoxI2CPort", {"0", "1"}, &TBoardSettings::cmbI2CPort);
+    edit(fc, "SDA :", "EditI2CSDA", &TBoardSettings::edI2CSda, true);
+    edit(fc, "SCL :", "EditI2CSCL", &TBoardSettings::edI2CScl, true);
+    indexChoice(fc, "Freq :", "ComboBoxI2CFreq", {"100000", "400000"}, &TBoardSettings::cmbI2CFreq);
     v->addWidget(i2c);
 
     auto* check = panel("LittleFS Storage Check", page);
@@ -510,8 +510,8 @@ QWidget* TFormESP32::buildNetworkPage() {
     v->addWidget(new QLabel(QString::fromUtf8("\U0001F310 Network Configuration"), page));
     auto* wifi = panel("WiFi", page);
     auto* fw = new QFormLayout(wifi);
-    check(fw, "Enable WiFi", "chkWifiEnable", &TBoardSettings::chkWifiEnable);
-    edit(fw, "SSID :", "edWifiSSID", &TBoardSettings::edWifiSSID);
+    check(fw, "Enable WiFi", "CheckBoxWiFiEnable", &TBoardSettings::chkWifiEnable);
+    edit(fw, "SSID :", "EditWiFiSSID", &TBoardSettings::edWifiSSID);
     edit(fw, "Password :", "edWifiPassword", &TBoardSettings::edWifiPassword)->setEchoMode(QLineEdit::Password);
     check(fw, "Static IP", "chkWifiStatic", &TBoardSettings::chkWifiStatic);
     edit(fw, "IPv4 :", "edWifiIPv4", &TBoardSettings::edWifiIPv4);
@@ -523,9 +523,9 @@ QWidget* TFormESP32::buildNetworkPage() {
 
     auto* mqtt = panel("MQTT", page);
     auto* fm = new QFormLayout(mqtt);
-    check(fm, "Enable MQTT", "chkMQTTEnable", &TBoardSettings::chkMQTTEnable);
-    edit(fm, "Server :", "edMQTTServer", &TBoardSettings::edMQTTServer);
-    edit(fm, "Port :", "edMQTTPort", &TBoardSettings::edMQTTPort, true);
+    check(fm, "Enable MQTT", "CheckBoxMQTTEnable", &TBoardSettings::chkMQTTEnable);
+    edit(fm, "Server :", "EditMQTTServer", &TBoardSettings::edMQTTServer);
+    edit(fm, "Port :", "EditMQTTPort", &TBoardSettings::edMQTTPort, true);
     edit(fm, "Client ID :", "EditMQTTID", &TBoardSettings::EditMQTTID);
     edit(fm, "User :", "edMQTTUser", &TBoardSettings::edMQTTUser);
     edit(fm, "Password :", "edMQTTPassword", &TBoardSettings::edMQTTPassword)->setEchoMode(QLineEdit::Password);
@@ -553,8 +553,8 @@ QWidget* TFormESP32::buildNetworkPage() {
 
     auto* ntp = panel("NTP", page);
     auto* fn = new QFormLayout(ntp);
-    check(fn, "Enable NTP", "chkNTPEnable", &TBoardSettings::chkNTPEnable);
-    edit(fn, "Server :", "edNTPServer", &TBoardSettings::edNTPServer);
+    check(fn, "Enable NTP", "CheckBoxNTPEnable", &TBoardSettings::chkNTPEnable);
+    edit(fn, "Server :", "EditNTPServer", &TBoardSettings::edNTPServer);
     v->addWidget(ntp);
     v->addStretch();
     return page;

@@ -149,8 +149,8 @@ TEST_F(FormESP32Test, PageButtonsShowTheirPagesAndExactlyOneLooksActive) {
 TEST_F(FormESP32Test, SaveDeviceWritesProfileProjectAndBootCfgAndNoPasswordIsShown) {
     open();
     form->btConfigWiFi->click();
-    child<QCheckBox>("chkWifiEnable")->setChecked(true);
-    type("edWifiSSID", "HomeNet");
+    child<QCheckBox>("CheckBoxWiFiEnable")->setChecked(true);
+    type("EditWiFiSSID", "HomeNet");
     type("edWifiPassword", "s3cr3t-wifi");
     type("edMQTTPassword", "s3cr3t-mqtt");
     EXPECT_EQ(child<QLineEdit>("edWifiPassword")->echoMode(), QLineEdit::Password);
@@ -193,8 +193,8 @@ TEST_F(FormESP32Test, ClosingWithAChangedChipAsksAndEachAnswerDoesWhatItSays) {
 
     // Changing a box and changing it back asks nothing.
     questions.clear();
-    type("edNTPServer", "time.example");
-    type("edNTPServer", "pool.ntp.org");
+    type("EditNTPServer", "time.example");
+    type("EditNTPServer", "pool.ntp.org");
     EXPECT_TRUE(form->FormClose());
     EXPECT_TRUE(questions.isEmpty());
 
@@ -265,7 +265,7 @@ TEST_F(FormESP32Test, NewWithoutOtherProjectsDetachesAtOnceAndWithThemOffersThei
 
 TEST_F(FormESP32Test, SignedNumberBoxesTakeDigitsAndOneLeadingMinus) {
     open();
-    auto* pin = child<QLineEdit>("edI2CSda");
+    auto* pin = child<QLineEdit>("EditI2CSDA");
     const struct {
         QString start;
         int caret;
