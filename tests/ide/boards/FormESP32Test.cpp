@@ -421,3 +421,34 @@ TEST_F(FormESP32Test, ADamagedProfilesFileIsKeptAsideWhenTheWindowMakesTheDefaul
     EXPECT_EQ(form->CbDevices->currentText(), "Default ESP32");
 }
 }  // namespace
+
+namespace {
+TEST_F(FormESP32Test, TheDeployButtonsRunTheirOperations) {
+    manager->PathESP32VM = path("VM");
+    write("VM/ESP32/partitions_template.csv",
+          "nvs, data, nvs, 0x9000, 0x5000,\napp0, app, factory, 0x10000, 0x280000,\n"
+          "storage, data, littlefs, 0x290000, {LITTLEFS_SIZE},\n");
+    write("Build/Flash/main.kxr", QByteArray(10000, 'x'));
+    open();
+    form->cmbFlashSize->setEditText("4 MB");
+    form->btSaveConfig->click();
+    form->btConfigSDCard->click();
+    form->btBuildLittleFS->click();
+    ASSERT_TRUE(WaitUntil([&] { return form->pnDiskStatus->isVisibleTo(form.get()); }, 20000))
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(form->lblDiskInfo->text().startsWith("OK. Used Space: ")) << form->lblDiskInfo->text().toStdString();
+
+    // Without esptool every button that talks to the board says so and starts nothing.
+    manager->PathBoardTools = path("empty");
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", path("empty").toUtf8());
+    form->btFlashFirmware->click();
+    form->btUploadProgram->click();
+    form->btGetChipInfo->click();
+    qputenv("PATH", savedPath);
+    EXPECT_EQ(log.filter(uESP32ChipInfo::kEsptoolMissing).size(), 2) << log.join('\n').toStdString();
+    // Get Info asks for a port first.
+    EXPECT_TRUE(log.contains("No COM port has been selected. Please select a valid COM port to proceed."));
+    EXPECT_FALSE(uESP32ChipInfo::ESP32Busy());
+}
+}  // namespace
