@@ -384,9 +384,11 @@ QWidget* TFormESP32::buildHardwarePage() {
     CbHWProfiles->setObjectName("CbHWProfiles");
     btApplyHWProfile = actionButton("btApplyHWProfile", "Apply");
     btExportProfile = actionButton("btExportProfile", "Export...");
+    btImportProfile = actionButton("btImport", "Import...");
     auto* hwRow = new QHBoxLayout;
     hwRow->addWidget(CbHWProfiles, 1);
     hwRow->addWidget(btApplyHWProfile);
+    hwRow->addWidget(btImportProfile);
     hwRow->addWidget(btExportProfile);
     fp->addRow("Profile :", hwRow);
     lblHWProfileDetails = new QLabel(profiles);
@@ -397,17 +399,13 @@ QWidget* TFormESP32::buildHardwarePage() {
         lblHWProfileDetails->setText(
             index < 0 ? QString() : uESP32HWProfiles::HardwareProfileSummary(CbHWProfiles->itemData(index).toString()));
     });
-    connect(btApplyHWProfile, &QToolButton::clicked, this, [this] {
-        const QString path = CbHWProfiles->currentData().toString();
-        if (path.isEmpty()) return;
-        QString error;
-        if (!Model.ApplyHardwareProfileFile(path, error)) {
-            uDialogs::ShowMessage("ESP32 Tools", error, TMsgDlgType::mtError);
-            return;
-        }
-        Model.MarkModified("Hardware profile applied.");
-        RefreshFromModel();
-        RefreshDeploySummary();
+    connect(btApplyHWProfile, &QToolButton::clicked, this,
+            [this] { applyHardwareProfile(CbHWProfiles->currentData().toString()); });
+    connect(btImportProfile, &QToolButton::clicked, this, [this] {
+        QString path;
+        if (uPrompts::GetOpenFileName("Import HW Profile", uESP32Paths::HWProfilesFolder(),
+                                      "KIVO hardware profiles (*.khp)", path))
+            applyHardwareProfile(path);
     });
     connect(btExportProfile, &QToolButton::clicked, this, [this] {
         QString path;
@@ -702,6 +700,17 @@ QWidget* TFormESP32::buildAudioPage() {
         buzzerPin->setEnabled(states.Buzzer);
     });
     return page;
+}
+
+void TFormESP32::applyHardwareProfile(const QString& path) {
+    if (path.isEmpty()) return;
+    QString error;
+    if (!Model.ApplyHardwareProfileFile(path, error)) {
+        uDialogs::ShowMessage("ESP32 Tools", error, TMsgDlgType::mtError);
+        return;
+    }
+    Model.MarkModified("Hardware profile applied.");
+    RefreshFromModel();
 }
 
 void TFormESP32::edited() {

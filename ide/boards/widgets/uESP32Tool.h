@@ -61,7 +61,8 @@ public:
     // Hardware.
     QComboBox *ComboBox1, *cbBootloaders, *cmbFlashSize, *CbHWProfiles;
     QLineEdit *EditDevID, *EditViewMAC;
-    QToolButton *btGetChipInfo, *btGenerateDevID, *btGetMacAddress, *btApplyHWProfile, *btExportProfile;
+    QToolButton *btGetChipInfo, *btGenerateDevID, *btGetMacAddress, *btApplyHWProfile, *btExportProfile,
+        *btImportProfile;
     QLabel* lblHWProfileDetails;
     // Storage.
     QToolButton *btBuildLittleFS;
@@ -97,6 +98,7 @@ private:
     void edited();
     void refreshDeviceList();
     void refreshHardwareProfiles();
+    void applyHardwareProfile(const QString& path);
     void newDeviceClick();
     void forgetDeviceClick();
     void saveConfigClick();

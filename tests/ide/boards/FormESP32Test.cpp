@@ -411,6 +411,16 @@ TEST_F(FormESP32Test, AddingABoardFromAHardwareProfileForTheAiTools) {
     EXPECT_EQ(bench.LastComPort, "/dev/null");
     EXPECT_EQ(model.UnsavedChangesReason(), "");
     EXPECT_TRUE(exists("Build/Flash/boot.cfg"));
+
+    // The user's own Import takes a profile from anywhere; applied, not saved.
+    uPrompts::SetOpenFileHandler([this](const QString&, const QString&, const QString&, QString& chosen) {
+        chosen = path("elsewhere/Outside.khp");
+        return true;
+    });
+    form->btImportProfile->click();
+    uPrompts::SetOpenFileHandler(nullptr);
+    EXPECT_EQ(form->ComboBox1->currentText(), "ESP32");
+    EXPECT_EQ(model.ModifiedReason, "Hardware profile applied.");
 }
 
 TEST_F(FormESP32Test, ADamagedProfilesFileIsKeptAsideWhenTheWindowMakesTheDefaultBoard) {
