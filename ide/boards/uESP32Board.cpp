@@ -116,6 +116,15 @@ void resetS31Extras(TBoardSettings& s) {
 }
 }  // namespace
 
+TAudioControlStates AudioControlStates(const TBoardSettings& s) {
+    const QString backend = s.cmbAudioBackend.trimmed();
+    TAudioControlStates states;
+    states.General = s.chkAudioEnable;
+    states.I2S = s.chkAudioEnable && backend.compare("i2s", Qt::CaseInsensitive) == 0;
+    states.Buzzer = s.chkAudioEnable && backend.compare("buzzer", Qt::CaseInsensitive) == 0;
+    return states;
+}
+
 const QStringList& TBoardTools::BaudRates() {
     static const QStringList rates{"9600", "19200", "38400", "57600", "115200", "230400", "460800", "921600"};
     return rates;
@@ -124,6 +133,8 @@ const QStringList& TBoardTools::BaudRates() {
 TBoardTools::TBoardTools() {
     RefreshChipOptions();
     SetDefaultConfig();
+    // A new model holds nothing the user typed.
+    MarkSaved();
 }
 
 void TBoardTools::RefreshChipOptions() {
@@ -429,17 +440,19 @@ TESP32DeviceStore& TBoardTools::DeviceStore() {
         store = std::make_unique<TESP32DeviceStore>(file);
         store->Load();
         if (!store->LastError.isEmpty())
-            uOutputWin::Log("Warning: could not load device profiles: " + store->LastError, clLogWarning);
+            uOutputWin::Log("Warning: could not load project device profiles: " + store->LastError, clLogWarning);
     }
     return *store;
 }
 
 void TBoardTools::LoadActiveProfile() {
     SelectProjectApplication();
-    if (!ProjectManager) return;
-    const QString id = ProjectManager->ActiveESP32ProfileID.trimmed();
+    const QString id = ProjectManager ? ProjectManager->ActiveESP32ProfileID.trimmed() : QString();
     TESP32Device device;
-    if (id.isEmpty() || !DeviceStore().FindDevice(id, device)) return;
+    if (id.isEmpty() || !DeviceStore().FindDevice(id, device)) {
+        MarkSaved();
+        return;
+    }
     if (!device.Chip.trimmed().isEmpty() && device.Chip != Settings.ComboBox1) {
         Settings.ComboBox1 = device.Chip;
         RefreshChipOptions();
@@ -454,6 +467,10 @@ void TBoardTools::LoadActiveProfile() {
     if (!device.LastComPort.trimmed().isEmpty()) Settings.cmbSelectComPort = device.LastComPort;
     if (!device.FlashSize.trimmed().isEmpty()) Settings.cmbFlashSize = device.FlashSize;
     SelectProjectApplication();
+    SelectedProfileId = device.ProfileId;
+    DeviceName = device.Name;
+    SourceHwProfile = device.SourceHwProfile;
+    MarkSaved();
 }
 
 void TBoardTools::WriteJsonFile(const Json& object, const QString& path, const QString& message, bool ownerOnly) {

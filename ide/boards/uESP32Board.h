@@ -131,6 +131,13 @@ std::int64_t EstimateLittleFSUsage(const QString& folder);
 TStorageReport StorageReport(std::int64_t used, std::int64_t total, int backgroundWidth);
 }  // namespace uESP32Tool
 
+// Which audio boxes take input: the general ones with audio on, the I2S
+// pins and render task with the "i2s" backend, the buzzer pin with "buzzer".
+struct TAudioControlStates {
+    bool General = false, I2S = false, Buzzer = false;
+};
+TAudioControlStates AudioControlStates(const TBoardSettings& settings);
+
 class TBoardTools {
 public:
     static constexpr const char* kDefaultDevId = "ESP32D47A93E5210C";
@@ -235,14 +242,74 @@ public:
     QString SourceHwProfile;
     QString DeviceName;
 
-    // Stand-ins until the window exists: nothing is unsaved.
-    QString UnsavedChangesReason() const { return {}; }
-    bool ConfirmUnsavedChanges() { return true; }
-    void RefreshDeploySummary() {}
+    // ---- The project's boards as the window shows them ----
+    // The device list's selection (empty: none) and the details line under it.
+    QString SelectedProfileId;
+    // The project folder the boards were last loaded from.
+    QString LoadedProjectFolder;
+    QString DeviceDetails = "No device selected.";
+    // The last MAC read from a board.
+    QString EditViewMAC;
+    // True while the model fills its own settings: no change is marked then.
+    bool Loading = false;
+    bool Modified = false;
+    QString ModifiedReason, SavedSnapshot, SavedChip, SavedProfileId;
+    // The view's hooks: the settings changed under it (refill every control),
+    // the summary is due, the build target changed (the target button).
+    std::function<void()> OnSettingsChanged, OnSummaryChanged, OnTargetChanged;
+
+    // The device list and the settings from the open project; the default
+    // board is made when the project has none. Saved afterwards.
+    void LoadProjectDevices();
+    void CreateDefaultProfile();
+    // The controls detached from the stored boards: the next save makes a new one.
+    void NewEmptyProfile();
+    // The user chose a board of the list: it becomes the project's active one.
+    void SelectDevice(const QString& profileId);
+    // Removes a board (the question was asked); the project is saved only
+    // when it was the active one.
+    void ForgetDevice(const QString& profileId);
+    // A board of another project copied into this one and saved.
+    void CopyProfileFrom(const QString& projectName, TESP32Device device);
+    void ChangeChip(const QString& chip);
+    void ApplyDeviceToControls(const TESP32Device& device, bool markModified);
+    TESP32Device DeviceFromControls() const;
+    bool GetSelectedDevice(TESP32Device& device);
+    // For the AI tool that adds a board: a new profile from a hardware
+    // profile of HWProfiles (a bare name is looked up there), made active and
+    // saved. dropDefault replaces the "Default ESP32" board. False with the reason.
+    bool AddBoardFromHardwareProfile(const QString& path, const QString& name, const QString& port, bool dropDefault,
+                                     QString& profileId, QString& error);
+    // Get Info, Get MAC and Generate filled EditDevID.
+    void DeviceIdentityRead();
+
+    void MarkModified(const QString& reason);
+    void MarkSaved();
+    bool HasUnsavedChanges() const;
+    // Empty when nothing is unsaved, else why board operations are refused.
+    QString UnsavedChangesReason() const;
+    // Save Device: the profile, the project and boot.cfg. Raises EIdeError.
+    void SaveDeviceProfile();
+    // Asks Yes/No/Cancel when something is unsaved; true when the caller may go on.
+    bool ConfirmUnsavedChanges();
+    void RevertToSavedProfile();
+    void SyncBuildTarget();
+    void RefreshDeploySummary() {
+        if (OnSummaryChanged) OnSummaryChanged();
+    }
+
+    // ---- The board's identity, read through esptool ----
+    // done(true) when something was read (EditViewMAC/EditDevID filled).
+    void GetChipInfo(TDoneFn done);
+    void GetMacAddress(TDoneFn done);
+    // Check Storage: the partition's fill for a bar of that width; message
+    // boxes tell why it could not be measured.
+    void CheckStorage(int backgroundWidth, std::function<void(bool ok, const TStorageReport& report)> done);
 
     TBoardSettings Settings;
 
 private:
+    void showDetectedFlashSize(const QString& text);
     std::unique_ptr<TESP32DeviceStore> store;
     QString storeStamp;  // modification time and size of the file as loaded
 };

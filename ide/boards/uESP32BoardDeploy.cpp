@@ -97,6 +97,14 @@ std::int64_t detectedBytes(const TESP32ChipInfo& info) {
 }
 }  // namespace
 
+// The board's size shown in the flash-size box is no change of the user's:
+// saved settings stay saved, so the next Run or AI send is not refused.
+void TBoardTools::showDetectedFlashSize(const QString& text) {
+    const bool saved = !HasUnsavedChanges();
+    Settings.cmbFlashSize = text;
+    if (saved) MarkSaved();
+}
+
 void TBoardTools::DetectFlashSize(std::function<void(std::int64_t)> done) {
     const std::int64_t configured = uESP32Paths::FlashSizeFromText(Settings.cmbFlashSize);
     auto fallBack = [configured, done] {
@@ -121,7 +129,7 @@ void TBoardTools::DetectFlashSize(std::function<void(std::int64_t)> done) {
             return fallBack();
         }
         const QString text = uESP32Paths::FlashSizeToText(size);
-        Settings.cmbFlashSize = text;
+        showDetectedFlashSize(text);
         log("Flash size detected: " + text, clBoardSilver);
         if (configured > 0 && configured != size)
             log("Warning: Configured flash size (" + uESP32Paths::FlashSizeToText(configured) + ") differs from detected (" +
@@ -141,7 +149,7 @@ void TBoardTools::ValidateFlashConfig(TDoneFn done) {
         if (size > 0) {
             const QString text = uESP32Paths::FlashSizeToText(size);
             log("Detected flash size: " + text, clBoardLime);
-            Settings.cmbFlashSize = text;
+            showDetectedFlashSize(text);
             if (configured > 0 && configured != size) {
                 log("Warning: Configured size (" + uESP32Paths::FlashSizeToText(configured) + ") differs from detected (" +
                         text + ").",
@@ -411,9 +419,8 @@ void TBoardTools::SendProgramToBoard(bool sdLoader, TDoneFn done) {
         return fail(kEsptoolMissingReason);
     }
     if (!Unattended && !ConfirmUnsavedChanges()) return done(false);
-    if (Unattended && !UnsavedChangesReason().isEmpty()) {
-        reportNotSent("ESP32 Tools has changes that are not saved (" + UnsavedChangesReason() +
-                      "): the user has to save or discard them there");
+    if (Unattended && HasUnsavedChanges()) {
+        reportNotSent(UnsavedChangesReason().chopped(1));
         return done(false);
     }
     const QString port = SelectedComPort();
@@ -555,9 +562,7 @@ void TBoardTools::FlashFirmwareUnattended(std::function<void(bool, const QString
     const QString port = SelectedComPort();
     const QString firmware = uESP32Paths::FirmwareBinFile(ProjectManager->PathESP32VM, Settings.ComboBox1);
     if (uESP32Paths::EsptoolExe().isEmpty()) return notWritten(kEsptoolMissingReason);
-    if (!UnsavedChangesReason().isEmpty())
-        return notWritten("ESP32 Tools has changes that are not saved (" + UnsavedChangesReason() +
-                          "): the user has to save or discard them there");
+    if (HasUnsavedChanges()) return notWritten(UnsavedChangesReason().chopped(1));
     if (port.isEmpty()) return notWritten("the board has no serial port set in ESP32 Tools");
     QString portError;
     if (!CheckSerialPort(port, portError) || !CheckBaudRate(Settings.cbBaudRates, portError))
@@ -574,7 +579,7 @@ void TBoardTools::FlashFirmwareUnattended(std::function<void(bool, const QString
     FlashFirmware([this, guard, pause, sizeBefore, done](bool ok) mutable {
         pause.reset();
         // A detected size is used for this write only; the box keeps the saved one.
-        Settings.cmbFlashSize = sizeBefore;
+        showDetectedFlashSize(sizeBefore);
         if (ok) return done(true, {});
         done(false, EsptoolStarted ? QString("esptool failed (the Output window of KIVO IDE says why). If it had "
                                              "started to write, the board may have been left without firmware that "

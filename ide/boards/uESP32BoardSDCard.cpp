@@ -102,7 +102,7 @@ void TBoardTools::CopyToSDCard(const TCardChooser& choose) {
             .arg(uESP32SDCard::FormatByteSize(result.Bytes), drive.Root),
         clBoardBrightGreen);
     log(rule, clBoardBrightGreen);
-    log("Eject the card in Windows before you take it out of the reader.", clBoardSilver);
+    log("Eject the card (unmount it) before you take it out of the reader.", clBoardSilver);
     if (Settings.chkSDEnable && Settings.cmbSDDriveMaster == 1)
         log("The board starts \"" + app + "\" from the card. If the board does not have these settings yet, send "
                                           "them once with Upload Program.",

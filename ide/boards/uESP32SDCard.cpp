@@ -311,8 +311,8 @@ QString CardDialogState(const TSDCardDriveArray& drives, int selected, bool& cop
     if (drives.isEmpty())
         return QStringLiteral("No card found. Put the SD card in the card reader of this computer and press Refresh.");
     if (selected < 0 || selected >= drives.size())
-        return QStringLiteral("Choose the card. Windows shows SD cards and USB sticks the same way: check the "
-                              "letter, the name and the size.");
+        return QStringLiteral("Choose the card. SD cards and USB sticks look the same in this list: check the "
+                              "mount point, the name and the size.");
     copyEnabled = true;
     const QString app = drives.at(selected).AppName;
     if (!app.isEmpty())
@@ -320,8 +320,8 @@ QString CardDialogState(const TSDCardDriveArray& drives, int selected, bool& cop
                               "with the same name; nothing else on the card is deleted.")
             .arg(app);
     return QStringLiteral("The files of the program are copied to the card. Nothing that is on it is deleted. "
-                          "Check the letter, the name and the size: Windows shows SD cards and USB sticks the "
-                          "same way.");
+                          "Check the mount point, the name and the size: SD cards and USB sticks look the "
+                          "same in this list.");
 }
 
 }  // namespace uESP32SDCard

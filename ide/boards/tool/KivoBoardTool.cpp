@@ -4,7 +4,11 @@
 //   boot-cfg PROFILES_JSON PROFILE_ID OUT_FOLDER    boot.cfg and app.cfg of a profile
 //   partition-csv TEMPLATE FLASH_BYTES OUT          the partition table for a flash size
 //   check-board HEAD_BIN PARTITIONS_BIN CHIP FLASH  why the board does not carry the VM (empty: it does)
+//   driver-cache FOLDER                             FOLDER/drivers.cache.json brought up to date
+//   driver-template FILE.json                       a new driver's source from a JSON object of its fields
 // Bad arguments or a failure: a message and exit 1.
+#include "boards/DriverTemplate.h"
+#include "boards/uDriverCacheManager.h"
 #include "boards/uESP32Board.h"
 #include "boards/uESP32Paths.h"
 #include "shell/IdeServices.h"
@@ -19,7 +23,9 @@ int usage() {
                "       kivo-board-tool config-normalize FILE\n"
                "       kivo-board-tool boot-cfg PROFILES_JSON PROFILE_ID OUT_FOLDER\n"
                "       kivo-board-tool partition-csv TEMPLATE FLASH_BYTES OUT\n"
-               "       kivo-board-tool check-board HEAD_BIN PARTITIONS_BIN CHIP FLASH_TEXT\n",
+               "       kivo-board-tool check-board HEAD_BIN PARTITIONS_BIN CHIP FLASH_TEXT\n"
+               "       kivo-board-tool driver-cache FOLDER\n"
+               "       kivo-board-tool driver-template FILE.json\n",
                stderr);
     return 1;
 }
@@ -78,6 +84,35 @@ int main(int argc, char** argv) {
             if (!readFile(a[2], table)) return fail("cannot read " + a[2]);
             out(uESP32Tool::CheckBoardPartitions(head, table, uESP32Tool::BootloaderOffset(a[3]),
                                                  uESP32Paths::FlashSizeFromText(a[4])));
+            return 0;
+        }
+        if (command == "driver-cache" && a.size() == 2) {
+            TDriverCacheManager cache(a[1]);
+            cache.EnsureUpToDate();
+            return QFile::exists(cache.CacheFile) ? 0 : fail("cannot write " + cache.CacheFile);
+        }
+        if (command == "driver-template" && a.size() == 2) {
+            QByteArray bytes;
+            if (!readFile(a[1], bytes)) return fail("cannot read " + a[1]);
+            const auto doc = nlohmann::ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+            if (doc.is_discarded() || !doc.is_object()) return fail(a[1] + ": not a JSON object");
+            auto text = [&doc](const char* key) {
+                const auto it = doc.find(key);
+                return it != doc.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+            };
+            auto number = [&doc](const char* key) {
+                const auto it = doc.find(key);
+                return it != doc.end() && it->is_number_integer() ? it->get<std::int32_t>() : 0;
+            };
+            auto flag = [&doc](const char* key) {
+                const auto it = doc.find(key);
+                return it != doc.end() && it->is_boolean() && it->get<bool>();
+            };
+            TDriverInfo info{text("Name"),          text("Version"),        text("Description"),
+                             number("Category"),    text("Chip"),           text("I2CAddr"),
+                             number("I2CAddrDec"),  text("Author"),         flag("IncludeRead"),
+                             flag("IncludeWrite"),  flag("IncludeReadWord"), flag("IncludeSetBit")};
+            std::fputs(DriverTemplate::BuildDriverTemplate(info).toUtf8().constData(), stdout);
             return 0;
         }
     } catch (const std::exception& e) {

@@ -7,6 +7,8 @@
 #include "boards/uESP32Paths.h"
 #include "boards/uSerialMonitor.h"
 #include "boards/uSerialPorts.h"
+#include "boards/widgets/uESP32Tool.h"
+#include "boards/widgets/uFormI2CDriverManager.h"
 #include "boards/widgets/uSerialMonitorBar.h"
 #include "shell/IdeServices.h"
 #include "shell/uAssetEditorServices.h"
@@ -16,6 +18,7 @@
 #include "shell/uRibbonModel.h"
 #include "language/uProjectCodeScan.h"
 #include "shell/widgets/uMainServices.h"
+#include "shell/widgets/uMainIDEForm.h"
 #include "shell/widgets/uOutputWin.h"
 
 #include <QPointer>
@@ -43,58 +46,123 @@ QWidget* createSerialBar(QWidget* parent) {
 TSerialMonitor* uBoardsSubsystem::SerialMonitor() { return theMonitor; }
 
 namespace {
-// The board tools for the rest of the IDE: one model, loaded with the
-// project's active board before each operation.
-class TBoardToolsService : public IBoardToolsService {
-public:
-    TBoardToolsService() {
-        tools.SerialMonitor = [] { return uBoardsSubsystem::SerialMonitor(); };
-        tools.EnsureLogLinesVisible = [](int lines) {
+QPointer<TFormESP32> theWindow;
+
+// The board tools of the open project: ESP32 Tools is a view of this model,
+// and the rest of the IDE runs its board operations through it.
+TBoardTools& boardTools() {
+    static TBoardTools* tools = [] {
+        auto* t = new TBoardTools;
+        t->SerialMonitor = [] { return uBoardsSubsystem::SerialMonitor(); };
+        t->EnsureLogLinesVisible = [](int lines) {
             if (OutputWin) OutputWin->EnsureLogLinesVisible(lines);
         };
-    }
+        t->OnTargetChanged = [] {
+            if (MainIDEForm) MainIDEForm->UpdateTargetButton();
+        };
+        return t;
+    }();
+    return *tools;
+}
+
+class TBoardToolsService : public IBoardToolsService {
+public:
     bool Available() override { return true; }
     bool IsBusy() override { return uESP32ChipInfo::ESP32Busy(); }
-    void SelectProjectApplication() override { tools.SelectProjectApplication(); }
+    void SelectProjectApplication() override {
+        TBoardTools& tools = boardTools();
+        const QString before = tools.Settings.EditKivoApp;
+        tools.SelectProjectApplication();
+        if (tools.Settings.EditKivoApp != before) tools.MarkModified("KIVO application changed.");
+        if (theWindow) theWindow->RefreshFromModel();
+    }
     bool GenerateBootConfig(QString& error) override {
         reload();
-        if (tools.WriteDeployConfig()) return true;
+        if (boardTools().WriteDeployConfig()) return true;
         error = "boot.cfg could not be made from the settings of the board";
         return false;
     }
     bool SendProgramToBoard(QString& error) override {
         if (!canStart(error)) return false;
         reload();
-        tools.SendProgramToBoard(false, [](bool) {});
+        boardTools().SendProgramToBoard(false, [](bool) {});
         return true;
     }
     bool FlashVmFirmware(QString& error) override {
         if (!canStart(error)) return false;
         reload();
-        tools.FlashFirmware([](bool) {});
+        boardTools().FlashFirmware([](bool) {});
         return true;
     }
     void StartSendProgram(TBoardDone done) override {
         reload();
-        tools.SendProgramUnattended([done](bool ok, const QString& reason) { done(ok, reason); });
+        boardTools().SendProgramUnattended([done](bool ok, const QString& reason) { done(ok, reason); });
     }
     void StartFlashFirmware(TBoardDone done) override {
         reload();
-        tools.FlashFirmwareUnattended([done](bool ok, const QString& reason) { done(ok, reason); });
+        boardTools().FlashFirmwareUnattended([done](bool ok, const QString& reason) { done(ok, reason); });
     }
 
 private:
+    // Settings typed in ESP32 Tools and not saved are not sent: the board
+    // would get what the user did not save.
     static bool canStart(QString& error) {
-        if (!uESP32ChipInfo::ESP32Busy()) return true;
-        error = uESP32ChipInfo::kAnotherOperation;
-        return false;
+        if (uESP32ChipInfo::ESP32Busy()) {
+            error = uESP32ChipInfo::kAnotherOperation;
+            return false;
+        }
+        error = boardTools().UnsavedChangesReason();
+        return error.isEmpty();
     }
-    void reload() {
-        if (!uESP32ChipInfo::ESP32Busy()) tools.LoadActiveProfile();
+    // The saved board as the project's files hold it; unsaved settings stay
+    // (the operation refuses them itself).
+    static void reload() {
+        TBoardTools& tools = boardTools();
+        if (uESP32ChipInfo::ESP32Busy() || tools.HasUnsavedChanges()) return;
+        tools.LoadActiveProfile();
+        tools.MarkSaved();
+        if (theWindow) theWindow->RefreshFromModel();
     }
-    TBoardTools tools;
 };
+
+class TBoardsProjectListener : public IProjectListener {
+public:
+    void ProjectOpened(TProjectManager&) override {
+        // The window shows the new project's boards; without it the model
+        // only forgets the old project's settings.
+        TBoardTools& tools = boardTools();
+        // (The dock is made hidden at start-up: only a shown window loads,
+        // so that opening a project writes no board into it.)
+        if (theWindow && theWindow->isVisible()) {
+            tools.LoadProjectDevices();
+            return;
+        }
+        tools.SelectedProfileId.clear();
+        tools.SetDefaultConfig();
+        tools.LoadActiveProfile();
+        tools.MarkSaved();
+    }
+    bool ProjectMayClose() override { return !theWindow || boardTools().ConfirmUnsavedChanges(); }
+};
+
+QWidget* createBoardWindow(QWidget* parent) {
+    auto* window = new TFormESP32(boardTools(), parent);
+    theWindow = window;
+    return window;
+}
+
+void showDock(const char* name, const std::function<QWidget*(QWidget*)>& create) {
+    if (ShowIdeDock(name)) return;
+    // No main window (a tool or a test): a window of its own.
+    QWidget* w = create(nullptr);
+    w->setObjectName(name);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+}
 }  // namespace
+
+TBoardTools& uBoardsSubsystem::BoardTools() { return boardTools(); }
+TFormESP32* uBoardsSubsystem::BoardWindow() { return theWindow; }
 
 void uBoardsSubsystem::SyncHardwareProfiles(const QString& programFolder, const QString& configFolder) {
     // A copy that fails must not end the start-up.
@@ -128,6 +196,25 @@ void RegisterBoardsSubsystem() {
         done(true, {});
     };
     s.BuildSteps.push_back(std::move(boardCode));
+    // ESP32 Tools: freed on close (after its question), made again from the model.
+    s.Docks.push_back({"FormESP32", "ESP32 Tools", createBoardWindow, /*FreeOnClose=*/true});
+    TCommand esp32;
+    esp32.Id = uCommandIds::ESP32;
+    esp32.Enabled = [](const TCommandContext& context) { return context.ProjectLoaded; };
+    esp32.Run = [] {
+        showDock("FormESP32", createBoardWindow);
+        if (theWindow) theWindow->EnsureProjectLoaded();
+    };
+    s.Commands.push_back(esp32);
+    s.Listener = std::make_shared<TBoardsProjectListener>();
+    // The I2C driver library: freed on close, the cache loaded again on the next opening.
+    s.Docks.push_back({"FormI2CDriverManager", "I2C Driver Manager",
+                       [](QWidget* parent) -> QWidget* { return new TFormI2CDriverManager(parent); },
+                       /*FreeOnClose=*/true});
+    TCommand i2c;
+    i2c.Id = uCommandIds::I2CController;
+    i2c.Run = [] { showDock("FormI2CDriverManager", [](QWidget* parent) { return new TFormI2CDriverManager(parent); }); };
+    s.Commands.push_back(i2c);
     s.Start = [] {
         uESP32DeviceStore::InstallShellDeviceStore();
         ProvideService<IBoardToolsService>(std::make_shared<TBoardToolsService>());

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+class TBoardTools;
+class TFormESP32;
 class TSerialMonitor;
 
 void RegisterBoardsSubsystem();
@@ -16,4 +18,8 @@ TSerialMonitor* SerialMonitor();
 // Start-up's copy of the factory hardware profiles into the user's folder;
 // a failure is logged and start-up goes on.
 void SyncHardwareProfiles(const QString& programFolder, const QString& configFolder);
+// The board tools of the open project, which ESP32 Tools shows.
+TBoardTools& BoardTools();
+// ESP32 Tools while it is open, else null.
+TFormESP32* BoardWindow();
 }  // namespace uBoardsSubsystem

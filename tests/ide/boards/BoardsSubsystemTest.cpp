@@ -4,7 +4,11 @@
 #include "boards/uSerialMonitor.h"
 #include "boards/uSerialPorts.h"
 #include "boards/widgets/BoardsSubsystem.h"
+#include "boards/widgets/uESP32Tool.h"
 #include "boards/widgets/uSerialMonitorBar.h"
+#include "shell/uAssetEditorServices.h"
+#include "shell/uProjectManager.h"
+#include "shell/uPrompts.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/widgets/uMainIDEForm.h"
 #include "shell/widgets/uOutputWin.h"
@@ -12,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -82,6 +87,48 @@ TEST_F(BoardsSubsystem, WithoutItTheToolbarHoldsOnlyClearLog) {
     EXPECT_EQ(OutputWin->findChild<TSerialMonitorBar*>(), nullptr);
     EXPECT_TRUE(OutputWin->findChildren<QComboBox*>().isEmpty());
     EXPECT_FALSE(OutputWin->LogText().contains("Available Serial Ports"));
+}
+
+TEST_F(BoardsSubsystem, ConfigEsp32OpensTheWindowAndUnsavedSettingsKeepRunFromSending) {
+    form = std::make_unique<TMainIDEForm>(program.path());
+    QTemporaryDir project;
+    ProjectManager->ClearProject();
+    ProjectManager->ProjectFolder = project.path();
+    ProjectManager->ProjectName = "Demo";
+    ProjectManager->EnsureRequiredFolders();
+    const TCommand* command = FindCommand(uCommandIds::ESP32);
+    ASSERT_NE(command, nullptr);
+    command->Run();
+    QDockWidget* dock = form->Dock("FormESP32");
+    ASSERT_NE(dock, nullptr);
+    EXPECT_TRUE(dock->isVisibleTo(form.get()));
+    auto* window = qobject_cast<TFormESP32*>(dock->widget());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(uBoardsSubsystem::BoardWindow(), window);
+    EXPECT_EQ(window->CbDevices->currentText(), "Default ESP32");
+
+    window->ComboBox1->setCurrentText("ESP32-S3");
+    QString error;
+    EXPECT_FALSE(Service<IBoardToolsService>().SendProgramToBoard(error));
+    EXPECT_EQ(error, "ESP32 Tools has changes that are not saved (Device profile MCU changed.): the user has to "
+                     "save or discard them there first.");
+    // Closing asks; Cancel keeps the window.
+    QStringList asked;
+    uPrompts::SetAskHandler([&](const QString&, const QString& text) {
+        asked << text;
+        return uPrompts::TAnswer::Cancel;
+    });
+    dock->close();
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_NE(form->Dock("FormESP32"), nullptr);
+    EXPECT_TRUE(dock->isVisibleTo(form.get()));
+    uPrompts::SetAskHandler([&](const QString&, const QString&) { return uPrompts::TAnswer::No; });
+    dock->close();
+    uPrompts::SetAskHandler(nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(uBoardsSubsystem::BoardWindow(), nullptr);
+    EXPECT_EQ(uBoardsSubsystem::BoardTools().UnsavedChangesReason(), "");
+    ProjectManager->ClearProject();
 }
 
 }  // namespace

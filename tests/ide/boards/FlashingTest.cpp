@@ -85,6 +85,7 @@ protected:
                        QString::fromStdString(CompactJson(board.BuildConfigDocument()))};
         store.SaveDevice(d, 0);
         store.Save();
+        board.MarkSaved();
     }
     QTemporaryDir tools;
     TBoardTools board;
@@ -180,11 +181,13 @@ TEST_F(FlashingTest, RefusalsStartNothing) {
     }
     // A port from the project that is no serial device of this computer.
     board.Settings.cmbSelectComPort = "socket://example.org:23";
+    board.MarkSaved();
     EXPECT_FALSE(send());
     EXPECT_EQ(log.last(), "The serial port \"socket://example.org:23\" is not a serial device of this computer. "
                           "Nothing was written to the board.");
     board.Settings.cmbSelectComPort = "/dev/null";
     board.Settings.cbBaudRates = "115201";
+    board.MarkSaved();
     EXPECT_FALSE(send());
     EXPECT_EQ(log.last(), "The baud rate \"115201\" is not one of the rates ESP32 Tools offers.");
     board.Settings.cbBaudRates = "115200";
@@ -213,6 +216,7 @@ TEST_F(FlashingTest, RefusalsStartNothing) {
 
 TEST_F(FlashingTest, TheAiFirmwareWriteKeepsTheConfiguredFlashSize) {
     board.Settings.cmbFlashSize = "4 MB";
+    board.MarkSaved();
     qputenv("FAKE_FLASH_MB", "8");
     bool finished = false, ok = false;
     QString reason = "x";
@@ -255,6 +259,7 @@ TEST_F(FlashingTest, TheSdLoaderGoesOnlyWithTheCardPrimaryInTheSavedSettings) {
     // The settings on screen have the card; the saved ones, which the board gets, do not.
     board.Settings.chkSDEnable = true;
     board.Settings.cmbSDDriveMaster = 1;
+    board.MarkSaved();
     EXPECT_FALSE(sendLoader());
     EXPECT_TRUE(log.contains("SD Loader: the saved settings of the board do not have the SD card enabled with "
                              "Primary set to Yes and its CS pin. Nothing was written to the board."))
