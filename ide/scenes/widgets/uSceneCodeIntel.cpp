@@ -1,0 +1,153 @@
+#include "scenes/widgets/uSceneCodeIntel.h"
+
+#include "language/ErrorManagerCode.h"
+#include "language/KIVOParser.h"
+#include "language/SymbolTree.h"
+#include "language/uImportCache.h"
+#include "language/uProjectSemantics.h"
+#include "language/uSemanticChecker.h"
+#include "language/uTypeInferenceTable.h"
+#include "scenes/uSceneBuild.h"
+#include "scenes/uSceneCodeGen.h"
+#include "shell/uProjectManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+int instances = 0;
+
+// A folder of no project: the piece's nodes carry paths there, never written.
+QString pieceFolder() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath("kivo-scene-code");
+}
+
+std::unique_ptr<TProjectNode> pieceNode(const QString& name, const QString& file) {
+    auto node = std::make_unique<TProjectNode>();
+    node->NodeType = pntCode;
+    node->Name = name;
+    node->FileName = file;
+    node->FullPath = QDir(pieceFolder()).filePath(file);
+    return node;
+}
+
+std::unique_ptr<TSourceFile> sourceOf(TProjectNode* node) {
+    auto* tree = dynamic_cast<TSymbolNode*>(node->AST.get());
+    if (!tree) return nullptr;
+    auto f = std::make_unique<TSourceFile>();
+    f->Id = node->ID;
+    f->FileName = node->FullPath.toStdString();
+    f->Path = CanonicalSourcePath(f->FileName);
+    f->Tree = tree;
+    for (const auto& t : node->Tokens) {
+        auto* token = dynamic_cast<const TToken*>(t.get());
+        if (!token) continue;
+        f->Imports.push_back(token->Text);
+        f->ImportTokens.push_back(token);
+    }
+    return f;
+}
+}  // namespace
+
+TSceneCodeIntel::TSceneCodeIntel(QWidget* owner) : dialog(owner) {
+    const int n = ++instances;
+    CodeNode = pieceNode(QString("<scene code %1>").arg(n), QString("__scene_code_%1.kvo").arg(n));
+    CheckNode = pieceNode(QString("<scene check %1>").arg(n), QString("__scene_check_%1.kvo").arg(n));
+}
+
+TSceneCodeIntel::~TSceneCodeIntel() { removeTraces(); }
+
+void TSceneCodeIntel::Bind(const TSceneDocument* document, bool objectCode) {
+    IsObjectCode = objectCode;
+    RoomTypeName = document ? uSceneCodeGen::SceneIdent(document->name) + "Room" : QString();
+    LevelTypeName = document ? uSceneCodeGen::SceneIdent(document->name) + "Level" : QString();
+    RoomFile = document ? uSceneCodeGen::RoomFileName(*document) : QString();
+    roomFilePath = document ? uSceneCodeGen::RoomFilePath(*document) : QString();
+}
+
+void TSceneCodeIntel::Activate() { active = true; }
+
+void TSceneCodeIntel::Deactivate() {
+    if (!active) return;
+    active = false;
+    removeTraces();
+}
+
+void TSceneCodeIntel::removeTraces() {
+    for (TProjectNode* node : {CodeNode.get(), CheckNode.get()})
+        ErrorManager().RemoveErrors(node->ID, node->FullPath.toStdString(), kAllStages);
+}
+
+std::vector<TSceneCodeDiagnostic> TSceneCodeIntel::Check(const QString& text) {
+    if (!ProjectManager || ProjectManager->ProjectFolder.isEmpty() || text.trimmed().isEmpty()) return {};
+    QString use;
+    if (!roomFilePath.isEmpty()) {
+        QFile f(roomFilePath);
+        if (f.open(QIODevice::ReadOnly)) use = uSceneCodeCheck::FindUseLine(QString::fromUtf8(f.readAll()));
+    }
+    // The check program sits beside the project's code so that its imports
+    // resolve as the compiler's would; it is parsed from memory only.
+    const QString codeFolder = QDir(ProjectManager->ProjectFolder).filePath("Code");
+    const QString checkPath = QDir(codeFolder).filePath(CheckNode->FileName);
+    QStringList imports;
+    if (!use.isEmpty()) {
+        ProjectManager->RefreshParsedNodes(CheckNode->ID);
+        for (TProjectNode* node : ProjectManager->ParsedNodes) {
+            if (node->FileName.startsWith("_Play_")) continue;
+            imports << QDir(codeFolder).relativeFilePath(node->FullPath);
+        }
+    }
+    const TSceneCheckProgram program =
+        uSceneCodeCheck::BuildCheckProgram(use, imports, CheckNode->ID, IsObjectCode, text);
+    const std::string name = checkPath.toStdString();
+    ErrorManager().RemoveErrors(CheckNode->ID, name, kAllStages);
+    ErrorManager().RemoveWarnings(name, kAllStages);
+    std::unique_ptr<TSymbolNode> tree;
+    std::vector<std::string> importNames;
+    std::vector<std::unique_ptr<TToken>> importTokens;
+    try {
+        TParser parser(CheckNode->ID, program.Lines.join("\r\n").toStdString() + "\r\n", name);
+        tree = parser.ParseProgram();
+        importNames = std::move(parser.Imports);
+        importTokens = std::move(parser.ImportTokens);
+    } catch (const std::exception&) {
+        tree.reset();
+    }
+    if (!use.isEmpty() && tree && !ErrorManager().HasSyntaxErrors(CheckNode->ID)) {
+        std::vector<std::unique_ptr<TSourceFile>> owned;
+        std::vector<TSourceFile*> files;
+        auto check = std::make_unique<TSourceFile>();
+        check->Id = CheckNode->ID;
+        check->FileName = name;
+        check->Path = CanonicalSourcePath(name);
+        check->Tree = tree.get();
+        check->Imports = importNames;
+        for (const auto& t : importTokens) check->ImportTokens.push_back(t.get());
+        files.push_back(check.get());
+        owned.push_back(std::move(check));
+        for (TProjectNode* node : ProjectManager->ParsedNodes)
+            if (auto f = sourceOf(node)) {
+                files.push_back(f.get());
+                owned.push_back(std::move(f));
+            }
+        // Only the check program's findings are read; the others' stay as the
+        // project's own pass leaves them.
+        TErrorManager scratch;
+        TErrorTracker tracker(scratch);
+        tracker.TypeTable = dynamic_cast<const TTypeInferenceTable*>(ProjectManager->TypeTable.get());
+        tracker.BuildTarget = ProjectManager->TargetID.toStdString();
+        tracker.CheckFiles(files);
+        for (const TErrorRecord& r : scratch.GetFileDiagnostics(CheckNode->ID, name))
+            ErrorManager().AddError(r.FileId, r.FileName, r.ErrorType, r.Line, r.Column, r.EndLine, r.EndColumn,
+                                    r.Message, r.Stage);
+    }
+    std::vector<TSceneCodeDiagnostic> raw;
+    for (const TErrorRecord& r : ErrorManager().GetFileDiagnostics(CheckNode->ID, name))
+        raw.push_back({static_cast<std::int32_t>(r.ErrorType), r.Line, r.Column, r.EndLine, r.EndColumn,
+                       QString::fromStdString(r.Message)});
+    ErrorManager().RemoveErrors(CheckNode->ID, name, kAllStages);
+    ErrorManager().RemoveWarnings(name, kAllStages);
+    return uSceneCodeCheck::MapDiagnostics(raw, program);
+}
