@@ -411,20 +411,23 @@ bool TFormSceneEditor::writeGenerated(TSceneTab& tab, QString& error) {
 }
 
 bool TFormSceneEditor::saveTab(TSceneTab& tab, QString& error) {
-    lastSaveWroteRoom = false;
     try {
         tab.Document.SaveToFile(nodeFullPath(tab.Node));
     } catch (const EIdeError& e) {
         error = e.Message;
         return false;
     }
-    lastSaveWroteRoom = true;
     storeViewState(tab);
     if (tab.Document.generate) {
+        bool written = false;
         try {
-            if (!writeGenerated(tab, error)) return false;
+            written = writeGenerated(tab, error);
         } catch (const EIdeError& e) {
             error = e.Message;
+        }
+        if (!written) {
+            // The file is on disk but its code is not: still unsaved.
+            tab.Document.Modified = true;
             return false;
         }
     }
@@ -435,7 +438,6 @@ bool TFormSceneEditor::saveTab(TSceneTab& tab, QString& error) {
 void TFormSceneEditor::SaveCurrentScene() {
     FinishFocusedEdit();
     SaveGameFromEditor();
-    lastSaveWroteRoom = false;
     if (!CurrentTab || !CurrentTab->Node) return;
     ApplyCodeDialogs();
     TSceneDocument& doc = CurrentTab->Document;
@@ -449,15 +451,9 @@ void TFormSceneEditor::SaveCurrentScene() {
         QString error;
         if (!saveTab(*CurrentTab, error)) {
             uDialogs::ShowMessage(kTitle, "Could not save: " + error, TMsgDlgType::mtError);
-            // The scene file itself was written: only its code is stale.
-            if (lastSaveWroteRoom) {
-                RefreshTabCaptions();
-                UpdateHistoryButtons();
-            }
-        } else {
-            RefreshTabCaptions();
-            UpdateHistoryButtons();
         }
+        RefreshTabCaptions();
+        UpdateHistoryButtons();
     }
     RefreshStatusLine();
 }

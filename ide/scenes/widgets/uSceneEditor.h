@@ -261,7 +261,6 @@ private:
     TFormSceneCode* dlgCode = nullptr;  // children of the window
     TFormSceneCode* dlgObjCode = nullptr;
     TFormSceneProblems* problemsWindow = nullptr;
-    bool lastSaveWroteRoom = false;
     QWidget* keyTarget = nullptr;  // the widget a previewed key is aimed at
 };
 

@@ -33,7 +33,12 @@ void TFormSceneEditor::FinishFocusedEdit() {
     }
 }
 
-bool TFormSceneEditor::CanHaveObjectCode(const TSceneElement* element) const { return element != nullptr; }
+bool TFormSceneEditor::CanHaveObjectCode(const TSceneElement* element) const {
+    if (!element || !CurrentTab || (element->kind != ekSprite && element->kind != ekImage)) return false;
+    TSceneLayer* layer = nullptr;
+    CurrentTab->Document.FindElement(element->id, &layer);
+    return layer && !layer->isDecor;
+}
 
 void TFormSceneEditor::codeApplied(std::int32_t elementId, const QString& text) {
     if (!CurrentTab) return;

@@ -468,7 +468,7 @@ TEST_F(SceneSideTest, ACompileTellsTheSceneEditorAndTheErrorWindow) {
     EXPECT_TRUE(Joined(log).contains("): " + first)) << first.toStdString();
     // The scene editor maps the line into a room only for the room's own file.
     ASSERT_EQ(side->files.size(), 1);
-    EXPECT_TRUE(side->files[0].isEmpty() || side->files[0].endsWith("play.kvo") || side->files[0] == "Parser")
+    EXPECT_TRUE(side->files[0].endsWith("play.kvo"))
         << side->files[0].toStdString();
 
     // Editor errors after a good compile: the error window once; none: never.
