@@ -254,6 +254,12 @@ void TFormSceneCode::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
 }
 
+void TFormSceneCode::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Typing goes to the code at once, whatever was clicked last time.
+    if (edCode->isEnabled()) edCode->setFocus();
+}
+
 bool TFormSceneCode::event(QEvent* event) {
     if (event->type() == QEvent::WindowDeactivate && isVisible()) Apply();
     if (event->type() == QEvent::WindowActivate && intel) intel->Activate();

@@ -114,6 +114,13 @@ void TFormSceneEditor::createWidgets() {
     body->addWidget(pnLeft);
     body->addWidget(pnCenter, 1);
     body->addWidget(pnRight);
+    // The Room page's code button; the page's other sections come with the inspectors.
+    auto* right = new QVBoxLayout(pnRight);
+    right->setContentsMargins(6, 6, 6, 6);
+    btOpenCode = toolButton(pnRight, "btOpenCode", "Creation code");
+    btOpenCode->setToolTip("The code that runs when the room has been built");
+    right->addWidget(btOpenCode);
+    right->addStretch(1);
     auto* centre = new QVBoxLayout(pnCenter);
     centre->setContentsMargins(0, 0, 0, 0);
     centre->setSpacing(0);
@@ -155,6 +162,7 @@ void TFormSceneEditor::createWidgets() {
     connect(btPlay, &QToolButton::clicked, this, [this] { btPlayClick(); });
     connect(btCompile, &QToolButton::clicked, this, [this] { btCompileClick(); });
     connect(btProblems, &QToolButton::clicked, this, [this] { ShowProblemsWindow(); });
+    connect(btOpenCode, &QToolButton::clicked, this, [this] { btOpenCodeClick(); });
     connect(tcScenes, &QTabBar::currentChanged, this, [this](int index) {
         if (Updating) return;
         const int current = IndexOfTab(CurrentTab);

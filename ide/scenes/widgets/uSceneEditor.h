@@ -227,6 +227,7 @@ public:
     QFrame* pnToolbar = nullptr;
     QToolButton *btUndo = nullptr, *btRedo = nullptr, *btPlay = nullptr, *btCompile = nullptr;
     QToolButton *btGenerate = nullptr, *btSave = nullptr, *btClose = nullptr, *btProblems = nullptr;
+    QToolButton* btOpenCode = nullptr;
     QLabel* lblStatus = nullptr;
 
 protected:
