@@ -50,13 +50,7 @@ wait_gone '^Creation code - Level$' || fail "Close left the dialog open"
 
 log_mark
 click 987 151                                       # Play
-game=""
-for _ in $(seq 300); do
-  game=$(xdotool search --onlyvisible --class KivoVM 2>/dev/null | head -1 || true)
-  [[ -n $game ]] && break
-  sleep 0.1
-done
-[[ -n $game ]] || fail "Play opened no program window"
+game=$(program_window) || fail "Play opened no program window"
 grep -F 'println("the room is up")' "$project/Code/Level.gen.kvo" >/dev/null || fail "the room was not saved with its code"
 sleep 1.5
 shot
