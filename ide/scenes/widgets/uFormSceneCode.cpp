@@ -95,7 +95,7 @@ TFormSceneCode::TFormSceneCode(QWidget* parent) : QDialog(parent, Qt::Tool) {
     CheckTimer.setSingleShot(true);
     CheckTimer.setInterval(kCheckMs);
     connect(&CheckTimer, &QTimer::timeout, this, [this] { RefreshIfDirty(); });
-    intel = std::make_unique<TSceneCodeIntel>(this);
+    intel = std::make_unique<TSceneCodeIntel>(this, edCode);
     edCode->setEnabled(false);
 }
 

@@ -1,5 +1,8 @@
 #include "scenes/widgets/uSceneCodeIntel.h"
 
+#include "editor/uCodeCompletionManager.h"
+#include "editor/widgets/KIVOCompletionUI.h"
+#include "editor/widgets/uCodeEdit.h"
 #include "language/ErrorManagerCode.h"
 #include "language/KIVOParser.h"
 #include "language/SymbolTree.h"
@@ -9,6 +12,7 @@
 #include "language/uTypeInferenceTable.h"
 #include "scenes/uSceneBuild.h"
 #include "scenes/uSceneCodeGen.h"
+#include "shell/LanguageServices.h"
 #include "shell/uProjectManager.h"
 
 #include <QDir>
@@ -18,6 +22,8 @@
 
 namespace {
 int instances = 0;
+// One piece at a time lends its variables to the project's facts.
+TSceneCodeIntel* activeIntel = nullptr;
 
 // A folder of no project: the piece's nodes carry paths there, never written.
 QString pieceFolder() {
@@ -51,13 +57,72 @@ std::unique_ptr<TSourceFile> sourceOf(TProjectNode* node) {
 }
 }  // namespace
 
-TSceneCodeIntel::TSceneCodeIntel(QWidget* owner) : dialog(owner) {
+TSceneCodeIntel::TSceneCodeIntel(QWidget* owner, TCodeEdit* edit) : dialog(owner), editor(edit) {
     const int n = ++instances;
     CodeNode = pieceNode(QString("<scene code %1>").arg(n), QString("__scene_code_%1.kvo").arg(n));
     CheckNode = pieceNode(QString("<scene check %1>").arg(n), QString("__scene_check_%1.kvo").arg(n));
+    if (editor) {
+        completion = std::make_unique<TCodeCompletionManager>(CodeNode->ID, CodeNode->FullPath);
+        view = new TKIVOCompletionView(*completion, editor);
+        view->AttachEditor(editor);
+        view->BeforeShow = [this] { prepareCompletion(); };
+    }
 }
 
-TSceneCodeIntel::~TSceneCodeIntel() { removeTraces(); }
+void TSceneCodeIntel::Refresh(const QString& text) {
+    CodeNode->AST.reset();
+    CodeNode->Tokens.clear();
+    CodeNode->IsASTDirty = true;
+    if (!ProjectManager) return;
+    TParsedSource parsed;
+    try {
+        if (!LanguageModel().ParseSource(CodeNode->ID, text, CodeNode->FullPath, parsed)) return;
+    } catch (const std::exception&) {
+        return;
+    }
+    CodeNode->AST = std::move(parsed.Root);
+    CodeNode->Imports = parsed.Imports;
+    CodeNode->Tokens = std::move(parsed.Tokens);
+    CodeNode->IsASTDirty = false;
+    // The piece's own parse errors come from the check, not from here.
+    ErrorManager().RemoveErrors(CodeNode->ID, CodeNode->FullPath.toStdString(), kAllStages);
+    auto* table = dynamic_cast<TTypeInferenceTable*>(ProjectManager->TypeTable.get());
+    if (!table) return;
+    table->RemoveEntriesOfFile(CodeNode->ID);
+    ProjectManager->UpdateTypeInference(CodeNode.get());
+    auto enter = [&](const char* name, const QString& type, TInferredTypeKind kind) {
+        TTypeInferenceEntry e;
+        e.Name = name;
+        e.TypeName = type.toStdString();
+        e.Kind = kind;
+        e.ScopePath = "Root";
+        e.FileName = CodeNode->FullPath.toStdString();
+        e.FileId = CodeNode->ID;
+        e.ScopeEndLine = 1 << 20;
+        table->AddEntry(e);
+    };
+    if (IsObjectCode) {
+        enter("spr", "Sprite", itkModule);
+        enter("props", "Map", itkMap);
+    }
+    if (!RoomTypeName.isEmpty()) enter("room", RoomTypeName, itkStruct);
+}
+
+void TSceneCodeIntel::prepareCompletion() {
+    if (!editor || !ProjectManager) return;
+    Activate();
+    Refresh(QString::fromUtf8(editor->Bytes()));
+    completion->AttachProject(CodeNode.get(), ProjectManager);
+    const auto* root = dynamic_cast<const TSymbolNode*>(CodeNode->AST.get());
+    const int line = editor->CaretLine();
+    completion->BuildList(root, editor->LineBytes(line).toStdString(), line, editor->CaretColumn());
+}
+
+TSceneCodeIntel::~TSceneCodeIntel() {
+    if (activeIntel == this) activeIntel = nullptr;
+    removeTraces();
+    delete view.data();  // it holds the manager
+}
 
 void TSceneCodeIntel::Bind(const TSceneDocument* document, bool objectCode) {
     IsObjectCode = objectCode;
@@ -67,10 +132,14 @@ void TSceneCodeIntel::Bind(const TSceneDocument* document, bool objectCode) {
     roomFilePath = document ? uSceneCodeGen::RoomFilePath(*document) : QString();
 }
 
-void TSceneCodeIntel::Activate() { active = true; }
+void TSceneCodeIntel::Activate() {
+    if (activeIntel && activeIntel != this) activeIntel->Deactivate();
+    activeIntel = this;
+    active = true;
+}
 
 void TSceneCodeIntel::Deactivate() {
-    if (!active) return;
+    if (activeIntel == this) activeIntel = nullptr;
     active = false;
     removeTraces();
 }
@@ -78,6 +147,10 @@ void TSceneCodeIntel::Deactivate() {
 void TSceneCodeIntel::removeTraces() {
     for (TProjectNode* node : {CodeNode.get(), CheckNode.get()})
         ErrorManager().RemoveErrors(node->ID, node->FullPath.toStdString(), kAllStages);
+    // Without them the project's completion would offer spr, props and room.
+    if (ProjectManager)
+        if (auto* table = dynamic_cast<TTypeInferenceTable*>(ProjectManager->TypeTable.get()))
+            table->RemoveEntriesOfFile(CodeNode->ID);
 }
 
 std::vector<TSceneCodeDiagnostic> TSceneCodeIntel::Check(const QString& text) {
@@ -151,3 +224,5 @@ std::vector<TSceneCodeDiagnostic> TSceneCodeIntel::Check(const QString& text) {
     ErrorManager().RemoveWarnings(name, kAllStages);
     return uSceneCodeCheck::MapDiagnostics(raw, program);
 }
+
+TKIVOCompletionView* TSceneCodeIntel::CompletionView() const { return view.data(); }

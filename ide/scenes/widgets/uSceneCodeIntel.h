@@ -7,18 +7,24 @@
 
 #include "scenes/uSceneCodeCheck.h"
 
+#include <QPointer>
 #include <QString>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 class QWidget;
+class TCodeCompletionManager;
+class TCodeEdit;
+class TKIVOCompletionView;
 class TProjectNode;
 class TSceneDocument;
 
 class TSceneCodeIntel {
 public:
-    explicit TSceneCodeIntel(QWidget* dialog);
+    // Completion is attached to the editor; the piece's implicit variables
+    // (spr, props, room) are known to it while the dialog is active.
+    TSceneCodeIntel(QWidget* dialog, TCodeEdit* editor);
     ~TSceneCodeIntel();
     TSceneCodeIntel(const TSceneCodeIntel&) = delete;
     TSceneCodeIntel& operator=(const TSceneCodeIntel&) = delete;
@@ -28,6 +34,9 @@ public:
     void Deactivate();
     bool Active() const { return active; }
     std::vector<TSceneCodeDiagnostic> Check(const QString& text);
+    // Parses the piece and enters its implicit variables (completion's analysis).
+    void Refresh(const QString& text);
+    TKIVOCompletionView* CompletionView() const;
 
     std::unique_ptr<TProjectNode> CodeNode, CheckNode;
     bool IsObjectCode = false;
@@ -35,7 +44,11 @@ public:
 
 private:
     void removeTraces();
+    void prepareCompletion();
     QWidget* dialog;
+    TCodeEdit* editor;
+    std::unique_ptr<TCodeCompletionManager> completion;
+    QPointer<TKIVOCompletionView> view;  // a child of the editor
     bool active = false;
     QString roomFilePath;
 };

@@ -3,7 +3,10 @@
 // that maps a piece's errors back to its own lines.
 #include "SceneWindowSupport.h"
 
+#include "editor/widgets/KIVOCompletionUI.h"
 #include "editor/widgets/uCodeEdit.h"
+#include "language/uLanguageModel.h"
+#include "language/uTypeInferenceTable.h"
 #include "scenes/uSceneCodeCheck.h"
 #include "scenes/widgets/uFormSceneCode.h"
 #include "scenes/widgets/uSceneCodeIntel.h"
@@ -34,6 +37,36 @@ protected:
         return editor()->ObjectCodeDialog();
     }
     int undoDepth() { return static_cast<int>(editor()->CurrentTab->History.UndoStack.size()); }
+};
+
+// With the language model: completion and the piece's implicit variables.
+class SceneCodeIntel : public SceneCodeDialog {
+protected:
+    void SetUp() override {
+        SetLanguageModel(&model);
+        SceneCodeDialog::SetUp();
+        manager->UseLanguageModel();
+    }
+    void TearDown() override {
+        SceneCodeDialog::TearDown();
+        SetLanguageModel(nullptr);
+    }
+    QStringList complete(TFormSceneCode* d, const QString& text) {
+        d->edCode->setText(text);
+        const int line = d->edCode->LineCount();
+        d->edCode->SetCaret(line, static_cast<int>(d->edCode->LineBytes(line).size()) + 1);
+        TKIVOCompletionView* view = d->Intel()->CompletionView();
+        view->Execute();
+        QStringList rows = view->RowTexts();
+        view->Close();
+        return rows;
+    }
+    static bool has(const QStringList& rows, const QString& label) {
+        for (const QString& r : rows)
+            if (r.startsWith(label + " - ")) return true;
+        return false;
+    }
+    TKivoLanguageModel model;
 };
 }  // namespace
 
@@ -165,4 +198,20 @@ TEST(SceneCodeCheck, TheProgramWrapsThePieceAndDropsWhatIsAboveIt) {
     const auto mapped = uSceneCodeCheck::MapDiagnostics(raw, p);
     ASSERT_EQ(mapped.size(), 1u);
     EXPECT_EQ(mapped[0], (TSceneCodeDiagnostic{2, 2, 1, 2, 3, "odd"}));
+}
+
+TEST_F(SceneCodeIntel, SprCompletesWithTheSpritesMembersOnlyInObjectCode) {
+    TFormSceneCode* d = objectDialog(1);
+    ASSERT_TRUE(d && d->Intel() && d->Intel()->CompletionView());
+    const QStringList object = complete(d, "spr.");
+    EXPECT_TRUE(has(object, "x")) << object.join(" | ").toStdString();
+    editor()->btOpenCodeClick();
+    TFormSceneCode* c = editor()->CreationCodeDialog();
+    const QStringList creation = complete(c, "spr.");
+    EXPECT_FALSE(has(creation, "x")) << "spr has no type in the creation code";
+    // Hiding the dialog takes its variables out of the project's facts.
+    d->hide();
+    auto* table = dynamic_cast<TTypeInferenceTable*>(manager->TypeTable.get());
+    ASSERT_TRUE(table);
+    for (const auto& e : table->EntriesOf("spr")) EXPECT_NE(e.FileId, d->Intel()->CodeNode->ID);
 }
