@@ -4,7 +4,6 @@
 #include "scenes/uSceneBuildStep.h"
 #include "scenes/uSceneCodeGen.h"
 #include "scenes/uSceneCodeScan.h"
-#include "shell/uAssetEditorServices.h"
 #include "shell/uIdeSubsystem.h"
 
 #include <memory>
@@ -20,17 +19,6 @@ public:
     }
 };
 
-// Until the scene editor brings its own provider: the names only.
-class TSceneNames : public ISceneEditorService {
-public:
-    QStringList ListSceneNames() override {
-        QStringList names;
-        uSceneCodeGen::ListSceneNames(names);
-        return names;
-    }
-    QString SceneIdent(const QString& sceneName) override { return uSceneCodeGen::SceneIdent(sceneName); }
-};
-
 TSceneCodeGen& codeGen() {
     static TSceneCodeGen instance;
     return instance;
@@ -39,10 +27,8 @@ TSceneCodeGen& codeGen() {
 
 void InstallSceneBuild() {
     uResourceBuilder::SetSceneCodeGen(&codeGen());
-    ProvideService<ISceneEditorService>(std::make_shared<TSceneNames>());
 }
 
 void RemoveSceneBuild() {
     if (uResourceBuilder::SceneCodeGen() == &codeGen()) uResourceBuilder::SetSceneCodeGen(nullptr);
-    ProvideService<ISceneEditorService>(nullptr);
 }

@@ -32,7 +32,7 @@ void RegisterScenesSubsystem() {
     s.Name = "scenes";
     s.Start = [] { InstallSceneModelProvider(); };
     s.Stop = [] { ProvideService<ISceneModelService>(nullptr); };
-    // The scene step of the resource build and the scene names.
+    // The scene step of the resource build.
     s.Start = [start = s.Start] { start(); InstallSceneBuild(); };
     s.Stop = [stop = s.Stop] { RemoveSceneBuild(); stop(); };
     RegisterIdeSubsystem(std::move(s));

@@ -267,13 +267,14 @@ TEST_F(SceneBuildStep, TheRuntimeLineCountsBehavioursAndMachinesButNotTheTablesN
         << stepTexts().join("\n").toStdString();
 }
 
-TEST_F(SceneBuildStep, TheSceneNamesServiceMakesRunWarnOfRoomsNoCodeLoads) {
+TEST_F(SceneBuildStep, SceneNamesFollowTheProjectAndTheStepComesAndGoesWithTheSubsystem) {
     room("Scenes/Level 1.scn", "Level 1");
     room("Scenes/Cave.scn", "Cave");
-    EXPECT_EQ(Service<ISceneEditorService>().ListSceneNames(), QStringList({"Level 1", "Cave"}));
-    EXPECT_EQ(Service<ISceneEditorService>().SceneIdent("Level 1"), "Level_1");
+    QStringList names{"stale"};
+    uSceneCodeGen::ListSceneNames(names);
+    EXPECT_EQ(names, QStringList({"Level 1", "Cave"}));
+    EXPECT_NE(uResourceBuilder::SceneCodeGen(), nullptr);
     RemoveSceneBuild();
-    EXPECT_TRUE(Service<ISceneEditorService>().ListSceneNames().isEmpty());
     EXPECT_EQ(uResourceBuilder::SceneCodeGen(), nullptr);
     InstallSceneBuild();
 }
