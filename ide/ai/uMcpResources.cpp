@@ -425,7 +425,9 @@ McpJson ToolGetResource(const McpJson& arguments) {
 McpJson DispatchResourceTool(const std::string& name, const McpJson& arguments, const McpCallPtr&, bool& handled) {
     handled = false;
     using TTool = McpJson (*)(const McpJson&);
-    static const std::pair<const char*, TTool> table[] = {{"get_resource", ToolGetResource}};
+    static const std::pair<const char*, TTool> table[] = {
+        {"get_resource", ToolGetResource}, {"draw_image", ToolDrawImage}, {"import_image", ToolImportImage},
+        {"set_sprite", ToolSetSprite},     {"set_music", ToolSetMusic},   {"import_midi", ToolImportMidi}};
     TTool tool = nullptr;
     for (const auto& [toolName, fn] : table)
         if (name == toolName) tool = fn;
