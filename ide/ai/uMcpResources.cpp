@@ -427,7 +427,8 @@ McpJson DispatchResourceTool(const std::string& name, const McpJson& arguments, 
     using TTool = McpJson (*)(const McpJson&);
     static const std::pair<const char*, TTool> table[] = {
         {"get_resource", ToolGetResource}, {"draw_image", ToolDrawImage}, {"import_image", ToolImportImage},
-        {"set_sprite", ToolSetSprite},     {"set_music", ToolSetMusic},   {"import_midi", ToolImportMidi}};
+        {"set_sprite", ToolSetSprite},     {"set_music", ToolSetMusic},   {"import_midi", ToolImportMidi},
+        {"map_set_cells", ToolMapSetCells}, {"create_map", ToolCreateMap}, {"map_set_settings", ToolMapSetSettings}};
     TTool tool = nullptr;
     for (const auto& [toolName, fn] : table)
         if (name == toolName) tool = fn;

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -181,3 +182,34 @@ McpJson ToolImportImage(const McpJson& arguments);
 // Up to 4 whole numbers 0..2048.
 bool ReadWholeList(const McpJson& value, int numbers[4], int& count);
 McpJson ToolSetSprite(const McpJson& arguments);
+
+// ---------------------------------------------------------------------------
+// Tile maps, through the Tilemap Editor.
+
+struct TMapWanted {
+    std::int32_t Width = -1, Height = -1, TileWidth = -1, TileHeight = -1;
+    QString ModeText;
+    bool ModeGiven = false;
+    std::int32_t Mode = 0;
+    TProjectNode* Tileset = nullptr;
+    bool Discard = false;
+};
+// The cells map_set_cells was asked for: -2 is a cell not asked.
+struct TPendingCells {
+    int Width = 0, Height = 0;
+    std::vector<std::int32_t> Grid;
+    int Requested = 0;
+    int LowRow = std::numeric_limits<int>::max(), HighRow = -1;
+    // False for a cell outside the grid (nothing is written then).
+    bool Put(int x, int y, int value);
+};
+void ShowTilemapEditor();
+bool OpenMapInEditor(TProjectNode* node, QString& message);
+bool ReadMapWanted(const McpJson& arguments, const QString& allowed, QString& message, TMapWanted& wanted);
+bool ReadCellValue(const McpJson& item, const QString& label, bool tiles, std::int64_t tileCount, int& value,
+                   QString& message);
+bool ReadCellsAndRects(const McpJson& arguments, bool tiles, std::int64_t tileCount, TPendingCells& pending,
+                       QString& message);
+McpJson ToolMapSetCells(const McpJson& arguments);
+McpJson ToolCreateMap(const McpJson& arguments);
+McpJson ToolMapSetSettings(const McpJson& arguments);

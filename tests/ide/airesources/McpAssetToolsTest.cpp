@@ -1,12 +1,9 @@
 // The tools that write images, sprites and music, on fixture projects written
 // by each test: the answers, the files as written, and refusals that leave
 // every file as it was.
-#include "../IdeTestSupport.h"
+#include "AssetToolSupport.h"
 
-#include "ai/uMcpFileChanges.h"
-#include "ai/uMcpResources.h"
 #include "assets/uSpriteDoc.h"
-#include "shell/uExplorerModel.h"
 
 #include <QImage>
 #include <QBuffer>
@@ -16,21 +13,8 @@
 
 namespace {
 
-class AssetFixture : public ProjectFixture {
+class AssetFixture : public AssetToolFixture {
 protected:
-    void SetUp() override {
-        ProjectFixture::SetUp();
-        model = std::make_unique<TExplorerTreeModel>();
-        commands = std::make_unique<TExplorerCommands>(*model);
-        McpSetExplorer(commands.get());
-    }
-    void TearDown() override {
-        McpSetExplorer(nullptr);
-        McpResourceWriteFailure.clear();
-        commands.reset();
-        model.reset();
-        ProjectFixture::TearDown();
-    }
     TProjectNode* image(const QString& name, int w, int h, QRgb fill = qRgb(200, 10, 10)) {
         QImage img(w, h, QImage::Format_ARGB32);
         img.fill(fill);
@@ -42,18 +26,7 @@ protected:
         write("Music/" + name, QByteArray::fromStdString(json.dump()));
         return manager->AddMusicFile(path("Music/" + name), root("Music")->ID);
     }
-    McpJson call(const std::string& tool, const McpJson& args) {
-        bool handled = false;
-        McpJson r = DispatchResourceTool(tool, args, nullptr, handled);
-        EXPECT_TRUE(handled) << tool;
-        return r;
-    }
-    static QString text(const McpJson& r) { return QString::fromStdString(r["content"][0]["text"].get<std::string>()); }
-    static bool isError(const McpJson& r) { return r.value("isError", false); }
     McpJson json(const QString& relative) const { return McpJson::parse(read(relative).toStdString()); }
-
-    std::unique_ptr<TExplorerTreeModel> model;
-    std::unique_ptr<TExplorerCommands> commands;
 };
 
 class McpAssetHelpersTest : public AssetFixture {};
