@@ -82,7 +82,23 @@ void TilemapRows(const QString& heading, int width, int height, bool tiles, cons
                  TMcpLines& lines, int firstRow, int lastRow);
 class TSceneElement;
 void DescribeElement(const TSceneElement& element, const QString& prefix, TMcpLines& lines);
-QString LayerHeading(const TSceneLayer& layer, int index);
+QString LayerHeading(const TSceneLayer& layer, int index, int activeLayer = -1);
+class TSceneValues;
+class TSceneComponent;
+class TSceneEvent;
+class TSceneState;
+class TScenePrefab;
+QString ValuesText(const TSceneValues& values);
+QString KindWithValues(const QString& kind, const TSceneValues& values);
+QString BehaviourText(const TSceneComponent& behaviour);
+QString RuleText(const TSceneEvent& rule);
+QString StateText(const TSceneState& state);
+QString TemplateText(const TScenePrefab& prefab);
+void DescribeRoomSettings(const TSceneDocument& doc, TMcpLines& lines);
+void DescribeAssetsUsed(const TSceneDocument& doc, TMcpLines& lines);
+// The validator's problems, errors first.
+void SceneProblemsText(TSceneDocument& doc, TMcpLines& lines);
+void DescribeScene(TProjectNode* node, TSceneDocument& doc, TMcpLines& lines);
 // False with the error text when the scene cannot be read.
 bool DescribeSceneResource(TProjectNode* node, bool picture, TMcpLines& lines, std::optional<McpJson>& item,
                            QString& error);

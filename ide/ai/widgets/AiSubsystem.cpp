@@ -1,5 +1,6 @@
 #include "ai/widgets/AiSubsystem.h"
 
+#include "ai/uMcpBoards.h"
 #include "ai/uMcpBuildTools.h"
 #include "ai/uMcpTools.h"
 #include "ai/uMcpLinkService.h"
@@ -11,6 +12,7 @@
 #include "ai/widgets/uMcpClientsPage.h"
 #include "ai/widgets/uMcpIndicator.h"
 #include "ai/widgets/uMcpKeysX11.h"
+#include "boards/widgets/BoardsSubsystem.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/widgets/uOutputWin.h"
 #include "shell/widgets/uProjectWizard.h"
@@ -60,6 +62,7 @@ void RegisterAiSubsystem() {
         McpWizardAccept = [] {
             if (TFormProjectWizard* wizard = ModalWizard()) wizard->done(TFormProjectWizard::mrOK);
         };
+        McpSerialMonitor = uBoardsSubsystem::SerialMonitor;
         McpOutputLines = [] {
             return uOutputWin::LogWindow() ? OutputWindowLines() : QStringList();
         };
@@ -76,6 +79,7 @@ void RegisterAiSubsystem() {
         McpWizardShowing = nullptr;
         McpWizardAccept = nullptr;
         McpOutputLines = nullptr;
+        McpSerialMonitor = nullptr;
         McpCaptureHook = nullptr;
         McpSetWindowSystem(nullptr);
     };

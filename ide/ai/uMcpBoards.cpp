@@ -1,0 +1,500 @@
+#include "ai/uMcpBoards.h"
+
+#include "ai/uMcpBuildTools.h"
+#include "ai/uMcpServer.h"
+
+#include "boards/BoardCode.h"
+#include "boards/uESP32ChipInfo.h"
+#include "boards/uESP32DeviceStore.h"
+#include "boards/uESP32Paths.h"
+#include "boards/uSerialMonitor.h"
+#include "boards/uSerialPorts.h"
+#include "shell/uAssetEditorServices.h"
+#include "shell/uHostNames.h"
+#include "shell/uIdeSubsystem.h"
+#include "shell/uProjectManager.h"
+#include "shell/uRunController.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+std::function<TSerialMonitor*()> McpSerialMonitor;
+
+namespace {
+
+// 0 idle, 1 the user is asked, 2 building, 3 sending or writing.
+int operationState = 0;
+int operationKind = 0;
+QString lastTool, lastOutcome;
+
+const QString kNoProject = "No project is open in KIVO IDE. Ask the user to open or create one.";
+const QString kNoOutput = "The Output window of KIVO IDE is not there.";
+const QString kBoardBusy =
+    "KIVO IDE is busy with a board right now (sending it a program, flashing it or reading it). Try again in a moment.";
+
+McpJson Error(const QString& text) { return McpTextResult(text, true); }
+McpJson Lines(const QStringList& lines) { return McpTextResult(lines.join('\n') + '\n', false); }
+
+// How the AI names this computer's build target.
+QString HostKey() { return uHostNames::Host().toLower(); }
+
+TSerialMonitor* Monitor() { return McpSerialMonitor ? McpSerialMonitor() : nullptr; }
+
+struct TMonitorState {
+    bool open = false, reopen = false, paused = false;
+    QString port;
+    std::int32_t baud = 0;
+};
+
+TMonitorState MonitorState(TSerialMonitor& monitor) {
+    TMonitorState s;
+    s.open = monitor.GetSerialState(s.port, s.baud, s.reopen, s.paused);
+    return s;
+}
+
+std::vector<TESP32Device> ProjectBoards() {
+    std::vector<TESP32Device> boards;
+    if (!ProjectManager) return boards;
+    TESP32DeviceStore store(uESP32Paths::DeviceProfilesFile(ProjectManager->ProjectFolder));
+    store.Load();
+    for (int i = 0; i < store.Count(); ++i) boards.push_back(store.GetDevice(i));
+    return boards;
+}
+
+const McpJson* Obj(const McpJson& object, const char* key) {
+    auto it = object.find(key);
+    return it != object.end() && it->is_object() ? &*it : nullptr;
+}
+QString Text(const McpJson* object, const char* key, const QString& def) {
+    if (!object) return def;
+    auto it = object->find(key);
+    return it != object->end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : def;
+}
+int Whole(const McpJson* object, const char* key, int def) {
+    if (!object) return def;
+    auto it = object->find(key);
+    if (it == object->end() || !it->is_number()) return def;
+    const double d = it->get<double>();
+    if (!std::isfinite(d)) return def;
+    return static_cast<int>(std::clamp(d, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
+}
+bool Enabled(const McpJson* object) {
+    if (!object) return false;
+    auto it = object->find("enable");
+    return it != object->end() && it->is_boolean() && it->get<bool>();
+}
+
+}  // namespace
+
+QString McpBoardsBusyText() {
+    if (operationState == 0) return {};
+    if (operationState == 1)
+        return operationKind == 1
+                   ? "KIVO IDE is waiting for the user to answer whether to write the firmware of a board "
+                     "(board_flash_firmware). Try again when they have answered."
+                   : "KIVO IDE is waiting for the user to answer whether to send the program to a board (board_run). "
+                     "Try again when they have answered.";
+    return operationKind == 1 ? "KIVO IDE is writing the firmware of a board (board_flash_firmware). Try again when it "
+                                "has finished."
+                              : "KIVO IDE is building the program and sending it to a board (board_run). Try again "
+                                "when it has finished.";
+}
+
+namespace uMcpBoards {
+
+QString ArgString(const McpJson& arguments, const char* key) {
+    if (!arguments.is_object()) return {};
+    auto it = arguments.find(key);
+    if (it == arguments.end()) return {};
+    if (it->is_string()) return QString::fromStdString(it->get<std::string>());
+    if (it->is_number()) return QString::fromStdString(McpDump(*it));
+    return {};
+}
+
+std::int32_t ArgInteger(const McpJson& arguments, const char* key, std::int32_t def) {
+    if (!arguments.is_object()) return def;
+    auto it = arguments.find(key);
+    if (it == arguments.end()) return def;
+    if (it->is_number()) return ArgInt(arguments, key, def);
+    if (it->is_string()) {
+        bool ok = false;
+        const int v = QString::fromStdString(it->get<std::string>()).trimmed().toInt(&ok);
+        return ok ? v : def;
+    }
+    return def;
+}
+
+QString PortName(const QString& line) {
+    const qsizetype at = line.indexOf(" = ");
+    return (at >= 0 ? line.left(at) : line).trimmed();
+}
+
+QString CleanPort(const QString& port) {
+    const QString p = port.trimmed();
+    return p.compare("None", Qt::CaseInsensitive) == 0 ? QString() : p;
+}
+
+bool IsSerialPortPath(const QString& port) {
+    if (!port.startsWith('/') || port.split('/').contains("..")) return false;
+    QStringList folders{"/dev/"};
+    const QString seam = qEnvironmentVariable("KIVO_SERIAL_DEV_DIR");
+    if (!seam.isEmpty()) folders << QDir::cleanPath(seam) + "/";
+    for (const QString& f : folders)
+        if (port.startsWith(f) && port.size() > f.size()) return true;
+    return false;
+}
+
+QString ConfigSummary(const QString& json, bool includeNetwork) {
+    if (json.trimmed().isEmpty()) return {};
+    McpJson value;
+    try {
+        value = McpJson::parse(json.toUtf8().toStdString());
+    } catch (...) {
+        return {};
+    }
+    if (!value.is_object()) return {};
+    QStringList parts;
+    if (const McpJson* tft = Obj(value, "tft"))
+        parts << QString("display %1, %2 x %3, bus %4")
+                     .arg(Text(tft, "type", "?"))
+                     .arg(Whole(tft, "width", 0))
+                     .arg(Whole(tft, "height", 0))
+                     .arg(Text(tft, "bus", "?"));
+    const McpJson* audio = Obj(value, "audio");
+    if (Enabled(audio))
+        parts << QString("audio %1 at %2 Hz").arg(Text(audio, "backend", "?")).arg(Whole(audio, "sample_rate", 0));
+    else
+        parts << "audio off";
+    parts << QString("SD card ") + (Enabled(Obj(value, "sdcard")) ? "on" : "off");
+    if (const McpJson* i2c = Obj(value, "i2c"))
+        parts << QString("I2C on pins sda %1, scl %2").arg(Whole(i2c, "sda", -1)).arg(Whole(i2c, "scl", -1));
+    if (includeNetwork) {
+        parts << QString("WiFi ") + (Enabled(Obj(value, "wifi")) ? "on" : "off");
+        parts << QString("MQTT ") + (Enabled(Obj(value, "mqtt")) ? "on" : "off");
+    }
+    return parts.join("; ");
+}
+
+void ListHardwareProfiles(QStringList& names, QStringList& paths) {
+    names.clear();
+    paths.clear();
+    QString folder = uESP32Paths::HWProfilesFolder();
+    if (!folder.endsWith('/')) folder += '/';
+    QStringList files = QDir(folder).entryList({"*.khp"}, QDir::Files | QDir::Hidden);
+    std::sort(files.begin(), files.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    for (const QString& f : files) {
+        names << f.left(f.size() - 4);
+        paths << folder + f;
+    }
+}
+
+QString ProfileSummary(const QString& path) {
+    QFile file(path);
+    // A hardware profile is a small settings file; anything huge is no profile.
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 1024 * 1024) return {};
+    const QByteArray bytes = file.readAll();
+    McpJson value;
+    try {
+        value = McpJson::parse(bytes.toStdString());
+    } catch (...) {
+        return {};
+    }
+    const QString chip = value.is_object() ? Text(&value, "target_chip", {}) : QString();
+    const QString summary = ConfigSummary(QString::fromUtf8(bytes), false);
+    QString result = chip.isEmpty() ? QString() : "chip " + chip;
+    if (!summary.isEmpty()) result += (result.isEmpty() ? "" : "; ") + summary;
+    return result;
+}
+
+McpJson ToolBoardInfo() {
+    if (!McpProjectOpen()) return Error(kNoProject);
+    const QStringList ports = uSerialPorts::GetSerialPorts();
+    const std::vector<TESP32Device> boards = ProjectBoards();
+    const bool windows = McpTargetIsWindows();
+    QStringList lines;
+    lines << (windows ? "Build target: " + uHostNames::Host() + "." : "Build target: a board (" + ProjectManager->TargetID + ").")
+          << "";
+    if (boards.empty()) {
+        lines << "Boards of the project: none. board_add adds one from a hardware profile of KIVO IDE, or the user does "
+                 "in ESP32 Tools.";
+    } else {
+        lines << "Boards of the project (board_add adds one; the user sets them up in ESP32 Tools):";
+        for (const TESP32Device& d : boards) {
+            QString line = QString("  - %1: chip %2, flash %3").arg(TESP32DeviceStore::DisplayName(d), d.Chip, d.FlashSize);
+            const QString port = CleanPort(d.LastComPort);
+            if (port.isEmpty()) {
+                line += ", no port set";
+            } else {
+                line += ", port " + port;
+                const bool connected = std::any_of(ports.begin(), ports.end(),
+                                                   [&](const QString& l) { return PortName(l) == port; });
+                if (!connected) line += " (not connected now)";
+            }
+            if (!windows && d.ProfileId.compare(ProjectManager->TargetID.trimmed(), Qt::CaseInsensitive) == 0)
+                line += " [build target]";
+            lines << line;
+            if (const QString summary = ConfigSummary(d.Config, true); !summary.isEmpty()) lines << "      " + summary;
+            lines << "      board code: " + BoardCode::BoardCodeLocation(d.SourceHwProfile, d.Name);
+        }
+        const QString importer = BoardCode::FileImportingBoardCode();
+        if (!importer.isEmpty())
+            lines << "Board code: used by this project (" + importer +
+                         " imports \"Board.gen.kvo\"): a build for a board runs the code of that board first of all.";
+        else
+            lines << "Board code: not used by this project (no file imports \"Board.gen.kvo\"). A board with board "
+                     "code needs it; reference with name \"language\" says how to use it.";
+    }
+    lines << "";
+    if (ports.isEmpty()) {
+        lines << "Serial ports of this computer right now: none.";
+    } else {
+        lines << "Serial ports of this computer right now (a port is not always a board):";
+        for (const QString& l : ports) {
+            QStringList owners;
+            for (const TESP32Device& d : boards)
+                if (!CleanPort(d.LastComPort).isEmpty() && CleanPort(d.LastComPort) == PortName(l))
+                    owners << TESP32DeviceStore::DisplayName(d);
+            lines << "  " + l + (owners.isEmpty() ? QString() : "  <- the port of " + owners.join(", "));
+        }
+    }
+    lines << "";
+    if (TSerialMonitor* monitor = Monitor()) {
+        const TMonitorState s = MonitorState(*monitor);
+        if (s.paused)
+            lines << "Serial monitor: paused on " + s.port + ", the IDE is using the port; it opens again by itself.";
+        else if (s.open)
+            lines << QString("Serial monitor: open on %1 at %2 baud. board_output reads what the board sends.")
+                         .arg(s.port)
+                         .arg(s.baud);
+        else if (s.reopen)
+            lines << "Serial monitor: waiting for " + s.port + " to come back (the board is restarting or unplugged).";
+        else
+            lines << "Serial monitor: closed. board_monitor opens it.";
+    }
+    if (const QString busy = McpBoardsBusyText(); !busy.isEmpty())
+        lines << busy;
+    else if (uESP32ChipInfo::ESP32Busy())
+        lines << "KIVO IDE is busy with a board right now (sending it a program, flashing it or reading it).";
+    if (!lastOutcome.isEmpty()) lines << "The last " + lastTool + " (" + lastOutcome + ").";
+    lines << ""
+          << "set_build_target chooses the build target (" + uHostNames::Host() + " or one of these boards). A board can be read (its "
+             "settings and what it prints) and, with board_run, be sent the program of the project: board_run asks "
+             "the user in a dialog of KIVO IDE every time and sends nothing unless they accept. board_flash_firmware "
+             "writes the KIVO VM (the firmware) to the build target, for a board that does not carry it, and asks the "
+             "user in the same way. The WiFi and MQTT credentials of a board are never shown.";
+    return Lines(lines);
+}
+
+McpJson ToolBoardMonitor(const McpJson& arguments) {
+    TSerialMonitor* monitor = Monitor();
+    if (!monitor) return Error(kNoOutput);
+    const QString action = ArgString(arguments, "action").trimmed().toLower();
+    if (action != "open" && action != "close") return Error("action must be \"open\" or \"close\".");
+    const TMonitorState s = MonitorState(*monitor);
+    if (action == "close") {
+        if (!s.open && !s.reopen && !s.paused) return McpTextResult("The serial monitor was already closed.", false);
+        if (s.paused)
+            return Error("The IDE is using " + s.port +
+                         " right now (sending a program or flashing): the monitor cannot be closed until it has "
+                         "finished.");
+        monitor->CloseSerialMonitor();
+        return McpTextResult("Serial monitor closed (" + s.port + "). What it had received is still in board_output.",
+                             false);
+    }
+    if (uESP32ChipInfo::ESP32Busy())
+        return Error("KIVO IDE is busy with a board (sending it a program, flashing it or reading it). Try again when "
+                     "it has finished.");
+    // Device paths are case-sensitive here: the port stays as given.
+    QString port = ArgString(arguments, "port").trimmed();
+    if (port.isEmpty()) {
+        QString chip, targetPort, flash, caption;
+        if (TRunController* controller = McpRunController();
+            controller && controller->ResolveBuildTarget(chip, targetPort, flash, caption) && !chip.isEmpty())
+            port = CleanPort(targetPort);
+    }
+    if (port.isEmpty())
+        return Error("port is missing: give the serial port of the board, such as \"/dev/ttyUSB0\". board_info lists "
+                     "the ports and the boards of the project. (Without a port, the monitor opens the one of the board "
+                     "that is the build target, and the build target is " + uHostNames::Host() + " or that board has no port set.)");
+    const std::int32_t baud = ArgInteger(arguments, "baud", 115200);
+    if (s.open && s.port == port)
+        return McpTextResult(QString("The serial monitor was already open on %1 at %2 baud. board_output reads what "
+                                     "the board sends.")
+                                 .arg(s.port)
+                                 .arg(s.baud),
+                             false);
+    QString message;
+    if (!monitor->OpenSerialMonitor(port, baud, message)) return Error(message);
+    uOutputWin::ClearSerialCapture();
+    return McpTextResult(QString("Serial monitor open on %1 at %2 baud: the user sees what the board sends in the "
+                                 "Output window, and board_output gives it to you. Opening the port can restart some "
+                                 "boards. A board only prints while its program runs: give it a moment before reading.")
+                             .arg(port)
+                             .arg(baud),
+                         false);
+}
+
+McpJson ToolBoardOutput(const McpJson& arguments) {
+    TSerialMonitor* monitor = Monitor();
+    if (!monitor) return Error(kNoOutput);
+    const int wanted = std::clamp(ArgInteger(arguments, "lines", 200), 1, 1000);
+    const TMonitorState s = MonitorState(*monitor);
+    QString text;
+    std::int32_t total = 0;
+    uOutputWin::GetSerialTail(wanted, text, total);
+    QString heading;
+    if (s.paused)
+        heading = "Serial monitor: paused on " + s.port + ", the IDE is using the port.";
+    else if (s.open)
+        heading = QString("Serial monitor: open on %1 at %2 baud.").arg(s.port).arg(s.baud);
+    else if (s.reopen)
+        heading = "Serial monitor: waiting for " + s.port + " to come back.";
+    else
+        heading = "Serial monitor: closed. board_monitor opens it.";
+    QString body;
+    if (total <= 0)
+        body = "## What the board has sent\n(nothing)\n";
+    else if (total > wanted)
+        body = QString("## What the board has sent (the last %1 of %2 lines)\n").arg(wanted).arg(total) + text;
+    else
+        body = QString("## What the board has sent (%1 lines)\n").arg(total) + text;
+    return McpTextResult(heading + "\n\n" + body, false);
+}
+
+McpJson ToolBoardAdd(const McpJson& arguments) {
+    if (!McpProjectOpen()) return Error(kNoProject);
+    QString profile = ArgString(arguments, "profile");
+    const QString givenName = ArgString(arguments, "name");
+    const QString port = CleanPort(ArgString(arguments, "port"));
+    if (profile.endsWith(".khp", Qt::CaseInsensitive)) profile.chop(4);
+    QStringList names, paths;
+    ListHardwareProfiles(names, paths);
+    if (profile.isEmpty()) {
+        if (!givenName.isEmpty() || !port.isEmpty())
+            return Error("profile is missing: the hardware profile the board is made from. Call board_add with no "
+                         "arguments for the list.");
+        if (names.isEmpty())
+            return McpTextResult("KIVO IDE has no hardware profiles: the user sets the board up by hand in ESP32 Tools.",
+                                 false);
+        QStringList lines{"Hardware profiles of KIVO IDE (the boards it knows). board_add with profile adds one to the "
+                          "project:"};
+        for (int i = 0; i < names.size(); ++i) {
+            const QString summary = ProfileSummary(paths[i]);
+            lines << "  - " + names[i] + ": " + (summary.isEmpty() ? QString("it cannot be read") : summary);
+        }
+        lines << "" << "If the board of the user is not here, do not guess: the user sets it up in ESP32 Tools.";
+        return Lines(lines);
+    }
+    int match = -1;
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i].compare(profile, Qt::CaseInsensitive) == 0) match = i;
+    if (match < 0)
+        return Error("There is no hardware profile called \"" + profile +
+                     "\". Call board_add with no arguments for the list.");
+    const QString name = givenName.isEmpty() ? names[match] : givenName;
+    if (!port.isEmpty() && !IsSerialPortPath(port))
+        return Error("port must be a serial port such as \"/dev/ttyUSB0\": board_info lists the ones this computer has "
+                     "now.");
+    if (const QString busy = McpBoardsBusyText(); !busy.isEmpty()) return Error(busy);
+    if (uESP32ChipInfo::ESP32Busy()) return Error(kBoardBusy);
+    if (const QString busy = McpBusyReason(); !busy.isEmpty()) return Error(busy);
+    const bool firstBoard = ProjectBoards().empty();
+    QString profileId, error;
+    if (!Service<IBoardToolsService>().AddBoardFromHardwareProfile(paths[match], name, port, firstBoard, profileId, error))
+        return Error(error);
+    if (TRunController* controller = McpRunController()) controller->UpdateTargetButton();
+    QStringList lines{"Added the board \"" + name + "\" to the project, from the hardware profile " + names[match] + ":"};
+    for (const TESP32Device& d : ProjectBoards()) {
+        if (d.ProfileId != profileId) continue;
+        const QString boardPort = CleanPort(d.LastComPort);
+        lines << QString("  - %1: chip %2, flash %3").arg(TESP32DeviceStore::DisplayName(d), d.Chip, d.FlashSize) +
+                     (boardPort.isEmpty() ? QString(", no port set") : ", port " + boardPort);
+        if (const QString summary = ConfigSummary(d.Config, true); !summary.isEmpty()) lines << "      " + summary;
+        if (boardPort.isEmpty())
+            lines << "It has no serial port: the user chooses it in ESP32 Tools when the board is plugged in.";
+        break;
+    }
+    if (!firstBoard)
+        lines << "Its WiFi and MQTT settings are the ones ESP32 Tools had on screen (those of the board it was "
+                 "showing), as when the user makes a new board there.";
+    lines << (McpTargetIsWindows() ? "The build target is still " + uHostNames::Host() +
+                                             ": set_build_target makes this board the target."
+                                   : "Build target: a board (" + ProjectManager->TargetID + ").")
+          << "Nothing was sent to any board. A board needs the KIVO firmware before it can take a program: "
+             "board_flash_firmware writes it, after asking the user.";
+    return Lines(lines);
+}
+
+McpJson ToolSetBuildTarget(const McpJson& arguments) {
+    if (!McpProjectOpen()) return Error(kNoProject);
+    const QString target = ArgString(arguments, "target");
+    if (target.isEmpty())
+        return Error("target is missing: \"" + HostKey() + "\" (this computer), or the name of a board of the project (board_info lists them).");
+    QString chosen, caption = uHostNames::Host();
+    // "windows" is the project file's key of the PC target; the host's own name means it too.
+    const bool windows = target.compare("windows", Qt::CaseInsensitive) == 0 || target.compare(HostKey(), Qt::CaseInsensitive) == 0;
+    if (!windows) {
+        const std::vector<TESP32Device> boards = ProjectBoards();
+        QStringList list;
+        int matches = 0;
+        for (const TESP32Device& d : boards) {
+            const QString display = TESP32DeviceStore::DisplayName(d);
+            list << "\"" + display + "\"";
+            if (display.compare(target, Qt::CaseInsensitive) == 0 || d.ProfileId.compare(target, Qt::CaseInsensitive) == 0) {
+                ++matches;
+                chosen = d.ProfileId;
+                caption = "the board \"" + display + "\" (" + d.Chip + ")";
+            }
+        }
+        if (matches == 0 && boards.empty())
+            return Error("The project has no boards: board_add adds one. The only build target now is \"" + HostKey() + "\".");
+        if (matches == 0)
+            return Error("The project has no board called \"" + target + "\". Its boards: " + list.join(", ") +
+                         "; or \"" + HostKey() + "\".");
+        if (matches > 1)
+            return Error("Two boards of the project are called \"" + target +
+                         "\": the user has to rename one in ESP32 Tools, or choose the target in Build > Target.");
+    }
+    const bool already = windows ? McpTargetIsWindows()
+                                 : ProjectManager->TargetID.trimmed().compare(chosen, Qt::CaseInsensitive) == 0 &&
+                                       ProjectManager->ActiveESP32ProfileID.compare(chosen, Qt::CaseInsensitive) == 0;
+    if (already) return McpTextResult("The build target is already " + caption + ".", false);
+    if (const QString busy = McpBoardsBusyText(); !busy.isEmpty()) return Error(busy);
+    if (uESP32ChipInfo::ESP32Busy()) return Error(kBoardBusy);
+    if (const QString busy = McpBusyReason(); !busy.isEmpty()) return Error(busy);
+    if (!windows && ProjectManager->ActiveESP32ProfileID.compare(chosen, Qt::CaseInsensitive) != 0)
+        if (const QString reason = Service<IBoardToolsService>().UnsavedChangesReason(); !reason.isEmpty())
+            return Error(reason);
+    if (TRunController* controller = McpRunController())
+        controller->SetBuildTarget(chosen);
+    else
+        IRunHost().SetBuildTarget(chosen);
+    if (windows) return McpTextResult("The build target is now " + caption + ": build and run work on this computer.", false);
+    return McpTextResult("The build target is now " + caption +
+                             ": build builds for it, and the problems of the scenes are looked at for it. Nothing was "
+                             "sent to the board: board_run sends it the program, and asks the user first. run only "
+                             "runs on " + uHostNames::Host() + ": to run the game here again, set_build_target with \"" + HostKey() + "\".",
+                         false);
+}
+
+}  // namespace uMcpBoards
+
+McpJson McpBoardsDispatch(const std::string& name, const McpJson& arguments, const McpCallPtr&, bool& handled) {
+    using namespace uMcpBoards;
+    handled = true;
+    // board_run and board_flash_firmware ask the user on the screen first;
+    // until that dialog exists they keep the dispatcher's own answer.
+    if (name == "board_info") return ToolBoardInfo();
+    if (name == "board_monitor") return ToolBoardMonitor(arguments);
+    if (name == "board_output") return ToolBoardOutput(arguments);
+    if (name == "board_add") return ToolBoardAdd(arguments);
+    if (name == "set_build_target") return ToolSetBuildTarget(arguments);
+    handled = false;
+    return {};
+}
