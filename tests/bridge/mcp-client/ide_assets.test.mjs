@@ -1,26 +1,16 @@
 // An AI client makes a game's assets in the real KivoIDE: the official MCP
 // client, the real kivo-mcp and KivoIDE on a private Xvfb display, on a copy
 // of the hopper example. Every write is read back from the disk. Run by CTest.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { IdeSession, skipUnlessReady, snapshot, decodePng } from './ide_harness.mjs';
+import { exampleSession, skipUnlessReady, snapshot, decodePng } from './ide_harness.mjs';
 
 skipUnlessReady();
 
-const ide = new IdeSession();
-let project;
-
-before(async () => {
-    project = ide.copyExample('hopper');
-    await ide.start(join(project, 'hopper.kpr'));
-});
-
-after(async () => {
-    if (process.env.KIVO_E2E_LOG) console.log(ide.ideLog.join(''));
-    await ide.stop();
-});
+const session = exampleSession('hopper');
+const ide = session.ide;
 
 // A BMP read back: its size and the colour of a pixel (bottom-up rows).
 function bmpPixel(path, x, y) {
@@ -41,12 +31,12 @@ test('draw_image, set_sprite and set_music write the project, and get_resource r
     assert.ok(png, 'the image comes with its picture');
     const picture = decodePng(png.data);
     assert.deepEqual([picture.width, picture.height], [64, 32]);  // enlarged 8 times
-    const sheet = join(project, 'Images', 'Sheet.bmp');
+    const sheet = join(session.project, 'Images', 'Sheet.bmp');
     assert.deepEqual(bmpPixel(sheet, 0, 0), { width: 8, height: 4, rgb: 0xD03020 });
     assert.equal(bmpPixel(sheet, 7, 3).rgb, 0x20C040);
 
     // A bad call changes nothing.
-    const before = snapshot(project);
+    const before = snapshot(session.project);
     r = await ide.call('draw_image', { image: 'Sheet', palette: { r: 12 }, rows });
     assert.equal(r.isError, true);
     assert.equal(r.text, 'The color of "r" in palette must be "#RRGGBB", such as "#D03020".');
@@ -54,19 +44,19 @@ test('draw_image, set_sprite and set_music write the project, and get_resource r
     assert.equal(r.text, '"Rows" is not an argument of this tool. They are: image, palette, rows, x, y and replace.');
     r = await ide.call('import_image', { file: '/dev/zero' });
     assert.equal(r.text, 'There is no file /dev/zero.');
-    assert.deepEqual(snapshot(project), before);
+    assert.deepEqual(snapshot(session.project), before);
 
     r = await ide.call('set_sprite', { sprite: 'Walker', image: 'Sheet', frame_width: 4, frame_height: 4, fps: 6 });
     assert.equal(r.isError, false, r.text);
     assert.ok(r.text.startsWith('Created Sprites/Walker.spr, added it to the project and saved it.\n'), r.text);
-    const spr = JSON.parse(readFileSync(join(project, 'Sprites', 'Walker.spr'), 'utf8'));
+    const spr = JSON.parse(readFileSync(join(session.project, 'Sprites', 'Walker.spr'), 'utf8'));
     assert.equal(spr.animation.fps, 6);
     assert.equal(spr.sourceWidth, 8, JSON.stringify(spr));
 
     r = await ide.call('set_music', { music: 'Jingle', tick_ms: 30, rows: ['C4/0', 'E4/0 - G4/0', 'G4/0 | TEMPO 90'] });
     assert.equal(r.isError, false, r.text);
     assert.match(r.text, /^Created Music\/Jingle\.kms, added it to the project and saved it\.\nIt compiles: \d+ bytes/);
-    const song = JSON.parse(readFileSync(join(project, 'Music', 'Jingle.kms'), 'utf8'));
+    const song = JSON.parse(readFileSync(join(session.project, 'Music', 'Jingle.kms'), 'utf8'));
     assert.equal(song.tickMs, 30);
     assert.deepEqual(song.rows[1], { ch0: { note: 64, inst: 0 }, ch2: { note: 67, inst: 0 } });
 
@@ -76,5 +66,5 @@ test('draw_image, set_sprite and set_music write the project, and get_resource r
     assert.match(r.text, /\n {2}Music\/Jingle\.kms: [^\n]*, 3 rows\n/);
     r = await ide.call('get_resource', { name: 'Jingle', picture: false });
     assert.match(r.text, / 1: E-?4\/0\s+-\s+G-?4\/0\n/);
-    assert.ok(existsSync(join(project, 'hopper.kpr')));
+    assert.ok(existsSync(join(session.project, 'hopper.kpr')));
 });

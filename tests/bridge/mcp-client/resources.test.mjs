@@ -1,29 +1,19 @@
 // An AI client reads the assets of a game in the real KivoIDE: the official
 // MCP client, the real kivo-mcp and KivoIDE on a private Xvfb display, on a
 // copy of the hopper example. get_resource only reads. Run by CTest.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { IdeSession, skipUnlessReady, snapshot, decodePng, images } from './ide_harness.mjs';
+import { exampleSession, skipUnlessReady, snapshot, decodePng, images } from './ide_harness.mjs';
 
 skipUnlessReady();
 
-const ide = new IdeSession();
-let project;
-
-before(async () => {
-    project = ide.copyExample('hopper');
-    await ide.start(join(project, 'hopper.kpr'));
-});
-
-after(async () => {
-    if (process.env.KIVO_E2E_LOG) console.log(ide.ideLog.join(''));
-    await ide.stop();
-});
+const session = exampleSession('hopper');
+const ide = session.ide;
 
 test('get_resource lists and describes the images, sprites, map and music of hopper', async () => {
-    const before = snapshot(project);
+    const before = snapshot(session.project);
 
     let r = await ide.call('get_resource');
     assert.equal(r.isError, false, r.text);
@@ -50,7 +40,7 @@ test('get_resource lists and describes the images, sprites, map and music of hop
     assert.match(r.text, /\n {2}0: +3 +0 +0 +0 /);
     const [map] = images(r.result);
     assert.deepEqual([map.width, map.height], [1280, 208]);
-    const tiles = decodePng(readFileSync(join(project, 'Images', 'tiles.png')).toString('base64'));
+    const tiles = decodePng(readFileSync(join(session.project, 'Images', 'tiles.png')).toString('base64'));
     // Cell (1, 0) holds tile 0: the picture shows the tileset's pixel there.
     assert.equal(map.rgb(16 + 8, 8), tiles.rgb(8, 8));
 
@@ -83,5 +73,5 @@ test('get_resource lists and describes the images, sprites, map and music of hop
     }
 
     // Only read: every file as it was.
-    assert.deepEqual(snapshot(project), before);
+    assert.deepEqual(snapshot(session.project), before);
 });
