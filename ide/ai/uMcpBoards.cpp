@@ -9,13 +9,17 @@
 #include "boards/uESP32Paths.h"
 #include "boards/uSerialMonitor.h"
 #include "boards/uSerialPorts.h"
+#include "shell/IdeServices.h"
 #include "shell/uAssetEditorServices.h"
 #include "shell/uHostNames.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
 #include "shell/uRunController.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QMetaObject>
+#include <QTime>
 #include <QFile>
 #include <QFileInfo>
 
@@ -24,6 +28,7 @@
 #include <limits>
 
 std::function<TSerialMonitor*()> McpSerialMonitor;
+int McpBoardDialogTimeout = 120;
 
 namespace {
 
@@ -31,6 +36,13 @@ namespace {
 int operationState = 0;
 int operationKind = 0;
 QString lastTool, lastOutcome;
+McpCallPtr pendingCall;
+QString askedTarget, askedPort, askedBoard, clientTag, buildPrefix;
+int outputMark = 0;
+// Advanced by a shutdown: a queued step or a late callback of an earlier
+// generation does nothing.
+std::uint64_t generation = 0;
+IBoardConfirm* confirm = nullptr;
 
 const QString kNoProject = "No project is open in KIVO IDE. Ask the user to open or create one.";
 const QString kNoOutput = "The Output window of KIVO IDE is not there.";
@@ -485,11 +497,289 @@ McpJson ToolSetBuildTarget(const McpJson& arguments) {
 
 }  // namespace uMcpBoards
 
-McpJson McpBoardsDispatch(const std::string& name, const McpJson& arguments, const McpCallPtr&, bool& handled) {
+// ---------------------------------------------------------------------------
+// board_run and board_flash_firmware: nothing reaches a board unless the user
+// says yes in a dialog on their own screen.
+
+namespace {
+
+constexpr TColor clSilverLog = 0xC0C0C0;
+
+QString OperationTool() { return operationKind == 1 ? "board_flash_firmware" : "board_run"; }
+QString OperationVerb() { return operationKind == 1 ? "written" : "sent"; }
+
+int OutputCount() { return McpOutputLines ? static_cast<int>(McpOutputLines().size()) : 0; }
+
+void Finish(const QString& text, bool error, const QString& summary) {
+    operationState = 0;
+    lastTool = OperationTool();
+    lastOutcome = QTime::currentTime().toString("hh:mm:ss") + ", " + summary;
+    McpCallPtr call = std::move(pendingCall);
+    pendingCall.reset();
+    if (call) call->Complete(McpTextResult(text, error));
+}
+
+bool ResolveTarget(QString& chip, QString& port, QString& flash, QString& caption) {
+    TRunController* controller = McpRunController();
+    if (controller) return controller->ResolveBuildTarget(chip, port, flash, caption);
+    return IRunHost().ResolveBuildTarget(chip, port, flash, caption);
+}
+
+void SendOrWrite(std::uint64_t queuedIn);
+
+void QueueSendOrWrite() {
+    operationState = 3;
+    const std::uint64_t now = generation;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [now] { SendOrWrite(now); }, Qt::QueuedConnection);
+}
+
+void Transferred(std::uint64_t startedIn, bool ok, const QString& reason) {
+    // A late end after the IDE moved on is only recorded, never answered.
+    if (startedIn != generation || operationState != 3) return;
+    const QString excerpt = uMcpBoards::LastLines(McpOutputSince(outputMark), 30);
+    const QString board = askedBoard, port = askedPort;
+    QString text;
+    if (operationKind == 1) {
+        if (ok) {
+            text = "The user accepted in KIVO IDE and the KIVO VM has been written to " + board + " on " + port +
+                   ": the board has restarted with it.\nThis does not send the program of the project: call board_run "
+                   "for that, and KIVO IDE will ask the user again.\n" +
+                   (reason.isEmpty() ? QString() : reason + "\n") + "\n## What KIVO IDE wrote while writing it\n" +
+                   excerpt;
+            Finish(text, false, "firmware written to " + board + " on " + port);
+        } else {
+            text = "The user accepted in KIVO IDE, but the firmware was NOT written to " + board + " on " + port + ": " +
+                   reason + ".\n\n## What KIVO IDE wrote\n" + excerpt;
+            Finish(text, true, "firmware NOT written to " + board + " on " + port + ": " + reason);
+        }
+        return;
+    }
+    if (ok) {
+        text = buildPrefix + "The user accepted in KIVO IDE and the program has been sent to " + board + " on " + port +
+               ": the board has restarted and is running it.\nTo read what it prints, open the serial monitor "
+               "(board_monitor with action \"open\") and read it with board_output.\n\n## What KIVO IDE wrote while "
+               "sending it\n" +
+               excerpt;
+        Finish(text, false, "sent to " + board + " on " + port);
+    } else {
+        text = buildPrefix + "The user accepted in KIVO IDE, but the program was NOT sent to " + board + " on " + port +
+               ": " + reason + ".\n";
+        if (reason.contains("does not carry the KIVO VM"))
+            text += "board_flash_firmware writes the KIVO VM to this board, and it replaces whatever the board carries "
+                    "now: tell the user what happened and call it only if they want that. KIVO IDE will ask them in a "
+                    "dialog too.\n";
+        text += "\n## What KIVO IDE wrote\n" + excerpt;
+        Finish(text, true, "NOT sent to " + board + " on " + port + ": " + reason);
+    }
+}
+
+void SendOrWrite(std::uint64_t queuedIn) {
+    if (queuedIn != generation || operationState != 3) return;
+    if (uESP32ChipInfo::ESP32Busy()) {
+        Transferred(generation, false, "KIVO IDE started doing something else with a board in the meantime");
+        return;
+    }
+    const std::uint64_t now = generation;
+    const bool firmware = operationKind == 1;
+    auto done = [now](bool ok, QString reason) { Transferred(now, ok, reason); };
+    try {
+        if (firmware)
+            Service<IBoardToolsService>().StartFlashFirmware(done);
+        else
+            Service<IBoardToolsService>().StartSendProgram(done);
+    } catch (const std::exception& e) {
+        Transferred(now, false,
+                    QString(firmware ? "KIVO IDE failed while writing it (%1)" : "KIVO IDE failed while sending it (%1)")
+                        .arg(QString::fromUtf8(e.what())));
+    }
+}
+
+McpJson StartOperation(const McpCallPtr& call, int kind) {
+    const bool firmware = kind == 1;
+    if (!McpProjectOpen()) return Error("No project is open in KIVO IDE.");
+    if (McpTargetIsWindows())
+        return Error(firmware ? "The build target of this project is " + uHostNames::Host() +
+                                    ", not a board. To write the firmware of a board, first make that board the build "
+                                    "target with set_build_target (board_info lists the boards of the project)."
+                              : "The build target of this project is " + uHostNames::Host() +
+                                    ", not a board: use run. To send the program to a board, first make that board the "
+                                    "build target with set_build_target (board_info lists the boards of the project).");
+    if (const QString busy = McpBoardsBusyText(); !busy.isEmpty()) return Error(busy);
+    if (const QString busy = McpBusyReason(); !busy.isEmpty()) return Error(busy);
+    QString chip, port, flash, board;
+    if (!ResolveTarget(chip, port, flash, board) || chip.isEmpty())
+        return Error("The board this project targets (" + ProjectManager->TargetID +
+                     ") is no longer among the boards of the project. Choose another target with set_build_target, or "
+                     "the user sets the board up again in ESP32 Tools.");
+    if (ProjectManager->ActiveESP32ProfileID.compare(ProjectManager->TargetID.trimmed(), Qt::CaseInsensitive) != 0)
+        return Error("The build target and the active board of ESP32 Tools are not the same board. Choose the board "
+                     "again with set_build_target.");
+    port = uMcpBoards::CleanPort(port);
+    if (port.isEmpty()) return Error(board + " has no serial port set. The user sets it in ESP32 Tools.");
+    if (!uMcpBoards::PortPresent(port))
+        return Error(board + " is set to " + port +
+                     ", and that port is not connected now. Ask the user to plug the board in (board_info lists the "
+                     "ports).");
+    if (!firmware && !QFileInfo(ProjectManager->PathCompiler).isFile())
+        return Error("KIVO IDE cannot find its compiler (" + ProjectManager->PathCompiler +
+                     "). The user has to set it in Config > Settings.");
+    QString project = ProjectManager->ProjectName;
+    if (project.isEmpty()) project = QFileInfo(ProjectManager->ProjectFolder).fileName();
+    operationKind = kind;
+    askedTarget = ProjectManager->TargetID.trimmed();
+    askedPort = port;
+    askedBoard = board;
+    operationState = 1;
+    pendingCall = call;
+    if (call) call->BeginAsync(McpBoardDialogTimeout * 1000 + 900000);
+    clientTag = McpClientLogTag();
+    uOutputWin::Log(firmware ? clientTag + " board_flash_firmware: asking the user whether to write the KIVO VM firmware "
+                                           "to " + board + " on " + port + "."
+                             : clientTag + " board_run: asking the user whether to send the program to " + board +
+                                   " on " + port + ".",
+                    clSilverLog, true);
+    const QString who = McpClientName(true), whoInside = McpClientName(false);
+    QStringList q;
+    if (firmware)
+        q << who + " asks to write the KIVO VM firmware to a board." << "" << "      Project:   " + project
+          << "      Board:     " + board << "      Chip:       " + uESP32Paths::NormalizeChip(chip)
+          << "      Port:        " + port << "" << "It replaces the firmware that the board has now, whatever it is,"
+          << "with the KIVO VM, and restarts the board." << "Do not unplug the board while it is being written." << ""
+          << "If you did not ask " + whoInside + " for this, answer No.";
+    else
+        q << who + " asks to send this project to a board." << "" << "      Project:   " + project
+          << "      Board:     " + board << "      Port:        " + port << ""
+          << "It replaces the program, the files and the settings (boot.cfg)"
+          << "that the board has now, and restarts the board." << "The firmware is not touched." << ""
+          << "If you did not ask " + whoInside + " for this, answer No.";
+    try {
+        if (!confirm) throw std::runtime_error("the dialog is not part of this KIVO IDE");
+        confirm->ShowDialog(who + (firmware ? " asks to write the firmware of a board" : " asks to send the program to a board"),
+                            firmware ? "Write the firmware" : "Send it to the board", q.join("\r\n"),
+                            McpBoardDialogTimeout);
+    } catch (const std::exception& e) {
+        if (confirm) confirm->HideDialog();
+        const QString what = firmware ? "written" : "sent";
+        Finish("KIVO IDE could not show the dialog that asks the user (" + QString::fromUtf8(e.what()) +
+                   "), so nothing was " + what + " to the board.",
+               true, "the dialog could not be shown: nothing was " + what);
+        return McpJson();
+    }
+    return McpJson();
+}
+
+}  // namespace
+
+void McpSetBoardConfirm(IBoardConfirm* c) { confirm = c; }
+bool McpBoardsAsking() { return operationState == 1; }
+
+void McpBoardsAnswer(bool accepted, bool timedOut) {
+    if (operationState != 1) return;  // a second click, or one after the shutdown
+    operationState = 0;
+    if (confirm) confirm->HideDialog();
+    const QString tool = OperationTool(), verb = OperationVerb();
+    if (timedOut) {
+        uOutputWin::Log(clientTag + " " + tool + ": nobody answered. Nothing was " + verb + " to the board.", clSilverLog,
+                        true);
+        Finish(QString("The user did not answer the dialog of KIVO IDE in %1 seconds, so nothing was %2 to the board. "
+                       "The dialog appears on the screen of the user, on top of the other windows: tell them, and call "
+                       "%3 again only if they want it.")
+                   .arg(McpBoardDialogTimeout)
+                   .arg(verb, tool),
+               true, "nobody answered the dialog: nothing was " + verb);
+        return;
+    }
+    if (!accepted) {
+        uOutputWin::Log(clientTag + " " + tool + ": the user answered No. Nothing was " + verb + " to the board.",
+                        clSilverLog, true);
+        Finish("The user answered No in the dialog of KIVO IDE: nothing was " + verb +
+                   " to the board. Do not call " + tool + " again unless the user asks for it.",
+               true, "the user answered No: nothing was " + verb);
+        return;
+    }
+    uOutputWin::Log(clientTag + " " + tool + ": the user accepted.", clSilverLog, true);
+    QString refusal = McpBusyReason();
+    if (refusal.isEmpty()) {
+        // Only the board the user was asked about.
+        QString chip, port, flash, board;
+        if (!ResolveTarget(chip, port, flash, board) || chip.isEmpty() ||
+            ProjectManager->TargetID.trimmed().compare(askedTarget, Qt::CaseInsensitive) != 0 ||
+            uMcpBoards::CleanPort(port) != askedPort)
+            refusal = "The build target or the port of the board changed while the dialog was open, so nothing was " +
+                      verb + ". Call " + tool + " again: the user will be asked about the new one.";
+    }
+    if (refusal.isEmpty() && operationKind == 0) refusal = McpSaveBeforeBuild();
+    if (!refusal.isEmpty()) {
+        Finish(refusal, true, "accepted, but nothing was " + verb);
+        return;
+    }
+    buildPrefix.clear();
+    outputMark = OutputCount();
+    TRunController* controller = McpRunController();
+    if (operationKind == 1 || (McpSavedBeforeBuild().isEmpty() && controller && !controller->IsRebuildNeeded())) {
+        QueueSendOrWrite();
+        return;
+    }
+    if (!controller) {
+        Finish("The user accepted, but the build stopped before compiling, so nothing was sent to the board. This is "
+               "what KIVO IDE wrote in its Output window:\n\n" + McpOutputSince(outputMark),
+               true, "accepted, but the build stopped: nothing was sent");
+        return;
+    }
+    operationState = 2;
+    controller->CompileProject();
+    if (operationState == 2 && !controller->IsBusy())
+        Finish("The user accepted, but the build stopped before compiling, so nothing was sent to the board. This is "
+               "what KIVO IDE wrote in its Output window:\n\n" + McpOutputSince(outputMark),
+               true, "accepted, but the build stopped: nothing was sent");
+}
+
+bool McpBoardsTakeBuild(bool success, const QString& report) {
+    if (operationState != 2) return false;
+    if (success) {
+        buildPrefix = report + "\n";
+        QueueSendOrWrite();
+    } else {
+        Finish(report + "\nThe user accepted, but the build failed: nothing was sent to the board.", true,
+               "accepted, but the build failed: nothing was sent");
+    }
+    return true;
+}
+
+void McpBoardsShutdown() {
+    ++generation;
+    operationState = 0;
+    pendingCall.reset();
+    if (confirm) confirm->HideDialog();
+}
+
+namespace uMcpBoards {
+
+bool PortPresent(const QString& port) {
+    for (const QString& line : uSerialPorts::GetSerialPorts())
+        if (PortName(line) == port) return true;
+    return false;
+}
+
+QString LastLines(const QString& text, int count) {
+    QStringList lines = text.split('\n');
+    while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    if (lines.size() > count) lines = lines.mid(lines.size() - count);
+    QString out;
+    for (const QString& l : lines) out += l + "\n";
+    return out.isEmpty() ? QString("(nothing)\n") : out;
+}
+
+McpJson ToolBoardRun(const McpCallPtr& call) { return StartOperation(call, 0); }
+McpJson ToolBoardFlashFirmware(const McpCallPtr& call) { return StartOperation(call, 1); }
+
+}  // namespace uMcpBoards
+
+McpJson McpBoardsDispatch(const std::string& name, const McpJson& arguments, const McpCallPtr& call, bool& handled) {
     using namespace uMcpBoards;
     handled = true;
-    // board_run and board_flash_firmware ask the user on the screen first;
-    // until that dialog exists they keep the dispatcher's own answer.
+    if (name == "board_run") return ToolBoardRun(call);
+    if (name == "board_flash_firmware") return ToolBoardFlashFirmware(call);
     if (name == "board_info") return ToolBoardInfo();
     if (name == "board_monitor") return ToolBoardMonitor(arguments);
     if (name == "board_output") return ToolBoardOutput(arguments);

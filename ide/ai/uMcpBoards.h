@@ -40,3 +40,33 @@ McpJson ToolBoardOutput(const McpJson& arguments);
 McpJson ToolBoardAdd(const McpJson& arguments);
 McpJson ToolSetBuildTarget(const McpJson& arguments);
 }  // namespace uMcpBoards
+
+// The dialog that asks the user before anything is sent to a board or
+// written to it; the widgets provide it. Its answer comes back through
+// McpBoardsAnswer, once; its countdown ends in a time-out answer.
+class IBoardConfirm {
+public:
+    virtual ~IBoardConfirm() = default;
+    // Raises when the dialog cannot be shown.
+    virtual void ShowDialog(const QString& caption, const QString& acceptCaption, const QString& message,
+                            int timeoutSeconds) = 0;
+    virtual void HideDialog() = 0;
+};
+void McpSetBoardConfirm(IBoardConfirm* confirm);
+// Seconds the dialog waits (120; tests shorten it).
+extern int McpBoardDialogTimeout;
+
+void McpBoardsAnswer(bool accepted, bool timedOut);
+// The dialog waits for the user.
+bool McpBoardsAsking();
+// A finished build, offered after the debugger declined it; true when taken.
+bool McpBoardsTakeBuild(bool success, const QString& report);
+// The IDE closes: the waiting call is forgotten, the queued step never runs.
+void McpBoardsShutdown();
+
+namespace uMcpBoards {
+McpJson ToolBoardRun(const McpCallPtr& call);
+McpJson ToolBoardFlashFirmware(const McpCallPtr& call);
+bool PortPresent(const QString& port);
+QString LastLines(const QString& text, int count);
+}  // namespace uMcpBoards

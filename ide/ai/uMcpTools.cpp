@@ -142,6 +142,7 @@ void McpShutdown() {
     McpOnStateChanged = nullptr;
     McpDebugShutdown();
     McpKeysShutdown();
+    McpBoardsShutdown();
     McpBuildToolsShutdown();
     McpProjectWaitShutdown();
     McpServerStop();
@@ -179,6 +180,7 @@ void McpOnBuildFinished(bool success, std::int32_t errors, std::int32_t warnings
     buildRecord.Warnings = warnings;
     buildRecord.Time = QDateTime::currentDateTime();
     if (McpDebugTakeBuild(success, BuildReport())) return;
+    if (McpBoardsTakeBuild(success, BuildReport())) return;
     McpBuildToolsTakeBuild();
 }
 

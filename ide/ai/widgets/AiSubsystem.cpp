@@ -8,6 +8,7 @@
 #include "ai/uMcpServer.h"
 #include "ai/uMcpWindowSystem.h"
 #include "ai/widgets/uAgentsSettingsPage.h"
+#include "ai/widgets/uBoardSend.h"
 #include "ai/widgets/uMcpCapture.h"
 #include "ai/widgets/uMcpClientsPage.h"
 #include "ai/widgets/uMcpIndicator.h"
@@ -49,6 +50,11 @@ bool McpModalBlocks(QWidget* modal, const std::string& tool) {
     return true;
 }
 
+namespace {
+// The board tools' question, made once and reused for every question.
+TBoardSend* boardSend = nullptr;
+}  // namespace
+
 void RegisterAiSubsystem() {
     TIdeSubsystem ai;
     ai.Name = "ai";
@@ -63,6 +69,8 @@ void RegisterAiSubsystem() {
             if (TFormProjectWizard* wizard = ModalWizard()) wizard->done(TFormProjectWizard::mrOK);
         };
         McpSerialMonitor = uBoardsSubsystem::SerialMonitor;
+        if (!boardSend) boardSend = new TBoardSend(QApplication::activeWindow());
+        McpSetBoardConfirm(boardSend);
         McpOutputLines = [] {
             return uOutputWin::LogWindow() ? OutputWindowLines() : QStringList();
         };
@@ -80,6 +88,9 @@ void RegisterAiSubsystem() {
         McpWizardAccept = nullptr;
         McpOutputLines = nullptr;
         McpSerialMonitor = nullptr;
+        McpSetBoardConfirm(nullptr);
+        delete boardSend;
+        boardSend = nullptr;
         McpCaptureHook = nullptr;
         McpSetWindowSystem(nullptr);
     };
