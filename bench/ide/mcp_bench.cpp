@@ -68,12 +68,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTemporaryDir home, work;
     if (!home.isValid() || !work.isValid()) return 1;
-    qputenv("XDG_DATA_HOME", home.path().toUtf8());
-    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
-    qputenv("HOME", home.path().toUtf8());
-    const QString pipe = work.path() + "/ide.sock";
-    qputenv("KIVO_MCP_PIPE", pipe.toUtf8());
-    uOutputWin::SetLogSink([](const QString&, TColor) {});
+    const QString pipe = PrivateHome(home.path(), work.path());
 
     TProjectManager manager;
     ProjectManager = &manager;

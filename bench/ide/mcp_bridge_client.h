@@ -5,6 +5,7 @@
 
 #include "ai/uMcpServer.h"
 #include "ai/uMcpTools.h"
+#include "shell/IdeServices.h"
 
 #include "../stopwatch.h"
 
@@ -92,3 +93,15 @@ inline double TimedCalls(Bridge& bridge, int n, const char* tool, const McpJson&
     return median(times);
 }
 
+
+// A private home for the benchmark's IDE side, a quiet log, and the pipe
+// path that kivo-mcp and the server share.
+inline QString PrivateHome(const QString& home, const QString& work) {
+    qputenv("XDG_DATA_HOME", home.toUtf8());
+    qputenv("XDG_RUNTIME_DIR", home.toUtf8());
+    qputenv("HOME", home.toUtf8());
+    const QString pipe = work + "/ide.sock";
+    qputenv("KIVO_MCP_PIPE", pipe.toUtf8());
+    uOutputWin::SetLogSink([](const QString&, TColor) {});
+    return pipe;
+}
