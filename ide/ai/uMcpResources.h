@@ -169,6 +169,9 @@ extern QString McpResourceWriteFailure;
 std::optional<McpJson> ParseMusicCell(const QString& text, bool noise, QString& message);
 std::optional<McpJson> ParseMusicRow(const QString& text, int rowTicks, QString& message);
 bool ReadRowsFile(const QString& path, QString& message, QStringList& rows, std::vector<int>& lineNumbers);
+// A rows file's text: without its byte-order mark, blank and "#" lines
+// skipped, each row with its line number from 1.
+void SplitRowsText(QByteArray bytes, QStringList& rows, std::vector<int>& lineNumbers);
 bool SlideTargetMilliHz(const QString& text, std::int64_t& milliHz);
 QString DurationListText();
 QString MusicEditorRefusal(TProjectNode* node);

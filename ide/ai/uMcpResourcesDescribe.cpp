@@ -249,36 +249,6 @@ std::optional<McpJson> DescribeTilemap(TProjectNode* node, bool picture, TMcpLin
 // ---------------------------------------------------------------------------
 // Music.
 
-QString NoteName(int note) {
-    static const char* names[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-    if (note < 0 || note > 127) return "?";
-    return QString(names[note % 12]) + QString::number(note / 12 - 1);
-}
-
-bool ParseNote(const QString& text, int& note) {
-    const QString t = TrimText(text);
-    if (t.isEmpty()) return false;
-    std::int32_t number = 0;
-    if (TryParseInt(t, number)) {
-        note = number;
-        return number >= 0 && number <= 127;
-    }
-    static const int bases[] = {9, 11, 0, 2, 4, 5, 7};  // A to G
-    const QChar first = t[0].toUpper();
-    if (first < 'A' || first > 'G' || t.size() < 2) return false;
-    int base = bases[first.unicode() - 'A'];
-    int at = 1;
-    if (t[1] == '#') base += 1, at = 2;
-    else if (t[1] == 'b') base -= 1, at = 2;
-    else if (t[1] == '-') at = 2;
-    std::int32_t octave = 0;
-    if (!TryParseInt(t.mid(at), octave) || octave < 0 || octave > 9) return false;
-    const int n = (octave + 1) * 12 + base;
-    if (n < 0 || n > 127) return false;
-    note = n;
-    return true;
-}
-
 QString MusicCellText(const McpJson* cell, bool noise) {
     if (!cell || !cell->is_object()) return "-";
     QString s;
