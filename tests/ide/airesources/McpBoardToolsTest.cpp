@@ -113,6 +113,9 @@ TEST_F(McpBoardInfoTest, SummariesReadOnlyTheirKeys) {
               "display ST7789, 240 x 240, bus QSPI; audio off; SD card off; I2C on pins sda 8, scl 9; WiFi on; MQTT off");
     EXPECT_EQ(uMcpBoards::ConfigSummary(R"({"tft":{"width":"wide"},"audio":{"enable":true,"sample_rate":1e30}})", false),
               "display ?, 0 x 0, bus ?; audio ? at 2147483647 Hz; SD card off");
+    // A line break from a hand-edited file stays out of the summary's line.
+    EXPECT_EQ(uMcpBoards::ConfigSummary(R"({"tft":{"type":"ST\r\n7789"}})", false),
+              "display ST  7789, 0 x 0, bus ?; audio off; SD card off");
     EXPECT_EQ(uMcpBoards::ConfigSummary("[1,2]", true), "");
     EXPECT_EQ(uMcpBoards::ConfigSummary("{broken", true), "");
     EXPECT_EQ(uMcpBoards::CleanPort(" NONE "), "");
