@@ -154,7 +154,8 @@ std::optional<McpJson> LoadJsonObject(const QString& fullPath) {
     QFile file(fullPath);
     if (!QFileInfo(fullPath).isFile() || QFileInfo(fullPath).size() > MaxResourceFileBytes) return std::nullopt;
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray bytes = file.read(MaxResourceFileBytes + 1);
+    // Sized by the file, never by the limit: a read of the limit allocates all of it.
+    const QByteArray bytes = file.read(std::min<qint64>(file.size(), MaxResourceFileBytes) + 1);
     if (bytes.size() > MaxResourceFileBytes) return std::nullopt;
     // A value nested past the limit would overflow the stack when written back.
     constexpr int maxDepth = 512;
