@@ -21,17 +21,6 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-namespace {
-
-void Print(const char* name, double ms) {
-    if (ms < 0)
-        std::printf("%s FAILED\n", name);
-    else
-        std::printf("%s %.2f ms\n", name, ms);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -40,12 +29,7 @@ int main(int argc, char** argv) {
     const QString pipe = PrivateHome(home.path(), work.path());
 
     TProjectManager manager;
-    ProjectManager = &manager;
-    manager.ClearProject();
-    manager.ProjectFolder = work.path() + "/game";
-    manager.ProjectName = "game";
-    QDir().mkpath(manager.ProjectFolder);
-    manager.EnsureRequiredFolders();
+    EmptyProject(manager, work.path());
     TExplorerTreeModel model;
     TExplorerCommands commands(model);
     McpSetExplorer(&commands);
@@ -68,7 +52,7 @@ int main(int argc, char** argv) {
         return list;
     };
     bridge.Call("draw_image", {{"image", "Big"}, {"palette", {{"a", "#102030"}}}, {"rows", rows(256, 256, 'a')}});
-    Print("mcp.draw_image",
+    PrintFigure("mcp.draw_image",
           TimedCalls(bridge, n, "draw_image",
                      {{"image", "Big"}, {"palette", {{"b", "#D03020"}}}, {"rows", rows(64, 64, 'b')}, {"x", 64}, {"y", 64}}));
 
@@ -78,16 +62,16 @@ int main(int argc, char** argv) {
     const QString png = work.path() + "/photo.png";
     photo.save(png, "PNG");
     bridge.Call("import_image", {{"file", png.toStdString()}, {"name", "Photo"}});
-    Print("mcp.import_image",
+    PrintFigure("mcp.import_image",
           TimedCalls(bridge, n, "import_image", {{"file", png.toStdString()}, {"name", "Photo"}, {"replace", true}}));
 
     bridge.Call("draw_image", {{"image", "Strip"}, {"palette", {{"s", "#40A040"}}}, {"rows", rows(256, 64, 's')}});
-    Print("mcp.set_sprite", TimedCalls(bridge, n, "set_sprite",
+    PrintFigure("mcp.set_sprite", TimedCalls(bridge, n, "set_sprite",
                                        {{"sprite", "Walk"}, {"image", "Strip"}, {"frame_width", 32}, {"frame_height", 32}}));
 
     McpJson music = McpJson::array();
     for (int i = 0; i < 256; ++i) music.push_back(i % 4 ? "-" : "C4/0 E4/0");
-    Print("mcp.set_music", TimedCalls(bridge, n, "set_music", {{"music", "Theme"}, {"rows", music}}));
+    PrintFigure("mcp.set_music", TimedCalls(bridge, n, "set_music", {{"music", "Theme"}, {"rows", music}}));
 
     // The map: 100 x 60 with a tileset, open in the editor; 2000 cells a call.
     bridge.Call("draw_image", {{"image", "Tiles"}, {"palette", {{"t", "#808080"}}}, {"rows", rows(64, 16, 't')}});
@@ -108,7 +92,7 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    Print("mcp.map_set_cells", cellTimes.size() == 1 && cellTimes[0] < 0 ? -1 : median(cellTimes));
+    PrintFigure("mcp.map_set_cells", cellTimes.size() == 1 && cellTimes[0] < 0 ? -1 : median(cellTimes));
 
     // Boards: 4 boards, 6 ports, 2000 captured lines.
     TESP32DeviceStore store(uESP32Paths::DeviceProfilesFile(manager.ProjectFolder));
@@ -129,9 +113,9 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 6; ++i) ports.push_back({QString("/dev/ttyUSB%1").arg(i), QString("usb-board-%1").arg(i)});
         return ports;
     });
-    Print("mcp.board_info", TimedCalls(bridge, n, "board_info", McpJson::object()));
+    PrintFigure("mcp.board_info", TimedCalls(bridge, n, "board_info", McpJson::object()));
     for (int i = 0; i < 2000; ++i) uOutputWin::CaptureSerial("temperature 21.5 humidity 40 line " + QByteArray::number(i) + "\n");
-    Print("mcp.board_output", TimedCalls(bridge, n, "board_output", {{"lines", 1000}}));
+    PrintFigure("mcp.board_output", TimedCalls(bridge, n, "board_output", {{"lines", 1000}}));
 
     bridge.Stop();
     McpSerialMonitor = nullptr;

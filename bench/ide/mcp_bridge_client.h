@@ -6,6 +6,7 @@
 #include "ai/uMcpServer.h"
 #include "ai/uMcpTools.h"
 #include "shell/IdeServices.h"
+#include "shell/uProjectManager.h"
 
 #include "../stopwatch.h"
 
@@ -104,4 +105,23 @@ inline QString PrivateHome(const QString& home, const QString& work) {
     qputenv("KIVO_MCP_PIPE", pipe.toUtf8());
     uOutputWin::SetLogSink([](const QString&, TColor) {});
     return pipe;
+}
+
+// One "NAME VALUE ms" line, printed at once; FAILED when the figure is negative.
+inline void PrintFigure(const char* name, double ms) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (ms < 0)
+        std::printf("%s FAILED\n", name);
+    else
+        std::printf("%s %.2f ms\n", name, ms);
+}
+
+// An empty project "game" in the folder, with the folders a project has, open in the manager.
+inline void EmptyProject(TProjectManager& manager, const QString& folder) {
+    ProjectManager = &manager;
+    manager.ClearProject();
+    manager.ProjectFolder = folder + "/game";
+    manager.ProjectName = "game";
+    QDir().mkpath(manager.ProjectFolder);
+    manager.EnsureRequiredFolders();
 }

@@ -15,14 +15,6 @@
 
 namespace {
 
-void Print(const char* name, double ms) {
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (ms < 0)
-        std::printf("%s FAILED\n", name);
-    else
-        std::printf("%s %.2f ms\n", name, ms);
-}
-
 void WriteText(const QString& path, const QByteArray& text) {
     QDir().mkpath(QFileInfo(path).path());
     QFile f(path);
@@ -60,12 +52,7 @@ int main(int argc, char** argv) {
     if (!home.isValid() || !work.isValid()) return 1;
     const QString pipe = PrivateHome(home.path(), work.path());
     TProjectManager manager;
-    ProjectManager = &manager;
-    manager.ClearProject();
-    manager.ProjectFolder = work.path() + "/game";
-    manager.ProjectName = "game";
-    QDir().mkpath(manager.ProjectFolder);
-    manager.EnsureRequiredFolders();
+    EmptyProject(manager, work.path());
     auto folder = [&](const char* name) { return manager.FindFolderByName(name)->ID; };
     const QString root = manager.ProjectFolder + "/";
 
@@ -143,11 +130,11 @@ int main(int argc, char** argv) {
     }
     // KIVO_BENCH_CALLS shortens a trial run.
     const int n = qEnvironmentVariableIntValue("KIVO_BENCH_CALLS") > 0 ? qEnvironmentVariableIntValue("KIVO_BENCH_CALLS") : 50;
-    Print("mcp.describe_scene_large", TimedCalls(bridge, n, "get_resource", {{"name", "Scenes/Big.scn"}, {"picture", false}}));
-    Print("mcp.resource_list", TimedCalls(bridge, n, "get_resource", McpJson::object()));
-    Print("mcp.describe_map", TimedCalls(bridge, n, "get_resource", {{"name", "big.map"}}));
-    Print("mcp.describe_music", TimedCalls(bridge, n, "get_resource", {{"name", "long"}, {"from_row", 1000}}));
-    Print("mcp.describe_sprite", TimedCalls(bridge, n, "get_resource", {{"name", "many"}}));
+    PrintFigure("mcp.describe_scene_large", TimedCalls(bridge, n, "get_resource", {{"name", "Scenes/Big.scn"}, {"picture", false}}));
+    PrintFigure("mcp.resource_list", TimedCalls(bridge, n, "get_resource", McpJson::object()));
+    PrintFigure("mcp.describe_map", TimedCalls(bridge, n, "get_resource", {{"name", "big.map"}}));
+    PrintFigure("mcp.describe_music", TimedCalls(bridge, n, "get_resource", {{"name", "long"}, {"from_row", 1000}}));
+    PrintFigure("mcp.describe_sprite", TimedCalls(bridge, n, "get_resource", {{"name", "many"}}));
     bridge.Stop();
     McpSetEnabled(false);
     ProjectManager = nullptr;
