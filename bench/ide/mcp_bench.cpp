@@ -21,6 +21,7 @@
 #include "shell/uRunController.h"
 
 #include "../stopwatch.h"
+#include "mcp_bridge_client.h"
 
 #include <QApplication>
 #include <QDir>
@@ -49,81 +50,6 @@ public:
     bool McpIdeMayTakeFocus() override { return ::McpIdeMayTakeFocus(); }
 };
 
-bool copyTree(const QString& from, const QString& to) {
-    QDir source(from);
-    if (!QDir().mkpath(to)) return false;
-    for (const QFileInfo& entry : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QString target = to + "/" + entry.fileName();
-        if (entry.isDir() ? !copyTree(entry.filePath(), target) : !QFile::copy(entry.filePath(), target)) return false;
-    }
-    return true;
-}
-
-// The bridge over its standard input and output, as a client drives it.
-class Bridge {
-public:
-    bool Start(const QString& pipe) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("KIVO_MCP_PIPE", pipe);
-        process.setProcessEnvironment(env);
-        process.start(KIVO_MCP_BINARY, {});
-        if (!process.waitForStarted()) return false;
-        McpJson init = Send({{"jsonrpc", "2.0"}, {"id", 0}, {"method", "initialize"},
-                             {"params", {{"protocolVersion", "2025-03-26"}, {"capabilities", McpJson::object()},
-                                         {"clientInfo", {{"name", "mcp-bench"}, {"version", "1"}}}}}});
-        process.write(R"({"jsonrpc":"2.0","method":"notifications/initialized"})" "\n");
-        return init.contains("result");
-    }
-    void Stop() {
-        process.closeWriteChannel();
-        process.waitForFinished(5000);
-    }
-    McpJson Send(const McpJson& message) {
-        process.write(QByteArray::fromStdString(McpDump(message)) + "\n");
-        QElapsedTimer clock;
-        clock.start();
-        // The server answers from this thread's event loop: wait in it.
-        while (!process.canReadLine() && clock.elapsed() < 30000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-        if (!process.canReadLine()) return nullptr;
-        return McpJson::parse(process.readLine().toStdString(), nullptr, false);
-    }
-    McpJson Call(const char* tool, McpJson args = McpJson::object()) {
-        return Send({{"jsonrpc", "2.0"}, {"id", ++id}, {"method", "tools/call"},
-                     {"params", {{"name", tool}, {"arguments", std::move(args)}}}});
-    }
-
-private:
-    QProcess process;
-    int id = 0;
-};
-
-std::string TextOf(const McpJson& reply) {
-    if (!reply.is_object() || !reply.contains("result")) return "(no result)";
-    return reply["result"]["content"][0].value("text", "");
-}
-
-bool IsErrorReply(const McpJson& reply) {
-    return !reply.is_object() || !reply.contains("result") || reply["result"].value("isError", false);
-}
-
-// The median time of n calls of a tool; negative when one fails.
-double TimedCalls(Bridge& bridge, int n, const char* tool, const McpJson& args, const std::function<void()>& after = {}) {
-    std::vector<double> times;
-    for (int i = 0; i < n; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        McpJson r = bridge.Call(tool, args);
-        times.push_back(clock.nsecsElapsed() / 1e6);
-        if (IsErrorReply(r)) {
-            std::fprintf(stderr, "%s: %s\n", tool, TextOf(r).c_str());
-            return -1;
-        }
-        if (after) after();
-    }
-    return median(times);
-}
-
 // A code file added to the project and made its main file.
 void UseMainFile(TProjectManager& manager, const QString& path, const QByteArray& text) {
     QFile file(path);
@@ -142,12 +68,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTemporaryDir home, work;
     if (!home.isValid() || !work.isValid()) return 1;
-    qputenv("XDG_DATA_HOME", home.path().toUtf8());
-    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
-    qputenv("HOME", home.path().toUtf8());
-    const QString pipe = work.path() + "/ide.sock";
-    qputenv("KIVO_MCP_PIPE", pipe.toUtf8());
-    uOutputWin::SetLogSink([](const QString&, TColor) {});
+    const QString pipe = PrivateHome(home.path(), work.path());
 
     TProjectManager manager;
     ProjectManager = &manager;

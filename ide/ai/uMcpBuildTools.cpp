@@ -1,9 +1,11 @@
 #include "ai/uMcpBuildTools.h"
 
+#include "ai/uMcpBoards.h"
 #include "ai/uMcpDebug.h"
 #include "ai/uMcpOutput.h"
 #include "ai/uMcpPause.h"
 #include "ai/uMcpWindowSystem.h"
+#include "boards/uESP32ChipInfo.h"
 #include "shell/uCodeEditorService.h"
 #include "shell/uHostNames.h"
 #include "shell/uIdeSubsystem.h"
@@ -229,10 +231,13 @@ void McpSetRunController(TRunController* c) { controller = c; }
 TRunController* McpRunController() { return controller; }
 
 QString McpBusyReason() {
-    // The board tools' own wait comes first once they exist.
+    if (QString boards = McpBoardsBusyText(); !boards.isEmpty()) return boards;
     if (McpDebugSessionActive()) return "A debug session is active in KIVO IDE. Call debug_stop first.";
     if (ProgramRunning()) return "A program is running in KIVO IDE. Call stop first.";
     if (Busy() || pendingBuild || pendingRun) return "KIVO IDE is busy (building, running or debugging). Try again in a moment.";
+    if (uESP32ChipInfo::ESP32Busy())
+        return "KIVO IDE is busy with a board (sending it a program, flashing it or reading it). Try again when it has "
+               "finished.";
     return {};
 }
 

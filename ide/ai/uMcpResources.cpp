@@ -154,7 +154,8 @@ std::optional<McpJson> LoadJsonObject(const QString& fullPath) {
     QFile file(fullPath);
     if (!QFileInfo(fullPath).isFile() || QFileInfo(fullPath).size() > MaxResourceFileBytes) return std::nullopt;
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray bytes = file.read(MaxResourceFileBytes + 1);
+    // Sized by the file, never by the limit: a read of the limit allocates all of it.
+    const QByteArray bytes = file.read(std::min<qint64>(file.size(), MaxResourceFileBytes) + 1);
     if (bytes.size() > MaxResourceFileBytes) return std::nullopt;
     // A value nested past the limit would overflow the stack when written back.
     constexpr int maxDepth = 512;
@@ -425,7 +426,10 @@ McpJson ToolGetResource(const McpJson& arguments) {
 McpJson DispatchResourceTool(const std::string& name, const McpJson& arguments, const McpCallPtr&, bool& handled) {
     handled = false;
     using TTool = McpJson (*)(const McpJson&);
-    static const std::pair<const char*, TTool> table[] = {{"get_resource", ToolGetResource}};
+    static const std::pair<const char*, TTool> table[] = {
+        {"get_resource", ToolGetResource}, {"draw_image", ToolDrawImage}, {"import_image", ToolImportImage},
+        {"set_sprite", ToolSetSprite},     {"set_music", ToolSetMusic},   {"import_midi", ToolImportMidi},
+        {"map_set_cells", ToolMapSetCells}, {"create_map", ToolCreateMap}, {"map_set_settings", ToolMapSetSettings}};
     TTool tool = nullptr;
     for (const auto& [toolName, fn] : table)
         if (name == toolName) tool = fn;

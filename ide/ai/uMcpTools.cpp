@@ -1,5 +1,6 @@
 #include "ai/uMcpTools.h"
 
+#include "ai/uMcpBoards.h"
 #include "ai/uMcpBuildTools.h"
 #include "ai/uMcpDebug.h"
 #include "ai/uMcpFileChanges.h"
@@ -89,8 +90,7 @@ static McpJson OwnTool(const std::string& name, const McpJson& arguments, const 
 }
 
 McpJson McpDispatchTool(const std::string& name, const McpJson& arguments, const McpCallPtr& call) {
-    // The debugger, resource and key tools are offered the call first; the
-    // board tools take their place after the key tools once they exist.
+    // The debugger, resource, key and board tools are offered the call first.
     try {
         bool handled = false;
         McpJson result = McpDebugDispatch(name, arguments, call, handled);
@@ -98,6 +98,8 @@ McpJson McpDispatchTool(const std::string& name, const McpJson& arguments, const
         result = DispatchResourceTool(name, arguments, call, handled);
         if (handled) return result;
         result = McpKeysDispatch(name, arguments, call, handled);
+        if (handled) return result;
+        result = McpBoardsDispatch(name, arguments, call, handled);
         if (handled) return result;
         return OwnTool(name, arguments, call);
     } catch (...) {
@@ -140,6 +142,7 @@ void McpShutdown() {
     McpOnStateChanged = nullptr;
     McpDebugShutdown();
     McpKeysShutdown();
+    McpBoardsShutdown();
     McpBuildToolsShutdown();
     McpProjectWaitShutdown();
     McpServerStop();
@@ -177,6 +180,7 @@ void McpOnBuildFinished(bool success, std::int32_t errors, std::int32_t warnings
     buildRecord.Warnings = warnings;
     buildRecord.Time = QDateTime::currentDateTime();
     if (McpDebugTakeBuild(success, BuildReport())) return;
+    if (McpBoardsTakeBuild(success, BuildReport())) return;
     McpBuildToolsTakeBuild();
 }
 

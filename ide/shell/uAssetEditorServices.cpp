@@ -50,6 +50,12 @@ bool IBoardToolsService::GenerateBootConfig(QString& error) {
 
 void IBoardToolsService::StartSendProgram(TBoardDone done) { done(false, "The board tools are not available."); }
 void IBoardToolsService::StartFlashFirmware(TBoardDone done) { done(false, "The board tools are not available."); }
+bool IBoardToolsService::AddBoardFromHardwareProfile(const QString&, const QString&, const QString&, bool,
+                                                     QString& profileId, QString& error) {
+    profileId.clear();
+    error = "The board tools are not available.";
+    return false;
+}
 
 void ITilemapEditorService::OpenMap(TProjectNode* node) {
     (void)node;

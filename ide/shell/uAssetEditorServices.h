@@ -80,4 +80,11 @@ public:
     using TBoardDone = std::function<void(bool ok, QString reason)>;
     virtual void StartSendProgram(TBoardDone done);
     virtual void StartFlashFirmware(TBoardDone done);
+    // Why switching the ESP32 Tools window to another board would lose its
+    // unsaved edits; empty when nothing would be lost.
+    virtual QString UnsavedChangesReason() { return {}; }
+    // A new board of the project from a hardware profile file (the window is
+    // made when missing); false with the reason.
+    virtual bool AddBoardFromHardwareProfile(const QString& profilePath, const QString& name, const QString& port,
+                                             bool firstBoard, QString& profileId, QString& error);
 };

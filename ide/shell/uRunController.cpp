@@ -7,6 +7,7 @@
 #include "shell/uDebugSessionService.h"
 #include "shell/uProcessTree.h"
 #include "shell/uProjectManager.h"
+#include "shell/uRibbonModel.h"
 #include "shell/uSceneBuildService.h"
 
 #include <QCoreApplication>
@@ -88,6 +89,12 @@ bool IRunHost::ResolveBuildTarget(QString& chip, QString& port, QString& flashSi
     caption = uHostNames::HostTarget();
     const QString id = ProjectManager ? ProjectManager->TargetID.trimmed() : QString();
     return id.isEmpty() || id.compare("windows", Qt::CaseInsensitive) == 0;
+}
+
+void IRunHost::SetBuildTarget(const QString& id) {
+    if (!ProjectManager) return;
+    ApplyBuildTarget(ProjectManager, id);
+    ProjectManager->SaveProject();
 }
 
 QString IRunHost::ActiveTabPath() const { return Service<ICodeEditorService>().ActiveTabPath(); }

@@ -55,6 +55,10 @@ public:
     // The build target: false when a board profile is gone. The default
     // knows the Windows VM only.
     virtual bool ResolveBuildTarget(QString& chip, QString& port, QString& flashSize, QString& caption);
+    // Windows (empty id) or a board's profile id becomes the build target and
+    // the board the active one; the project is saved.
+    virtual void SetBuildTarget(const QString& id);
+    virtual void UpdateTargetButton() {}
     // Saves the modified documents of every editor; the saved code files' names.
     virtual QString SaveAllDocuments();
     virtual void CloseProjectNoPrompt() {}
@@ -176,6 +180,11 @@ public:
 
     // Operations for the AI tools.
     QString SaveAllDocuments() { return host.SaveAllDocuments(); }
+    bool ResolveBuildTarget(QString& chip, QString& port, QString& flashSize, QString& caption) {
+        return host.ResolveBuildTarget(chip, port, flashSize, caption);
+    }
+    void SetBuildTarget(const QString& id) { host.SetBuildTarget(id); }
+    void UpdateTargetButton() { host.UpdateTargetButton(); }
     bool CancelBuild();
     bool IsProgramRunning() const;
     // Keys typed into the log, for the program the Run button started; not

@@ -1,5 +1,6 @@
 #include "ai/widgets/AiSubsystem.h"
 
+#include "ai/uMcpBoards.h"
 #include "ai/uMcpBuildTools.h"
 #include "ai/uMcpTools.h"
 #include "ai/uMcpLinkService.h"
@@ -7,10 +8,12 @@
 #include "ai/uMcpServer.h"
 #include "ai/uMcpWindowSystem.h"
 #include "ai/widgets/uAgentsSettingsPage.h"
+#include "ai/widgets/uBoardSend.h"
 #include "ai/widgets/uMcpCapture.h"
 #include "ai/widgets/uMcpClientsPage.h"
 #include "ai/widgets/uMcpIndicator.h"
 #include "ai/widgets/uMcpKeysX11.h"
+#include "boards/widgets/BoardsSubsystem.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/widgets/uOutputWin.h"
 #include "shell/widgets/uProjectWizard.h"
@@ -47,6 +50,11 @@ bool McpModalBlocks(QWidget* modal, const std::string& tool) {
     return true;
 }
 
+namespace {
+// The board tools' question, made once and reused for every question.
+TBoardSend* boardSend = nullptr;
+}  // namespace
+
 void RegisterAiSubsystem() {
     TIdeSubsystem ai;
     ai.Name = "ai";
@@ -60,6 +68,9 @@ void RegisterAiSubsystem() {
         McpWizardAccept = [] {
             if (TFormProjectWizard* wizard = ModalWizard()) wizard->done(TFormProjectWizard::mrOK);
         };
+        McpSerialMonitor = uBoardsSubsystem::SerialMonitor;
+        if (!boardSend) boardSend = new TBoardSend(QApplication::activeWindow());
+        McpSetBoardConfirm(boardSend);
         McpOutputLines = [] {
             return uOutputWin::LogWindow() ? OutputWindowLines() : QStringList();
         };
@@ -76,6 +87,10 @@ void RegisterAiSubsystem() {
         McpWizardShowing = nullptr;
         McpWizardAccept = nullptr;
         McpOutputLines = nullptr;
+        McpSerialMonitor = nullptr;
+        McpSetBoardConfirm(nullptr);
+        delete boardSend;
+        boardSend = nullptr;
         McpCaptureHook = nullptr;
         McpSetWindowSystem(nullptr);
     };

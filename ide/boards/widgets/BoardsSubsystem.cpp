@@ -102,6 +102,13 @@ public:
         reload();
         boardTools().FlashFirmwareUnattended([done](bool ok, const QString& reason) { done(ok, reason); });
     }
+    QString UnsavedChangesReason() override { return boardTools().UnsavedChangesReason(); }
+    bool AddBoardFromHardwareProfile(const QString& profilePath, const QString& name, const QString& port,
+                                     bool firstBoard, QString& profileId, QString& error) override {
+        const bool added = boardTools().AddBoardFromHardwareProfile(profilePath, name, port, firstBoard, profileId, error);
+        if (added && theWindow) theWindow->RefreshFromModel();
+        return added;
+    }
 
 private:
     // Settings typed in ESP32 Tools and not saved are not sent: the board

@@ -59,9 +59,9 @@ public:
     void SetRunState(int state) override;
     bool IsBusy() const { return RunState != rsIdle; }
     bool IsProjectLoaded() const;
-    void UpdateTargetButton();
+    void UpdateTargetButton() override;
     void UpdateBuildRunButton();
-    void SetBuildTarget(const QString& id);
+    void SetBuildTarget(const QString& id) override;
     void TargetPopupMenuPopup();
     void TargetMenuItemClick(int tag);
     // A project to open at first show in place of the wizard.

@@ -5,6 +5,7 @@
 // Environment: KIVO_IDE_BINARY, KIVO_MCP_BINARY, KIVO_COMPILER_BINARY,
 // KIVO_VM_BINARY, KIVO_EXAMPLES.
 import assert from 'node:assert/strict';
+import { before, after } from 'node:test';
 import { spawn, spawnSync } from 'node:child_process';
 import {
     mkdtempSync, mkdirSync, rmSync, readFileSync, writeFileSync, existsSync, cpSync, readdirSync, chmodSync,
@@ -325,4 +326,19 @@ export function boxOf(img, test, x0, y0, x1, y1) {
             box.bottom = Math.max(box.bottom, y);
         }
     return box;
+}
+
+// A session on a copy of an example, started before the file's tests and
+// stopped after them; project is the copy's folder once started.
+export function exampleSession(name) {
+    const session = { ide: new IdeSession(), project: '' };
+    before(async () => {
+        session.project = session.ide.copyExample(name);
+        await session.ide.start(join(session.project, `${name}.kpr`));
+    });
+    after(async () => {
+        if (process.env.KIVO_E2E_LOG) console.log(session.ide.ideLog.join(''));
+        await session.ide.stop();
+    });
+    return session;
 }

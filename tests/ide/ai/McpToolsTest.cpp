@@ -101,7 +101,7 @@ TEST_F(McpProjectTest, ProjectInfoAndPaths) {
     McpJson r = Tool("project_info");
     EXPECT_TRUE(IsError(r));
     EXPECT_TRUE(Text(r).startsWith("No project is open in KIVO IDE. open_project opens one"));
-    EXPECT_EQ(Text(Tool("board_info")), "Unknown tool: board_info");
+    EXPECT_EQ(Text(Tool("board_info")), "No project is open in KIVO IDE. Ask the user to open or create one.");
 }
 
 TEST(McpBuildRecord, MessagesAreCappedAndSuccessIgnored) {

@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QRegularExpression>
 
 namespace {
 
@@ -411,7 +412,7 @@ TEST_F(McpDescribeSceneTest, RoomLayersAndObjectsFromDisk) {
                               "Background #FF8000.");
     EXPECT_EQ(lines.value(2), "Camera: follows nothing; x clamp, y clamp; bounds 0, 0 to 640, 480");
     EXPECT_EQ(lines.value(3), "Physics: off (only \"visual\" bodies; behaviours that need physics do nothing)");
-    EXPECT_TRUE(lines.contains("  1. \"Front line\" (objects): 2")) << lines.join("\n").toStdString();
+    EXPECT_TRUE(lines.contains("  1. \"Front line\" (objects): 2 [active layer]")) << lines.join("\n").toStdString();
     EXPECT_TRUE(lines.contains("     #1 coin: sprite (none) at 10, 20.5, body visual")) << lines.join("\n").toStdString();
     EXPECT_TRUE(lines.contains("     #2 goal: zone at 0, 0, size 16 x 16"));
     EXPECT_TRUE(lines.contains("         not drawn by the game; own collider box 0, 0, 1 x 16 instead of the one of its "
@@ -433,6 +434,92 @@ TEST_F(McpDescribeSceneTest, RoomLayersAndObjectsFromDisk) {
     EXPECT_TRUE(isError(r));
     EXPECT_TRUE(text(r).startsWith("Scenes/Bad.scn could not be read: ")) << text(r).toStdString();
     EXPECT_TRUE(Lines(get(McpJson::object())).contains("  Scenes/Bad.scn: could not be read"));
+}
+
+TEST_F(McpDescribeSceneTest, BehavioursLogicTemplatesAndProblems) {
+    image("sheet.png", 32, 16);
+    TProjectNode* hero = sprite("Hero.spr", QByteArray("{\"imageNodeID\":") +
+                                                QByteArray::number(manager->FindNodeByRelativePath("Images/sheet.png")->ID) +
+                                                ",\"regions\":[{\"x\":0,\"y\":0,\"width\":16,\"height\":16},"
+                                                "{\"x\":16,\"y\":0,\"width\":16,\"height\":16}]}");
+    TSceneDocument doc;
+    doc.name = "Logic";
+    doc.creationCode = "print(\"hi\")\nprint(2)";
+    TSceneLayer* back = doc.AddLayer("Back", lkTiles);
+    back->visible = false;
+    back->locked = true;
+    TSceneLayer* layer = doc.AddLayer("Things", lkEntities);
+    for (int i = 0; i < 2; ++i) {
+        auto e = std::make_unique<TSceneElement>();
+        e->id = doc.NewElementId();
+        e->name = i ? "p2" : "p1";
+        e->resourceNodeID = hero->ID;
+        layer->elements.push_back(std::move(e));
+    }
+    TSceneElement& p1 = *layer->elements[0];
+    p1.AddComponent("patrol");
+    TSceneComponent* health = p1.AddComponent("health");
+    health->values.Add("hp", "3\nlines");
+    health->enabled = false;
+    p1.props.Add("speed", "2");
+    p1.code = "x = 1\ny = 2";
+    p1.prefab = "Enemy";
+    TSceneState* idle = p1.AddState("idle");
+    idle->behaviours << "patrol";
+    auto jump = std::make_unique<TSceneTransition>();
+    jump->kind = "timer";
+    jump->target = "angry";
+    jump->values.Add("seconds", "2");
+    idle->transitions.push_back(std::move(jump));
+    p1.AddState("angry");
+    auto start = std::make_unique<TSceneEvent>();
+    start->kind = "start";
+    doc.events.push_back(std::move(start));
+    auto hit = std::make_unique<TSceneEvent>();
+    hit->kind = "collide";
+    hit->values.Add("tag", "coin");
+    hit->enabled = false;
+    for (const char* kind : {"destroy", "loselife"}) {
+        auto a = std::make_unique<TSceneAction>();
+        a->kind = kind;
+        hit->actions.push_back(std::move(a));
+    }
+    doc.events.push_back(std::move(hit));
+    auto prefab = std::make_unique<TScenePrefab>();
+    prefab->prefabName = "Enemy";
+    prefab->element->resourceNodeID = hero->ID;
+    prefab->element->tag = "bad";
+    prefab->element->AddComponent("patrol");
+    doc.prefabs.push_back(std::move(prefab));
+    scene("Logic.scn", doc);
+    const McpJson r = get({{"name", "Logic"}});
+    ASSERT_FALSE(isError(r)) << text(r).toStdString();
+    const QStringList lines = Lines(r);
+    const std::string all = lines.join("\n").toStdString();
+    for (const char* want :
+         {"The room has creation code of its own. It runs at the end of the generated loader, with the room already "
+          "built:",
+          "    | print(\"hi\")", "    | print(2)",
+          "  1. \"Back\" (tiles): (none) at 0, 0, the map of the scene, hidden in the editor, locked by the user "
+          "[active layer]",
+          "  2. \"Things\" (objects): 2",
+          "     #1 p1: sprite Sprites/Hero.spr at 0, 0, body visual", "         behaviours: patrol; health(hp=3 lines) [off]",
+          "         props: speed=2",
+          "         state machine of 2 states; has code of its own; made from the template \"Enemy\"",
+          "         Its code (it runs once, when the object is created):", "           | x = 1", "           | y = 2",
+          "         Its states (it starts in the first one):",
+          "           1. \"idle\": behaviours on: patrol; goes to \"angry\" on timer (seconds=2)",
+          "           2. \"angry\": no behaviours on", "Sprites and images its objects use:",
+          "  Sprites/Hero.spr: 16 x 16 pixels, pivot at 8, 8 (its center)", "  1. start -> (no actions)",
+          "  2. collide (tag=coin) -> destroy; loselife [off]",
+          "Templates (what spawners and the \"spawn\" action create while the game runs):",
+          "  Enemy: sprite Sprites/Hero.spr, tag \"bad\", body visual; behaviours: patrol"})
+        EXPECT_TRUE(lines.contains(want)) << want << "\n---\n" << all;
+    EXPECT_EQ(lines.filter("Sprites/Hero.spr: ").size(), 1) << all;  // two objects, one sprite
+    EXPECT_EQ(lines.filter(QRegularExpression("^Problems the Scene Editor finds in the scene \\(\\d+\\):$")).size(), 1) << all;
+    // The health field's bad value is the object's problem, named by its id.
+    EXPECT_EQ(lines.filter(QRegularExpression("^  warning: .*Health.* \\(object #1\\)$")).size(), 1) << all;
+    EXPECT_FALSE(text(r).contains('\r'));
 }
 
 TEST_F(McpGetResourceTest, ArgumentTable) {
@@ -559,8 +646,9 @@ TEST_F(McpDescribeSceneTest, OpenSceneWithUnsavedChangesAndItsPicture) {
     SetSceneEditorAi(nullptr);
     EXPECT_EQ(Lines(r).value(0), "Scene Big (Scenes/Big.scn): open in the Scene Editor, with changes not saved yet");
     EXPECT_EQ(Lines(r).last(),
-              "Picture: the room as the Scene Editor paints it (reduced to 1568 x 1568). Transparent pixels are shown "
-              "in gray.");
+              "Picture: the room as the Scene Editor draws it, layers and objects, without guides (reduced to 1568 x "
+              "1568). Every zone has a pink cross over it, which the game never draws; a zone the game does not draw "
+              "at all is a pink rectangle.");
     EXPECT_EQ(picture(r).size(), QSize(1568, 1568));
     EXPECT_LE(McpLargestPictureSide, 1568);
     EXPECT_TRUE(editor.shown);

@@ -112,6 +112,12 @@ TEST_F(BoardsSubsystem, ConfigEsp32OpensTheWindowAndUnsavedSettingsKeepRunFromSe
     EXPECT_FALSE(Service<IBoardToolsService>().SendProgramToBoard(error));
     EXPECT_EQ(error, "ESP32 Tools has changes that are not saved (Device profile MCU changed.): the user has to "
                      "save or discard them there first.");
+    // The AI tools ask the same model through the service.
+    EXPECT_EQ(Service<IBoardToolsService>().UnsavedChangesReason(), uBoardsSubsystem::BoardTools().UnsavedChangesReason());
+    QString profileId;
+    EXPECT_FALSE(Service<IBoardToolsService>().AddBoardFromHardwareProfile("ESP32 DevKit.khp", "Bench", "", false,
+                                                                          profileId, error));
+    EXPECT_EQ(error.toStdString(), uBoardsSubsystem::BoardTools().UnsavedChangesReason().toStdString());
     // Closing asks; Cancel keeps the window.
     QStringList asked;
     uPrompts::SetAskHandler([&](const QString&, const QString& text) {
