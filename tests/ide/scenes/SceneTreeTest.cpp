@@ -2,6 +2,8 @@
 // operations it runs, each one undo step.
 #include "scenes/uSceneTreeRows.h"
 
+#include "SceneInspectSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -36,16 +38,7 @@ class SceneTree : public ::testing::Test {
 protected:
     void SetUp() override { threeLayers(doc); }
     TSceneEditStep step() { return {doc, history, room}; }
-    void expectOneUndoStep(const QString& before) {
-        const QString after = doc.AsText();
-        ASSERT_EQ(room.UndoStack.size(), 1);
-        for (int i = 0; i < 2; ++i) {
-            ASSERT_TRUE(history.Undo(room, doc));
-            EXPECT_EQ(doc.AsText(), before);
-            ASSERT_TRUE(history.Redo(room, doc));
-            EXPECT_EQ(doc.AsText(), after);
-        }
-    }
+    void expectOneUndoStep(const QString& before) { ExpectOneUndoStep(history, room, doc, before); }
     TSceneDocument doc;
     TSceneRoomHistory room;
     TSceneHistory history{[] { return 0; }};
