@@ -27,10 +27,6 @@ bool isConstant(const TSceneDocument& doc, const TSceneElement& e) {
     return layer && layer->kind == lkEntities && !layer->isDecor && e.visible && spriteOrImage(e);
 }
 
-QString renameMessage(const QString& oldName, const QString& newName, int count) {
-    return QString("\"%1\" is now \"%2\": %3 reference(s) to it updated.").arg(oldName, newName).arg(count);
-}
-
 double* numberField(TSceneElement& e, TSceneObjectNumber field) {
     switch (field) {
         case sonMass: return &e.mass;
@@ -61,6 +57,10 @@ double sanitised(TSceneObjectNumber field, double v) {
     }
 }
 }  // namespace
+
+QString SceneRenameMessage(const QString& oldName, const QString& newName, int count) {
+    return QString("\"%1\" is now \"%2\": %3 reference(s) to it updated.").arg(oldName, newName).arg(count);
+}
 
 bool IsDecorElement(const TSceneDocument& doc, const TSceneElement& element) {
     const TSceneLayer* layer = layerOf(doc, element);
@@ -164,7 +164,7 @@ TSceneEditResult RenameObject(TSceneEditStep step, std::int32_t id, const QStrin
     e->name = name;
     if (!old.isEmpty() && !name.isEmpty())
         result.References = uSceneCheck::RenameReferences(&doc, SceneRefObjectsAndZones, old, name);
-    if (result.References > 0) result.Status = renameMessage(old, name, result.References);
+    if (result.References > 0) result.Status = SceneRenameMessage(old, name, result.References);
     step.Done();
     result.Applied = true;
     return result;
@@ -212,7 +212,7 @@ TSceneEditResult SetSelectionTag(TSceneEditStep step, const TSceneSelection& sel
             const int n = uSceneCheck::RenameReferences(&doc, SceneRefTags, old, tag);
             if (n > 0) {
                 result.References += n;
-                result.Status = renameMessage(old, tag, n);
+                result.Status = SceneRenameMessage(old, tag, n);
             }
         }
     step.Done();

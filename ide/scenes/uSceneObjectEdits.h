@@ -22,6 +22,8 @@ struct TSceneEditResult {
 };
 
 // ---- texts ----
+// The status line after a rename that updated references.
+QString SceneRenameMessage(const QString& oldName, const QString& newName, int count);
 QString ObjectKindLine(const TSceneDocument& doc, const TSceneSelection& selection);
 QString ObjectPositionLabel(const TSceneElement* element);
 QString ObjectPositionHint(const TSceneElement* element);

@@ -122,7 +122,7 @@ TEST(SceneDialogHelpers, ValueGridRowsAndReadingBack) {
     EXPECT_FALSE(ReadValueGrid({"5"}, fields, nullptr));
 }
 
-TEST(SceneBehavioursPanel, BehavioursOfferedAndTheirWarnings) {
+TEST(ScenePicker, BehavioursOfferedAndTheirWarnings) {
     TSceneDocument room;
     TSceneElement* shape = addObject(room, ekShape, "box");
     TSceneElement* sprite = addObject(room, ekSprite, "hero");
