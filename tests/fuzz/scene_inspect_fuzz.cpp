@@ -2,8 +2,9 @@
 // dialogs and state overlay compute without a window: the tree rows for a
 // filter, the layer lines, the rules' and states' row texts, the overlay's
 // short texts, ring radii, visible dashes and card and label places on a
-// 1600 x 1000 view at zooms 0.25 and 8. None may crash, hang or draw an
-// unbounded number of dashes.
+// 1600 x 1000 view at zooms 0.25 and 8, and the behaviour sketches. None
+// may crash, hang or draw an unbounded number of dashes.
+#include "scenes/uSceneBehaviourSketch.h"
 #include "scenes/uSceneLogicRows.h"
 #include "scenes/uSceneOverlays.h"
 #include "scenes/uSceneTreeRows.h"
@@ -82,5 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
             overlay(doc, *e, 0.25);
             overlay(doc, *e, 8);
         }
+    for (double zoom : {0.25, 8.0}) {
+        TSceneSketches sketches;
+        SketchRoomBehaviours(doc, [zoom](double x, double y) { return QPointF(x * zoom + 48, y * zoom + 48); }, zoom,
+                             QRectF(0, 0, 1600, 1000), sketches);
+        for (const TSceneSketch& k : sketches)
+            if (!std::isfinite(k.A.x()) || !std::isfinite(k.B.y()) || !std::isfinite(k.Radius)) std::abort();
+    }
     return 0;
 }
