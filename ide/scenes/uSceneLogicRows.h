@@ -1,0 +1,62 @@
+// The rules and state-machine dialogs without their windows: the texts of
+// their rows (unshortened), the check of a value a state gives a behaviour,
+// and the edits they make. Each edit looks its rule, state, action or
+// transition up by index and does nothing (false) when it is gone; the
+// dialog takes the room's text first and hands it to its change callback
+// when an edit returns true.
+#pragma once
+
+#include "scenes/uSceneTypes.h"
+
+#include <QString>
+#include <QStringList>
+
+// ---- rules ----
+QString RuleSummary(const TSceneEvent& rule);
+QString ActionSummary(const TSceneAction& action);
+QString RuleRowText(const TSceneEvent& rule);
+QString RuleRowSecondary(const TSceneEvent& rule);
+QString ActionRowText(int index, const TSceneAction& action);
+
+// The index of the new rule or action, or -1.
+int AddRoomRule(TSceneDocument& doc, const QString& kind);
+int AddRuleAction(TSceneDocument& doc, int rule, const QString& kind);
+// The index the action moved to, or -1.
+int MoveRuleAction(TSceneDocument& doc, int rule, int action, int delta);
+// The action when one is given (>= 0), else the whole rule.
+bool DeleteRuleOrAction(TSceneDocument& doc, int rule, int action);
+// The grid's values into the rule's (action -1) or an action's entries.
+bool CommitRuleValues(TSceneDocument& doc, int rule, int action, const QStringList& rowValues);
+// The one rule clipboard of the program: a copy, so later edits of either
+// side leave the other alone.
+bool CopyRuleToClipboard(const TSceneDocument& doc, int rule);
+bool RuleClipboardFilled();
+void ClearRuleClipboard();
+int PasteRule(TSceneDocument& doc);
+
+// ---- states ----
+QString StateRowText(int index, const TSceneState& state);
+QString StateRowSecondary(const TSceneState& state);
+QString StateActionRowText(int index, const TSceneAction& action);
+QString TransitionRowText(int index, const TSceneTransition& transition);
+QString TransitionRowSecondary(const TSceneTransition& transition);
+
+// The behaviours a state can switch on and off, and those whose values it
+// can set, by id.
+QStringList SwitchableBehaviours(const TSceneElement& element);
+QStringList StateValueBehaviours(const TSceneElement& element, const TSceneState& state);
+
+QString NewStateName(const TSceneElement& element);
+int AddObjectState(TSceneDocument& doc, std::int32_t id);
+bool DeleteObjectState(TSceneDocument& doc, std::int32_t id, int state);
+int MoveObjectState(TSceneDocument& doc, std::int32_t id, int state, int delta);
+// Renames the state and retargets the object's transitions that named it.
+bool RenameObjectState(TSceneDocument& doc, std::int32_t id, int state, const QString& text);
+// Whether a value typed for a behaviour's field in a state may be stored.
+bool StateValueAccepted(const TSceneDocument& doc, const QString& behaviour, const QString& key, const QString& value);
+// Stores the accepted values of the rows (keys "behaviour.field"); refused
+// says a value was turned down and the grid must show the stored ones.
+bool CommitStateValues(TSceneDocument& doc, std::int32_t id, int state, const QStringList& keys,
+                       const QStringList& rowValues, bool& refused);
+int AddStateAction(TSceneDocument& doc, std::int32_t id, int state, const QString& kind);
+int AddStateTransition(TSceneDocument& doc, std::int32_t id, int state, const QString& kind);
