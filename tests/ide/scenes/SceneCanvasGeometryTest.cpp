@@ -2,6 +2,7 @@
 // canvas size and its anchor, zooming, parallax, and numbers from a file that
 // no room should hold.
 #include "../IdeTestSupport.h"
+#include "SceneCanvasTestSupport.h"
 
 #include "scenes/uSceneAssets.h"
 #include "scenes/uSceneGeometry.h"
@@ -25,12 +26,7 @@ struct Room {
         view.Document = &doc;
     }
     TSceneElement* add(std::int32_t kind, double x, double y, int w, int h, TSceneLayer* layer = nullptr) {
-        auto e = std::make_unique<TSceneElement>();
-        e->id = doc.NewElementId();
-        e->kind = kind, e->x = x, e->y = y, e->w = w, e->h = h;
-        TSceneLayer* into = layer ? layer : objects;
-        into->elements.push_back(std::move(e));
-        return into->elements.back().get();
+        return AddTestElement(doc, layer ? layer : objects, kind, x, y, w, h);
     }
     void layout() {
         const TSceneCanvasSize s = CanvasSize(view);

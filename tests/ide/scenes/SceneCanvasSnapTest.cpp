@@ -1,5 +1,6 @@
 // The canvas tools' arithmetic: grid and object snapping, hit tests of plain
 // and turned elements, handles, resizing and turning.
+#include "SceneCanvasTestSupport.h"
 #include "scenes/uSceneSnap.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +19,7 @@ struct Room {
         view.Document = &doc;
     }
     TSceneElement* add(std::int32_t kind, double x, double y, int w, int h) {
-        auto e = std::make_unique<TSceneElement>();
-        e->id = doc.NewElementId();
-        e->kind = kind, e->x = x, e->y = y, e->w = w, e->h = h;
-        objects->elements.push_back(std::move(e));
-        return objects->elements.back().get();
+        return AddTestElement(doc, objects, kind, x, y, w, h);
     }
 };
 }  // namespace
