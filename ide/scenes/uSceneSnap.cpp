@@ -1,6 +1,8 @@
 #include "scenes/uSceneSnap.h"
 
+#include "scenes/uSceneAssets.h"
 #include "scenes/uSceneRoutes.h"
+#include "scenes/uScenePaint.h"
 
 #include <algorithm>
 #include <cmath>
@@ -159,6 +161,75 @@ void SnapToObjects(const TSceneView& view, const QList<std::int32_t>& selection,
     }
     if (guides.VerticalOn) dx += bestX;
     if (guides.HorizontalOn) dy += bestY;
+}
+
+TScenePoint MoveDragOffset(const TSceneView& view, const QList<std::int32_t>& selection, const TSceneMoveDrag& drag,
+                           TScenePoint p, bool noSnap, TSceneGuides& guides) {
+    const std::int64_t x0 = uSceneGeometry::RoomCoord(drag.StartX), y0 = uSceneGeometry::RoomCoord(drag.StartY);
+    const std::int64_t tx = x0 + p.X - drag.Press.X, ty = y0 + p.Y - drag.Press.Y;
+    if (noSnap || !view.Document) {
+        guides = {};
+        return {tx - x0, ty - y0};
+    }
+    std::int64_t dx = SnapValue(view, tx - drag.Anchor.X, view.Document->snapX) + drag.Anchor.X - x0;
+    std::int64_t dy = SnapValue(view, ty - drag.Anchor.Y, view.Document->snapY) + drag.Anchor.Y - y0;
+    SnapToObjects(view, selection, drag.Bounds, dx, dy, guides);
+    return {dx, dy};
+}
+
+TScenePoint LayerMoveOffset(TScenePoint press, TScenePoint p, TScenePoint offsetAtPress, TScenePoint step) {
+    const auto axis = [](std::int64_t moved, std::int64_t start, std::int64_t s) {
+        const double st = static_cast<double>(std::max<std::int64_t>(1, s));
+        return static_cast<std::int64_t>(std::nearbyint(static_cast<double>(moved + start) / st) * st);
+    };
+    return {axis(p.X - press.X, offsetAtPress.X, step.X), axis(p.Y - press.Y, offsetAtPress.Y, step.Y)};
+}
+
+namespace {
+// The point relative to a layer's picture, wrapped on a repeating axis; false
+// outside it.
+bool layerPoint(const TSceneView& view, const TSceneLayer& layer, std::int64_t x, std::int64_t y, std::int64_t& lx,
+                std::int64_t& ly) {
+    std::int64_t w = 0, h = 0;
+    if (!uSceneGeometry::LayerPictureSize(view, layer, w, h)) return false;
+    const TScenePoint shift = uSceneGeometry::LayerParallaxShift(view, &layer);
+    lx = x - (static_cast<std::int64_t>(layer.offsetX) + shift.X);
+    ly = y - (static_cast<std::int64_t>(layer.offsetY) + shift.Y);
+    const auto wrap = [](std::int64_t v, std::int64_t size) { return ((v % size) + size) % size; };
+    if (layer.wrapX) lx = wrap(lx, w);
+    if (layer.wrapY) ly = wrap(ly, h);
+    return lx >= 0 && lx < w && ly >= 0 && ly < h;
+}
+
+bool contentAt(const TSceneView& view, const TSceneLayer& layer, std::int64_t lx, std::int64_t ly) {
+    if (layer.kind == lkTiles) {
+        const TSceneTilemapAsset* map = view.Assets->Tilemap(layer.tilemapNodeID);
+        if (!map || map->TileWidth <= 0 || map->TileHeight <= 0) return false;
+        const std::int64_t cx = lx / map->TileWidth, cy = ly / map->TileHeight;
+        const std::int64_t cell = cy * map->MapWidth + cx;
+        if (cx >= map->MapWidth || cy >= map->MapHeight || cell < 0 ||
+            cell >= static_cast<std::int64_t>(map->Tiles.size()))
+            return false;
+        return map->Tiles[static_cast<std::size_t>(cell)] != 65535;
+    }
+    const QImage* image = uScenePaint::LayerBitmap(view, layer);
+    return image && lx < image->width() && ly < image->height() &&
+           qAlpha(image->pixel(static_cast<int>(lx), static_cast<int>(ly))) > 0;
+}
+}  // namespace
+
+int LayerAt(const TSceneView& view, std::int64_t x, std::int64_t y) {
+    if (!view.Document || !view.Assets) return -1;
+    const auto& layers = view.Document->layers;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = static_cast<int>(layers.size()) - 1; i >= 0; --i) {
+            const TSceneLayer& layer = *layers[static_cast<std::size_t>(i)];
+            if (!layer.visible || layer.locked || layer.kind == lkEntities) continue;
+            std::int64_t lx = 0, ly = 0;
+            if (!layerPoint(view, layer, x, y, lx, ly)) continue;
+            if (pass == 1 || contentAt(view, layer, lx, ly)) return i;
+        }
+    return -1;
 }
 
 TSceneRect ResizeRect(const TSceneView& view, const TSceneRect& atPress, int handle, TScenePoint p) {

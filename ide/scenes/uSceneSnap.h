@@ -34,6 +34,23 @@ struct TSceneGuides {
 void SnapToObjects(const TSceneView& view, const QList<std::int32_t>& selection, const TSceneRect& pressBounds,
                    std::int64_t& dx, std::int64_t& dy, TSceneGuides& guides);
 
+// A move drag's offset for every selected element: the primary element's
+// frame corner (its position minus `anchor`, the sprite pivot) on the grid,
+// then onto other objects; pixel by pixel with `noSnap` (Alt), no guides.
+struct TSceneMoveDrag {
+    double StartX = 0, StartY = 0;  // the primary element's position at the press
+    TScenePoint Anchor;
+    TScenePoint Press;  // room pixels
+    TSceneRect Bounds;  // the selection's rectangles at the press
+};
+TScenePoint MoveDragOffset(const TSceneView& view, const QList<std::int32_t>& selection, const TSceneMoveDrag& drag,
+                           TScenePoint p, bool noSnap, TSceneGuides& guides);
+// The layer move drag's offsets: whole steps from the offsets at the press.
+TScenePoint LayerMoveOffset(TScenePoint press, TScenePoint p, TScenePoint offsetAtPress, TScenePoint step);
+// The topmost visible, unlocked tile or image layer under a room point: first
+// one whose content there is not empty, else one whose area holds it; -1.
+int LayerAt(const TSceneView& view, std::int64_t x, std::int64_t y);
+
 // The rectangle a resize handle dragged to `p` gives, from the rectangle at
 // the press; never narrower or lower than 1.
 TSceneRect ResizeRect(const TSceneView& view, const TSceneRect& atPress, int handle, TScenePoint p);

@@ -245,3 +245,30 @@ TEST_F(SceneCanvasGeometryAssets, RepeatBandsWidenTheCanvasAndMoveTheAnchor) {
     EXPECT_FALSE(LayerPictureSize(room.view, *hills, w, h));
     EXPECT_EQ(CanvasSize(room.view).Width, 448);
 }
+
+TEST_F(SceneCanvasGeometryAssets, TheMoveToolFindsTheLayerWithContentFirst) {
+    TSceneAssets assets;
+    Room room;
+    room.view.Assets = &assets;
+    room.view.DeviceScreen = false;
+    TSceneLayer* ground = room.doc.AddLayer("Ground", lkImage);
+    ground->imageNodeID = image("ground.png", 40, 40)->ID;
+    TSceneLayer* glass = room.doc.AddLayer("Glass", lkImage);
+    QImage clear(40, 40, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) clear.setPixel(x, y, qRgba(9, 9, 9, 255));
+    ASSERT_TRUE(clear.save(path("Images/glass.png"), "PNG"));
+    glass->imageNodeID = manager->AddImageFile(path("Images/glass.png"), root("Images")->ID)->ID;
+    glass->offsetX = 20;
+    const int groundIndex = 1, glassIndex = 2;
+    EXPECT_EQ(uSceneSnap::LayerAt(room.view, 25, 5), glassIndex) << "an opaque pixel of the top layer";
+    EXPECT_EQ(uSceneSnap::LayerAt(room.view, 35, 5), groundIndex) << "a clear pixel: the layer below has content";
+    EXPECT_EQ(uSceneSnap::LayerAt(room.view, 45, 5), glassIndex) << "nothing has content: the area decides";
+    EXPECT_EQ(uSceneSnap::LayerAt(room.view, 100, 5), -1);
+    glass->wrapX = true;
+    EXPECT_EQ(uSceneSnap::LayerAt(room.view, 20 + 40 * 3 + 2, 5), glassIndex) << "wrapped into the picture";
+    EXPECT_EQ(uSceneSnap::LayerAt(room.view, 20 - 40 + 2, 5), glassIndex);
+    glass->locked = true;
+    EXPECT_EQ(uSceneSnap::LayerAt(room.view, 25, 5), groundIndex);
+}

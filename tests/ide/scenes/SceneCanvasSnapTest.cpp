@@ -164,3 +164,39 @@ TEST(SceneCanvasTools, ResizeAndRotate) {
     EXPECT_DOUBLE_EQ(RotateAngle(10, 0, 0, 0, 90, 0, false), 270);
     EXPECT_DOUBLE_EQ(RotateAngle(10, 0, 0, 0, 0, 720, false), 0);
 }
+
+TEST(SceneCanvasTools, MoveDragsKeepTheFrameCornerOnTheGrid) {
+    Room room;
+    room.view.SnapToObjects = false;
+    room.doc.snapX = room.doc.snapY = 16;
+    // A 32x32 sprite pivoting at its centre, at 48, 48: its corner is at 32.
+    TSceneElement* sprite = room.add(ekSprite, 48, 48, 32, 32);
+    const TSceneMoveDrag drag{48, 48, {16, 16}, {50, 50}, {32, 32, 64, 64}};
+    TSceneGuides guides;
+    struct Case {
+        TScenePoint p;
+        bool alt;
+        TScenePoint want;
+    } cases[] = {{{59, 50}, false, {16, 0}}, {{53, 50}, false, {0, 0}}, {{50, 35}, false, {0, -16}},
+                 {{41, 75}, false, {-16, 32}}, {{53, 51}, true, {3, 1}}, {{-1000, 50}, false, {-1056, 0}}};
+    for (const Case& c : cases) {
+        const TScenePoint d = MoveDragOffset(room.view, {sprite->id}, drag, c.p, c.alt, guides);
+        EXPECT_EQ(d, c.want) << c.p.X << "," << c.p.Y;
+        if (!c.alt) {
+            EXPECT_EQ((48 + d.X - 16) % 16, 0) << "x stays 16 + 16k";
+        }
+    }
+    // Alt also clears the guides object snapping set.
+    room.view.SnapToObjects = true;
+    room.add(ekShape, 66, 200, 10, 10);
+    EXPECT_EQ(MoveDragOffset(room.view, {sprite->id}, drag, {51, 50}, false, guides).X, 2) << "right edge onto 66";
+    EXPECT_TRUE(guides.VerticalOn);
+    MoveDragOffset(room.view, {sprite->id}, drag, {51, 50}, true, guides);
+    EXPECT_FALSE(guides.VerticalOn);
+    EXPECT_FALSE(guides.HorizontalOn);
+
+    // Layers move in whole steps from where they were at the press.
+    EXPECT_EQ(LayerMoveOffset({0, 0}, {21, -9}, {0, 0}, {16, 16}), (TScenePoint{16, -16}));
+    EXPECT_EQ(LayerMoveOffset({10, 10}, {13, 10}, {32, 5}, {16, 1}), (TScenePoint{32, 5}));
+    EXPECT_EQ(LayerMoveOffset({0, 0}, {3, 3}, {0, 0}, {0, -2}), (TScenePoint{3, 3})) << "a step below 1 is 1";
+}
