@@ -17,6 +17,7 @@
 #include "music/widgets/MusicEditorSubsystem.h"
 #include "scenes/uSceneCodeGen.h"
 #include "scenes/uScenesSubsystem.h"
+#include "scenes/widgets/uSceneEditorSubsystem.h"
 
 // One line per library KivoIDE links, a library after the ones it stands on.
 void RegisterIdeSubsystems() {
@@ -24,6 +25,7 @@ void RegisterIdeSubsystems() {
     RegisterAssetEditorWindows();
     RegisterSpriteEditorWindow();
     RegisterScenesSubsystem();
+    RegisterSceneEditorSubsystem();
     RegisterMusicSubsystem();
     RegisterMusicEditorSubsystem();
     RegisterLanguageSubsystem();

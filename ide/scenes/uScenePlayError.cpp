@@ -2,14 +2,22 @@
 
 #include "scenes/uSceneCodeGen.h"
 
+#include "shell/uProjectManager.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 namespace {
 bool isRoomFile(const QString& named, const QString& generated) {
     if (named.isEmpty()) return true;
-    if (named.contains('/') || named.contains('\\'))
-        return QFileInfo(QString(named).replace('\\', '/')).absoluteFilePath() == QFileInfo(generated).absoluteFilePath();
+    if (named.contains('/') || named.contains('\\')) {
+        // The compiler names a file relative to the project's folder.
+        QString path = QString(named).replace('\\', '/');
+        if (QFileInfo(path).isRelative() && ProjectManager && !ProjectManager->ProjectFolder.isEmpty())
+            path = QDir(ProjectManager->ProjectFolder).filePath(path);
+        return QFileInfo(path).absoluteFilePath() == QFileInfo(generated).absoluteFilePath();
+    }
     const QString own = QFileInfo(generated).fileName();
     return named == own || SceneSameText(named, own);
 }

@@ -6,6 +6,8 @@
 #include "scenes/uSceneCodeScan.h"
 #include "shell/uProjectManager.h"
 
+#include <QHash>
+#include <QSet>
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
@@ -99,53 +101,53 @@ void TSceneValidator::Validate(const QStringList* otherRooms) {
 }
 
 void TSceneValidator::checkNames(const QStringList* otherRooms) {
-    QStringList keys, names;
+    // The first name of each constant: a room has thousands of objects.
+    QHash<QString, QString> firstOfKey;
     for (const auto& layer : Doc->layers) {
         if (layer->kind != lkEntities || layer->isDecor) continue;
         for (const auto& e : layer->elements) {
             if (!e->visible || !isSpriteOrImage(e.get()) || SceneTrim(e->name).isEmpty()) continue;
             const QString key = SceneIdent(e->name).toUpper();
-            const int at = keys.indexOf(key);
-            if (at >= 0) {
+            const auto at = firstOfKey.constFind(key);
+            if (at != firstOfKey.constEnd()) {
                 AddProblem(splError, 2,
                            QString("\"%1\" and \"%2\" become the same constant (%3): the generated code does not "
                                    "compile. Rename one of them.")
-                               .arg(names[at], e->name, key),
+                               .arg(*at, e->name, key),
                            e->id, -1);
             } else {
-                keys << key;
-                names << e->name;
+                firstOfKey.insert(key, e->name);
             }
         }
     }
-    keys.clear();
-    names.clear();
+    firstOfKey.clear();
+    QSet<QString> seenTags;
     for (const auto& layer : Doc->layers)
         for (const auto& e : layer->elements) {
             const QString tag = SceneTrim(e->tag);
-            if (tag.isEmpty() || names.contains(tag)) continue;
+            if (tag.isEmpty() || seenTags.contains(tag)) continue;
             const QString key = SceneIdent(tag).toUpper();
-            const int at = keys.indexOf(key);
-            if (at >= 0) {
-                if (SceneSameText(names[at], tag)) {
+            const auto at = firstOfKey.constFind(key);
+            if (at != firstOfKey.constEnd()) {
+                if (SceneSameText(*at, tag)) {
                     AddProblem(splWarning, 2,
                                QString("Tags \"%1\" and \"%2\" differ only in capitals: the game treats them as two "
                                        "different tags.")
-                                   .arg(names[at], tag),
+                                   .arg(*at, tag),
                                e->id, -1);
                 } else {
                     AddProblem(splError, 2,
                                QString("Tags \"%1\" and \"%2\" become the same constant (%3): the generated code "
                                        "does not compile.")
-                                   .arg(names[at], tag, key),
+                                   .arg(*at, tag, key),
                                e->id, -1);
                 }
+            } else {
+                firstOfKey.insert(key, tag);
             }
-            keys << key;
-            names << tag;
+            seenTags.insert(tag);
         }
-    keys.clear();
-    names.clear();
+    QStringList keys, names;
     const TSceneGame& game = uSceneCodeGen::GameSettings();
     for (const auto& v : Doc->variables) {
         const QString key = SceneIdent(v->name).toLower();

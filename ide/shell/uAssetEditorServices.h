@@ -56,6 +56,8 @@ public:
     // source is named after.
     virtual QStringList ListSceneNames() { return {}; }
     virtual QString SceneIdent(const QString& sceneName);
+    // The build target changed: the editor checks the room again.
+    virtual void RefreshProblems() {}
 };
 
 class IBoardToolsService {

@@ -194,6 +194,7 @@ void TRunController::startCompile(const QString& source, TPendingAction action) 
     firstErrorText.clear();
     previewErrorMessage.clear();
     previewErrorLine = 0;
+    previewErrorFile.clear();
     services.McpOnBuildStarted();
     uOutputWin::Log("[COMPILE] === STARTING COMPILATION ===", clLogInfo);
     uOutputWin::Log("", clLogInfo);
@@ -328,6 +329,7 @@ void TRunController::onCompileMessage(const QString& type, const QString& file, 
     if (isError && pending == TPendingAction::Preview && previewErrorMessage.isEmpty()) {
         previewErrorMessage = message;
         previewErrorLine = line;
+        previewErrorFile = file;
     }
 }
 
@@ -385,7 +387,7 @@ void TRunController::onCompileComplete(bool success, std::int32_t errors, std::i
         QTimer::singleShot(kFollowUpDelayMs, [this] { services.RunNativeBuild(); });
         return;
     case TPendingAction::Preview:
-        Service<ISceneBuildService>().PlayCompiled(success, previewErrorLine, previewErrorMessage);
+        Service<ISceneBuildService>().PlayCompiled(success, previewErrorLine, previewErrorMessage, previewErrorFile);
         if (!success) {
             setRunState(rsIdle);
             uOutputWin::Log("[Cannot run the scene preview: build failed]", clFollowUpFailure);

@@ -240,6 +240,7 @@ private:
     // The first error of a Play build, for the scene editor.
     QString previewErrorMessage;
     std::int32_t previewErrorLine = 0;
+    QString previewErrorFile;
     TPendingAction pending = TPendingAction::None;
     bool resourcesNeeded = false;
     // The registered build steps of the compile in flight.

@@ -14,10 +14,10 @@ public:
     virtual ~ISceneBuildService() = default;
     // Before the compile of the scene editor's Play build.
     virtual void PreparePlayBuild() {}
-    // The result of a Play build: the first error's line and message (0 and
-    // empty on success).
-    virtual void PlayCompiled(bool success, std::int32_t line, const QString& message) {
-        (void)success, (void)line, (void)message;
+    // The result of a Play build: the first error's line, message and file
+    // (0 and empty on success; the file empty when the compiler named none).
+    virtual void PlayCompiled(bool success, std::int32_t line, const QString& message, const QString& file = {}) {
+        (void)success, (void)line, (void)message, (void)file;
     }
     // The result of a compile with nothing after it.
     virtual void GameCompiled(bool success, std::int32_t errorCount) { (void)success, (void)errorCount; }

@@ -416,14 +416,15 @@ TEST_F(RunControllerTest, NothingTypedReachesTheProgramWhileADebugSessionIsActiv
 class TRecordingSceneSide : public ISceneBuildService, public IErrorWindowService {
 public:
     void PreparePlayBuild() override { calls << "prepare"; }
-    void PlayCompiled(bool success, std::int32_t line, const QString& message) override {
+    void PlayCompiled(bool success, std::int32_t line, const QString& message, const QString& file) override {
         calls << QString("play %1 %2 %3").arg(success).arg(line).arg(message);
+        files << file;
     }
     void GameCompiled(bool success, std::int32_t errors) override {
         calls << QString("game %1 %2").arg(success).arg(errors);
     }
     void RefreshErrorWindow() override { calls << "errors"; }
-    QStringList calls;
+    QStringList calls, files;
 };
 
 class EditorErrors : public TRunServices {
@@ -465,6 +466,10 @@ TEST_F(SceneSideTest, ACompileTellsTheSceneEditorAndTheErrorWindow) {
     EXPECT_FALSE(first.isEmpty());
     EXPECT_TRUE(logHas("First error: play.kvo (3:") || logHas("First error: Parser (3:")) << Joined(log).toStdString();
     EXPECT_TRUE(Joined(log).contains("): " + first)) << first.toStdString();
+    // The scene editor maps the line into a room only for the room's own file.
+    ASSERT_EQ(side->files.size(), 1);
+    EXPECT_TRUE(side->files[0].endsWith("play.kvo"))
+        << side->files[0].toStdString();
 
     // Editor errors after a good compile: the error window once; none: never.
     EditorErrors editor;

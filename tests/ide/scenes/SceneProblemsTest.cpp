@@ -1,5 +1,6 @@
 // The problem list without its window: the Play error in front, the map
 // size check, the button, and the controls the Fix button adds.
+#include "SceneProblemSupport.h"
 #include "scenes/uSceneProblems.h"
 
 #include "scenes/uSceneCodeGen.h"
@@ -7,15 +8,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-std::unique_ptr<TSceneProblem> problem(TSceneProblemLevel kind, const QString& text, const QString& fix = {}) {
-    auto p = std::make_unique<TSceneProblem>();
-    p->Kind = kind;
-    p->Text = text;
-    p->FixControl = fix;
-    return p;
-}
-}  // namespace
 
 TEST(SceneProblems, PlayErrorFirstAndMapSizeLast) {
     uSceneCodeGen::DiscardGameSettings();
@@ -68,12 +60,12 @@ TEST(SceneProblems, ButtonSignatureAndColours) {
     uSceneProblems::ButtonColours(problems, bg, fg);
     EXPECT_EQ(bg, 0x221C1A);
     EXPECT_EQ(fg, 0xAEA09A);
-    problems.push_back(problem(splWarning, "w"));
+    problems.push_back(MakeSceneProblem(splWarning, "w"));
     EXPECT_EQ(uSceneProblems::ButtonCaption(&doc, problems), "1 warning(s)");
     uSceneProblems::ButtonColours(problems, bg, fg);
     EXPECT_EQ(fg, 0x3C8AC9);
-    problems.push_back(problem(splWarning, "v"));
-    problems.insert(problems.begin(), problem(splError, "e"));
+    problems.push_back(MakeSceneProblem(splWarning, "v"));
+    problems.insert(problems.begin(), MakeSceneProblem(splError, "e"));
     EXPECT_EQ(uSceneProblems::ButtonCaption(&doc, problems), "1 error(s), 2 warning(s)");
     uSceneProblems::ButtonColours(problems, bg, fg);
     EXPECT_EQ(bg, 0x4E54B4);
@@ -87,11 +79,11 @@ TEST(SceneProblems, FixAddsTheMissingControlsOnce) {
     TSceneGame game;
     game.ResetControls();
     TSceneProblems problems;
-    problems.push_back(problem(splWarning, "a", "fire"));
-    problems.push_back(problem(splWarning, "b", "FIRE"));
-    problems.push_back(problem(splWarning, "c", "JUMP"));  // the game has jump
-    problems.push_back(problem(splWarning, "d", "Up Left"));
-    problems.push_back(problem(splWarning, "e"));
+    problems.push_back(MakeSceneProblem(splWarning, "a", "fire"));
+    problems.push_back(MakeSceneProblem(splWarning, "b", "FIRE"));
+    problems.push_back(MakeSceneProblem(splWarning, "c", "JUMP"));  // the game has jump
+    problems.push_back(MakeSceneProblem(splWarning, "d", "Up Left"));
+    problems.push_back(MakeSceneProblem(splWarning, "e"));
     const QStringList missing = uSceneProblems::MissingControls(problems, game);
     EXPECT_EQ(missing, (QStringList{"fire", "Up Left"}));
     EXPECT_EQ(uSceneProblems::AddMissingControls(game, missing), "Added to Game > Controls: fire, \"Up Left\".");

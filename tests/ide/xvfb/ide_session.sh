@@ -48,3 +48,14 @@ pixel() {  # picture x,y
 has_colour() {  # picture WxH+X+Y RRGGBB
   convert "$1" -crop "$2" +repage -unique-colors txt:- | grep -i "#$3" >/dev/null
 }
+# Waits (300 tries of 100 ms) for the running program's window (class
+# KivoVM); prints its id.
+program_window() {
+  for _ in $(seq 300); do
+    local w
+    w=$(xdotool search --onlyvisible --class KivoVM 2>/dev/null | head -1 || true)
+    [[ -n $w ]] && { echo "$w"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}

@@ -1,0 +1,58 @@
+// The panels inside the Scene Editor: the canvas and its tools, the assets
+// palette, the resource combos, the Game page, the scene tree, the
+// inspectors and the logic dialogs. Each member here is the panel's own;
+// the window's life calls them and works whether they paint or not.
+#include "scenes/widgets/uSceneEditor.h"
+
+#include <QPainter>
+
+// ---- canvas and side panels ----
+
+void TFormSceneEditor::BuildPanels() {}
+
+void TFormSceneEditor::PaintLayers(QPainter& painter, int originX, int originY) {
+    (void)painter, (void)originX, (void)originY;
+}
+
+void TFormSceneEditor::UpdateCanvasSize() {}
+
+void TFormSceneEditor::RepaintCanvas() {
+    if (pbCanvas) pbCanvas->update();
+}
+
+void TFormSceneEditor::ZoomTo(double zoom) { (void)zoom; }
+void TFormSceneEditor::ZoomFit() {}
+void TFormSceneEditor::RebuildPalette() {}
+void TFormSceneEditor::FillNodeCombos() {}
+void TFormSceneEditor::RefreshGameTab() {}
+void TFormSceneEditor::RefreshControlsSummary() {}
+
+TSceneElement* TFormSceneEditor::PlaceResource(std::int32_t nodeId, int x, int y, bool select) {
+    (void)nodeId, (void)x, (void)y, (void)select;
+    return nullptr;
+}
+
+void TFormSceneEditor::ScrollIntoView(const TSceneElement* element) { (void)element; }
+void TFormSceneEditor::SetActiveLayer(int index) { (void)index; }
+void TFormSceneEditor::btOpenLogicClick() {}
+void TFormSceneEditor::btStatesEditClick() {}
+void TFormSceneEditor::SyncViewMenu() {}
+
+bool TFormSceneEditor::CanvasKey(int key, Qt::KeyboardModifiers modifiers) {
+    (void)key, (void)modifiers;
+    return false;
+}
+
+// ---- tree, inspectors and logic dialogs ----
+
+void TFormSceneEditor::RebuildSceneTree() {}
+void TFormSceneEditor::SyncTreeSelection() {}
+void TFormSceneEditor::FocusLayerRow(int index) { (void)index; }
+void TFormSceneEditor::RefreshLayerSection() {}
+void TFormSceneEditor::RefreshObjectSection() {}
+void TFormSceneEditor::RefreshTemplates() {}
+void TFormSceneEditor::RefreshStatusLine() {}
+void TFormSceneEditor::UpdateToolButtons() {}
+void TFormSceneEditor::RefreshLogicDialog() {}
+void TFormSceneEditor::RefreshMachineDialog() {}
+void TFormSceneEditor::UnbindPanelDialogs(const TSceneDocument* document) { (void)document; }

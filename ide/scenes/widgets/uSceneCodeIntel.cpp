@@ -1,0 +1,228 @@
+#include "scenes/widgets/uSceneCodeIntel.h"
+
+#include "editor/uCodeCompletionManager.h"
+#include "editor/widgets/KIVOCompletionUI.h"
+#include "editor/widgets/uCodeEdit.h"
+#include "language/ErrorManagerCode.h"
+#include "language/KIVOParser.h"
+#include "language/SymbolTree.h"
+#include "language/uImportCache.h"
+#include "language/uProjectSemantics.h"
+#include "language/uSemanticChecker.h"
+#include "language/uTypeInferenceTable.h"
+#include "scenes/uSceneBuild.h"
+#include "scenes/uSceneCodeGen.h"
+#include "shell/LanguageServices.h"
+#include "shell/uProjectManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+int instances = 0;
+// One piece at a time lends its variables to the project's facts.
+TSceneCodeIntel* activeIntel = nullptr;
+
+// A folder of no project: the piece's nodes carry paths there, never written.
+QString pieceFolder() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath("kivo-scene-code");
+}
+
+std::unique_ptr<TProjectNode> pieceNode(const QString& name, const QString& file) {
+    auto node = std::make_unique<TProjectNode>();
+    node->NodeType = pntCode;
+    node->Name = name;
+    node->FileName = file;
+    node->FullPath = QDir(pieceFolder()).filePath(file);
+    return node;
+}
+
+std::unique_ptr<TSourceFile> sourceOf(TProjectNode* node) {
+    auto* tree = dynamic_cast<TSymbolNode*>(node->AST.get());
+    if (!tree) return nullptr;
+    auto f = std::make_unique<TSourceFile>();
+    f->Id = node->ID;
+    f->FileName = node->FullPath.toStdString();
+    f->Path = CanonicalSourcePath(f->FileName);
+    f->Tree = tree;
+    for (const auto& t : node->Tokens) {
+        auto* token = dynamic_cast<const TToken*>(t.get());
+        if (!token) continue;
+        f->Imports.push_back(token->Text);
+        f->ImportTokens.push_back(token);
+    }
+    return f;
+}
+}  // namespace
+
+TSceneCodeIntel::TSceneCodeIntel(QWidget* owner, TCodeEdit* edit) : dialog(owner), editor(edit) {
+    const int n = ++instances;
+    CodeNode = pieceNode(QString("<scene code %1>").arg(n), QString("__scene_code_%1.kvo").arg(n));
+    CheckNode = pieceNode(QString("<scene check %1>").arg(n), QString("__scene_check_%1.kvo").arg(n));
+    if (editor) {
+        completion = std::make_unique<TCodeCompletionManager>(CodeNode->ID, CodeNode->FullPath);
+        view = new TKIVOCompletionView(*completion, editor);
+        view->AttachEditor(editor);
+        view->BeforeShow = [this] { prepareCompletion(); };
+    }
+}
+
+void TSceneCodeIntel::Refresh(const QString& text) {
+    CodeNode->AST.reset();
+    CodeNode->Tokens.clear();
+    CodeNode->IsASTDirty = true;
+    if (!ProjectManager) return;
+    TParsedSource parsed;
+    try {
+        if (!LanguageModel().ParseSource(CodeNode->ID, text, CodeNode->FullPath, parsed)) return;
+    } catch (const std::exception&) {
+        return;
+    }
+    CodeNode->AST = std::move(parsed.Root);
+    CodeNode->Imports = parsed.Imports;
+    CodeNode->Tokens = std::move(parsed.Tokens);
+    CodeNode->IsASTDirty = false;
+    // The piece's own parse errors come from the check, not from here.
+    ErrorManager().RemoveErrors(CodeNode->ID, CodeNode->FullPath.toStdString(), kAllStages);
+    auto* table = dynamic_cast<TTypeInferenceTable*>(ProjectManager->TypeTable.get());
+    if (!table) return;
+    table->RemoveEntriesOfFile(CodeNode->ID);
+    ProjectManager->UpdateTypeInference(CodeNode.get());
+    auto enter = [&](const char* name, const QString& type, TInferredTypeKind kind) {
+        TTypeInferenceEntry e;
+        e.Name = name;
+        e.TypeName = type.toStdString();
+        e.Kind = kind;
+        e.ScopePath = "Root";
+        e.FileName = CodeNode->FullPath.toStdString();
+        e.FileId = CodeNode->ID;
+        e.ScopeEndLine = 1 << 20;
+        table->AddEntry(e);
+    };
+    if (IsObjectCode) {
+        enter("spr", "Sprite", itkModule);
+        enter("props", "Map", itkMap);
+    }
+    if (!RoomTypeName.isEmpty()) enter("room", RoomTypeName, itkStruct);
+}
+
+void TSceneCodeIntel::prepareCompletion() {
+    if (!editor || !ProjectManager) return;
+    Activate();
+    Refresh(QString::fromUtf8(editor->Bytes()));
+    completion->AttachProject(CodeNode.get(), ProjectManager);
+    const auto* root = dynamic_cast<const TSymbolNode*>(CodeNode->AST.get());
+    const int line = editor->CaretLine();
+    completion->BuildList(root, editor->LineBytes(line).toStdString(), line, editor->CaretColumn());
+}
+
+TSceneCodeIntel::~TSceneCodeIntel() {
+    if (activeIntel == this) activeIntel = nullptr;
+    removeTraces();
+    delete view.data();  // it holds the manager
+}
+
+void TSceneCodeIntel::Bind(const TSceneDocument* document, bool objectCode) {
+    IsObjectCode = objectCode;
+    RoomTypeName = document ? uSceneCodeGen::SceneIdent(document->name) + "Room" : QString();
+    LevelTypeName = document ? uSceneCodeGen::SceneIdent(document->name) + "Level" : QString();
+    RoomFile = document ? uSceneCodeGen::RoomFileName(*document) : QString();
+    roomFilePath = document ? uSceneCodeGen::RoomFilePath(*document) : QString();
+}
+
+void TSceneCodeIntel::Activate() {
+    if (activeIntel && activeIntel != this) activeIntel->Deactivate();
+    activeIntel = this;
+    active = true;
+}
+
+void TSceneCodeIntel::Deactivate() {
+    if (activeIntel == this) activeIntel = nullptr;
+    active = false;
+    removeTraces();
+}
+
+void TSceneCodeIntel::removeTraces() {
+    for (TProjectNode* node : {CodeNode.get(), CheckNode.get()})
+        ErrorManager().RemoveErrors(node->ID, node->FullPath.toStdString(), kAllStages);
+    // Without them the project's completion would offer spr, props and room.
+    if (ProjectManager)
+        if (auto* table = dynamic_cast<TTypeInferenceTable*>(ProjectManager->TypeTable.get()))
+            table->RemoveEntriesOfFile(CodeNode->ID);
+}
+
+std::vector<TSceneCodeDiagnostic> TSceneCodeIntel::Check(const QString& text) {
+    if (!ProjectManager || ProjectManager->ProjectFolder.isEmpty() || text.trimmed().isEmpty()) return {};
+    QString use;
+    if (!roomFilePath.isEmpty()) {
+        QFile f(roomFilePath);
+        if (f.open(QIODevice::ReadOnly)) use = uSceneCodeCheck::FindUseLine(QString::fromUtf8(f.readAll()));
+    }
+    // The check program sits beside the project's code so that its imports
+    // resolve as the compiler's would; it is parsed from memory only.
+    const QString codeFolder = QDir(ProjectManager->ProjectFolder).filePath("Code");
+    const QString checkPath = QDir(codeFolder).filePath(CheckNode->FileName);
+    QStringList imports;
+    if (!use.isEmpty()) {
+        ProjectManager->RefreshParsedNodes(CheckNode->ID);
+        for (TProjectNode* node : ProjectManager->ParsedNodes) {
+            if (node->FileName.startsWith("_Play_")) continue;
+            imports << QDir(codeFolder).relativeFilePath(node->FullPath);
+        }
+    }
+    const TSceneCheckProgram program =
+        uSceneCodeCheck::BuildCheckProgram(use, imports, CheckNode->ID, IsObjectCode, text);
+    const std::string name = checkPath.toStdString();
+    ErrorManager().RemoveErrors(CheckNode->ID, name, kAllStages);
+    ErrorManager().RemoveWarnings(name, kAllStages);
+    std::unique_ptr<TSymbolNode> tree;
+    std::vector<std::string> importNames;
+    std::vector<std::unique_ptr<TToken>> importTokens;
+    try {
+        TParser parser(CheckNode->ID, program.Lines.join("\r\n").toStdString() + "\r\n", name);
+        tree = parser.ParseProgram();
+        importNames = std::move(parser.Imports);
+        importTokens = std::move(parser.ImportTokens);
+    } catch (const std::exception&) {
+        tree.reset();
+    }
+    if (!use.isEmpty() && tree && !ErrorManager().HasSyntaxErrors(CheckNode->ID)) {
+        std::vector<std::unique_ptr<TSourceFile>> owned;
+        std::vector<TSourceFile*> files;
+        auto check = std::make_unique<TSourceFile>();
+        check->Id = CheckNode->ID;
+        check->FileName = name;
+        check->Path = CanonicalSourcePath(name);
+        check->Tree = tree.get();
+        check->Imports = importNames;
+        for (const auto& t : importTokens) check->ImportTokens.push_back(t.get());
+        files.push_back(check.get());
+        owned.push_back(std::move(check));
+        for (TProjectNode* node : ProjectManager->ParsedNodes)
+            if (auto f = sourceOf(node)) {
+                files.push_back(f.get());
+                owned.push_back(std::move(f));
+            }
+        // Only the check program's findings are read; the others' stay as the
+        // project's own pass leaves them.
+        TErrorManager scratch;
+        TErrorTracker tracker(scratch);
+        tracker.TypeTable = dynamic_cast<const TTypeInferenceTable*>(ProjectManager->TypeTable.get());
+        tracker.BuildTarget = ProjectManager->TargetID.toStdString();
+        tracker.CheckFiles(files);
+        for (const TErrorRecord& r : scratch.GetFileDiagnostics(CheckNode->ID, name))
+            ErrorManager().AddError(r.FileId, r.FileName, r.ErrorType, r.Line, r.Column, r.EndLine, r.EndColumn,
+                                    r.Message, r.Stage);
+    }
+    std::vector<TSceneCodeDiagnostic> raw;
+    for (const TErrorRecord& r : ErrorManager().GetFileDiagnostics(CheckNode->ID, name))
+        raw.push_back({static_cast<std::int32_t>(r.ErrorType), r.Line, r.Column, r.EndLine, r.EndColumn,
+                       QString::fromStdString(r.Message)});
+    ErrorManager().RemoveErrors(CheckNode->ID, name, kAllStages);
+    ErrorManager().RemoveWarnings(name, kAllStages);
+    return uSceneCodeCheck::MapDiagnostics(raw, program);
+}
+
+TKIVOCompletionView* TSceneCodeIntel::CompletionView() const { return view.data(); }

@@ -1,0 +1,54 @@
+// What the code editor knows, lent to a code piece of a room: the piece is
+// checked as the body of a function in a hidden program that imports the
+// project, and its errors come back in the piece's own lines. The piece's
+// node has a path under no project folder, so nothing ever writes or reads
+// a file for it.
+#pragma once
+
+#include "scenes/uSceneCodeCheck.h"
+
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QWidget;
+class TCodeCompletionManager;
+class TCodeEdit;
+class TKIVOCompletionView;
+class TProjectNode;
+class TSceneDocument;
+
+class TSceneCodeIntel {
+public:
+    // Completion is attached to the editor; the piece's implicit variables
+    // (spr, props, room) are known to it while the dialog is active.
+    TSceneCodeIntel(QWidget* dialog, TCodeEdit* editor);
+    ~TSceneCodeIntel();
+    TSceneCodeIntel(const TSceneCodeIntel&) = delete;
+    TSceneCodeIntel& operator=(const TSceneCodeIntel&) = delete;
+
+    void Bind(const TSceneDocument* document, bool objectCode);
+    void Activate();
+    void Deactivate();
+    bool Active() const { return active; }
+    std::vector<TSceneCodeDiagnostic> Check(const QString& text);
+    // Parses the piece and enters its implicit variables (completion's analysis).
+    void Refresh(const QString& text);
+    TKIVOCompletionView* CompletionView() const;
+
+    std::unique_ptr<TProjectNode> CodeNode, CheckNode;
+    bool IsObjectCode = false;
+    QString RoomTypeName, LevelTypeName, RoomFile;
+
+private:
+    void removeTraces();
+    void prepareCompletion();
+    QWidget* dialog;
+    TCodeEdit* editor;
+    std::unique_ptr<TCodeCompletionManager> completion;
+    QPointer<TKIVOCompletionView> view;  // a child of the editor
+    bool active = false;
+    QString roomFilePath;
+};

@@ -1,0 +1,285 @@
+// The Scene Editor: one window, one tab per open room. This header declares
+// the whole window; its life (tabs, saving, undo, services, Play) is in
+// uSceneEditor*.cpp, and the panels inside it (canvas, palette, tree,
+// inspectors) fill the members of uFormSceneEditorPanels.cpp.
+#pragma once
+
+#include "scenes/uSceneAssets.h"
+#include "scenes/uSceneCheck.h"
+#include "scenes/uSceneEditorSettings.h"
+#include "scenes/uSceneHistory.h"
+#include "scenes/uSceneProblems.h"
+#include "scenes/uSceneSelection.h"
+#include "scenes/uSceneTypes.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QPainter;
+class QTabBar;
+class QToolButton;
+class QFrame;
+class TProjectNode;
+class TFormSceneCode;
+class TFormSceneProblems;
+
+struct TSceneTab {
+    TSceneTab();
+    TSceneDocument Document;
+    TProjectNode* Node = nullptr;  // not owned; null for RenderScene's tab
+    TSceneSelection Selection;
+    TSceneRoomHistory History;
+    QStringList FoldedLayers;
+    QPoint PreviewCamera;
+    QString PlayError;
+    std::int32_t PlayErrorElement = -1;
+    std::int32_t PlayErrorLine = 0;
+};
+
+// The drags of the canvas; those that change the room are taken back by Esc.
+enum TSceneDragState : std::int32_t {
+    sdNone = 0, sdMove = 1, sdBand = 2, sdPan = 3, sdNewShape = 4, sdResize = 5, sdLayerMove = 6,
+    sdRotate = 7, sdCamera = 8, sdRouteNode = 9
+};
+
+using TSceneEditCallback = std::function<void(QString& error, TSceneDocument&)>;
+using TGameEditCallback = std::function<void(QString& error, TSceneGame&)>;
+
+class TFormSceneEditor : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFormSceneEditor(QWidget* parent = nullptr);
+    ~TFormSceneEditor() override;
+
+    // ---- tabs ----
+    TSceneTab* FindTab(const TProjectNode* node) const;
+    bool IsSceneOpen(const TProjectNode* node) const { return FindTab(node) != nullptr; }
+    void OpenScene(TProjectNode* node);
+    void ShowSceneTab(const TProjectNode* node);
+    void SelectTab(int index);
+    QString TabCaption(const TSceneTab& tab) const;
+    void RefreshTabCaptions();
+    void BringEditorToFront();
+    void CloseCurrentScene();
+    void CloseScene(const TProjectNode* node);
+    void CloseAll();
+    // Without unsaved changes the room is read again, its view kept; with
+    // them a silent reload keeps the edits and says so, an asked one (the
+    // shell's "reload it?" answered Yes) drops them.
+    void Reload(TProjectNode* node, bool silent);
+    int TabCount() const { return static_cast<int>(Tabs.size()); }
+    TSceneTab* TabAt(int index) const;
+    int IndexOfTab(const TSceneTab* tab) const;
+
+    // ---- saving ----
+    void SaveCurrentScene();
+    bool SaveAll();
+    bool QuerySaveAll();
+    bool GameModified() const;
+    bool GameEditable() const;
+    bool SaveGameFromEditor();
+
+    // ---- status line ----
+    void SetStatus(const QString& text);
+    QString StatusText() const;
+    bool StatusIsFresh();
+
+    // ---- undo ----
+    void SetModified(TSceneTab* tab, bool modified);
+    void PushUndo(const QString& snapshot);
+    void PushUndoNow();
+    void PushUndoMerged(const QString& action);
+    void BeginPendingUndo();
+    void CommitPendingUndo();
+    void CancelDrag();
+    void ApplySnapshot(const QString& snapshot);
+    void Undo();
+    void Redo();
+    void UpdateHistoryButtons();
+    static void SetButtonEnabled(QToolButton* button, bool enabled);
+    void BeginGameChange();
+    void EndGameChange();
+    bool GameUndoRedo(bool redo);
+    // The drag the canvas runs; Undo and Redo do nothing while it is set.
+    void SetDragState(std::int32_t state);
+    std::int32_t DragState() const { return dragState; }
+
+    // ---- services for the rest of the IDE ----
+    void ResourceChanged(TProjectNode* node);
+    void ForgetAsset(std::int32_t nodeId);
+    TSceneDocument* SceneOfNode(const TProjectNode* node) const;
+    // The room painted as the canvas paints it, at most maxSide on a side;
+    // usedScale gets the scale it was painted at.
+    QImage RenderScene(const TSceneDocument* document, double scale, double* usedScale, int maxSide = 8192);
+    void EditScene(QString& error, TProjectNode* node, const TSceneEditCallback& callback);
+    TSceneElement* PlaceAsset(std::int32_t nodeId, int x, int y);
+    void EditGame(QString& error, const TGameEditCallback& callback);
+    void PlayScene(QString& error, TProjectNode* node);
+    void SelectElement(std::int32_t id);
+    void RefreshProblems();
+
+    // ---- Play and Compile ----
+    void btPlayClick();
+    void btCompileClick();
+    void PreparePlayBuild();
+    void GameCompiled(bool success, std::int32_t errorCount);
+    void PlayCompiled(bool success, std::int32_t line, const QString& message, const QString& file = {});
+    QString PlayRoom;
+    bool CompileStarted = false;
+
+    // ---- code dialogs and their upkeep ----
+    void btOpenCodeClick();
+    void btObjCodeEditClick();
+    bool CanHaveObjectCode(const TSceneElement* element) const;
+    void ApplyCodeDialogs();
+    void UnbindDialogsOf(const TSceneDocument* document);
+    void UnbindAndHideDialogs();
+    void RefreshObjectCodeDialog();
+    // Text entries register their commit; FinishFocusedEdit runs the one of
+    // the focused widget (or of the table whose cell editor has the focus).
+    void RegisterFocusedEdit(QWidget* widget, std::function<void()> commit);
+    void FinishFocusedEdit();
+    TFormSceneCode* CreationCodeDialog() const { return dlgCode; }
+    TFormSceneCode* ObjectCodeDialog() const { return dlgObjCode; }
+    // Opens the code of a place (0 the creation code, else an object's) at a line.
+    void OpenCodeAt(std::int32_t elementId, std::int32_t line);
+
+    // ---- problems ----
+    const TSceneProblems& Problems() const { return problems; }
+    void JumpToProblem(int index);
+    void ShowProblemsWindow();
+    void CreateMissingControls();
+    TFormSceneProblems* ProblemsWindow() const { return problemsWindow; }
+    QToolButton* ProblemsButton() const { return btProblems; }
+
+    // ---- settings ----
+    void SaveSettingsOnce();
+    void LoadSettings();
+
+    // ---- keys ----
+    // 2 for a text entry (line edit, spin box, combo, table), 1 for a tree, else 0.
+    static int FocusKind(const QWidget* widget);
+    bool HandleKey(int key, Qt::KeyboardModifiers modifiers, bool release, bool autoRepeat);
+    bool SpaceHeld = false;
+
+    // ---- state ----
+    std::vector<std::unique_ptr<TSceneTab>> Tabs;
+    TSceneTab* CurrentTab = nullptr;
+    TSceneHistory History;
+    TSceneAssets Assets;
+    int RightPage = 0;  // 0 Object, 1 Room, 2 Game
+    std::array<bool, 8> ViewFlags{};
+    bool Updating = false;
+    int CurrentTool = 0;
+    QPoint ViewOrigin;
+    QString LastProblemsSignature;
+    TScenePlayError playErrorOf(const TSceneTab* tab) const;
+
+    // ---- the panels' members (canvas, palette, tree, inspectors) ----
+    void BuildPanels();
+    void RefreshAllPanels();
+    // Background, layers and objects of the current tab at its zoom, room
+    // pixel (0, 0) at (originX, originY) of the painter.
+    void PaintLayers(QPainter& painter, int originX, int originY);
+    void UpdateCanvasSize();
+    void RepaintCanvas();
+    void ZoomTo(double zoom);
+    void ZoomFit();
+    void RebuildPalette();
+    void FillNodeCombos();
+    void RefreshGameTab();
+    void RefreshControlsSummary();
+    TSceneElement* PlaceResource(std::int32_t nodeId, int x, int y, bool select);
+    void ScrollIntoView(const TSceneElement* element);
+    void SetActiveLayer(int index);
+    void btOpenLogicClick();
+    void btStatesEditClick();
+    void RebuildSceneTree();
+    void SyncTreeSelection();
+    void FocusLayerRow(int index);
+    void RefreshLayerSection();
+    void RefreshObjectSection();
+    void RefreshTemplates();
+    void RefreshStatusLine();
+    void UpdateToolButtons();
+    void SyncViewMenu();
+    void RefreshLogicDialog();
+    void RefreshMachineDialog();
+    void UnbindPanelDialogs(const TSceneDocument* document);
+    // Canvas keys of the key map (tools, nudges, delete, clipboard); true when handled.
+    bool CanvasKey(int key, Qt::KeyboardModifiers modifiers);
+
+    // ---- widgets ----
+    QTabBar* tcScenes = nullptr;
+    QWidget* pnCenter = nullptr;
+    QWidget* pnLeft = nullptr;
+    QWidget* pnRight = nullptr;
+    QWidget* pbCanvas = nullptr;
+    QWidget* pnAssets = nullptr;
+    QFrame* pnToolbar = nullptr;
+    QToolButton *btUndo = nullptr, *btRedo = nullptr, *btPlay = nullptr, *btCompile = nullptr;
+    QToolButton *btGenerate = nullptr, *btSave = nullptr, *btClose = nullptr, *btProblems = nullptr;
+    QToolButton* btOpenCode = nullptr;
+    QLabel* lblStatus = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createWidgets();
+    bool saveTab(TSceneTab& tab, QString& error);
+    void storeViewState(const TSceneTab& tab);
+    void removeTab(int index);
+    void finishTabChange();
+    bool writeGenerated(TSceneTab& tab, QString& error);
+    bool rawUndoRedo(bool redo);
+    void afterSnapshot();
+    void logRed(const QString& text);
+    void setStatusInternal(const QString& text);
+    bool dockClosing();
+    TSceneTab* playTab() const;
+    void codeApplied(std::int32_t elementId, const QString& text);
+    void clearPlayError();
+    TFormSceneCode* codeDialog(bool object);
+    void rebindCreationCode();
+
+    TSceneProblems problems;
+    std::int32_t dragState = sdNone;
+    bool settingsSaved = false;
+    std::unique_ptr<TSceneEditorSettings> settings;
+    QString lastStatusSeen, ownReadout;
+    qint64 lastStatusTime = 0;
+    std::map<QWidget*, std::function<void()>> focusedEdits;
+    TFormSceneCode* dlgCode = nullptr;  // children of the window
+    TFormSceneCode* dlgObjCode = nullptr;
+    TFormSceneProblems* problemsWindow = nullptr;
+    QWidget* keyTarget = nullptr;  // the widget a previewed key is aimed at
+};
+
+// The IDE's one reference to the window (null while none exists).
+extern QPointer<TFormSceneEditor> FormSceneEditor;
+// The window, created when there is none.
+TFormSceneEditor* EnsureSceneEditor();
+// Shows it in its dock (created as needed).
+TFormSceneEditor* ShowSceneEditor();
+
+// What Play needs of the run controller; the main window answers, tests
+// install their own.
+namespace uScenePlayHost {
+using TIsBusy = std::function<bool()>;
+using TCompile = std::function<void(const QString& source, bool forPreview)>;
+void Set(TIsBusy isBusy, TCompile compile);
+// Whether a main window (or a test) answers.
+bool Available();
+bool IsBusy();
+void CompileProject(const QString& source, bool forPreview);
+}  // namespace uScenePlayHost

@@ -1,0 +1,217 @@
+// What the rest of the IDE asks of the Scene Editor: resource notices,
+// reading and painting a room, edits with one undo step, Play of a room.
+#include "scenes/widgets/uSceneEditor.h"
+
+#include "scenes/uSceneCodeGen.h"
+#include "scenes/uSceneColor.h"
+#include "shell/IdeServices.h"
+#include "shell/uProjectManager.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+void TFormSceneEditor::ResourceChanged(TProjectNode* node) {
+    if (!node) return;
+    ForgetAsset(node->ID);
+    if (TSceneTab* tab = FindTab(node)) {
+        tab->Document.RelativePath = node->FilePathRelative;
+        RefreshTabCaptions();
+    }
+    RebuildPalette();
+    FillNodeCombos();
+    RepaintCanvas();
+}
+
+void TFormSceneEditor::ForgetAsset(std::int32_t nodeId) { Assets.Forget(nodeId); }
+
+TSceneDocument* TFormSceneEditor::SceneOfNode(const TProjectNode* node) const {
+    TSceneTab* tab = FindTab(node);
+    return tab ? &tab->Document : nullptr;
+}
+
+QImage TFormSceneEditor::RenderScene(const TSceneDocument* document, double scale, double* usedScale, int maxSide) {
+    if (usedScale) *usedScale = 0;
+    if (!document) return {};
+    if (!(scale >= 1)) scale = 1;
+    maxSide = std::clamp(maxSide, 1, 8192);
+    const int w = std::max(1, document->worldWidth), h = std::max(1, document->worldHeight);
+    const int longer = std::max(w, h);
+    // A valid room of any size is painted, fitted to maxSide when too big.
+    int bw, bh;
+    if (longer * scale <= maxSide) {
+        bw = std::max(1, static_cast<int>(std::nearbyint(w * scale)));
+        bh = std::max(1, static_cast<int>(std::nearbyint(h * scale)));
+    } else {
+        scale = static_cast<double>(maxSide) / longer;
+        bw = w == longer ? maxSide : std::max(1, static_cast<int>(std::nearbyint(w * scale)));
+        bh = w == longer ? std::max(1, static_cast<int>(std::nearbyint(h * scale))) : maxSide;
+    }
+    auto temp = std::make_unique<TSceneTab>();
+    try {
+        temp->Document.LoadFromText(document->AsText());
+    } catch (const EIdeError&) {
+        return {};
+    }
+    temp->Document.editorZoom = scale;
+    temp->Document.editorLayer = -1;
+    TSceneTab* const current = CurrentTab;
+    const QPoint origin = ViewOrigin;
+    const bool deviceScreen = ViewFlags[2];
+    const bool was = Updating;
+    Updating = true;
+    CurrentTab = temp.get();
+    ViewOrigin = QPoint(0, 0);
+    ViewFlags[2] = false;
+    QImage image(bw, bh, QImage::Format_ARGB32);
+    struct TRestore {
+        TFormSceneEditor* form;
+        TSceneTab* current;
+        QPoint origin;
+        bool deviceScreen, updating;
+        ~TRestore() {
+            form->CurrentTab = current;
+            form->ViewOrigin = origin;
+            form->ViewFlags[2] = deviceScreen;
+            form->Updating = updating;
+        }
+    } restore{this, current, origin, deviceScreen, was};
+    if (image.isNull()) return {};
+    image.fill(SceneColor(temp->Document.backgroundColor));
+    {
+        QPainter painter(&image);
+        // Room pixel (0, 0) on the image's corner; no grid, handles or guides.
+        PaintLayers(painter, 0, 0);
+    }
+    if (usedScale) *usedScale = scale;
+    return image;
+}
+
+void TFormSceneEditor::EditScene(QString& error, TProjectNode* node, const TSceneEditCallback& callback) {
+    error.clear();
+    if (!node || !callback) {
+        error = "There is no scene to change.";
+        return;
+    }
+    if (!FindTab(node)) OpenScene(node);
+    TSceneTab* tab = FindTab(node);
+    if (!tab) {
+        error = "The Scene Editor could not open " + node->Name + ".";
+        return;
+    }
+    if (tab != CurrentTab) SelectTab(IndexOfTab(tab));
+    if (tab != CurrentTab) {
+        error = "The Scene Editor could not show " + node->Name + ".";
+        return;
+    }
+    TSceneDocument& doc = tab->Document;
+    if (doc.ReadOnly) {
+        error = doc.name + " is read only: it was saved by a newer KIVO IDE.";
+        return;
+    }
+    if (dragState != sdNone || History.DragRunning) {
+        error = "The user is dragging something in the Scene Editor right now. Try again in a moment.";
+        return;
+    }
+    FinishFocusedEdit();
+    ApplyCodeDialogs();
+    const QString snapshot = doc.AsText();
+    const bool modified = doc.Modified;
+    try {
+        callback(error, doc);
+    } catch (const EIdeError& e) {
+        error = "The change failed: " + e.Message;
+    } catch (const std::exception& e) {
+        error = "The change failed: " + QString::fromUtf8(e.what());
+    }
+    if (!error.isEmpty()) {
+        ApplySnapshot(snapshot);
+        SetModified(tab, modified);
+        return;
+    }
+    PushUndo(snapshot);
+    QString after;
+    try {
+        after = doc.AsText();
+    } catch (const EIdeError& e) {
+        // What cannot be written as a snapshot is taken back whole.
+        error = "The change failed: " + e.Message;
+        tab->History.UndoStack.removeLast();
+        ApplySnapshot(snapshot);
+        SetModified(tab, modified);
+        return;
+    }
+    ApplySnapshot(after);
+}
+
+TSceneElement* TFormSceneEditor::PlaceAsset(std::int32_t nodeId, int x, int y) {
+    if (!CurrentTab) return nullptr;
+    return PlaceResource(nodeId, x, y, false);
+}
+
+void TFormSceneEditor::EditGame(QString& error, const TGameEditCallback& callback) {
+    error.clear();
+    if (!callback) {
+        error = "There is nothing to change.";
+        return;
+    }
+    if (uSceneCodeGen::GameSettingsPath().isEmpty()) {
+        error = "No project is open in KIVO IDE.";
+        return;
+    }
+    TSceneGame& game = uSceneCodeGen::GameSettings();
+    if (game.ReadOnly || !uSceneCodeGen::GameSettingsError().isEmpty()) {
+        error = "The settings of the game (Scenes/Game.json) are read only: the file was written by a newer KIVO IDE, "
+                "or it cannot be read.";
+        return;
+    }
+    const QString snapshot = game.AsText();
+    const bool modified = game.Modified;
+    try {
+        callback(error, game);
+    } catch (const EIdeError& e) {
+        error = "The change failed: " + e.Message;
+    } catch (const std::exception& e) {
+        error = "The change failed: " + QString::fromUtf8(e.what());
+    }
+    if (!error.isEmpty()) {
+        game.LoadFromText(snapshot);
+        game.Modified = modified;
+        RefreshGameTab();
+        return;
+    }
+    History.PushGame(snapshot);
+    if (RightPage != 2) RightPage = 2;
+    EndGameChange();
+    RefreshProblems();
+}
+
+void TFormSceneEditor::PlayScene(QString& error, TProjectNode* node) {
+    error.clear();
+    if (!node) {
+        error = "There is no scene to run.";
+        return;
+    }
+    if (!FindTab(node)) OpenScene(node);
+    TSceneTab* tab = FindTab(node);
+    if (!tab) {
+        error = "The Scene Editor could not open " + node->Name + ".";
+        return;
+    }
+    if (tab != CurrentTab) SelectTab(IndexOfTab(tab));
+    if (tab != CurrentTab) {
+        error = "The Scene Editor could not show " + node->Name + ".";
+        return;
+    }
+    PlayRoom.clear();
+    btPlayClick();
+    if (PlayRoom.isEmpty()) error = StatusText();
+}
+
+void TFormSceneEditor::SelectElement(std::int32_t id) {
+    if (!CurrentTab) return;
+    CurrentTab->Selection.SelectOnly(id);
+    SyncTreeSelection();
+    RefreshObjectSection();
+    RepaintCanvas();
+}

@@ -1,0 +1,81 @@
+// The key map on the real window: keys typed into its children, as the user
+// types them.
+#include "SceneWindowSupport.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeView>
+
+namespace {
+class SceneEditorKeys : public SceneWindowFixture {
+protected:
+    void SetUp() override {
+        SceneWindowFixture::SetUp();
+        editor()->resize(900, 600);
+        editor()->show();
+        editor()->OpenScene(level);
+        QApplication::setActiveWindow(editor());
+        canvas = editor()->pbCanvas;
+        canvas->setFocusPolicy(Qt::StrongFocus);
+        canvas->setFocus();
+    }
+    QWidget* canvas = nullptr;
+};
+}  // namespace
+
+TEST_F(SceneEditorKeys, EscCancelsADragThenClearsTheSelectionAndUndoWaits) {
+    editor()->CurrentTab->Selection.SelectOnly(1);
+    TSceneElement* door = doc().FindElement(1);
+    editor()->BeginPendingUndo();
+    editor()->SetDragState(sdMove);
+    editor()->CommitPendingUndo();
+    door->x = 77;
+    QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(canvas, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(doc().FindElement(1)->x, 77) << "no undo while a drag runs";
+    QTest::keyClick(canvas, Qt::Key_Escape);
+    EXPECT_EQ(editor()->DragState(), sdNone);
+    EXPECT_EQ(doc().FindElement(1)->x, 0);
+    EXPECT_TRUE(editor()->CurrentTab->Selection.IsSelected(1));
+    QTest::keyClick(canvas, Qt::Key_Escape);
+    EXPECT_EQ(editor()->CurrentTab->Selection.SelectionCount(), 0);
+}
+
+TEST_F(SceneEditorKeys, CtrlZUndoesOnTheCanvasAndATextBoxKeepsItButNotCtrlS) {
+    editor()->PushUndoNow();
+    doc().worldWidth = 500;
+    editor()->SetModified(editor()->CurrentTab, true);
+    auto* box = new QLineEdit(editor()->pnRight);
+    box->show();
+    box->setFocus();
+    QTest::keyClicks(box, "abc");
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(box->text(), "") << "the box's own undo";
+    EXPECT_EQ(doc().worldWidth, 500);
+    QTest::keyClick(box, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(doc().Modified) << "Ctrl+S saves from a text box";
+
+    canvas->setFocus();
+    QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(doc().worldWidth, 320);
+    QTest::keyClick(canvas, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(doc().worldWidth, 500);
+}
+
+TEST_F(SceneEditorKeys, FocusKindsAndTheSpacePan) {
+    QLineEdit line;
+    QTreeView tree;
+    QWidget plain;
+    EXPECT_EQ(TFormSceneEditor::FocusKind(&line), 2);
+    EXPECT_EQ(TFormSceneEditor::FocusKind(&tree), 1);
+    EXPECT_EQ(TFormSceneEditor::FocusKind(&plain), 0);
+    EXPECT_EQ(TFormSceneEditor::FocusKind(nullptr), 0);
+
+    QTest::keyPress(canvas, Qt::Key_Space);
+    EXPECT_TRUE(editor()->SpaceHeld);
+    // A release anywhere in the application ends it: X gives no key state.
+    QWidget elsewhere;
+    elsewhere.show();
+    QTest::keyRelease(&elsewhere, Qt::Key_Space);
+    EXPECT_FALSE(editor()->SpaceHeld);
+}
