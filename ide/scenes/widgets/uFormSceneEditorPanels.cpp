@@ -4,6 +4,9 @@
 // the window's life calls them and works whether they paint or not.
 #include "scenes/widgets/uSceneEditor.h"
 
+#include "scenes/uScenePaint.h"
+#include "scenes/widgets/uSceneEditorCanvas.h"
+
 #include <QPainter>
 
 // ---- canvas and side panels ----
@@ -11,7 +14,10 @@
 void TFormSceneEditor::BuildPanels() {}
 
 void TFormSceneEditor::PaintLayers(QPainter& painter, int originX, int originY) {
-    (void)painter, (void)originX, (void)originY;
+    const TSceneView view = SceneEditorView(*this);
+    const TScenePoint room = uSceneGeometry::WorldToScreen(view, 0, 0);
+    const QSize size = painter.device() ? QSize(painter.device()->width(), painter.device()->height()) : QSize();
+    uScenePaint::PaintLayers(painter, size, view, room.X - originX, room.Y - originY);
 }
 
 void TFormSceneEditor::UpdateCanvasSize() {}
