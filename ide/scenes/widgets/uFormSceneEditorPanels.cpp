@@ -20,14 +20,28 @@ void TFormSceneEditor::PaintLayers(QPainter& painter, int originX, int originY) 
     uScenePaint::PaintLayers(painter, size, view, room.X - originX, room.Y - originY);
 }
 
-void TFormSceneEditor::UpdateCanvasSize() {}
+void TFormSceneEditor::UpdateCanvasSize() {
+    const uSceneGeometry::TSceneCanvasSize size = uSceneGeometry::CanvasSize(SceneEditorView(*this));
+    ViewOrigin = QPoint(static_cast<int>(size.OriginX), static_cast<int>(size.OriginY));
+}
 
 void TFormSceneEditor::RepaintCanvas() {
     if (pbCanvas) pbCanvas->update();
 }
 
-void TFormSceneEditor::ZoomTo(double zoom) { (void)zoom; }
-void TFormSceneEditor::ZoomFit() {}
+void TFormSceneEditor::ZoomTo(double zoom) {
+    if (!CurrentTab) return;
+    CurrentTab->Document.editorZoom = uSceneGeometry::ClampZoom(zoom);
+    UpdateCanvasSize();
+    RepaintCanvas();
+}
+
+void TFormSceneEditor::ZoomFit() {
+    if (!CurrentTab || !pbCanvas) return;
+    const TSceneRect content = uSceneGeometry::ContentBounds(SceneEditorView(*this), false);
+    const double zoom = uSceneGeometry::FitZoom(content, pbCanvas->width(), pbCanvas->height());
+    if (zoom > 0) ZoomTo(zoom);
+}
 void TFormSceneEditor::RebuildPalette() {}
 void TFormSceneEditor::FillNodeCombos() {}
 void TFormSceneEditor::RefreshGameTab() {}
