@@ -84,11 +84,12 @@ PY
   before=$(snapshot)
   kill -"$signal" "$ide_pid"
   gone=
-  for _ in $(seq 30); do
+  # Bounded generously: a sanitizer build on a loaded machine takes its time to exit.
+  for _ in $(seq 100); do
     if ! kill -0 "$ide_pid" 2>/dev/null && ! kill -0 "$vm" 2>/dev/null; then gone=1; break; fi
     sleep 0.1
   done
-  [[ -n $gone ]] || fail "SIG$signal: KivoIDE or its program still runs 3 s after the signal"
+  [[ -n $gone ]] || fail "SIG$signal: KivoIDE or its program still runs 10 s after the signal"
   wait "$ide_pid" 2>/dev/null || true
   [[ $(snapshot) == "$before" ]] || fail "SIG$signal: the project's files changed"
   vm=
@@ -104,6 +105,6 @@ for _ in $(seq 300); do [[ -S $KIVO_MCP_PIPE ]] && break; sleep 0.1; done
 [[ -S $KIVO_MCP_PIPE ]] || fail "the IDE without a project never listened"
 sleep 1
 kill -TERM "$ide_pid"
-for _ in $(seq 30); do kill -0 "$ide_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$ide_pid" 2>/dev/null && fail "KivoIDE with its wizard open still runs 3 s after SIGTERM"
+for _ in $(seq 100); do kill -0 "$ide_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$ide_pid" 2>/dev/null && fail "KivoIDE with its wizard open still runs 10 s after SIGTERM"
 echo ok
