@@ -15,7 +15,7 @@ back to --flash.
 
 --flash FILE is read when it exists (its size is the flash size), else the
 flash is erased (FF). --drop-after N: after N bytes of flash data the line goes
-dead (nothing more is read or answered). --silent S: the first flash data block
+dead: what comes is read and lost, nothing more is answered. --silent S: the first flash data block
 is answered only after S seconds.
 """
 
@@ -162,7 +162,7 @@ class Chip:
                 frames.append(slip(b"OHAI"))
             return frames
         if op in (0x02, 0x10):  # FLASH_BEGIN, FLASH_DEFL_BEGIN
-            self.write = dict(offset=u32(3), block=u32(2), written=0,
+            self.write = dict(offset=u32(3), block=u32(2), written=0, seq=0,
                               inflate=zlib.decompressobj() if op == 0x10 else None)
             if u32(3) + (u32(0) if op == 0x02 or self.stub else 0) > len(self.flash):
                 self.write = None
@@ -217,6 +217,12 @@ class Chip:
         payload = data[16:]
         if len(payload) != struct.unpack_from("<I", data)[0] or self.checksum(payload) != chk:
             return [self.reply(op, error=ERR_CHECKSUM)]
+        seq = struct.unpack_from("<I", data, 4)[0]
+        if seq < self.write["seq"]:  # the host's retry of a block that arrived
+            return [self.reply(op)]
+        if seq > self.write["seq"]:
+            return [self.reply(op, error=ERR_FAILED)]
+        self.write["seq"] += 1
         if self.silent > 0:
             time.sleep(self.silent)
             self.silent = 0
@@ -274,7 +280,7 @@ def main():
     try:
         while not stopping:
             try:
-                ready, _, _ = select.select(watched if not chip.dead else watched[1:], [], [], 0.5)
+                ready, _, _ = select.select(watched, [], [], 0.5)
             except InterruptedError:
                 continue
             if sys.stdin.fileno() in ready and not os.read(sys.stdin.fileno(), 4096):
@@ -286,13 +292,15 @@ def main():
             except OSError:
                 time.sleep(0.05)  # no one holds the line open at the moment
                 continue
+            if chip.dead:
+                buffer = b""  # the line is dead: what comes is read and lost
+                continue
             frames, buffer = frames_in(buffer)
             for frame in frames:
                 for out in chip.handle(frame):
                     while out:
                         out = out[os.write(master, out):]
                 if chip.dead:
-                    buffer = b""
                     break
     finally:
         chip.save()

@@ -59,3 +59,12 @@ export class NodeSerialPort {
     if (port && port.isOpen) await new Promise((resolve) => port.close(() => resolve()));
   }
 }
+
+// An esptool-js loader on the device path, its terminal and tracing silent.
+export async function openLoader(path, baudrate) {
+  const { ESPLoader, Transport } = await import("esptool-js");
+  const transport = new Transport(new NodeSerialPort(path), false);
+  transport.trace = () => {};
+  const terminal = { clean() {}, writeLine() {}, write() {} };
+  return { transport, loader: new ESPLoader({ transport, baudrate, romBaudrate: 115200, terminal }) };
+}

@@ -2,13 +2,12 @@
 // ROM protocol: for each chip, detection and MAC, compressed writes at three
 // offsets, the flash's MD5 and a read-back equal to what was written, and the
 // image the fake writes at exit. Exit 0 when all hold.
-import { ESPLoader, Transport } from "esptool-js";
 import { createHash, randomBytes } from "node:crypto";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { startFakeChip } from "./fake_chip.mjs";
-import { NodeSerialPort } from "./serial_port.mjs";
+import { openLoader } from "./serial_port.mjs";
 
 const chips = [
   { arg: "esp32", name: "ESP32", mac: "24:6f:28:ab:cd:ef" },
@@ -16,7 +15,6 @@ const chips = [
   { arg: "esp32s3", name: "ESP32-S3", mac: "34:85:18:aa:bb:cc" },
   { arg: "esp32c3", name: "ESP32-C3", mac: "58:cf:79:10:20:30" },
 ];
-const quiet = { clean() {}, writeLine() {}, write() {} };
 const md5 = (data) => createHash("md5").update(data).digest("hex");
 let failures = 0;
 const check = (ok, what) => {
@@ -31,9 +29,7 @@ try {
   for (const chip of chips) {
     const image = join(work, `${chip.arg}.bin`);
     const fake = await startFakeChip(["--chip", chip.arg, "--mac", chip.mac, "--flash", image, "--flash-mb", "4"]);
-    const transport = new Transport(new NodeSerialPort(fake.path), false);
-    transport.trace = () => {};
-    const loader = new ESPLoader({ transport, baudrate: 460800, romBaudrate: 115200, terminal: quiet });
+    const { transport, loader } = await openLoader(fake.path, 460800);
     try {
       await loader.main("no_reset");
       check(loader.chip.CHIP_NAME === chip.name, `${chip.arg}: detected as ${loader.chip.CHIP_NAME}`);
@@ -68,6 +64,31 @@ try {
       console.error(`FAIL ${chip.arg}: ${e.stack || e}`);
       await fake.stop();
     }
+  }
+
+  // A line that drops mid-write fails the write, and the image keeps only
+  // what arrived before the drop.
+  {
+    const image = join(work, "dropped.bin");
+    const fake = await startFakeChip(["--chip", "esp32", "--flash", image, "--flash-mb", "4", "--drop-after", "20000"]);
+    const { transport, loader } = await openLoader(fake.path, 115200);
+    let failed = false;
+    try {
+      await loader.main("no_reset");
+      const data = randomBytes(200000);
+      await loader.writeFlash({
+        fileArray: [{ address: 0x10000, data: new Uint8Array(data) }],
+        flashMode: "keep", flashFreq: "keep", flashSize: "keep", eraseAll: false, compress: true,
+      });
+    } catch {
+      failed = true;
+    }
+    await transport.disconnect().catch(() => {});
+    await fake.stop();
+    check(failed, "a dropped line fails the write");
+    const flash = readFileSync(image);
+    check(flash.subarray(0x10000 + 20000).every((b) => b === 0xff), "nothing past the drop is written");
+    if (failed) console.log("ok a dropped line fails the write");
   }
 } finally {
   rmSync(work, { recursive: true, force: true });
