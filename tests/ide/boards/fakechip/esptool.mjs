@@ -73,7 +73,7 @@ async function run() {
   try {
     isPty = realpathSync(port).startsWith("/dev/pts/");
   } catch {
-    // not a path of this computer: a fake of its own
+    return fatal(`Could not open ${port}, the port is busy or doesn't exist.`);
   }
   if (!isPty) {
     if (!(chipKey in CHIPS)) return fatal(`the fake chip has no ${chipKey}`);
@@ -99,9 +99,14 @@ async function run() {
     if (op.kind === "read_mac") {
       console.log(`${pad("MAC:")}${mac}`);
     } else if (op.kind === "flash_id") {
-      const description = (await loader.chip.getChipDescription(loader)).replace(/\s*\(revision.*\)$/, "");
-      const rev = loader.chip.getChipRevision ? await loader.chip.getChipRevision(loader) : 0;
-      console.log(`${pad("Chip type:")}${description} (revision v${Math.floor(rev / 100)}.${rev % 100})`);
+      // esptool-js gives "(revision 3)" for an ESP32 (its minor number is in
+      // eFuse word 5) and "(revision v0.2)" for the others.
+      const full = await loader.chip.getChipDescription(loader);
+      const m = /\s*\(revision v?(\d+)(?:\.(\d+))?\)$/.exec(full);
+      const description = m ? full.slice(0, m.index) : full;
+      const major = m ? m[1] : "0";
+      const minor = m && m[2] !== undefined ? m[2] : name === "ESP32" ? ((await loader.chip.readEfuse(loader, 5)) >> 24) & 3 : 0;
+      console.log(`${pad("Chip type:")}${description} (revision v${major}.${minor})`);
       console.log(`${pad("Features:")}${(await loader.chip.getChipFeatures(loader)).map((f) => f.trim()).join(", ")}`);
       console.log(`${pad("Crystal frequency:")}${await loader.chip.getCrystalFreq(loader)}MHz`);
       console.log(`${pad("MAC:")}${mac}`);

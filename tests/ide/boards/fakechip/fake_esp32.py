@@ -6,7 +6,7 @@ SPI set-up, baud change, security info, RAM download of the flasher stub) and
 then the stub's (compressed and plain flash writes, MD5 of a flash range, flash
 reads, erases) into a flash image it holds. It starts in download mode, prints
 the pseudo-terminal's path as its first line, and serves until it is ended
-(SIGTERM, SIGINT, or end of its standard input); then it writes its flash image
+(SIGTERM, SIGINT, or the end of a pipe on its standard input); then it writes its flash image
 back to --flash.
 
   fake_esp32.py --chip esp32|esp32s2|esp32s3|esp32c3 --flash FILE
@@ -25,6 +25,7 @@ import os
 import pty
 import select
 import signal
+import stat
 import struct
 import sys
 import time
@@ -36,7 +37,9 @@ CHIPS = {
     # command; "s2": the 12-byte form without a chip id), SPI register base,
     # SPI W0 offset, MAC eFuse words (low word, high word), UART clock divider.
     "esp32": dict(magic=0x00F01D83, security=None, spi=0x3FF42000, w0=0x80,
-                  mac=(0x3FF5A004, 0x3FF5A008), clkdiv=0x3FF40014, status=4),
+                  mac=(0x3FF5A004, 0x3FF5A008), clkdiv=0x3FF40014, status=4,
+                  # a D0WD package of revision 3.1
+                  efuse={0x3FF5A00C: 1 << 15 | 1 << 9, 0x3FF5A014: 1 << 20 | 1 << 24, 0x3FF6607C: 1 << 31}),
     "esp32s2": dict(magic=0x000007C6, security="s2", spi=0x3F402000, w0=0x58,
                     mac=(0x3F41A044, 0x3F41A048), clkdiv=0x3F400014, status=2),
     "esp32s3": dict(magic=0x00000009, security=9, spi=0x60002000, w0=0x58,
@@ -80,6 +83,7 @@ class Chip:
             self.kind["mac"][1]: (mac[0] << 8) | mac[1],
             self.kind["clkdiv"]: 347,  # 40 MHz crystal at 115200 baud
         }
+        self.regs.update(self.kind.get("efuse", {}))
         self.stub = False
         self.write = None  # the flash write in progress
         self.data_bytes = 0
@@ -132,7 +136,10 @@ class Chip:
         if op == 0x08:  # SYNC
             if data[:4] != b"\x07\x07\x12\x20" or data[4:] != b"\x55" * 32:
                 return [self.reply(op, error=ERR_INVALID)]
-            return [self.reply(op, 0 if self.stub else 0x20120707)] * (1 if self.stub else 8)
+            # The line has no reset wire: a new sync stands for the reset that
+            # ends every session, so the chip is back in its ROM loader.
+            self.stub, self.write = False, None
+            return [self.reply(op, 0x20120707)] * 8
         if op == 0x0A:  # READ_REG
             return [self.reply(op, self.regs.get(u32(0), 0))]
         if op == 0x09:  # WRITE_REG: records of address, value, mask, delay
@@ -275,7 +282,9 @@ def main():
     stopping = []
     signal.signal(signal.SIGTERM, lambda *_: stopping.append(1))
     signal.signal(signal.SIGINT, lambda *_: stopping.append(1))
-    watched = [master, sys.stdin.fileno()]
+    # A parent holding a pipe to the standard input ends the fake by closing it.
+    stdin_is_pipe = stat.S_ISFIFO(os.fstat(sys.stdin.fileno()).st_mode)
+    watched = [master] + ([sys.stdin.fileno()] if stdin_is_pipe else [])
     buffer = b""
     try:
         while not stopping:
