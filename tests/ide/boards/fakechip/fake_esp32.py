@@ -6,17 +6,18 @@ SPI set-up, baud change, security info, RAM download of the flasher stub) and
 then the stub's (compressed and plain flash writes, MD5 of a flash range, flash
 reads, erases) into a flash image it holds. It starts in download mode, prints
 the pseudo-terminal's path as its first line, and serves until it is ended
-(SIGTERM, SIGINT, or the end of a pipe on its standard input); then it writes its flash image
-back to --flash.
+(SIGTERM, SIGINT, or the end of a pipe on its standard input); then it writes
+its flash image back to --flash.
 
   fake_esp32.py --chip esp32|esp32s2|esp32s3|esp32c3 --flash FILE
                 [--flash-mb 4] [--mac 24:6f:28:ab:cd:ef] [--jedec 0x1640ef]
                 [--drop-after N] [--silent S]
 
 --flash FILE is read when it exists (its size is the flash size), else the
-flash is erased (FF). --drop-after N: after N bytes of flash data the line goes
-dead: what comes is read and lost, nothing more is answered. --silent S: the first flash data block
-is answered only after S seconds.
+flash is erased (FF). --drop-after N: after N bytes of flash data the line
+goes dead: what comes is read and lost, nothing more is answered. --silent S:
+the first flash data block is answered only after S seconds (a host that gives
+up sooner retries it, and the retry is answered without writing twice).
 """
 
 import argparse
