@@ -15,15 +15,15 @@
 using Json = nlohmann::ordered_json;
 
 namespace {
-// A project with one board on /dev/null, the VM's firmware set, and the
-// stand-in esptool beside the real image tools in the Board tools folder.
+// A project with one board on /dev/null, the VM's firmware set, and the test
+// esptool (esptool-js against a fake chip) beside the real image tools in the
+// Board tools folder.
 class FlashingTest : public ProjectFixture {
 protected:
     void SetUp() override {
         ProjectFixture::SetUp();
         const QString t = tools.path();
-        QFile::copy(KIVO_BOARDS_TESTS "/fakechip/esptool", t + "/esptool");
-        ::chmod((t + "/esptool").toUtf8().constData(), 0755);
+        QFile::link(KIVO_BOARDS_TESTS "/fakechip/esptool", t + "/esptool");
         QFile::link(KIVO_GEN_ESP32PART, t + "/gen_esp32part");
         QFile::link(KIVO_MKLITTLEFS, t + "/mklittlefs");
         manager->PathBoardTools = t;
@@ -166,7 +166,7 @@ TEST_F(FlashingTest, ALineDroppedMidWriteFailsTheDeployment) {
     qputenv("FAKE_DROP_AFTER", "5000");
     EXPECT_FALSE(send());
     EXPECT_TRUE(log.contains("--- DEPLOYMENT FAILED: Error while flashing LittleFS. ---"));
-    EXPECT_TRUE(log.contains("A fatal error occurred: Serial data stream stopped: possible serial noise or corruption."));
+    EXPECT_TRUE(log.contains("A fatal error occurred: Serial data stream stopped: Possible serial noise or corruption."));
     EXPECT_EQ(board.FailureReason, "writing the program to the board failed: the board may have been left without a "
                                    "program that works, and sending it again puts it right");
     EXPECT_FALSE(uESP32ChipInfo::ESP32Busy());
