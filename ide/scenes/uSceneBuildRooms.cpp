@@ -178,7 +178,9 @@ bool GenerateAllScenes(const TSceneDocument* current, QString& message, bool for
     message.clear();
     if (!hasProject()) return true;
     bool processed = current != nullptr;
-    const bool dataMode = ProjectUsesSceneLoad();
+    QStringList user, lower, imported;
+    ClassifyCodeFiles(user, lower, imported);
+    const bool dataMode = IsDataMode(user, lower);
     QStringList needed, always;
     std::int32_t alwaysCount = 0;
     for (const TProjectNode* node : ProjectSceneNodes()) {
@@ -196,7 +198,7 @@ bool GenerateAllScenes(const TSceneDocument* current, QString& message, bool for
         }
     }
     if (current) {
-        const bool programText = !dataMode || forceProgramText || ProjectCodeImports(RoomFileName(*current));
+        const bool programText = !dataMode || forceProgramText || TextsImportFile(lower, RoomFileName(*current));
         if (programText || current->generate) {
             QStringList own;
             CollectRuntimeNeeds(*current, own);
