@@ -8,7 +8,6 @@
 #include "scenes/uSceneMainThread.h"
 #include "scenes/uSceneRoomGen.h"
 
-#include "language/uProjectCodeScan.h"
 #include "shell/IdeServices.h"
 #include "shell/ProjectPaths.h"
 #include "shell/uEditorHub.h"
@@ -17,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 namespace uSceneCodeGen {
 using uOutputWin::Log;
@@ -33,9 +33,9 @@ QString codeFilePath(const QString& fileName) {
     return ProjectPaths::ResolveInside(ProjectManager->ProjectFolder, "Code/" + fileName);
 }
 
-void saveText(const QString& path, const QString& text) {
+void saveText(const QString& path, const QByteArray& text) {
     if (path.isEmpty()) throw EIdeError("the Code folder leads outside the project");
-    uSceneTypes::SaveTextAtomic(path, text.toUtf8());
+    uSceneTypes::SaveTextAtomic(path, text);
 }
 
 // Closes the node's editors and deletes it with its file (main thread).
@@ -80,18 +80,29 @@ void RegisterCodeFile(const QString& fileName) {
 }
 
 bool WriteRoomFile(const TSceneDocument& scene, bool add, QString& path, QString& message) {
+    return WriteRoomFile(scene, add, path, message, nullptr);
+}
+
+bool WriteRoomFile(const TSceneDocument& scene, bool add, QString& path, QString& message, TCodeWordIndex* words) {
     message.clear();
     path = RoomFilePath(scene);
     if (!hasProject()) {
         message = "There is no project open.";
         return false;
     }
+    TCodeWordIndex own;
+    if (!words) {
+        own.Scan();
+        words = &own;
+    }
     const QString file = RoomFileName(scene), room = SceneIdent(scene.name);
     QStringList names;
-    ProjectCodeScan::CollectAffixedIdentifiers(ProjectManager, room.toUpper() + "_", "", file, names);
-    ProjectCodeScan::CollectAffixedIdentifiers(ProjectManager, room, "", file, names);
+    words->CollectAffixed(room.toUpper() + "_", file, names);
+    words->CollectAffixed(room, file, names);
     try {
-        saveText(codeFilePath(file), RoomSourceText(scene, &names));
+        const QByteArray text = RoomSourceText(scene, &names).toUtf8();
+        saveText(codeFilePath(file), text);
+        words->Update(codeFilePath(file), text);
         NoteWrittenFile(codeFilePath(file));
     } catch (const EIdeError& e) {
         message = "Could not write " + ProjectPaths::Shown(path) + ": " + e.Message;
@@ -107,7 +118,8 @@ bool WriteRoomFile(const TSceneDocument& scene, bool add, QString& path, QString
     return true;
 }
 
-bool WriteSceneRuntime(const QStringList& needed, bool roomProcessed, QString& message) {
+bool WriteSceneRuntime(const QStringList& needed, bool roomProcessed, QString& message,
+                       const TCodeWordIndex* words) {
     message.clear();
     if (!hasProject()) return true;
     const QString path = codeFilePath("SceneRuntime.gen.kvo");
@@ -119,13 +131,19 @@ bool WriteSceneRuntime(const QStringList& needed, bool roomProcessed, QString& m
     }
     QStringList working = needed;
     if (!FeatureListHas(working, "@data")) {
-        QStringList words;
-        ProjectCodeScan::CollectAffixedIdentifiers(ProjectManager, "Scene", "", "SceneRuntime.gen.kvo", words);
-        ProjectCodeScan::CollectAffixedIdentifiers(ProjectManager, "SCENE_GAME_", "", "SceneRuntime.gen.kvo", words);
+        TCodeWordIndex own;
+        if (!words) {
+            own.Scan();
+            words = &own;
+        }
+        QStringList named;
+        words->CollectAffixed("Scene", "SceneRuntime.gen.kvo", named);
+        words->CollectAffixed("SCENE_GAME_", "SceneRuntime.gen.kvo", named);
+        const QSet<QString> inUse(named.begin(), named.end());
         for (const TScenePreludePiece& piece : uSceneComponents::PreludePieces())
-            if (words.contains(piece.name)) AddFeature(working, piece.name);
+            if (inUse.contains(piece.name)) AddFeature(working, piece.name);
         for (const QString& name : kGameNames)
-            if (words.contains(name)) AddFeature(working, name);
+            if (inUse.contains(name)) AddFeature(working, name);
     } else {
         AddDataPiecesUsedByCode(working);
     }
@@ -138,7 +156,7 @@ bool WriteSceneRuntime(const QStringList& needed, bool roomProcessed, QString& m
         return false;
     }
     try {
-        saveText(path, SharedRuntimeText(working, &game));
+        saveText(path, SharedRuntimeText(working, &game).toUtf8());
         NoteWrittenFile(path);
         NoteRuntimeNames(working);
     } catch (const EIdeError& e) {
@@ -160,7 +178,9 @@ bool GenerateAllScenes(const TSceneDocument* current, QString& message, bool for
     message.clear();
     if (!hasProject()) return true;
     bool processed = current != nullptr;
-    const bool dataMode = ProjectUsesSceneLoad();
+    QStringList user, lower, imported;
+    ClassifyCodeFiles(user, lower, imported);
+    const bool dataMode = IsDataMode(user, lower);
     QStringList needed, always;
     std::int32_t alwaysCount = 0;
     for (const TProjectNode* node : ProjectSceneNodes()) {
@@ -178,7 +198,7 @@ bool GenerateAllScenes(const TSceneDocument* current, QString& message, bool for
         }
     }
     if (current) {
-        const bool programText = !dataMode || forceProgramText || ProjectCodeImports(RoomFileName(*current));
+        const bool programText = !dataMode || forceProgramText || TextsImportFile(lower, RoomFileName(*current));
         if (programText || current->generate) {
             QStringList own;
             CollectRuntimeNeeds(*current, own);

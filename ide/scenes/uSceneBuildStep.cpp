@@ -42,6 +42,11 @@ struct TBuild {
     int DataOnly = 0, Deleted = 0, Removed = 0;
     QStringList Needed, Always, User, LowerUser, Imported;
     std::vector<TProjectNode*> Nodes;
+    // Data mode reads every room before the first one is built; kept so that
+    // each scene file is read once (null where reading failed, with Reasons).
+    std::vector<std::unique_ptr<TSceneDocument>> Scenes;
+    QStringList Reasons;
+    TCodeWordIndex Words;
     std::unique_ptr<TSceneWorldWriter> Writer;
     std::vector<TRoomIndexEntry> Index;
     QHash<QString, QString> FileOwners;  // room file (lower case) -> the scene that made it
@@ -75,9 +80,12 @@ void prepareTable(TBuild& b) {
     b.Writer->PutHead();
     std::int32_t counted = 0;
     for (const TProjectNode* node : b.Nodes) {
-        TSceneDocument scene;
+        auto scene = std::make_unique<TSceneDocument>();
         QString error;
-        if (ReadSceneNode(node, scene, error) && scene.generate) IntersectAlwaysResources(scene, b.Always, counted);
+        if (!ReadSceneNode(node, *scene, error)) scene.reset();
+        else if (scene->generate) IntersectAlwaysResources(*scene, b.Always, counted);
+        b.Scenes.push_back(std::move(scene));
+        b.Reasons << error;
     }
     FinishAlwaysResources(b.Always, counted);
     if (!b.Always.isEmpty()) {
@@ -116,13 +124,16 @@ void writeRecord(TBuild& b, const TProjectNode* node, const TSceneDocument& scen
             clSceneWarning);
 }
 
-void buildRoom(TBuild& b, TProjectNode* node) {
-    TSceneDocument scene;
+void buildRoom(TBuild& b, size_t at) {
+    TProjectNode* node = b.Nodes[at];
+    TSceneDocument read;
     QString reason;
-    if (!ReadSceneNode(node, scene, reason)) {
-        b.fail("Could not read " + node->FileName + ": " + reason);
+    const bool wasRead = at < b.Scenes.size();
+    if (wasRead ? !b.Scenes[at] : !ReadSceneNode(node, read, reason)) {
+        b.fail("Could not read " + node->FileName + ": " + (wasRead ? b.Reasons[at] : reason));
         return;
     }
+    TSceneDocument& scene = wasRead ? *b.Scenes[at] : read;
     if (!scene.generate) {
         Log("    - Skipping scene (generate is false): " + node->FileName, clSceneGrey);
         return;
@@ -162,7 +173,7 @@ void buildRoom(TBuild& b, TProjectNode* node) {
                 Log("      warning: its names clash with the shared runtime (" + clashes.join(", ") + "); rename the room",
                     clSceneWarning);
             QString path, message;
-            if (WriteRoomFile(scene, true, path, message)) {
+            if (WriteRoomFile(scene, true, path, message, &b.Words)) {
                 ++b.Rooms;
                 Log("      + Generated: Code/" + QFileInfo(path).fileName(), clSceneResult);
                 if (!message.isEmpty()) Log("        " + message, clSceneGrey);
@@ -237,13 +248,15 @@ bool BuildScenes(std::int32_t& rooms, QString& error) {
     b.Nodes = ProjectSceneNodes();
     ClassifyCodeFiles(b.User, b.LowerUser, b.Imported);
     b.DataMode = IsDataMode(b.User, b.LowerUser);
+    b.Words.Scan();
     b.ScenesFolder = ProjectPaths::ResolveInside(ProjectManager->ProjectFolder, "Build/Flash/Scenes");
     if (!b.ScenesFolder.isEmpty()) deleteLastTable(b.ScenesFolder);
     if (b.DataMode) prepareTable(b);
     try {
-        for (TProjectNode* node : b.Nodes) {
+        for (size_t at = 0; at < b.Nodes.size(); ++at) {
             if (uResourceBuilder::BuildCancelled()) throw EIdeError("the build was stopped");
-            buildRoom(b, node);
+            buildRoom(b, at);
+            if (at < b.Scenes.size()) b.Scenes[at].reset();  // built: its memory goes
         }
     } catch (const EIdeError& e) {
         // Stopped while a project change waited for the main thread.
@@ -266,7 +279,7 @@ bool BuildScenes(std::int32_t& rooms, QString& error) {
     }
     if (b.DataMode) finishTable(b);
     QString message;
-    if (!WriteSceneRuntime(b.Needed, b.Processed, message)) {
+    if (!WriteSceneRuntime(b.Needed, b.Processed, message, &b.Words)) {
         b.fail(message);
     } else if (b.Processed) {
         int behaviours = 0;

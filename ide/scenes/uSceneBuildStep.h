@@ -6,6 +6,7 @@
 
 #include "scenes/uSceneBuild.h"
 #include "scenes/uSceneCodeGenData.h"
+#include "scenes/uSceneCodeScan.h"
 #include "scenes/uSceneDataTable.h"
 #include "scenes/uSceneTypes.h"
 
@@ -36,8 +37,13 @@ void NoteRuntimeNames(const QStringList& names);
 // Notes a file (native path) the build has written.
 void NoteWrittenFile(const QString& path);
 
-// Writes (or, when no room generates, removes) Code/SceneRuntime.gen.kvo.
-bool WriteSceneRuntime(const QStringList& needed, bool roomProcessed, QString& message);
+// WriteRoomFile with the build's identifier index (null: the project's code
+// is read for this room alone); the index learns the file written.
+bool WriteRoomFile(const TSceneDocument& scene, bool add, QString& path, QString& message, TCodeWordIndex* words);
+// Writes (or, when no room generates, removes) Code/SceneRuntime.gen.kvo;
+// words, when given, stands for the project's code files.
+bool WriteSceneRuntime(const QStringList& needed, bool roomProcessed, QString& message,
+                       const TCodeWordIndex* words = nullptr);
 // As RoomNeedsCodeFile, with the lower-case user texts of a classification.
 bool RoomNeedsCodeFileIn(const TSceneDocument& scene, const QStringList& lowerUserTexts);
 // Removes a data-only room's old generated file (and its node); a file of

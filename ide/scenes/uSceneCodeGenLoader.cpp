@@ -60,8 +60,9 @@ TLoaderSwitches LoaderSwitches(const QStringList& features, const TSceneGame* ga
     s.held = has("@data.held");
     s.keytag = has("@data.keytag");
     s.zonein = has("@data.zonein");
-    s.named = s.followCamera || has("@data.field.named") || has("@data.fsm.tr.near");
-    s.worldSize = s.keep || has("@data.field.worldW") || has("@data.field.worldH");
+    // The follow behaviour finds its target by name; offscreen measures the room.
+    s.named = s.followCamera || has("@data.field.named") || has("@data.fsm.tr.near") || has("@data.beh.follow");
+    s.worldSize = s.keep || has("@data.field.worldW") || has("@data.field.worldH") || has("@data.beh.offscreen");
     s.clock = (s.rules && (has("@data.rule.every") || s.cooldown)) || s.animAction || has("@data.field.dt") ||
               has("@data.field.elapsed") || s.tpl || s.beh || s.fsm;
     s.collisionValues = has("@data.gridcoll") || has("SceneResolve") || s.phys;

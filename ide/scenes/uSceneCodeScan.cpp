@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 namespace uSceneCodeGen {
 namespace {
@@ -139,5 +140,69 @@ void AddDataPiecesUsedByCode(QStringList& needed) {
             AddOnce(needed, "@data.gridcoll");
             break;
         }
+}
+
+namespace {
+bool isAsciiWordByte(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+std::vector<QByteArray> distinctWords(const QByteArray& text) {
+    std::vector<QByteArray> words;
+    QSet<QByteArray> seen;
+    for (qsizetype i = 0, n = text.size(); i < n;) {
+        if (!isAsciiWordByte(text[i])) {
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        while (i < n && isAsciiWordByte(text[i])) ++i;
+        QByteArray word = text.mid(start, i - start);
+        if (!seen.contains(word)) {
+            seen.insert(word);
+            words.push_back(std::move(word));
+        }
+    }
+    return words;
+}
+}  // namespace
+
+void TCodeWordIndex::Scan() {
+    Files.clear();
+    if (!ProjectManager || ProjectManager->ProjectFolder.isEmpty()) return;
+    QStringList paths;
+    ProjectCodeScan::ListProjectCodeFiles(ProjectManager, paths);
+    for (const QString& path : paths) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        const QFileInfo info(path);
+        Files.push_back({info.canonicalFilePath(), info.fileName(), distinctWords(f.readAll())});
+    }
+}
+
+void TCodeWordIndex::Update(const QString& path, const QByteArray& text) {
+    const QFileInfo info(path);
+    const QString key = info.canonicalFilePath();
+    for (TFile& f : Files)
+        if (f.Key == key) {
+            f.Words = distinctWords(text);
+            return;
+        }
+    Files.push_back({key, info.fileName(), distinctWords(text)});
+}
+
+void TCodeWordIndex::CollectAffixed(const QString& prefix, const QString& skipFileName, QStringList& list) const {
+    const QByteArray pre = prefix.toUtf8();
+    QSet<QString> have(list.begin(), list.end());
+    for (const TFile& f : Files) {
+        if (!skipFileName.isEmpty() && f.Name.compare(skipFileName, Qt::CaseInsensitive) == 0) continue;
+        for (const QByteArray& word : f.Words) {
+            if (word.size() <= pre.size() || !word.startsWith(pre)) continue;
+            const QString w = QString::fromLatin1(word);
+            if (have.contains(w)) continue;
+            have.insert(w);
+            list.append(w);
+        }
+    }
 }
 }  // namespace uSceneCodeGen

@@ -36,6 +36,26 @@ bool IsGeneratedFile(const QString& path);
 // Adds the runtime pieces, loader and game names, room fields and the grid
 // collision marker that the user's code (and the rooms it imports) names.
 void AddDataPiecesUsedByCode(QStringList& needed);
+
+// The identifiers of the project's code files, read once for a whole build
+// and kept current as the build rewrites its own files: each room would
+// otherwise read every code file again for its names in use.
+class TCodeWordIndex {
+public:
+    // Every code file of the project (ProjectCodeScan's list), read now.
+    void Scan();
+    // A file the build has just written, with the text it wrote.
+    void Update(const QString& path, const QByteArray& text);
+    // As ProjectCodeScan::CollectAffixedIdentifiers with an empty suffix.
+    void CollectAffixed(const QString& prefix, const QString& skipFileName, QStringList& list) const;
+
+private:
+    struct TFile {
+        QString Key, Name;  // canonical path, file name
+        std::vector<QByteArray> Words;  // each once, in order of appearance
+    };
+    std::vector<TFile> Files;
+};
 inline void CollectDataCodeNames(QStringList& needed) { AddDataPiecesUsedByCode(needed); }
 
 // ---- the project's scenes and music ----

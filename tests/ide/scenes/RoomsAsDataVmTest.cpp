@@ -40,6 +40,25 @@ protected:
         layer.elements.push_back(std::move(e));
         return *layer.elements.back();
     }
+    void marker(TSceneLayer& layer, const QString& name, const QString& tag, double x, double y, double w, double h) {
+        auto e = std::make_unique<TSceneElement>();
+        e->id = next++;
+        e->kind = ekMarker;
+        e->name = name;
+        e->tag = tag;
+        e->x = x, e->y = y, e->w = w, e->h = h;
+        layer.elements.push_back(std::move(e));
+    }
+    // A state that runs the linear motion and gives way to target after seconds.
+    static void linearAfter(TSceneElement& e, const QString& state, const QString& target, const QString& seconds) {
+        TSceneState& s = *e.AddState(state);
+        s.behaviours = {"linear"};
+        auto timer = std::make_unique<TSceneTransition>();
+        timer->kind = "timer";
+        timer->target = target;
+        timer->values.Add("seconds", seconds);
+        s.transitions.push_back(std::move(timer));
+    }
     static TSceneEvent& rule(TSceneDocument& s, const QString& kind, const TPairs& values,
                              const std::vector<std::pair<QString, TPairs>>& actions) {
         return AddSceneRule(s, kind, values, actions);
@@ -111,23 +130,11 @@ TEST_F(RoomsAsDataVm, LoadsPlaysAndChangesRoom) {
     linear->kind = "linear";
     linear->values.Add("vx", "50");
     hero.components.push_back(std::move(linear));
-    TSceneState& go = *hero.AddState("go");
-    go.behaviours = {"linear"};
-    auto timer = std::make_unique<TSceneTransition>();
-    timer->kind = "timer";
-    timer->target = "rest";
-    timer->values.Add("seconds", "0.11");
-    go.transitions.push_back(std::move(timer));
+    linearAfter(hero, "go", "rest", "0.11");
     hero.AddState("rest");
     image(objects, "Skip", "coin", 50, 20);
     image(objects, "Coin", "coin", 16, 20);
-    auto goal = std::make_unique<TSceneElement>();
-    goal->id = next++;
-    goal->kind = ekMarker;
-    goal->name = "Goal";
-    goal->tag = "end";
-    goal->x = 100, goal->w = 16, goal->h = 8;
-    objects.elements.push_back(std::move(goal));
+    marker(objects, "Goal", "end", 100, 0, 16, 8);
     level.creationCode = "println(\"made \" + name)";
     rule(level, "start", {}, {{"setvar", {{"variable", "game.score"}, {"op", "set"}, {"value", "10"}}},
                               {"goto", {{"scene", "Cave"}}}});
@@ -330,13 +337,7 @@ TEST_F(RoomsAsDataVm, StateMachinesChangeAndGiveBackValues) {
         return e;
     };
     TSceneElement& hero = moving("Hero", "10");
-    TSceneState& slow = *hero.AddState("slow");
-    slow.behaviours = {"linear"};
-    auto timer = std::make_unique<TSceneTransition>();
-    timer->kind = "timer";
-    timer->target = "fast";
-    timer->values.Add("seconds", "0.03");
-    slow.transitions.push_back(std::move(timer));
+    linearAfter(hero, "slow", "fast", "0.03");
     TSceneState& fast = *hero.AddState("fast");
     fast.behaviours = {"linear"};
     fast.SetBehaviourValue("linear", "vx", "100");
@@ -374,4 +375,87 @@ TEST_F(RoomsAsDataVm, StateMachinesChangeAndGiveBackValues) {
     // gives vx 100 on the third frame; the score leads back, and the own
     // value comes back with it.
     EXPECT_EQ(out.toStdString(), "[2, 7, 1]\n[10, 10, 100, 100, 10]\n");
+}
+
+TEST_F(RoomsAsDataVm, SourceAndDataPlayTheSameFrames) {
+    TSceneDocument walk;
+    walk.name = "Walk";
+    TSceneLayer& objects = *walk.AddLayer("Objects", lkEntities);
+    TSceneElement& hero = image(objects, "Hero", "hero", 10, 20);
+    hero.AddComponent("linear")->values.Add("vx", "40");
+    linearAfter(hero, "run", "dash", "0.05");
+    TSceneState& dash = *hero.AddState("dash");
+    dash.behaviours = {"linear"};
+    dash.SetBehaviourValue("linear", "vx", "150");
+    image(objects, "Coin", "coin", 16, 21);
+    image(objects, "Bob", "bob", 30, 60).AddComponent("sine")->values.Add("amp", "6");
+    TSceneComponent* patrol = image(objects, "Guard", "guard", 80, 40).AddComponent("patrol");
+    patrol->values.Add("range", "8");
+    patrol->values.Add("speed", "100");
+    image(objects, "Dog", "dog", 60, 90).AddComponent("follow")->values.Add("target", "Hero");
+    image(objects, "Ghost", "ghost", 5, 120).AddComponent("offscreen")->values.Add("margin", "8");
+    walk.layers.back()->elements.back()->AddComponent("linear")->values.Add("vx", "-200");
+    image(objects, "Ball", "ball", 100, 100);
+    image(objects, "Ball2", "ball", 101, 101);
+    marker(objects, "Gate", "", 25, 15, 4, 20);
+    TScenePrefab* shot = walk.AddPrefab("Shot");
+    shot->element->kind = ekImage;
+    shot->element->resourceNodeID = dot->ID;
+    shot->element->tag = "shot";
+    shot->element->w = shot->element->h = 4;
+    shot->element->AddComponent("linear")->values.Add("vy", "25");
+    rule(walk, "start", {}, {{"spawn", {{"prefab", "Shot"}, {"x", "50"}, {"y", "5"}}}});
+    rule(walk, "every", {{"seconds", "0.04"}}, {{"setvar", {{"variable", "game.score"}, {"op", "add"}, {"value", "1"}}}});
+    rule(walk, "collide", {{"taga", "hero"}, {"tagb", "coin"}},
+         {{"destroy", {{"target", "other"}}},
+          {"setvar", {{"variable", "game.score"}, {"op", "add"}, {"value", "100"}}}});
+    rule(walk, "collide", {{"taga", "ball"}, {"tagb", "ball"}},
+         {{"setvar", {{"variable", "game.score"}, {"op", "add"}, {"value", "1000"}}}});
+    rule(walk, "zone", {{"tag", "hero"}, {"zone", "Gate"}, {"mode", "enter"}},
+         {{"setvar", {{"variable", "game.lives"}, {"op", "add"}, {"value", "10"}}}});
+    rule(walk, "zone", {{"tag", "hero"}, {"zone", "Gate"}, {"mode", "inside"}},
+         {{"setvar", {{"variable", "game.lives"}, {"op", "add"}, {"value", "100"}}}});
+    rule(walk, "var", {{"variable", "game.lives"}, {"op", ">="}, {"value", "200"}, {"once", "true"}},
+         {{"goto", {{"scene", "Cave"}}}});
+    save(walk, "Scenes/Walk.scn");
+
+    const auto game = [&](const QByteArray& head, const QByteArray& load, const QByteArray& room) {
+        return play("import \"SceneRuntime.gen.kvo\"\n" + head +
+                    "use Display, Math\n"
+                    "Display.open(320, 240)\n"
+                    "var room = " + load + "\n"
+                    "for (var f = 1; f <= 16; f++)\n"
+                    "    " + room + "Update(room)\n"
+                    "    room.scene.update()\n"
+                    "    " + room + "Resolve(room)\n"
+                    "    " + room + "Draw(room)\n"
+                    "    Display.update()\n"
+                    "    var line = [sceneGame.score, sceneGame.lives, room.nextScene]\n"
+                    "    foreach (var s in room.sprites)\n"
+                    "        line.append(Math.round(s.x * 100))\n"
+                    "        line.append(Math.round(s.y * 100))\n"
+                    "    end\n"
+                    "    println(line)\n"
+                    "end\n");
+    };
+    const QByteArray source = game("import \"Walk.gen.kvo\"\n", "WalkLoad(nil)", "Walk");
+    EXPECT_TRUE(exists("Code/Walk.gen.kvo"));
+    const QByteArray data = game("", "SceneLoad(\"Walk\", nil)", "Scene");
+    EXPECT_FALSE(exists("Code/Walk.gen.kvo")) << "a room that runs as data loses its old file";
+    EXPECT_EQ(data.toStdString(), source.toStdString());
+    // Both traces are the real play. Nothing moves in the first frame; the
+    // balls' pair counts once a frame; the hero dashes from the fourth frame
+    // on and takes the coin; the every rule adds its 1 from then; the ghost,
+    // 8 px past the left edge in frame 5, goes; the hero is in the gate in
+    // frames 7 and 8 (entered once, inside twice), and the room is asked for.
+    // As data the follow and offscreen behaviours need the room's names and
+    // size: without them the loaded room stopped at its first update.
+    const QList<QByteArray> frames = source.split('\n');
+    ASSERT_EQ(frames.size(), 17) << source.toStdString();
+    EXPECT_TRUE(frames[0].startsWith("[1000, 3, , 1200, 2200, 1800, 2300, ")) << source.toStdString();
+    EXPECT_TRUE(frames[3].startsWith("[4101, 3, , 1660, 2200, 3200, ")) << source.toStdString();
+    EXPECT_EQ(frames[3].count(','), 16) << "the ghost is still there";
+    EXPECT_EQ(frames[4].count(','), 14) << "the ghost is gone";
+    EXPECT_TRUE(frames[6].startsWith("[7102, 113, , ")) << source.toStdString();
+    EXPECT_TRUE(frames[7].startsWith("[8103, 213, Cave, ")) << source.toStdString();
 }

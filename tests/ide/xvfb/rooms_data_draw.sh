@@ -6,13 +6,22 @@
 # checked and rooms-data-draw.png left in OUT. A key rule fires once per
 # press: holding the key adds nothing more, a second press does, with the
 # keys pressed while the VM holds at chosen frames (KIVO_FRAME_GATE).
-# Usage: rooms_data_draw.sh SCENEGEN COMPILER VM FIXTURE OUT
+# With "source" the same room is played from its own room file instead
+# (Code/Draw.gen.kvo, DrawLoad/DrawUpdate/DrawDraw) and must paint alike.
+# Usage: rooms_data_draw.sh SCENEGEN COMPILER VM FIXTURE OUT [source]
 set -euo pipefail
 gen=$(realpath "$1") compiler=$(realpath "$2") vm=$(realpath "$3") fixture=$(realpath "$4") out=$(realpath -m "$5")
 source "$(dirname "$0")/x_session.sh"
 
 game=$tmp/game
 cp -r "$fixture" "$game"
+picture=rooms-data-draw.png
+if [[ ${6:-} == source ]]; then
+  picture=rooms-source-draw.png
+  sed -e 's/^import "SceneRuntime.gen.kvo"$/&\nimport "Draw.gen.kvo"/' -e 's/SceneLoad("Draw", nil)/DrawLoad(nil)/' \
+      -e 's/Scene\(Update\|Resolve\|Draw\)(room)/Draw\1(room)/' "$fixture/Code/main.kvo" >"$game/Code/main.kvo"
+  grep -q "SceneLoad(\|SceneUpdate(\|SceneDraw(" "$game/Code/main.kvo" && fail "main.kvo still loads the room as data"
+fi
 # What the resource build would have written beside the program: the
 # pictures as BMP, the tile map as the VM's grid map.
 python3 - "$game/Build/Flash" <<'EOF'
@@ -68,7 +77,7 @@ for frame in $(tr , ' ' <<<"$gates"); do
     wid=$(xdotool search --sync --class KivoVM | head -1)
     xdotool windowfocus --sync "$wid"
   fi
-  [[ $frame == 45 ]] && import -window "$wid" "$out/rooms-data-draw.png"
+  [[ $frame == 45 ]] && import -window "$wid" "$out/$picture"
   for key in ${script[$frame]}; do
     if [[ ${key:0:1} == + ]]; then xdotool keydown "${key:1}"; wait_for "key 44 down"
     else xdotool keyup "${key:1}"; wait_for "key 44 up"; fi
@@ -79,7 +88,7 @@ done
 [[ ${score[20]} == 0 && ${score[30]} == 1 && ${score[35]} == 1 && ${score[45]} == 2 ]] ||
   fail "the key rule's score at frames 20, 30, 35, 45: ${score[20]} ${score[30]} ${score[35]} ${score[45]}"
 # The window may be the view scaled up; pixels are asked for in view units.
-python3 - "$out/rooms-data-draw.png" "$tmp" <<'EOF' || fail "the picture is wrong"
+python3 - "$out/$picture" "$tmp" <<'EOF' || fail "the picture is wrong"
 import subprocess, sys
 shot, tmp = sys.argv[1], sys.argv[2]
 subprocess.run(["convert", shot, "-depth", "8", tmp + "/shot.ppm"], check=True)
