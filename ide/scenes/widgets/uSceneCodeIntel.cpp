@@ -76,7 +76,7 @@ TSceneCodeIntel::TSceneCodeIntel(QWidget* owner, TCodeEdit* edit) : dialog(owner
     lent.Editor = editor;
     lent.IsCode = true;
     lent.Saved = true;
-    hints = CreateCodeIntelligence();
+    hints = std::make_unique<TCodeIntelligence>();
 }
 
 void TSceneCodeIntel::UpdateSignatureHint() {
@@ -141,6 +141,10 @@ void TSceneCodeIntel::Refresh(const QString& text) {
     }
     CodeNode->AST = std::move(parsed.Root);
     CodeNode->Imports = parsed.Imports;
+    // The piece runs where the project's code is seen, as its check imports it.
+    for (const TProjectNode* node : ProjectManager->ParsedNodes)
+        if (node != CodeNode.get() && !node->FileName.startsWith("_Play_") && !CodeNode->Imports.contains(node->FileName))
+            CodeNode->Imports << node->FileName;
     CodeNode->Tokens = std::move(parsed.Tokens);
     CodeNode->IsASTDirty = false;
     // The piece's own parse errors come from the check, not from here.

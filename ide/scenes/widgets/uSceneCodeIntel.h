@@ -17,7 +17,7 @@
 
 class QWidget;
 class TCodeCompletionManager;
-class ICodeIntelligence;
+class TCodeIntelligence;
 class TCodeEdit;
 class TKIVOCompletionView;
 class TProjectNode;
@@ -53,6 +53,7 @@ public:
     // file of the project opens it in the code editor. False when none.
     bool GoToDefinition(int line, int column);
     bool HasDefinition(int line, int column);
+    TCodeIntelligence& Hints() { return *hints; }
 
     // Run when another piece's activation took this one's place.
     std::function<void()> Deactivated;
@@ -72,5 +73,5 @@ private:
     bool active = false;
     QString roomFilePath;
     TCodeEditorTabData lent;
-    std::unique_ptr<ICodeIntelligence> hints;
+    std::unique_ptr<TCodeIntelligence> hints;
 };

@@ -7,6 +7,7 @@
 #include "editor/widgets/KIVOCompletionUI.h"
 #include "editor/widgets/uCodeEdit.h"
 #include "editor/widgets/uCodeEditor.h"
+#include "editor/widgets/uCodeIntelligence.h"
 #include "language/uLanguageModel.h"
 #include "language/uTypeInferenceTable.h"
 #include "scenes/uSceneCodeCheck.h"
@@ -303,4 +304,19 @@ TEST_F(SceneCodeNavigation, ActivatingAnotherPieceAppliesTheFirstAndTakesTheTab)
     dialog->Intel()->Activate();
     EXPECT_EQ(doc().FindElement(1)->code, "spr.x = 1");
     EXPECT_EQ(FormSourceCode->GetActiveTab(), dialog->Intel()->LentTab());
+}
+
+TEST_F(SceneCodeNavigation, TheCallAndTheNameUnderTheMouseGetTheirHints) {
+    TSceneCodeIntel* intel = dialog->Intel();
+    dialog->edCode->setText("greet(");
+    dialog->edCode->SetCaret(1, 7);
+    intel->UpdateSignatureHint();
+    EXPECT_TRUE(intel->Hints().Hint().Last().Visible);
+    EXPECT_EQ(intel->Hints().Hint().Last().Parameter, "name");
+    dialog->edCode->setText("greet(1)");
+    intel->ShowHover(1, 2);
+    EXPECT_TRUE(intel->Hints().Hover().IsVisible());
+    dialog->hide();
+    EXPECT_FALSE(intel->Hints().Hover().IsVisible()) << "the hints go with the dialog";
+    EXPECT_FALSE(intel->Hints().Hint().IsVisible());
 }
