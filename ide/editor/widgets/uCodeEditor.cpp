@@ -717,7 +717,8 @@ void TFormSourceCode::logConflict(const TCodeEditorTabData& tab) {
 
 bool TFormSourceCode::writeTab(TCodeEditorTabData& tab, bool overwriteChanged, QString& error, bool& diskChanged) {
     diskChanged = false;
-    if (!tab.Editor) return true;
+    // A tab lent by another window has no sheet and no file of its own.
+    if (!tab.Editor || !SheetOfTab(&tab)) return true;
     const TFileStamp now = ReadFileStamp(tab.FileName);
     if (tab.DiskStamp.Known() && now.Known() && now != tab.DiskStamp) {
         // Changed by another program since it was read.

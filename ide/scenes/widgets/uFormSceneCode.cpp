@@ -1,6 +1,7 @@
 #include "scenes/widgets/uFormSceneCode.h"
 
 #include "editor/KIVOBeautifierAST.h"
+#include "editor/widgets/KIVOCompletionUI.h"
 #include "editor/widgets/uCodeEdit.h"
 #include "editor/widgets/uSynKIVOColor.h"
 #include "language/widgets/uScintillaIndentTarget.h"
@@ -9,6 +10,7 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -71,7 +73,6 @@ TFormSceneCode::TFormSceneCode(QWidget* parent) : QDialog(parent, Qt::Tool) {
         dirty = true;
         CheckTimer.start();
     };
-    edCode->StatusHandler = [this](TCodeEdit*) { UpdateHelpLine(); };
     outer->addWidget(edCode, 1);
 
     auto* foot = new QFrame(this);
@@ -96,11 +97,95 @@ TFormSceneCode::TFormSceneCode(QWidget* parent) : QDialog(parent, Qt::Tool) {
     CheckTimer.setInterval(kCheckMs);
     connect(&CheckTimer, &QTimer::timeout, this, [this] { RefreshIfDirty(); });
     intel = std::make_unique<TSceneCodeIntel>(this, edCode);
+    intel->Deactivated = [this] { Apply(); };
+    hookIntel();
     edCode->setEnabled(false);
+}
+
+void TFormSceneCode::hookIntel() {
+    SignatureTimer.setSingleShot(true);
+    SignatureTimer.setInterval(300);
+    HoverTimer.setSingleShot(true);
+    HoverTimer.setInterval(400);
+    connect(&SignatureTimer, &QTimer::timeout, this, [this] {
+        if (!intel->Active() || completionOpen()) return;
+        RefreshIfDirty();
+        intel->UpdateSignatureHint();
+    });
+    connect(&HoverTimer, &QTimer::timeout, this, [this] {
+        if (!intel->Active() || !edCode->hasFocus() || completionOpen()) return;
+        RefreshIfDirty();
+        intel->ShowHover(HoverPosition.y(), HoverPosition.x());
+    });
+    edCode->StatusHandler = [this](TCodeEdit*) {
+        UpdateHelpLine();
+        HoverTimer.stop();
+        intel->HideHints();
+        SignatureTimer.start();
+    };
+    edCode->MouseMoveHandler = [this](TCodeEdit* e, QPoint point, Qt::KeyboardModifiers modifiers) {
+        int line = 0, column = 0;
+        const bool onText = e->TextPositionAt(point, line, column);
+        if (modifiers & Qt::ControlModifier) {
+            HoverTimer.stop();
+            intel->HideHints();
+            int start = 0, end = 0;
+            if (onText && e->WordAt(line, column, start, end) && intel->HasDefinition(line, column)) {
+                e->SetLinkRange(line, start, end);
+                e->viewport()->setCursor(Qt::PointingHandCursor);
+            } else {
+                clearLink();
+            }
+            return;
+        }
+        clearLink();
+        if (!onText || QPoint(column, line) == HoverPosition) return;
+        HoverPosition = QPoint(column, line);
+        intel->HideHints();
+        HoverTimer.start();
+    };
+    edCode->MouseDownHandler = [this](TCodeEdit* e, QPoint point, Qt::MouseButton button,
+                                      Qt::KeyboardModifiers modifiers) {
+        stopHints();
+        if (button != Qt::LeftButton || !(modifiers & Qt::ControlModifier)) return false;
+        int line = 0, column = 0;
+        if (!e->TextPositionAt(point, line, column)) return false;
+        clearLink();
+        return intel->GoToDefinition(line, column);
+    };
+    edCode->MouseLeaveHandler = [this](TCodeEdit*) {
+        clearLink();
+        stopHints();
+        HoverPosition = QPoint(-1, -1);
+    };
+    edCode->KeyUpHandler = [this](TCodeEdit*, QKeyEvent* event) {
+        if (event->key() == Qt::Key_Escape) {
+            SignatureTimer.stop();
+            stopHints();
+        }
+        if (event->key() == Qt::Key_Control) clearLink();
+    };
+}
+
+bool TFormSceneCode::completionOpen() const {
+    const TKIVOCompletionView* view = intel->CompletionView();
+    return view && view->IsOpen();
+}
+
+void TFormSceneCode::stopHints() {
+    HoverTimer.stop();
+    intel->HideHints();
+}
+
+void TFormSceneCode::clearLink() {
+    edCode->SetLinkRange(0, 0, 0);
+    edCode->viewport()->setCursor(Qt::IBeamCursor);
 }
 
 TFormSceneCode::~TFormSceneCode() {
     CheckTimer.stop();
+    SignatureTimer.stop();
+    HoverTimer.stop();
     intel.reset();
     // The editor keeps a pointer to the highlighter: let it go first.
     delete edCode;
@@ -249,6 +334,8 @@ void TFormSceneCode::closeEvent(QCloseEvent* event) {
 
 void TFormSceneCode::hideEvent(QHideEvent* event) {
     CheckTimer.stop();
+    SignatureTimer.stop();
+    HoverTimer.stop();
     if (intel) intel->Deactivate();
     Apply();
     QDialog::hideEvent(event);

@@ -55,7 +55,8 @@ public:
     QLabel* lblCodeHelp = nullptr;
     TCodeEdit* edCode = nullptr;
     QPushButton* btCodeClose = nullptr;
-    QTimer CheckTimer;
+    QTimer CheckTimer, SignatureTimer, HoverTimer;
+    QPoint HoverPosition{-1, -1};  // (column, line) the mouse rests on
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -66,6 +67,10 @@ protected:
 private:
     void bindIntel();
     void showMarks();
+    void hookIntel();
+    void clearLink();
+    void stopHints();
+    bool completionOpen() const;
     QString helpFor(std::int32_t elementId) const;
     std::unique_ptr<TSynKIVOColor> highlighter;
     std::unique_ptr<TKIVOBeautifierAST> beautifier;

@@ -3,6 +3,7 @@
 #include "editor/uCodeCompletionManager.h"
 #include "editor/widgets/KIVOCompletionUI.h"
 #include "editor/widgets/uCodeEdit.h"
+#include "editor/widgets/uCodeIntelligence.h"
 #include "language/ErrorManagerCode.h"
 #include "language/KIVOParser.h"
 #include "language/SymbolTree.h"
@@ -13,6 +14,8 @@
 #include "scenes/uSceneBuild.h"
 #include "scenes/uSceneCodeGen.h"
 #include "shell/LanguageServices.h"
+#include "shell/uCodeEditorService.h"
+#include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
 
 #include <QDir>
@@ -67,6 +70,62 @@ TSceneCodeIntel::TSceneCodeIntel(QWidget* owner, TCodeEdit* edit) : dialog(owner
         view->AttachEditor(editor);
         view->BeforeShow = [this] { prepareCompletion(); };
     }
+    lent.ProjectNode = CodeNode.get();
+    lent.NodeId = CodeNode->ID;
+    lent.FileName = CodeNode->FullPath;
+    lent.Editor = editor;
+    lent.IsCode = true;
+    lent.Saved = true;
+    hints = std::make_unique<TCodeIntelligence>();
+}
+
+void TSceneCodeIntel::UpdateSignatureHint() {
+    if (!editor || !active) return;
+    Refresh(QString::fromUtf8(editor->Bytes()));
+    hints->UpdateSignatureHint(editor);
+}
+
+void TSceneCodeIntel::ShowHover(int line, int column) {
+    if (!editor || !active || !ProjectManager) return;
+    Refresh(QString::fromUtf8(editor->Bytes()));
+    if (!CodeNode->AST) {
+        hints->HideHints();
+        return;
+    }
+    hints->ShowHover(editor, line, column, CodeNode.get());
+}
+
+void TSceneCodeIntel::HideHints() {
+    if (hints) hints->HideHints();
+}
+
+bool TSceneCodeIntel::findDefinition(int line, int column, int& defLine, int& defColumn, std::int32_t& defNode) {
+    if (!editor || !ProjectManager) return false;
+    Refresh(QString::fromUtf8(editor->Bytes()));
+    return CodeNode->AST && hints->FindDefinition(editor, line, column, CodeNode.get(), defLine, defColumn, defNode);
+}
+
+bool TSceneCodeIntel::HasDefinition(int line, int column) {
+    int defLine = 0, defColumn = 0;
+    std::int32_t defNode = -1;
+    return findDefinition(line, column, defLine, defColumn, defNode);
+}
+
+bool TSceneCodeIntel::GoToDefinition(int line, int column) {
+    int defLine = 0, defColumn = 0;
+    std::int32_t defNode = -1;
+    if (!findDefinition(line, column, defLine, defColumn, defNode)) return false;
+    if (defNode == CodeNode->ID) {
+        editor->SetCaret(defLine, defColumn);
+        editor->ensureLineVisible(defLine - 1);
+        return true;
+    }
+    TProjectNode* node = ProjectManager->FindNodeById(defNode);
+    if (!node) return false;
+    HideHints();
+    if (dialog) dialog->hide();  // applies the text and gives the tab back
+    Service<ICodeEditorService>().GoToLineAndColumn(node, defLine, defColumn);
+    return true;
 }
 
 void TSceneCodeIntel::Refresh(const QString& text) {
@@ -82,6 +141,10 @@ void TSceneCodeIntel::Refresh(const QString& text) {
     }
     CodeNode->AST = std::move(parsed.Root);
     CodeNode->Imports = parsed.Imports;
+    // The piece runs where the project's code is seen, as its check imports it.
+    for (const TProjectNode* node : ProjectManager->ParsedNodes)
+        if (node != CodeNode.get() && !node->FileName.startsWith("_Play_") && !CodeNode->Imports.contains(node->FileName))
+            CodeNode->Imports << node->FileName;
     CodeNode->Tokens = std::move(parsed.Tokens);
     CodeNode->IsASTDirty = false;
     // The piece's own parse errors come from the check, not from here.
@@ -120,6 +183,8 @@ void TSceneCodeIntel::prepareCompletion() {
 
 TSceneCodeIntel::~TSceneCodeIntel() {
     if (activeIntel == this) activeIntel = nullptr;
+    returnTab();
+    HideHints();
     removeTraces();
     delete view.data();  // it holds the manager
 }
@@ -133,14 +198,25 @@ void TSceneCodeIntel::Bind(const TSceneDocument* document, bool objectCode) {
 }
 
 void TSceneCodeIntel::Activate() {
-    if (activeIntel && activeIntel != this) activeIntel->Deactivate();
+    if (activeIntel && activeIntel != this) {
+        TSceneCodeIntel* other = activeIntel;
+        other->Deactivate();
+        if (other->Deactivated) other->Deactivated();
+    }
     activeIntel = this;
     active = true;
+    if (FormSourceCode && editor) FormSourceCode->SetExternalTab(&lent);
+}
+
+void TSceneCodeIntel::returnTab() {
+    if (FormSourceCode && FormSourceCode->GetActiveTab() == &lent) FormSourceCode->SetExternalTab(nullptr);
 }
 
 void TSceneCodeIntel::Deactivate() {
     if (activeIntel == this) activeIntel = nullptr;
     active = false;
+    returnTab();
+    HideHints();
     removeTraces();
 }
 

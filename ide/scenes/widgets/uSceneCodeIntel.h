@@ -5,16 +5,19 @@
 // a file for it.
 #pragma once
 
+#include "editor/widgets/uCodeEditor.h"
 #include "scenes/uSceneCodeCheck.h"
 
 #include <QPointer>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QWidget;
 class TCodeCompletionManager;
+class TCodeIntelligence;
 class TCodeEdit;
 class TKIVOCompletionView;
 class TProjectNode;
@@ -37,13 +40,31 @@ public:
     // Parses the piece and enters its implicit variables (completion's analysis).
     void Refresh(const QString& text);
     TKIVOCompletionView* CompletionView() const;
+    // The code editor's view of the piece while it is active: a tab without a
+    // sheet, so the editor's commands, hints and navigation see it and its
+    // saves and disk checks pass it by.
+    TCodeEditorTabData* LentTab() { return &lent; }
+    // Hints for the piece: the call under the caret, the expression under the
+    // mouse; both hide when the dialog goes.
+    void UpdateSignatureHint();
+    void ShowHover(int line, int column);
+    void HideHints();
+    // Ctrl+click: a definition in the piece moves the caret there, one in a
+    // file of the project opens it in the code editor. False when none.
+    bool GoToDefinition(int line, int column);
+    bool HasDefinition(int line, int column);
+    TCodeIntelligence& Hints() { return *hints; }
 
+    // Run when another piece's activation took this one's place.
+    std::function<void()> Deactivated;
     std::unique_ptr<TProjectNode> CodeNode, CheckNode;
     bool IsObjectCode = false;
     QString RoomTypeName, LevelTypeName, RoomFile;
 
 private:
     void removeTraces();
+    void returnTab();
+    bool findDefinition(int line, int column, int& defLine, int& defColumn, std::int32_t& defNode);
     void prepareCompletion();
     QWidget* dialog;
     TCodeEdit* editor;
@@ -51,4 +72,6 @@ private:
     QPointer<TKIVOCompletionView> view;  // a child of the editor
     bool active = false;
     QString roomFilePath;
+    TCodeEditorTabData lent;
+    std::unique_ptr<TCodeIntelligence> hints;
 };

@@ -80,6 +80,9 @@ TFormSceneEditor::~TFormSceneEditor() {
     UnbindAndHideDialogs();
     CurrentTab = nullptr;
     Tabs.clear();
+    // The entries' widgets die after this map, in QWidget's destructor.
+    for (const auto& entry : focusedEdits) disconnect(entry.first, &QObject::destroyed, this, nullptr);
+    focusedEdits.clear();
 }
 
 void TFormSceneEditor::createWidgets() {

@@ -3,7 +3,9 @@
 
 #include "editor/widgets/uMinimap.h"
 
+#include <QFileInfo>
 #include <QMenu>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -118,6 +120,35 @@ TEST_F(EditorFixture, ClosingAskedTabsWithYesNoAndCancel) {
     EXPECT_EQ(window->StatusPanels[1]->text(), "  1 : 1");
     EXPECT_EQ(window->StatusPanels[2]->text(), "");
     EXPECT_TRUE(window->pnBackgroundTab->isVisible());
+}
+
+TEST_F(EditorFixture, ALentTabIsNeverWrittenOrReloaded) {
+    TProjectNode* a = codeNode("a.kvo", "a\n");
+    TCodeEditorTabData* ta = open(a);
+    QTemporaryDir elsewhere;
+    TCodeEdit piece;
+    TCodeEditorTabData lent;
+    lent.Editor = &piece;
+    lent.FileName = elsewhere.filePath("__piece_1.kvo");
+    lent.IsCode = true;
+    piece.setText("println(1)\n");
+    typeAt(ta->Editor, 1, 2, "1");
+    window->SetExternalTab(&lent);
+    piece.setFocus();
+    QTest::keyClicks(&piece, "x");
+
+    window->BCBSaveClick();
+    EXPECT_TRUE(window->SaveTab(&lent));
+    QString names;
+    window->SaveModifiedTabs(names);
+    EXPECT_EQ(names, "a.kvo") << "the sheet's file is saved, the lent one is not";
+    EXPECT_TRUE(window->SaveAllTabs());
+    window->CheckFilesChangedOnDisk();
+    EXPECT_FALSE(window->ReloadFileIfOpen(lent.FileName, false));
+    EXPECT_FALSE(QFileInfo::exists(lent.FileName));
+    EXPECT_EQ(piece.text(), "xprintln(1)\n");
+    window->SetExternalTab(nullptr);
+    EXPECT_EQ(read("Code/a.kvo"), "a1\n");
 }
 
 TEST_F(EditorFixture, MovingRenamingAndTheWindowClosing) {

@@ -3,16 +3,21 @@
 // that maps a piece's errors back to its own lines.
 #include "SceneWindowSupport.h"
 
+#include "editor/EditorSubsystem.h"
 #include "editor/widgets/KIVOCompletionUI.h"
 #include "editor/widgets/uCodeEdit.h"
+#include "editor/widgets/uCodeEditor.h"
+#include "editor/widgets/uCodeIntelligence.h"
 #include "language/uLanguageModel.h"
 #include "language/uTypeInferenceTable.h"
 #include "scenes/uSceneCodeCheck.h"
 #include "scenes/widgets/uFormSceneCode.h"
 #include "scenes/widgets/uSceneCodeIntel.h"
+#include "shell/uCodeEditorService.h"
 
 #include <QDirIterator>
 #include <QLabel>
+#include <QStandardPaths>
 #include <QTest>
 
 namespace {
@@ -214,4 +219,104 @@ TEST_F(SceneCodeIntel, SprCompletesWithTheSpritesMembersOnlyInObjectCode) {
     auto* table = dynamic_cast<TTypeInferenceTable*>(manager->TypeTable.get());
     ASSERT_TRUE(table);
     for (const auto& e : table->EntriesOf("spr")) EXPECT_NE(e.FileId, d->Intel()->CodeNode->ID);
+}
+
+// With the code editor window: the piece is its external tab while active.
+class SceneCodeNavigation : public SceneCodeIntel {
+protected:
+    void SetUp() override {
+        SceneCodeIntel::SetUp();
+        write("Code/main.kvo", "func greet(name)\r\n    println(name)\r\nend\r\n");
+        mainNode = manager->FindNodeByRelativePath("Code\\main.kvo");
+        ASSERT_TRUE(mainNode);
+        RegisterEditorSubsystem();
+        for (const TIdeSubsystem& s : IdeSubsystems())
+            if (s.Name == "editor" && s.Start) s.Start();
+        Service<ICodeEditorService>().OpenNode(mainNode);
+        ASSERT_TRUE(FormSourceCode);
+        FormSourceCode->DiskTimer.stop();  // ticked by the test
+        manager->RefreshParsedNodes();
+        editor()->btOpenCodeClick();
+        dialog = editor()->CreationCodeDialog();
+        dialog->show();
+        dialog->Intel()->Activate();
+    }
+    void TearDown() override {
+        for (const TIdeSubsystem& s : IdeSubsystems())
+            if (s.Name == "editor" && s.Stop) s.Stop();
+        UnregisterIdeSubsystem("editor");
+        SceneCodeIntel::TearDown();
+    }
+    QStringList pieceFiles() const {
+        QStringList found;
+        for (const QString& root : {folder.path(), QStandardPaths::writableLocation(QStandardPaths::TempLocation)}) {
+            QDirIterator it(root, {"__scene_code_*"}, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) found << it.next();
+        }
+        return found;
+    }
+    TProjectNode* mainNode = nullptr;
+    TFormSceneCode* dialog = nullptr;
+};
+
+TEST_F(SceneCodeNavigation, TheLentPieceIsNeverWrittenAndGoesBackWithTheDialog) {
+    EXPECT_EQ(FormSourceCode->GetActiveTab(), dialog->Intel()->LentTab());
+    dialog->edCode->setFocus();
+    QTest::keyClicks(dialog->edCode, "greet(1)");
+    QTest::keyClick(dialog->edCode, Qt::Key_S, Qt::ControlModifier);
+    FormSourceCode->BCBSaveClick();
+    QString names;
+    FormSourceCode->SaveModifiedTabs(names);
+    FormSourceCode->CheckFilesChangedOnDisk();
+    EXPECT_TRUE(pieceFiles().isEmpty()) << pieceFiles().join(", ").toStdString();
+    EXPECT_TRUE(dialog->Text().contains("greet(1)"));
+    dialog->hide();
+    ASSERT_TRUE(FormSourceCode->GetActiveTab());
+    EXPECT_EQ(FormSourceCode->GetActiveTab()->ProjectNode, mainNode);
+    EXPECT_EQ(doc().creationCode, dialog->Text()) << "hiding applies";
+}
+
+TEST_F(SceneCodeNavigation, CtrlClickGoesToTheDefinitionInThePieceOrInTheProject) {
+    dialog->edCode->setText("func local()\r\nend\r\nlocal()\r\ngreet(2)");
+    EXPECT_FALSE(dialog->Intel()->GoToDefinition(2, 1)) << "\"end\" names nothing";
+    ASSERT_TRUE(dialog->Intel()->GoToDefinition(3, 2));
+    EXPECT_EQ(dialog->edCode->CaretLine(), 1);
+    EXPECT_TRUE(dialog->isVisible()) << "a definition in the piece keeps the dialog";
+
+    ASSERT_TRUE(dialog->Intel()->GoToDefinition(4, 2));
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(doc().creationCode, "func local()\r\nend\r\nlocal()\r\ngreet(2)");
+    TCodeEditorTabData* tab = FormSourceCode->GetActiveTab();
+    ASSERT_TRUE(tab);
+    EXPECT_EQ(tab->ProjectNode, mainNode);
+    EXPECT_EQ(tab->Editor->CaretLine(), 1);
+}
+
+TEST_F(SceneCodeNavigation, ActivatingAnotherPieceAppliesTheFirstAndTakesTheTab) {
+    dialog->edCode->setText("greet(3)");
+    TFormSceneCode* object = objectDialog(1);
+    ASSERT_TRUE(object && object != dialog);
+    object->Intel()->Activate();
+    EXPECT_EQ(doc().creationCode, "greet(3)") << "the creation code was applied when it lost its place";
+    EXPECT_FALSE(dialog->Intel()->Active());
+    EXPECT_EQ(FormSourceCode->GetActiveTab(), object->Intel()->LentTab());
+    object->edCode->setText("spr.x = 1");
+    dialog->Intel()->Activate();
+    EXPECT_EQ(doc().FindElement(1)->code, "spr.x = 1");
+    EXPECT_EQ(FormSourceCode->GetActiveTab(), dialog->Intel()->LentTab());
+}
+
+TEST_F(SceneCodeNavigation, TheCallAndTheNameUnderTheMouseGetTheirHints) {
+    TSceneCodeIntel* intel = dialog->Intel();
+    dialog->edCode->setText("greet(");
+    dialog->edCode->SetCaret(1, 7);
+    intel->UpdateSignatureHint();
+    EXPECT_TRUE(intel->Hints().Hint().Last().Visible);
+    EXPECT_EQ(intel->Hints().Hint().Last().Parameter, "name");
+    dialog->edCode->setText("greet(1)");
+    intel->ShowHover(1, 2);
+    EXPECT_TRUE(intel->Hints().Hover().IsVisible());
+    dialog->hide();
+    EXPECT_FALSE(intel->Hints().Hover().IsVisible()) << "the hints go with the dialog";
+    EXPECT_FALSE(intel->Hints().Hint().IsVisible());
 }

@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 #include <QTest>
+#include <QTableWidget>
 #include <QTreeView>
 
 namespace {
@@ -78,4 +79,44 @@ TEST_F(SceneEditorKeys, FocusKindsAndTheSpacePan) {
     elsewhere.show();
     QTest::keyRelease(&elsewhere, Qt::Key_Space);
     EXPECT_FALSE(editor()->SpaceHeld);
+}
+
+TEST_F(SceneEditorKeys, CtrlSCommitsTheFocusedBoxOrTableCellFirst) {
+    auto* box = new QLineEdit(editor()->pnRight);
+    editor()->RegisterFocusedEdit(box, [&] {
+        doc().worldWidth = box->text().toInt();
+        editor()->SetModified(editor()->CurrentTab, true);
+    });
+    auto* table = new QTableWidget(2, 1, editor()->pnRight);
+    int tableCommits = 0;
+    editor()->RegisterFocusedEdit(table, [&] { ++tableCommits; });
+    auto* plain = new QLineEdit(editor()->pnRight);
+    box->show();
+    table->show();
+    plain->show();
+
+    box->setFocus();
+    QTest::keyClicks(box, "777");
+    QTest::keyClick(box, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(doc().Modified);
+    TSceneDocument saved;
+    saved.LoadFromFile(path("Scenes/Level.scn"));
+    EXPECT_EQ(saved.worldWidth, 777) << "the typed value, not the one before";
+
+    // A cell being edited commits through its table.
+    table->setItem(0, 0, new QTableWidgetItem("a"));
+    table->setCurrentCell(0, 0);
+    table->editItem(table->item(0, 0));
+    ASSERT_TRUE(QApplication::focusWidget() && table->isAncestorOf(QApplication::focusWidget()));
+    editor()->FinishFocusedEdit();
+    EXPECT_EQ(tableCommits, 1);
+
+    // A box that registered nothing, and one that is gone, commit nothing.
+    plain->setFocus();
+    editor()->FinishFocusedEdit();
+    box->setFocus();
+    delete box;
+    editor()->FinishFocusedEdit();
+    EXPECT_EQ(doc().worldWidth, 777);
+    EXPECT_EQ(tableCommits, 1);
 }

@@ -4,6 +4,7 @@
 #include "SceneWindowSupport.h"
 
 #include "editor/widgets/uCodeEdit.h"
+#include "scenes/uSceneCheck.h"
 #include "scenes/widgets/uFormSceneCode.h"
 #include "scenes/widgets/uFormSceneProblems.h"
 #include "shell/uCompilerComm.h"
@@ -236,4 +237,38 @@ TEST_F(ScenePlay, PlayRunsTheRoomInTheRealVmAndAnErrorGoesToItsLine) {
     editor()->CreationCodeDialog()->edCode->setText("println(\"fixed\")");
     editor()->ApplyCodeDialogs();
     EXPECT_TRUE(editor()->CurrentTab->PlayError.isEmpty());
+}
+
+TEST_F(ScenePlay, InDataModePlayForcesTheRoomsRuntimeAndPutsItBackAfter) {
+    write("Code/main.kvo", "import \"SceneRuntime.gen.kvo\"\r\nvar room = SceneLoad(\"Level\", nil)\r\n");
+    ASSERT_TRUE(uSceneCheck::ProjectUsesSceneLoad());
+    editor()->OpenScene(level);
+    doc().creationCode = "println(\"data mode room\")";
+    editor()->SetModified(editor()->CurrentTab, true);
+    editor()->SaveCurrentScene();
+    ASSERT_FALSE(doc().Modified) << status().toStdString();
+    const QByteArray asData = read("Code/SceneRuntime.gen.kvo");
+    ASSERT_FALSE(asData.isEmpty());
+
+    editor()->btPlayClick();
+    ASSERT_EQ(compiled.size(), 1) << status().toStdString();
+    editor()->PreparePlayBuild();  // what the run controller calls before compiling
+    const QByteArray forced = read("Code/SceneRuntime.gen.kvo");
+    EXPECT_NE(forced, asData) << "the room's own program text needs its pieces";
+    int line = 0;
+    QString file, message;
+    ASSERT_FALSE(compileFirstError(harness(), line, file, message))
+        << file.toStdString() << ":" << line << ": " << message.toStdString();
+    editor()->PlayCompiled(true, 0, {});
+    EXPECT_EQ(read("Code/SceneRuntime.gen.kvo"), asData) << "the project's runtime is back as it was";
+    const QByteArray out = runToFirstFrame(path("Build/out.kxr"));
+    EXPECT_TRUE(out.contains("data mode room")) << out.constData();
+    EXPECT_TRUE(out.contains("frame 1")) << out.constData();
+
+    // A failed build puts it back too.
+    editor()->btPlayClick();
+    editor()->PreparePlayBuild();
+    EXPECT_EQ(read("Code/SceneRuntime.gen.kvo"), forced);
+    editor()->PlayCompiled(false, 0, "stop");
+    EXPECT_EQ(read("Code/SceneRuntime.gen.kvo"), asData);
 }

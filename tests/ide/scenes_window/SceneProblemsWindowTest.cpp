@@ -114,3 +114,36 @@ TEST_F(SceneProblemsWindow, JumpingGoesToEachPlace) {
     place(5, -1, -1, 1);  // generated code: nothing
     editor()->JumpToProblem(7);
 }
+
+TEST_F(SceneProblemsWindow, FixAddsTheMissingControlToTheGameAsOneUndoStep) {
+    editor()->OpenScene(level);
+    doc().events.push_back(std::make_unique<TSceneEvent>());
+    doc().events.back()->kind = "key";
+    doc().events.back()->values.Set("control", "fire");
+    ASSERT_EQ(uSceneCodeGen::GameSettings().FindControl("fire"), nullptr);
+    editor()->ShowProblemsWindow();
+    TFormSceneProblems* problems = editor()->ProblemsWindow();
+    ASSERT_TRUE(problems);
+    ASSERT_TRUE(problems->btProbFix->isVisible());
+    const QString gameFile = QString::fromUtf8(read("Scenes/Game.json"));
+
+    QTest::mouseClick(problems->btProbFix, Qt::LeftButton);
+    ASSERT_NE(uSceneCodeGen::GameSettings().FindControl("fire"), nullptr);
+    EXPECT_EQ(editor()->StatusText(), "Added to Game > Controls: fire.");
+    EXPECT_TRUE(editor()->GameModified());
+    EXPECT_EQ(QString::fromUtf8(read("Scenes/Game.json")), gameFile) << "saved with the game, not by the Fix";
+    EXPECT_FALSE(problems->btProbFix->isVisible()) << "nothing is left to fix";
+    for (int i = 0; i < problems->lbProblems->count(); ++i)
+        EXPECT_FALSE(problems->lbProblems->item(i)->text().contains("no control called")) << i;
+
+    // The Game page's history takes it back in one step, and the warning returns.
+    EXPECT_TRUE(editor()->GameUndoRedo(false));
+    EXPECT_EQ(uSceneCodeGen::GameSettings().FindControl("fire"), nullptr);
+    EXPECT_TRUE(problems->btProbFix->isVisible());
+
+    // A read-only game settings file is not changed by it.
+    uSceneCodeGen::GameSettings().ReadOnly = true;
+    QTest::mouseClick(problems->btProbFix, Qt::LeftButton);
+    EXPECT_EQ(uSceneCodeGen::GameSettings().FindControl("fire"), nullptr);
+    uSceneCodeGen::GameSettings().ReadOnly = false;
+}
