@@ -4,44 +4,8 @@
 // the window's life calls them and works whether they paint or not.
 #include "scenes/widgets/uSceneEditor.h"
 
-#include "scenes/uScenePaint.h"
-#include "scenes/widgets/uSceneEditorCanvas.h"
-
-#include <QPainter>
-
 // ---- canvas and side panels ----
 
-void TFormSceneEditor::BuildPanels() {}
-
-void TFormSceneEditor::PaintLayers(QPainter& painter, int originX, int originY) {
-    const TSceneView view = SceneEditorView(*this);
-    const TScenePoint room = uSceneGeometry::WorldToScreen(view, 0, 0);
-    const QSize size = painter.device() ? QSize(painter.device()->width(), painter.device()->height()) : QSize();
-    uScenePaint::PaintLayers(painter, size, view, room.X - originX, room.Y - originY);
-}
-
-void TFormSceneEditor::UpdateCanvasSize() {
-    const uSceneGeometry::TSceneCanvasSize size = uSceneGeometry::CanvasSize(SceneEditorView(*this));
-    ViewOrigin = QPoint(static_cast<int>(size.OriginX), static_cast<int>(size.OriginY));
-}
-
-void TFormSceneEditor::RepaintCanvas() {
-    if (pbCanvas) pbCanvas->update();
-}
-
-void TFormSceneEditor::ZoomTo(double zoom) {
-    if (!CurrentTab) return;
-    CurrentTab->Document.editorZoom = uSceneGeometry::ClampZoom(zoom);
-    UpdateCanvasSize();
-    RepaintCanvas();
-}
-
-void TFormSceneEditor::ZoomFit() {
-    if (!CurrentTab || !pbCanvas) return;
-    const TSceneRect content = uSceneGeometry::ContentBounds(SceneEditorView(*this), false);
-    const double zoom = uSceneGeometry::FitZoom(content, pbCanvas->width(), pbCanvas->height());
-    if (zoom > 0) ZoomTo(zoom);
-}
 void TFormSceneEditor::RebuildPalette() {}
 void TFormSceneEditor::FillNodeCombos() {}
 void TFormSceneEditor::RefreshGameTab() {}

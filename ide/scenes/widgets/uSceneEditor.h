@@ -27,6 +27,8 @@ class QPainter;
 class QTabBar;
 class QToolButton;
 class QFrame;
+class QScrollArea;
+class TSceneCanvasWidget;
 class TProjectNode;
 class TFormSceneCode;
 class TFormSceneProblems;
@@ -223,6 +225,8 @@ public:
     QWidget* pnLeft = nullptr;
     QWidget* pnRight = nullptr;
     QWidget* pbCanvas = nullptr;
+    QScrollArea* sbCanvas = nullptr;  // inside pbCanvas, holding the canvas
+    TSceneCanvasWidget* Canvas = nullptr;
     QWidget* pnAssets = nullptr;
     QFrame* pnToolbar = nullptr;
     QToolButton *btUndo = nullptr, *btRedo = nullptr, *btPlay = nullptr, *btCompile = nullptr;
