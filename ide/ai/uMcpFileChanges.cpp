@@ -149,6 +149,7 @@ McpJson CreateTextDocument(const QString& name, const McpJson& arguments) {
 }  // namespace
 
 void McpSetExplorer(TExplorerCommands* e) { explorer = e; }
+TExplorerCommands* McpExplorer() { return explorer; }
 
 bool McpValidCodeFileName(const QString& name) {
     return name.size() <= 64 && Extension(name).compare(".kvo", Qt::CaseInsensitive) == 0 && ValidBase(BaseName(name));

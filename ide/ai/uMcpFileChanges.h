@@ -10,6 +10,7 @@ class TExplorerCommands;
 
 // The Project window's commands; null while it does not exist.
 void McpSetExplorer(TExplorerCommands* explorer);
+TExplorerCommands* McpExplorer();
 
 McpJson McpCreateFileTool(const McpJson& arguments);
 McpJson McpDeleteFileTool(const McpJson& arguments);

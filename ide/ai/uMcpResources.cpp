@@ -1,6 +1,7 @@
 #include "ai/uMcpResources.h"
 
 #include "ai/uMcpFileTools.h"
+#include "ai/uMcpResourcesSceneEdit.h"
 #include "music/MusicText.h"
 #include "scenes/uSceneAssets.h"
 #include "scenes/uSceneEditorAi.h"
@@ -425,7 +426,14 @@ McpJson ToolGetResource(const McpJson& arguments) {
 McpJson DispatchResourceTool(const std::string& name, const McpJson& arguments, const McpCallPtr&, bool& handled) {
     handled = false;
     using TTool = McpJson (*)(const McpJson&);
-    static const std::pair<const char*, TTool> table[] = {{"get_resource", ToolGetResource}};
+    static const std::pair<const char*, TTool> table[] = {
+        {"get_resource", ToolGetResource},
+        {"create_scene", ToolCreateScene},
+        {"scene_remove_object", SceneTool<setRemoveObject>},
+        {"scene_remove_template", SceneTool<setRemoveTemplate>},
+        {"scene_set_variable", SceneTool<setSetVariable>},
+        {"scene_remove_variable", SceneTool<setRemoveVariable>},
+    };
     TTool tool = nullptr;
     for (const auto& [toolName, fn] : table)
         if (name == toolName) tool = fn;

@@ -95,6 +95,10 @@ QString MusicCellText(const McpJson* cell, bool noise);
 QString MusicRowText(const McpJson& row);
 
 McpJson ToolGetResource(const McpJson& arguments);
+McpJson ToolCreateScene(const McpJson& arguments);
+// 1 to 64 ASCII letters, digits and _, starting with a letter: the name of a
+// new scene or tile map.
+bool IsNewSceneName(const QString& text);
 void ResourceList(TMcpLines& lines);
 // Sets handled when the name is a resource tool's.
 McpJson DispatchResourceTool(const std::string& name, const McpJson& arguments, const McpCallPtr& call,
