@@ -4,6 +4,7 @@
 #include "ai/uMcpFileTools.h"
 #include "ai/uMcpResources.h"
 #include "scenes/uSceneEditorAi.h"
+#include "scenes/uSceneTypes.h"
 #include "shell/uExplorerModel.h"
 #include "shell/uProjectManager.h"
 
@@ -53,3 +54,23 @@ McpJson ToolCreateScene(const McpJson& arguments) {
              "scene_add_object. build and run save it.";
     return McpTextResult(lines.join('\n') + '\n', false);
 }
+
+TProjectNode* FindSceneForRun(const QString& name, QString& message) {
+    TProjectNode* node = FindResource(name, kSceneKinds, "a scene", message);
+    if (!node) return nullptr;
+    // Play saves the scene: never through a link out of the project.
+    if (!McpNodeInsideProject(node)) {
+        message = McpOutsideProjectText(McpRelativePath(node->FullPath));
+        return nullptr;
+    }
+    if (!SceneOpenInEditor(node)) {
+        TSceneAccess access = SceneForNode(node);
+        if (!access.Document) {
+            message = access.Error;
+            return nullptr;
+        }
+    }
+    return node;
+}
+
+void ShowSceneEditorForRun() { ShowSceneEditor(true); }
