@@ -238,6 +238,15 @@ QString CompilerMissing() {
     return "KIVO IDE cannot find its compiler (" + path + "). The user has to set it in Config > Settings.";
 }
 
+// Busy, or the VM or the compiler missing: what keeps run from starting.
+QString RunRefusal() {
+    if (QString busy = McpBusyReason(); !busy.isEmpty()) return busy;
+    if (!QFileInfo(ProjectManager->PathVM).isFile())
+        return "KIVO IDE cannot find the " + uHostNames::HostVM() + " (" + ProjectManager->PathVM +
+               "). The user has to set it in Config > Settings.";
+    return CompilerMissing();
+}
+
 }  // namespace
 
 void McpSetRunController(TRunController* c) { controller = c; }
@@ -363,12 +372,7 @@ McpJson McpRunTool(const McpJson& arguments, const McpCallPtr& call) {
                                  ". To send it to that board, use board_run, which asks the user first. To run it "
                                  "here, set the build target to " + uHostNames::HostTarget() + " with set_build_target.",
                              true);
-    if (QString busy = McpBusyReason(); !busy.isEmpty()) return McpTextResult(busy, true);
-    if (!QFileInfo(ProjectManager->PathVM).isFile())
-        return McpTextResult("KIVO IDE cannot find the " + uHostNames::HostVM() + " (" + ProjectManager->PathVM +
-                                 "). The user has to set it in Config > Settings.",
-                             true);
-    if (QString missing = CompilerMissing(); !missing.isEmpty()) return McpTextResult(missing, true);
+    if (QString refusal = RunRefusal(); !refusal.isEmpty()) return McpTextResult(refusal, true);
     return BuildThenMaybeRun(call, true);
 }
 
@@ -376,12 +380,7 @@ McpJson RunScene(const QString& name, const McpCallPtr& call) {
     QString message;
     TProjectNode* node = FindSceneForRun(name, message);
     if (!node) return McpTextResult(message, true);
-    if (QString busy = McpBusyReason(); !busy.isEmpty()) return McpTextResult(busy, true);
-    if (!QFileInfo(ProjectManager->PathVM).isFile())
-        return McpTextResult("KIVO IDE cannot find the " + uHostNames::HostVM() + " (" + ProjectManager->PathVM +
-                                 "). The user has to set it in Config > Settings.",
-                             true);
-    if (QString missing = CompilerMissing(); !missing.isEmpty()) return McpTextResult(missing, true);
+    if (QString refusal = RunRefusal(); !refusal.isEmpty()) return McpTextResult(refusal, true);
     if (QString refusal = McpSaveBeforeBuild(); !refusal.isEmpty()) return McpTextResult(refusal, true);
     ShowSceneEditorForRun();
     const QString scene = QFileInfo(node->Name).completeBaseName();
