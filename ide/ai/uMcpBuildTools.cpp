@@ -4,6 +4,7 @@
 #include "ai/uMcpDebug.h"
 #include "ai/uMcpOutput.h"
 #include "ai/uMcpPause.h"
+#include "ai/uMcpResources.h"
 #include "ai/uMcpWindowSystem.h"
 #include "boards/uESP32ChipInfo.h"
 #include "shell/uCodeEditorService.h"
@@ -11,6 +12,7 @@
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
 #include "shell/uRunController.h"
+#include "scenes/uSceneEditorAi.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -30,6 +32,9 @@ struct TPendingBuild {
     McpCallPtr Call;
     bool RunAfter = false;
     int StartLine = 0;
+    // Started by the Scene Editor's Play of one scene.
+    bool ScenePlay = false;
+    QString SceneName;
 };
 struct TParkedAnswer {
     McpCallPtr Call;
@@ -42,6 +47,8 @@ struct TPendingRun {
     int Ticks = 0;
     // Shared with the captured run's end, which may come after the slot was emptied.
     std::shared_ptr<bool> Ended;
+    // The Scene Editor's Play started the program: nothing tells when it ends.
+    bool ScenePlay = false;
 };
 struct TPendingStop {
     McpCallPtr Call;
@@ -101,7 +108,7 @@ QString ProgramReport(int lines) {
 
 void StartRun(const McpCallPtr& call, const QString& prefix) {
     auto ended = std::make_shared<bool>(false);
-    pendingRun = TPendingRun{call, prefix, 0, ended};
+    pendingRun = TPendingRun{call, prefix, 0, ended, false};
     runUsed = true;
     call->BeginAsync(60000);
     // After the current event: the tool's dispatch returns first.
@@ -111,6 +118,13 @@ void StartRun(const McpCallPtr& call, const QString& prefix) {
         else
             *ended = true;
     });
+    StartPoll();
+}
+
+void WaitScenePlay(const McpCallPtr& call, const QString& prefix) {
+    pendingRun = TPendingRun{call, prefix, 0, std::make_shared<bool>(false), true};
+    runUsed = true;
+    call->BeginAsync(60000);
     StartPoll();
 }
 
@@ -155,6 +169,7 @@ void Tick() {
         return;
     }
     ++pendingRun->Ticks;
+    if (pendingRun->ScenePlay && pendingRun->Ticks >= 3 && !ProgramRunning() && !Busy()) *pendingRun->Ended = true;
     if (ProgramRunning()) {
         if (pendingRun->Ticks >= 4)
             FinishRun("The program is running in the KIVO VM, in a window on the screen of the user.\nUse get_output "
@@ -207,7 +222,7 @@ McpJson BuildThenMaybeRun(const McpCallPtr& call, bool runAfter) {
         return nullptr;
     }
     const int start = OutputLineCount();
-    pendingBuild = TPendingBuild{call, runAfter, start};
+    pendingBuild = TPendingBuild{call, runAfter, start, false, {}};
     call->BeginAsync(600000);
     controller->CompileProject();
     if (pendingBuild && pendingBuild->Call == call && !controller->IsBusy()) {
@@ -223,6 +238,15 @@ QString CompilerMissing() {
     const QString path = ProjectManager->PathCompiler;
     if (QFileInfo(path).isFile()) return {};
     return "KIVO IDE cannot find its compiler (" + path + "). The user has to set it in Config > Settings.";
+}
+
+// Busy, or the VM or the compiler missing: what keeps run from starting.
+QString RunRefusal() {
+    if (QString busy = McpBusyReason(); !busy.isEmpty()) return busy;
+    if (!QFileInfo(ProjectManager->PathVM).isFile())
+        return "KIVO IDE cannot find the " + uHostNames::HostVM() + " (" + ProjectManager->PathVM +
+               "). The user has to set it in Config > Settings.";
+    return CompilerMissing();
 }
 
 }  // namespace
@@ -310,7 +334,11 @@ void McpBuildToolsTakeBuild() {
     pendingBuild.reset();
     QString report = BuildReport();
     savedNames.clear();
-    if (McpBuildRecord().Succeeded && build.RunAfter)
+    if (build.ScenePlay && McpBuildRecord().Succeeded)
+        WaitScenePlay(build.Call, report + "\nThis is the scene " + build.SceneName +
+                                      " alone, saved first and started as the Play button of the Scene Editor does: "
+                                      "no title screen and no other scene before it.\n");
+    else if (McpBuildRecord().Succeeded && build.RunAfter)
         StartRun(build.Call, report + "\n");
     else
         AnswerWhenIdle(build.Call, report);
@@ -342,23 +370,37 @@ McpJson McpBuildTool(const McpJson&, const McpCallPtr& call) {
 McpJson McpRunTool(const McpJson& arguments, const McpCallPtr& call) {
     if (!McpProjectOpen()) return McpTextResult(kNoProjectShort, true);
     if (!controller) return McpTextResult(kNotReady, true);
-    if (!ArgText(arguments, "scene").isEmpty())
-        return McpTextResult("The Scene Editor is not part of this build of KIVO IDE, so run cannot play a scene alone. "
-                             "Call run without \"scene\" to run the whole program.",
-                             true);
+    if (!ArgText(arguments, "scene").isEmpty()) return RunScene(ArgText(arguments, "scene"), call);
     if (!McpTargetIsWindows())
         return McpTextResult("The build target of this project is a board (" + ProjectManager->TargetID +
                                  "), and run only runs a project on " + uHostNames::Host() +
                                  ". To send it to that board, use board_run, which asks the user first. To run it "
                                  "here, set the build target to " + uHostNames::HostTarget() + " with set_build_target.",
                              true);
-    if (QString busy = McpBusyReason(); !busy.isEmpty()) return McpTextResult(busy, true);
-    if (!QFileInfo(ProjectManager->PathVM).isFile())
-        return McpTextResult("KIVO IDE cannot find the " + uHostNames::HostVM() + " (" + ProjectManager->PathVM +
-                                 "). The user has to set it in Config > Settings.",
-                             true);
-    if (QString missing = CompilerMissing(); !missing.isEmpty()) return McpTextResult(missing, true);
+    if (QString refusal = RunRefusal(); !refusal.isEmpty()) return McpTextResult(refusal, true);
     return BuildThenMaybeRun(call, true);
+}
+
+McpJson RunScene(const QString& name, const McpCallPtr& call) {
+    QString message;
+    TProjectNode* node = FindSceneForRun(name, message);
+    if (!node) return McpTextResult(message, true);
+    if (QString refusal = RunRefusal(); !refusal.isEmpty()) return McpTextResult(refusal, true);
+    if (QString refusal = McpSaveBeforeBuild(); !refusal.isEmpty()) return McpTextResult(refusal, true);
+    ShowSceneEditorForRun();
+    const QString scene = QFileInfo(node->Name).completeBaseName();
+    const int start = OutputLineCount();
+    pendingBuild = TPendingBuild{call, false, start, true, scene};
+    call->BeginAsync(600000);
+    QString error;
+    SceneEditorAi()->PlayScene(error, node);
+    if (!error.isEmpty()) {
+        if (pendingBuild && pendingBuild->Call == call) pendingBuild.reset();
+        savedNames.clear();
+        return McpTextResult("The Scene Editor could not run " + scene + ": " + error + "\n\n" + McpOutputSince(start),
+                             true);
+    }
+    return nullptr;
 }
 
 McpJson McpStopTool(const McpJson&, const McpCallPtr& call) {

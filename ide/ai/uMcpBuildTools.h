@@ -18,6 +18,8 @@ extern std::function<QStringList()> McpOutputLines;
 
 McpJson McpBuildTool(const McpJson& arguments, const McpCallPtr& call);
 McpJson McpRunTool(const McpJson& arguments, const McpCallPtr& call);
+// run with "scene": the Scene Editor's Play of that scene alone.
+McpJson RunScene(const QString& sceneName, const McpCallPtr& call);
 McpJson McpStopTool(const McpJson& arguments, const McpCallPtr& call);
 McpJson McpGetOutputTool(const McpJson& arguments);
 McpJson McpScreenshotTool();

@@ -1,5 +1,7 @@
 #include "ai/uMcpReference.h"
 
+#include "ai/uMcpResourcesPages.h"
+
 #include "language/uBaseDefinitions.h"
 #include "language/uKIVONativeTypesInfo.h"
 #include "language/uModuleInfoManager.h"
@@ -28,6 +30,12 @@ bool IsPage(const QString& name, std::initializer_list<const char*> words) {
 }
 
 QString PageText(const QStringList& lines) { return lines.join('\n') + '\n'; }
+
+QString CataloguePage(void (*build)(TMcpLines&)) {
+    TMcpLines lines;
+    build(lines);
+    return PageText(lines);
+}
 
 QString DottedName(const TSymbolNode* node, const TSymbolNode* root) {
     QString name = Q(node->Name);
@@ -157,26 +165,15 @@ QString ReferenceIndexText() {
     return PageText(lines);
 }
 
-QString McpScenePageNotAvailable(const QString& topic) {
-    const QString heading = topic == "rules"    ? "# Rules of a scene"
-                            : topic == "states" ? "# State machine of an object of a scene"
-                                                : "# Behaviours of the objects of a scene";
-    return PageText({heading, "",
-                     "Not available yet: the Scene Editor is not part of this build of KIVO IDE, so its "
-                         "behaviours, rules and state machines cannot be used, and the scene tools answer that they "
-                         "are not available. Write the game in code instead: reference with name \"language\" and "
-                         "\"game\"."});
-}
-
 QString ReferencePage(const QString& name, bool& isError) {
     isError = false;
     if (name.isEmpty()) return ReferenceIndexText();
     if (IsPage(name, {"language"})) return kMcpLanguagePage;
     if (IsPage(name, {"game", "games"})) return kMcpGamePage;
     if (IsPage(name, {"scenes", "rooms"})) return kMcpScenesPage;
-    if (IsPage(name, {"behaviours", "behaviors"})) return McpScenePageNotAvailable("behaviours");
-    if (IsPage(name, {"rules"})) return McpScenePageNotAvailable("rules");
-    if (IsPage(name, {"states"})) return McpScenePageNotAvailable("states");
+    if (IsPage(name, {"behaviours", "behaviors"})) return CataloguePage(BehavioursPage);
+    if (IsPage(name, {"rules"})) return CataloguePage(RulesPage);
+    if (IsPage(name, {"states"})) return CataloguePage(StatesPage);
     if (IsPage(name, {"builtins"})) return BuiltinsPage();
     if (!name.startsWith('_')) {
         const TSymbolNode* node = FindDocPath(&Modules().Root(), name);

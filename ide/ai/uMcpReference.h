@@ -28,5 +28,3 @@ void ModuleAliasNote(const TSymbolNode* node, const QString& dottedName, QString
 extern const char* const kMcpLanguagePage;
 extern const char* const kMcpScenesPage;
 extern const char* const kMcpGamePage;
-// The behaviours, rules and states pages until the scene catalogue is there.
-QString McpScenePageNotAvailable(const QString& topic);

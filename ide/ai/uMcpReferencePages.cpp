@@ -260,7 +260,7 @@ println("started");
 )PAGE";
 
 const char* const kMcpScenesPage = R"PAGE(# A game made with scenes: the generated code and the game loop
-In this build of KIVO IDE the Scene Editor is not there yet: it writes no generated files, the scene tools answer that they are not available, and "run" cannot start a scene. Until it is, write the game loop with the Display, Draw, Input, Sprite and Scene modules (reference with name "language" and "Scene"). The rest of this page is how the code of a game made with scenes fits together.
+This page is how the code of a game made with scenes fits together.
 
 ## What the IDE writes
 - One Code/<Scene>.gen.kvo for each scene, and Code/SceneRuntime.gen.kvo, shared by all of them. The IDE rewrites them when a scene is saved and on every build and run: never edit them, your changes would be lost. A new scene has no file until its first build.
@@ -338,7 +338,7 @@ end
 )PAGE";
 
 const char* const kMcpGamePage = R"PAGE(# Making a game in KIVO IDE
-Make the game in the editors of the IDE, where the user sees it and can change it, not behind them in code. In this build of KIVO IDE the Scene Editor and its tools are not there yet (the scene, game and asset tools answer that they are not available): until they are, the game is code, written as the page "language" shows, with the Display, Draw, Input, Sprite, Scene, GridMap and Sound modules (reference with each name).
+Make the game in the editors of the IDE, where the user sees it and can change it, not behind them in code. In this build of KIVO IDE the asset tools are not there yet (they answer that they are not available): until they are, the images, sprites, tile maps and music are made by the user in their editors, or drawn in code with the Draw, Sprite, GridMap and Sound modules (reference with each name).
 
 ## What goes where
 | part of the game | where it is made |

@@ -1,6 +1,7 @@
 #include "ai/uMcpResources.h"
 
 #include "ai/uMcpFileTools.h"
+#include "ai/uMcpResourcesSceneEdit.h"
 #include "music/MusicText.h"
 #include "scenes/uSceneAssets.h"
 #include "scenes/uSceneEditorAi.h"
@@ -427,9 +428,21 @@ McpJson DispatchResourceTool(const std::string& name, const McpJson& arguments, 
     handled = false;
     using TTool = McpJson (*)(const McpJson&);
     static const std::pair<const char*, TTool> table[] = {
-        {"get_resource", ToolGetResource}, {"draw_image", ToolDrawImage}, {"import_image", ToolImportImage},
-        {"set_sprite", ToolSetSprite},     {"set_music", ToolSetMusic},   {"import_midi", ToolImportMidi},
-        {"map_set_cells", ToolMapSetCells}, {"create_map", ToolCreateMap}, {"map_set_settings", ToolMapSetSettings}};
+        {"get_resource", ToolGetResource},
+        {"draw_image", ToolDrawImage},
+        {"import_image", ToolImportImage},
+        {"set_sprite", ToolSetSprite},
+        {"set_music", ToolSetMusic},
+        {"import_midi", ToolImportMidi},
+        {"map_set_cells", ToolMapSetCells},
+        {"create_map", ToolCreateMap},
+        {"map_set_settings", ToolMapSetSettings},
+        {"create_scene", ToolCreateScene},
+        {"scene_remove_object", SceneTool<setRemoveObject>},
+        {"scene_remove_template", SceneTool<setRemoveTemplate>},
+        {"scene_set_variable", SceneTool<setSetVariable>},
+        {"scene_remove_variable", SceneTool<setRemoveVariable>},
+    };
     TTool tool = nullptr;
     for (const auto& [toolName, fn] : table)
         if (name == toolName) tool = fn;

@@ -113,6 +113,14 @@ QString MusicCellText(const McpJson* cell, bool noise);
 QString MusicRowText(const McpJson& row);
 
 McpJson ToolGetResource(const McpJson& arguments);
+McpJson ToolCreateScene(const McpJson& arguments);
+// 1 to 64 ASCII letters, digits and _, starting with a letter: the name of a
+// new scene or tile map.
+bool IsNewSceneName(const QString& text);
+// The scene that run plays alone; null with the message when it is not
+// found, leads out of the project or cannot be read.
+TProjectNode* FindSceneForRun(const QString& name, QString& message);
+void ShowSceneEditorForRun();
 void ResourceList(TMcpLines& lines);
 // Sets handled when the name is a resource tool's.
 McpJson DispatchResourceTool(const std::string& name, const McpJson& arguments, const McpCallPtr& call,

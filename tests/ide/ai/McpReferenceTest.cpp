@@ -60,8 +60,8 @@ TEST(McpReference, PagesAreChosenByNameIgnoringCase) {
         EXPECT_EQ(FirstLine(text), row.heading) << row.name;
         EXPECT_TRUE(text.endsWith('\n')) << row.name;
     }
-    // Until the Scene Editor is there, its three pages say so without failing.
-    EXPECT_TRUE(Page("rules").contains("Not available yet: the Scene Editor is not part of this build"));
+    // The scene pages come from the catalogue (McpReferencePagesTest checks them).
+    EXPECT_TRUE(Page("rules").contains("\n## Events: what fires a rule\n"));
 }
 
 TEST(McpReference, ModulePageListsMembersWithTheirDescriptions) {

@@ -1,0 +1,76 @@
+// create_scene: a new, empty scene added through the Project window and
+// opened in the Scene Editor. It never overwrites a scene.
+#include "ai/uMcpFileChanges.h"
+#include "ai/uMcpFileTools.h"
+#include "ai/uMcpResources.h"
+#include "scenes/uSceneEditorAi.h"
+#include "scenes/uSceneTypes.h"
+#include "shell/uExplorerModel.h"
+#include "shell/uProjectManager.h"
+
+bool IsNewSceneName(const QString& text) {
+    if (text.isEmpty() || text.size() > 64) return false;
+    auto letter = [](QChar c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (!letter(text[0])) return false;
+    for (QChar c : text)
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '_') return false;
+    return true;
+}
+
+McpJson ToolCreateScene(const McpJson& arguments) {
+    QString name = ArgText(arguments, "name");
+    if (name.endsWith(".scn", Qt::CaseInsensitive)) name.chop(4);
+    if (!IsNewSceneName(name))
+        return McpTextResult("\"" + name + "\" is not a valid name for a new scene. Use letters, digits and _ only, "
+                                           "starting with a letter and with no folders: for example \"Level2\".",
+                             true);
+    TExplorerCommands* explorer = McpExplorer();
+    if (!explorer) return McpTextResult("The Project window of KIVO IDE is not ready.", true);
+    QString error;
+    TProjectNode* node = explorer->AddSceneByName(name + ".scn", error);
+    if (!node) {
+        if (error.isEmpty()) error = "KIVO IDE could not add the scene to the project.";
+        return McpTextResult(error + " create_scene never overwrites: change that one with the scene tools, or "
+                                     "choose another name.",
+                             true);
+    }
+    const QString path = McpRelativePath(node->FullPath);
+    // The Scenes folder itself may be a link out of the project: nothing is
+    // read or opened through it.
+    if (!McpNodeInsideProject(node)) return McpTextResult(McpOutsideProjectText(node->FullPath), true);
+    ShowSceneEditor(true);
+    SceneEditorAi()->OpenScene(node);
+    if (!SceneOpenInEditor(node))
+        return McpTextResult("Created " + path + " and added it to the project, but the Scene Editor could not "
+                                                 "open it.",
+                             true);
+    TMcpLines lines{"Created " + path + " and added it to the project. It is open in the Scene Editor, empty, with "
+                                        "the settings and the two layers every new scene starts with:",
+                    ""};
+    std::optional<McpJson> item;
+    if (!DescribeSceneResource(node, false, lines, item, error)) lines << error;
+    lines << ""
+          << "Give it its size with scene_set_settings, a tilemap with scene_set_layer and its objects with "
+             "scene_add_object. build and run save it.";
+    return McpTextResult(lines.join('\n') + '\n', false);
+}
+
+TProjectNode* FindSceneForRun(const QString& name, QString& message) {
+    TProjectNode* node = FindResource(name, kSceneKinds, "a scene", message);
+    if (!node) return nullptr;
+    // Play saves the scene: never through a link out of the project.
+    if (!McpNodeInsideProject(node)) {
+        message = McpOutsideProjectText(McpRelativePath(node->FullPath));
+        return nullptr;
+    }
+    if (!SceneOpenInEditor(node)) {
+        TSceneAccess access = SceneForNode(node);
+        if (!access.Document) {
+            message = access.Error;
+            return nullptr;
+        }
+    }
+    return node;
+}
+
+void ShowSceneEditorForRun() { ShowSceneEditor(true); }

@@ -1,0 +1,80 @@
+// run with "scene": the lookup and its refusals, Play's own error, and one
+// scene played alone by the real KivoCompiler and KivoVM.
+#include "McpSceneSupport.h"
+#include "McpTestSupport.h"
+
+#include "ai/uMcpBuildTools.h"
+#include "scenes/widgets/uSceneEditor.h"
+
+namespace {
+
+class McpRunSceneTest : public McpSceneFixture {
+protected:
+    void SetUp() override {
+        McpSceneFixture::SetUp();
+        manager->PathCompiler = KIVO_COMPILER_BINARY;
+        manager->PathVM = KIVO_VM_BINARY;
+        TProjectNode* main = manager->AddCodeFile(write("Code/main.kvo", "println(\"main\");\n"), root("Code")->ID);
+        manager->MainFileName = "Code\\main.kvo";
+        manager->MainFileID = main->ID;
+        controller = std::make_unique<TRunController>(host, &services);
+        controller->StopGraceMs = 200;
+        McpSetRunController(controller.get());
+        TSceneDocument doc;
+        doc.name = "Level";
+        doc.worldWidth = 160;
+        doc.worldHeight = 120;
+        doc.AddLayer("Tiles", lkTiles);
+        doc.AddLayer("Objects", lkEntities);
+        doc.creationCode = "println(\"room ready\")";
+        level = addScene("Level.scn", doc);
+    }
+    void TearDown() override {
+        controller->Stop();
+        WaitUntil([&] { return !controller->IsBusy(); }, 5000);
+        McpBuildToolsShutdown();
+        uScenePlayHost::Set({}, {});
+        McpSetRunController(nullptr);
+        controller.reset();
+        McpSceneFixture::TearDown();
+    }
+    void connectPlay() {
+        uScenePlayHost::Set([this] { return controller->IsBusy(); },
+                            [this](const QString& source, bool preview) { controller->CompileProject(source, preview); });
+    }
+
+    IRunHost host;
+    LinkServices services;
+    std::unique_ptr<TRunController> controller;
+    TProjectNode* level = nullptr;
+};
+
+TEST_F(McpRunSceneTest, Refusals) {
+    McpJson r = RunTool("run", {{"scene", "Nowhere"}});
+    EXPECT_TRUE(IsError(r));
+    EXPECT_TRUE(Text(r).startsWith("The project has nothing called \"Nowhere\" that is a scene.")) << Text(r).toStdString();
+
+    write("Scenes/Bad.scn", "[1]");
+    manager->AddSceneFile(path("Scenes/Bad.scn"), root("Scenes")->ID);
+    r = RunTool("run", {{"scene", "Bad"}});
+    EXPECT_TRUE(IsError(r));
+    EXPECT_TRUE(Text(r).startsWith("Scenes/Bad.scn could not be read: ")) << Text(r).toStdString();
+
+    // Without a way to compile, Play itself refuses, and says why.
+    r = RunTool("run", {{"scene", "Level"}});
+    EXPECT_TRUE(IsError(r));
+    EXPECT_TRUE(Text(r).startsWith("The Scene Editor could not run Level: ")) << Text(r).toStdString();
+    EXPECT_FALSE(controller->IsProgramRunning());
+}
+
+TEST_F(McpRunSceneTest, PlaysTheSceneAloneInTheVm) {
+    connectPlay();
+    const McpJson r = RunTool("run", {{"scene", "Level"}});
+    ASSERT_FALSE(IsError(r)) << Text(r).toStdString();
+    EXPECT_TRUE(Text(r).contains("\nThis is the scene Level alone, saved first and started as the Play button of the "
+                                 "Scene Editor does: no title screen and no other scene before it.\n"))
+        << Text(r).toStdString();
+    EXPECT_TRUE(WaitUntil([] { return Text(RunTool("get_output")).contains("room ready"); }, 20000));
+}
+
+}  // namespace
