@@ -1,6 +1,7 @@
 #include "shell/uProcessTree.h"
 
 #include <QTimer>
+#include <QVariant>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
