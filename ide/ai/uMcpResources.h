@@ -114,9 +114,6 @@ QString MusicRowText(const McpJson& row);
 
 McpJson ToolGetResource(const McpJson& arguments);
 McpJson ToolCreateScene(const McpJson& arguments);
-// 1 to 64 ASCII letters, digits and _, starting with a letter: the name of a
-// new scene or tile map.
-bool IsNewSceneName(const QString& text);
 // The scene that run plays alone; null with the message when it is not
 // found, leads out of the project or cannot be read.
 TProjectNode* FindSceneForRun(const QString& name, QString& message);
@@ -131,7 +128,8 @@ McpJson DispatchResourceTool(const std::string& name, const McpJson& arguments, 
 // argument checks, files the AI names on the user's disk, and the creation of
 // a new resource file that never replaces a file of someone else's.
 
-// 1 to 64 characters: an ASCII letter, then letters, digits and "_".
+// The name of a new scene or tile map: 1 to 64 characters, an ASCII letter,
+// then letters, digits and "_".
 bool IsNewSceneName(const QString& name);
 TProjectNode* FindOrNewResource(const QString& text, std::uint32_t kinds, const QString& noun, bool& isNew,
                                 QString& message);

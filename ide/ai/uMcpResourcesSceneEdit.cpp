@@ -87,23 +87,6 @@ TSceneElement* FindSceneObject(const TSceneDocument& document, const QString& gi
     return found;
 }
 
-void SceneProblemsText(TSceneDocument& document, TMcpLines& lines) {
-    QStringList others;
-    uSceneCheck::ListOtherRooms(&document, others);
-    TSceneProblems problems;
-    uSceneCheck::ValidateScene(&document, &others, &problems);
-    if (problems.empty()) {
-        lines << "Problems the Scene Editor finds in the scene: none.";
-        return;
-    }
-    lines << QString("Problems the Scene Editor finds in the scene (%1):").arg(problems.size());
-    for (const auto& p : problems) {
-        QString line = (p->Kind == splError ? "  error: " : "  warning: ") + OneLine(p->Text);
-        if (p->Where == 2 && p->ElementId > 0) line += QString(" (object #%1)").arg(p->ElementId);
-        lines << line;
-    }
-}
-
 void ApplySceneEdit(QString& error, TSceneDocument& document, TSceneEdit& edit) {
     error.clear();
     switch (edit.Tool) {

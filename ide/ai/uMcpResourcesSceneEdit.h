@@ -34,7 +34,6 @@ McpJson SceneEditTool(std::int32_t tool, const McpJson& arguments);
 void ApplySceneEdit(QString& error, TSceneDocument& document, TSceneEdit& edit);
 TSceneElement* FindSceneObject(const TSceneDocument& document, const QString& text, TSceneLayer** layer,
                                QString& error);
-void SceneProblemsText(TSceneDocument& document, TMcpLines& lines);
 // A note line of an edit, after those it has.
 void AddEditNote(TSceneEdit& edit, const QString& note);
 

@@ -8,15 +8,6 @@
 #include "shell/uExplorerModel.h"
 #include "shell/uProjectManager.h"
 
-bool IsNewSceneName(const QString& text) {
-    if (text.isEmpty() || text.size() > 64) return false;
-    auto letter = [](QChar c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    if (!letter(text[0])) return false;
-    for (QChar c : text)
-        if (!letter(c) && !(c >= '0' && c <= '9') && c != '_') return false;
-    return true;
-}
-
 McpJson ToolCreateScene(const McpJson& arguments) {
     QString name = ArgText(arguments, "name");
     if (name.endsWith(".scn", Qt::CaseInsensitive)) name.chop(4);

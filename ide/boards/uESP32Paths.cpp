@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -339,6 +340,22 @@ int SyncFactoryFiles(const QString& factoryFolderIn, const QString& userFolderIn
     }
     auto isKnown = [&](const QString& name, const QString& md5) { return known.contains(name.toLower() + "|" + md5); };
 
+    // One listing of the user folder for the whole sync (a listing per file
+    // made a sync of a few hundred profiles take a second), kept up to date
+    // with what the sync copies and renames.
+    QHash<QString, QStringList> userNames;
+    for (const QString& e : QDir(user).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        userNames[e.toLower()] << e;
+    auto storedName = [&](const QString& fileName) {
+        const auto it = userNames.constFind(fileName.toLower());
+        if (it == userNames.constEnd() || it->contains(fileName)) return fileName;
+        return it->first();
+    };
+    auto noteName = [&](const QString& fileName) {
+        QStringList& same = userNames[fileName.toLower()];
+        if (!same.contains(fileName)) same << fileName;
+    };
+
     int changes = 0;
     for (const char* ext : kFactoryExtensions) {
         const QStringList entries =
@@ -346,15 +363,20 @@ int SyncFactoryFiles(const QString& factoryFolderIn, const QString& userFolderIn
         for (const QString& name : entries) {
             if (!name.endsWith(QLatin1String(ext), Qt::CaseInsensitive)) continue;
             if (toRemove.contains(name.toLower())) continue;
-            const QString stored = StoredFileName(user, name);
+            const QString stored = storedName(name);
             if (!QFileInfo::exists(user + stored)) {
                 CopyFileReplacing(factory + name, user + name);
+                noteName(name);
                 ++changes;
                 continue;
             }
             const QString userMd5 = NormalizedFileMD5(user + stored);
             if (!isKnown(name, userMd5)) continue;  // edited by the user
-            if (stored != name && QFile::rename(user + stored, user + name)) ++changes;
+            if (stored != name && QFile::rename(user + stored, user + name)) {
+                userNames[name.toLower()].removeAll(stored);
+                noteName(name);
+                ++changes;
+            }
             const QString target = QFileInfo::exists(user + name) ? name : stored;
             if (userMd5 != NormalizedFileMD5(factory + name)) {
                 CopyFileReplacing(factory + name, user + target);
@@ -364,7 +386,7 @@ int SyncFactoryFiles(const QString& factoryFolderIn, const QString& userFolderIn
     }
     std::sort(toRemove.begin(), toRemove.end());
     for (const QString& name : toRemove) {
-        const QString stored = StoredFileName(user, name);
+        const QString stored = storedName(name);
         const QString path = user + stored;
         if (!QFileInfo(path).isFile()) continue;
         if (isKnown(name, NormalizedFileMD5(path)) && QFile::remove(path)) ++changes;
