@@ -444,6 +444,8 @@ QWidget* TFormESP32::buildStoragePage() {
     auto* powerPin = edit(fs, "Power pin :", "edSdPowerPin", &TBoardSettings::edSDPowerPin, true);
     auto* powerOn = indexChoice(fs, "Power on :", "cbSdPowerOn", {"LOW", "HIGH"}, &TBoardSettings::cmbSDPowerOn);
     auto* keyboard = check(fs, "USB keyboard", "chkUsbKeyboard", &TBoardSettings::chkUsbKeyboard);
+    keyboard->setToolTip("Keyboard on the USB-A port: Input.map(action, \"LEFT\") uses the same key names as on "
+                         "the computer");
     // The ESP32-S31's own storage controls.
     pulls.push_back([this, fs, powerPin, powerOn, keyboard] {
         const bool s31 = Model.Settings.ComboBox1 == "ESP32-S31";
