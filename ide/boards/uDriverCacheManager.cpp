@@ -12,6 +12,30 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 const char* const kDateFormat = "yyyy-MM-ddTHH:mm:ss";
+
+// kDateFormat read back: a parse through the format costs far more than the
+// rest of a cache entry; anything but that exact form is invalid.
+QDateTime parseStamp(const QString& text) {
+    if (text.size() != 19) return {};
+    auto field = [&](int at, int digits, int& value) {
+        value = 0;
+        for (int i = at; i < at + digits; ++i) {
+            const QChar c = text.at(i);
+            if (c < '0' || c > '9') return false;
+            value = value * 10 + (c.unicode() - '0');
+        }
+        return true;
+    };
+    int y, mo, d, h, mi, se;
+    if (!field(0, 4, y) || text.at(4) != '-' || !field(5, 2, mo) || text.at(7) != '-' || !field(8, 2, d) ||
+        text.at(10) != 'T' || !field(11, 2, h) || text.at(13) != ':' || !field(14, 2, mi) || text.at(16) != ':' ||
+        !field(17, 2, se))
+        return {};
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, se);
+    if (!date.isValid() || !time.isValid()) return {};
+    return QDateTime(date, time);
+}
 std::string u8(const QString& s) { return s.toStdString(); }
 QString str(const Json& o, const char* key, const QString& fallback = {}) {
     const auto it = o.find(key);
@@ -170,7 +194,7 @@ bool TDriverCacheManager::SaveCache() {
                             QByteArray::fromStdString(top.dump(2, ' ', false, Json::error_handler_t::replace)));
         // Whole seconds, as the file keeps it: a source saved in the same
         // second stays newer.
-        Generated = QDateTime::fromString(now.toString(kDateFormat), kDateFormat);
+        Generated = parseStamp(now.toString(kDateFormat));
         return true;
     } catch (const std::exception&) {
         return false;
@@ -183,7 +207,7 @@ bool TDriverCacheManager::LoadCache() {
     const QByteArray bytes = f.readAll();
     const Json top = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
     if (!top.is_object() || str(top, "version") != "1.0") return false;
-    Generated = QDateTime::fromString(str(top, "generated"), kDateFormat);
+    Generated = parseStamp(str(top, "generated"));
     TDriverMetadataArray loaded;
     bool dropped = false;
     if (const auto list = top.find("drivers"); list != top.end() && list->is_array()) {
@@ -208,7 +232,7 @@ bool TDriverCacheManager::LoadCache() {
             d.Url = str(e, "url");
             d.Date = str(e, "dateCreated");
             const QString date = str(e, "fileDate", "2000-01-01T00:00:00");
-            d.FileDate = QDateTime::fromString(date, kDateFormat);
+            d.FileDate = parseStamp(date);
             if (!d.FileDate.isValid()) d.FileDate = QDateTime::currentDateTime();
             d.FileSize = num(e, "fileSize", 0);
             if (const auto methods = e.find("methods"); methods != e.end() && methods->is_array())

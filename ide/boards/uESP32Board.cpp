@@ -140,6 +140,8 @@ TBoardTools::TBoardTools() {
 void TBoardTools::RefreshChipOptions() {
     Settings.cbBootloadersItems = uESP32Paths::FlashModeOptions(Settings.ComboBox1);
     Settings.cbBootloaders = Settings.cbBootloadersItems.value(0);
+    uESP32Display::FillSpiHostList(Settings.Display);
+    uESP32Display::ApplyS31PanelDefaults(Settings.Display, Settings.ComboBox1, false);
 }
 
 void TBoardTools::SetDefaultConfig() {
@@ -154,7 +156,9 @@ void TBoardTools::SetDefaultConfig() {
     s.edSDCs = "13";
     resetS31Extras(s);
     resetI2C(s);
-    s.Tft = nullptr;
+    s.Display = TDisplaySettings();
+    uESP32Display::FillSpiHostList(s.Display);
+    uESP32Display::ShowMipiValues(s.Display);
     s.chkWifiEnable = false;
     s.edWifiSSID.clear();
     s.edWifiPassword.clear();
@@ -220,7 +224,9 @@ Json TBoardTools::BuildConfigDocument() const {
     if (sda >= 0 || scl >= 0 || port != 0 || freq != 400000)
         d["i2c"] = Json{{"port", port}, {"sda", sda}, {"scl", scl}, {"freq", freq}};
 
-    if (!s.Tft.is_null()) d["tft"] = s.Tft;
+    TDisplaySettings display = s.Display;
+    uESP32Display::PrepareForDocument(display, s.ComboBox1);
+    d["tft"] = uESP32Display::BuildDisplaySection(display);
 
     Json a = Json::object();
     a["enable"] = s.chkAudioEnable;
@@ -335,7 +341,8 @@ void TBoardTools::ApplyConfigDocument(const Json& doc) {
         s.cmbI2CFreq = integer(*i2c, "freq", 400000) == 100000 ? 0 : 1;
     }
 
-    if (const Json* tft = section(doc, "tft")) s.Tft = *tft;
+    if (const Json* tft = section(doc, "tft"))
+        uESP32Display::ReadDisplaySection(s.Display, *tft, s.ComboBox1, readingHardwareProfile);
 
     resetAudio(s);
     if (const Json* a = section(doc, "audio")) {

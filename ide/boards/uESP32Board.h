@@ -7,6 +7,7 @@
 #pragma once
 
 #include "boards/uESP32DeviceStore.h"
+#include "boards/uESP32Display.h"
 #include "shell/IdeServices.h"
 
 #include <QByteArray>
@@ -49,8 +50,8 @@ struct TBoardSettings {
     QString edI2CSda = "-1", edI2CScl = "-1";
     int cmbI2CFreq = 1;  // 0 100000, 1 400000
 
-    // The display section, carried whole as read (a new board has none).
-    nlohmann::ordered_json Tft;
+    // The display page.
+    TDisplaySettings Display;
 
     // Audio.
     bool chkAudioEnable = false;
@@ -309,6 +310,8 @@ public:
     TBoardSettings Settings;
 
 private:
+    // The hardware-profile reader's own display rules apply while set.
+    bool readingHardwareProfile = false;
     void showDetectedFlashSize(const QString& text);
     std::unique_ptr<TESP32DeviceStore> store;
     QString storeStamp;  // modification time and size of the file as loaded

@@ -250,6 +250,7 @@ QString TBoardTools::UnsavedChangesReason() const {
 }
 
 void TBoardTools::SaveDeviceProfile() {
+    uESP32Display::PrepareForDocument(Settings.Display, Settings.ComboBox1);
     TESP32DeviceStore& devices = DeviceStore();
     if (SelectedProfileId.isEmpty()) CreateDefaultProfile();
     const int index = SelectedProfileId.isEmpty() ? -1 : devices.IndexOfProfileId(SelectedProfileId);

@@ -17,10 +17,9 @@ const TSummaryLine* TDeploySummary::Find(const QString& name) const {
 }
 
 namespace {
-// The display section as the board reads it: a new board has none and
-// shows the defaults.
+// The display section as the board will read it.
 struct TDisplayView {
-    explicit TDisplayView(const Json& tft) : tft(tft.is_object() ? tft : empty) {}
+    explicit TDisplayView(const Json& tft) : tft(tft) {}
     QString text(const char* key, const char* fallback) const {
         const auto it = tft.find(key);
         return it != tft.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : fallback;
@@ -43,7 +42,6 @@ struct TDisplayView {
         return b == "mipi-dsi" ? "mipi_dsi" : "spi";
     }
     const Json& tft;
-    static inline const Json empty = Json::object();
 };
 
 // Pins of a bus that must be set, with the names the warnings give them.
@@ -147,7 +145,10 @@ TDeploySummary BuildDeploySummary(TBoardTools& tools) {
     }
 
     // Display.
-    const TDisplayView tft(s.Tft);
+    TDisplaySettings display = s.Display;
+    uESP32Display::PrepareForDocument(display, s.ComboBox1);
+    const Json section = uESP32Display::BuildDisplaySection(display);
+    const TDisplayView tft(section);
     const QString bus = tft.bus();
     const QString controller = tft.text("type", "ILI9341");
     const QString width = QString::number(tft.number("width", 240)), height = QString::number(tft.number("height", 320));

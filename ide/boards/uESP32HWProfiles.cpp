@@ -120,7 +120,14 @@ void TBoardTools::ApplyHardwareProfile(const Json& doc, const QString& logText) 
     if (const auto boot = part.find("boot_config"); boot != part.end() && boot->is_object() &&
                                                      !boot->contains("baud_rate_index"))
         (*boot)["baud_rate_index"] = 4;
-    ApplyConfigDocument(part);
+    readingHardwareProfile = true;
+    try {
+        ApplyConfigDocument(part);
+    } catch (...) {
+        readingHardwareProfile = false;
+        throw;
+    }
+    readingHardwareProfile = false;
     if (!logText.isEmpty()) uOutputWin::Log(logText, clLogSuccess);
 }
 

@@ -191,6 +191,8 @@ public:
     // A subsystem with unsaved work may refuse; the project then stays open.
     virtual bool ProjectMayClose() { return true; }
     virtual void ProjectClosed() {}
+    // The user chose another build target (ProjectManager->TargetID).
+    virtual void BuildTargetChanged() {}
     virtual void NodeAdded(TProjectNode* node) { (void)node; }
     virtual void NodeRenamed(TProjectNode* node, const QString& oldName) { (void)node; (void)oldName; }
     virtual void NodeMoved(TProjectNode* node) { (void)node; }

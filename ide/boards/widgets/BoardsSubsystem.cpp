@@ -134,9 +134,18 @@ private:
 
 class TBoardsProjectListener : public IProjectListener {
 public:
-    void ProjectOpened(TProjectManager&) override {
-        // The window shows the new project's boards; without it the model
-        // only forgets the old project's settings.
+    void ProjectOpened(TProjectManager&) override { reloadBoards(); }
+    // A board chosen as the target is the project's active one now; settings
+    // not yet saved stay until the user saves or discards them.
+    void BuildTargetChanged() override {
+        if (!boardTools().HasUnsavedChanges()) reloadBoards();
+    }
+    bool ProjectMayClose() override { return !theWindow || boardTools().ConfirmUnsavedChanges(); }
+
+private:
+    static void reloadBoards() {
+        // The window shows the project's boards; without it the model only
+        // takes the active board's settings.
         TBoardTools& tools = boardTools();
         // (The dock is made hidden at start-up: only a shown window loads,
         // so that opening a project writes no board into it.)
@@ -149,7 +158,6 @@ public:
         tools.LoadActiveProfile();
         tools.MarkSaved();
     }
-    bool ProjectMayClose() override { return !theWindow || boardTools().ConfirmUnsavedChanges(); }
 };
 
 QWidget* createBoardWindow(QWidget* parent) {

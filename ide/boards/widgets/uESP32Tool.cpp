@@ -444,6 +444,8 @@ QWidget* TFormESP32::buildStoragePage() {
     auto* powerPin = edit(fs, "Power pin :", "edSdPowerPin", &TBoardSettings::edSDPowerPin, true);
     auto* powerOn = indexChoice(fs, "Power on :", "cbSdPowerOn", {"LOW", "HIGH"}, &TBoardSettings::cmbSDPowerOn);
     auto* keyboard = check(fs, "USB keyboard", "chkUsbKeyboard", &TBoardSettings::chkUsbKeyboard);
+    keyboard->setToolTip("Keyboard on the USB-A port: Input.map(action, \"LEFT\") uses the same key names as on "
+                         "the computer");
     // The ESP32-S31's own storage controls.
     pulls.push_back([this, fs, powerPin, powerOn, keyboard] {
         const bool s31 = Model.Settings.ComboBox1 == "ESP32-S31";
@@ -637,22 +639,6 @@ QWidget* TFormESP32::buildDeployPage() {
     return page;
 }
 
-QWidget* TFormESP32::buildDisplayPage() {
-    auto* page = new QWidget;
-    page->setObjectName("Page2");
-    auto* v = new QVBoxLayout(page);
-    v->addWidget(new QLabel(QString::fromUtf8(" \U0001F5B5 Display Configuration"), page));
-    auto* display = panel("Display", page);
-    auto* dv = new QVBoxLayout(display);
-    lblDisplayInfo = new QLabel(display);
-    lblDisplayInfo->setObjectName("lblDisplayInfo");
-    lblDisplayInfo->setWordWrap(true);
-    dv->addWidget(lblDisplayInfo);
-    v->addWidget(display);
-    v->addStretch();
-    return page;
-}
-
 QWidget* TFormESP32::buildAudioPage() {
     auto* page = new QWidget;
     page->setObjectName("PageAudio");
@@ -767,14 +753,6 @@ void TFormESP32::RefreshDeploySummary() {
     lblSDLoaderState->setText(cards.LoaderText);
     lblSDLoaderState->setStyleSheet("color: " + uIDETheme::ToQColor(cards.LoaderColour).name() + ";");
     btSDLoader->setEnabled(cards.LoaderEnabled && !uESP32ChipInfo::ESP32Busy());
-    const TBoardSettings& st = Model.Settings;
-    if (st.Tft.is_object())
-        lblDisplayInfo->setText("This board's display, as its profile stores it: " +
-                                (s.Find("lblSumDisplay") ? s.Find("lblSumDisplay")->Text : QString()) +
-                                ". It is kept as it is when the board is saved.");
-    else
-        lblDisplayInfo->setText("This board has no display settings of its own: the board's firmware uses its "
-                                "default display (ILI9341 240x320 on SPI).");
 }
 
 void TFormESP32::SelectPage(QToolButton* button) {

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "boards/uESP32Board.h"
@@ -69,7 +70,11 @@ public:
     QWidget* pnDiskStatus;
     QLabel *lblDiskInfo, *shBarUsed, *shBarBackground;
     // Display.
-    QLabel* lblDisplayInfo;
+    QComboBox *CbControllerModel, *cbDisplayBus, *CbSPIHost, *CbSPIMode, *CbFrequencyWrite, *CbFrequencyRead,
+        *CbDMAChannel;
+    QLabel* Label78;
+    // Shows, hides and captions the display page's boxes for the selected bus.
+    void ApplyDisplayBusLayout();
     // Deploy.
     QToolButton *btFlashFirmware, *btUploadProgram, *btCopyToSDCard, *btSDLoader;
     QLabel *lblCopyToSDState, *lblSDLoaderState, *lblSumWarnings;
@@ -96,6 +101,14 @@ private:
     QComboBox* indexChoice(QFormLayout* form, const QString& label, const char* name, const QStringList& items,
                            int TBoardSettings::*field);
     void edited();
+    void displayChoiceChanged();
+    QWidget* displayCell(QWidget* parent, const QString& label, QWidget* box, const QString& hint = {});
+    QLineEdit* displayEdit(QWidget* parent, const char* name, QString TDisplaySettings::*field, bool signedNumber);
+    QLineEdit* displayEdit(QWidget* parent, const QString& name, std::function<QString&(TDisplaySettings&)> field,
+                           bool signedNumber);
+    QCheckBox* displayCheck(QWidget* parent, const char* name, const QString& caption, bool TDisplaySettings::*field);
+    QComboBox* displayChoice(QWidget* parent, const char* name, const QStringList& items,
+                             QString TDisplaySettings::*field, bool editable);
     void refreshDeviceList();
     void refreshHardwareProfiles();
     void applyHardwareProfile(const QString& path);
@@ -110,6 +123,13 @@ private:
     std::vector<std::function<void()>> rules;  // what the boxes' values enable
     std::vector<QWidget*> boardActions;         // disabled while a board operation runs
     std::vector<QLabel*> summaryValues;
+    // The display page: a box's labelled cell by the box's name, and the pin groups.
+    std::map<QString, QWidget*> displayCells;
+    QLabel *Label58 = nullptr, *Label60 = nullptr, *Label61 = nullptr;
+    QWidget *secondCoreCell = nullptr, *i80Hint = nullptr, *mipiBlock = nullptr, *rgbBlock = nullptr,
+            *memoryRow = nullptr, *pinCaptions[3] = {};
+    QGridLayout* pinGroups[3] = {};
+    QString laidOutBus;
     bool filling = false;
     QTimer* busyTimer;
     QPointer<QWidget> watchedDock;

@@ -764,6 +764,7 @@ void TMainIDEForm::UpdateBuildRunButton() {
 void TMainIDEForm::SetBuildTarget(const QString& id) {
     ApplyBuildTarget(ProjectManager, id);
     if (IsProjectLoaded()) ProjectManager->SaveProject();
+    NotifyProjectListeners([](IProjectListener& listener) { listener.BuildTargetChanged(); });
     UpdateTargetButton();
     SetRunState(rsIdle);
 }

@@ -21,11 +21,11 @@ TEST(BoardConfigDocumentTest, DefaultsBuildAppliedToAFreshModelBuildTheSameBytes
     const std::string head =
               "{\"dev_id\":\"ESP32D47A93E5210C\",\"file_version\":\"0.9.0\",\"flash_size\":\"Auto detect\","
               "\"chip_type\":\"ESP32\",\"com_port\":\"None\",\"baud_rate\":\"115200\",\"bootloader\":\"40MHz-DIO\","
-              "\"kivo\":{\"kivo_app\":\"\"},\"sdcard\":{\"enable\":false,\"drive_master\":0,\"miso\":2,\"mosi\":15,\"sclk\":14,\"cs\":13},\"audio\":{\"en";
+              "\"kivo\":{\"kivo_app\":\"\"},\"sdcard\":{\"enable\":false,\"drive_master\":0,\"miso\":2,\"mosi\":15,\"sclk\":14,\"cs\":13},\"tft\":{\"type";
     EXPECT_EQ(compact(built).substr(0, head.size()), head);
     EXPECT_FALSE(built.contains("i2c"));
     EXPECT_FALSE(built.contains("usb_host"));
-    EXPECT_FALSE(built.contains("tft"));
+    EXPECT_EQ(built["tft"].size(), 64u);
     EXPECT_EQ(built["audio"]["block_frames"], 512);
     EXPECT_EQ(built["mqtt"]["willTopic"], "iotdev/ESP32D47A93E5210C/status");
     EXPECT_EQ(built["mqtt"]["willMessage"], "{\"connected\": false}");
@@ -37,7 +37,9 @@ TEST(BoardConfigDocumentTest, DefaultsBuildAppliedToAFreshModelBuildTheSameBytes
     full["sdcard"]["power_pin"] = 5;
     full["sdcard"]["power_on"] = 0;
     full["usb_host"] = {{"keyboard", false}};
-    full["tft"] = parse("{\"bus\":\"spi\",\"w\":1.0,\"x\":[1,{\"y\":null}]}");
+    full["tft"]["bus"] = "qspi";
+    full["tft"]["qspi_io2"] = 7;
+    full["tft"]["spi_mode_text"] = "Mode 9";
     Json reordered = Json::object();
     for (auto it = full.begin(); it != full.end(); ++it)
         if (it.key() != "tft" && it.key() != "audio") reordered[it.key()] = *it;
@@ -240,13 +242,17 @@ TEST(BoardToolTest, TheDocumentsFromTheCommandLine) {
     EXPECT_EQ(run({}), 1);
 
     // A normalized document is a fixed point.
-    WriteFileAtomically(dir.filePath("c.json"), "{\"chip_type\":\"ESP32-S31\",\"tft\":{\"bus\":\"spi\"},\"mqtt\":{\"port\":8883}}");
+    WriteFileAtomically(dir.filePath("c.json"), "{\"chip_type\":\"ESP32-S31\",\"tft\":{\"bus\":\"rgb\",\"type\":\"ST7262\"},\"mqtt\":{\"port\":8883}}");
     ASSERT_EQ(run({"config-normalize", dir.filePath("c.json")}, &out), 0);
     WriteFileAtomically(dir.filePath("n.json"), out.trimmed().toUtf8());
     QString again;
     ASSERT_EQ(run({"config-normalize", dir.filePath("n.json")}, &again), 0);
     EXPECT_EQ(again, out);
     EXPECT_TRUE(out.contains("\"usb_host\":{\"keyboard\":true}"));
+    // The display section key by key, the chip's panel preset filled in.
+    EXPECT_TRUE(out.contains("\"tft\":{\"type\":\"ST7262\",\"width\":800,\"height\":480,"));
+    EXPECT_TRUE(out.contains("\"rgb_pclk_hz\":18000000,"));
+    EXPECT_FALSE(out.contains("second_core"));
 
     TESP32DeviceStore store(dir.filePath("profiles.json"));
     TESP32Device d{"p1", "B", "", "ESP32", "", "", "{\"kivo\":{\"kivo_app\":\"Game\"},\"com_port\":\"x\"}"};

@@ -1,6 +1,7 @@
 // The boards subsystem in the real main window (offscreen): its serial
 // controls stand in the output window's toolbar, the ports are logged under
 // the console header, and the monitor goes with the window.
+#include "boards/uESP32Paths.h"
 #include "boards/uSerialMonitor.h"
 #include "boards/uSerialPorts.h"
 #include "boards/widgets/BoardsSubsystem.h"
@@ -134,6 +135,46 @@ TEST_F(BoardsSubsystem, ConfigEsp32OpensTheWindowAndUnsavedSettingsKeepRunFromSe
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(uBoardsSubsystem::BoardWindow(), nullptr);
     EXPECT_EQ(uBoardsSubsystem::BoardTools().UnsavedChangesReason(), "");
+    ProjectManager->ClearProject();
+}
+
+TEST_F(BoardsSubsystem, ChoosingABoardAsBuildTargetShowsItsSettings) {
+    form = std::make_unique<TMainIDEForm>(program.path());
+    QTemporaryDir project;
+    ProjectManager->ClearProject();
+    ProjectManager->ProjectFolder = project.path();
+    ProjectManager->ProjectName = "Demo";
+    ProjectManager->EnsureRequiredFolders();
+    TESP32DeviceStore store(uESP32Paths::DeviceProfilesFile(project.path()));
+    QStringList ids;
+    for (const char* chip : {"ESP32-S3", "ESP32-P4"}) {
+        TESP32Device d{"", chip, "/dev/null", chip, "8 MB", "",
+                       QString("{\"chip_type\":\"%1\",\"dev_id\":\"ID%2\"}").arg(chip).arg(ids.size())};
+        store.SaveDevice(d);
+        ids << d.ProfileId;
+    }
+    store.Save();
+    ProjectManager->ActiveESP32ProfileID = ids[0];
+    form->show();
+    FindCommand(uCommandIds::ESP32)->Run();
+    auto* window = uBoardsSubsystem::BoardWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->ComboBox1->currentText(), "ESP32-S3");
+
+    form->SetBuildTarget(ids[1]);
+    EXPECT_EQ(ProjectManager->ActiveESP32ProfileID, ids[1]);
+    EXPECT_EQ(window->CbDevices->currentText(), "ESP32-P4");
+    EXPECT_EQ(window->ComboBox1->currentText(), "ESP32-P4");
+    EXPECT_EQ(uBoardsSubsystem::BoardTools().Settings.EditDevID, "ID1");
+
+    // Unsaved settings are not thrown away by a target change.
+    window->ComboBox1->setCurrentText("ESP32");
+    form->SetBuildTarget(ids[0]);
+    EXPECT_EQ(window->ComboBox1->currentText(), "ESP32");
+    uPrompts::SetAskHandler([](const QString&, const QString&) { return uPrompts::TAnswer::No; });
+    form->Dock("FormESP32")->close();
+    uPrompts::SetAskHandler(nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ProjectManager->ClearProject();
 }
 

@@ -27,7 +27,8 @@ protected:
     // The display and audio warnings of a board whose "tft" section is given.
     QStringList displayWarnings(const Json& tft, const QString& chip = "ESP32-S3") {
         board.Settings.ComboBox1 = chip;
-        board.Settings.Tft = tft;
+        board.Settings.Display = TDisplaySettings();
+        uESP32Display::ReadDisplaySection(board.Settings.Display, tft, chip, false);
         QStringList w;
         for (const QString& text : BuildDeploySummary(board).Warnings)
             if (!text.startsWith("No ") && !text.startsWith("Flash") && !text.startsWith("Device ID") &&

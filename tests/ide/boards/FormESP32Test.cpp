@@ -372,6 +372,58 @@ TEST_F(FormESP32Test, AudioBoxesFollowTheBackendAndAreNeverHidden) {
 }  // namespace
 
 namespace {
+TEST_F(FormESP32Test, TheDisplayPageShowsWhatTheBusUsesAndItsPresets) {
+    open();
+    form->btConfigDisplay->click();
+    auto* bus = child<QComboBox>("cbDisplayBus");
+    auto shown = [&](const char* name) { return child<QWidget>(name)->isVisibleTo(form.get()); };
+    auto caption = [&](const char* name) { return child<QLabel>(name)->text(); };
+    EXPECT_EQ(bus->currentText(), "SPI");
+    EXPECT_EQ(child<QComboBox>("CbControllerModel")->count(), 9);
+    const struct {
+        const char* bus;
+        const char* title;
+        std::vector<const char*> visible, hidden;
+    } cases[] = {
+        {"i80", "Bus Configuration (i80)", {"edTFTWR", "edTFTD7", "lblI80Hint", "chkSecondCore", "edTFTRst"},
+         {"CbSPIHost", "EdTFTMOSI", "CbDMAChannel", "edMipi0", "edRgbData0"}},
+        {"MIPI-DSI", "MIPI-DSI Configuration", {"edMipi0", "edMipi11", "edTFTBl"},
+         {"chkSecondCore", "CbFrequencyWrite", "EdTFTCS", "edTFTD0"}},
+        {"RGB", "RGB Configuration", {"edRgbData15", "edRgbDISP", "edRgbTiming0", "chkPclkActiveNeg"},
+         {"chkSecondCore", "edMipi0", "EdTFTMOSI"}},
+        {"QSPI", "QSPI Configuration", {"edQspiIO3", "edMemWidth", "CbSPIHost", "edTFTSCLK"}, {"EdTFTMOSI", "edTFTWR"}},
+        {"SPI", "SPI Configuration", {"EdTFTMOSI", "CbSPIMode", "CheckBox1"}, {"edQspiIO0", "edMemWidth", "lblI80Hint"}},
+    };
+    for (const auto& c : cases) {
+        bus->setCurrentText(c.bus);
+        EXPECT_EQ(caption("Label78"), c.title);
+        for (const char* name : c.visible) EXPECT_TRUE(shown(name)) << c.bus << " " << name;
+        for (const char* name : c.hidden) EXPECT_FALSE(shown(name)) << c.bus << " " << name;
+        for (const char* carried : {"chkSpi3Wire", "edDummyReadPixel", "edTFTTE"}) EXPECT_FALSE(shown(carried));
+        if (shown("Label58")) {
+            EXPECT_EQ(caption("Label58"), std::string(c.bus) == "i80" ? "Write Frequency:" : "Frequency Write:");
+        }
+        if (std::string(c.bus) == "QSPI") {
+            EXPECT_EQ(caption("Label61"), "Lock:");
+            EXPECT_EQ(caption("Label60"), "DMA:");
+        }
+    }
+
+    // The ESP32-P4 panel preset fills the boxes; typing into a DSI box reaches the document.
+    form->ComboBox1->setCurrentText("ESP32-P4");
+    bus->setCurrentText("MIPI-DSI");
+    child<QComboBox>("CbControllerModel")->setCurrentText("ST7703");
+    EXPECT_EQ(child<QLineEdit>("EdTFTWidth")->text(), "720");
+    EXPECT_EQ(child<QLineEdit>("edMipi10")->text(), "4");
+    EXPECT_EQ(child<QLineEdit>("edTFTRst")->text(), "27");
+    type("edMipi1", "600");
+    const Json tft = Json::parse(model.CurrentConfigText().toStdString())["tft"];
+    EXPECT_EQ(tft["dsi_freq_mhz"], 600);
+    EXPECT_EQ(tft["aux_ldo_mv"], 3300);
+    EXPECT_EQ(tft["type"], "ST7703");
+    EXPECT_FALSE(tft.contains("second_core"));
+}
+
 TEST_F(FormESP32Test, AddingABoardFromAHardwareProfileForTheAiTools) {
     open();  // the project now has "Default ESP32"
     const QString defaultId = manager->ActiveESP32ProfileID;

@@ -27,8 +27,10 @@ TEST_F(HardwareProfileTest, ExportThenImportIsByteIdenticalAndLeavesTheDeviceSet
     a.Settings.edI2CSda = "8";
     a.Settings.chkAudioEnable = true;
     a.Settings.cmbAudioBackend = "i2s";
-    a.Settings.Tft = Json::parse("{\"type\":\"ILI9341\",\"width\":240,\"height\":320,\"bus\":\"spi\",\"spi_mode\":3,"
-                                 "\"spi_mode_text\":\"Mode 3\",\"rgb_data\":[1,2]}");
+    a.Settings.Display.CbSPIMode = "Mode 3";
+    a.Settings.Display.cbDisplayBus = "RGB";
+    a.Settings.Display.edRgbData[0] = "1";
+    a.Settings.Display.edRgbData[1] = "2";
     a.DeviceName = "Kit";
     QDir().mkpath(profiles());
     const QString file = profiles() + "Kit S3.khp";
@@ -37,11 +39,12 @@ TEST_F(HardwareProfileTest, ExportThenImportIsByteIdenticalAndLeavesTheDeviceSet
     const QByteArray text = readFile(file);
     EXPECT_TRUE(text.startsWith("{\r\n  \"profile_version\" : \"1.0\",\r\n  \"target_chip\" : \"ESP32-S3\",\r\n"
                                 "  \"boot_config\" : {\r\n    \"bootloader_index\" : 1,\r\n"));
-    EXPECT_TRUE(text.contains("    \"rgb_data\" : [\r\n      1,\r\n      2\r\n    ]\r\n"));
+    EXPECT_TRUE(text.contains("    \"rgb_data\" : [\r\n      1,\r\n      2,\r\n      -1,\r\n"));
+    EXPECT_TRUE(text.contains("    \"spi_mode_text\" : \"Mode 3\",\r\n"));
     EXPECT_FALSE(text.contains("\"spi_mode\" :"));
     EXPECT_TRUE(text.endsWith("}") && !text.endsWith("\r\n"));
     EXPECT_FALSE(text.contains("wifi"));
-    EXPECT_EQ(uESP32HWProfiles::HardwareProfileSummary(file), "ESP32-S3 | Display: ILI9341 240x320 SPI | SD: on | Audio: i2s");
+    EXPECT_EQ(uESP32HWProfiles::HardwareProfileSummary(file), "ESP32-S3 | Display: ILI9341 240x320 RGB | SD: on | Audio: i2s");
 
     TBoardTools b;
     b.Settings.edWifiSSID = "home";
