@@ -30,6 +30,8 @@ class QFrame;
 class TProjectNode;
 class TFormSceneCode;
 class TFormSceneProblems;
+class TSceneTreeView;
+class QLineEdit;
 
 struct TSceneTab {
     TSceneTab();
@@ -229,6 +231,8 @@ public:
     QToolButton *btGenerate = nullptr, *btSave = nullptr, *btClose = nullptr, *btProblems = nullptr;
     QToolButton* btOpenCode = nullptr;
     QLabel* lblStatus = nullptr;
+    TSceneTreeView* vstScene = nullptr;
+    QLineEdit* edSceneFilter = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
