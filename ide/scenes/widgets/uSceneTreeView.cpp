@@ -4,13 +4,14 @@
 #include "scenes/widgets/uSceneEditor.h"
 #include "shell/uPrompts.h"
 
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 constexpr QRgb kLine = qRgb(60, 66, 80), kAccent = qRgb(75, 145, 215), kText = qRgb(214, 218, 226),
@@ -190,6 +191,9 @@ void TSceneTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
             p.setFont(font);
             p.setPen(QColor(kDim));
             p.drawText(r.adjusted(10, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, row->kind == strFront ? "Front" : "Back");
+            if (row->kind == strBack && editor.vstScene->LayerDragging &&
+                editor.vstScene->DropPosition == static_cast<int>(doc->layers.size()))
+                p.fillRect(QRect(r.left(), r.top(), r.width(), 2), QColor(kAccent));
             break;
     }
     p.restore();
@@ -232,6 +236,8 @@ void TSceneTreeDelegate::paintLayer(QPainter& p, const QRect& r, const TSceneTre
     p.setPen(QColor(kDim));
     p.drawText(left, r.top() + 21 + smallMetrics.ascent(),
                FitTextToWidth(LayerRowText(*layer, ProjectNodeName), widthIn(smallMetrics), clientWidth - 8 - left));
+    if (view.LayerDragging && view.DropPosition == static_cast<int>(doc.layers.size()) - row.layer - 1)
+        p.fillRect(QRect(r.left(), r.top() + 1, r.width(), 2), QColor(kAccent));
 }
 
 void TSceneTreeDelegate::paintObject(QPainter& p, const QRect& r, const TSceneTreeRow& row, int clientWidth) const {
@@ -354,6 +360,12 @@ void TSceneTreeView::mousePressEvent(QMouseEvent* event) {
         return;
     }
     pressRow(row, 0, event->modifiers());
+    if (row.kind == strLayer) {
+        DragLayer = row.layer;
+        pressY = event->position().toPoint().y();
+        LayerDragging = false;
+        DropPosition = -1;
+    }
     QTreeView::mousePressEvent(event);
     // The focus stays where it was when the press changed the selection itself.
     if (clickHandled) {
@@ -461,6 +473,20 @@ void TSceneTreeView::layerZone(int layer, int zone) {
 void TSceneTreeView::mouseMoveEvent(QMouseEvent* event) {
     QRect rect;
     const QPoint at = event->position().toPoint();
+    if (DragLayer >= 0 && (event->buttons() & Qt::LeftButton) && editor.CurrentTab) {
+        if (!LayerDragging && std::abs(at.y() - pressY) > 4) LayerDragging = true;
+        if (LayerDragging) {
+            const TSceneTreeRow* over = RowAt(at, &rect);
+            const int drop = SceneTreeDropPosition(over, at.y() < rect.center().y(), at.y() < 0,
+                                                   static_cast<int>(editor.CurrentTab->Document.layers.size()));
+            viewport()->setCursor(Qt::DragMoveCursor);
+            if (drop != DropPosition) {
+                DropPosition = drop;
+                viewport()->update();
+            }
+        }
+        return;  // the view's own drag would move the focus row by row
+    }
     const TSceneTreeRow* row = RowAt(at, &rect);
     const int index = row ? static_cast<int>(indexAt(at).internalId()) - 1 : -1;
     const int zone = row ? SceneTreeHotZone(*row, at.x(), at.y() - rect.top(), viewport()->width(),
@@ -478,11 +504,31 @@ void TSceneTreeView::mouseMoveEvent(QMouseEvent* event) {
     QTreeView::mouseMoveEvent(event);
 }
 
+void TSceneTreeView::mouseReleaseEvent(QMouseEvent* event) {
+    viewport()->unsetCursor();
+    clickHandled = false;
+    const int source = DragLayer, drop = DropPosition;
+    const bool dragged = LayerDragging;
+    DragLayer = DropPosition = -1;
+    LayerDragging = false;
+    QTreeView::mouseReleaseEvent(event);
+    if (!dragged || !editor.CurrentTab) return;
+    TSceneTab& tab = *editor.CurrentTab;
+    const QString text = DropSceneLayer({tab.Document, editor.History, tab.History}, source, drop);
+    if (text.isEmpty()) {
+        viewport()->update();
+        return;
+    }
+    editor.SetModified(&tab, true);
+    editor.SetStatus(text);
+    editor.RefreshAllPanels();
+}
+
 void TSceneTreeView::leaveEvent(QEvent* event) {
     if (HoverRow >= 0 || HoverZone) {
         HoverRow = -1;
         HoverZone = 0;
-        viewport()->unsetCursor();
+        if (!LayerDragging) viewport()->unsetCursor();
         viewport()->update();
     }
     QTreeView::leaveEvent(event);

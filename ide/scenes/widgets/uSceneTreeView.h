@@ -57,10 +57,14 @@ public:
     // Focuses a row and marks it selected, the window's updating guard set.
     void FocusRow(int row);
     int HoverRow = -1, HoverZone = 0;
+    // The layer drag: the pressed layer (-1 for none) and the gap it points at.
+    int DragLayer = -1, DropPosition = -1;
+    bool LayerDragging = false;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
@@ -70,4 +74,5 @@ private:
     TFormSceneEditor& editor;
     TSceneTreeModel* model;
     bool clickHandled = false;
+    int pressY = 0;
 };

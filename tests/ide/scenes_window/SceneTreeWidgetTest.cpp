@@ -145,3 +145,32 @@ TEST_F(SceneTreeWidget, TheReadOutKeepsAFreshMessage) {
     editor()->RefreshStatusLine();
     EXPECT_EQ(editor()->StatusText(), "No scene open");
 }
+
+TEST_F(SceneTreeWidget, DraggingALayerRowReordersTheLayers) {
+    const auto send = [this](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, tree()->viewport()->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(tree()->viewport(), &e);
+    };
+    const auto drag = [&](int fromRow, QPoint to) {
+        const QPoint from(120, rectOfRow(fromRow).top() + 8);
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        send(QEvent::MouseMove, to, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+    };
+    const QString text = doc().AsText();
+    // Onto its own gap: nothing changes and no step is taken.
+    drag(RowOfLayer(tree()->Model()->Rows(), 0), QPoint(120, rectOfRow(6).center().y()));
+    EXPECT_EQ(doc().AsText(), text);
+    EXPECT_TRUE(editor()->CurrentTab->History.UndoStack.empty());
+
+    // The back layer dragged above the front row becomes the front one.
+    drag(RowOfLayer(tree()->Model()->Rows(), 0), QPoint(120, rectOfRow(0).center().y()));
+    ASSERT_EQ(doc().layers[1]->name, "Ground");
+    EXPECT_EQ(doc().editorLayer, 1);
+    EXPECT_EQ(editor()->StatusText(), "Layer \"Ground\" moved.");
+    EXPECT_EQ(rows()[1], (TSceneTreeRow{strLayer, 1, -1}));
+    EXPECT_EQ(rows()[2], (TSceneTreeRow{strObject, 1, 0}));
+    EXPECT_EQ(editor()->CurrentTab->History.UndoStack.size(), 1u);
+    run("scenes.undo");
+    EXPECT_EQ(doc().AsText(), text);
+}
