@@ -1,5 +1,6 @@
 #include "scenes/widgets/uSceneTreeView.h"
 
+#include "scenes/uSceneArrange.h"
 #include "scenes/uSceneColor.h"
 #include "scenes/widgets/uSceneEditor.h"
 #include "shell/uPrompts.h"
@@ -168,6 +169,7 @@ void TSceneTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     TSceneTreeRowLook look;
     look.ActiveLayer = row->kind == strLayer && row->layer == doc->editorLayer;
     if (const TSceneElement* el = ElementOfRow(*doc, *row)) look.SelectedObject = editor.CurrentTab->Selection.IsSelected(el->id);
+    look.ObjectDragTarget = editor.vstScene->ObjectDragging && row->kind == strLayer && row->layer == editor.vstScene->DropLayer;
     look.Hovered = editor.vstScene->HoverRow == static_cast<int>(index.internalId()) - 1;
     p.fillRect(r, QColor(SceneTreeRowBackground(*row, look)));
     QFont font = option.font;
@@ -360,6 +362,13 @@ void TSceneTreeView::mousePressEvent(QMouseEvent* event) {
         return;
     }
     pressRow(row, 0, event->modifiers());
+    if (const TSceneElement* el = ElementOfRow(editor.CurrentTab->Document, row);
+        el && !(event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier))) {
+        DragObject = el->id;
+        pressY = event->position().toPoint().y();
+        ObjectDragging = false;
+        DropLayer = -1;
+    }
     if (row.kind == strLayer) {
         DragLayer = row.layer;
         pressY = event->position().toPoint().y();
@@ -487,6 +496,24 @@ void TSceneTreeView::mouseMoveEvent(QMouseEvent* event) {
         }
         return;  // the view's own drag would move the focus row by row
     }
+    if (DragObject > 0 && (event->buttons() & Qt::LeftButton) && editor.CurrentTab) {
+        TSceneTab& tab = *editor.CurrentTab;
+        if (!ObjectDragging && std::abs(at.y() - pressY) > 4) {
+            ObjectDragging = true;
+            if (!tab.Selection.IsSelected(DragObject)) editor.SelectElement(DragObject);
+        }
+        if (ObjectDragging) {
+            const TSceneTreeRow* over = RowAt(at);
+            const TSceneLayer* layer = over ? LayerOfRow(tab.Document, *over) : nullptr;
+            const int target = layer && layer->kind == lkEntities ? over->layer : -1;
+            viewport()->setCursor(target >= 0 ? Qt::DragMoveCursor : Qt::ForbiddenCursor);
+            if (target != DropLayer) {
+                DropLayer = target;
+                viewport()->update();
+            }
+        }
+        return;
+    }
     const TSceneTreeRow* row = RowAt(at, &rect);
     const int index = row ? static_cast<int>(indexAt(at).internalId()) - 1 : -1;
     const int zone = row ? SceneTreeHotZone(*row, at.x(), at.y() - rect.top(), viewport()->width(),
@@ -511,7 +538,23 @@ void TSceneTreeView::mouseReleaseEvent(QMouseEvent* event) {
     const bool dragged = LayerDragging;
     DragLayer = DropPosition = -1;
     LayerDragging = false;
+    const bool objectDragged = ObjectDragging;
+    const int dropLayer = DropLayer;
+    DragObject = 0;
+    DropLayer = -1;
+    ObjectDragging = false;
     QTreeView::mouseReleaseEvent(event);
+    if (objectDragged && editor.CurrentTab) {
+        TSceneTab& tab = *editor.CurrentTab;
+        viewport()->update();
+        if (dropLayer < 0 || dropLayer >= static_cast<int>(tab.Document.layers.size())) return;
+        if (uSceneArrange::MoveSelectionToLayer(tab.Document, tab.Selection.Ids, *tab.Document.layers[dropLayer],
+                                 [this] { editor.PushUndoNow(); }) == 0)
+            return;
+        editor.SetModified(&tab, true);
+        editor.RefreshAllPanels();
+        return;
+    }
     if (!dragged || !editor.CurrentTab) return;
     TSceneTab& tab = *editor.CurrentTab;
     const QString text = DropSceneLayer({tab.Document, editor.History, tab.History}, source, drop);

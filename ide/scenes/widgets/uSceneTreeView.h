@@ -60,6 +60,10 @@ public:
     // The layer drag: the pressed layer (-1 for none) and the gap it points at.
     int DragLayer = -1, DropPosition = -1;
     bool LayerDragging = false;
+    // The object drag: the pressed object (0 for none) and the object layer under the pointer.
+    std::int32_t DragObject = 0;
+    int DropLayer = -1;
+    bool ObjectDragging = false;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -146,16 +146,19 @@ TEST_F(SceneTreeWidget, TheReadOutKeepsAFreshMessage) {
     EXPECT_EQ(editor()->StatusText(), "No scene open");
 }
 
+namespace {
+void sendMouse(QWidget* to, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, at, to->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(to, &e);
+}
+}  // namespace
+
 TEST_F(SceneTreeWidget, DraggingALayerRowReordersTheLayers) {
-    const auto send = [this](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
-        QMouseEvent e(type, at, tree()->viewport()->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
-        QApplication::sendEvent(tree()->viewport(), &e);
-    };
     const auto drag = [&](int fromRow, QPoint to) {
         const QPoint from(120, rectOfRow(fromRow).top() + 8);
-        send(QEvent::MouseButtonPress, from, Qt::LeftButton);
-        send(QEvent::MouseMove, to, Qt::LeftButton);
-        send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+        sendMouse(tree()->viewport(), QEvent::MouseButtonPress, from, Qt::LeftButton);
+        sendMouse(tree()->viewport(), QEvent::MouseMove, to, Qt::LeftButton);
+        sendMouse(tree()->viewport(), QEvent::MouseButtonRelease, to, Qt::NoButton);
     };
     const QString text = doc().AsText();
     // Onto its own gap: nothing changes and no step is taken.
@@ -171,6 +174,30 @@ TEST_F(SceneTreeWidget, DraggingALayerRowReordersTheLayers) {
     EXPECT_EQ(rows()[1], (TSceneTreeRow{strLayer, 1, -1}));
     EXPECT_EQ(rows()[2], (TSceneTreeRow{strObject, 1, 0}));
     EXPECT_EQ(editor()->CurrentTab->History.UndoStack.size(), 1u);
+    run("scenes.undo");
+    EXPECT_EQ(doc().AsText(), text);
+}
+
+TEST_F(SceneTreeWidget, DraggingAnObjectRowMovesItToAnotherObjectLayer) {
+    const std::int32_t coin = idOf("coin");
+    const auto drag = [&](QPoint to) {
+        const QPoint from(150, rectOfRow(rowOf("coin")).center().y());
+        sendMouse(tree()->viewport(), QEvent::MouseButtonPress, from, Qt::LeftButton);
+        sendMouse(tree()->viewport(), QEvent::MouseMove, to, Qt::LeftButton);
+        sendMouse(tree()->viewport(), QEvent::MouseButtonRelease, to, Qt::NoButton);
+    };
+    // Over a marker row nothing moves; the press only made its layer the active one.
+    drag(QPoint(150, rectOfRow(0).center().y()));
+    EXPECT_EQ(doc().layers[1]->elements.size(), 2u);
+    EXPECT_TRUE(editor()->CurrentTab->History.UndoStack.empty());
+    const QString text = doc().AsText();
+
+    drag(QPoint(150, rectOfRow(rowOf("rock")).center().y()));
+    TSceneLayer* layer = nullptr;
+    ASSERT_NE(doc().FindElement(coin, &layer), nullptr);
+    EXPECT_EQ(layer->name, "Ground");
+    EXPECT_EQ(rows().size(), 7u);
+    EXPECT_EQ(rows()[3], (TSceneTreeRow{strLayer, 0, -1}));
     run("scenes.undo");
     EXPECT_EQ(doc().AsText(), text);
 }
