@@ -164,7 +164,8 @@ void TSceneTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     if (!row || !doc || !editor.vstScene) return;
     QPainter& p = *painter;
     p.save();
-    const QRect r(0, option.rect.top(), option.widget ? option.widget->width() : option.rect.right(), option.rect.height());
+    // Full rows: the zones count from the viewport's right edge, whatever the column's width.
+    const QRect r(0, option.rect.top(), editor.vstScene->viewport()->width(), option.rect.height());
     const int clientWidth = r.width();
     TSceneTreeRowLook look;
     look.ActiveLayer = row->kind == strLayer && row->layer == doc->editorLayer;
