@@ -624,7 +624,7 @@ void TFormSceneEditor::RebuildSceneTree() {
         connect(edSceneFilter, &QLineEdit::textChanged, this, [this] {
             if (!Updating) RebuildSceneTree();
         });
-        pnLeft->setMinimumWidth(240);
+        pnLeft->setFixedWidth(240);  // until the panel gets its splitter
     }
     const bool was = Updating;
     Updating = true;
