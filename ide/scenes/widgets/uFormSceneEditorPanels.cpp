@@ -29,13 +29,9 @@ bool TFormSceneEditor::CanvasKey(int key, Qt::KeyboardModifiers modifiers) {
 
 // ---- tree, inspectors and logic dialogs ----
 
-void TFormSceneEditor::RebuildSceneTree() {}
-void TFormSceneEditor::SyncTreeSelection() {}
-void TFormSceneEditor::FocusLayerRow(int index) { (void)index; }
 void TFormSceneEditor::RefreshLayerSection() {}
 void TFormSceneEditor::RefreshObjectSection() {}
 void TFormSceneEditor::RefreshTemplates() {}
-void TFormSceneEditor::RefreshStatusLine() {}
 void TFormSceneEditor::UpdateToolButtons() {}
 void TFormSceneEditor::RefreshLogicDialog() {}
 void TFormSceneEditor::RefreshMachineDialog() {}

@@ -32,6 +32,8 @@ class TSceneCanvasWidget;
 class TProjectNode;
 class TFormSceneCode;
 class TFormSceneProblems;
+class TSceneTreeView;
+class QLineEdit;
 
 struct TSceneTab {
     TSceneTab();
@@ -233,6 +235,8 @@ public:
     QToolButton *btGenerate = nullptr, *btSave = nullptr, *btClose = nullptr, *btProblems = nullptr;
     QToolButton* btOpenCode = nullptr;
     QLabel* lblStatus = nullptr;
+    TSceneTreeView* vstScene = nullptr;
+    QLineEdit* edSceneFilter = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -112,8 +112,9 @@ TEST_F(ScenePlay, PlayStopsWhenTheRoomCouldNotBeSaved) {
 
 TEST_F(ScenePlay, CompileSaysWhatItsOwnCompileGave) {
     editor()->OpenScene(level);
+    const QString readOut = status();
     editor()->GameCompiled(true, 0);
-    EXPECT_TRUE(status().isEmpty()) << "a Build > Compile of the main window is not reported here";
+    EXPECT_EQ(status(), readOut) << "a Build > Compile of the main window is not reported here";
     editor()->btCompileClick();
     EXPECT_EQ(compiled, QStringList{"game "});
     EXPECT_EQ(status(), "Compiling the game... (the details go to Output)");

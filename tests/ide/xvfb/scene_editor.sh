@@ -28,7 +28,7 @@ sleep 1
 xdotool mousemove 100 523 click --repeat 2 --delay 80 1   # Cave.scn
 sleep 1
 shot
-click 386 178                                       # the Level tab
+click 626 178                                       # the Level tab, right of the scene tree
 click 1223 181                                      # Creation code
 code=$(window '^Creation code - Level$') || fail "no creation-code dialog"
 xdotool windowactivate --sync "$code" 2>/dev/null || true
