@@ -133,7 +133,7 @@ TEST_F(HandMadeCatalogue, BehavioursPageExactly) {
     EXPECT_EQ(page.mid(at), "\n\n## Movement\n"
                             "\n"
                             "walk (\"Walk\" in the editor), sprites only, needs the physics of the room on, one per object\n"
-                            "    Walks along the ground.\n"
+                            "    Walks along\tthe ground.\n"
                             "    - steps (whole number; default 0)\n"
                             "    - count (whole number, 1 to 100000; default 3): How many.\n"
                             "    - speed (number, 0.05 to 600; default 2): Pixels per frame.\n"

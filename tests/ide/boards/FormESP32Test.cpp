@@ -27,8 +27,8 @@ class FormESP32Test : public ProjectFixture {
 protected:
     void SetUp() override {
         ProjectFixture::SetUp();
-        QFile::copy(KIVO_BOARDS_TESTS "/fakechip/esptool", tools.filePath("esptool"));
-        ::chmod(tools.filePath("esptool").toUtf8().constData(), 0755);
+        // Linked, not copied: the test esptool finds its script beside its target.
+        QFile::link(KIVO_BOARDS_TESTS "/fakechip/esptool", tools.filePath("esptool"));
         manager->PathBoardTools = tools.path();
         manager->MainFileName = "Main.kvo";
         manager->TargetID = "windows";

@@ -89,8 +89,14 @@ window 'Import MIDI' >/dev/null || fail "no MIDI import dialog"
 shot
 cp "$tmp/shot.png" "$out/midi-import-dialog.png"
 xdotool key Return                 # Import, the default button
-window 'MIDI import complete' >/dev/null || fail "no import summary"
-xdotool key Return
+summary=$(window 'MIDI import complete') || fail "no import summary"
+# The box takes the keys once it is shown and focused; until it is gone, OK again.
+for _ in $(seq 20); do
+  xdotool search --onlyvisible --name 'MIDI import complete' >/dev/null 2>&1 || break
+  sleep 0.3
+  xdotool windowactivate --sync "$summary" >/dev/null 2>&1 || true
+  xdotool key Return
+done
 sleep 0.5
 click $tone0_note_x $first_row_y
 xdotool key ctrl+s
