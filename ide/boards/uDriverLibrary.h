@@ -22,7 +22,7 @@ struct TCodeSettings {
 // without an example block.
 QString BuildExampleCode(const TDriverMetadata& driver, const TCodeSettings& settings);
 
-// Inserts text at the caret of the active code tab; false (with the Part's
+// Inserts text at the caret of the active code tab; false (with its
 // message shown) when there is no such tab. what: "code", "driver", "method".
 bool InsertAtCaret(const QString& text, const QString& what);
 // The driver copied into the project and its import inserted; every
