@@ -6,8 +6,7 @@
 
 #include <QFileInfo>
 
-namespace {
-std::unique_ptr<TSourceFile> SourceOf(TProjectNode* node, bool external) {
+std::unique_ptr<TSourceFile> ProjectSourceOf(TProjectNode* node, bool external) {
     auto* tree = dynamic_cast<TSymbolNode*>(node->AST.get());
     if (!tree) return nullptr;
     auto f = std::make_unique<TSourceFile>();
@@ -25,8 +24,6 @@ std::unique_ptr<TSourceFile> SourceOf(TProjectNode* node, bool external) {
     return f;
 }
 
-}  // namespace
-
 // Kept from pass to pass: a file whose tree, imports' trees and looked-up
 // type facts did not change since the last pass is not checked again.
 TSemanticCheckCache& ProjectCheckCache() {
@@ -40,7 +37,7 @@ void RunProjectSemanticPass(TProjectManager& project, std::int32_t activeId) {
     std::vector<TSourceFile*> files;
     const TSourceFile* main = nullptr;
     for (TProjectNode* node : project.ParsedNodes) {
-        auto f = SourceOf(node, false);
+        auto f = ProjectSourceOf(node, false);
         if (!f) continue;
         ErrorManager().RemoveErrors(f->Id, f->FileName, StageBit(dsSemantic));
         ErrorManager().RemoveWarnings(f->FileName, StageBit(dsSemantic));
@@ -61,7 +58,7 @@ void RunProjectSemanticPass(TProjectManager& project, std::int32_t activeId) {
         if (!node) return nullptr;
         for (const auto& f : owned)
             if (f->Id == node->ID) return f.get();
-        auto f = SourceOf(node, true);
+        auto f = ProjectSourceOf(node, true);
         if (!f) return nullptr;
         owned.push_back(std::move(f));
         return owned.back().get();

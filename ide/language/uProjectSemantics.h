@@ -4,10 +4,18 @@
 // its build target and the sources it imports from outside its folder.
 #pragma once
 
+#include "language/uImportCache.h"
+
 #include <cstdint>
+#include <memory>
 
 class TProjectManager;
+class TProjectNode;
 class TSemanticCheckCache;
+
+// A parsed code node as the semantic tracker reads it (its tree and imports),
+// or null when it has no tree.
+std::unique_ptr<TSourceFile> ProjectSourceOf(TProjectNode* node, bool external);
 
 // What the project's passes keep from one to the next.
 TSemanticCheckCache& ProjectCheckCache();

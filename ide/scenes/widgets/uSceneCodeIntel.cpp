@@ -42,22 +42,6 @@ std::unique_ptr<TProjectNode> pieceNode(const QString& name, const QString& file
     return node;
 }
 
-std::unique_ptr<TSourceFile> sourceOf(TProjectNode* node) {
-    auto* tree = dynamic_cast<TSymbolNode*>(node->AST.get());
-    if (!tree) return nullptr;
-    auto f = std::make_unique<TSourceFile>();
-    f->Id = node->ID;
-    f->FileName = node->FullPath.toStdString();
-    f->Path = CanonicalSourcePath(f->FileName);
-    f->Tree = tree;
-    for (const auto& t : node->Tokens) {
-        auto* token = dynamic_cast<const TToken*>(t.get());
-        if (!token) continue;
-        f->Imports.push_back(token->Text);
-        f->ImportTokens.push_back(token);
-    }
-    return f;
-}
 }  // namespace
 
 TSceneCodeIntel::TSceneCodeIntel(QWidget* owner, TCodeEdit* edit) : dialog(owner), editor(edit) {
@@ -277,7 +261,7 @@ std::vector<TSceneCodeDiagnostic> TSceneCodeIntel::Check(const QString& text) {
         files.push_back(check.get());
         owned.push_back(std::move(check));
         for (TProjectNode* node : ProjectManager->ParsedNodes)
-            if (auto f = sourceOf(node)) {
+            if (auto f = ProjectSourceOf(node, false)) {
                 files.push_back(f.get());
                 owned.push_back(std::move(f));
             }
