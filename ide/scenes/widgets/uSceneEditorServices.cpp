@@ -87,23 +87,31 @@ QImage TFormSceneEditor::RenderScene(const TSceneDocument* document, double scal
     return image;
 }
 
+// The room a service call works on, opened and made the current tab (the
+// call then edits or plays what the user sees); nullptr with the reason.
+static TSceneTab* ShowForService(TFormSceneEditor& editor, TProjectNode* node, QString& error) {
+    if (!editor.FindTab(node)) editor.OpenScene(node);
+    TSceneTab* tab = editor.FindTab(node);
+    if (!tab) {
+        error = "The Scene Editor could not open " + node->Name + ".";
+        return nullptr;
+    }
+    if (tab != editor.CurrentTab) editor.SelectTab(editor.IndexOfTab(tab));
+    if (tab != editor.CurrentTab) {
+        error = "The Scene Editor could not show " + node->Name + ".";
+        return nullptr;
+    }
+    return tab;
+}
+
 void TFormSceneEditor::EditScene(QString& error, TProjectNode* node, const TSceneEditCallback& callback) {
     error.clear();
     if (!node || !callback) {
         error = "There is no scene to change.";
         return;
     }
-    if (!FindTab(node)) OpenScene(node);
-    TSceneTab* tab = FindTab(node);
-    if (!tab) {
-        error = "The Scene Editor could not open " + node->Name + ".";
-        return;
-    }
-    if (tab != CurrentTab) SelectTab(IndexOfTab(tab));
-    if (tab != CurrentTab) {
-        error = "The Scene Editor could not show " + node->Name + ".";
-        return;
-    }
+    TSceneTab* tab = ShowForService(*this, node, error);
+    if (!tab) return;
     TSceneDocument& doc = tab->Document;
     if (doc.ReadOnly) {
         error = doc.name + " is read only: it was saved by a newer KIVO IDE.";
@@ -192,17 +200,8 @@ void TFormSceneEditor::PlayScene(QString& error, TProjectNode* node) {
         error = "There is no scene to run.";
         return;
     }
-    if (!FindTab(node)) OpenScene(node);
-    TSceneTab* tab = FindTab(node);
-    if (!tab) {
-        error = "The Scene Editor could not open " + node->Name + ".";
-        return;
-    }
-    if (tab != CurrentTab) SelectTab(IndexOfTab(tab));
-    if (tab != CurrentTab) {
-        error = "The Scene Editor could not show " + node->Name + ".";
-        return;
-    }
+    TSceneTab* tab = ShowForService(*this, node, error);
+    if (!tab) return;
     PlayRoom.clear();
     btPlayClick();
     if (PlayRoom.isEmpty()) error = StatusText();
