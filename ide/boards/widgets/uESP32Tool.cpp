@@ -379,6 +379,7 @@ QWidget* TFormESP32::buildHardwarePage() {
     v->addWidget(identity);
 
     auto* profiles = panel("Hardware Profiles", page);
+    pnlProfiles = profiles;
     auto* fp = new QFormLayout(profiles);
     CbHWProfiles = new QComboBox(profiles);
     CbHWProfiles->setObjectName("CbHWProfiles");
@@ -417,6 +418,7 @@ QWidget* TFormESP32::buildHardwarePage() {
             uDialogs::ShowMessage("ESP32 Tools", error, TMsgDlgType::mtError);
         refreshHardwareProfiles();
     });
+    createBoardCodePanel(fp);
     v->addWidget(profiles);
     v->addStretch();
     return page;
@@ -739,6 +741,7 @@ void TFormESP32::refreshHardwareProfiles() {
 }
 
 void TFormESP32::RefreshDeploySummary() {
+    RefreshBoardCodePanel();
     if (summaryValues.empty()) return;
     const uESP32DeploySummary::TDeploySummary s = uESP32DeploySummary::BuildDeploySummary(Model);
     for (std::size_t i = 0; i < s.Lines.size() && i < summaryValues.size(); ++i) {
@@ -895,6 +898,7 @@ void TFormESP32::watchDock() {
 
 bool TFormESP32::event(QEvent* event) {
     if (event->type() == QEvent::ParentChange) watchDock();
+    if (event->type() == QEvent::WindowActivate) RefreshBoardCodePanel();
     return QWidget::event(event);
 }
 
@@ -910,6 +914,9 @@ void TFormESP32::EnsureProjectLoaded() {
 }
 
 bool TFormESP32::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Enter &&
+        (watched == pnlProfiles || watched == btEditBoardCode || watched == cbUseBoardCode))
+        RefreshBoardCodePanel();
     if (watched == watchedDock && event->type() == QEvent::Close && !FormClose()) {
         event->ignore();
         return true;
