@@ -432,7 +432,27 @@ QWidget* TFormESP32::buildStoragePage() {
 
     auto* app = panel("KIVO Application", page);
     auto* fa = new QFormLayout(app);
-    edit(fa, "App File:  ", "EditKivoApp", &TBoardSettings::EditKivoApp)->setToolTip("Configured in the Project Explorer");
+    // The project's main file names the program; "..." picks another built one.
+    auto* appFile = new QLineEdit(app);
+    appFile->setObjectName("EditKivoApp");
+    appFile->setReadOnly(true);
+    appFile->setToolTip("Configured in the Project Explorer");
+    BCButtonOpenFile = actionButton("BCButtonOpenFile", "...");
+    auto* appRow = new QHBoxLayout;
+    appRow->addWidget(appFile, 1);
+    appRow->addWidget(BCButtonOpenFile);
+    fa->addRow("App File:  ", appRow);
+    pulls.push_back([this, appFile] { appFile->setText(Model.Settings.EditKivoApp); });
+    connect(BCButtonOpenFile, &QToolButton::clicked, this, [this] {
+        if (!ProjectManager) return;
+        QString file;
+        if (!uPrompts::GetOpenFileName("Select a file", uESP32Paths::FlashBuildFolder(ProjectManager->ProjectFolder),
+                                       "Kivo Executables (*.kxr)", file))
+            return;
+        Model.Settings.EditKivoApp = QFileInfo(file).completeBaseName();
+        Model.MarkModified("KIVO application changed.");
+        RefreshFromModel();
+    });
     v->addWidget(app);
 
     auto* sd = panel("SD Card", page);

@@ -73,7 +73,7 @@ public:
     QCheckBox* cbUseBoardCode = nullptr;
     void RefreshBoardCodePanel();
     // Storage.
-    QToolButton *btBuildLittleFS;
+    QToolButton *btBuildLittleFS, *BCButtonOpenFile;
     QWidget* pnDiskStatus;
     QLabel *lblDiskInfo, *shBarUsed, *shBarBackground;
     // Display.

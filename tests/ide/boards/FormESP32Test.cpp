@@ -546,6 +546,31 @@ public:
     int edits = 0;
 };
 
+TEST_F(FormESP32Test, TheApplicationIsChosenAmongTheBuiltProgramsAndCountsAsAChange) {
+    open();
+    form->btDeploy->click();
+    EXPECT_TRUE(child<QLineEdit>("EditKivoApp")->isReadOnly());
+    QString askedFolder, askedFilter;
+    QString chosen;
+    uPrompts::SetOpenFileHandler([&](const QString& title, const QString& folder, const QString& filter, QString& file) {
+        EXPECT_EQ(title, "Select a file");
+        askedFolder = folder;
+        askedFilter = filter;
+        file = chosen;
+        return !chosen.isEmpty();
+    });
+    form->BCButtonOpenFile->click();  // cancelled: nothing changes
+    EXPECT_EQ(model.UnsavedChangesReason(), "");
+    EXPECT_EQ(QDir(askedFolder).absolutePath(), QDir(path("Build/Flash")).absolutePath());
+    EXPECT_EQ(askedFilter, "Kivo Executables (*.kxr)");
+    chosen = path("Build/Flash/Level.two.kxr");
+    form->BCButtonOpenFile->click();
+    uPrompts::SetOpenFileHandler(nullptr);
+    EXPECT_EQ(child<QLineEdit>("EditKivoApp")->text(), "Level.two");
+    EXPECT_EQ(child<QLabel>("lblSumApp")->text(), "Level.two.kxr");
+    EXPECT_TRUE(model.UnsavedChangesReason().contains("KIVO application changed.")) << model.UnsavedChangesReason().toStdString();
+}
+
 TEST_F(FormESP32Test, TheBoardCodeRowAddsTheImportInTheEditorAndOpensTheBoardsCode) {
     auto editor = std::make_shared<TFakeCodeEditor>();
     ProvideService<ICodeEditorService>(editor);
