@@ -83,6 +83,11 @@ void replaceChangedPart(const QString& path, const QByteArray& before, const QBy
 }
 }  // namespace
 
+bool SeesBoardGen(const QString& codeFile) {
+    return projectIsOpen() && QDir::cleanPath(QFileInfo(codeFile).absolutePath()) ==
+                                  QDir::cleanPath(QFileInfo(BoardGenPath(ProjectManager->ProjectFolder)).absolutePath());
+}
+
 TProjectNode* MainCodeNode() {
     if (!projectIsOpen()) return nullptr;
     TProjectNode* node = ProjectManager->FindNodeById(ProjectManager->MainFileID);
@@ -363,6 +368,12 @@ bool SetBoardCodeImport(bool add, QString& message) {
         message = "The main file is not on disk: " + main->FullPath;
         return false;
     }
+    if (add && !SeesBoardGen(main->FullPath)) {
+        message = "The main file " + QFileInfo(main->FullPath).fileName() +
+                  " is outside the Code folder, where Board.gen.kvo is written, so it cannot import it. Move it "
+                  "into Code to use the board code.";
+        return false;
+    }
     editor().CheckFilesChangedOnDisk();
     ICodeEditorService::TTabState tab;
     if (!openNodeInEditor(main, tab)) {
@@ -378,11 +389,11 @@ bool SetBoardCodeImport(bool add, QString& message) {
         }
     }
     QByteArray text;
-    if (add ? AddBoardGenImport(tab.Text, text) : RemoveBoardGenImport(tab.Text, text)) {
-        replaceChangedPart(tab.Path, tab.Text, text);
-        editor().RefreshCodeAnalysis();
-    }
+    const bool changed = add ? AddBoardGenImport(tab.Text, text) : RemoveBoardGenImport(tab.Text, text);
+    if (changed) replaceChangedPart(tab.Path, tab.Text, text);
+    // Board.gen.kvo first: the analysis then finds the file the new line imports.
     if (add) UpdateBoardCode(true);
+    if (changed) editor().RefreshCodeAnalysis();
     return true;
 }
 

@@ -14,6 +14,9 @@ struct TESP32Device;
 namespace BoardCode {
 // The project's main file when it is a code file; null without a project.
 TProjectNode* MainCodeNode();
+// An import is read beside the importing file: only a file of Code can
+// import Board.gen.kvo.
+bool SeesBoardGen(const QString& codeFile);
 QString BoardCodeFileName(const QString& hwProfileName, const QString& deviceName);
 QString ProjectBoardCodePath(const QString& projectFolder, const QString& boardFile);
 QString BoardGenPath(const QString& projectFolder);

@@ -81,6 +81,9 @@ void TFormESP32::RefreshBoardCodePanel() {
         lblBoardCodeNote->setText("The project has no main code file.");
     else if (!importing.isEmpty())
         lblBoardCodeNote->setText(importing + " imports \"Board.gen.kvo\".");
+    else if (!BoardCode::SeesBoardGen(main->FullPath))
+        lblBoardCodeNote->setText(QFileInfo(main->FullPath).fileName() +
+                                  " is outside the Code folder: it cannot import \"Board.gen.kvo\".");
     else
         lblBoardCodeNote->setText("Adds import \"Board.gen.kvo\" to " + QFileInfo(main->FullPath).fileName() + ".");
 }

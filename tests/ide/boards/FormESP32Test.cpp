@@ -637,4 +637,20 @@ TEST_F(FormESP32Test, TheBoardCodeRowAddsTheImportInTheEditorAndOpensTheBoardsCo
     EXPECT_EQ(read("Code/Main.kvo"), original);
     BoardCode::SetCodeFileLister(nullptr);
 }
+TEST_F(FormESP32Test, AMainFileOutsideCodeIsToldItCannotImportTheBoardCode) {
+    auto editor = std::make_shared<TFakeCodeEditor>();
+    ProvideService<ICodeEditorService>(editor);
+    const QString mainPath = write("main.kvo", "println(1)\n");
+    manager->MainFileID = manager->AddCodeFile(mainPath, -1)->ID;
+    open();
+    EXPECT_EQ(form->lblBoardCodeNote->text(), "main.kvo is outside the Code folder: it cannot import \"Board.gen.kvo\".");
+    form->cbUseBoardCode->click();
+    EXPECT_EQ(messages, QStringList{"ESP32 Tools: The main file main.kvo is outside the Code folder, where "
+                                    "Board.gen.kvo is written, so it cannot import it. Move it into Code to use the "
+                                    "board code."});
+    EXPECT_TRUE(editor->tabs.empty());
+    EXPECT_FALSE(exists("Code/Board.gen.kvo"));
+    EXPECT_FALSE(form->cbUseBoardCode->isChecked());
+    ProvideService<ICodeEditorService>(nullptr);
+}
 }  // namespace
