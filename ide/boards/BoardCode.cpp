@@ -4,6 +4,9 @@
 #include "boards/uESP32Paths.h"
 #include "shell/IdeServices.h"
 #include "shell/UtilsIDE.h"
+#include "shell/uCodeEditorService.h"
+#include "shell/uHostNames.h"
+#include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
 
 #include <QDir>
@@ -43,17 +46,53 @@ QByteArray stripLeading(const QByteArray& line) {
 
 QByteArray trimmed(const QByteArray& b) { return b.trimmed(); }
 
-TProjectNode* mainCodeNode() {
-    if (!ProjectManager) return nullptr;
-    TProjectNode* node = ProjectManager->FindNodeById(ProjectManager->MainFileID);
-    return node && node->NodeType == pntCode ? node : nullptr;
-}
-
 bool fileImportsBoardGen(const QString& path) {
     QByteArray text;
     return ReadTextFile(path, text) && ImportsBoardGen(text);
 }
+
+ICodeEditorService& editor() { return Service<ICodeEditorService>(); }
+
+// The main file as the user sees it: its editor tab when open, else the file.
+bool mainFileImportsBoardGen(TProjectNode* main) {
+    ICodeEditorService::TTabState tab;
+    if (editor().FindTab(main->FullPath, tab)) return ImportsBoardGen(tab.Text);
+    return fileImportsBoardGen(main->FullPath);
+}
+
+// The node's tab, opened (the editor window with it) when needed.
+bool openNodeInEditor(TProjectNode* node, ICodeEditorService::TTabState& tab) {
+    editor().OpenNode(node);
+    return editor().FindTab(node->FullPath, tab);
+}
+
+// Only the bytes that differ are replaced: the caret and the scroll position
+// stay with the text around them. Both ends sit on whole UTF-8 characters.
+void replaceChangedPart(const QString& path, const QByteArray& before, const QByteArray& after) {
+    auto continuation = [](const QByteArray& b, qsizetype i) { return i < b.size() && (uchar(b[i]) & 0xC0) == 0x80; };
+    qsizetype head = 0;
+    while (head < before.size() && head < after.size() && before[head] == after[head]) ++head;
+    while (head > 0 && (continuation(before, head) || continuation(after, head))) --head;
+    qsizetype tail = 0;
+    while (tail < before.size() - head && tail < after.size() - head &&
+           before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    while (tail > 0 && (continuation(before, before.size() - tail) || continuation(after, after.size() - tail))) --tail;
+    editor().ReplaceText(path, {{head, before.size() - tail}},
+                         QString::fromUtf8(after.mid(head, after.size() - tail - head)));
+}
 }  // namespace
+
+bool SeesBoardGen(const QString& codeFile) {
+    return projectIsOpen() && QDir::cleanPath(QFileInfo(codeFile).absolutePath()) ==
+                                  QDir::cleanPath(QFileInfo(BoardGenPath(ProjectManager->ProjectFolder)).absolutePath());
+}
+
+TProjectNode* MainCodeNode() {
+    if (!projectIsOpen()) return nullptr;
+    TProjectNode* node = ProjectManager->FindNodeById(ProjectManager->MainFileID);
+    return node && node->NodeType == pntCode ? node : nullptr;
+}
 
 QString BoardCodeFileName(const QString& hwProfileName, const QString& deviceName) {
     QString base = hwProfileName.trimmed();
@@ -119,7 +158,7 @@ QByteArray BoardGenText(const QString& projectFolder, const QString& targetId, c
                         const QString& boardFile) {
     QByteArray import, d;
     if (targetId.trimmed().isEmpty() || targetId.compare("windows", Qt::CaseInsensitive) == 0) {
-        d = "The build target is Windows: no board code.";
+        d = "The build target is " + QByteArray(uHostNames::HostText) + ": no board code.";
     } else if (boardName.isEmpty()) {
         d = "The build target is not a board of this project: no board code.";
     } else if (!boardFile.isEmpty() && QFileInfo::exists(ProjectBoardCodePath(projectFolder, boardFile))) {
@@ -255,9 +294,9 @@ bool AnyFileImportsBoardGen() {
 
 QString FileImportingBoardCode() {
     if (!projectIsOpen()) return {};
-    TProjectNode* main = mainCodeNode();
+    TProjectNode* main = MainCodeNode();
     const QString mainName = main ? QFileInfo(main->FullPath).fileName() : QString();
-    if (main && fileImportsBoardGen(main->FullPath)) return mainName;
+    if (main && mainFileImportsBoardGen(main)) return mainName;
     for (const QString& path : codeFiles()) {
         const QString name = QFileInfo(path).fileName();
         if (name.compare("Board.gen.kvo", Qt::CaseInsensitive) == 0 || name.compare(mainName, Qt::CaseInsensitive) == 0)
@@ -317,6 +356,78 @@ QString BoardCodeLocation(const QString& hwProfileName, const QString& deviceNam
     const QString inProfile = HWProfileBoardCodePath(hwProfileName);
     if (!inProfile.isEmpty() && QFileInfo::exists(inProfile)) return "in the profile (not in this project yet)";
     return "none for this board";
+}
+
+bool SetBoardCodeImport(bool add, QString& message) {
+    TProjectNode* main = MainCodeNode();
+    if (!main) {
+        message = "The project has no main code file.";
+        return false;
+    }
+    if (!QFileInfo::exists(main->FullPath)) {
+        message = "The main file is not on disk: " + main->FullPath;
+        return false;
+    }
+    if (add && !SeesBoardGen(main->FullPath)) {
+        message = "The main file " + QFileInfo(main->FullPath).fileName() +
+                  " is outside the Code folder, where Board.gen.kvo is written, so it cannot import it. Move it "
+                  "into Code to use the board code.";
+        return false;
+    }
+    editor().CheckFilesChangedOnDisk();
+    ICodeEditorService::TTabState tab;
+    if (!openNodeInEditor(main, tab)) {
+        message = "Could not open " + QFileInfo(main->FullPath).fileName() + " in the editor.";
+        return false;
+    }
+    if (!ImportsBoardGen(tab.Text)) {
+        const QString other = FileImportingBoardCode();
+        if (!other.isEmpty()) {
+            if (add) return true;
+            message = other + " imports \"Board.gen.kvo\": remove that line there.";
+            return false;
+        }
+    }
+    QByteArray text;
+    const bool changed = add ? AddBoardGenImport(tab.Text, text) : RemoveBoardGenImport(tab.Text, text);
+    if (changed) replaceChangedPart(tab.Path, tab.Text, text);
+    // Board.gen.kvo first: the analysis then finds the file the new line imports.
+    if (add) UpdateBoardCode(true);
+    if (changed) editor().RefreshCodeAnalysis();
+    return true;
+}
+
+bool OpenBoardCode(const QString& hwProfileName, const QString& deviceName, QString& message) {
+    if (!projectIsOpen()) {
+        message = "There is no project open.";
+        return false;
+    }
+    const QString boardFile = BoardCodeFileName(hwProfileName, deviceName);
+    if (boardFile.isEmpty()) {
+        message = "Give the device a name first.";
+        return false;
+    }
+    const QString path = ProjectBoardCodePath(ProjectManager->ProjectFolder, boardFile);
+    const int copied = EnsureProjectBoardCode(ProjectManager->ProjectFolder, boardFile, HWProfileBoardCodePath(hwProfileName));
+    if (copied == 0 && !WriteTextFile(path, NewBoardCodeText(deviceName))) {
+        message = "Could not create " + path;
+        return false;
+    }
+    if (copied == 3) {
+        message = "Could not copy the code of the hardware profile to " + path;
+        return false;
+    }
+    TProjectNode* node = AddBoardFileToProject(path, true);
+    if (!node) {
+        message = "The file is in Code\\Boards, but could not be added to the project.";
+        return false;
+    }
+    ICodeEditorService::TTabState tab;
+    if (!openNodeInEditor(node, tab)) {
+        message = "Could not open " + boardFile + " in the editor.";
+        return false;
+    }
+    return true;
 }
 
 bool SaveBoardCodeToProfile(const QString& projectFolder, const QString& boardFile, const QString& sourceFile,

@@ -12,6 +12,11 @@ class TProjectNode;
 struct TESP32Device;
 
 namespace BoardCode {
+// The project's main file when it is a code file; null without a project.
+TProjectNode* MainCodeNode();
+// An import is read beside the importing file: only a file of Code can
+// import Board.gen.kvo.
+bool SeesBoardGen(const QString& codeFile);
 QString BoardCodeFileName(const QString& hwProfileName, const QString& deviceName);
 QString ProjectBoardCodePath(const QString& projectFolder, const QString& boardFile);
 QString BoardGenPath(const QString& projectFolder);
@@ -48,6 +53,12 @@ QString FileImportingBoardCode();
 // The build step: Board.gen.kvo for the build target while something imports it.
 void UpdateBoardCode(bool force);
 QString BoardCodeLocation(const QString& hwProfileName, const QString& deviceName);
+// The window's check box: the main file's editor tab gains or loses the
+// import line (one undo step, not saved). False with the message to show.
+bool SetBoardCodeImport(bool add, QString& message);
+// Edit Board Code: the project's Code/Boards file of the board (made from the
+// profile's code or the template the first time) opened in the editor.
+bool OpenBoardCode(const QString& hwProfileName, const QString& deviceName, QString& message);
 bool SaveBoardCodeToProfile(const QString& projectFolder, const QString& boardFile, const QString& sourceFile,
                             const QString& hwProfileFile);
 }  // namespace BoardCode

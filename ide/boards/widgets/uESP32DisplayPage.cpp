@@ -109,7 +109,7 @@ QWidget* TFormESP32::buildDisplayPage() {
     auto* page = new QWidget;
     page->setObjectName("Page2");
     auto* v = new QVBoxLayout(page);
-    v->addWidget(new QLabel(QString::fromUtf8(" \U0001F5B5 Display Configuration"), page));
+    v->addWidget(new QLabel(QString::fromUtf8(" \U0001F5A5\uFE0F Display Configuration"), page));
 
     // Panel settings.
     auto* panelBox = new QGroupBox("Panel Settings", page);

@@ -379,6 +379,7 @@ QWidget* TFormESP32::buildHardwarePage() {
     v->addWidget(identity);
 
     auto* profiles = panel("Hardware Profiles", page);
+    pnlProfiles = profiles;
     auto* fp = new QFormLayout(profiles);
     CbHWProfiles = new QComboBox(profiles);
     CbHWProfiles->setObjectName("CbHWProfiles");
@@ -417,6 +418,7 @@ QWidget* TFormESP32::buildHardwarePage() {
             uDialogs::ShowMessage("ESP32 Tools", error, TMsgDlgType::mtError);
         refreshHardwareProfiles();
     });
+    createBoardCodePanel(fp);
     v->addWidget(profiles);
     v->addStretch();
     return page;
@@ -430,7 +432,27 @@ QWidget* TFormESP32::buildStoragePage() {
 
     auto* app = panel("KIVO Application", page);
     auto* fa = new QFormLayout(app);
-    edit(fa, "App File:  ", "EditKivoApp", &TBoardSettings::EditKivoApp)->setToolTip("Configured in the Project Explorer");
+    // The project's main file names the program; "..." picks another built one.
+    auto* appFile = new QLineEdit(app);
+    appFile->setObjectName("EditKivoApp");
+    appFile->setReadOnly(true);
+    appFile->setToolTip("Configured in the Project Explorer");
+    BCButtonOpenFile = actionButton("BCButtonOpenFile", "...");
+    auto* appRow = new QHBoxLayout;
+    appRow->addWidget(appFile, 1);
+    appRow->addWidget(BCButtonOpenFile);
+    fa->addRow("App File:  ", appRow);
+    pulls.push_back([this, appFile] { appFile->setText(Model.Settings.EditKivoApp); });
+    connect(BCButtonOpenFile, &QToolButton::clicked, this, [this] {
+        if (!ProjectManager) return;
+        QString file;
+        if (!uPrompts::GetOpenFileName("Select a file", uESP32Paths::FlashBuildFolder(ProjectManager->ProjectFolder),
+                                       "Kivo Executables (*.kxr)", file))
+            return;
+        Model.Settings.EditKivoApp = QFileInfo(file).completeBaseName();
+        Model.MarkModified("KIVO application changed.");
+        RefreshFromModel();
+    });
     v->addWidget(app);
 
     auto* sd = panel("SD Card", page);
@@ -739,6 +761,7 @@ void TFormESP32::refreshHardwareProfiles() {
 }
 
 void TFormESP32::RefreshDeploySummary() {
+    RefreshBoardCodePanel();
     if (summaryValues.empty()) return;
     const uESP32DeploySummary::TDeploySummary s = uESP32DeploySummary::BuildDeploySummary(Model);
     for (std::size_t i = 0; i < s.Lines.size() && i < summaryValues.size(); ++i) {
@@ -895,6 +918,7 @@ void TFormESP32::watchDock() {
 
 bool TFormESP32::event(QEvent* event) {
     if (event->type() == QEvent::ParentChange) watchDock();
+    if (event->type() == QEvent::WindowActivate) RefreshBoardCodePanel();
     return QWidget::event(event);
 }
 
@@ -910,6 +934,9 @@ void TFormESP32::EnsureProjectLoaded() {
 }
 
 bool TFormESP32::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Enter &&
+        (watched == pnlProfiles || watched == btEditBoardCode || watched == cbUseBoardCode))
+        RefreshBoardCodePanel();
     if (watched == watchedDock && event->type() == QEvent::Close && !FormClose()) {
         event->ignore();
         return true;

@@ -16,6 +16,7 @@ class QCheckBox;
 class QComboBox;
 class QFormLayout;
 class QGridLayout;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -65,8 +66,14 @@ public:
     QToolButton *btGetChipInfo, *btGenerateDevID, *btGetMacAddress, *btApplyHWProfile, *btExportProfile,
         *btImportProfile;
     QLabel* lblHWProfileDetails;
+    // The board's code (Code/Boards) and the main file's import of Board.gen.kvo.
+    QGroupBox* pnlProfiles = nullptr;
+    QLabel *lblBoardCodeValue = nullptr, *lblBoardCodeNote = nullptr;
+    QToolButton* btEditBoardCode = nullptr;
+    QCheckBox* cbUseBoardCode = nullptr;
+    void RefreshBoardCodePanel();
     // Storage.
-    QToolButton *btBuildLittleFS;
+    QToolButton *btBuildLittleFS, *BCButtonOpenFile;
     QWidget* pnDiskStatus;
     QLabel *lblDiskInfo, *shBarUsed, *shBarBackground;
     // Display.
@@ -109,6 +116,7 @@ private:
     QCheckBox* displayCheck(QWidget* parent, const char* name, const QString& caption, bool TDisplaySettings::*field);
     QComboBox* displayChoice(QWidget* parent, const char* name, const QStringList& items,
                              QString TDisplaySettings::*field, bool editable);
+    void createBoardCodePanel(QFormLayout* form);
     void refreshDeviceList();
     void refreshHardwareProfiles();
     void applyHardwareProfile(const QString& path);

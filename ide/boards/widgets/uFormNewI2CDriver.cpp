@@ -4,6 +4,7 @@
 #include "shell/IdeServices.h"
 #include "shell/UtilsIDE.h"
 #include "shell/uPrompts.h"
+#include "shell/widgets/uIDEThemeWidgets.h"
 
 #include <QCheckBox>
 #include <QApplication>
@@ -19,7 +20,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -99,6 +102,12 @@ TfrmI2CNewDriver::TfrmI2CNewDriver(QWidget* parent) : QDialog(parent) {
     lblAIStatus->setObjectName("lblAIStatus");
     lblAIStatus->setWordWrap(true);
     av->addWidget(lblAIStatus);
+    pbAgent = new QProgressBar(ai);
+    pbAgent->setObjectName("pbAgent");
+    pbAgent->setRange(0, 0);  // no end known: the bar runs to and fro
+    pbAgent->setTextVisible(false);
+    pbAgent->hide();
+    av->addWidget(pbAgent);
     auto* aiButtons = new QHBoxLayout;
     btnUseAICode = new QPushButton("Use AI Code", ai);
     btnUseAICode->setObjectName("btnUseAICode");
@@ -122,15 +131,37 @@ TfrmI2CNewDriver::TfrmI2CNewDriver(QWidget* parent) : QDialog(parent) {
     mono.setStyleHint(QFont::Monospace);
     mmoGeneratedCode->setFont(mono);
     right->addWidget(mmoGeneratedCode, 1);
+    auto* views = new QHBoxLayout;
+    auto viewButton = [&](const char* name, const QString& caption, int view) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(name);
+        b->setText(caption);
+        views->addWidget(b);
+        connect(b, &QToolButton::clicked, this, [this, view] { SelectDetailsView(view); });
+        return b;
+    };
+    btnViewLog = viewButton("btnViewLog", "Activity Log", 0);
+    btnViewExplanation = viewButton("btnViewExplanation", "Explanation", 1);
+    btnViewSources = viewButton("btnViewSources", "Sources", 2);
+    views->addStretch();
+    right->addLayout(views);
     mmoDetails = new QPlainTextEdit(this);
     mmoDetails->setObjectName("mmoDetails");
     mmoDetails->setReadOnly(true);
     right->addWidget(mmoDetails);
-    mmoWarnings = new QPlainTextEdit(this);
+    pnlWarnings = new QWidget(this);
+    pnlWarnings->setObjectName("pnlWarnings");
+    auto* wv = new QVBoxLayout(pnlWarnings);
+    wv->setContentsMargins(0, 0, 0, 0);
+    auto* warningsTitle = new QLabel("WARNINGS", pnlWarnings);
+    warningsTitle->setFixedHeight(28);
+    wv->addWidget(warningsTitle);
+    mmoWarnings = new QPlainTextEdit(pnlWarnings);
     mmoWarnings->setObjectName("mmoWarnings");
     mmoWarnings->setReadOnly(true);
-    mmoWarnings->hide();
-    right->addWidget(mmoWarnings);
+    wv->addWidget(mmoWarnings);
+    pnlWarnings->hide();
+    right->addWidget(pnlWarnings);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     btnCancel = new QPushButton("Cancel", this);
@@ -140,7 +171,8 @@ TfrmI2CNewDriver::TfrmI2CNewDriver(QWidget* parent) : QDialog(parent) {
     buttons->addWidget(btnCancel);
     buttons->addWidget(btnCreate);
     right->addLayout(buttons);
-    resize(1000, 700);
+    resize(1240, 832);
+    SelectDetailsView(0);
 
     connect(edtName, &QLineEdit::textChanged, this, [this](const QString& name) {
         if (!edtChip->text().isEmpty()) return;
@@ -251,13 +283,10 @@ void TfrmI2CNewDriver::GenerateAIClick() {
     lblAIStatus->setText("Generating AI preview (research + generation, may take a few minutes)...");
     btnGenerateAI->setEnabled(false);
     btnCreate->setEnabled(false);
-    PreviewReady = false;
-    btnUseAICode->setEnabled(false);
-    btnDiscardAI->setEnabled(false);
-    mmoGeneratedCode->clear();
-    mmoWarnings->hide();
+    clearPreview();
     ActivityLog.clear();
-    mmoDetails->clear();
+    SelectDetailsView(0);
+    pbAgent->show();
     TKivoI2CAgentRequest request;
     request.RequestId = "new-i2c-driver-" + QDateTime::currentDateTime().toString("yyyyMMddHHmmsszzz");
     request.Name = info.Name;
@@ -285,8 +314,9 @@ void TfrmI2CNewDriver::GenerateAIClick() {
                 QMetaObject::invokeMethod(qApp, [self, text] {
                     if (!self) return;
                     self->lblAIStatus->setText(text);
+                    self->lblAIStatus->setToolTip(text);
                     self->ActivityLog += QTime::currentTime().toString("HH:mm:ss") + "  " + text + "\r\n";
-                    self->mmoDetails->setPlainText(self->ActivityLog);
+                    if (self->DetailsView == 0) self->SelectDetailsView(0);
                 }, Qt::QueuedConnection);
             },
             stop.get());
@@ -302,6 +332,7 @@ void TfrmI2CNewDriver::OnAgentDone(const TKivoI2CAgentResponse& response) {
     agentThread = nullptr;
     btnGenerateAI->setEnabled(true);
     btnCreate->setEnabled(true);
+    pbAgent->hide();
     if (!response.Ok) {
         lblAIStatus->setText("AI preview failed.");
         uDialogs::ShowMessage("Create New I2C Driver",
@@ -313,10 +344,10 @@ void TfrmI2CNewDriver::OnAgentDone(const TKivoI2CAgentResponse& response) {
     LastResponse = response;
     PreviewReady = true;
     mmoGeneratedCode->setPlainText(response.Code);
-    mmoDetails->setPlainText(response.Explanation.trimmed().isEmpty() ? QString("No AI preview generated.")
-                                                                      : response.Explanation);
-    mmoWarnings->setPlainText(response.Warnings.trimmed());
-    mmoWarnings->setVisible(!response.Warnings.trimmed().isEmpty());
+    ExplanationText = response.Explanation;
+    SourcesText = response.Sources.trimmed().isEmpty() ? QString("No web sources returned.") : response.Sources.trimmed();
+    ShowWarnings(response.Warnings);
+    SelectDetailsView(1);
     btnUseAICode->setEnabled(true);
     btnDiscardAI->setEnabled(true);
     lblAIStatus->setText((response.FallbackUsed ? "AI preview ready (fallback template, review warnings): "
@@ -344,12 +375,51 @@ void TfrmI2CNewDriver::DiscardAIClick() {
     AcceptedFileName.clear();
     AcceptedSignature.clear();
     AIAccepted = false;
+    clearPreview();
+    lblAIStatus->setText("AI preview discarded.");
+}
+
+void TfrmI2CNewDriver::clearPreview() {
     PreviewReady = false;
     mmoGeneratedCode->clear();
-    mmoWarnings->hide();
+    ExplanationText.clear();
+    SourcesText.clear();
+    HideWarnings();
+    SelectDetailsView(DetailsView);
     btnUseAICode->setEnabled(false);
     btnDiscardAI->setEnabled(false);
-    lblAIStatus->setText("AI preview discarded.");
+}
+
+void TfrmI2CNewDriver::SelectDetailsView(int view) {
+    DetailsView = view;
+    const QString texts[] = {ActivityLog, ExplanationText, SourcesText};
+    const char* empty[] = {"No activity yet.", "No AI preview generated.", "No sources yet."};
+    const QString& text = texts[view];
+    mmoDetails->setPlainText(text.trimmed().isEmpty() ? QString(empty[view]) : text);
+    QToolButton* buttons[] = {btnViewLog, btnViewExplanation, btnViewSources};
+    for (int i = 0; i < 3; ++i) uIDETheme::StyleButton(buttons[i], 5, i == view);
+}
+
+int TfrmI2CNewDriver::WarningsPanelHeight(int lines) {
+    if (lines <= 0) return 0;
+    return lines == 1 ? 64 : std::min(22 * lines + 36, 148);
+}
+
+void TfrmI2CNewDriver::ShowWarnings(const QString& text) {
+    const QStringList lines = text.trimmed().split('\n');
+    if (text.trimmed().isEmpty()) return HideWarnings();
+    QStringList shown;
+    for (const QString& line : lines) shown << QString(line).remove('\r');
+    mmoWarnings->setPlainText(shown.join('\n'));
+    WarningsHeight = WarningsPanelHeight(int(lines.size()));
+    pnlWarnings->setFixedHeight(WarningsHeight);
+    mmoWarnings->setFixedHeight(WarningsHeight - 36);
+    pnlWarnings->show();
+}
+
+void TfrmI2CNewDriver::HideWarnings() {
+    WarningsHeight = 0;
+    pnlWarnings->hide();
 }
 
 void TfrmI2CNewDriver::reject() {

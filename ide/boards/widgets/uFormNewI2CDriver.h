@@ -17,7 +17,10 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
+class QToolButton;
+class QWidget;
 
 class TfrmI2CNewDriver : public QDialog {
     Q_OBJECT
@@ -36,11 +39,18 @@ public:
     void UseAICodeClick();
     void DiscardAIClick();
     void OnAgentDone(const TKivoI2CAgentResponse& response);
+    // 0 the activity log, 1 the explanation, 2 the sources.
+    void SelectDetailsView(int view);
+    // The warnings panel grows with its lines: 64 for one, 22 a line + 36, at most 148.
+    void ShowWarnings(const QString& text);
+    void HideWarnings();
+    static int WarningsPanelHeight(int lines);
     bool AgentRunning() const { return agentThread != nullptr; }
 
     bool PreviewReady = false, AIAccepted = false;
     TKivoI2CAgentResponse LastResponse;
-    QString AcceptedCode, AcceptedFileName, AcceptedSignature, ActivityLog;
+    QString AcceptedCode, AcceptedFileName, AcceptedSignature, ActivityLog, ExplanationText, SourcesText;
+    int DetailsView = 0, WarningsHeight = 0;
 
     QString DriversFolder;  // with a trailing "/"
     QString CreatedFile;
@@ -51,12 +61,16 @@ public:
     QPlainTextEdit *mmoDatasheetText, *mmoGeneratedCode;
     QPushButton *btnGenerateAI, *btnCancel, *btnCreate, *btnUseAICode, *btnDiscardAI;
     QPlainTextEdit *mmoDetails, *mmoWarnings;
+    QToolButton *btnViewLog, *btnViewExplanation, *btnViewSources;
+    QWidget* pnlWarnings;
+    QProgressBar* pbAgent;
     QLabel* lblAIStatus;
 
 protected:
     void reject() override;
 
 private:
+    void clearPreview();
     QThread* agentThread = nullptr;
     std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
 };

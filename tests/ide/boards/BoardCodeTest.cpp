@@ -60,7 +60,7 @@ TEST(BoardCodeTest, NamesNeverBecomeCode) {
     EXPECT_EQ(NewBoardCodeText("A\nB").left(22), "// Board code: A B\r\n//");
     EXPECT_EQ(BoardGenText("/none", "WINDOWS", "b", "f.kvo"),
               "// Board.gen.kvo: written by KIVO IDE on every build. Do not edit it:\r\n"
-              "// The build target is Windows: no board code.\r\n");
+              "// The build target is Linux: no board code.\r\n");
     EXPECT_EQ(BoardGenText("/none", "x", "", ""),
               "// Board.gen.kvo: written by KIVO IDE on every build. Do not edit it:\r\n"
               "// The build target is not a board of this project: no board code.\r\n");
@@ -127,11 +127,11 @@ TEST_F(BoardCodeProjectTest, TheBuildWritesBoardGenForTheTargetAndTheProgramRuns
     EXPECT_EQ(BoardCodeLocation("Kit Profile", "Kit 1"), "Boards\\Kit_Profile.kvo");
     EXPECT_EQ(runProgram(), "board up,main");
 
-    // Windows: the two header lines only, and the program runs without the board's code.
+    // The PC: the two header lines only, and the program runs without the board's code.
     manager->TargetID = "windows";
     UpdateBoardCode(false);
     EXPECT_EQ(read("Code/Board.gen.kvo"), "// Board.gen.kvo: written by KIVO IDE on every build. Do not edit it:\r\n"
-                                          "// The build target is Windows: no board code.\r\n");
+                                          "// The build target is Linux: no board code.\r\n");
     EXPECT_EQ(runProgram(), "main");
 
     // Nothing imports it any more: the generated file goes, a user's file of that name stays.

@@ -4,13 +4,17 @@
 #include "boards/uESP32ChipInfo.h"
 #include "LittleFSImage.h"
 #include "boards/uESP32SDCard.h"
+#include "boards/uSerialPorts.h"
 #include "shell/UtilsIDE.h"
 #include "shell/uPrompts.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using Json = nlohmann::ordered_json;
 
@@ -137,6 +141,54 @@ TEST_F(FlashingTest, RunOnAnErasedBoardWritesTheFirmwareFirstWhenAsked) {
     EXPECT_EQ(after.mid(0x290000, newImage.size()), newImage);
     EXPECT_EQ(after.left(0x290000), before.left(0x290000));
     EXPECT_TRUE(log.contains("The board carries the KIVO VM."));
+}
+
+// Get Info on a board the port scan lists (a link to the fake chip's
+// pseudo-terminal, so only the scan makes it a port): both esptool runs go
+// to that port, and each prints the MAC; then a board that never answers.
+TEST_F(FlashingTest, GetInfoReadsTheChipOnAListedPort) {
+    QProcess chip;
+    chip.start("python3", {KIVO_BOARDS_TESTS "/fakechip/fake_esp32.py", "--chip", "esp32s3", "--flash",
+                           tools.filePath("s3.bin"), "--flash-mb", "8", "--jedec", "0x1740c8", "--mac",
+                           "7c:df:a1:01:02:03"});
+    ASSERT_TRUE(chip.waitForReadyRead(20000)) << chip.readAllStandardError().toStdString();
+    const QString pty = QString::fromUtf8(chip.readLine()).trimmed();
+    const QString port = tools.filePath("ttyACM0");
+    ASSERT_TRUE(QFile::link(pty, port));
+    uSerialPorts::SetPortLister([port] { return QList<uSerialPorts::TSerialPortEntry>{{port, "usb-Espressif_USB_JTAG"}}; });
+    board.Settings.ComboBox1 = "ESP32-S3";
+    board.Settings.cmbSelectComPort = port;
+    auto getInfo = [this] {
+        log.clear();
+        int result = -1;
+        board.GetChipInfo([&](bool ok) { result = ok; });
+        EXPECT_TRUE(WaitUntil([&] { return result >= 0; }, 60000)) << "Get Info never ended";
+        return result == 1;
+    };
+
+    EXPECT_TRUE(getInfo()) << log.join('\n').toStdString();
+    EXPECT_EQ(calls(), QStringList({"--chip esp32s3 --port " + port + " flash_id", "--chip esp32s3 --port " + port + " read_mac"}));
+    for (const char* line : {"Chip Type: ESP32-S3", "Revision: v0.0", "Features: Wi-Fi, BLE", "Crystal: 40MHz",
+                             "Flash Size: 8MB", "Flash Manufacturer: c8", "Flash Device: 4017",
+                             "MAC Address: 7c:df:a1:01:02:03"})
+        EXPECT_TRUE(log.contains(line)) << line << "\n" << log.join('\n').toStdString();
+    EXPECT_EQ(board.EditViewMAC, "7c:df:a1:01:02:03");
+    EXPECT_EQ(board.Settings.EditDevID, "ESP3201A1DF7C0302");
+    chip.terminate();
+    EXPECT_TRUE(chip.waitForFinished(10000));
+
+    // A port whose board says nothing: a clear error in bounded time, the board free again.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    QFile::remove(port);
+    ASSERT_TRUE(QFile::link(QString::fromUtf8(::ptsname(master)), port));
+    EXPECT_FALSE(getInfo());
+    EXPECT_EQ(log.last(), "[Error] Failed to read chip information.");
+    EXPECT_FALSE(uESP32ChipInfo::ESP32Busy());
+    ::close(master);
+    uSerialPorts::SetPortLister(nullptr);
 }
 
 TEST_F(FlashingTest, CancelAndTheUnattendedSendWriteNothingToAnErasedBoard) {

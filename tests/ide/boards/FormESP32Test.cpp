@@ -2,9 +2,13 @@
 // project in a temporary folder, and the stand-in esptool on /dev/null.
 #include "../IdeTestSupport.h"
 #include "BoardTestSupport.h"
+#include "boards/BoardCode.h"
 #include "boards/uESP32ChipInfo.h"
 #include "boards/widgets/uESP32Tool.h"
+#include "language/uProjectCodeScan.h"
+#include "shell/uCodeEditorService.h"
 #include "shell/uIDETheme.h"
+#include "shell/uIdeSubsystem.h"
 #include "shell/uPrompts.h"
 #include "shell/uSettingsManagerIDE.h"
 #include "shell/widgets/uIDEThemeWidgets.h"
@@ -512,5 +516,141 @@ TEST_F(FormESP32Test, TheDeployButtonsRunTheirOperations) {
     // Get Info asks for a port first.
     EXPECT_TRUE(log.contains("No COM port has been selected. Please select a valid COM port to proceed."));
     EXPECT_FALSE(uESP32ChipInfo::ESP32Busy());
+}
+
+// The code editor as the board-code row reaches it: tabs by file, each
+// replacement one edit.
+class TFakeCodeEditor : public ICodeEditorService {
+public:
+    void OpenNode(TProjectNode* node) override {
+        opened << QFileInfo(node->FullPath).fileName();
+        if (!tabs.count(node->FullPath)) {
+            QFile f(node->FullPath);
+            if (f.open(QIODevice::ReadOnly)) tabs[node->FullPath] = f.readAll();
+        }
+    }
+    bool FindTab(const QString& path, TTabState& tab) override {
+        if (!tabs.count(path)) return false;
+        tab.Path = path;
+        tab.Text = tabs[path];
+        return true;
+    }
+    bool ReplaceText(const QString& path, const std::vector<std::pair<std::int64_t, std::int64_t>>& ranges,
+                     const QString& text) override {
+        for (const auto& [first, second] : ranges) tabs[path].replace(first, second - first, text.toUtf8());
+        ++edits;
+        return true;
+    }
+    std::map<QString, QByteArray> tabs;
+    QStringList opened;
+    int edits = 0;
+};
+
+TEST_F(FormESP32Test, TheApplicationIsChosenAmongTheBuiltProgramsAndCountsAsAChange) {
+    open();
+    form->btDeploy->click();
+    EXPECT_TRUE(child<QLineEdit>("EditKivoApp")->isReadOnly());
+    QString askedFolder, askedFilter;
+    QString chosen;
+    uPrompts::SetOpenFileHandler([&](const QString& title, const QString& folder, const QString& filter, QString& file) {
+        EXPECT_EQ(title, "Select a file");
+        askedFolder = folder;
+        askedFilter = filter;
+        file = chosen;
+        return !chosen.isEmpty();
+    });
+    form->BCButtonOpenFile->click();  // cancelled: nothing changes
+    EXPECT_EQ(model.UnsavedChangesReason(), "");
+    EXPECT_EQ(QDir(askedFolder).absolutePath(), QDir(path("Build/Flash")).absolutePath());
+    EXPECT_EQ(askedFilter, "Kivo Executables (*.kxr)");
+    chosen = path("Build/Flash/Level.two.kxr");
+    form->BCButtonOpenFile->click();
+    uPrompts::SetOpenFileHandler(nullptr);
+    EXPECT_EQ(child<QLineEdit>("EditKivoApp")->text(), "Level.two");
+    EXPECT_EQ(child<QLabel>("lblSumApp")->text(), "Level.two.kxr");
+    EXPECT_TRUE(model.UnsavedChangesReason().contains("KIVO application changed.")) << model.UnsavedChangesReason().toStdString();
+}
+
+TEST_F(FormESP32Test, TheBoardCodeRowAddsTheImportInTheEditorAndOpensTheBoardsCode) {
+    auto editor = std::make_shared<TFakeCodeEditor>();
+    ProvideService<ICodeEditorService>(editor);
+    BoardCode::SetCodeFileLister([this] {
+        QStringList files;
+        ProjectCodeScan::ListProjectCodeFiles(manager.get(), files);
+        return files;
+    });
+    twoBoards();
+    const QByteArray original = "// A game\r\n\r\nprintln(\"main\");\r\n";
+    const QString mainPath = write("Code/Main.kvo", original);
+    manager->MainFileID = manager->AddCodeFile(mainPath, root("Code")->ID)->ID;
+    open();
+    EXPECT_EQ(form->lblBoardCodeValue->text(), "none for this board");
+    EXPECT_FALSE(form->cbUseBoardCode->isChecked());
+    EXPECT_EQ(form->lblBoardCodeNote->text(), "Adds import \"Board.gen.kvo\" to Main.kvo.");
+    EXPECT_TRUE(form->cbUseBoardCode->toolTip().contains("On Linux, or on a board without code"));
+
+    // Ticked: the line goes into the editor's text (one edit, not saved), and Board.gen.kvo is made.
+    form->cbUseBoardCode->click();
+    EXPECT_EQ(editor->tabs[mainPath], "// A game\r\n\r\nimport \"Board.gen.kvo\"    // the code of the board "
+                                      "(Config > ESP32)\r\nprintln(\"main\");\r\n");
+    EXPECT_EQ(editor->edits, 1);
+    EXPECT_EQ(read("Code/Main.kvo"), original);
+    EXPECT_TRUE(exists("Code/Board.gen.kvo"));
+    EXPECT_TRUE(form->cbUseBoardCode->isChecked());
+    EXPECT_EQ(form->lblBoardCodeNote->text(), "Main.kvo imports \"Board.gen.kvo\".");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+
+    // Cleared: the line goes again; with another file importing it, that file is named and nothing changes.
+    form->cbUseBoardCode->click();
+    EXPECT_EQ(editor->tabs[mainPath], original);
+    EXPECT_FALSE(form->cbUseBoardCode->isChecked());
+    manager->AddCodeFile(write("Code/Other.kvo", "import \"Board.gen.kvo\"\n"), root("Code")->ID);
+    form->RefreshBoardCodePanel();
+    EXPECT_TRUE(form->cbUseBoardCode->isChecked());
+    EXPECT_EQ(form->lblBoardCodeNote->text(), "Other.kvo imports \"Board.gen.kvo\".");
+    form->cbUseBoardCode->click();
+    EXPECT_EQ(messages, QStringList{"ESP32 Tools: Other.kvo imports \"Board.gen.kvo\": remove that line there."});
+    EXPECT_TRUE(form->cbUseBoardCode->isChecked());
+    EXPECT_EQ(editor->tabs[mainPath], original);
+
+    // Edit Board Code: the board's file is made from the template, put into the project and opened.
+    form->btEditBoardCode->click();
+    EXPECT_TRUE(read("Code/Boards/Kitchen.kvo").startsWith("// Board code: Kitchen\r\n"));
+    EXPECT_NE(manager->FindNodeByRelativePath("Code\\Boards\\Kitchen.kvo"), nullptr);
+    EXPECT_EQ(editor->opened.last(), "Kitchen.kvo");
+    EXPECT_EQ(form->lblBoardCodeValue->text(), "Boards\\Kitchen.kvo");
+    // A second click opens the user's file as it is.
+    write("Code/Boards/Kitchen.kvo", "// mine\n");
+    form->btEditBoardCode->click();
+    EXPECT_EQ(read("Code/Boards/Kitchen.kvo"), "// mine\n");
+    messages.clear();
+    type("EdDeviceName", "");
+    form->btEditBoardCode->click();
+    EXPECT_EQ(messages, QStringList{"ESP32 Tools: Give the device a name first."});
+
+    // No editor: the check box says so and leaves the file alone.
+    ProvideService<ICodeEditorService>(nullptr);
+    messages.clear();
+    QFile::remove(path("Code/Other.kvo"));
+    form->cbUseBoardCode->click();
+    EXPECT_EQ(messages, QStringList{"ESP32 Tools: Could not open Main.kvo in the editor."});
+    EXPECT_EQ(read("Code/Main.kvo"), original);
+    BoardCode::SetCodeFileLister(nullptr);
+}
+TEST_F(FormESP32Test, AMainFileOutsideCodeIsToldItCannotImportTheBoardCode) {
+    auto editor = std::make_shared<TFakeCodeEditor>();
+    ProvideService<ICodeEditorService>(editor);
+    const QString mainPath = write("main.kvo", "println(1)\n");
+    manager->MainFileID = manager->AddCodeFile(mainPath, -1)->ID;
+    open();
+    EXPECT_EQ(form->lblBoardCodeNote->text(), "main.kvo is outside the Code folder: it cannot import \"Board.gen.kvo\".");
+    form->cbUseBoardCode->click();
+    EXPECT_EQ(messages, QStringList{"ESP32 Tools: The main file main.kvo is outside the Code folder, where "
+                                    "Board.gen.kvo is written, so it cannot import it. Move it into Code to use the "
+                                    "board code."});
+    EXPECT_TRUE(editor->tabs.empty());
+    EXPECT_FALSE(exists("Code/Board.gen.kvo"));
+    EXPECT_FALSE(form->cbUseBoardCode->isChecked());
+    ProvideService<ICodeEditorService>(nullptr);
 }
 }  // namespace

@@ -11,7 +11,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace {
 class NewI2CDriverTest : public ProjectFixture {
@@ -101,10 +103,20 @@ TEST_F(NewI2CDriverTest, TheAgentsCodeIsPreviewedAcceptedAndFiledUnderItsLastNam
     wizard->edtName->setText("Bmp280");
     wizard->GenerateAIClick();
     EXPECT_FALSE(wizard->btnCreate->isEnabled());
+    EXPECT_TRUE(wizard->pbAgent->isVisibleTo(wizard.get()));
     ASSERT_TRUE(WaitUntil([&] { return !wizard->AgentRunning(); }, 30000));
     ASSERT_TRUE(wizard->PreviewReady) << messages.join('\n').toStdString();
+    EXPECT_FALSE(wizard->pbAgent->isVisibleTo(wizard.get()));
     EXPECT_EQ(wizard->mmoGeneratedCode->toPlainText(), "// code");
+    // The preview opens on the explanation; the other two views are a click away.
     EXPECT_TRUE(wizard->mmoDetails->toPlainText().startsWith("Why"));
+    wizard->btnViewSources->click();
+    EXPECT_TRUE(wizard->mmoDetails->toPlainText().contains("http://only-url")) << wizard->mmoDetails->toPlainText().toStdString();
+    wizard->btnViewLog->click();
+    const QString activity = wizard->mmoDetails->toPlainText();
+    EXPECT_TRUE(activity.contains("  Researching") && activity.contains("  Writing")) << activity.toStdString();
+    EXPECT_EQ(wizard->mmoWarnings->toPlainText(), "check the pins\nuntested");
+    EXPECT_EQ(wizard->pnlWarnings->height(), 80);
     wizard->UseAICodeClick();
     EXPECT_EQ(wizard->edtAddr->text(), "0x76");  // the resolved address fills the empty field
     EXPECT_EQ(wizard->lblAIStatus->text(), "AI code accepted (fallback template, review warnings): drivers/DRV_BMP280.kvo");
@@ -129,5 +141,21 @@ TEST_F(NewI2CDriverTest, TheAgentsCodeIsPreviewedAcceptedAndFiledUnderItsLastNam
     EXPECT_LT(t.elapsed(), 10000);
     qunsetenv("KIVO_I2C_AGENT");
     qunsetenv("AGENT_MODE");
+}
+TEST_F(NewI2CDriverTest, TheDetailsSayWhenTheyAreEmptyAndTheWarningsPanelGrowsWithItsLines) {
+    EXPECT_EQ(wizard->mmoDetails->toPlainText(), "No activity yet.");
+    wizard->btnViewExplanation->click();
+    EXPECT_EQ(wizard->mmoDetails->toPlainText(), "No AI preview generated.");
+    wizard->btnViewSources->click();
+    EXPECT_EQ(wizard->mmoDetails->toPlainText(), "No sources yet.");
+    EXPECT_FALSE(wizard->pbAgent->isVisibleTo(wizard.get()));
+    EXPECT_FALSE(wizard->pnlWarnings->isVisibleTo(wizard.get()));
+    for (const auto& [lines, height] : {std::pair{1, 64}, {2, 80}, {3, 102}, {5, 146}, {6, 148}, {40, 148}})
+        EXPECT_EQ(TfrmI2CNewDriver::WarningsPanelHeight(lines), height) << lines;
+    wizard->ShowWarnings("\r\none\r\ntwo\r\nthree\r\n");
+    EXPECT_EQ(wizard->pnlWarnings->height(), 102);
+    EXPECT_EQ(wizard->mmoWarnings->height(), 66);
+    wizard->ShowWarnings("  ");
+    EXPECT_FALSE(wizard->pnlWarnings->isVisibleTo(wizard.get()));
 }
 }  // namespace
