@@ -6,6 +6,7 @@
 #include "scenes/uSceneComponents.h"
 #include "scenes/uSceneGamepadDriver.h"
 #include "scenes/uSceneMainThread.h"
+#include "scenes/uSceneReadCache.h"
 #include "scenes/uSceneRoomGen.h"
 
 #include "shell/IdeServices.h"
@@ -185,9 +186,10 @@ bool GenerateAllScenes(const TSceneDocument* current, QString& message, bool for
     std::int32_t alwaysCount = 0;
     for (const TProjectNode* node : ProjectSceneNodes()) {
         if (current && current->NodeId >= 0 && node->ID == current->NodeId) continue;
-        TSceneDocument scene;
         QString error;
-        if (!ReadSceneNode(node, scene, error) || !scene.generate) continue;
+        const auto shared = ReadSceneShared(node, error);
+        if (!shared || !shared->generate) continue;
+        const TSceneDocument& scene = *shared;
         processed = true;
         QStringList own;
         CollectRuntimeNeeds(scene, own);

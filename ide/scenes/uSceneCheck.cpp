@@ -1,6 +1,7 @@
 #include "scenes/uSceneCheck.h"
 
 #include "scenes/uSceneCodeGen.h"
+#include "scenes/uSceneCodeGenData.h"
 #include "shell/ProjectPaths.h"
 #include "shell/uProjectManager.h"
 
@@ -171,8 +172,10 @@ void TSceneRefWalker::WalkFields(const TSceneFieldDefs& fields, TSceneValues& va
 void TSceneRefWalker::VisitValue(const TSceneFieldDef&, const QString&, const QString&) {}
 
 void TSceneRefWalker::VisitBehaviour(TSceneComponent& component, const QString& place, TSceneElement*) {
-    TSceneComponentDef def;
-    if (!uSceneComponents::FindBehaviourDef(component.kind, def)) return;
+    // The catalogue's own definition: a room's thousands of behaviours copy none.
+    const int number = uSceneCodeGen::BehaviourNumber(component.kind);
+    if (number < 0) return;
+    const TSceneComponentDef& def = uSceneComponents::BehaviourDefs()[static_cast<size_t>(number)];
     CurrentIsRule = false;
     WalkFields(def.Fields, component.values, place + " > " + def.Caption);
 }

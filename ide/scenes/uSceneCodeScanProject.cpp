@@ -3,6 +3,7 @@
 #include "scenes/uSceneCodeGen.h"
 #include "scenes/uSceneCodeGenData.h"
 #include "scenes/uSceneCodeScan.h"
+#include "scenes/uSceneReadCache.h"
 #include "scenes/uSceneRoomGen.h"
 
 #include "shell/IdeServices.h"
@@ -86,9 +87,10 @@ void SceneTilemapExports(QStringList& noTilesTable, QStringList& noCellsTable) {
     if (!IsDataMode(user, lower)) return;
     std::vector<std::int32_t> used, tiles, cells;
     for (const TProjectNode* node : ProjectSceneNodes()) {
-        TSceneDocument scene;
         QString error;
-        if (!ReadSceneNode(node, scene, error) || !scene.generate) continue;
+        const auto shared = ReadSceneShared(node, error);
+        if (!shared || !shared->generate) continue;
+        const TSceneDocument& scene = *shared;
         const bool importedRoom = TextsImportFile(lower, RoomFileName(scene));
         for (const auto& layer : scene.layers) {
             if (layer->kind != lkTiles) continue;

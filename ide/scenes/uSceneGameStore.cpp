@@ -91,7 +91,10 @@ void SaveGameSettings() {
 
 void DiscardGameSettings() {
     std::lock_guard guard(storeLock);
-    if (!game) return;
+    // Without unsaved edits the object is what the file holds (its stamp is
+    // checked on every use): reading it again, and migrating every room's
+    // controls again, would change nothing.
+    if (!game || (!game->Modified && !rememberedPath.isEmpty())) return;
     // Reloaded on the next use; without a project that is the defaults, not
     // the settings of the project that was open before.
     game->Reset();

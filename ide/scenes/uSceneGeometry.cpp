@@ -99,6 +99,11 @@ bool IsOnDecorLayer(const TSceneView& view, const TSceneElement& element) {
 
 TScenePoint ElementShift(const TSceneView& view, const TSceneElement& element) {
     if (!view.DeviceScreen || !view.Document) return {};
+    // Finding the element's layer walks the room: a room without decor
+    // layers, the usual one, shifts nothing, and the bounds of a big room stay linear.
+    if (std::none_of(view.Document->layers.begin(), view.Document->layers.end(),
+                     [](const auto& l) { return l->kind == lkEntities && l->isDecor; }))
+        return {};
     const TSceneLayer* layer = ElementLayer(*view.Document, element);
     if (!layer || layer->kind != lkEntities || !layer->isDecor) return {};
     return LayerParallaxShift(view, layer);

@@ -2,6 +2,7 @@
 
 #include "scenes/uSceneCodeGen.h"
 #include "scenes/uSceneCodeScan.h"
+#include "scenes/uSceneReadCache.h"
 
 #include "shell/uProjectManager.h"
 
@@ -76,12 +77,12 @@ bool MigrateSceneControls(TSceneGame& game, QStringList& messages) {
     game.controls.clear();
     if (!ProjectManager) return false;
     const std::vector<TProjectNode*> nodes = ProjectSceneNodes();
-    std::vector<std::unique_ptr<TSceneDocument>> documents;
+    std::vector<std::shared_ptr<const TSceneDocument>> documents;
     TLegacyRooms rooms;
     for (const TProjectNode* node : nodes) {
-        auto scene = std::make_unique<TSceneDocument>();
         QString reason;
-        if (!ReadSceneNode(node, *scene, reason)) {
+        auto scene = ReadSceneShared(node, reason);
+        if (!scene) {
             messages << QString("%1 could not be read, so its controls are not in the game: %2")
                             .arg(NodeBaseName(node), reason);
             continue;

@@ -4,6 +4,7 @@
 #include "scenes/uSceneCodeGen.h"
 #include "scenes/uSceneCodeScan.h"
 #include "scenes/uSceneComponents.h"
+#include "scenes/uSceneReadCache.h"
 #include "scenes/uSceneRoomGen.h"
 
 #include "shell/IdeServices.h"
@@ -115,19 +116,16 @@ void CollectNextSceneNames(const QString& text, QStringList& list) {
 namespace {
 // FindPlayRoom with data mode known, keeping the room it read for the calls.
 bool findPlayRoom(const QString& name, bool dataMode, QString& roomName, QString& text, QString& background,
-                  std::shared_ptr<TSceneDocument>& scene) {
+                  std::shared_ptr<const TSceneDocument>& scene) {
     roomName.clear();
     text.clear();
     background.clear();
     if (!hasProject() || dataMode) return false;
     const TProjectNode* node = sceneNodeNamed(name);
     if (!node) return false;
-    scene = std::make_shared<TSceneDocument>();
     QString error;
-    if (!ReadSceneNode(node, *scene, error)) {
-        scene.reset();
-        return false;
-    }
+    scene = ReadSceneShared(node, error);
+    if (!scene) return false;
     if (!scene->generate) return false;
     background = RoomBackgroundLiteral(*scene);
     roomName = NodeBaseName(node);
@@ -139,7 +137,7 @@ bool findPlayRoom(const QString& name, bool dataMode, QString& roomName, QString
 }  // namespace
 
 bool FindPlayRoom(const QString& name, QString& roomName, QString& text, QString& background) {
-    std::shared_ptr<TSceneDocument> scene;
+    std::shared_ptr<const TSceneDocument> scene;
     return findPlayRoom(name, ProjectUsesSceneLoad(), roomName, text, background, scene);
 }
 
@@ -147,11 +145,12 @@ void CollectRoomCalls(const QString& name, QStringList& called, QStringList& cod
     if (!hasProject()) return;
     const TProjectNode* node = sceneNodeNamed(name);
     if (!node) return;
-    TSceneDocument scene;
     QString error;
-    if (!ReadSceneNode(node, scene, error)) return;
-    uSceneCheck::CollectCalledFunctions(&scene, &called);
-    uSceneCheck::CollectCodeCalls(&scene, &codeCalls);
+    const auto scene = ReadSceneShared(node, error);
+    if (!scene) return;
+    // The collectors only read.
+    uSceneCheck::CollectCalledFunctions(const_cast<TSceneDocument*>(scene.get()), &called);
+    uSceneCheck::CollectCodeCalls(scene.get(), &codeCalls);
 }
 
 QString BuildPlayHarnessText(const TSceneDocument& scene) {
@@ -170,7 +169,7 @@ QString BuildPlayHarnessText(const TSceneDocument& scene) {
     QStringList next;
     // Each room the preview reaches is read once, for its file and its calls.
     const bool dataMode = ProjectUsesSceneLoad();
-    std::vector<std::shared_ptr<TSceneDocument>> reached{nullptr};
+    std::vector<std::shared_ptr<const TSceneDocument>> reached{nullptr};
     for (qsizetype t = 0; t < rooms.Names.size(); ++t) {
         QStringList found;
         CollectNextSceneNames(rooms.Texts[t], found);
@@ -179,7 +178,7 @@ QString BuildPlayHarnessText(const TSceneDocument& scene) {
             const auto known = [&](const QString& n) { return rooms.Names.contains(n, Qt::CaseInsensitive); };
             if (known(name)) continue;
             QString roomName, text, background;
-            std::shared_ptr<TSceneDocument> read;
+            std::shared_ptr<const TSceneDocument> read;
             if (findPlayRoom(name, dataMode, roomName, text, background, read) && !known(roomName)) {
                 rooms.Names << roomName;
                 rooms.Texts << text;
@@ -196,7 +195,7 @@ QString BuildPlayHarnessText(const TSceneDocument& scene) {
         uSceneCheck::CollectCodeCalls(&scene, &codeCalls);
     }
     for (size_t t = 1; t < reached.size(); ++t) {
-        uSceneCheck::CollectCalledFunctions(reached[t].get(), &called);
+        uSceneCheck::CollectCalledFunctions(const_cast<TSceneDocument*>(reached[t].get()), &called);
         uSceneCheck::CollectCodeCalls(reached[t].get(), &codeCalls);
     }
     for (qsizetype i = codeCalls.size() - 1; i >= 0; --i) {

@@ -3,6 +3,7 @@
 // atomic save that every scene file and generated text goes through.
 #include "scenes/uSceneJsonRead.h"
 #include "scenes/uSceneJsonWrite.h"
+#include "scenes/uSceneReadCache.h"
 #include "scenes/uSceneTypes.h"
 
 #include "shell/IdeServices.h"
@@ -614,6 +615,7 @@ void TSceneDocument::ReadJSON(const TSceneJson& root) {
 
 void TSceneDocument::SaveToFile(const QString& fileName) {
     uSceneTypes::SaveTextAtomic(fileName, QByteArray::fromStdString(documentText(*this, false, true)));
+    uSceneCodeGen::ForgetReadScene(fileName);
     FileName = fileName;
     Modified = false;
 }

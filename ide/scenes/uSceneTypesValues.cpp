@@ -7,6 +7,7 @@
 #include "shell/IdeServices.h"
 
 #include <charconv>
+#include <utility>
 #include <cmath>
 #include <limits>
 
@@ -323,8 +324,9 @@ TSceneJson ParseJSON(const QByteArray& raw) {
     // deeper than any file of ours before it gets there.
     int depth = 0;
     bool inString = false;
+    const char* text = bytes.constData();  // no detach check per byte
     for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
+        const char c = text[i];
         if (inString) {
             if (c == '\\') ++i;
             else if (c == '"') inString = false;
@@ -337,7 +339,7 @@ TSceneJson ParseJSON(const QByteArray& raw) {
         }
     }
     bool blank = true;
-    for (char c : bytes)
+    for (char c : std::as_const(bytes))
         if (static_cast<unsigned char>(c) > 32) {
             blank = false;
             break;

@@ -3,6 +3,7 @@
 #include "scenes/uSceneCheck.h"
 
 #include "scenes/uSceneCodeGen.h"
+#include "scenes/uSceneCodeGenData.h"
 #include "scenes/uSceneCodeScan.h"
 #include "shell/uProjectManager.h"
 
@@ -516,37 +517,40 @@ void TSceneValidator::VisitValue(const TSceneFieldDef& field, const QString& val
 }
 
 void TSceneValidator::VisitBehaviour(TSceneComponent& component, const QString& place, TSceneElement* element) {
-    TSceneComponentDef def;
-    if (!uSceneComponents::FindBehaviourDef(component.kind, def)) {
+    // The catalogue's own definition: a room's thousands of behaviours copy none.
+    const int number = uSceneCodeGen::BehaviourNumber(component.kind);
+    if (number < 0) {
         Report(splWarning, QString("%1: behaviour \"%2\" is not known to this IDE, so it is not generated.")
                                .arg(place, component.kind));
         return;
     }
-    const QString head = place + " > " + def.Caption;
+    const TSceneComponentDef& def = uSceneComponents::BehaviourDefs()[static_cast<size_t>(number)];
+    // Texts only for a report: most behaviours have none.
+    const auto head = [&] { return place + " > " + def.Caption; };
     const bool sprite = isSpriteOrImage(element);
     const std::int32_t body = element ? element->bodyType : btVisual;
-    const QString bodyCaption = uSceneTypes::BodyTypeCaption(body);
+    const auto bodyCaption = [body] { return uSceneTypes::BodyTypeCaption(body); };
     if (def.SpritesOnly && element && element->kind >= ekShape)
-        Report(splWarning, head + ": needs an object with a sprite, so it is not generated.");
+        Report(splWarning, head() + ": needs an object with a sprite, so it is not generated.");
     if (def.NeedsPhysics && !Doc->physicsEnabled) {
-        Report(splWarning, head + ": needs the room physics (Room > Physics), so it is not generated.");
+        Report(splWarning, head() + ": needs the room physics (Room > Physics), so it is not generated.");
     } else if (def.NeedsPhysics && sprite && body != btDynamic) {
-        Report(splWarning, QString("%1: needs Body = Dynamic (it is %2), or it neither falls nor moves.").arg(head, bodyCaption));
+        Report(splWarning, QString("%1: needs Body = Dynamic (it is %2), or it neither falls nor moves.").arg(head(), bodyCaption()));
     } else if (Doc->physicsEnabled && def.StopMode == 1 && sprite && (body == btVisual || body == btStatic)) {
         Report(splWarning, QString("%1: the room has physics, and with Body = %2 nothing moves it: set Body = Kinematic "
                                    "(or Dynamic, to also fall).")
-                               .arg(head, bodyCaption));
+                               .arg(head(), bodyCaption()));
     }
     if (!Doc->physicsEnabled && Doc->collisionMapNodeID >= 0 && sprite && body != btDynamic) {
         const auto first = std::find_if(element->components.begin(), element->components.end(),
                                         [](const auto& c) { return c->kind == "path"; });
         if (first != element->components.end() && first->get() == &component)
-            Report(splWarning, head + ": the room has a collision map but no physics, and without physics the map does "
+            Report(splWarning, head() + ": the room has a collision map but no physics, and without physics the map does "
                                       "not stop what the behaviours move: it will go through the solid cells.");
     }
     if (Doc->physicsEnabled && def.Id == "topdown" && sprite && body == btDynamic && Doc->gravity != 0 &&
         element->EffectiveGravityScale() != 0)
-        Report(splWarning, head + ": the room has gravity (Room > Physics) and the body is Dynamic, so it falls: set "
+        Report(splWarning, head() + ": the room has gravity (Room > Physics) and the body is Dynamic, so it falls: set "
                                   "its Gravity scale to 0, or the room Gravity to 0.");
     if (def.Id == "animator" && element && element->frame <= 0 && switchOn(component, "backwards", "false") &&
         !switchOn(component, "loop", "true") && !switchOn(component, "yoyo", "false")) {
@@ -554,14 +558,14 @@ void TSceneValidator::VisitBehaviour(TSceneComponent& component, const QString& 
         int rate = SceneTrim(component.GetValue("rate", "")).toInt(&ok);
         if (!ok) rate = 8;
         if (rate > 0)
-            Report(splWarning, head + ": Backwards without Loop plays from the object's Frame down to 0, and there the "
+            Report(splWarning, head() + ": Backwards without Loop plays from the object's Frame down to 0, and there the "
                                       "sprite turns off. Its Frame is 0, so it is gone at once: set Frame to the last "
                                       "one, or turn Loop or Ping-pong on.");
     }
     if (def.Id == "health" && SceneSameText(component.GetValue("pool", "this object"), "the game health")) {
         HealthUsers.emplace_back(place, Element ? Element->id : 0);
         if (SceneSameText(component.GetValue("ondeath", "destroy"), "destroy") && roomHasAction(*Doc, "loselife"))
-            Report(splWarning, head + ": uses the game health and destroys the object when it runs out, and this room "
+            Report(splWarning, head() + ": uses the game health and destroys the object when it runs out, and this room "
                                       "takes a life (\"Lose a life\"). Health runs before the rules, so the object is "
                                       "gone before the life gives the health back: set \"When it runs out\" to nothing.");
     }

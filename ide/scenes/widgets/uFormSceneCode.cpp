@@ -3,17 +3,20 @@
 #include "editor/KIVOBeautifierAST.h"
 #include "editor/widgets/KIVOCompletionUI.h"
 #include "editor/widgets/uCodeEdit.h"
+#include "editor/widgets/uFormHint.h"
 #include "editor/widgets/uSynKIVOColor.h"
 #include "language/widgets/uScintillaIndentTarget.h"
 #include "scenes/uSceneColor.h"
 #include "scenes/widgets/uSceneCodeIntel.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 
 namespace {
@@ -99,6 +102,15 @@ TFormSceneCode::TFormSceneCode(QWidget* parent) : QDialog(parent, Qt::Tool) {
     intel = std::make_unique<TSceneCodeIntel>(this, edCode);
     intel->Deactivated = [this] { Apply(); };
     hookIntel();
+    // A pass after the events that moved the activation, never a spin.
+    IdleTimer.setSingleShot(true);
+    IdleTimer.setInterval(0);
+    connect(&IdleTimer, &QTimer::timeout, this, &TFormSceneCode::OnIdle);
+    auto idleSoon = [this] {
+        if (intel && intel->Active()) IdleTimer.start();
+    };
+    connect(qApp, &QApplication::focusChanged, this, idleSoon);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, idleSoon);
     edCode->setEnabled(false);
 }
 
@@ -110,12 +122,18 @@ void TFormSceneCode::hookIntel() {
     connect(&SignatureTimer, &QTimer::timeout, this, [this] {
         if (!intel->Active() || completionOpen()) return;
         RefreshIfDirty();
+        Busy = true;
         intel->UpdateSignatureHint();
+        takeFocusBack();
+        Busy = false;
     });
     connect(&HoverTimer, &QTimer::timeout, this, [this] {
         if (!intel->Active() || !edCode->hasFocus() || completionOpen()) return;
         RefreshIfDirty();
+        Busy = true;
         intel->ShowHover(HoverPosition.y(), HoverPosition.x());
+        takeFocusBack();
+        Busy = false;
     });
     edCode->StatusHandler = [this](TCodeEdit*) {
         UpdateHelpLine();
@@ -172,6 +190,39 @@ bool TFormSceneCode::completionOpen() const {
     return view && view->IsOpen();
 }
 
+bool TFormSceneCode::hintWindowActive() { return qobject_cast<TFormHint*>(QApplication::activeWindow()); }
+
+void TFormSceneCode::takeFocusBack() {
+    if (!hintWindowActive() || completionOpen()) return;
+    activateWindow();
+    edCode->setFocus();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<TFormHint*>(w) && w->isVisible()) w->raise();
+}
+
+TFormSceneCode::TIdleStep TFormSceneCode::IdleStepFor(bool dialogActive, bool hintActive, bool completionOpen) {
+    if (hintActive && !completionOpen) return TIdleStep::TakeFocusBack;
+    if (completionOpen || dialogActive || hintActive) return TIdleStep::Nothing;
+    return TIdleStep::DeactivateAndApply;
+}
+
+void TFormSceneCode::OnIdle() {
+    if (!intel || !intel->Active() || Busy) return;
+    switch (IdleStepFor(QApplication::activeWindow() == this, hintWindowActive(), completionOpen())) {
+        case TIdleStep::TakeFocusBack: takeFocusBack(); break;
+        case TIdleStep::DeactivateAndApply: DeactivateAndApply(); break;
+        case TIdleStep::Nothing: break;
+    }
+}
+
+void TFormSceneCode::DeactivateAndApply() {
+    IdleTimer.stop();
+    SignatureTimer.stop();
+    stopHints();
+    if (intel) intel->Deactivate();
+    Apply();
+}
+
 void TFormSceneCode::stopHints() {
     HoverTimer.stop();
     intel->HideHints();
@@ -186,6 +237,7 @@ TFormSceneCode::~TFormSceneCode() {
     CheckTimer.stop();
     SignatureTimer.stop();
     HoverTimer.stop();
+    IdleTimer.stop();
     intel.reset();
     // The editor keeps a pointer to the highlighter: let it go first.
     delete edCode;
@@ -334,10 +386,7 @@ void TFormSceneCode::closeEvent(QCloseEvent* event) {
 
 void TFormSceneCode::hideEvent(QHideEvent* event) {
     CheckTimer.stop();
-    SignatureTimer.stop();
-    HoverTimer.stop();
-    if (intel) intel->Deactivate();
-    Apply();
+    DeactivateAndApply();
     QDialog::hideEvent(event);
 }
 
@@ -348,7 +397,12 @@ void TFormSceneCode::showEvent(QShowEvent* event) {
 }
 
 bool TFormSceneCode::event(QEvent* event) {
-    if (event->type() == QEvent::WindowDeactivate && isVisible()) Apply();
+    if (event->type() == QEvent::WindowDeactivate && isVisible()) {
+        // A hint or the completion list taking the activation keeps the turn.
+        const bool keep = (intel && intel->Active() && Busy) || completionOpen() || hintWindowActive();
+        if (!keep) DeactivateAndApply();
+        else if (intel && intel->Active()) IdleTimer.start();
+    }
     if (event->type() == QEvent::WindowActivate && intel) intel->Activate();
     return QDialog::event(event);
 }

@@ -51,6 +51,17 @@ public:
     // Runs the check now (the timer's job).
     void RefreshIfDirty();
 
+    // While the piece holds the intelligence, each time the application's
+    // active window or focus changes an idle pass decides: a hint window that
+    // took the activation gives it back, any other window ends the piece's
+    // turn (its text applied). Busy holds the pass while a hint is raised.
+    enum class TIdleStep { Nothing, TakeFocusBack, DeactivateAndApply };
+    static TIdleStep IdleStepFor(bool dialogActive, bool hintActive, bool completionOpen);
+    void OnIdle();
+    void DeactivateAndApply();
+    bool Busy = false;
+    QTimer IdleTimer;
+
     QLabel* lblCodeTitle = nullptr;
     QLabel* lblCodeHelp = nullptr;
     TCodeEdit* edCode = nullptr;
@@ -71,6 +82,8 @@ private:
     void clearLink();
     void stopHints();
     bool completionOpen() const;
+    static bool hintWindowActive();
+    void takeFocusBack();
     QString helpFor(std::int32_t elementId) const;
     std::unique_ptr<TSynKIVOColor> highlighter;
     std::unique_ptr<TKIVOBeautifierAST> beautifier;

@@ -3,6 +3,7 @@
 #include "scenes/uSceneCodeGen.h"
 #include "scenes/uSceneCodeScan.h"
 #include "scenes/uSceneEditorAi.h"
+#include "scenes/uSceneReadCache.h"
 #include "scenes/widgets/uSceneEditor.h"
 #include "shell/uAssetEditorServices.h"
 #include "shell/uIdeSubsystem.h"
@@ -44,6 +45,7 @@ public:
     bool ProjectMayClose() override { return !FormSceneEditor || FormSceneEditor->QuerySaveAll(); }
     void ProjectClosed() override {
         if (FormSceneEditor) FormSceneEditor->CloseAll();
+        uSceneCodeGen::ForgetReadScenes();  // the closed project's rooms leave memory
     }
     void NodeRenamed(TProjectNode* node, const QString&) override {
         if (FormSceneEditor) FormSceneEditor->ResourceChanged(node);

@@ -320,3 +320,43 @@ TEST_F(SceneCodeNavigation, TheCallAndTheNameUnderTheMouseGetTheirHints) {
     EXPECT_FALSE(intel->Hints().Hover().IsVisible()) << "the hints go with the dialog";
     EXPECT_FALSE(intel->Hints().Hint().IsVisible());
 }
+
+TEST(SceneCodeIdle, TheIdlePassKeepsTheTurnOnlyForTheDialogItsHintsAndItsCompletion) {
+    using S = TFormSceneCode::TIdleStep;
+    struct Case {
+        bool dialog, hint, completion;
+        S step;
+    } cases[] = {
+        {true, false, false, S::Nothing},
+        {false, false, true, S::Nothing},
+        {false, true, false, S::TakeFocusBack},
+        {false, true, true, S::Nothing},
+        {false, false, false, S::DeactivateAndApply},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TFormSceneCode::IdleStepFor(c.dialog, c.hint, c.completion), c.step)
+            << c.dialog << c.hint << c.completion;
+}
+
+TEST_F(SceneCodeNavigation, AnotherWindowTakingTheActivationEndsThePiecesTurn) {
+    dialog->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), dialog);
+    dialog->edCode->setText("greet(4)");
+    dialog->Busy = true;
+    dialog->OnIdle();
+    EXPECT_TRUE(dialog->Intel()->Active()) << "a busy dialog is left alone";
+    dialog->Busy = false;
+
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &other);
+    QTRY_VERIFY(!dialog->Intel()->Active());
+    EXPECT_EQ(doc().creationCode, "greet(4)") << "the text was applied";
+    EXPECT_NE(FormSourceCode->GetActiveTab(), dialog->Intel()->LentTab()) << "the tab went back";
+    EXPECT_TRUE(dialog->isVisible());
+
+    dialog->activateWindow();
+    QTRY_VERIFY(dialog->Intel()->Active());
+    EXPECT_EQ(FormSourceCode->GetActiveTab(), dialog->Intel()->LentTab());
+}
