@@ -167,12 +167,11 @@ void Parser::advance() {
     }
     if (replaying_ && hasPushedBack) {
         // Reading back a scan: the tokens move along and the next one is read
-        // straight into the look-ahead; the scanner's own copy of the current
-        // token stays for its messages. (Nothing else takes tokens from it.)
+        // straight into the look-ahead. The scanner's own copy of the current
+        // token is brought up to date only for a message that names it.
         previousToken = std::move(currentToken);
         currentToken = std::move(peekedToken);
         replaying_->read(replayAt_++, peekedToken);
-        token = currentToken;
         return;
     }
     previousToken = token;
@@ -182,6 +181,7 @@ void Parser::advance() {
 }
 
 void Parser::peekError(std::int32_t expected) {
+    token = currentToken;  // tokenToString names it
     report(peekedToken, message(", expect to be " + tokenToString(expected) + " not : "));
 }
 

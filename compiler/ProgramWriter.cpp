@@ -101,7 +101,14 @@ void ProgramWriter::open(const std::string& outputPath, const std::vector<std::s
         addGeneralError("ProgramWriter", "Cannot create the output file: " + outputPath + " (" +
                                              std::strerror(errno) + ")");
         failed_ = true;
+    } else {
+        // A big program is megabytes: written a few large blocks at a time.
+        constexpr std::size_t kFileBuffer = std::size_t{256} << 10;
+        if (!fileBuffer_) fileBuffer_.reset(new char[kFileBuffer]);
+        std::setvbuf(file_, fileBuffer_.get(), _IOFBF, kFileBuffer);
     }
+    hashing_ = false;
+    hashedBytes_ = 0;
     active_ = true;
     functionCount_ = 0;
     ids_.clear();
@@ -120,6 +127,10 @@ void ProgramWriter::open(const std::string& outputPath, const std::vector<std::s
 void ProgramWriter::put(const void* data, std::size_t size) {
     if (!file_ || size == 0) return;
     if (std::fwrite(data, 1, size, file_) != size) failed_ = true;
+    if (hashing_) {
+        if (!sha256_update(&sha_, data, size)) failed_ = true;
+        hashedBytes_ += size;
+    }
 }
 
 void ProgramWriter::writeHeader() {
@@ -133,6 +144,8 @@ void ProgramWriter::writeHeader() {
     put(kProgramMarker, kProgramMarkerLength);
     codePos_ = std::ftell(file_);
     headerWritten_ = true;
+    hashing_ = sha256_init(&sha_);
+    if (!hashing_) failed_ = true;
     if (std::fflush(file_) != 0) failed_ = true;
 }
 
@@ -265,28 +278,16 @@ void ProgramWriter::writeFunction(ObjFunction* function, const std::string& owne
 
 void ProgramWriter::computeHash(uint8_t digest[32]) {
     std::memset(digest, 0, 32);
-    if (file_ && std::fflush(file_) != 0) failed_ = true;
-    std::FILE* in = std::fopen(tempPath_.c_str(), "rb");
-    if (!in) {
-        std::printf("Error: No se pudo abrir el archivo para calcular el hash\n");
-        failed_ = true;
-        return;
-    }
-    std::fseek(in, 0, SEEK_END);
-    long size = std::ftell(in);
-    long length = size - codePos_;
-    if (length <= 0) {
-        std::fclose(in);
-        return;
-    }
-    const bool hashed = program_digest(in, static_cast<uint64_t>(codePos_), static_cast<uint64_t>(length), digest);
-    std::fclose(in);
-    if (!hashed) {
+    const bool wasHashing = hashing_;
+    hashing_ = false;  // what comes now (the header) is not code
+    if (!wasHashing || hashedBytes_ == 0) return;
+    if (!sha256_final(&sha_, digest)) {
         std::memset(digest, 0, 32);
         std::printf("Error: No se pudo leer el contenido del archivo para el hash\n");
         failed_ = true;
         return;
     }
+    const long length = static_cast<long>(hashedBytes_);
     std::string hex;
     static const char kHex[] = "0123456789abcdef";
     for (int i = 0; i < 32; ++i) {

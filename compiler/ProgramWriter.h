@@ -19,6 +19,7 @@
 
 #include "core/object.h"
 #include "core/program_file.h"
+#include "core/sha256.h"
 
 #include <array>
 #include <cstdint>
@@ -71,6 +72,8 @@ public:
     // Finishes nothing, publishes nothing, removes the temporary files.
     void abandon();
 
+    // The digest of the code written since the header, printed as the
+    // console shows it.
     void computeHash(uint8_t digest[32]);
 
     bool isOpen() const { return file_ != nullptr; }
@@ -94,6 +97,11 @@ private:
     void removeTemporaries();
 
     std::FILE* file_ = nullptr;
+    std::unique_ptr<char[]> fileBuffer_;  // file_'s, until it is closed
+    // The code is hashed as it is written rather than read back at the end.
+    Sha256 sha_{};
+    bool hashing_ = false;
+    uint64_t hashedBytes_ = 0;
     std::string outputPath_;
     std::string tempPath_;       // the program while it is written
     std::string debugTempPath_;  // the debug file while it is written

@@ -140,6 +140,27 @@ TEST_F(Writer, DigestIgnoresCompileTime) {
     EXPECT_EQ(a.substr(83), b.substr(83));
 }
 
+TEST_F(Writer, DigestOfEachProgramOfAReusedWriter) {
+    // The first program is larger than the file's write buffer; the second
+    // one's digest must not carry anything of the first.
+    std::vector<uint8_t> big(600000, 8);
+    big.back() = 6;
+    std::vector<LineRun> runs;
+    for (uint16_t line = 1; line <= 12; ++line) runs.push_back(LineRun{line, 50000});
+    ObjFunction* large = makeFunction(nullptr, big, runs);
+    ObjFunction* small = makeFunction(nullptr, {8, 6}, {{1, 2}});
+    ProgramWriter writer;
+    for (auto [name, function] : {std::pair{"big.kxr", large}, std::pair{"small.kxr", small}}) {
+        writer.open(path(name), {"main.kvo"}, true);
+        writer.writeFunction(function, "<NULL>");
+        ASSERT_TRUE(writer.close()) << name;
+        const std::string file = readFile(path(name));
+        ASSERT_GT(file.size(), 83u) << name;
+        EXPECT_EQ(le32(file, 16), file.size() - 83) << name;
+        EXPECT_EQ(file.substr(24, 32), kivotest::sha256(file.substr(83))) << name;
+    }
+}
+
 TEST_F(Writer, DebugFileNameReplacesOnlyTheFileExtension) {
     const std::pair<const char*, const char*> cases[] = {
         {"main.kxr", "main.kxd"},          {"dir.v2/prog", "dir.v2/prog.kxd"},
