@@ -81,10 +81,45 @@ const std::string& ProgramWriter::debugPath() const {
     return debug_ ? debug_->path() : kNone;
 }
 
-uint32_t ProgramWriter::idOf(const ObjFunction* function) const {
-    auto it = ids_.find(function);
-    return it == ids_.end() ? 0 : it->second;
+void ProgramWriter::FunctionIds::clear() {
+    slots_.clear();
+    used_ = 0;
+    shift_ = 64;
 }
+
+std::size_t ProgramWriter::FunctionIds::slotOf(const ObjFunction* function) const {
+    // Fibonacci hashing: the top bits of the address times 2^64 / phi.
+    const auto key = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(function));
+    std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+    const std::size_t mask = slots_.size() - 1;
+    while (slots_[at].function && slots_[at].function != function) at = (at + 1) & mask;
+    return at;
+}
+
+void ProgramWriter::FunctionIds::grow() {
+    std::vector<Slot> old = std::move(slots_);
+    const std::size_t size = old.empty() ? 256 : old.size() * 2;
+    slots_.assign(size, Slot{nullptr, 0});
+    shift_ = 64;
+    for (std::size_t n = size; n > 1; n >>= 1) --shift_;
+    for (const Slot& slot : old)
+        if (slot.function) slots_[slotOf(slot.function)] = slot;
+}
+
+void ProgramWriter::FunctionIds::set(const ObjFunction* function, uint32_t id) {
+    // At most half full.
+    if ((used_ + 1) * 2 > slots_.size()) grow();
+    Slot& slot = slots_[slotOf(function)];
+    if (!slot.function) ++used_;
+    slot = Slot{function, id};
+}
+
+uint32_t ProgramWriter::FunctionIds::get(const ObjFunction* function) const {
+    if (slots_.empty() || !function) return 0;
+    return slots_[slotOf(function)].id;
+}
+
+uint32_t ProgramWriter::idOf(const ObjFunction* function) const { return ids_.get(function); }
 
 void ProgramWriter::open(const std::string& outputPath) {
     open(outputPath, nodeRangeFiles(), lineInformationEnabled);
@@ -163,7 +198,7 @@ void ProgramWriter::writeRecordTag(int kind) {
 void ProgramWriter::writeFunction(ObjFunction* function, const std::string& owner,
                                   const ScriptSourceMap* scriptSourceMap) {
     uint32_t id = ++functionCount_;
-    ids_[function] = id;
+    ids_.set(function, id);
     std::string name = function->name ? std::string(function->name->chars(), function->name->length)
                                       : std::string("MN <main>");
     std::string banner = "\n\n==> Escribiendo funcion ";

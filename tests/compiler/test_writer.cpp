@@ -235,3 +235,31 @@ TEST_F(Writer, ManyConstantsAllWritten) {
     EXPECT_NE(file.find("CN 65536\nI 0\n"), std::string::npos);
     EXPECT_NE(file.find("\nI 65535\nLN 1\n"), std::string::npos);
 }
+
+TEST_F(Writer, EachWrittenFunctionKeepsItsRecordNumber) {
+    // Enough functions for the id table to grow several times; a function
+    // named as a constant is written with the number its record got.
+    std::vector<ObjFunction*> functions;
+    ObjFunction* script = makeFunction(nullptr, {8, 6}, {{1, 2}});
+    for (int i = 0; i < 3000; ++i) {
+        functions.push_back(makeFunction(("f" + std::to_string(i)).c_str(), {8, 6}, {{1, 2}}));
+        addConstant(&script->chunk, make_obj(functions.back()));
+    }
+    ObjFunction* unwritten = makeFunction("never", {8, 6}, {{1, 2}});
+    ProgramWriter writer;
+    writer.open(path("p.kxr"), {}, true);
+    for (ObjFunction* f : functions) writer.writeFunction(f, "<main>");
+    writer.writeFunction(script, "<NULL>");
+    for (std::size_t i = 0; i < functions.size(); ++i) ASSERT_EQ(writer.idOf(functions[i]), i + 1) << i;
+    EXPECT_EQ(writer.idOf(script), functions.size() + 1);
+    EXPECT_EQ(writer.idOf(unwritten), 0u);
+    EXPECT_EQ(writer.idOf(nullptr), 0u);
+    ASSERT_TRUE(writer.close());
+    const std::string file = readFile(path("p.kxr"));
+    EXPECT_NE(file.find("\nO F f0 1\n"), std::string::npos);
+    EXPECT_NE(file.find("\nO F f2999 3000\n"), std::string::npos);
+    // A new program numbers from 1 again.
+    writer.open(path("q.kxr"), {}, true);
+    EXPECT_EQ(writer.idOf(functions[0]), 0u);
+    writer.abandon();
+}
