@@ -203,7 +203,7 @@ ObjFunction* Compiler::compile(ASTNode* node) {
         return nullptr;
     }
     if (verbose_) std::printf("[4] Construcci\xC3\xB3n de la Tabla de S\xC3\xADmbolos:\n");
-    symtab_.global->declaringNode = program;
+    symtab_.global->setDeclaringNode(program);
     for (NodePtr& s : program->statements) symtab_.collect(s.get());
     if (verbose_) {
         std::printf("    - Tabla de s\xC3\xADmbolos generada exitosamente.\n\n");

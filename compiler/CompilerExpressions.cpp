@@ -55,9 +55,9 @@ bool checkArrayShape(const ASTArray* node, const std::vector<std::int32_t>& size
 
 bool Compiler::isForeachVariable(const std::string& name) {
     KVSymbolNode* s = symtab_.lookup(name);
-    if (!s || s->isScope()) return false;
-    auto* decl = nodeAs<ASTVarStatement>(s->declaringNode);
-    return decl && !decl->variables.empty() && nodeIs<ASTIterator>(decl->variables.front().value.get());
+    if (!s || s->isScope() || s->declaringKind() != static_cast<std::int32_t>(NodeKind::VarStatement)) return false;
+    auto* decl = static_cast<ASTVarStatement*>(s->declaringNode());
+    return !decl->variables.empty() && nodeIs<ASTIterator>(decl->variables.front().value.get());
 }
 
 bool Compiler::isConstantName(const std::string& name) {
@@ -68,7 +68,7 @@ bool Compiler::isConstantName(const std::string& name) {
 
 bool Compiler::nameIsClass(const std::string& name) {
     KVSymbolNode* s = symtab_.lookup(name);
-    return s && nodeIs<ASTClassDecl>(s->declaringNode);
+    return s && s->declaringKind() == static_cast<std::int32_t>(NodeKind::ClassDecl);
 }
 
 bool Compiler::isPrivateProperty(const std::string& name) const {

@@ -151,7 +151,7 @@ bool Compiler::compileNode(ASTNode* node) {
                 errorAt(target, "Compiler", "Cannot assign to the constant");
             } else if (id && isForeachVariable(name)) {
                 KVSymbolNode* s = symtab_.lookup(name);
-                auto* it = static_cast<ASTIterator*>(static_cast<ASTVarStatement*>(s->declaringNode)->variables.front().value.get());
+                auto* it = static_cast<ASTIterator*>(static_cast<ASTVarStatement*>(s->declaringNode())->variables.front().value.get());
                 if (auto* dot = nodeAs<ASTInfixDotExpr>(it->access.get())) ok = compileDot(dot, a->value.get());
                 else if (auto* ix = nodeAs<ASTIndexExpr>(it->access.get())) ok = compileIndex(ix, a->value.get());
             } else if (a->op == "=") {

@@ -159,6 +159,8 @@ bool parseSources(Preprocessor& preprocessor, ASTProgram& program, const std::st
         if (unit.module) {
             if (unit.text.empty()) continue;
             currentSource = unit.text;
+        } else if (const std::string* scanned = preprocessor.scannedText(unit.path)) {
+            currentSource = *scanned;  // as the preprocessor read it: not read again
         } else {
             currentSource = readSourceFile(projectRoot, unit.path);
         }

@@ -112,8 +112,8 @@ namespace {
 // scope (a block) only the lookup made with its own index.
 bool matchesAnyIndex(const KVSymbolNode* child) {
     if (!child->isScope()) return true;
-    const NodeKind k = child->declaringNode ? child->declaringNode->kind() : NodeKind::Program;
-    return k == NodeKind::FunctionDecl || k == NodeKind::ClassDecl;
+    const std::int32_t k = child->declaringKind();
+    return k == static_cast<std::int32_t>(NodeKind::FunctionDecl) || k == static_cast<std::int32_t>(NodeKind::ClassDecl);
 }
 
 }  // namespace
@@ -190,7 +190,7 @@ void KVSymbolScope::dump(std::string& out, int level) const {
 }
 
 void KVSymbolScope::dumpLine(std::string& out, int level) const {
-    const std::int32_t k = declaringNode ? static_cast<std::int32_t>(declaringNode->kind()) : -1;
+    const std::int32_t k = declaringKind();
     DumpLine line(out);
     line.indent(level) << "+ " << name << "  Index : ";
     line.number(index);
@@ -284,7 +284,7 @@ void SymTab::printDump(std::FILE* out) const {
 KVSymbolScope* SymTab::open(const std::string& name, ASTNode* node) {
     auto* scope = new KVSymbolScope(name);
     scope->index = node->id;
-    scope->declaringNode = node;
+    scope->setDeclaringNode(node);
     node->scope = scope;
     scope->parent = current;
     if (!current->addChild(scope)) {
@@ -302,7 +302,7 @@ void SymTab::collectVarStatement(ASTVarStatement* node) {
     for (VarDeclaration& var : node->variables) {
         auto* symbol = new KVSymbol(var.name);
         symbol->index = node->id;
-        symbol->declaringNode = node;
+        symbol->setDeclaringNode(node);
         if (nodeIs<ASTArrayDecl>(var.value.get())) {
             symbol->typeCode = 41;
             var.value->scope = symbol;
@@ -324,7 +324,7 @@ void SymTab::collect(ASTNode* node) {
         open(s->name, s);
         for (StructField& f : s->fields) {
             auto* symbol = new KVSymbol(f.name);
-            symbol->declaringNode = f.defaultValue.get();
+            symbol->setDeclaringNode(f.defaultValue.get());
             if (!current->addChild(symbol)) delete symbol;
         }
         close();
@@ -357,7 +357,7 @@ void SymTab::collect(ASTNode* node) {
         auto* symbol = new KVSymbol(c->name);
         symbol->typeCode = 39;
         symbol->index = c->id;
-        symbol->declaringNode = c;
+        symbol->setDeclaringNode(c);
         c->scope = symbol;
         if (!current->addChild(symbol)) {
             delete symbol;

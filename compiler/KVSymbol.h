@@ -34,9 +34,23 @@ public:
 
     bool isScope() const { return kind == 1; }
 
+    // The declaring node (not owned) and its kind, kept with it: a lookup or
+    // the dump reads the kind of thousands of entries whose nodes are long
+    // out of the cache.
+    ASTNode* declaringNode() const { return declaringNode_; }
+    void setDeclaringNode(ASTNode* node) {
+        declaringNode_ = node;
+        declaringKind_ = node ? static_cast<std::int32_t>(node->kind()) : -1;
+    }
+    // The declaring node's NodeKind, -1 without one.
+    std::int32_t declaringKind() const { return declaringKind_; }
+
     std::int32_t kind = 0;  // 0 symbol, 1 scope
+private:
+    std::int32_t declaringKind_ = -1;
+    ASTNode* declaringNode_ = nullptr;
+public:
     std::string name;
-    ASTNode* declaringNode = nullptr;  // not owned
     std::int32_t typeCode = 0;         // 39 constant, 41 array variable, else 0
     std::int32_t index = 0;            // node id of the declaring node
 };

@@ -161,27 +161,39 @@ bool Parser::enterNesting() {
 
 void Parser::advance() {
     if (tooDeep) {
-        previousToken = currentToken;
+        previousToken_ = currentToken;
+        previousOnTape_ = false;
         currentToken = peekedToken;
         return;
     }
     if (replaying_ && hasPushedBack) {
         // Reading back a scan: the tokens move along and the next one is read
-        // straight into the look-ahead; the scanner's own copy of the current
-        // token stays for its messages. (Nothing else takes tokens from it.)
-        previousToken = std::move(currentToken);
+        // straight into the look-ahead. The scanner's own copy of the current
+        // token is brought up to date only for a message that names it.
+        previousToken_.type = currentToken.type;
+        previousOnTape_ = true;
         currentToken = std::move(peekedToken);
         replaying_->read(replayAt_++, peekedToken);
-        token = currentToken;
         return;
     }
-    previousToken = token;
+    previousToken_ = token;
+    previousOnTape_ = false;
     nextToken();
     currentToken = token;
     peekedToken = peekToken();
 }
 
+const Token& Parser::previous() {
+    if (previousOnTape_) {
+        // The tape's reader is two tokens ahead of the current one.
+        replaying_->read(replayAt_ - 3, previousToken_);
+        previousOnTape_ = false;
+    }
+    return previousToken_;
+}
+
 void Parser::peekError(std::int32_t expected) {
+    token = currentToken;  // tokenToString names it
     report(peekedToken, message(", expect to be " + tokenToString(expected) + " not : "));
 }
 
@@ -367,7 +379,7 @@ NodePtr Parser::parsePostfix() {
     auto operand = makeNode<ASTIdentifier>(currentToken);
     operand->name = currentToken.text;
     node->operand = std::move(operand);
-    node->afterDot = previousToken.type == TOKEN_DOT;
+    node->afterDot = previousType() == TOKEN_DOT;
     advance();
     node->op = currentToken.text;
     return node;
@@ -401,9 +413,9 @@ NodePtr Parser::parseTernary(NodePtr condition) {
 }
 
 NodePtr Parser::parseAssignment(NodePtr left) {
-    if (previousToken.type != TOKEN_IDENT && previousToken.type != TOKEN_RBRACKET) {
-        if (previousToken.type == TOKEN_NATIVE) {
-            report(previousToken, message(", '" + previousToken.text +
+    if (previousType() != TOKEN_IDENT && previousType() != TOKEN_RBRACKET) {
+        if (previousType() == TOKEN_NATIVE) {
+            report(previous(), message(", '" + previous().text +
                                           "' is a native function name: it cannot be assigned or used as a "
                                           "property name"));
         } else {

@@ -46,7 +46,10 @@ public:
 
     Token currentToken;
     Token peekedToken;
-    Token previousToken;
+    // The token before the current one: what the parser asks of it is its
+    // type; previous() gives it whole, for a message.
+    TokenType previousType() const { return previousToken_.type; }
+    const Token& previous();
     std::vector<std::string> usedModules;
     std::string fileName;
     std::int32_t elseIfLine = -1;
@@ -110,6 +113,10 @@ public:
     NodePtr parseStruct();
 
 private:
+    Token previousToken_;
+    // Reading back a scan, only the previous token's type moves along; the
+    // rest is taken from the tape when asked.
+    bool previousOnTape_ = false;
     using PrefixFn = NodePtr (Parser::*)();
     using InfixFn = NodePtr (Parser::*)(NodePtr);
 

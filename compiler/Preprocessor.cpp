@@ -166,6 +166,11 @@ const TokenTape* Preprocessor::tokensOf(const std::string& unitPath, std::string
     return &found->second.tokens;
 }
 
+const std::string* Preprocessor::scannedText(const std::string& unitPath) const {
+    auto found = scans_.find(unitPath);
+    return found == scans_.end() ? nullptr : &found->second.text;
+}
+
 void Preprocessor::processFile(const std::string& fileName, const std::string& text,
                                const std::string& projectRoot, TokenTape* tape) {
     KVScanner scanner;

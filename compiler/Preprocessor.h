@@ -34,6 +34,9 @@ public:
     // The tokens of a source file's unit as run() scanned them, when text is
     // what it scanned; nullptr otherwise.
     const TokenTape* tokensOf(const std::string& unitPath, std::string_view text) const;
+    // The text of a source file's unit that run() read and scanned whole;
+    // nullptr when it kept none.
+    const std::string* scannedText(const std::string& unitPath) const;
     void releaseTokens() { scans_.clear(); }
 
 private:

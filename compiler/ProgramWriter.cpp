@@ -81,10 +81,45 @@ const std::string& ProgramWriter::debugPath() const {
     return debug_ ? debug_->path() : kNone;
 }
 
-uint32_t ProgramWriter::idOf(const ObjFunction* function) const {
-    auto it = ids_.find(function);
-    return it == ids_.end() ? 0 : it->second;
+void ProgramWriter::FunctionIds::clear() {
+    slots_.clear();
+    used_ = 0;
+    shift_ = 64;
 }
+
+std::size_t ProgramWriter::FunctionIds::slotOf(const ObjFunction* function) const {
+    // Fibonacci hashing: the top bits of the address times 2^64 / phi.
+    const auto key = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(function));
+    std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+    const std::size_t mask = slots_.size() - 1;
+    while (slots_[at].function && slots_[at].function != function) at = (at + 1) & mask;
+    return at;
+}
+
+void ProgramWriter::FunctionIds::grow() {
+    std::vector<Slot> old = std::move(slots_);
+    const std::size_t size = old.empty() ? 256 : old.size() * 2;
+    slots_.assign(size, Slot{nullptr, 0});
+    shift_ = 64;
+    for (std::size_t n = size; n > 1; n >>= 1) --shift_;
+    for (const Slot& slot : old)
+        if (slot.function) slots_[slotOf(slot.function)] = slot;
+}
+
+void ProgramWriter::FunctionIds::set(const ObjFunction* function, uint32_t id) {
+    // At most half full.
+    if ((used_ + 1) * 2 > slots_.size()) grow();
+    Slot& slot = slots_[slotOf(function)];
+    if (!slot.function) ++used_;
+    slot = Slot{function, id};
+}
+
+uint32_t ProgramWriter::FunctionIds::get(const ObjFunction* function) const {
+    if (slots_.empty() || !function) return 0;
+    return slots_[slotOf(function)].id;
+}
+
+uint32_t ProgramWriter::idOf(const ObjFunction* function) const { return ids_.get(function); }
 
 void ProgramWriter::open(const std::string& outputPath) {
     open(outputPath, nodeRangeFiles(), lineInformationEnabled);
@@ -101,7 +136,14 @@ void ProgramWriter::open(const std::string& outputPath, const std::vector<std::s
         addGeneralError("ProgramWriter", "Cannot create the output file: " + outputPath + " (" +
                                              std::strerror(errno) + ")");
         failed_ = true;
+    } else {
+        // A big program is megabytes: written a few large blocks at a time.
+        constexpr std::size_t kFileBuffer = std::size_t{256} << 10;
+        if (!fileBuffer_) fileBuffer_.reset(new char[kFileBuffer]);
+        std::setvbuf(file_, fileBuffer_.get(), _IOFBF, kFileBuffer);
     }
+    hashing_ = false;
+    hashedBytes_ = 0;
     active_ = true;
     functionCount_ = 0;
     ids_.clear();
@@ -120,6 +162,10 @@ void ProgramWriter::open(const std::string& outputPath, const std::vector<std::s
 void ProgramWriter::put(const void* data, std::size_t size) {
     if (!file_ || size == 0) return;
     if (std::fwrite(data, 1, size, file_) != size) failed_ = true;
+    if (hashing_) {
+        if (!sha256_update(&sha_, data, size)) failed_ = true;
+        hashedBytes_ += size;
+    }
 }
 
 void ProgramWriter::writeHeader() {
@@ -133,6 +179,8 @@ void ProgramWriter::writeHeader() {
     put(kProgramMarker, kProgramMarkerLength);
     codePos_ = std::ftell(file_);
     headerWritten_ = true;
+    hashing_ = sha256_init(&sha_);
+    if (!hashing_) failed_ = true;
     if (std::fflush(file_) != 0) failed_ = true;
 }
 
@@ -150,7 +198,7 @@ void ProgramWriter::writeRecordTag(int kind) {
 void ProgramWriter::writeFunction(ObjFunction* function, const std::string& owner,
                                   const ScriptSourceMap* scriptSourceMap) {
     uint32_t id = ++functionCount_;
-    ids_[function] = id;
+    ids_.set(function, id);
     std::string name = function->name ? std::string(function->name->chars(), function->name->length)
                                       : std::string("MN <main>");
     std::string banner = "\n\n==> Escribiendo funcion ";
@@ -265,28 +313,16 @@ void ProgramWriter::writeFunction(ObjFunction* function, const std::string& owne
 
 void ProgramWriter::computeHash(uint8_t digest[32]) {
     std::memset(digest, 0, 32);
-    if (file_ && std::fflush(file_) != 0) failed_ = true;
-    std::FILE* in = std::fopen(tempPath_.c_str(), "rb");
-    if (!in) {
-        std::printf("Error: No se pudo abrir el archivo para calcular el hash\n");
-        failed_ = true;
-        return;
-    }
-    std::fseek(in, 0, SEEK_END);
-    long size = std::ftell(in);
-    long length = size - codePos_;
-    if (length <= 0) {
-        std::fclose(in);
-        return;
-    }
-    const bool hashed = program_digest(in, static_cast<uint64_t>(codePos_), static_cast<uint64_t>(length), digest);
-    std::fclose(in);
-    if (!hashed) {
+    const bool wasHashing = hashing_;
+    hashing_ = false;  // what comes now (the header) is not code
+    if (!wasHashing || hashedBytes_ == 0) return;
+    if (!sha256_final(&sha_, digest)) {
         std::memset(digest, 0, 32);
         std::printf("Error: No se pudo leer el contenido del archivo para el hash\n");
         failed_ = true;
         return;
     }
+    const long length = static_cast<long>(hashedBytes_);
     std::string hex;
     static const char kHex[] = "0123456789abcdef";
     for (int i = 0; i < 32; ++i) {

@@ -19,6 +19,7 @@
 
 #include "core/object.h"
 #include "core/program_file.h"
+#include "core/sha256.h"
 
 #include <array>
 #include <cstdint>
@@ -26,7 +27,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 // Appends the value to the chunk's constant table and returns its index.
@@ -71,6 +71,8 @@ public:
     // Finishes nothing, publishes nothing, removes the temporary files.
     void abandon();
 
+    // The digest of the code written since the header, printed as the
+    // console shows it.
     void computeHash(uint8_t digest[32]);
 
     bool isOpen() const { return file_ != nullptr; }
@@ -94,11 +96,35 @@ private:
     void removeTemporaries();
 
     std::FILE* file_ = nullptr;
+    std::unique_ptr<char[]> fileBuffer_;  // file_'s, until it is closed
+    // The code is hashed as it is written rather than read back at the end.
+    Sha256 sha_{};
+    bool hashing_ = false;
+    uint64_t hashedBytes_ = 0;
     std::string outputPath_;
     std::string tempPath_;       // the program while it is written
     std::string debugTempPath_;  // the debug file while it is written
     std::unique_ptr<DebugGenerator> debug_;
-    std::unordered_map<const ObjFunction*, uint32_t> ids_;
+    // Function to record id, open addressing: the prime-sized buckets of a
+    // standard map divided on every access of a few thousand functions.
+    class FunctionIds {
+    public:
+        void clear();
+        void set(const ObjFunction* function, uint32_t id);
+        uint32_t get(const ObjFunction* function) const;  // 0 when not set
+
+    private:
+        struct Slot {
+            const ObjFunction* function;
+            uint32_t id;
+        };
+        std::size_t slotOf(const ObjFunction* function) const;
+        void grow();
+        std::vector<Slot> slots_;  // a power of two of them, or none
+        std::size_t used_ = 0;
+        unsigned shift_ = 64;
+    };
+    FunctionIds ids_;
     long headerPos_ = 0;
     long codePos_ = 0;
     uint32_t functionCount_ = 0;

@@ -1,5 +1,6 @@
 // KivoCompiler entry point.
 #include "Driver.h"
+#include "SmallBlocks.h"
 
 #include "core/vm.h"
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -40,6 +42,26 @@ void reserveHeap() {
 }
 
 }  // namespace
+
+// The program's own small blocks (SmallBlocks.h); the sanitizers keep theirs,
+// so that they see every block on its own.
+#if !defined(__SANITIZE_ADDRESS__)
+void* operator new(std::size_t size) {
+    if (void* p = smallBlockAllocate(size)) return p;
+    for (;;) {
+        if (void* p = std::malloc(size ? size : 1)) return p;
+        std::new_handler handler = std::get_new_handler();
+        if (!handler) throw std::bad_alloc();
+        handler();
+    }
+}
+void operator delete(void* p) noexcept {
+    if (!smallBlockRelease(p)) std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    if (!smallBlockRelease(p)) std::free(p);
+}
+#endif
 
 int main(int argc, char** argv) {
     reserveHeap();

@@ -63,8 +63,15 @@ TEST_F(Prep, KeepsTheTokensOfEachFileForTheParser) {
     EXPECT_EQ(pre.tokensOf("Display", "use Draw\n"), nullptr);
     // A file that changed since is scanned again.
     EXPECT_EQ(pre.tokensOf("a.kvo", "var a = 2;\n"), nullptr);
+    // The parser takes the text that was scanned instead of reading the file again.
+    writeFile(path("a.kvo"), "var a = 2;\n");
+    const std::string* text = pre.scannedText("a.kvo");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(*text, "var a = \"x\";\n");
+    EXPECT_EQ(pre.scannedText("Display"), nullptr);
     pre.releaseTokens();
     EXPECT_EQ(pre.tokensOf("main.kvo", "use Display\nimport \"a\"\nprintln(a)\n"), nullptr);
+    EXPECT_EQ(pre.scannedText("a.kvo"), nullptr);
 }
 
 TEST_F(Prep, CircularImports) {

@@ -309,6 +309,8 @@ TEST_F(Scanner, ParsingAReplayedScanIsParsingTheText) {
         "func f(a, b)\n  for (var i = 0; i < a; i++)\n    b = b * 2 + [1, 2][i % 2];\n  end\n  return b;\nend\n",
         "var a = (1 + ;\nif (a > 2 then\n  println(a)\nend\nf(1, 2\n",
         "x = {1: 2, 3}\n",
+        // Messages that name the token before the current one, or the current one.
+        "y = 0;\nvar x = 1;\n  print = x + 1;\na.b++;\nvar 5\n",
     };
     auto outcome = [](ASTProgram& program) {
         std::string text = program.toString();

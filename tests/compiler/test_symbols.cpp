@@ -18,7 +18,7 @@ protected:
         program = parser.parseProgram(text);
         EXPECT_TRUE(errorList.empty()) << errorMessages();
         table = std::make_unique<SymTab>();
-        table->global->declaringNode = program.get();
+        table->global->setDeclaringNode(program.get());
         for (NodePtr& s : program->statements) table->collect(s.get());
         return *table;
     }

@@ -140,6 +140,27 @@ TEST_F(Writer, DigestIgnoresCompileTime) {
     EXPECT_EQ(a.substr(83), b.substr(83));
 }
 
+TEST_F(Writer, DigestOfEachProgramOfAReusedWriter) {
+    // The first program is larger than the file's write buffer; the second
+    // one's digest must not carry anything of the first.
+    std::vector<uint8_t> big(600000, 8);
+    big.back() = 6;
+    std::vector<LineRun> runs;
+    for (uint16_t line = 1; line <= 12; ++line) runs.push_back(LineRun{line, 50000});
+    ObjFunction* large = makeFunction(nullptr, big, runs);
+    ObjFunction* small = makeFunction(nullptr, {8, 6}, {{1, 2}});
+    ProgramWriter writer;
+    for (auto [name, function] : {std::pair{"big.kxr", large}, std::pair{"small.kxr", small}}) {
+        writer.open(path(name), {"main.kvo"}, true);
+        writer.writeFunction(function, "<NULL>");
+        ASSERT_TRUE(writer.close()) << name;
+        const std::string file = readFile(path(name));
+        ASSERT_GT(file.size(), 83u) << name;
+        EXPECT_EQ(le32(file, 16), file.size() - 83) << name;
+        EXPECT_EQ(file.substr(24, 32), kivotest::sha256(file.substr(83))) << name;
+    }
+}
+
 TEST_F(Writer, DebugFileNameReplacesOnlyTheFileExtension) {
     const std::pair<const char*, const char*> cases[] = {
         {"main.kxr", "main.kxd"},          {"dir.v2/prog", "dir.v2/prog.kxd"},
@@ -213,4 +234,32 @@ TEST_F(Writer, ManyConstantsAllWritten) {
     std::string file = readFile(path("p.kxr"));
     EXPECT_NE(file.find("CN 65536\nI 0\n"), std::string::npos);
     EXPECT_NE(file.find("\nI 65535\nLN 1\n"), std::string::npos);
+}
+
+TEST_F(Writer, EachWrittenFunctionKeepsItsRecordNumber) {
+    // Enough functions for the id table to grow several times; a function
+    // named as a constant is written with the number its record got.
+    std::vector<ObjFunction*> functions;
+    ObjFunction* script = makeFunction(nullptr, {8, 6}, {{1, 2}});
+    for (int i = 0; i < 3000; ++i) {
+        functions.push_back(makeFunction(("f" + std::to_string(i)).c_str(), {8, 6}, {{1, 2}}));
+        addConstant(&script->chunk, make_obj(functions.back()));
+    }
+    ObjFunction* unwritten = makeFunction("never", {8, 6}, {{1, 2}});
+    ProgramWriter writer;
+    writer.open(path("p.kxr"), {}, true);
+    for (ObjFunction* f : functions) writer.writeFunction(f, "<main>");
+    writer.writeFunction(script, "<NULL>");
+    for (std::size_t i = 0; i < functions.size(); ++i) ASSERT_EQ(writer.idOf(functions[i]), i + 1) << i;
+    EXPECT_EQ(writer.idOf(script), functions.size() + 1);
+    EXPECT_EQ(writer.idOf(unwritten), 0u);
+    EXPECT_EQ(writer.idOf(nullptr), 0u);
+    ASSERT_TRUE(writer.close());
+    const std::string file = readFile(path("p.kxr"));
+    EXPECT_NE(file.find("\nO F f0 1\n"), std::string::npos);
+    EXPECT_NE(file.find("\nO F f2999 3000\n"), std::string::npos);
+    // A new program numbers from 1 again.
+    writer.open(path("q.kxr"), {}, true);
+    EXPECT_EQ(writer.idOf(functions[0]), 0u);
+    writer.abandon();
 }
