@@ -10,6 +10,7 @@
 #include "shell/uProjectManager.h"
 #include "shell/uPrompts.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDockWidget>
@@ -334,6 +335,8 @@ void TFormSceneEditor::CloseAll() {
     setWindowTitle(kTitle);
     uSceneCodeGen::DiscardGameSettings();
     History.ClearGame();
+    // Copies name the closed project's sprites: they must not paste into the next one.
+    Clipboard.Clear();
     RefreshAllPanels();
 }
 
