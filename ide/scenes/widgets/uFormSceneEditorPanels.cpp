@@ -6,7 +6,6 @@
 
 // ---- canvas and side panels ----
 
-void TFormSceneEditor::RebuildPalette() {}
 void TFormSceneEditor::FillNodeCombos() {}
 void TFormSceneEditor::RefreshGameTab() {}
 void TFormSceneEditor::RefreshControlsSummary() {}

@@ -30,6 +30,7 @@ class QToolButton;
 class QFrame;
 class QScrollArea;
 class TSceneCanvasWidget;
+class TScenePaletteStrip;
 class TProjectNode;
 class TFormSceneCode;
 class TFormSceneProblems;
@@ -261,6 +262,7 @@ public:
     QWidget* pbCanvas = nullptr;
     QScrollArea* sbCanvas = nullptr;  // inside pbCanvas, holding the canvas
     TSceneCanvasWidget* Canvas = nullptr;
+    TScenePaletteStrip* Palette = nullptr;  // inside pnAssets
     QWidget* pnAssets = nullptr;
     QFrame* pnToolbar = nullptr;
     QToolButton *btUndo = nullptr, *btRedo = nullptr, *btPlay = nullptr, *btCompile = nullptr;

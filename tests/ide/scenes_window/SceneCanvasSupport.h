@@ -8,6 +8,7 @@
 #include "scenes/widgets/uSceneCanvasWidget.h"
 #include "scenes/widgets/uSceneEditorCanvas.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QTest>
 
@@ -65,14 +66,14 @@ protected:
     }
     // A one-frame sprite of the whole sheet, pivot at its centre.
     TProjectNode* sprite(const QString& name, int w, int h, QRgb fill = qRgb(20, 200, 40)) {
-        TProjectNode* sheet = image(name + ".png", w, h, fill);
+        TProjectNode* sheet = image(QFileInfo(name).completeBaseName() + "-sheet.png", w, h, fill);
         write("Sprites/" + name, "{\"imageNodeID\": " + QByteArray::number(sheet->ID) + ", \"regions\": [{\"x\": 0, \"y\": 0, \"width\": " +
                                      QByteArray::number(w) + ", \"height\": " + QByteArray::number(h) + "}]}");
         return manager->AddSpriteFile(path("Sprites/" + name), root("Sprites")->ID);
     }
     // A map of w x h cells of 16 x 16, every cell tile 0 of a one-tile set.
     TProjectNode* tilemap(const QString& name, int w, int h) {
-        TProjectNode* set = image(name + "-set.png", 16, 16, qRgb(30, 60, 90));
+        TProjectNode* set = image(QFileInfo(name).completeBaseName() + "-set.png", 16, 16, qRgb(30, 60, 90));
         QByteArray tiles;
         for (int i = 0; i < w * h; ++i) tiles += i ? ", 0" : "0";
         write("Maps/" + name, "{\"mapWidth\": " + QByteArray::number(w) + ", \"mapHeight\": " + QByteArray::number(h) +
