@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QToolButton>
@@ -183,7 +184,7 @@ TScenePaletteBox::TScenePaletteBox(TScenePaletteStrip& owner, QWidget* parent) :
 }
 
 void TScenePaletteBox::paintEvent(QPaintEvent* event) {
-    (void)event;
+    const QRect dirty = event->rect();
     QPainter painter(this);
     painter.fillRect(rect(), Background);
     const auto& entries = strip.entries;
@@ -199,8 +200,9 @@ void TScenePaletteBox::paintEvent(QPaintEvent* event) {
     const QFontMetrics metrics(font);
     for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
         const uScenePalette::TPaletteCell c = uScenePalette::CellRect(strip.grid, i);
-        if (c.Left > width()) break;
+        if (c.Left > width() || c.Left > dirty.right()) break;
         const QRect cell(QPoint(c.Left, c.Top), QPoint(c.Right - 7, c.Bottom - 7));
+        if (!cell.adjusted(0, 0, 6, 6).intersects(dirty)) continue;
         const TScenePaletteEntry& e = entries[static_cast<std::size_t>(i)];
         const bool selected = e.NodeId == strip.form.PaletteResource;
         if (selected || i == hover) {
