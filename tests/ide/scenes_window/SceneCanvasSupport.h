@@ -44,6 +44,15 @@ protected:
     bool key(int k, Qt::KeyboardModifiers modifiers = {}) { return editor()->HandleKey(k, modifiers, false, false); }
     TSceneElement& door() { return *doc().layers[1]->elements[0]; }
     TSceneLayer& objects() { return *doc().layers[1]; }
+    // A 32 x 32 shape on the object layer.
+    TSceneElement* AddTestBox(double x, double y) {
+        auto e = std::make_unique<TSceneElement>();
+        e->id = doc().NewElementId();
+        e->kind = ekShape;
+        e->x = x, e->y = y, e->w = e->h = 32;
+        objects().elements.push_back(std::move(e));
+        return objects().elements.back().get();
+    }
     QList<std::int32_t>& selection() { return editor()->CurrentTab->Selection.Ids; }
     qsizetype steps() { return editor()->CurrentTab->History.UndoStack.size(); }
     // One step back gives the text before, one forward the text after.

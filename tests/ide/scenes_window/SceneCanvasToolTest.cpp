@@ -327,3 +327,63 @@ TEST_F(SceneCanvasTools, ReadoutsFollowThePointerAndTheDrag) {
     moveTo(onCanvas(10, 10), {}, Qt::NoButton);
     EXPECT_EQ(editor()->StatusText(), "Saved.");
 }
+
+TEST_F(SceneCanvasTools, EscTakesBackEveryDragThatChanges) {
+    const std::int32_t boxId = AddTestBox(96, 96)->id;
+    auto route = std::make_unique<TSceneElement>();
+    route->id = doc().NewElementId();
+    route->kind = ekPath;
+    route->x = 160, route->y = 32;
+    route->points = {{0, 0}, {48, 0}};
+    route->NormalizePath();
+    const std::int32_t routeId = route->id;
+    objects().elements.push_back(std::move(route));
+    doc().layers[0]->tilemapNodeID = tilemap("ground.map", 4, 4)->ID;
+    const TSceneView view = SceneEditorView(*editor());
+    const auto handle = [&](int k) {
+        const TScenePoint p = uSceneSnap::HandlePoint(view, *doc().FindElement(boxId), k);
+        return QPoint(static_cast<int>(p.X), static_cast<int>(p.Y));
+    };
+    const struct {
+        const char* name;
+        std::function<QPoint()> press;  // also sets the tool and the selection
+        QPoint by;
+    } cases[] = {
+        {"move", [&] { return onCanvas(100, 100); }, {40, 0}},
+        {"resize", [&] { selection() = {boxId}; return handle(5); }, {32, 32}},
+        {"turn", [&] { door().x = 8, door().y = 8; selection() = {door().id};
+                       const TScenePoint k = uSceneSnap::HandlePoint(view, door(), 9);
+                       return QPoint(static_cast<int>(k.X), static_cast<int>(k.Y)); }, {40, 30}},
+        {"layer move", [&] { editor()->SetTool(TFormSceneEditor::stLayerMove); editor()->SetActiveLayer(0);
+                             return onCanvas(10, 10); }, {48, 0}},
+        {"route node", [&] { editor()->SetTool(TFormSceneEditor::stSelect); editor()->SetActiveLayer(1);
+                             selection() = {routeId}; return onCanvas(208, 32); }, {0, 48}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPoint from = c.press();
+        const QString before = doc().AsText();
+        const qsizetype stepsBefore = steps();
+        QTest::mousePress(canvas(), Qt::LeftButton, {}, from);
+        moveTo(from + c.by / 2);
+        moveTo(from + c.by);
+        EXPECT_NE(doc().AsText(), before) << "the drag changed nothing to take back";
+        EXPECT_TRUE(key(Qt::Key_Escape));
+        QTest::mouseRelease(canvas(), Qt::LeftButton, {}, from + c.by);
+        EXPECT_EQ(doc().AsText(), before);
+        EXPECT_EQ(steps(), stepsBefore);
+        EXPECT_EQ(editor()->DragState(), sdNone);
+    }
+}
+
+TEST_F(SceneCanvasTools, ScrollIntoViewShowsTheObject) {
+    doc().worldWidth = doc().worldHeight = 4000;
+    TSceneElement* far = AddTestBox(3500, 3600);
+    editor()->UpdateCanvasSize();
+    QScrollArea* box = canvas()->ScrollBox();
+    box->horizontalScrollBar()->setValue(0);
+    box->verticalScrollBar()->setValue(0);
+    editor()->ScrollIntoView(far);
+    const QRect shown(canvas()->mapFrom(box->viewport(), QPoint(0, 0)), box->viewport()->size());
+    EXPECT_TRUE(shown.contains(onCanvas(3508, 3608))) << "not scrolled to the object";
+}
