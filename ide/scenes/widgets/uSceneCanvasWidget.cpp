@@ -192,7 +192,7 @@ void TSceneCanvasWidget::pressByTool(QMouseEvent* event, TScenePoint room) {
         if (tab->Selection.IsSelected(hit->id)) tab->Selection.MakePrimary(hit->id);
         else tab->Selection.SelectOnly(hit->id);
         form.SelectionChanged();
-        startMove(event);
+        startMove();
         return;
     }
     case TFormSceneEditor::stPlace: {
@@ -208,7 +208,7 @@ void TSceneCanvasWidget::pressByTool(QMouseEvent* event, TScenePoint room) {
         if (hit && (hit->kind == ekSprite || hit->kind == ekImage) && hit->resourceNodeID == form.PaletteResource) {
             tab->Selection.SelectOnly(hit->id);
             form.SelectionChanged();
-            startMove(event);
+            startMove();
             return;
         }
         // One step even when the placing is refused, as for a drop.
@@ -246,8 +246,7 @@ void TSceneCanvasWidget::pressByTool(QMouseEvent* event, TScenePoint room) {
     }
 }
 
-void TSceneCanvasWidget::startMove(QMouseEvent* event) {
-    (void)event;
+void TSceneCanvasWidget::startMove() {
     form.BeginPendingUndo();
     duplicated = false;
     form.SetDragState(sdMove);
@@ -379,8 +378,11 @@ void TSceneCanvasWidget::mouseMoveEvent(QMouseEvent* event) {
         if (primary) {
             const QPointF centre = uSceneGeometry::ElementCentre(view, *primary);
             const QPointF on = uSceneGeometry::WorldToScreenF(view, centre.x(), centre.y());
-            const double a = uSceneSnap::RotateAngle(event->position().x(), event->position().y(), on.x(), on.y(),
-                                                     pressAngle, startAngle, event->modifiers() & Qt::ShiftModifier);
+            // Whole degrees; 359.6 rounds to a full turn, stored as 0.
+            double a = std::nearbyint(uSceneSnap::RotateAngle(event->position().x(), event->position().y(), on.x(),
+                                                              on.y(), pressAngle, startAngle,
+                                                              event->modifiers() & Qt::ShiftModifier));
+            if (a >= 360) a = 0;
             if (a != std::nearbyint(primary->angle)) {
                 beforeChange();
                 primary->angle = a;

@@ -53,7 +53,7 @@ private:
     void beforeChange();
     void finishDrag();
     void beginMoveDrag();
-    void startMove(QMouseEvent* event);
+    void startMove();
     void pressByTool(QMouseEvent* event, TScenePoint room);
     void pathPress(QMouseEvent* event, TScenePoint room);
     void moveSelection(TScenePoint room, Qt::KeyboardModifiers modifiers);

@@ -387,3 +387,45 @@ TEST_F(SceneCanvasTools, ScrollIntoViewShowsTheObject) {
     const QRect shown(canvas()->mapFrom(box->viewport(), QPoint(0, 0)), box->viewport()->size());
     EXPECT_TRUE(shown.contains(onCanvas(3508, 3608))) << "not scrolled to the object";
 }
+
+TEST_F(SceneCanvasTools, TurnsInWholeDegreesAndFifteenBackIs345) {
+    door().x = 100, door().y = 100;
+    selection() = {door().id};
+    // From the knob of the unturned sprite to a direction from straight up, clockwise.
+    const auto turn = [&](double degrees, Qt::KeyboardModifiers modifiers) {
+        door().angle = 0;
+        editor()->UpdateCanvasSize();
+        const TScenePoint k = uSceneSnap::HandlePoint(SceneEditorView(*editor()), door(), 9);
+        const QPoint knob(static_cast<int>(k.X), static_cast<int>(k.Y));
+        const QPoint centre = onCanvas(100, 100);
+        const double r = std::hypot(knob.x() - centre.x(), knob.y() - centre.y()), a = degrees / 57.295779513082320876;
+        drag(knob, centre + QPoint(static_cast<int>(std::lround(r * std::sin(a))), -static_cast<int>(std::lround(r * std::cos(a)))),
+             modifiers);
+    };
+    turn(7, {});
+    EXPECT_EQ(door().angle, std::nearbyint(door().angle)) << "whole degrees only";
+    EXPECT_NEAR(door().angle, 7, 2);
+    turn(-17, Qt::ShiftModifier);
+    EXPECT_EQ(door().angle, 345);
+}
+
+TEST_F(SceneCanvasTools, SpaceHeldPansWithAnyTool) {
+    editor()->ZoomTo(4);
+    QScrollArea* box = canvas()->ScrollBox();
+    box->horizontalScrollBar()->setValue(200);
+    const QString before = doc().AsText();
+    EXPECT_TRUE(editor()->HandleKey(Qt::Key_Space, {}, false, false));
+    const QPoint global = box->viewport()->mapToGlobal(QPoint(300, 300));
+    const auto send = [&](QEvent::Type type, QPoint g, Qt::MouseButtons held) {
+        QMouseEvent e(type, canvas()->mapFromGlobal(g), g, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, {});
+        QApplication::sendEvent(canvas(), &e);
+    };
+    send(QEvent::MouseButtonPress, global, Qt::LeftButton);
+    EXPECT_EQ(editor()->DragState(), sdPan);
+    send(QEvent::MouseMove, global + QPoint(-30, 0), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, global + QPoint(-30, 0), Qt::NoButton);
+    editor()->HandleKey(Qt::Key_Space, {}, true, false);
+    EXPECT_EQ(box->horizontalScrollBar()->value(), 230);
+    EXPECT_EQ(doc().AsText(), before);
+    EXPECT_EQ(steps(), 0);
+}
