@@ -429,3 +429,26 @@ TEST_F(SceneCanvasTools, SpaceHeldPansWithAnyTool) {
     EXPECT_EQ(doc().AsText(), before);
     EXPECT_EQ(steps(), 0);
 }
+
+TEST_F(SceneCanvasTools, ObjectSnappingWithinSixScreenPixelsShowsTheGuide) {
+    doc().snapX = doc().snapY = 1;  // no grid: only the objects pull
+    AddTestBox(100, 150);
+    editor()->ZoomTo(2);
+    QTest::mousePress(canvas(), Qt::LeftButton, {}, onCanvas(0, 0));
+    // The door's left edge 2 room pixels (4 screen pixels) short of the box's.
+    moveTo(onCanvas(50, 20));
+    moveTo(onCanvas(106, 40));
+    EXPECT_EQ(door().x, 108) << "the left edge snapped onto the box's at 100";
+    EXPECT_EQ(door().y, 40);
+    const QImage shot = canvas()->grab().toImage();
+    const TScenePoint guide = uSceneGeometry::WorldToScreen(SceneEditorView(*editor()), 100, 0);
+    const QPoint off = onCanvas(0, 200);  // below both objects, on the guide's line
+    EXPECT_EQ(shot.pixel(static_cast<int>(guide.X), off.y()) & 0xFFFFFF, 0xFF00FFu);
+    QTest::mouseRelease(canvas(), Qt::LeftButton, {}, onCanvas(106, 40));
+    // 4 room pixels away (8 screen pixels) is too far.
+    QTest::mousePress(canvas(), Qt::LeftButton, {}, onCanvas(108, 40));
+    moveTo(onCanvas(120, 40));
+    moveTo(onCanvas(112, 80));
+    EXPECT_EQ(door().x, 112);
+    QTest::mouseRelease(canvas(), Qt::LeftButton, {}, onCanvas(112, 80));
+}
