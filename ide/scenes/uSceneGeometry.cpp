@@ -91,22 +91,27 @@ TScenePoint LayerParallaxShift(const TSceneView& view, const TSceneLayer* layer)
     return {axis(camera.X, layer->offsetX, layer->parallaxX), axis(camera.Y, layer->offsetY, layer->parallaxY)};
 }
 
+namespace {
+// Only decor layers are searched: every paint and hit test asks this of
+// every element, and most rooms have none.
+const TSceneLayer* decorLayerOf(const TSceneDocument& document, const TSceneElement& element) {
+    for (const auto& layer : document.layers) {
+        if (layer->kind != lkEntities || !layer->isDecor) continue;
+        for (const auto& e : layer->elements)
+            if (e.get() == &element) return layer.get();
+    }
+    return nullptr;
+}
+}  // namespace
+
 bool IsOnDecorLayer(const TSceneView& view, const TSceneElement& element) {
-    if (!view.Document) return false;
-    const TSceneLayer* layer = ElementLayer(*view.Document, element);
-    return layer && layer->kind == lkEntities && layer->isDecor;
+    return view.Document && decorLayerOf(*view.Document, element);
 }
 
 TScenePoint ElementShift(const TSceneView& view, const TSceneElement& element) {
     if (!view.DeviceScreen || !view.Document) return {};
-    // Finding the element's layer walks the room: a room without decor
-    // layers, the usual one, shifts nothing, and the bounds of a big room stay linear.
-    if (std::none_of(view.Document->layers.begin(), view.Document->layers.end(),
-                     [](const auto& l) { return l->kind == lkEntities && l->isDecor; }))
-        return {};
-    const TSceneLayer* layer = ElementLayer(*view.Document, element);
-    if (!layer || layer->kind != lkEntities || !layer->isDecor) return {};
-    return LayerParallaxShift(view, layer);
+    const TSceneLayer* layer = decorLayerOf(*view.Document, element);
+    return layer ? LayerParallaxShift(view, layer) : TScenePoint{};
 }
 
 TScenePoint ElementPivot(const TSceneView& view, const TSceneElement& element) {

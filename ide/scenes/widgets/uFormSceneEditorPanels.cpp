@@ -6,26 +6,13 @@
 
 // ---- canvas and side panels ----
 
-void TFormSceneEditor::RebuildPalette() {}
 void TFormSceneEditor::FillNodeCombos() {}
 void TFormSceneEditor::RefreshGameTab() {}
 void TFormSceneEditor::RefreshControlsSummary() {}
 
-TSceneElement* TFormSceneEditor::PlaceResource(std::int32_t nodeId, int x, int y, bool select) {
-    (void)nodeId, (void)x, (void)y, (void)select;
-    return nullptr;
-}
-
-void TFormSceneEditor::ScrollIntoView(const TSceneElement* element) { (void)element; }
-void TFormSceneEditor::SetActiveLayer(int index) { (void)index; }
 void TFormSceneEditor::btOpenLogicClick() {}
 void TFormSceneEditor::btStatesEditClick() {}
 void TFormSceneEditor::SyncViewMenu() {}
-
-bool TFormSceneEditor::CanvasKey(int key, Qt::KeyboardModifiers modifiers) {
-    (void)key, (void)modifiers;
-    return false;
-}
 
 // ---- tree, inspectors and logic dialogs ----
 

@@ -1,10 +1,14 @@
 #include "scenes/widgets/uSceneCanvasWidget.h"
 
 #include "scenes/uScenePaint.h"
-#include "scenes/uSceneColor.h"
+#include "scenes/uSceneRoutes.h"
 #include "scenes/widgets/uSceneEditor.h"
 #include "scenes/widgets/uSceneEditorCanvas.h"
+#include "shell/uProjectManager.h"
 
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
@@ -15,17 +19,41 @@
 
 namespace {
 constexpr double DegreesPerRadian = 57.295779513082320876;
+const QString NoObjectLayer = "The active layer takes no objects: pick an object layer.";
 
 TScenePoint CanvasPoint(const QPointF& p) {
     return {static_cast<std::int64_t>(std::floor(p.x())), static_cast<std::int64_t>(std::floor(p.y()))};
 }
 
-QPolygonF Outline(const TSceneView& view, const TSceneElement& element) {
-    QPolygonF polygon;
-    for (const TScenePoint& c : uSceneGeometry::ElementCornersOnScreen(view, element))
-        polygon << QPointF(static_cast<double>(c.X) + 0.5, static_cast<double>(c.Y) + 0.5);
-    return polygon;
+bool isObjectLayer(const TSceneLayer* layer) { return layer && layer->kind == lkEntities; }
+
+std::int64_t roundCoord(double v) { return uSceneGeometry::RoomCoord(v); }
+
+TScenePoint layerShift(const TSceneView& view) {
+    return uSceneGeometry::LayerParallaxShift(view, view.Document ? view.Document->ActiveLayer() : nullptr);
 }
+
+int clampInt(std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+Qt::CursorShape toolCursor(int tool) {
+    switch (tool) {
+    case TFormSceneEditor::stSelect: return Qt::ArrowCursor;
+    case TFormSceneEditor::stPan: case TFormSceneEditor::stLayerMove: return Qt::SizeAllCursor;
+    default: return Qt::CrossCursor;
+    }
+}
+
+Qt::CursorShape handleCursor(int handle) {
+    switch (handle) {
+    case 1: case 5: return Qt::SizeFDiagCursor;
+    case 2: case 6: return Qt::SizeVerCursor;
+    case 3: case 7: return Qt::SizeBDiagCursor;
+    case 4: case 8: return Qt::SizeHorCursor;
+    default: return Qt::CrossCursor;
+    }
+}
+
+TProjectNode* projectNode(std::int32_t id) { return ProjectManager ? ProjectManager->FindNodeById(id) : nullptr; }
 }  // namespace
 
 TSceneCanvasWidget::TSceneCanvasWidget(TFormSceneEditor& owner, QScrollArea* box)
@@ -34,6 +62,7 @@ TSceneCanvasWidget::TSceneCanvasWidget(TFormSceneEditor& owner, QScrollArea* box
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setAcceptDrops(true);
 }
 
 void TSceneCanvasWidget::paintEvent(QPaintEvent* event) {
@@ -45,52 +74,28 @@ void TSceneCanvasWidget::paintEvent(QPaintEvent* event) {
     else buffer.fill(uScenePaint::CanvasBackground);
     QPainter painter(this);
     painter.drawImage(r.topLeft(), buffer);
-    if (view.Document) paintOverlay(painter);
+    if (view.Document) paintOverlay(painter, r);
 }
 
-void TSceneCanvasWidget::paintOverlay(QPainter& painter) {
-    const TSceneView view = SceneEditorView(form);
-    TSceneTab& tab = *form.CurrentTab;
-    // The room's bounds, dotted.
-    const TScenePoint a = uSceneGeometry::WorldToScreen(view, 0, 0);
-    const TScenePoint b = uSceneGeometry::WorldToScreen(view, tab.Document.worldWidth, tab.Document.worldHeight);
-    painter.setPen(QPen(QColor(255, 255, 255, 160), 1, Qt::DotLine));
-    painter.drawRect(QRectF(static_cast<double>(a.X) + 0.5, static_cast<double>(a.Y) + 0.5,
-                            static_cast<double>(b.X - a.X - 1), static_cast<double>(b.Y - a.Y - 1)));
-    // The selection: every selected object outlined, the primary one's handles.
-    painter.setPen(QPen(QColor(0, 200, 255), 1));
-    painter.setBrush(Qt::NoBrush);
-    for (int i = 0; i < tab.Selection.SelectionCount(); ++i)
-        if (const TSceneElement* e = tab.Selection.SelectedElement(tab.Document, i)) painter.drawPolygon(Outline(view, *e));
-    const TSceneElement* primary = tab.Selection.SelectionCount() == 1 ? tab.Selection.PrimaryElement(tab.Document) : nullptr;
-    if (primary && !primary->locked) {
-        painter.setBrush(Qt::white);
-        painter.setPen(QPen(Qt::black, 1));
-        const bool turns = uSceneGeometry::CanRotate(*primary);
-        for (int k = 1; k <= 9; ++k) {
-            if (k == 9 ? !turns : !uSceneGeometry::CanResize(*primary)) continue;
-            const TScenePoint p = uSceneSnap::HandlePoint(view, *primary, k);
-            const QRectF box(static_cast<double>(p.X) - 3.5, static_cast<double>(p.Y) - 3.5, 7, 7);
-            if (k == 9) painter.drawEllipse(box);
-            else painter.drawRect(box);
-        }
-    }
-    painter.setBrush(Qt::NoBrush);
-    if (form.DragState() == sdMove) {
-        painter.setPen(QPen(QColor(255, 0, 255), 1, Qt::DashLine));
-        if (guides.VerticalOn) {
-            const double x = static_cast<double>(uSceneGeometry::WorldToScreen(view, static_cast<double>(guides.X), 0).X) + 0.5;
-            painter.drawLine(QPointF(x, 0), QPointF(x, height()));
-        }
-        if (guides.HorizontalOn) {
-            const double y = static_cast<double>(uSceneGeometry::WorldToScreen(view, 0, static_cast<double>(guides.Y)).Y) + 0.5;
-            painter.drawLine(QPointF(0, y), QPointF(width(), y));
-        }
-    }
-    if (form.DragState() == sdBand) {
-        painter.setPen(QPen(Qt::white, 1, Qt::DashLine));
-        painter.drawRect(QRect(bandStart, bandEnd).normalized());
-    }
+void TSceneCanvasWidget::setToolCursor() {
+    setCursor(form.SpaceHeld ? Qt::SizeAllCursor : toolCursor(form.CurrentTool));
+}
+
+void TSceneCanvasWidget::ToolChanged() {
+    ForgetRouteHover();
+    hoverId = 0;
+    setToolCursor();
+    update();
+}
+
+void TSceneCanvasWidget::ForgetRouteHover() {
+    hoverNode = hoverSegment = -1;
+}
+
+void TSceneCanvasWidget::SetHoveredElement(std::int32_t id) {
+    if (hoverId == id) return;
+    hoverId = id;
+    update();
 }
 
 void TSceneCanvasWidget::beforeChange() {
@@ -99,54 +104,166 @@ void TSceneCanvasWidget::beforeChange() {
     form.CommitPendingUndo();
 }
 
+// ---- press ----
+
 void TSceneCanvasWidget::mousePressEvent(QMouseEvent* event) {
     TSceneTab* tab = form.CurrentTab;
-    if (!tab || event->button() != Qt::LeftButton || form.DragState() != sdNone) return;
+    if (!tab || form.DragState() != sdNone) return;
+    scrollBox->setFocus();
     const TSceneView view = SceneEditorView(form);
     const TScenePoint c = CanvasPoint(event->position());
     const TScenePoint room = uSceneGeometry::ScreenToWorld(view, c.X, c.Y);
-    changed = false;
+    press = rectEnd = room;
+    changed = duplicated = false;
     guides = {};
+    const bool pan = form.SpaceHeld;
+    if (event->button() == Qt::LeftButton && !pan && view.DeviceScreen && deviceLabel.contains(static_cast<int>(c.X), static_cast<int>(c.Y))) {
+        cameraAtPress = uSceneGeometry::PreviewCameraPos(view);
+        form.SetDragState(sdCamera);
+        update();
+        return;
+    }
+    if (event->button() == Qt::MiddleButton || (event->button() == Qt::LeftButton && (pan || form.CurrentTool == TFormSceneEditor::stPan))) {
+        pressPixel = scrollBox->viewport()->mapFromGlobal(event->globalPosition().toPoint());
+        pressScroll = QPoint(scrollBox->horizontalScrollBar()->value(), scrollBox->verticalScrollBar()->value());
+        form.SetDragState(sdPan);
+        return;
+    }
+    if (event->button() == Qt::RightButton) {
+        // The context menu comes with the toolbar; the selection follows the click now.
+        if (form.IsPictureLayerActive()) return;
+        TSceneElement* hit = uSceneSnap::ElementAt(view, room.X, room.Y);
+        if (!hit) tab->Selection.SelectOnly(0);
+        else if (!tab->Selection.IsSelected(hit->id)) tab->Selection.SelectOnly(hit->id);
+        form.SelectionChanged();
+        return;
+    }
+    if (event->button() != Qt::LeftButton) return;
+    pressByTool(event, room);
+    update();
+}
+
+void TSceneCanvasWidget::pressByTool(QMouseEvent* event, TScenePoint room) {
+    TSceneTab* tab = form.CurrentTab;
+    const TSceneView view = SceneEditorView(form);
+    const TScenePoint c = CanvasPoint(event->position());
+    TSceneLayer* active = tab->Document.ActiveLayer();
+    switch (form.CurrentTool) {
+    case TFormSceneEditor::stSelect: {
+        if (TSceneElement* route = form.SelectedPath()) {
+            const int node = uSceneRoutes::PathNodeAt(view, *route, c.X, c.Y);
+            if (node >= 0) {
+                form.BeginPendingUndo();
+                dragNode = node;
+                form.SetDragState(sdRouteNode);
+                return;
+            }
+        }
+        TSceneElement* primary =
+            tab->Selection.SelectionCount() == 1 ? tab->Selection.PrimaryElement(tab->Document) : nullptr;
+        handle = primary && !primary->locked ? uSceneSnap::HandleAt(view, primary, c.X, c.Y) : 0;
+        if (handle == 9) {
+            form.BeginPendingUndo();
+            const QPointF centre = uSceneGeometry::ElementCentre(view, *primary);
+            const QPointF on = uSceneGeometry::WorldToScreenF(view, centre.x(), centre.y());
+            pressAngle = std::atan2(event->position().y() - on.y(), event->position().x() - on.x()) * DegreesPerRadian;
+            startAngle = uSceneGeometry::ElementAngle(*primary);
+            form.SetDragState(sdRotate);
+            return;
+        }
+        if (handle > 0) {
+            form.BeginPendingUndo();
+            startRect = uSceneGeometry::ElementRect(view, *primary);
+            form.SetDragState(sdResize);
+            return;
+        }
+        TSceneElement* hit = uSceneSnap::ElementAt(view, room.X, room.Y);
+        if (!hit) {
+            if (!(event->modifiers() & Qt::ShiftModifier)) tab->Selection.SelectOnly(0);
+            form.SelectionChanged();
+            form.SetDragState(sdBand);
+            return;
+        }
+        if (event->modifiers() & Qt::ShiftModifier) {
+            tab->Selection.ToggleSelection(hit->id);
+            form.SelectionChanged();
+            return;
+        }
+        if (tab->Selection.IsSelected(hit->id)) tab->Selection.MakePrimary(hit->id);
+        else tab->Selection.SelectOnly(hit->id);
+        form.SelectionChanged();
+        startMove();
+        return;
+    }
+    case TFormSceneEditor::stPlace: {
+        if (form.PaletteResource < 0 || !projectNode(form.PaletteResource)) {
+            form.SetStatus("Pick a resource in the palette first.");
+            return;
+        }
+        if (!isObjectLayer(active)) {
+            form.SetStatus(NoObjectLayer);
+            return;
+        }
+        TSceneElement* hit = uSceneSnap::ElementAt(view, room.X, room.Y);
+        if (hit && (hit->kind == ekSprite || hit->kind == ekImage) && hit->resourceNodeID == form.PaletteResource) {
+            tab->Selection.SelectOnly(hit->id);
+            form.SelectionChanged();
+            startMove();
+            return;
+        }
+        // One step even when the placing is refused, as for a drop.
+        form.PushUndoNow();
+        const TScenePoint shift = layerShift(view);
+        form.PlaceResource(form.PaletteResource, clampInt(room.X - shift.X), clampInt(room.Y - shift.Y), true);
+        return;
+    }
+    case TFormSceneEditor::stShape:
+    case TFormSceneEditor::stZone:
+        if (!isObjectLayer(active)) {
+            form.SetStatus(NoObjectLayer);
+            return;
+        }
+        form.SetDragState(sdNewShape);
+        return;
+    case TFormSceneEditor::stLayerMove: {
+        const int found = uSceneSnap::LayerAt(view, room.X, room.Y);
+        if (found >= 0 && found != tab->Document.editorLayer) form.SetActiveLayer(found);
+        active = tab->Document.ActiveLayer();
+        if (!active || active->kind == lkEntities || active->locked) {
+            form.SetStatus("Pick an unlocked tile or image layer first.");
+            return;
+        }
+        form.BeginPendingUndo();
+        offsetAtPress = {active->offsetX, active->offsetY};
+        form.SetDragState(sdLayerMove);
+        return;
+    }
+    case TFormSceneEditor::stPath:
+        pathPress(event, room);
+        return;
+    default:
+        return;
+    }
+}
+
+void TSceneCanvasWidget::startMove() {
     form.BeginPendingUndo();
-    TSceneElement* primary =
-        tab->Selection.SelectionCount() == 1 ? tab->Selection.PrimaryElement(tab->Document) : nullptr;
-    handle = primary && !primary->locked ? uSceneSnap::HandleAt(view, primary, c.X, c.Y) : 0;
-    if (handle == 9) {
-        const QPointF centre = uSceneGeometry::WorldToScreenF(view, uSceneGeometry::ElementCentre(view, *primary).x(),
-                                                              uSceneGeometry::ElementCentre(view, *primary).y());
-        pressAngle = std::atan2(event->position().y() - centre.y(), event->position().x() - centre.x()) * DegreesPerRadian;
-        startAngle = uSceneGeometry::ElementAngle(*primary);
-        form.SetDragState(sdRotate);
-        return;
-    }
-    if (handle > 0) {
-        startRect = uSceneGeometry::ElementRect(view, *primary);
-        form.SetDragState(sdResize);
-        return;
-    }
-    TSceneElement* hit = uSceneSnap::ElementAt(view, room.X, room.Y);
-    if (!hit) {
-        if (!(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier))) tab->Selection.SelectOnly(0);
-        bandStart = bandEnd = QPoint(static_cast<int>(c.X), static_cast<int>(c.Y));
-        form.SetDragState(sdBand);
-        update();
-        return;
-    }
-    if (event->modifiers() & Qt::ShiftModifier) tab->Selection.ToggleSelection(hit->id);
-    else if (tab->Selection.IsSelected(hit->id)) tab->Selection.MakePrimary(hit->id);
-    else tab->Selection.SelectOnly(hit->id);
-    form.SyncTreeSelection();
-    form.RefreshObjectSection();
-    primary = tab->Selection.PrimaryElement(tab->Document);
-    if (!primary) {
-        update();
-        return;
-    }
+    duplicated = false;
+    form.SetDragState(sdMove);
+    beginMoveDrag();
+}
+
+void TSceneCanvasWidget::beginMoveDrag() {
+    TSceneTab* tab = form.CurrentTab;
+    const TSceneView view = SceneEditorView(form);
+    const TSceneElement* primary = tab->Selection.PrimaryElement(tab->Document);
     move = {};
-    move.StartX = primary->x;
-    move.StartY = primary->y;
-    move.Anchor = uSceneGeometry::ElementPivot(view, *primary);
-    move.Press = room;
+    move.Press = press;
+    if (primary) {
+        move.StartX = primary->x;
+        move.StartY = primary->y;
+        move.Anchor = uSceneGeometry::ElementPivot(view, *primary);
+    }
     startPositions.clear();
     bool first = true;
     for (int i = 0; i < tab->Selection.SelectionCount(); ++i) {
@@ -157,55 +274,306 @@ void TSceneCanvasWidget::mousePressEvent(QMouseEvent* event) {
         move.Bounds = first ? r : move.Bounds.United(r);
         first = false;
     }
-    form.SetDragState(sdMove);
-    update();
+    guides = {};
 }
+
+void TSceneCanvasWidget::pathPress(QMouseEvent* event, TScenePoint room) {
+    TSceneTab* tab = form.CurrentTab;
+    const TSceneView view = SceneEditorView(form);
+    TSceneLayer* active = tab->Document.ActiveLayer();
+    if (!isObjectLayer(active)) {
+        form.SetStatus(NoObjectLayer);
+        return;
+    }
+    const bool noSnap = event->modifiers() & Qt::AltModifier;
+    const TScenePoint c = CanvasPoint(event->position());
+    TSceneElement* route = form.SelectedPath();
+    int node = 0;
+    if (route) {
+        const int at = uSceneRoutes::PathNodeAt(view, *route, c.X, c.Y);
+        if (at >= 0) {
+            form.BeginPendingUndo();
+            dragNode = at;
+            form.SetDragState(sdRouteNode);
+            return;
+        }
+        const int segment = uSceneRoutes::PathSegmentAt(view, *route, c.X, c.Y);
+        form.PushUndoNow();
+        node = uSceneRoutes::AddPathNode(*route, segment, uSceneRoutes::PathPointFromMouse(view, *route, room, noSnap));
+    } else {
+        form.PushUndoNow();
+        auto e = std::make_unique<TSceneElement>();
+        e->id = tab->Document.NewElementId();
+        e->kind = ekPath;
+        e->name = tab->Document.UniqueElementName("route");
+        e->x = e->y = 0;
+        e->w = e->h = 1;
+        route = e.get();
+        active->elements.push_back(std::move(e));
+        uSceneRoutes::AddPathNode(*route, -1, uSceneRoutes::PathPointFromMouse(view, *route, room, noSnap));
+        form.RebuildSceneTree();
+        tab->Selection.SelectOnly(route->id);
+        form.SelectionChanged();
+    }
+    // The step is taken: the new node drags at once, with nothing pending.
+    form.History.ForgetPending();
+    dragNode = node;
+    hoverNode = node;
+    hoverSegment = -1;
+    changed = true;
+    form.SetDragState(sdRouteNode);
+    form.SetModified(tab, true);
+}
+
+void TSceneCanvasWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (form.CurrentTool == TFormSceneEditor::stPath && event->button() == Qt::LeftButton) {
+        if (form.DragState() != sdNone) finishDrag();
+        form.EndPath();
+        return;
+    }
+    mousePressEvent(event);
+}
+
+// ---- move ----
 
 void TSceneCanvasWidget::mouseMoveEvent(QMouseEvent* event) {
     TSceneTab* tab = form.CurrentTab;
+    if (!tab) return;
     const std::int32_t state = form.DragState();
-    if (!tab || state == sdNone) return;
     const TSceneView view = SceneEditorView(form);
     const TScenePoint c = CanvasPoint(event->position());
     const TScenePoint room = uSceneGeometry::ScreenToWorld(view, c.X, c.Y);
     TSceneElement* primary = tab->Selection.PrimaryElement(tab->Document);
-    if (state == sdMove) {
-        const TScenePoint off = uSceneSnap::MoveDragOffset(view, tab->Selection.Ids, move, room,
-                                                           event->modifiers() & Qt::AltModifier, guides);
-        for (auto it = startPositions.cbegin(); it != startPositions.cend(); ++it) {
-            TSceneElement* e = tab->Document.FindElement(it.key());
-            if (!e || e->locked) continue;
-            const double x = it.value().x() + static_cast<double>(off.X), y = it.value().y() + static_cast<double>(off.Y);
-            if (e->x == x && e->y == y) continue;
-            beforeChange();
-            e->x = x;
-            e->y = y;
-        }
-    } else if (state == sdResize && primary) {
-        const TSceneRect r = uSceneSnap::ResizeRect(view, startRect, handle, room);
-        if (!(r == uSceneGeometry::ElementRect(view, *primary))) {
-            beforeChange();
-            uSceneGeometry::SetElementRect(view, *primary, r);
-        }
-    } else if (state == sdRotate && primary) {
-        const QPointF centre = uSceneGeometry::ElementCentre(view, *primary);
-        const QPointF on = uSceneGeometry::WorldToScreenF(view, centre.x(), centre.y());
-        const double a = uSceneSnap::RotateAngle(event->position().x(), event->position().y(), on.x(), on.y(), pressAngle,
-                                                 startAngle, event->modifiers() & Qt::ShiftModifier);
-        if (a != primary->angle) {
-            beforeChange();
-            primary->angle = a;
-        }
-    } else if (state == sdBand) {
-        bandEnd = QPoint(static_cast<int>(c.X), static_cast<int>(c.Y));
+    switch (state) {
+    case sdNone:
+        hover(event->position(), room);
+        return;
+    case sdMove:
+        moveSelection(room, event->modifiers());
+        break;
+    case sdBand:
+    case sdNewShape:
+        rectEnd = room;
+        update();
+        break;
+    case sdPan: {
+        const QPoint now = scrollBox->viewport()->mapFromGlobal(event->globalPosition().toPoint());
+        scrollBox->horizontalScrollBar()->setValue(pressScroll.x() + pressPixel.x() - now.x());
+        scrollBox->verticalScrollBar()->setValue(pressScroll.y() + pressPixel.y() - now.y());
+        return;
     }
-    if (changed) form.SetModified(tab, true);
+    case sdResize:
+        if (primary) {
+            const TSceneRect r = uSceneSnap::ResizeRect(view, startRect, handle, room);
+            if (!(r == uSceneGeometry::ElementRect(view, *primary))) {
+                beforeChange();
+                uSceneGeometry::SetElementRect(view, *primary, r);
+                form.SetModified(tab, true);
+                form.RefreshObjectSection();
+                update();
+            }
+        }
+        break;
+    case sdRotate:
+        if (primary) {
+            const QPointF centre = uSceneGeometry::ElementCentre(view, *primary);
+            const QPointF on = uSceneGeometry::WorldToScreenF(view, centre.x(), centre.y());
+            // Whole degrees; 359.6 rounds to a full turn, stored as 0.
+            double a = std::nearbyint(uSceneSnap::RotateAngle(event->position().x(), event->position().y(), on.x(),
+                                                              on.y(), pressAngle, startAngle,
+                                                              event->modifiers() & Qt::ShiftModifier));
+            if (a >= 360) a = 0;
+            if (a != std::nearbyint(primary->angle)) {
+                beforeChange();
+                primary->angle = a;
+                form.SetModified(tab, true);
+                form.RefreshObjectSection();
+                form.SetStatus(QString("%1     angle %2 deg").arg(tab->Document.name).arg(static_cast<int>(a)));
+                update();
+            }
+        }
+        return;
+    case sdLayerMove: {
+        TSceneLayer* layer = tab->Document.ActiveLayer();
+        if (!layer || layer->kind == lkEntities) break;
+        const TScenePoint step = uSceneArrange::LayerStep(view, *layer, false);
+        const TScenePoint off = uSceneSnap::LayerMoveOffset(press, room, offsetAtPress, step);
+        if (off.X != layer->offsetX || off.Y != layer->offsetY) {
+            beforeChange();
+            layer->offsetX = clampInt(off.X);
+            layer->offsetY = clampInt(off.Y);
+            form.SetModified(tab, true);
+            form.RefreshLayerSection();
+            update();
+        }
+        break;
+    }
+    case sdCamera: {
+        form.SetPreviewCamera(clampInt(cameraAtPress.X + room.X - press.X), clampInt(cameraAtPress.Y + room.Y - press.Y));
+        const TScenePoint cam = uSceneGeometry::PreviewCameraPos(SceneEditorView(form));
+        form.SetStatus(QString("%1     camera x=%2  y=%3").arg(tab->Document.name).arg(cam.X).arg(cam.Y));
+        return;
+    }
+    case sdRouteNode: {
+        TSceneElement* route = form.SelectedPath();
+        if (!route || dragNode < 0 || dragNode >= static_cast<int>(route->points.size())) return;
+        const TScenePathPoint p =
+            uSceneRoutes::PathPointFromMouse(view, *route, room, event->modifiers() & Qt::AltModifier);
+        TScenePathPoint& node = route->points[static_cast<std::size_t>(dragNode)];
+        if (p.X == node.X && p.Y == node.Y) return;
+        beforeChange();
+        node = p;
+        form.SetModified(tab, true);
+        form.SetStatus(QString("%1     node %2 at %3,%4")
+                           .arg(tab->Document.name)
+                           .arg(dragNode + 1)
+                           .arg(roundCoord(route->x + p.X))
+                           .arg(roundCoord(route->y + p.Y)));
+        update();
+        return;
+    }
+    default:
+        return;
+    }
+    readout(room);
+}
+
+void TSceneCanvasWidget::moveSelection(TScenePoint room, Qt::KeyboardModifiers modifiers) {
+    TSceneTab* tab = form.CurrentTab;
+    const TSceneView view = SceneEditorView(form);
+    if ((modifiers & Qt::ControlModifier) && !duplicated) {
+        // The copies move; the pressed objects stay. One step for both.
+        duplicated = true;
+        beforeChange();
+        form.DuplicateSelection(0, 0, false);
+        beginMoveDrag();
+    }
+    const TScenePoint off =
+        uSceneSnap::MoveDragOffset(view, tab->Selection.Ids, move, room, modifiers & Qt::AltModifier, guides);
+    bool moved = false;
+    for (auto it = startPositions.cbegin(); it != startPositions.cend(); ++it) {
+        TSceneElement* e = tab->Document.FindElement(it.key());
+        if (!e || e->locked) continue;
+        const double x = it.value().x() + static_cast<double>(off.X), y = it.value().y() + static_cast<double>(off.Y);
+        if (e->x == x && e->y == y) continue;
+        beforeChange();
+        e->x = x;
+        e->y = y;
+        moved = true;
+    }
+    if (moved) {
+        form.SetModified(tab, true);
+        form.RefreshObjectSection();
+    }
     update();
 }
 
+void TSceneCanvasWidget::hover(QPointF at, TScenePoint room) {
+    TSceneTab* tab = form.CurrentTab;
+    const TSceneView view = SceneEditorView(form);
+    const TScenePoint c = CanvasPoint(at);
+    const bool pan = form.SpaceHeld;
+    std::int32_t hovered = 0;
+    if (!pan && form.CurrentTool == TFormSceneEditor::stSelect && !form.IsPictureLayerActive()) {
+        if (const TSceneElement* e = uSceneSnap::ElementAt(view, room.X, room.Y)) hovered = e->id;
+    } else if (!pan && form.CurrentTool == TFormSceneEditor::stPlace) {
+        const TSceneElement* e = uSceneSnap::ElementAt(view, room.X, room.Y);
+        if (e && (e->kind == ekSprite || e->kind == ekImage) && e->resourceNodeID == form.PaletteResource) hovered = e->id;
+    }
+    SetHoveredElement(hovered);
+    // The route under the pointer.
+    int node = -1, segment = -1;
+    const TSceneElement* route = form.SelectedPath();
+    const bool pathTool = form.CurrentTool == TFormSceneEditor::stPath;
+    if (route && !pan && (pathTool || form.CurrentTool == TFormSceneEditor::stSelect)) {
+        node = uSceneRoutes::PathNodeAt(view, *route, c.X, c.Y);
+        if (node < 0 && pathTool) segment = uSceneRoutes::PathSegmentAt(view, *route, c.X, c.Y);
+    }
+    const bool routeChanged = node != hoverNode || segment != hoverSegment;
+    hoverNode = node;
+    hoverSegment = segment;
+    lastPointer = at;
+    const TSceneElement* selected = tab->Selection.SelectionCount() == 1 ? tab->Selection.PrimaryElement(tab->Document) : nullptr;
+    const int h = selected && !selected->locked ? uSceneSnap::HandleAt(view, selected, c.X, c.Y) : 0;
+    const bool label = view.DeviceScreen && deviceLabel.contains(static_cast<int>(c.X), static_cast<int>(c.Y));
+    if (h != hoverHandle || label != overLabel || routeChanged) {
+        if (label != overLabel) update();
+        hoverHandle = h;
+        overLabel = label;
+        if (label || node >= 0) setCursor(Qt::SizeAllCursor);
+        else if (h > 0) setCursor(handleCursor(h));
+        else setToolCursor();
+    }
+    if (routeChanged || (pathTool && route)) update();
+    readout(room);
+}
+
+void TSceneCanvasWidget::readout(TScenePoint room) {
+    TSceneTab* tab = form.CurrentTab;
+    if (!tab) return;
+    const TSceneDocument& doc = tab->Document;
+    if (overLabel) {
+        form.ShowReadout("Drag to move the preview camera: tile layers with parallax scroll the way the game scrolls them");
+        return;
+    }
+    const std::int64_t tw = std::max(1, doc.tileWidth), th = std::max(1, doc.tileHeight);
+    QString text = QString("%1     x=%2  y=%3     cell %4,%5").arg(doc.name).arg(room.X).arg(room.Y).arg(room.X / tw).arg(room.Y / th);
+    if (form.DragState() == sdMove) {
+        if (const TSceneElement* p = tab->Selection.PrimaryElement(doc))
+            text += QString("     moving to %1,%2").arg(roundCoord(p->x)).arg(roundCoord(p->y));
+    } else if (form.DragState() == sdBand || form.DragState() == sdNewShape) {
+        text += QString("     %1 x %2 px").arg(std::abs(rectEnd.X - press.X)).arg(std::abs(rectEnd.Y - press.Y));
+    }
+    form.ShowReadout(text);
+}
+
+void TSceneCanvasWidget::leaveEvent(QEvent* event) {
+    SetHoveredElement(0);
+    QWidget::leaveEvent(event);
+}
+
+// ---- release ----
+
 void TSceneCanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || form.DragState() == sdNone) return;
-    finishDrag();
+    if (form.DragState() == sdNone) return;
+    if (form.DragState() == sdPan ? event->button() == Qt::LeftButton || event->button() == Qt::MiddleButton
+                                  : event->button() == Qt::LeftButton)
+        finishDrag();
+}
+
+void TSceneCanvasWidget::createRectangle() {
+    TSceneTab* tab = form.CurrentTab;
+    const TSceneView view = SceneEditorView(form);
+    TSceneDocument& doc = tab->Document;
+    TSceneRect r = TSceneRect{press.X, press.Y, rectEnd.X, rectEnd.Y}.Normalized();
+    if (r.Width() < 2 || r.Height() < 2) {
+        r.Right = r.Left + doc.tileWidth;
+        r.Bottom = r.Top + doc.tileHeight;
+    }
+    r.Left = uSceneSnap::SnapValue(view, r.Left, doc.snapX);
+    r.Right = uSceneSnap::SnapValue(view, r.Right, doc.snapX);
+    r.Top = uSceneSnap::SnapValue(view, r.Top, doc.snapY);
+    r.Bottom = uSceneSnap::SnapValue(view, r.Bottom, doc.snapY);
+    TSceneLayer* layer = doc.ActiveLayer();
+    if (!isObjectLayer(layer)) return;
+    form.PushUndoNow();
+    const bool shape = form.CurrentTool == TFormSceneEditor::stShape;
+    const TScenePoint shift = layerShift(view);
+    auto e = std::make_unique<TSceneElement>();
+    e->id = doc.NewElementId();
+    e->kind = shape ? ekShape : ekMarker;
+    e->name = doc.UniqueElementName(shape ? "shape" : "zone");
+    e->x = static_cast<double>(r.Left - shift.X);
+    e->y = static_cast<double>(r.Top - shift.Y);
+    e->w = e->colliderW = static_cast<std::int32_t>(std::clamp<std::int64_t>(r.Width(), 1, INT32_MAX));
+    e->h = e->colliderH = static_cast<std::int32_t>(std::clamp<std::int64_t>(r.Height(), 1, INT32_MAX));
+    const std::int32_t id = e->id;
+    layer->elements.push_back(std::move(e));
+    form.SetModified(tab, true);
+    form.RebuildSceneTree();
+    tab->Selection.SelectOnly(id);
+    form.SelectionChanged();
+    form.RefreshProblems();
 }
 
 void TSceneCanvasWidget::finishDrag() {
@@ -214,31 +582,35 @@ void TSceneCanvasWidget::finishDrag() {
     form.SetDragState(sdNone);
     if (!tab) return;
     if (state == sdBand) {
-        // The band picks from the active layer only.
         const TSceneView view = SceneEditorView(form);
-        const TScenePoint a = uSceneGeometry::ScreenToWorld(view, bandStart.x(), bandStart.y());
-        const TScenePoint b = uSceneGeometry::ScreenToWorld(view, bandEnd.x(), bandEnd.y());
-        const TSceneRect rect = TSceneRect{a.X, a.Y, b.X, b.Y}.Normalized();
+        const TSceneRect rect = TSceneRect{press.X, press.Y, rectEnd.X, rectEnd.Y}.Normalized();
+        // The band picks from the active layer only.
         const TSceneLayer* layer = tab->Document.ActiveLayer();
-        if (layer && layer->visible && !layer->locked && !rect.IsEmpty())
+        if (isObjectLayer(layer) && !rect.IsEmpty())
             for (const auto& e : layer->elements)
                 if (e->visible && !e->locked && uSceneSnap::ElementMeetsRect(view, *e, rect))
                     tab->Selection.AddToSelection(e->id);
-        tab->Selection.SelectionChanged();
-        form.SyncTreeSelection();
-        form.RefreshObjectSection();
+        form.SelectionChanged();
+    } else if (state == sdNewShape) {
+        createRectangle();
+    } else if (state == sdRouteNode) {
+        if (TSceneElement* route = form.SelectedPath(); route && changed) route->NormalizePath();
+        dragNode = -1;
     }
     form.History.ForgetPending();
+    handle = 0;
     if (changed) {
         changed = false;
         form.SetModified(tab, true);
-        form.UpdateCanvasSize();
         form.RefreshObjectSection();
         form.RefreshProblems();
     }
     guides = {};
+    form.UpdateCanvasSize();
     update();
 }
+
+// ---- zoom ----
 
 void TSceneCanvasWidget::ZoomAt(double zoom, QPoint anchor) {
     TSceneTab* tab = form.CurrentTab;
@@ -265,6 +637,7 @@ void TSceneCanvasWidget::ZoomAt(double zoom, QPoint anchor) {
     y.NewOffset = pos().y() + scrollBox->verticalScrollBar()->value();
     scrollBox->horizontalScrollBar()->setValue(static_cast<int>(uSceneGeometry::ZoomScroll(x)));
     scrollBox->verticalScrollBar()->setValue(static_cast<int>(uSceneGeometry::ZoomScroll(y)));
+    form.RefreshStatusLine();
     update();
 }
 
@@ -277,4 +650,61 @@ void TSceneCanvasWidget::wheelEvent(QWheelEvent* event) {
     const TScenePoint c = CanvasPoint(event->position());
     ZoomAt(event->angleDelta().y() > 0 ? zoom * 1.25 : zoom / 1.25, QPoint(static_cast<int>(c.X), static_cast<int>(c.Y)));
     event->accept();
+}
+
+// ---- drops from the palette ----
+
+std::int32_t TSceneCanvasWidget::dropNode(const QMimeData* data) const {
+    if (!data || !data->hasFormat(ScenePaletteMime)) return -1;
+    bool ok = false;
+    const std::int32_t id = QString::fromLatin1(data->data(ScenePaletteMime)).toInt(&ok);
+    return ok ? id : -1;
+}
+
+bool TSceneCanvasWidget::acceptsDrop(std::int32_t id) const {
+    TSceneTab* tab = form.CurrentTab;
+    const TProjectNode* node = projectNode(id);
+    if (!tab || !node) return false;
+    if (node->NodeType == pntTilemap) return true;
+    const TSceneLayer* layer = tab->Document.ActiveLayer();
+    return isObjectLayer(layer) || (layer && layer->kind == lkImage && node->NodeType == pntImage);
+}
+
+void TSceneCanvasWidget::dragEnterEvent(QDragEnterEvent* event) {
+    if (acceptsDrop(dropNode(event->mimeData()))) event->acceptProposedAction();
+    else event->ignore();
+}
+
+void TSceneCanvasWidget::dragMoveEvent(QDragMoveEvent* event) {
+    if (acceptsDrop(dropNode(event->mimeData()))) event->acceptProposedAction();
+    else event->ignore();
+}
+
+void TSceneCanvasWidget::dropEvent(QDropEvent* event) {
+    const std::int32_t id = dropNode(event->mimeData());
+    TSceneTab* tab = form.CurrentTab;
+    if (!acceptsDrop(id)) {
+        event->ignore();
+        return;
+    }
+    TProjectNode* node = projectNode(id);
+    const TSceneView view = SceneEditorView(form);
+    const TScenePoint c = CanvasPoint(event->position());
+    const TScenePoint p = uSceneGeometry::ScreenToWorld(view, c.X, c.Y);
+    form.PushUndoNow();
+    TSceneLayer* layer = tab->Document.ActiveLayer();
+    if (node->NodeType == pntTilemap) {
+        form.PlaceTilemap(node, clampInt(p.X), clampInt(p.Y), false);
+    } else if (layer && layer->kind == lkImage && node->NodeType == pntImage) {
+        layer->imageNodeID = id;
+        form.SetModified(tab, true);
+        form.RefreshLayerSection();
+        form.RebuildSceneTree();
+        form.UpdateCanvasSize();
+    } else {
+        const TScenePoint shift = layerShift(view);
+        form.PlaceResource(id, clampInt(p.X - shift.X), clampInt(p.Y - shift.Y), true);
+    }
+    event->acceptProposedAction();
+    update();
 }

@@ -335,6 +335,8 @@ void TFormSceneEditor::CloseAll() {
     setWindowTitle(kTitle);
     uSceneCodeGen::DiscardGameSettings();
     History.ClearGame();
+    // Copies name the closed project's sprites: they must not paste into the next one.
+    Clipboard.Clear();
     RefreshAllPanels();
 }
 

@@ -4,6 +4,7 @@
 // inspectors) fill the members of uFormSceneEditorPanels.cpp.
 #pragma once
 
+#include "scenes/uSceneArrange.h"
 #include "scenes/uSceneAssets.h"
 #include "scenes/uSceneCheck.h"
 #include "scenes/uSceneEditorSettings.h"
@@ -29,6 +30,7 @@ class QToolButton;
 class QFrame;
 class QScrollArea;
 class TSceneCanvasWidget;
+class TScenePaletteStrip;
 class TProjectNode;
 class TFormSceneCode;
 class TFormSceneProblems;
@@ -220,6 +222,37 @@ public:
     void UnbindPanelDialogs(const TSceneDocument* document);
     // Canvas keys of the key map (tools, nudges, delete, clipboard); true when handled.
     bool CanvasKey(int key, Qt::KeyboardModifiers modifiers);
+    // ---- canvas tools, selection and arrangement ----
+    enum TSceneTool : int { stSelect = 0, stPlace, stShape, stZone, stPan, stLayerMove, stPath };
+    void SetTool(int tool);
+    bool IsPictureLayerActive() const;
+    // Refreshes what follows the selection: inspector, tree, dialogs, canvas.
+    void SelectionChanged();
+    void SelectAllInLayer();
+    void CopySelection(bool cut);
+    void PasteClipboard();
+    void DuplicateSelection(int dx, int dy, bool withUndo);
+    void DeleteSelection();
+    void StepSelection(bool forward);
+    void MoveSelectionToEdge(bool front);
+    void AlignSelection(int mode);
+    void MoveSelectionToLayer(TSceneLayer* layer);
+    void SnapSelectionToGrid();
+    void NudgeSelection(int dx, int dy, bool noSnap);
+    bool NudgeLayer(int dx, int dy, bool noSnap);
+    void PlaceTilemap(TProjectNode* node, int x, int y, bool centred);
+    void SetPreviewCamera(int x, int y);
+    // The canvas's coordinate line: shown unless a message is fresh, and never one itself.
+    void ShowReadout(const QString& text);
+    // The one selected route, when it is not locked.
+    TSceneElement* SelectedPath() const;
+    void DeleteRouteNode(TSceneElement* route, int index);
+    void ReverseRoute(TSceneElement* route);
+    void MirrorRoute(TSceneElement* route, bool horizontal);
+    void EndPath();
+    // The palette's current resource (-1 none) and the editor's object clipboard.
+    std::int32_t PaletteResource = -1;
+    TSceneClipboard Clipboard;
 
     // ---- widgets ----
     QTabBar* tcScenes = nullptr;
@@ -229,6 +262,7 @@ public:
     QWidget* pbCanvas = nullptr;
     QScrollArea* sbCanvas = nullptr;  // inside pbCanvas, holding the canvas
     TSceneCanvasWidget* Canvas = nullptr;
+    TScenePaletteStrip* Palette = nullptr;  // inside pnAssets
     QWidget* pnAssets = nullptr;
     QFrame* pnToolbar = nullptr;
     QToolButton *btUndo = nullptr, *btRedo = nullptr, *btPlay = nullptr, *btCompile = nullptr;

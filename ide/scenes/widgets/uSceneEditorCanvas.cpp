@@ -3,6 +3,7 @@
 #include "scenes/uScenePaint.h"
 #include "scenes/widgets/uSceneCanvasWidget.h"
 #include "scenes/widgets/uSceneEditor.h"
+#include "scenes/widgets/uScenePaletteWidget.h"
 
 #include <QPainter>
 #include <QScrollArea>
@@ -40,6 +41,11 @@ void TFormSceneEditor::BuildPanels() {
     Canvas = new TSceneCanvasWidget(*this, sbCanvas);
     sbCanvas->setWidget(Canvas);
     page->addWidget(sbCanvas);
+    auto* strip = new QVBoxLayout(pnAssets);
+    strip->setContentsMargins(0, 0, 0, 0);
+    Palette = new TScenePaletteStrip(*this, pnAssets);
+    strip->addWidget(Palette);
+    pnAssets->setFixedHeight(150);
 }
 
 void TFormSceneEditor::PaintLayers(QPainter& painter, int originX, int originY) {

@@ -2,56 +2,10 @@
 // the grid, resizing and turning, each one undo step that gives back exactly
 // the room before; a click or an Esc leaves no step; Ctrl+wheel zooms about
 // the pointer.
-#include "SceneWindowSupport.h"
-
-#include "scenes/widgets/uSceneCanvasWidget.h"
-#include "scenes/widgets/uSceneEditorCanvas.h"
+#include "SceneCanvasSupport.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTest>
-
-namespace {
-class SceneCanvasTools : public SceneWindowFixture {
-protected:
-    void SetUp() override {
-        SceneWindowFixture::SetUp();
-        editor()->resize(1200, 800);
-        editor()->show();
-        editor()->OpenScene(level);
-        ASSERT_TRUE(editor()->CurrentTab);
-        ASSERT_TRUE(editor()->Canvas);
-        QTest::qWait(1);
-    }
-    TSceneCanvasWidget* canvas() { return editor()->Canvas; }
-    QPoint onCanvas(double x, double y) {
-        const TScenePoint p = uSceneGeometry::WorldToScreen(SceneEditorView(*editor()), x, y);
-        return {static_cast<int>(p.X), static_cast<int>(p.Y)};
-    }
-    void moveTo(QPoint to, Qt::KeyboardModifiers modifiers = {}) {
-        QMouseEvent move(QEvent::MouseMove, to, canvas()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, modifiers);
-        QApplication::sendEvent(canvas(), &move);
-    }
-    void drag(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = {}) {
-        QTest::mousePress(canvas(), Qt::LeftButton, modifiers, from);
-        moveTo((from + to) / 2, modifiers);
-        moveTo(to, modifiers);
-        QTest::mouseRelease(canvas(), Qt::LeftButton, modifiers, to);
-    }
-    TSceneElement& door() { return *doc().layers[1]->elements[0]; }
-    qsizetype steps() { return editor()->CurrentTab->History.UndoStack.size(); }
-    // One step back gives the text before, one forward the text after.
-    void expectOneStep(const QString& before, qsizetype stepsBefore) {
-        const QString after = doc().AsText();
-        EXPECT_NE(after, before);
-        EXPECT_EQ(steps(), stepsBefore + 1);
-        editor()->Undo();
-        EXPECT_EQ(doc().AsText(), before);
-        editor()->Redo();
-        EXPECT_EQ(doc().AsText(), after);
-    }
-};
-}  // namespace
 
 TEST_F(SceneCanvasTools, ClickSelectsAndAddsNoStep) {
     const QString before = doc().AsText();

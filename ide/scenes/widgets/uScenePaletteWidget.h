@@ -1,0 +1,71 @@
+// The assets strip along the bottom of the Scene Editor: the project's
+// sprites, images, tile maps and music as tiles, with a kind filter and a
+// name search. A press picks the asset the Place tool puts down, a drag
+// drops it onto the canvas, a double click assigns or places it.
+#pragma once
+
+#include "scenes/uScenePalette.h"
+
+#include <QWidget>
+#include <functional>
+
+class TFormSceneEditor;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMimeData;
+class QScrollArea;
+class QToolButton;
+
+class TScenePaletteBox;
+
+class TScenePaletteStrip : public QWidget {
+public:
+    TScenePaletteStrip(TFormSceneEditor& form, QWidget* holder);
+    void Rebuild();
+    void Layout();
+    void Fold();
+    // The double-click action of one entry.
+    void Activate(int index);
+    const std::vector<TScenePaletteEntry>& Entries() const { return entries; }
+    const uScenePalette::TPaletteLayout& Grid() const { return grid; }
+
+    QToolButton* btAssetsFold = nullptr;
+    QComboBox* cbPaletteFilter = nullptr;
+    QLineEdit* edPaletteSearch = nullptr;
+    QLabel* lblPaletteCount = nullptr;
+    QScrollArea* sbPalette = nullptr;
+    TScenePaletteBox* pbPalette = nullptr;
+    // Runs the drag of a tile; tests put their own in place of the platform's.
+    std::function<void(QMimeData*)> StartDrag;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    friend class TScenePaletteBox;
+    TFormSceneEditor& form;
+    QWidget* holder;
+    std::vector<TScenePaletteEntry> entries;
+    uScenePalette::TPaletteLayout grid;
+    int remembered = 150;
+};
+
+class TScenePaletteBox : public QWidget {
+public:
+    TScenePaletteBox(TScenePaletteStrip& strip, QWidget* parent);
+    int HoverIndex() const { return hover; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    TScenePaletteStrip& strip;
+    int hover = -1, pressIndex = -1;
+    QPoint pressPoint;
+};

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The room canvas in the real KivoIDE under Xvfb, on a copy of a project with
+# one room, a sprite and a tile map: the sprite dragged from the assets strip
+# onto the room lands snapped; the Place tool (2) puts two more down (hero2,
+# hero3); the Select tool (1) drags one; the Zone tool (4) draws a zone
+# (scene-canvas-edit.png); Ctrl+Z four times takes the zone, the move and the
+# two placements back, Ctrl+Y brings one back (checked by pixels at the
+# places); the Path tool (6) draws a two-node route ended by Enter; Ctrl+S
+# saves; Play shows the sprites in the KivoVM window (scene-canvas-play.png).
+# Usage: scene_canvas.sh KIVOIDE FIXTURE_PROJECT OUT_DIR
+set -euo pipefail
+ide=$1 fixture=$2 out=$3
+source "$(dirname "$0")/ide_session.sh"
+
+project=$tmp/canvas
+cp -r "$fixture" "$project"
+shot() { sleep 0.4; import -window root "$tmp/shot.png"; }
+# Room pixels to the screen: room (0, 0) sits at (716, 256) at 100 %.
+at() { echo $((716 + $1)) $((256 + $2)); }
+green() { [[ $(pixel "$tmp/shot.png" "$1,$2") == 22DD44 ]]; }
+
+start_ide "$project/canvas.kpr"
+window '^KIVO IDE' >/dev/null || fail "no main window"
+in_log "Project opened" || fail "the project did not open"
+sleep 1
+click 10 471                                        # the Scenes folder's arrow
+xdotool mousemove 100 497 click --repeat 2 --delay 80 1   # Level.scn
+sleep 1.5
+shot
+[[ $(pixel "$tmp/shot.png" 760,300) == FF3333 ]] || fail "the room is not where the script expects it"
+
+# hero.spr from the strip onto room (40, 40): its 32 x 32 frame snaps to 16..48.
+xdotool mousemove 637 395 mousedown 1
+for step in 1 2 3 4 5 6 7 8; do xdotool mousemove $((637 + step * 15)) $((395 - step * 12)); sleep 0.05; done
+xdotool mousemove $(at 40 40); sleep 0.2
+xdotool mousemove $(at 40 40) mouseup 1
+sleep 0.5
+xdotool key 2                                      # Place
+click $(at 120 40)
+click $(at 200 40)
+xdotool key 1                                      # Select
+xdotool mousemove $(at 200 40) mousedown 1 mousemove $(at 230 40) mousemove $(at 264 40) mouseup 1
+sleep 0.3
+xdotool key 4                                      # Zone
+xdotool mousemove $(at 284 8) mousedown 1 mousemove $(at 300 30) mousemove $(at 312 56) mouseup 1
+xdotool key 1
+sleep 0.3
+shot
+cp "$tmp/shot.png" "$out/scene-canvas-edit.png"
+green 740 290 || fail "the dropped sprite is not at its snapped place"
+green 830 290 || fail "the first Place click put nothing down"
+green 975 290 || fail "the dragged sprite is not where it was dragged"
+green 910 290 && fail "the dragged sprite is still at its old place"
+
+xdotool key ctrl+z ctrl+z ctrl+z ctrl+z
+shot
+green 740 290 || fail "Undo took the dropped sprite too"
+green 830 290 && fail "four undos left the first placement"
+green 975 290 && fail "four undos left the move"
+xdotool key ctrl+y
+shot
+green 830 290 || fail "Redo did not bring the placement back"
+
+xdotool key 6                                      # Path
+click $(at 40 64)
+click $(at 150 64)
+xdotool key Return
+xdotool key ctrl+s
+sleep 0.5
+scene=$project/Scenes/Level.scn
+grep -E '"name": ?"hero2"' "$scene" >/dev/null || fail "the saved room has no hero2"
+grep -E '"name": ?"hero3"' "$scene" >/dev/null && fail "the saved room kept an undone placement"
+grep -E '"name": ?"route"' "$scene" >/dev/null || fail "the saved room has no route"
+grep -E '"kind": ?"path"' "$scene" >/dev/null || fail "the route is not a path"
+
+click 987 151                                       # Play
+game=$(program_window) || fail "Play opened no program window"
+sleep 1.5
+shot
+cp "$tmp/shot.png" "$out/scene-canvas-play.png"
+eval "$(xdotool getwindowgeometry --shell "$game")"
+# The game's 16-bit colour of 22DD44, at the sprites' centres: (32, 32) and (112, 32).
+[[ $(pixel "$tmp/shot.png" $((X + 32)),$((Y + 32))) == 20DE41 ]] || fail "the game does not show the dropped sprite at its place"
+[[ $(pixel "$tmp/shot.png" $((X + 112)),$((Y + 32))) == 20DE41 ]] || fail "the game does not show hero2 at its place"
+[[ $(pixel "$tmp/shot.png" $((X + 192)),$((Y + 32))) == 20DE41 ]] && fail "the game shows the undone hero3"
+xdotool windowactivate --sync "$game" 2>/dev/null || true
+xdotool key --window "$game" Escape
+for _ in $(seq 100); do xdotool search --onlyvisible --class KivoVM >/dev/null 2>&1 || break; sleep 0.1; done
+xdotool search --onlyvisible --class KivoVM >/dev/null 2>&1 && fail "Esc did not end the preview"
+echo "PASS"
