@@ -1,11 +1,15 @@
 // An asset the AI changes shows at once in the editor that has it open
-// (the real Image and Sprite Editors, offscreen), and the editor is left with
+// (the real Image, Sprite and Music Editors, offscreen), and the editor is left with
 // nothing to save.
 #include "../airesources/AssetToolSupport.h"
 
 #include "assets/uImageEditorFinalDocument.h"
 #include "assets/widgets/uImageEditorFinal.h"
 #include "assets/widgets/uSpriteEditor.h"
+#include "music/uMusicSubsystem.h"
+#include "music/widgets/MusicEditorSubsystem.h"
+#include "music/widgets/uMusicEditor.h"
+#include "shell/uIdeSubsystem.h"
 
 #include <QImage>
 
@@ -72,4 +76,23 @@ TEST_F(McpEditorCatchUpTest, TheSpriteEditorShowsTheNewCutAndThePaintedSheet) {
     EXPECT_EQ(spriteTab(walker)->Frames[0].pixel(0, 0) & 0xFFFFFF, 0x2040C0u);
     EXPECT_EQ(spriteTab(walker)->Frames[1].pixel(0, 0) & 0xFFFFFF, 0xC80A0Au);
     EXPECT_FALSE(sprites.IsSpriteModified(walker->ID));
+}
+
+TEST_F(McpEditorCatchUpTest, TheMusicEditorShowsWhatSetMusicWrote) {
+    RegisterMusicEditorSubsystem();
+    write("Music/Song.kms", R"({"version":1,"format":"tracker","tickMs":20,"rowTicks":8,"volume":200,"loop":true,)"
+                            R"("instruments":[{"id":0,"name":"Lead","type":"tone","wave":"pulse","duty":25}],)"
+                            R"("rows":[{"ch0":{"note":60,"inst":0}},{}]})");
+    TProjectNode* song = manager->AddMusicFile(path("Music/Song.kms"), root("Music")->ID);
+    const TDocumentKind* kind = FindDocumentKind(pntMusic);
+    ASSERT_TRUE(kind && kind->Editor);
+    kind->Editor->Open(song);
+    ASSERT_TRUE(FormMusicEditor && kind->Editor->IsOpen(song));
+    const McpJson r = call("set_music", McpJson::parse(R"({"music":"Song","tick_ms":33})"));
+    EXPECT_FALSE(isError(r)) << text(r).toStdString();
+    ASSERT_TRUE(kind->Editor->IsOpen(song));
+    EXPECT_EQ(FormMusicEditor->ActiveTab()->Sheet.Tempo(), 33);
+    EXPECT_FALSE(kind->Editor->IsModified(song));
+    delete FormMusicEditor.data();
+    RegisterMusicSubsystem();
 }
