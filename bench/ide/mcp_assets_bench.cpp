@@ -36,13 +36,8 @@ int main(int argc, char** argv) {
     TFormTilemapEditor mapEditor;
     TSerialMonitor monitor;
     McpSerialMonitor = [&monitor] { return &monitor; };
-    McpSetEnabled(true);
-    if (!McpServerRunning()) return 1;
     Bridge bridge;
-    if (!bridge.Start(pipe)) {
-        std::fprintf(stderr, "kivo-mcp did not start\n");
-        return 1;
-    }
+    if (!StartBridge(bridge, pipe)) return 1;
     constexpr int n = 30;
 
     // Images: a 256 x 256 image, then a 64 x 64 block painted into it.

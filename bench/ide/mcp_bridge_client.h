@@ -125,3 +125,18 @@ inline void EmptyProject(TProjectManager& manager, const QString& folder) {
     QDir().mkpath(manager.ProjectFolder);
     manager.EnsureRequiredFolders();
 }
+
+// The pipe server on and kivo-mcp started against it; false, with the reason
+// printed, when either did not start.
+inline bool StartBridge(Bridge& bridge, const QString& pipe) {
+    McpSetEnabled(true);
+    if (!McpServerRunning()) {
+        std::fprintf(stderr, "the pipe server did not start\n");
+        return false;
+    }
+    if (!bridge.Start(pipe)) {
+        std::fprintf(stderr, "kivo-mcp did not start\n");
+        return false;
+    }
+    return true;
+}

@@ -1,9 +1,9 @@
 // get_resource as a client calls it, through the real kivo-mcp to this
 // process's pipe server, offscreen (median of 50 calls): a scene of 2000
 // objects on 4 layers with behaviours, 50 rules, 20 templates and 20
-// variables without its picture; the list of a project of 400 resources; a
-// 100 x 60 map with its picture; 256 rows of a 4096-row song; and a sprite of
-// 64 frames of 32 x 32 with its sheet.
+// variables, without its picture and (at 640 x 480) with it; the list of a
+// project of 400 resources; a 100 x 60 map with its picture; 256 rows of a
+// 4096-row song; and a sprite of 64 frames of 32 x 32 with its sheet.
 #include "scenes/uSceneTypes.h"
 #include "shell/uProjectManager.h"
 
@@ -89,6 +89,8 @@ int main(int argc, char** argv) {
     // The scene: 2000 objects on 4 layers, each with a behaviour; 50 rules, 20 templates, 20 variables.
     TSceneDocument scene;
     scene.name = "Big";
+    scene.worldWidth = 640;
+    scene.worldHeight = 480;
     for (int l = 0; l < 4; ++l) {
         TSceneLayer* layer = scene.AddLayer(QString("Layer %1").arg(l), lkEntities);
         for (int i = 0; i < 500; ++i) {
@@ -121,16 +123,12 @@ int main(int argc, char** argv) {
     scene.SaveToFile(root + "Scenes/Big.scn");
     manager.AddSceneFile(root + "Scenes/Big.scn", folder("Scenes"));
 
-    McpSetEnabled(true);
-    if (!McpServerRunning()) return 1;
     Bridge bridge;
-    if (!bridge.Start(pipe)) {
-        std::fprintf(stderr, "kivo-mcp did not start\n");
-        return 1;
-    }
+    if (!StartBridge(bridge, pipe)) return 1;
     // KIVO_BENCH_CALLS shortens a trial run.
     const int n = qEnvironmentVariableIntValue("KIVO_BENCH_CALLS") > 0 ? qEnvironmentVariableIntValue("KIVO_BENCH_CALLS") : 50;
     PrintFigure("mcp.describe_scene_large", TimedCalls(bridge, n, "get_resource", {{"name", "Scenes/Big.scn"}, {"picture", false}}));
+    PrintFigure("mcp.describe_scene_picture", TimedCalls(bridge, n, "get_resource", {{"name", "Scenes/Big.scn"}}));
     PrintFigure("mcp.resource_list", TimedCalls(bridge, n, "get_resource", McpJson::object()));
     PrintFigure("mcp.describe_map", TimedCalls(bridge, n, "get_resource", {{"name", "big.map"}}));
     PrintFigure("mcp.describe_music", TimedCalls(bridge, n, "get_resource", {{"name", "long"}, {"from_row", 1000}}));

@@ -511,8 +511,14 @@ void SendOrWrite(std::uint64_t queuedIn) {
     const bool firmware = operationKind == 1;
     auto done = [now](bool ok, QString reason) { Transferred(now, ok, reason); };
     try {
-        if (firmware)
+        // Through the main window when there is one, so its log shows the send as Run's does.
+        TRunController* controller = McpRunController();
+        if (firmware && controller)
+            controller->StartFlashVmFirmware(askedBoard, done);
+        else if (firmware)
             Service<IBoardToolsService>().StartFlashFirmware(done);
+        else if (controller)
+            controller->StartSendProgramToBoard(askedBoard, done);
         else
             Service<IBoardToolsService>().StartSendProgram(done);
     } catch (const std::exception& e) {

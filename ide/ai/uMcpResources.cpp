@@ -11,10 +11,12 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImageWriter>
 #include <QPainter>
 
 #include <cmath>
+#include <sys/stat.h>
 #include <cstdio>
 #include <functional>
 #include <limits>
@@ -225,7 +227,8 @@ std::optional<McpJson> PictureItem(const QImage& bitmap, QString& note) {
     if (w != bitmap.width() || h != bitmap.height())
         scaled = bitmap.scaled(w, h, Qt::IgnoreAspectRatio,
                                w > bitmap.width() ? Qt::FastTransformation : Qt::SmoothTransformation);
-    QImage canvas(w, h, QImage::Format_ARGB32);
+    // Opaque once on its grey: an RGB picture is a quarter smaller to encode and send.
+    QImage canvas(w, h, QImage::Format_RGB32);
     if (canvas.isNull() || scaled.isNull()) return std::nullopt;
     NoteSide(canvas);
     canvas.fill(QColor(96, 96, 96, 255));
@@ -238,6 +241,7 @@ std::optional<McpJson> PictureItem(const QImage& bitmap, QString& note) {
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
+    writer.setQuality(80);
     if (!writer.write(canvas) || png.isEmpty()) return std::nullopt;
     McpJson item = McpJson::object();
     item["type"] = "image";
@@ -307,6 +311,115 @@ void ShowSceneEditor(bool bringIntoView) {
 // ---------------------------------------------------------------------------
 // get_resource and the list.
 
+namespace {
+
+// One line of the list: the text, and the node whose name ends it (the
+// image of a sprite, the tileset of a map), named when the line is written.
+struct TListLine {
+    QString text = "could not be read";
+    bool named = false;
+    std::int32_t nameOf = -1;
+};
+
+// A file's identity and last change, to the nanosecond; empty when it is not there.
+QString FileStamp(const QString& path) {
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    return QString::asprintf("%llu:%lld:%lld.%ld:%lld.%ld", static_cast<unsigned long long>(st.st_ino),
+                             static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
+                             st.st_mtim.tv_nsec, static_cast<long long>(st.st_ctim.tv_sec), st.st_ctim.tv_nsec);
+}
+
+TListLine ReadListLine(TProjectNode* node, TSceneAssets* assets) {
+    TListLine line;
+    if (!McpNodeInsideProject(node)) return line;
+    switch (node->NodeType) {
+    case pntImage:
+        if (const QImage* image = assets ? assets->Image(node->ID) : nullptr)
+            if (image->width() > 1 || image->height() > 1)
+                line.text = QString::asprintf("%d x %d pixels", image->width(), image->height());
+        break;
+    case pntSprite:
+        if (const TSceneSpriteAsset* sprite = assets ? assets->Sprite(node->ID) : nullptr) {
+            const int n = static_cast<int>(sprite->Frames.size());
+            line.text = QString::asprintf("%d %s of %d x %d, from ", n, n == 1 ? "frame" : "frames", sprite->FrameWidth,
+                                          sprite->FrameHeight);
+            line.named = true;
+            line.nameOf = sprite->ImageNodeId;
+        }
+        break;
+    case pntTilemap:
+        if (const TSceneTilemapAsset* map = assets ? assets->Tilemap(node->ID) : nullptr) {
+            line.text = QString::asprintf("%d x %d cells of %d x %d pixels, tileset ", map->MapWidth, map->MapHeight,
+                                          map->TileWidth, map->TileHeight);
+            line.named = true;
+            line.nameOf = map->TilesetNodeId;
+        }
+        break;
+    case pntMusic:
+        if (auto json = LoadJsonObject(node)) {
+            auto format = json->find("format");
+            const QString f = format != json->end() && format->is_string()
+                                  ? OneLine(QString::fromStdString(format->get<std::string>()))
+                                  : QString("music");
+            const McpJson* rows = JsonArrayMember(&*json, "rows");
+            line.text = QString::asprintf("%s, %d rows", qPrintable(f), rows ? int(rows->size()) : 0);
+        }
+        break;
+    default: {
+        TSceneAccess access = SceneForNode(node);
+        if (TSceneDocument* doc = access.Document) {
+            line.text = QString::asprintf("room of %d x %d pixels, %d objects", doc->worldWidth, doc->worldHeight,
+                                          doc->ElementCount());
+            if (SceneOpenInEditor(node))
+                line.text += doc->Modified ? ", open in the Scene Editor with changes not saved"
+                                           : ", open in the Scene Editor";
+        }
+        break;
+    }
+    }
+    return line;
+}
+
+// The list reads every asset of the project, and an assistant asks for it
+// often: a line is read again only when a file it comes from changed (a
+// sprite's comes from its image too). A room open in the Scene Editor is
+// always read from the editor.
+struct TCachedListLine {
+    QString stamp;
+    TListLine line;
+};
+QHash<QString, TCachedListLine>& ListLines() {
+    static QHash<QString, TCachedListLine> lines;
+    return lines;
+}
+
+QString ListStamp(TProjectNode* node, const TListLine* read) {
+    QString stamp = QString::number(node->NodeType) + "|" + FileStamp(node->FullPath);
+    if (node->NodeType == pntSprite && read && read->named)
+        if (TProjectNode* image = ProjectManager->FindNodeById(read->nameOf))
+            stamp += "|" + image->FullPath + "|" + FileStamp(image->FullPath);
+    return stamp;
+}
+
+TListLine ListLine(TProjectNode* node, TSceneAssets* assets) {
+    if (node->NodeType == pntScene && SceneOpenInEditor(node)) return ReadListLine(node, assets);
+    QHash<QString, TCachedListLine>& cache = ListLines();
+    const QString key = node->FullPath;
+    if (auto it = cache.constFind(key); it != cache.constEnd() && it->stamp == ListStamp(node, &it->line))
+        return it->line;
+    const QString before = ListStamp(node, nullptr);
+    TListLine line = ReadListLine(node, assets);
+    // A file that changed while it was read is read again next time.
+    if (ListStamp(node, nullptr) == before && !before.endsWith('|')) {
+        if (cache.size() > 20000) cache.clear();
+        cache.insert(key, {ListStamp(node, &line), line});
+    }
+    return line;
+}
+
+}  // namespace
+
 void ResourceList(TMcpLines& lines) {
     lines << "Resources of " + ProjectManager->ProjectName +
                  ". get_resource with one of these names gives the details and a picture.";
@@ -328,51 +441,9 @@ void ResourceList(TMcpLines& lines) {
         any = true;
         lines << QString(section.title) + ":";
         for (TProjectNode* node : nodes) {
-            QString summary = "could not be read";
-            const bool inside = McpNodeInsideProject(node);
-            switch (section.kind) {
-            case pntImage:
-                if (const QImage* image = inside && assets ? assets->Image(node->ID) : nullptr)
-                    if (image->width() > 1 || image->height() > 1)
-                        summary = QString::asprintf("%d x %d pixels", image->width(), image->height());
-                break;
-            case pntSprite:
-                if (const TSceneSpriteAsset* sprite = inside && assets ? assets->Sprite(node->ID) : nullptr) {
-                    const int n = static_cast<int>(sprite->Frames.size());
-                    summary = QString::asprintf("%d %s of %d x %d, from ", n, n == 1 ? "frame" : "frames",
-                                                sprite->FrameWidth, sprite->FrameHeight) +
-                              ResourceName(sprite->ImageNodeId);
-                }
-                break;
-            case pntTilemap:
-                if (const TSceneTilemapAsset* map = inside && assets ? assets->Tilemap(node->ID) : nullptr)
-                    summary = QString::asprintf("%d x %d cells of %d x %d pixels, tileset ", map->MapWidth,
-                                                map->MapHeight, map->TileWidth, map->TileHeight) +
-                              ResourceName(map->TilesetNodeId);
-                break;
-            case pntMusic:
-                if (auto json = LoadJsonObject(node)) {
-                    auto format = json->find("format");
-                    const QString f = format != json->end() && format->is_string()
-                                          ? OneLine(QString::fromStdString(format->get<std::string>()))
-                                          : QString("music");
-                    const McpJson* rows = JsonArrayMember(&*json, "rows");
-                    summary = QString::asprintf("%s, %d rows", qPrintable(f), rows ? int(rows->size()) : 0);
-                }
-                break;
-            default: {
-                TSceneAccess access = SceneForNode(node);
-                if (TSceneDocument* doc = access.Document) {
-                    summary = QString::asprintf("room of %d x %d pixels, %d objects", doc->worldWidth,
-                                                doc->worldHeight, doc->ElementCount());
-                    if (SceneOpenInEditor(node))
-                        summary += doc->Modified ? ", open in the Scene Editor with changes not saved"
-                                                 : ", open in the Scene Editor";
-                }
-                break;
-            }
-            }
-            lines << "  " + McpRelativePath(node->FullPath) + ": " + summary;
+            const TListLine line = ListLine(node, assets);
+            lines << "  " + McpRelativePath(node->FullPath) + ": " + line.text +
+                         (line.named ? ResourceName(line.nameOf) : QString());
         }
     }
     if (!any) lines << "The project has no images, sprites, tilemaps, music or scenes yet.";

@@ -197,6 +197,9 @@ bool PixelBlockFromArgs(const McpJson& arguments, QString& message, QImage& bloc
 // side is refused before decoding, with declared set to its size.
 bool LoadImageBytes(const QByteArray& bytes, QString& message, QImage& image, QSize& declared);
 bool LoadImageFile(const QString& fullPath, QString& message, QImage& image);
+// import_image's fold: a pixel less than half opaque becomes black, every
+// other one opaque; counts the first and the pure black among the others.
+void FoldAlpha(QImage& bitmap, long long& transparent, long long& black);
 QString ImageEditorRefusal(TProjectNode* node);
 bool WriteImageResource(QString& message, TProjectNode*& node, const QString& baseName, const QImage& bitmap,
                         TMcpLines& notes);

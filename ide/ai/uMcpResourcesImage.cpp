@@ -238,7 +238,41 @@ bool WriteImageResource(QString& message, TProjectNode*& node, const QString& ba
     return true;
 }
 
+void FoldAlpha(QImage& bitmap, long long& transparent, long long& black) {
+    transparent = black = 0;
+    for (int row = 0; row < bitmap.height(); ++row) {
+        QRgb* line = reinterpret_cast<QRgb*>(bitmap.scanLine(row));
+        for (int col = 0; col < bitmap.width(); ++col) {
+            const QRgb p = line[col];
+            if (qAlpha(p) < 128) {
+                line[col] = qRgb(0, 0, 0);
+                ++transparent;
+            } else {
+                line[col] = qRgb(qRed(p), qGreen(p), qBlue(p));
+                if ((p & 0xFFFFFF) == 0) ++black;
+            }
+        }
+    }
+}
+
 namespace {
+
+// The image the text names, or the base name of a new one; false with the
+// message (invalidName when the text cannot name a new image).
+bool FindImageOrNewName(const QString& text, const QString& invalidName, TProjectNode*& node, QString& base,
+                        QString& message) {
+    bool isNew = false;
+    node = FindOrNewResource(text, 1u << pntImage, "an image", isNew, message);
+    if (!node && !isNew) return false;
+    if (!node) {
+        base = NewResourceName(text, "Images", ".bmp");
+        if (base.isEmpty()) {
+            message = invalidName;
+            return false;
+        }
+    }
+    return true;
+}
 
 McpJson ImageAnswer(TMcpLines lines, const TMcpLines& notes, TProjectNode* node) {
     lines << notes << "";
@@ -256,18 +290,14 @@ McpJson ToolDrawImage(const McpJson& arguments) {
                                        "image, palette, rows, x, y and replace");
         !m.isEmpty())
         return Error(m);
-    bool isNew = false;
-    QString message;
-    TProjectNode* node = FindOrNewResource(text, 1u << pntImage, "an image", isNew, message);
-    if (!node && !isNew) return Error(message);
-    QString base;
-    if (!node) {
-        base = NewResourceName(text, "Images", ".bmp");
-        if (base.isEmpty())
-            return Error("The project has no image called \"" + text +
-                         "\", and that is not a valid name for a new one: use letters, digits and _ only, starting "
-                         "with a letter and with no folders, such as \"Hero\".");
-    }
+    QString message, base;
+    TProjectNode* node = nullptr;
+    if (!FindImageOrNewName(text,
+                            "The project has no image called \"" + text +
+                                "\", and that is not a valid name for a new one: use letters, digits and _ only, "
+                                "starting with a letter and with no folders, such as \"Hero\".",
+                            node, base, message))
+        return Error(message);
     int x = 0, y = 0;
     bool given = false, replace = false;
     if (!OptionalWholeArg(arguments, "x", 0, MaxImageSide - 1, x, given, message) ||
@@ -341,17 +371,15 @@ McpJson ToolImportImage(const McpJson& arguments) {
     if (!OptionalBoolArg(arguments, "replace", replace, given, message)) return Error(message);
     QString name = ArgText(arguments, "name");
     if (name.isEmpty()) name = QFileInfo(file).completeBaseName();
-    bool isNew = false;
-    TProjectNode* node = FindOrNewResource(name, 1u << pntImage, "an image", isNew, message);
-    if (!node && !isNew) return Error(message);
     QString base;
-    if (!node) {
-        base = NewResourceName(name, "Images", ".bmp");
-        if (base.isEmpty())
-            return Error("\"" + name +
-                         "\" is not a valid name for an image of the project: give name with letters, digits and _ "
-                         "only, starting with a letter and with no folders, such as \"Hero\".");
-    } else if (!replace) {
+    TProjectNode* node = nullptr;
+    if (!FindImageOrNewName(name,
+                            "\"" + name +
+                                "\" is not a valid name for an image of the project: give name with letters, digits "
+                                "and _ only, starting with a letter and with no folders, such as \"Hero\".",
+                            node, base, message))
+        return Error(message);
+    if (node && !replace) {
         return Error("The project already has " + McpRelativePath(node->FullPath) +
                      ": give replace as true to replace it, or another name.");
     }
@@ -371,19 +399,7 @@ McpJson ToolImportImage(const McpJson& arguments) {
         return Error(QString::asprintf("%s is %d x %d pixels: an image is at most %d x %d.", qPrintable(file),
                                        bitmap.width(), bitmap.height(), MaxImageSide, MaxImageSide));
     long long transparent = 0, black = 0;
-    for (int row = 0; row < bitmap.height(); ++row) {
-        QRgb* line = reinterpret_cast<QRgb*>(bitmap.scanLine(row));
-        for (int col = 0; col < bitmap.width(); ++col) {
-            const QRgb p = line[col];
-            if (qAlpha(p) < 128) {
-                line[col] = qRgb(0, 0, 0);
-                ++transparent;
-            } else {
-                line[col] = qRgb(qRed(p), qGreen(p), qBlue(p));
-                if ((p & 0xFFFFFF) == 0) ++black;
-            }
-        }
-    }
+    FoldAlpha(bitmap, transparent, black);
     const bool created = node == nullptr;
     TMcpLines notes;
     if (!WriteImageResource(message, node, base, bitmap, notes)) return Error(message);

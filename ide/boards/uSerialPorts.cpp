@@ -62,7 +62,12 @@ QList<TSerialPortEntry> ScanDevices(const QString& devFolder) {
 void SetPortLister(TPortLister l) { lister() = std::move(l); }
 
 namespace {
-QList<TSerialPortEntry> listPorts() { return lister() ? lister()() : ScanDevices("/dev"); }
+// KIVO_SERIAL_DEV_DIR stands in for /dev: the end-to-end tests list a fake board's port there.
+QString devFolder() {
+    const QString seam = qEnvironmentVariable("KIVO_SERIAL_DEV_DIR");
+    return seam.isEmpty() ? QStringLiteral("/dev") : seam;
+}
+QList<TSerialPortEntry> listPorts() { return lister() ? lister()() : ScanDevices(devFolder()); }
 }  // namespace
 
 QStringList GetSerialPortNames() {

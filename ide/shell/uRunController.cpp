@@ -799,19 +799,37 @@ void TRunController::RunProgramCaptured(std::function<void()> onEnded) {
     captureTag.clear();
 }
 
-bool TRunController::SendProgramToBoard(const QString& port, QString& errorText) {
+void TRunController::announceSend(const QString& caption) {
     host.ShowOutputWindow();
     WarnRoomsNotLoaded();
-    uOutputWin::Log(logTag() + " Sending the program to " + port + " (interpreted)...", clBoard);
+    uOutputWin::Log(logTag() + " Sending the program to " + caption + " (interpreted)...", clBoard);
+}
+
+void TRunController::announceFlash(const QString& caption) {
+    host.ShowOutputWindow();
+    uOutputWin::Log(logTag() + " Writing the KIVO VM firmware to " + caption + "...", clBoard);
+}
+
+bool TRunController::SendProgramToBoard(const QString& port, QString& errorText) {
+    announceSend(port);
     errorText.clear();
     return Service<IBoardToolsService>().SendProgramToBoard(errorText);
 }
 
 bool TRunController::FlashVmFirmware(const QString& port, QString& errorText) {
-    host.ShowOutputWindow();
-    uOutputWin::Log(logTag() + " Writing the KIVO VM firmware to " + port + "...", clBoard);
+    announceFlash(port);
     errorText.clear();
     return Service<IBoardToolsService>().FlashVmFirmware(errorText);
+}
+
+void TRunController::StartSendProgramToBoard(const QString& caption, IBoardToolsService::TBoardDone done) {
+    announceSend(caption);
+    Service<IBoardToolsService>().StartSendProgram(std::move(done));
+}
+
+void TRunController::StartFlashVmFirmware(const QString& caption, IBoardToolsService::TBoardDone done) {
+    announceFlash(caption);
+    Service<IBoardToolsService>().StartFlashFirmware(std::move(done));
 }
 
 void TRunController::StopDebugSession() {

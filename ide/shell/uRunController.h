@@ -12,6 +12,7 @@
 
 #include "shell/uIdeSubsystem.h"
 #include "shell/uAiLinkService.h"
+#include "shell/uAssetEditorServices.h"  // the board tools' done callback
 #include "shell/uIdeSubsystem.h"
 #include "shell/uRibbonModel.h"  // the run states
 #include "shell/uWindowsVMConfigManager.h"
@@ -199,6 +200,10 @@ public:
     void RunProgramCaptured(std::function<void()> onEnded = {});
     bool SendProgramToBoard(const QString& port, QString& errorText);
     bool FlashVmFirmware(const QString& port, QString& errorText);
+    // The same two with the Output window's lines, ending through done (the
+    // AI's board tools go on from there, never waiting in a loop).
+    void StartSendProgramToBoard(const QString& caption, IBoardToolsService::TBoardDone done);
+    void StartFlashVmFirmware(const QString& caption, IBoardToolsService::TBoardDone done);
     void StopDebugSession();
     void CloseProjectNoPrompt() { host.CloseProjectNoPrompt(); }
     void StopProgram();
@@ -239,6 +244,8 @@ private:
     void endRun(TRun* run);
     QString buildFolder() const;
     QString logTag();
+    void announceSend(const QString& caption);
+    void announceFlash(const QString& caption);
 
     IRunHost& host;
     TRunServices standIns;

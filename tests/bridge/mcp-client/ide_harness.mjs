@@ -117,7 +117,12 @@ export class IdeSession {
         this.dir = realpathSync(mkdtempSync(join(tmpdir(), 'kivo-ide-e2e-')));
         this.projects = join(this.dir, 'Documents', 'KivoProjects');
         mkdirSync(this.projects, { recursive: true });
+        // More of the settings' Paths, set before start.
+        this.paths = {};
     }
+
+    // KIVO IDE's own data folder (hardware profiles, ide_config.xml).
+    get dataFolder() { return join(this.dir, 'data', 'KivoIDE'); }
 
     // A copy of an example in the projects folder.
     copyExample(name) {
@@ -142,7 +147,8 @@ export class IdeSession {
         writeFileSync(join(data, 'KivoIDE', 'ide_config.xml'),
             '<?xml version="1.0" encoding="UTF-8"?>\n<CONFIG><Settings>' +
             `<Paths><PathCompiler Value="${process.env.KIVO_COMPILER_BINARY}"/>` +
-            `<PathVM Value="${process.env.KIVO_VM_BINARY}"/></Paths>` +
+            `<PathVM Value="${process.env.KIVO_VM_BINARY}"/>` +
+            Object.entries(this.paths).map(([k, v]) => `<${k} Value="${v}"/>`).join('') + '</Paths>' +
             '<Claude><Enabled Value="True"/></Claude><General><CheckForUpdates Value="False"/></General>' +
             '</Settings></CONFIG>\n');
         this.pipe = join(run, 'ide.sock');
@@ -330,11 +336,12 @@ export function boxOf(img, test, x0, y0, x1, y1) {
 
 // A session on a copy of an example, started before the file's tests and
 // stopped after them; project is the copy's folder once started.
-export function exampleSession(name) {
+export function exampleSession(name, prepare = async () => ({})) {
     const session = { ide: new IdeSession(), project: '' };
     before(async () => {
         session.project = session.ide.copyExample(name);
-        await session.ide.start(join(session.project, `${name}.kpr`));
+        const extraEnv = await prepare(session);
+        await session.ide.start(join(session.project, `${name}.kpr`), extraEnv);
     });
     after(async () => {
         if (process.env.KIVO_E2E_LOG) console.log(session.ide.ideLog.join(''));

@@ -3,13 +3,35 @@
 // copy of the hopper example. get_resource only reads. Run by CTest.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { readFileSync, writeFileSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { exampleSession, skipUnlessReady, snapshot, decodePng, images } from './ide_harness.mjs';
 
 skipUnlessReady();
 
-const session = exampleSession('hopper');
+// A fixture room beside hopper's own assets: two sprites of hopper's on a
+// 400 x 300 room (a picture neither enlarged nor reduced).
+const meadow = {
+    version: 2, name: 'Meadow', worldWidth: 400, worldHeight: 300, viewWidth: 320, viewHeight: 240,
+    backgroundColor: 0x203040,
+    layers: [{ name: 'Objects', elements: [
+        { id: 1, kind: 'sprite', name: 'hero', resourceNodeID: 17, x: 40, y: 100 },
+        { id: 2, kind: 'sprite', name: 'coin', resourceNodeID: 18, x: 120, y: 80 },
+    ] }],
+};
+const session = exampleSession('hopper', async (s) => {
+    mkdirSync(join(s.project, 'Scenes'), { recursive: true });
+    writeFileSync(join(s.project, 'Scenes', 'Meadow.scn'), JSON.stringify(meadow));
+    const kpr = join(s.project, 'hopper.kpr');
+    const project = JSON.parse(readFileSync(kpr, 'utf8'));
+    const scenes = project.nodes.find((n) => n.name === 'Scenes');
+    scenes.children = [...(scenes.children ?? []), {
+        id: 900, name: 'Meadow.scn', filename: 'Meadow.scn', filepathrelative: 'Scenes\\Meadow.scn', filesize: 0,
+        nodetype: 7, metadata: {},
+    }];
+    writeFileSync(kpr, JSON.stringify(project));
+    return {};
+});
 const ide = session.ide;
 
 test('get_resource lists and describes the images, sprites, map and music of hopper', async () => {
@@ -52,6 +74,25 @@ test('get_resource lists and describes the images, sprites, map and music of hop
     r = await ide.call('get_resource', { name: 'theme', from_row: 256 });
     assert.equal(r.isError, false, r.text);
     assert.doesNotMatch(r.text, /\n +0: C5/);
+
+    // The fixture scene: its objects, and the room as the Scene Editor paints it, at the room's size.
+    r = await ide.call('get_resource', { name: 'Meadow' });
+    assert.equal(r.isError, false, r.text);
+    const scene = r.text.split('\n');
+    assert.equal(scene[0], 'Scene Meadow (Scenes/Meadow.scn)');
+    assert.equal(scene[1], 'Room: 400 x 300 pixels. The screen shows 320 x 240. Grid 16 x 16, snap 16 x 16. ' +
+        'Background #403020.');
+    assert.ok(scene.includes('  1. "Objects" (objects): 2 [active layer]'), r.text);
+    assert.match(r.text, /\n {5}#1 hero: sprite Sprites\/hero\.spr at 40, 100[,\n]/);
+    assert.match(r.text, /\n {5}#2 coin: sprite Sprites\/coin\.spr at 120, 80[,\n]/);
+    assert.ok(scene.includes('Picture: the room as the Scene Editor draws it, layers and objects, without guides. ' +
+        'Every zone has a pink cross over it, which the game never draws; a zone the game does not draw at all is a ' +
+        'pink rectangle.'), r.text);
+    const [room] = images(r.result);
+    assert.deepEqual([room.width, room.height], [400, 300]);
+    assert.equal(room.rgb(399, 299), 0x403020);  // the background, where no object is
+    r = await ide.call('get_resource', {});
+    assert.ok(r.text.split('\n').includes('  Scenes/Meadow.scn: room of 400 x 300 pixels, 2 objects'), r.text);
 
     // Refusals, each with its text.
     const refusals = [

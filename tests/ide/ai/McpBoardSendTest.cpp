@@ -71,11 +71,13 @@ protected:
         McpSetRunController(controller.get());
         ProvideService<IBoardToolsService>(tools);
         McpSetBoardConfirm(&confirm);
+        McpOutputLines = [this] { return log; };
         uSerialPorts::SetPortLister([] { return QList<uSerialPorts::TSerialPortEntry>{{"/dev/ttyUSB0", "usb-CP2102"}}; });
     }
     void TearDown() override {
         McpBoardsShutdown();
         McpSetBoardConfirm(nullptr);
+        McpOutputLines = nullptr;
         uSerialPorts::SetPortLister(nullptr);
         ProvideService<IBoardToolsService>(nullptr);
         WaitUntil([&] { return !controller->IsBusy(); }, 10000);
@@ -185,6 +187,10 @@ TEST_F(McpBoardSendTest, AcceptedFirmwareIsWrittenOnce) {
     EXPECT_FALSE(IsError(call->result));
     EXPECT_TRUE(Text(call->result).startsWith("The user accepted in KIVO IDE and the KIVO VM has been written to Board 1 "
                                               "on /dev/ttyUSB0: the board has restarted with it.\n"));
+    // The main window's log shows the write as Run's does, and the answer quotes it.
+    EXPECT_EQ(log.count("[AI] Writing the KIVO VM firmware to Board 1..."), 1) << log.join('\n').toStdString();
+    EXPECT_TRUE(Text(call->result).contains("## What KIVO IDE wrote while writing it\n[AI] Writing the KIVO VM firmware to "
+                                            "Board 1...\n"));
     EXPECT_TRUE(McpBoardsBusyText().isEmpty());
 }
 
@@ -201,6 +207,9 @@ TEST_F(McpBoardSendTest, AcceptedProgramIsBuiltThenSent) {
     EXPECT_TRUE(text.contains("The user accepted in KIVO IDE, but the program was NOT sent to Board 1 on /dev/ttyUSB0: "
                               "the board does not carry the KIVO VM.\nboard_flash_firmware writes the KIVO VM to this "
                               "board"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("## What KIVO IDE wrote\n") &&
+                text.contains("[AI] Sending the program to Board 1 (interpreted)...\n"))
         << text.toStdString();
 
     // A compile error: nothing is sent.

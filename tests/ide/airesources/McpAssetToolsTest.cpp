@@ -7,6 +7,9 @@
 
 #include <QImage>
 #include <QBuffer>
+#include <QProcess>
+#include <array>
+#include <QStandardPaths>
 #include <QImageWriter>
 #include <QtEndian>
 #include <sys/stat.h>
@@ -35,6 +38,57 @@ class McpSetMusicTest : public AssetFixture {};
 class McpDrawImageTest : public AssetFixture {};
 class McpImportImageTest : public AssetFixture {};
 class McpSetSpriteTest : public AssetFixture {};
+
+// MIDI files written by mido, a MIDI writer that is not ours: empty when no
+// python3 here has it.
+class McpImportMidiTest : public AssetFixture {
+protected:
+    void SetUp() override {
+        AssetFixture::SetUp();
+        for (const QString& p : {QStandardPaths::findExecutable("python3"), QString("/usr/bin/python3")})
+            if (!p.isEmpty() && QProcess::execute(p, {"-c", "import mido"}) == 0) {
+                python = p;
+                break;
+            }
+        if (python.isEmpty()) GTEST_SKIP() << "python3-mido is not installed";
+    }
+    // Writes the tune: each note is (channel, note, start, length) in ticks of 96 a beat.
+    QString midi(const QString& name, const QList<std::array<int, 4>>& notes) {
+        QString list;
+        for (const auto& n : notes) list += QString("(%1,%2,%3,%4),").arg(n[0]).arg(n[1]).arg(n[2]).arg(n[3]);
+        const QString file = userFile(name);
+        const QString script =
+            "import mido, sys\n"
+            "notes = [" + list + "]\n"
+            "events = []\n"
+            "for ch, note, start, length in notes:\n"
+            "    events.append((start, 1, mido.Message('note_on', channel=ch, note=note, velocity=100)))\n"
+            "    events.append((start + length, 0, mido.Message('note_off', channel=ch, note=note, velocity=0)))\n"
+            "song = mido.MidiFile(type=0, ticks_per_beat=96)\n"
+            "track = mido.MidiTrack()\n"
+            "song.tracks.append(track)\n"
+            "track.append(mido.MetaMessage('set_tempo', tempo=500000))\n"
+            "now = 0\n"
+            "for at, _, m in sorted(events, key=lambda e: (e[0], e[1])):\n"
+            "    track.append(m.copy(time=at - now))\n"
+            "    now = at\n"
+            "song.save(sys.argv[1])\n";
+        EXPECT_EQ(QProcess::execute(python, {"-c", script, file}), 0);
+        return file;
+    }
+    QString userFile(const QString& name) const { return outside.filePath(name); }
+    // The tone channels' notes of a song, in row order.
+    static QList<int> notesOf(const McpJson& song) {
+        QList<int> notes;
+        for (const McpJson& row : song["rows"])
+            for (const char* ch : {"ch0", "ch1", "ch2"})
+                if (row.contains(ch) && row[ch].is_object() && row[ch].contains("note") && row[ch]["note"].is_number())
+                    notes << row[ch]["note"].get<int>();
+        return notes;
+    }
+    QString python;
+    QTemporaryDir outside;
+};
 
 const McpJson kSong = McpJson::parse(R"({"version":1,"format":"tracker","tickMs":20,"rowTicks":8,"volume":200,"loop":true,
   "instruments":[{"id":0,"name":"Lead","type":"tone","wave":"pulse","duty":25,"volume":160}],
@@ -566,4 +620,54 @@ TEST_F(McpSetSpriteTest, RefusalsLeaveTheDocument) {
     }
     EXPECT_EQ(read("Sprites/Hero.spr"), before);
     EXPECT_FALSE(exists("Sprites/Walk.spr"));
+}
+
+// ---------------------------------------------------------------------------
+
+TEST_F(McpImportMidiTest, TunesFromMidoBecomeSongsOfTheProject) {
+    // A melody on channel 1 over a bass on channel 2, a beat a note.
+    const QString tune = midi("tune.mid", {{0, 60, 0, 90}, {0, 62, 96, 90}, {0, 64, 192, 90}, {0, 67, 288, 90},
+                                           {1, 48, 0, 380}});
+    McpJson r = call("import_midi", {{"file", tune.toStdString()}});
+    ASSERT_FALSE(isError(r)) << text(r).toStdString();
+    QStringList lines = text(r).split('\n');
+    EXPECT_EQ(lines[0], "Imported " + tune + " as Music/tune.kms and added it to the project.");
+    EXPECT_TRUE(lines[1].startsWith("It compiles: ")) << lines[1].toStdString();
+    const McpJson song = json("Music/tune.kms");
+    const QList<int> notes = notesOf(song);
+    // Every note mido wrote, the melody in its order.
+    EXPECT_TRUE(notes.contains(48)) << text(r).toStdString();
+    QList<int> melody;
+    for (int n : notes)
+        if (n >= 60) melody << n;
+    EXPECT_EQ(melody, QList<int>({60, 62, 64, 67})) << text(r).toStdString();
+    EXPECT_NE(manager->FindNodeByRelativePath("Music/tune.kms"), nullptr);
+
+    // Drums on channel 10 come in as well, and replace keeps the node.
+    const QByteArray first = read("Music/tune.kms");
+    const QString drums = midi("drums.mid", {{9, 36, 0, 48}, {9, 38, 96, 48}, {0, 72, 0, 180}});
+    r = call("import_midi", {{"file", drums.toStdString()}, {"name", "tune"}});
+    EXPECT_EQ(text(r), "The project already has Music/tune.kms: give replace as true to replace it, or another name.");
+    EXPECT_EQ(read("Music/tune.kms"), first);
+    r = call("import_midi", {{"file", drums.toStdString()}, {"name", "tune"}, {"replace", true}});
+    ASSERT_FALSE(isError(r)) << text(r).toStdString();
+    EXPECT_TRUE(text(r).startsWith("Replaced Music/tune.kms with " + drums + ". Saved.\n")) << text(r).toStdString();
+    const McpJson replaced = json("Music/tune.kms");
+    EXPECT_TRUE(notesOf(replaced).contains(72));
+    bool noise = false;
+    for (const McpJson& row : replaced["rows"]) noise = noise || row.contains("noise");
+    EXPECT_TRUE(noise) << replaced.dump();
+}
+
+TEST_F(McpImportMidiTest, AFileThatIsNotMidiIsRefusedAndNothingIsWritten) {
+    const QString bad = userFile("notes.mid");
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("MThd but not really a MIDI file");
+    f.close();
+    const McpJson r = call("import_midi", {{"file", bad.toStdString()}});
+    EXPECT_TRUE(isError(r));
+    EXPECT_TRUE(text(r).startsWith(bad + " could not be imported: ")) << text(r).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path("Music/notes.kms")));
+    EXPECT_EQ(manager->FindNodeByRelativePath("Music/notes.kms"), nullptr);
 }

@@ -220,6 +220,37 @@ TEST_F(McpDescribeImageTest, ReadableAndPlaceholderImages) {
     EXPECT_TRUE(list.contains("  Images/wide.bmp: 64 x 16 pixels"));
 }
 
+// The list keeps what it read of a file only while the file stays as it was
+// (for a sprite, its image's file too).
+TEST_F(McpDescribeImageTest, TheListReadsAChangedFileAgain) {
+    TProjectNode* sheet = image("sheet.png", 8, 8);
+    sprite("walk.spr", "{\"imageNodeID\": " + QByteArray::number(sheet->ID) +
+                           ", \"regions\": [{\"x\":0,\"y\":0,\"width\":8,\"height\":8},"
+                           "{\"x\":8,\"y\":0,\"width\":8,\"height\":8}]}");
+    music("song.kms", R"({"format":"tracker","rows":[{},{}]})");
+    const QString spriteLine = "  Sprites/walk.spr: 2 frames of 8 x 8, from Images/sheet.png";
+    QStringList list = Lines(get(McpJson::object()));
+    EXPECT_TRUE(list.contains("  Images/sheet.png: 8 x 8 pixels")) << list.join('\n').toStdString();
+    EXPECT_TRUE(list.contains(spriteLine)) << list.join('\n').toStdString();
+    EXPECT_TRUE(list.contains("  Music/song.kms: tracker, 2 rows"));
+
+    // The image goes (the sprite's own file stays), the song gets a row.
+    ASSERT_TRUE(QFile::remove(path("Images/sheet.png")));
+    write("Music/song.kms", R"({"format":"tracker","rows":[{},{},{}]})");
+    list = Lines(get(McpJson::object()));
+    EXPECT_TRUE(list.contains("  Images/sheet.png: could not be read")) << list.join('\n').toStdString();
+    EXPECT_FALSE(list.contains(spriteLine)) << list.join('\n').toStdString();
+    EXPECT_TRUE(list.contains("  Music/song.kms: tracker, 3 rows"));
+
+    // It comes back larger.
+    QImage wider(16, 8, QImage::Format_ARGB32);
+    wider.fill(qRgb(1, 2, 3));
+    ASSERT_TRUE(wider.save(path("Images/sheet.png"), "PNG"));
+    list = Lines(get(McpJson::object()));
+    EXPECT_TRUE(list.contains("  Images/sheet.png: 16 x 8 pixels")) << list.join('\n').toStdString();
+    EXPECT_TRUE(list.contains(spriteLine)) << list.join('\n').toStdString();
+}
+
 TEST_F(McpDescribeSpriteTest, FramesAnimationPivotAndColliders) {
     TProjectNode* sheet = image("sheet.png", 144, 16);
     const QByteArray id = QByteArray::number(sheet->ID);
