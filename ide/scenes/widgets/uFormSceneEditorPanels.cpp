@@ -11,11 +11,6 @@ void TFormSceneEditor::FillNodeCombos() {}
 void TFormSceneEditor::RefreshGameTab() {}
 void TFormSceneEditor::RefreshControlsSummary() {}
 
-TSceneElement* TFormSceneEditor::PlaceResource(std::int32_t nodeId, int x, int y, bool select) {
-    (void)nodeId, (void)x, (void)y, (void)select;
-    return nullptr;
-}
-
 void TFormSceneEditor::ScrollIntoView(const TSceneElement* element) { (void)element; }
 void TFormSceneEditor::SetActiveLayer(int index) { (void)index; }
 void TFormSceneEditor::btOpenLogicClick() {}

@@ -117,6 +117,7 @@ void TFormSceneEditor::EditScene(QString& error, TProjectNode* node, const TScen
     ApplyCodeDialogs();
     const QString snapshot = doc.AsText();
     const bool modified = doc.Modified;
+    const std::int32_t activeLayer = doc.editorLayer;
     try {
         callback(error, doc);
     } catch (const EIdeError& e) {
@@ -125,6 +126,8 @@ void TFormSceneEditor::EditScene(QString& error, TProjectNode* node, const TScen
         error = "The change failed: " + QString::fromUtf8(e.what());
     }
     if (!error.isEmpty()) {
+        // A refused edit leaves the active layer too as it found it.
+        doc.editorLayer = activeLayer;
         ApplySnapshot(snapshot);
         SetModified(tab, modified);
         return;
