@@ -5,19 +5,15 @@
 #include "McpSceneSupport.h"
 
 #include "ai/uMcpResourcesSceneEdit.h"
-#include "scenes/widgets/uSceneEditor.h"
 
 #include <QImage>
 
 namespace {
 
-const char* const kNotSaved =
-    "Not saved yet: the user sees it in the Scene Editor and can undo it with Ctrl+Z; build and run save it.";
-
-class McpSceneObjectToolTest : public McpSceneFixture {
+class McpSceneObjectToolTest : public McpSceneTableFixture {
 protected:
     void SetUp() override {
-        McpSceneFixture::SetUp();
+        McpSceneTableFixture::SetUp();
         // A sprite of three 16 x 16 frames cut from one sheet.
         QImage sheet(48, 16, QImage::Format_RGB32);
         sheet.fill(Qt::green);
@@ -53,51 +49,13 @@ protected:
         layer.elements.push_back(std::move(e));
         return layer.elements.back().get();
     }
-    TSceneDocument* doc() { return open(level); }
     TSceneElement* named(const QString& name) {
         for (const auto& l : doc()->layers)
             for (const auto& e : l->elements)
                 if (e->name == name) return e.get();
         return nullptr;
     }
-    static int undoDepth() { return static_cast<int>(EnsureSceneEditor()->CurrentTab->History.UndoStack.size()); }
-
-    // One call: a refusal must change nothing; an edit is checked, saved by
-    // the editor and read back equal, then undone to the document before.
-    void call(const char* tool, McpJson args, const QString& reply, const std::function<void()>& check = {}) {
-        SCOPED_TRACE(reply.toStdString());
-        args["scene"] = "Level1";
-        const TSavedScene was = StateOf(doc(), level);
-        const int layer = doc()->editorLayer, depth = undoDepth();
-        const McpJson r = tool_(tool, args);
-        if (!check) {
-            EXPECT_TRUE(isError(r));
-            EXPECT_EQ(text(r), reply);
-            EXPECT_TRUE(StateOf(doc(), level) == was);
-            EXPECT_EQ(doc()->editorLayer, layer);
-            EXPECT_EQ(undoDepth(), depth);
-            return;
-        }
-        ASSERT_FALSE(isError(r)) << text(r).toStdString();
-        EXPECT_TRUE(text(r).startsWith(reply)) << text(r).toStdString();
-        EXPECT_TRUE(text(r).contains(kNotSaved));
-        check();
-        QTemporaryDir saved;
-        doc()->SaveToFile(saved.filePath("x.scn"));
-        TSceneDocument back;
-        back.LoadFromFile(saved.filePath("x.scn"));
-        EXPECT_EQ(back.WriteJSON(false), doc()->WriteJSON(false));
-        EXPECT_EQ(StateOf(nullptr, level).bytes, was.bytes);  // nothing on disk
-        undo();
-        // Undo keeps the layer the user works on active: the rest is as before.
-        TSceneDocument before;
-        before.LoadFromText(was.text);
-        EXPECT_EQ(doc()->WriteJSON(false), before.WriteJSON(false));
-    }
-    static McpJson tool_(const char* name, const McpJson& args) { return tool(name, args); }
-
     TProjectNode* hero = nullptr;
-    TProjectNode* level = nullptr;
 };
 
 TEST_F(McpSceneObjectToolTest, PlacingTable) {
