@@ -6,6 +6,8 @@
 #include "ai/uMcpBuildTools.h"
 #include "scenes/widgets/uSceneEditor.h"
 
+#include <QDirIterator>
+
 namespace {
 
 class McpRunSceneTest : public McpSceneFixture {
@@ -75,6 +77,58 @@ TEST_F(McpRunSceneTest, PlaysTheSceneAloneInTheVm) {
                                  "Scene Editor does: no title screen and no other scene before it.\n"))
         << Text(r).toStdString();
     EXPECT_TRUE(WaitUntil([] { return Text(RunTool("get_output")).contains("room ready"); }, 20000));
+}
+
+// Texts the AI gives that the room's generated code carries: each holds a
+// quote, a backslash, a line break and a call, and the room still builds and
+// runs without running it.
+TEST_F(McpRunSceneTest, TextsFromTheAiNeverBecomeCode) {
+    connectPlay();
+    TSceneDocument* doc = [&] {
+        SceneEditorAi()->OpenScene(level);
+        return open(level);
+    }();
+    ASSERT_NE(doc, nullptr);
+    auto hero = std::make_unique<TSceneElement>();
+    hero->id = doc->NewElementId();
+    hero->name = "hero";
+    doc->layers[1]->elements.push_back(std::move(hero));
+    const std::string evil = "a\"b\\c\nd\"); println(\"INJECTED\"); //";
+    const struct {
+        const char* tool;
+        McpJson args;
+    } calls[] = {
+        {"scene_add_object", {{"kind", "rect"}, {"x", 8}, {"y", 8}, {"tag", evil}, {"props", {{"note", evil}}}}},
+        {"scene_set_variable", {{"name", "motto"}, {"value", evil}}},
+        {"scene_set_object",
+         {{"object", "hero"},
+          {"tag", evil},
+          {"behaviours", McpJson::array({{{"kind", "follow"}, {"values", {{"target", evil}}}}})},
+          {"states", McpJson::array({{{"name", evil}, {"behaviours", McpJson::array({"follow"})}}})}}},
+        {"scene_add_template", {{"object", "hero"}, {"name", evil}}},
+        {"scene_add_layer", {{"kind", "objects"}, {"name", evil}}},
+    };
+    for (const auto& c : calls) {
+        McpJson args = c.args;
+        args["scene"] = "Level";
+        const McpJson r = RunTool(c.tool, args);
+        ASSERT_FALSE(IsError(r)) << c.tool << ": " << Text(r).toStdString();
+    }
+    ASSERT_EQ(doc->FindVariable("motto")->value.toStdString(), evil);  // stored as given
+    const McpJson r = RunTool("run", {{"scene", "Level"}});
+    ASSERT_FALSE(IsError(r)) << Text(r).toStdString();
+    EXPECT_TRUE(WaitUntil([] { return Text(RunTool("get_output")).contains("room ready"); }, 20000))
+        << Text(RunTool("get_output")).toStdString();
+    EXPECT_FALSE(Text(RunTool("get_output")).contains("INJECTED"));
+    // The texts did reach what the room build wrote, quoted.
+    QStringList carriers;
+    QDirIterator it(path(""), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (!f.fileName().endsWith(".scn") && f.open(QIODevice::ReadOnly) && f.readAll().contains("INJECTED"))
+            carriers << QFileInfo(f.fileName()).fileName();
+    }
+    EXPECT_FALSE(carriers.isEmpty());
 }
 
 }  // namespace
