@@ -137,8 +137,9 @@ void Report(const TSceneEdit& edit, TSceneDocument& doc, TMcpLines& lines) {
     }
 }
 
-// The checks of step 5 that need no scene: the error text, or empty.
-QString CheckWithoutScene(TSceneEdit& edit) {
+}  // namespace
+
+QString CheckSceneEditArgs(TSceneEdit& edit) {
     const McpJson& args = edit.Arguments;
     QString error;
     switch (edit.Tool) {
@@ -176,8 +177,6 @@ QString CheckWithoutScene(TSceneEdit& edit) {
     }
     return error;
 }
-
-}  // namespace
 
 void AddEditNote(TSceneEdit& edit, const QString& note) {
     edit.Note = edit.Note.isEmpty() ? note : edit.Note + "\n" + note;
@@ -252,7 +251,7 @@ McpJson SceneEditTool(std::int32_t tool, const McpJson& arguments) {
     TSceneEdit edit;
     edit.Tool = tool;
     edit.Arguments = arguments;
-    if (const QString error = CheckWithoutScene(edit); !error.isEmpty()) return Refuse(error);
+    if (const QString error = CheckSceneEditArgs(edit); !error.isEmpty()) return Refuse(error);
     if (!SceneOpenInEditor(node)) {
         TSceneAccess access = SceneForNode(node);
         if (!access.Document) return Refuse(access.Error);

@@ -52,6 +52,9 @@ McpJson GameEditTool(std::int32_t tool, const McpJson& arguments);
 void ApplyGameEdit(QString& error, TSceneGame& game, TGameEdit& edit);
 
 McpJson SceneEditTool(std::int32_t tool, const McpJson& arguments);
+// The checks made before the scene is touched (the nodes to place resolved
+// into the request): the error text, or empty.
+QString CheckSceneEditArgs(TSceneEdit& edit);
 void ApplySceneEdit(QString& error, TSceneDocument& document, TSceneEdit& edit);
 TSceneElement* FindSceneObject(const TSceneDocument& document, const QString& text, TSceneLayer** layer,
                                QString& error);

@@ -79,6 +79,39 @@ TEST_F(McpRunSceneTest, PlaysTheSceneAloneInTheVm) {
     EXPECT_TRUE(WaitUntil([] { return Text(RunTool("get_output")).contains("room ready"); }, 20000));
 }
 
+// What the tools reported is what a build writes: the room and the game
+// settings read back from their files equal the documents the tools changed.
+TEST_F(McpRunSceneTest, SavedAsReported) {
+    connectPlay();
+    const struct {
+        const char* tool;
+        McpJson args;
+    } calls[] = {
+        {"scene_set_settings", {{"scene", "Level"}, {"width", 320}, {"background", "#102040"}, {"physics", true}}},
+        {"scene_add_object", {{"scene", "Level"}, {"kind", "rect"}, {"x", 16}, {"y", 16}, {"filled", true}}},
+        {"scene_add_rule", {{"scene", "Level"}, {"event", {{"kind", "start"}}},
+                            {"actions", McpJson::parse(R"([{"kind": "destroy"}])")}}},
+        {"scene_set_variable", {{"scene", "Level"}, {"name", "coins"}, {"value", 3}}},
+        {"game_set_control", {{"name", "fire"}, {"key", "A"}}},
+        {"game_set_settings", {{"fps", 30}}},
+    };
+    for (const auto& c : calls) {
+        const McpJson r = RunTool(c.tool, c.args);
+        ASSERT_FALSE(IsError(r)) << c.tool << ": " << Text(r).toStdString();
+    }
+    const McpJson built = RunTool("build");
+    ASSERT_FALSE(IsError(built)) << Text(built).toStdString();
+    TSceneDocument fromFile;
+    fromFile.LoadFromFile(level->FullPath);
+    EXPECT_EQ(fromFile.WriteJSON(false), open(level)->WriteJSON(false));
+    TSceneGame game;
+    game.LoadFromFile(path("Scenes/Game.json"));
+    EXPECT_EQ(game.AsText(), uSceneCodeGen::GameSettings().AsText());
+    EXPECT_EQ(game.fps, 30);
+    ASSERT_NE(game.FindControl("fire"), nullptr);
+    EXPECT_EQ(game.FindControl("fire")->key, "A");
+}
+
 // Texts the AI gives that the room's generated code carries: each holds a
 // quote, a backslash, a line break and a call, and the room still builds and
 // runs without running it.

@@ -5,6 +5,7 @@
 #include "McpSceneSupport.h"
 
 #include "ai/uMcpResourcesSceneEdit.h"
+#include "scenes/widgets/uFormSceneCode.h"
 
 #include <QImage>
 
@@ -194,6 +195,37 @@ TEST_F(McpSceneObjectToolTest, RemovingTheFollowedObjectLeavesTheCamera) {
          "Removed hero (#1) from Level1.\n1 places (behaviours, rules or states) still name \"hero\": see the "
          "problems below.\nThe camera of the room was following it.\n",
          [&] { EXPECT_EQ(doc()->followId, 1); });
+}
+
+TEST_F(McpSceneObjectToolTest, NothingKeepsAFreedObject) {
+    // hero's code dialog is open when the AI removes hero.
+    TFormSceneEditor* editor = EnsureSceneEditor();
+    SceneEditorAi()->SelectElement(1);
+    editor->btObjCodeEditClick();
+    ASSERT_NE(editor->ObjectCodeDialog(), nullptr);
+    ASSERT_EQ(editor->ObjectCodeDialog()->ElementId, 1);
+    ASSERT_FALSE(isError(tool("scene_remove_object", {{"scene", "Level1"}, {"object", "hero"}})));
+    EXPECT_FALSE(editor->CurrentTab->Selection.IsSelected(1));
+    // It keeps only the id: no object behind it, nothing written on Apply.
+    EXPECT_EQ(editor->ObjectCodeDialog()->TargetElement(), nullptr);
+    EXPECT_FALSE(editor->ObjectCodeDialog()->HasTarget());
+    editor->ApplyCodeDialogs();
+    undo();
+    ASSERT_NE(doc()->FindElement(1), nullptr);
+
+    // A call that fails at the fifth of ten objects, with one of the scene's
+    // objects selected: the selection and the active layer stay.
+    SceneEditorAi()->SelectElement(2);
+    const std::int32_t active = doc()->editorLayer;
+    McpJson objects = McpJson::array();
+    for (int i = 0; i < 10; ++i) objects.push_back({{"kind", "zone"}, {"x", i}, {"y", 0}, {"layer", "Decor"}});
+    objects[4]["w"] = 0;
+    const McpJson r = tool("scene_add_objects", {{"scene", "Level1"}, {"objects", objects}});
+    EXPECT_EQ(text(r), "Object 5 of 10 (zone): w must be 1 or more. No object was placed.");
+    EXPECT_TRUE(editor->CurrentTab->Selection.IsSelected(2));
+    EXPECT_EQ(editor->CurrentTab->Selection.SelectionCount(), 1);
+    EXPECT_EQ(doc()->editorLayer, active);
+    EXPECT_TRUE(doc()->layers[2]->elements.empty());
 }
 
 }  // namespace
