@@ -6,6 +6,7 @@
 
 #include "ai/uMcpResources.h"
 
+#include <QSet>
 #include <vector>
 
 class TSceneLayer;
@@ -83,15 +84,29 @@ TSceneVariable* SetVariableArgs(QString& error, const McpJson& arguments, const 
 // Half to even.
 std::int64_t RoundEven(double value);
 
+// The names a call's objects are made unique against, read once per call:
+// placing many objects stays linear in the room's size.
+class TSceneNames {
+public:
+    explicit TSceneNames(const TSceneDocument& document);
+    // As TSceneDocument::UniqueElementName, and taken.
+    QString Unique(const QString& base);
+    void Take(const QString& name);
+    void Drop(const QString& name);
+
+private:
+    QSet<QString> taken;  // ASCII case folded
+};
+
 // Placing: the checks made before the scene is touched (the node to place,
 // or null for a kind), the target layer, and the fields of an object.
 TProjectNode* CheckPlaceArgs(const McpJson& arguments, QString& error);
 TSceneLayer* TargetObjectLayer(TSceneDocument& document, const QString& name, QString& error);
 QString ObjectLabel(const McpJson& item, int index, int count);
 void PlaceObject(QString& error, TSceneDocument& document, TSceneLayer* layer, const McpJson& arguments,
-                 TProjectNode* node, std::int32_t& id, QString& note, int& count);
+                 TProjectNode* node, std::int32_t& id, QString& note, int& count, TSceneNames* names = nullptr);
 void ApplyObjectFields(QString& error, TSceneDocument& document, TSceneElement& element, const McpJson& arguments,
-                       QString& note, int& count);
+                       QString& note, int& count, TSceneNames* names = nullptr);
 void SetPathPoints(QString& error, TSceneElement& element, const McpJson& points);
 
 // Catalogue items: behaviours, rule events and actions, transitions, states.

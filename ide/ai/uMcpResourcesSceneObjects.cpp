@@ -70,7 +70,31 @@ void Retag(TSceneDocument& doc, TSceneElement& e, const QString& tag, QString& n
                    .arg(tag);
 }
 
+QString Folded(const QString& name) {
+    QString s = SceneTrim(name);
+    for (QChar& c : s)
+        if (c >= 'A' && c <= 'Z') c = QChar(c.unicode() + 32);
+    return s;
+}
+
 }  // namespace
+
+TSceneNames::TSceneNames(const TSceneDocument& doc) {
+    for (const auto& l : doc.layers)
+        for (const auto& e : l->elements) taken.insert(Folded(e->name));
+}
+
+QString TSceneNames::Unique(const QString& base) {
+    QString b = SceneTrim(base);
+    if (b.isEmpty()) b = "obj";
+    QString name = b;
+    for (int i = 2; taken.contains(Folded(name)); ++i) name = b + QString::number(i);
+    Take(name);
+    return name;
+}
+
+void TSceneNames::Take(const QString& name) { taken.insert(Folded(name)); }
+void TSceneNames::Drop(const QString& name) { taken.remove(Folded(name)); }
 
 TProjectNode* CheckPlaceArgs(const McpJson& args, QString& error) {
     error.clear();
@@ -147,7 +171,8 @@ QString ObjectLabel(const McpJson& item, int index, int count) {
 }
 
 void PlaceObject(QString& error, TSceneDocument& doc, TSceneLayer* layer, const McpJson& args, TProjectNode* node,
-                 std::int32_t& id, QString& note, int& count) {
+                 std::int32_t& id, QString& note, int& count, TSceneNames* names) {
+    const auto unique = [&](const char* base) { return names ? names->Unique(base) : doc.UniqueElementName(base); };
     const double x = args.contains("x") && args["x"].is_number() ? args["x"].get<double>() : 0;
     const double y = args.contains("y") && args["y"].is_number() ? args["y"].get<double>() : 0;
     const auto index = std::find_if(doc.layers.begin(), doc.layers.end(),
@@ -162,17 +187,18 @@ void PlaceObject(QString& error, TSceneDocument& doc, TSceneLayer* layer, const 
             error = "The Scene Editor could not place " + node->Name + ".";
             return;
         }
+        if (names) names->Take(element->name);
     } else {
         const QString kind = ArgText(args, "kind").toLower();
         auto e = std::make_unique<TSceneElement>();
         e->id = doc.NewElementId();
         if (kind == "path") {
             e->kind = ekPath;
-            e->name = doc.UniqueElementName("route");
+            e->name = unique("route");
             e->w = e->h = 1;
         } else {
             e->kind = kind == "zone" ? ekMarker : ekShape;
-            e->name = doc.UniqueElementName(kind == "zone" ? "zone" : "shape");
+            e->name = unique(kind == "zone" ? "zone" : "shape");
             e->shapeKind = kind == "ellipse" ? 1 : kind == "line" ? 2 : 0;
             e->w = e->colliderW = std::max(1, doc.tileWidth);
             e->h = e->colliderH = std::max(1, doc.tileHeight);
@@ -183,7 +209,7 @@ void PlaceObject(QString& error, TSceneDocument& doc, TSceneLayer* layer, const 
     element->x = x;
     element->y = y;
     id = element->id;
-    ApplyObjectFields(error, doc, *element, args, note, count);
+    ApplyObjectFields(error, doc, *element, args, note, count, names);
 }
 
 void SetPathPoints(QString& error, TSceneElement& e, const McpJson& points) {
@@ -219,7 +245,7 @@ void SetPathPoints(QString& error, TSceneElement& e, const McpJson& points) {
 }
 
 void ApplyObjectFields(QString& error, TSceneDocument& doc, TSceneElement& e, const McpJson& args, QString& note,
-                       int& count) {
+                       int& count, TSceneNames* names) {
     TSceneLayer* layer = nullptr;
     doc.FindElement(e.id, &layer);
     const McpJson* v = nullptr;
@@ -239,6 +265,10 @@ void ApplyObjectFields(QString& error, TSceneDocument& doc, TSceneElement& e, co
             if (doc.NameTaken(text, e.id)) {
                 error = "Another object of the scene is already called \"" + text + "\".";
                 return;
+            }
+            if (names) {
+                if (!doc.NameTaken(e.name, e.id)) names->Drop(e.name);
+                names->Take(text);
             }
             Rename(doc, e, text, note);
         }
@@ -477,6 +507,7 @@ void EditAddObjects(QString& error, TSceneDocument& doc, TSceneEdit& edit) {
     const QString layerName = ArgText(edit.Arguments, "layer");
     QString defaultError;
     TSceneLayer* defaultLayer = TargetObjectLayer(doc, layerName, defaultError);
+    TSceneNames names(doc);
     if (!defaultLayer && !layerName.isEmpty()) {
         error = defaultError + " No object was placed.";
         return;
@@ -495,7 +526,7 @@ void EditAddObjects(QString& error, TSceneDocument& doc, TSceneEdit& edit) {
         QString note;
         int count = 0;
         PlaceObject(error, doc, layer, item, i < static_cast<int>(edit.Resources.size()) ? edit.Resources[i] : nullptr,
-                    id, note, count);
+                    id, note, count, &names);
         if (!error.isEmpty()) {
             error = label + error + " No object was placed.";
             return;
