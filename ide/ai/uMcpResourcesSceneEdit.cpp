@@ -25,11 +25,73 @@ bool IdOfText(const QString& text, std::int32_t& id) {
     return true;
 }
 
+QString LayerNameOf(const TSceneDocument& doc, std::int32_t id) {
+    TSceneLayer* layer = nullptr;
+    doc.FindElement(id, &layer);
+    return layer ? OneLine(layer->name) : QString();
+}
+
 void Report(const TSceneEdit& edit, TSceneDocument& doc, TMcpLines& lines) {
     const QString scene = OneLine(doc.name);
+    const int rules = static_cast<int>(doc.events.size());
+    const int layers = static_cast<int>(doc.layers.size());
+    const bool ruleThere = edit.Number >= 1 && edit.Number <= rules;
+    const bool layerThere = edit.Number >= 1 && edit.Number <= layers;
     switch (edit.Tool) {
+    case setAddObject:
+    case setSetObject:
+        if (const TSceneElement* e = doc.FindElement(edit.ObjectId)) {
+            lines << (edit.Tool == setAddObject ? "Placed in " + scene + ", layer \"" + LayerNameOf(doc, e->id) + "\":"
+                                                : "Changed in " + scene + ". The object is now:");
+            DescribeElement(*e, "  ", lines);
+        }
+        break;
+    case setAddObjects: {
+        const int n = static_cast<int>(edit.PlacedIds.size());
+        lines << (n == 1 ? "Placed 1 object in " + scene + ":" : QString("Placed %1 objects in %2:").arg(n).arg(scene));
+        for (std::int32_t id : edit.PlacedIds)
+            if (const TSceneElement* e = doc.FindElement(id)) {
+                TMcpLines one;
+                DescribeElement(*e, "  ", one);
+                lines << one.first() + ", layer \"" + LayerNameOf(doc, id) + "\"";
+            }
+        break;
+    }
     case setRemoveObject:
         lines << QString("Removed %1 (#%2) from %3.").arg(OneLine(edit.Name)).arg(edit.ObjectId).arg(scene);
+        break;
+    case setSetSettings:
+        lines << "Changed the settings of " + scene + ". They are now:";
+        DescribeRoomSettings(doc, lines);
+        if (edit.Arguments.contains("creation_code")) {
+            if (doc.creationCode.isEmpty()) {
+                lines << "The room has no creation code now.";
+            } else {
+                lines << "The creation code of the room is now:";
+                AddCodeLines(doc.creationCode, "    ", lines);
+            }
+        }
+        break;
+    case setAddRule:
+        lines << QString("Added to %1, as rule %2 of %3:").arg(scene).arg(edit.Number).arg(rules);
+        if (ruleThere) lines << "  " + RuleText(*doc.events[static_cast<size_t>(edit.Number - 1)]);
+        if (edit.Number < rules) lines << "The rules after it have moved down one number.";
+        break;
+    case setSetRule:
+        lines << QString("Changed in %1. Rule %2 is now:").arg(scene).arg(edit.Number);
+        if (ruleThere) lines << "  " + RuleText(*doc.events[static_cast<size_t>(edit.Number - 1)]);
+        break;
+    case setRemoveRule:
+        lines << QString("Removed rule %1 from %2: %3").arg(edit.Number).arg(scene, edit.RemovedRule);
+        break;
+    case setAddTemplate:
+        lines << QString(edit.Again ? "Made again in %1, from the object #%2, the template:"
+                                    : "Made in %1, from the object #%2, the template:")
+                     .arg(scene)
+                     .arg(edit.ObjectId);
+        if (const TScenePrefab* p = doc.FindPrefab(edit.Name)) lines << "  " + TemplateText(*p);
+        lines << "It is a copy: changing the object later does not change the template. A spawner or a \"spawn\" "
+                 "action creates it by its name.";
         break;
     case setSetVariable:
         lines << (edit.Again ? "Changed in " + scene + ". The variable is now:" : "Added to " + scene + " the variable:");
@@ -44,11 +106,77 @@ void Report(const TSceneEdit& edit, TSceneDocument& doc, TMcpLines& lines) {
     case setRemoveVariable:
         lines << "Removed the variable \"" + OneLine(edit.Name) + "\" from " + scene + ".";
         break;
+    case setAddLayer:
+        lines << QString("Added to %1, as layer %2 of %3 (1 is the one at the back; a new layer goes in front unless "
+                         "you give position):")
+                     .arg(scene)
+                     .arg(edit.Number)
+                     .arg(layers);
+        if (layerThere)
+            lines << "  " + LayerHeading(*doc.layers[static_cast<size_t>(edit.Number - 1)], edit.Number - 1,
+                                         doc.editorLayer);
+        break;
+    case setSetLayer:
+        lines << "Changed in " + scene + ". The layer is now:";
+        if (layerThere)
+            lines << "  " + LayerHeading(*doc.layers[static_cast<size_t>(edit.Number - 1)], edit.Number - 1,
+                                         doc.editorLayer);
+        break;
+    case setRemoveLayer:
+        lines << (edit.ObjectId > 0 ? QString("Removed the layer \"%1\" (it was layer %2) from %3, with its %4 objects.")
+                                          .arg(OneLine(edit.Name))
+                                          .arg(edit.Number)
+                                          .arg(scene)
+                                          .arg(edit.ObjectId)
+                                    : QString("Removed the layer \"%1\" (it was layer %2) from %3.")
+                                          .arg(OneLine(edit.Name))
+                                          .arg(edit.Number)
+                                          .arg(scene));
+        break;
     default: break;
     }
 }
 
 }  // namespace
+
+QString CheckSceneEditArgs(TSceneEdit& edit) {
+    const McpJson& args = edit.Arguments;
+    QString error;
+    switch (edit.Tool) {
+    case setAddObject: edit.Resource = CheckPlaceArgs(args, error); break;
+    case setAddObjects: {
+        const McpJson* objects = GivenArg(args, "objects");
+        if (!objects || !objects->is_array())
+            return "objects is missing: the list of the objects to place, each one with the fields of "
+                   "scene_add_object but scene, such as [{\"resource\": \"Coin.spr\", \"x\": 64, \"y\": 96}, "
+                   "{\"resource\": \"Coin.spr\", \"x\": 96, \"y\": 96}].";
+        const int count = static_cast<int>(objects->size());
+        if (count == 0) return "objects is empty: give at least one object.";
+        if (count > 200)
+            return QString::asprintf("objects has %d: at most %d go in one call. Send the rest in another call. No "
+                                     "object was placed.",
+                                     count, 200);
+        for (int i = 0; i < count; ++i) {
+            const McpJson& item = (*objects)[static_cast<size_t>(i)];
+            if (!item.is_object())
+                return QString::asprintf("Object %d of %d is not an object: each one is like {\"resource\": "
+                                         "\"Coin.spr\", \"x\": 64, \"y\": 96}.",
+                                         i + 1, count) +
+                       " No object was placed.";
+            edit.Resources.push_back(CheckPlaceArgs(item, error));
+            if (!error.isEmpty()) return ObjectLabel(item, i + 1, count) + error + " No object was placed.";
+        }
+        break;
+    }
+    case setSetObject:
+    case setRemoveObject:
+    case setAddTemplate:
+        if (ArgText(args, "object").isEmpty()) return kObjectMissing;
+        break;
+    default: break;
+    }
+    return error;
+}
 
 void AddEditNote(TSceneEdit& edit, const QString& note) {
     edit.Note = edit.Note.isEmpty() ? note : edit.Note + "\n" + note;
@@ -90,7 +218,18 @@ TSceneElement* FindSceneObject(const TSceneDocument& document, const QString& gi
 void ApplySceneEdit(QString& error, TSceneDocument& document, TSceneEdit& edit) {
     error.clear();
     switch (edit.Tool) {
+    case setAddObject: EditAddObject(error, document, edit); break;
+    case setAddObjects: EditAddObjects(error, document, edit); break;
+    case setSetObject: EditSetObject(error, document, edit); break;
     case setRemoveObject: EditRemoveObject(error, document, edit); break;
+    case setSetSettings: EditSceneSettings(error, document, edit); break;
+    case setAddRule: EditAddRule(error, document, edit); break;
+    case setSetRule: EditSetRule(error, document, edit); break;
+    case setRemoveRule: EditRemoveRule(error, document, edit); break;
+    case setAddTemplate: EditAddTemplate(error, document, edit); break;
+    case setAddLayer: EditAddLayer(error, document, edit); break;
+    case setSetLayer: EditSetLayer(error, document, edit); break;
+    case setRemoveLayer: EditRemoveLayer(error, document, edit); break;
     case setSetVariable: EditSetVariable(error, document, edit); break;
     case setRemoveVariable: EditRemoveVariable(error, document, edit); break;
     case setRemoveTemplate: EditRemoveTemplate(error, document, edit); break;
@@ -112,9 +251,7 @@ McpJson SceneEditTool(std::int32_t tool, const McpJson& arguments) {
     TSceneEdit edit;
     edit.Tool = tool;
     edit.Arguments = arguments;
-    if ((tool == setSetObject || tool == setRemoveObject || tool == setAddTemplate) &&
-        ArgText(arguments, "object").isEmpty())
-        return Refuse(kObjectMissing);
+    if (const QString error = CheckSceneEditArgs(edit); !error.isEmpty()) return Refuse(error);
     if (!SceneOpenInEditor(node)) {
         TSceneAccess access = SceneForNode(node);
         if (!access.Document) return Refuse(access.Error);
@@ -127,6 +264,10 @@ McpJson SceneEditTool(std::int32_t tool, const McpJson& arguments) {
     if (!doc) return Refuse("The change was made, but the scene is no longer open in the Scene Editor.");
     TMcpLines lines;
     Report(edit, *doc, lines);
+    const std::int32_t selected = tool == setAddObjects ? (edit.PlacedIds.empty() ? 0 : edit.PlacedIds.back())
+                                  : tool == setAddObject || tool == setSetObject ? edit.ObjectId
+                                                                                 : 0;
+    if (selected > 0) SceneEditorAi()->SelectElement(selected);
     if (!edit.Note.isEmpty()) lines << edit.Note.split('\n');
     lines << "Not saved yet: the user sees it in the Scene Editor and can undo it with Ctrl+Z; build and run save it."
           << "";

@@ -204,6 +204,10 @@ public:
     void RefreshGameTab();
     void RefreshControlsSummary();
     TSceneElement* PlaceResource(std::int32_t nodeId, int x, int y, bool select);
+    // The document half of placing: the new element on the active object
+    // layer, no undo step, refresh or selection (an AI edit takes those once
+    // for its whole call).
+    TSceneElement* NewResourceElement(std::int32_t nodeId, int x, int y);
     void ScrollIntoView(const TSceneElement* element);
     void SetActiveLayer(int index);
     void btOpenLogicClick();

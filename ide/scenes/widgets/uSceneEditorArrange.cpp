@@ -237,6 +237,20 @@ bool TFormSceneEditor::NudgeLayer(int dx, int dy, bool noSnap) {
 // ---- placing ----
 
 TSceneElement* TFormSceneEditor::PlaceResource(std::int32_t nodeId, int x, int y, bool select) {
+    TSceneElement* placed = NewResourceElement(nodeId, x, y);
+    if (!placed) return nullptr;
+    SetModified(CurrentTab, true);
+    FillNodeCombos();
+    RebuildSceneTree();
+    if (select) {
+        CurrentTab->Selection.Ids = {placed->id};
+        SelectionChanged();
+    }
+    RefreshProblems();
+    return placed;
+}
+
+TSceneElement* TFormSceneEditor::NewResourceElement(std::int32_t nodeId, int x, int y) {
     if (!CurrentTab) return nullptr;
     TSceneLayer* layer = CurrentTab->Document.ActiveLayer();
     TProjectNode* node = projectNode(nodeId);
@@ -255,14 +269,6 @@ TSceneElement* TFormSceneEditor::PlaceResource(std::int32_t nodeId, int x, int y
     auto element = uSceneArrange::NewPlacedElement(SceneEditorView(*this), CurrentTab->Document, *layer, request);
     TSceneElement* placed = element.get();
     layer->elements.push_back(std::move(element));
-    SetModified(CurrentTab, true);
-    FillNodeCombos();
-    RebuildSceneTree();
-    if (select) {
-        CurrentTab->Selection.Ids = {placed->id};
-        SelectionChanged();
-    }
-    RefreshProblems();
     return placed;
 }
 

@@ -125,6 +125,7 @@ void TFormSceneEditor::EditScene(QString& error, TProjectNode* node, const TScen
     ApplyCodeDialogs();
     const QString snapshot = doc.AsText();
     const bool modified = doc.Modified;
+    const std::int32_t activeLayer = doc.editorLayer;
     try {
         callback(error, doc);
     } catch (const EIdeError& e) {
@@ -133,6 +134,8 @@ void TFormSceneEditor::EditScene(QString& error, TProjectNode* node, const TScen
         error = "The change failed: " + QString::fromUtf8(e.what());
     }
     if (!error.isEmpty()) {
+        // A refused edit leaves the active layer too as it found it.
+        doc.editorLayer = activeLayer;
         ApplySnapshot(snapshot);
         SetModified(tab, modified);
         return;
@@ -154,7 +157,7 @@ void TFormSceneEditor::EditScene(QString& error, TProjectNode* node, const TScen
 
 TSceneElement* TFormSceneEditor::PlaceAsset(std::int32_t nodeId, int x, int y) {
     if (!CurrentTab) return nullptr;
-    return PlaceResource(nodeId, x, y, false);
+    return NewResourceElement(nodeId, x, y);
 }
 
 void TFormSceneEditor::EditGame(QString& error, const TGameEditCallback& callback) {

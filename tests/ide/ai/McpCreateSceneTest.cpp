@@ -69,4 +69,22 @@ TEST_F(McpCreateSceneTest, Refusals) {
     EXPECT_FALSE(exists("Scenes/Level4.scn"));
 }
 
+TEST_F(McpCreateSceneTest, ScenesFolderLeadingOutIsNeverWrittenThrough) {
+    for (const bool existing : {true, false}) {
+        SCOPED_TRACE(existing);
+        QTemporaryDir outside;
+        QDir(path("Scenes")).removeRecursively();
+        const QString target = existing ? outside.path() : outside.filePath("missing/deeper");
+        ASSERT_TRUE(QFile::link(target, path("Scenes")));
+        const McpJson r = create("Level9");
+        EXPECT_TRUE(isError(r));
+        EXPECT_EQ(text(r), "KIVO IDE could not create the scene: The folder \"Scenes\" leads outside the project; "
+                           "nothing was created in it. create_scene never overwrites: change that one with the scene "
+                           "tools, or choose another name.");
+        EXPECT_TRUE(QDir(outside.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
+        EXPECT_EQ(sceneNode("Level9.scn"), nullptr);
+        QFile::remove(path("Scenes"));
+    }
+}
+
 }  // namespace

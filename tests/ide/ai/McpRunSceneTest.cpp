@@ -6,6 +6,8 @@
 #include "ai/uMcpBuildTools.h"
 #include "scenes/widgets/uSceneEditor.h"
 
+#include <QDirIterator>
+
 namespace {
 
 class McpRunSceneTest : public McpSceneFixture {
@@ -75,6 +77,91 @@ TEST_F(McpRunSceneTest, PlaysTheSceneAloneInTheVm) {
                                  "Scene Editor does: no title screen and no other scene before it.\n"))
         << Text(r).toStdString();
     EXPECT_TRUE(WaitUntil([] { return Text(RunTool("get_output")).contains("room ready"); }, 20000));
+}
+
+// What the tools reported is what a build writes: the room and the game
+// settings read back from their files equal the documents the tools changed.
+TEST_F(McpRunSceneTest, SavedAsReported) {
+    connectPlay();
+    const struct {
+        const char* tool;
+        McpJson args;
+    } calls[] = {
+        {"scene_set_settings", {{"scene", "Level"}, {"width", 320}, {"background", "#102040"}, {"physics", true}}},
+        {"scene_add_object", {{"scene", "Level"}, {"kind", "rect"}, {"x", 16}, {"y", 16}, {"filled", true}}},
+        {"scene_add_rule", {{"scene", "Level"}, {"event", {{"kind", "start"}}},
+                            {"actions", McpJson::parse(R"([{"kind": "destroy"}])")}}},
+        {"scene_set_variable", {{"scene", "Level"}, {"name", "coins"}, {"value", 3}}},
+        {"game_set_control", {{"name", "fire"}, {"key", "A"}}},
+        {"game_set_settings", {{"fps", 30}}},
+    };
+    for (const auto& c : calls) {
+        const McpJson r = RunTool(c.tool, c.args);
+        ASSERT_FALSE(IsError(r)) << c.tool << ": " << Text(r).toStdString();
+    }
+    const McpJson built = RunTool("build");
+    ASSERT_FALSE(IsError(built)) << Text(built).toStdString();
+    TSceneDocument fromFile;
+    fromFile.LoadFromFile(level->FullPath);
+    EXPECT_EQ(fromFile.WriteJSON(false), open(level)->WriteJSON(false));
+    TSceneGame game;
+    game.LoadFromFile(path("Scenes/Game.json"));
+    EXPECT_EQ(game.AsText(), uSceneCodeGen::GameSettings().AsText());
+    EXPECT_EQ(game.fps, 30);
+    ASSERT_NE(game.FindControl("fire"), nullptr);
+    EXPECT_EQ(game.FindControl("fire")->key, "A");
+}
+
+// Texts the AI gives that the room's generated code carries: each holds a
+// quote, a backslash, a line break and a call, and the room still builds and
+// runs without running it.
+TEST_F(McpRunSceneTest, TextsFromTheAiNeverBecomeCode) {
+    connectPlay();
+    TSceneDocument* doc = [&] {
+        SceneEditorAi()->OpenScene(level);
+        return open(level);
+    }();
+    ASSERT_NE(doc, nullptr);
+    auto hero = std::make_unique<TSceneElement>();
+    hero->id = doc->NewElementId();
+    hero->name = "hero";
+    doc->layers[1]->elements.push_back(std::move(hero));
+    const std::string evil = "a\"b\\c\nd\"); println(\"INJECTED\"); //";
+    const struct {
+        const char* tool;
+        McpJson args;
+    } calls[] = {
+        {"scene_add_object", {{"kind", "rect"}, {"x", 8}, {"y", 8}, {"tag", evil}, {"props", {{"note", evil}}}}},
+        {"scene_set_variable", {{"name", "motto"}, {"value", evil}}},
+        {"scene_set_object",
+         {{"object", "hero"},
+          {"tag", evil},
+          {"behaviours", McpJson::array({{{"kind", "follow"}, {"values", {{"target", evil}}}}})},
+          {"states", McpJson::array({{{"name", evil}, {"behaviours", McpJson::array({"follow"})}}})}}},
+        {"scene_add_template", {{"object", "hero"}, {"name", evil}}},
+        {"scene_add_layer", {{"kind", "objects"}, {"name", evil}}},
+    };
+    for (const auto& c : calls) {
+        McpJson args = c.args;
+        args["scene"] = "Level";
+        const McpJson r = RunTool(c.tool, args);
+        ASSERT_FALSE(IsError(r)) << c.tool << ": " << Text(r).toStdString();
+    }
+    ASSERT_EQ(doc->FindVariable("motto")->value.toStdString(), evil);  // stored as given
+    const McpJson r = RunTool("run", {{"scene", "Level"}});
+    ASSERT_FALSE(IsError(r)) << Text(r).toStdString();
+    EXPECT_TRUE(WaitUntil([] { return Text(RunTool("get_output")).contains("room ready"); }, 20000))
+        << Text(RunTool("get_output")).toStdString();
+    EXPECT_FALSE(Text(RunTool("get_output")).contains("INJECTED"));
+    // The texts did reach what the room build wrote, quoted.
+    QStringList carriers;
+    QDirIterator it(path(""), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (!f.fileName().endsWith(".scn") && f.open(QIODevice::ReadOnly) && f.readAll().contains("INJECTED"))
+            carriers << QFileInfo(f.fileName()).fileName();
+    }
+    EXPECT_FALSE(carriers.isEmpty());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "scenes/uSceneCodeGen.h"
 #include "scenes/uSceneEditorAi.h"
 #include "scenes/uSceneTypes.h"
+#include "scenes/widgets/uSceneEditor.h"
 #include "scenes/widgets/uSceneEditorSubsystem.h"
 #include "shell/uExplorerModel.h"
 
@@ -80,3 +81,49 @@ inline TSavedScene StateOf(TSceneDocument* doc, TProjectNode* node) {
     s.time = QFileInfo(node->FullPath).lastModified();
     return s;
 }
+
+inline const char* const kSceneNotSaved =
+    "Not saved yet: the user sees it in the Scene Editor and can undo it with Ctrl+Z; build and run save it.";
+
+// A table of calls on one open scene, `level`.
+class McpSceneTableFixture : public McpSceneFixture {
+protected:
+    TSceneDocument* doc() { return open(level); }
+    static int undoDepth() { return static_cast<int>(EnsureSceneEditor()->CurrentTab->History.UndoStack.size()); }
+
+    // One call: a refusal must change nothing; an edit is checked, saved by
+    // the editor and read back equal, then undone to the document before.
+    void call(const char* tool, McpJson args, const QString& reply, const std::function<void()>& check = {}) {
+        SCOPED_TRACE(reply.toStdString());
+        args["scene"] = "Level1";
+        const TSavedScene was = StateOf(doc(), level);
+        const int layer = doc()->editorLayer, depth = undoDepth();
+        const McpJson r = tool_(tool, args);
+        if (!check) {
+            EXPECT_TRUE(isError(r));
+            EXPECT_EQ(text(r), reply);
+            EXPECT_TRUE(StateOf(doc(), level) == was);
+            EXPECT_EQ(doc()->editorLayer, layer);
+            EXPECT_EQ(undoDepth(), depth);
+            return;
+        }
+        ASSERT_FALSE(isError(r)) << text(r).toStdString();
+        EXPECT_TRUE(text(r).startsWith(reply)) << text(r).toStdString();
+        EXPECT_TRUE(text(r).contains(kSceneNotSaved));
+        check();
+        QTemporaryDir saved;
+        doc()->SaveToFile(saved.filePath("x.scn"));
+        TSceneDocument back;
+        back.LoadFromFile(saved.filePath("x.scn"));
+        EXPECT_EQ(back.WriteJSON(false), doc()->WriteJSON(false));
+        EXPECT_EQ(StateOf(nullptr, level).bytes, was.bytes);  // nothing on disk
+        undo();
+        // Undo keeps the layer the user works on active: the rest is as before.
+        TSceneDocument before;
+        before.LoadFromText(was.text);
+        EXPECT_EQ(doc()->WriteJSON(false), before.WriteJSON(false));
+    }
+    static McpJson tool_(const char* name, const McpJson& args) { return tool(name, args); }
+
+    TProjectNode* level = nullptr;
+};

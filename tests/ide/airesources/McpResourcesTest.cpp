@@ -584,15 +584,15 @@ TEST_F(McpGetResourceTest, DispatchFrame) {
     bool handled = true;
     EXPECT_TRUE(DispatchResourceTool("Get_Resource", McpJson::object(), nullptr, handled).is_null());
     EXPECT_FALSE(handled);
-    EXPECT_TRUE(DispatchResourceTool("scene_add_object", McpJson::object(), nullptr, handled).is_null());
+    EXPECT_TRUE(DispatchResourceTool("scene_add_nothing", McpJson::object(), nullptr, handled).is_null());
     EXPECT_FALSE(handled);
     manager->ProjectName.clear();
     McpJson r = DispatchResourceTool("get_resource", {{"from_row", "bad"}}, nullptr, handled);
     EXPECT_TRUE(handled);
     EXPECT_EQ(text(r), "No project is open in KIVO IDE. Ask the user to open or create one.");
     EXPECT_EQ(McpCallAssets(), nullptr);
-    McpJson unknown = McpDispatchTool("scene_add_object", McpJson::object(), nullptr);
-    EXPECT_EQ(text(unknown), "Unknown tool: scene_add_object");
+    McpJson unknown = McpDispatchTool("scene_add_nothing", McpJson::object(), nullptr);
+    EXPECT_EQ(text(unknown), "Unknown tool: scene_add_nothing");
 }
 
 namespace {
