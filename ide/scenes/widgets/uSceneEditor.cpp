@@ -10,6 +10,7 @@
 #include "shell/uProjectManager.h"
 #include "shell/uPrompts.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDockWidget>
