@@ -226,49 +226,40 @@ int TKmuPlayer::Render(std::int16_t* buffer, int frames) {
         }
     }
     const bool soloOn = anySolo.load(std::memory_order_relaxed);
-    bool muted[5], soloed[5];
-    for (int ch = 0; ch < 5; ++ch) {
-        muted[ch] = mute[ch].load(std::memory_order_relaxed);
-        soloed[ch] = solo[ch].load(std::memory_order_relaxed);
-    }
+    bool silent[5];
+    for (int ch = 0; ch < 5; ++ch)
+        silent[ch] = soloOn ? !solo[ch].load(std::memory_order_relaxed) : mute[ch].load(std::memory_order_relaxed);
+    // Between two ticks (or audition ends) nothing outside a channel changes
+    // it, so the block is rendered a span at a time, channel by channel, each
+    // span by a loop made for the channel's wave and modulations.
     int written = frames;
-    for (int i = 0; i < frames; ++i) {
+    for (int i = 0; i < frames;) {
         if (finished.load(std::memory_order_relaxed)) {
             written = i;
             break;
         }
-        std::int32_t s[5];
-        for (int ch = 0; ch < 5; ++ch) {
-            // Silent and steady channels cost no call.
-            const TChannel& c = channels[ch];
-            if (c.rampLeft > 0) StepRamp(ch);
-            s[ch] = c.active && c.level > 0 ? ChannelSample(ch) : 0;
+        if (stopping && !previewMode) {
+            // The release tail ends at the first sample after which no channel sounds.
+            RenderSpan(buffer + 2 * i, 1, silent);
+            ++i;
+            if (std::none_of(channels.begin(), channels.end(), [](const TChannel& c) { return c.active; }))
+                finished.store(true, std::memory_order_relaxed);
+            continue;
         }
-        std::int32_t mix = 0;
-        for (int ch = 0; ch < 5; ++ch) {
-            TChannel& c = channels[ch];
-            if (c.fadeLeft > 0) {
-                s[ch] = static_cast<std::int32_t>(
-                    (static_cast<std::int64_t>(c.fadeFrom) * c.fadeLeft + static_cast<std::int64_t>(s[ch]) * (fadeLen - c.fadeLeft)) /
-                    fadeLen);
-                --c.fadeLeft;
-            }
-            c.lastSample = s[ch];
-            if (soloOn ? !soloed[ch] : muted[ch]) s[ch] = 0;
-            peak[ch] = std::max(peak[ch], static_cast<std::uint32_t>(std::abs(s[ch])));
-            mix += s[ch];
-        }
-        mix = std::clamp(mix / 2, -32767, 32767);
-        buffer[2 * i] = buffer[2 * i + 1] = static_cast<std::int16_t>(mix);
+        int n = std::min(frames - i, kSpan);
         if (previewMode) {
-            if (previewSamplesLeft > 0 && --previewSamplesLeft == 0) {
+            if (previewSamplesLeft > 0) n = std::min(n, previewSamplesLeft);
+        } else {
+            n = std::min(n, std::max(1, samplesToTick));
+        }
+        RenderSpan(buffer + 2 * i, n, silent);
+        i += n;
+        if (previewMode) {
+            if (previewSamplesLeft > 0 && (previewSamplesLeft -= n) == 0) {
                 NoteOff(0);
                 NoteOff(4);
             }
-        } else if (stopping) {
-            if (std::none_of(channels.begin(), channels.end(), [](const TChannel& c) { return c.active; }))
-                finished.store(true, std::memory_order_relaxed);
-        } else if (--samplesToTick <= 0) {
+        } else if ((samplesToTick -= n) <= 0) {
             // After the tick: a tempo command in it sets the length of the
             // tick it starts, as the game's player times the wait after it.
             Tick();
@@ -628,21 +619,29 @@ void TKmuPlayer::StartRamp(int ch, int to, int ticks) {
     c.rampQuotient = c.rampRemainder = 0;
 }
 
+namespace {
+// A step inside a ramp: from + (to - from) x step / total, truncated toward
+// zero, kept as a running quotient and remainder: no division per sample.
+inline void RampStepInside(TKmuPlayer::TChannel& c) {
+    --c.rampLeft;
+    c.rampQuotient += c.rampStepQuotient;
+    c.rampRemainder += c.rampStepRemainder;
+    if (c.rampRemainder >= c.rampTotal) {
+        c.rampRemainder -= c.rampTotal;
+        ++c.rampQuotient;
+    }
+    c.level = static_cast<std::int32_t>(c.rampFrom + (c.rampDown ? -c.rampQuotient : c.rampQuotient));
+}
+}  // namespace
+
 void TKmuPlayer::StepRamp(int ch) {
     TChannel& c = channels[ch];
     if (!c.active || !c.envelopeOn || c.rampLeft <= 0) return;
-    if (--c.rampLeft > 0) {
-        // from + (to - from) x step / total, truncated toward zero, kept as a
-        // running quotient and remainder: no division per sample.
-        c.rampQuotient += c.rampStepQuotient;
-        c.rampRemainder += c.rampStepRemainder;
-        if (c.rampRemainder >= c.rampTotal) {
-            c.rampRemainder -= c.rampTotal;
-            ++c.rampQuotient;
-        }
-        c.level = static_cast<std::int32_t>(c.rampFrom + (c.rampDown ? -c.rampQuotient : c.rampQuotient));
+    if (c.rampLeft > 1) {
+        RampStepInside(c);
         return;
     }
+    c.rampLeft = 0;
     c.level = c.rampTo;
     switch (c.stage) {
     case 1:
@@ -664,11 +663,12 @@ void TKmuPlayer::StepRamp(int ch) {
     }
 }
 
-std::int32_t TKmuPlayer::ChannelSample(int ch) {
-    TChannel& c = channels[ch];
-    if (!c.active || c.level <= 0) return 0;
+namespace {
+// The channel's level under its tremolo, when it has one.
+template <bool Tremolo>
+std::int64_t Amplitude(TKmuPlayer::TChannel& c) {
     std::int64_t g = 65536;
-    if (c.tremoloDepth > 0) {
+    if constexpr (Tremolo) {
         if (c.tremoloDelay > 0) {
             --c.tremoloDelay;
         } else {
@@ -676,81 +676,162 @@ std::int32_t TKmuPlayer::ChannelSample(int ch) {
             g = 65536 - static_cast<std::int64_t>(c.tremoloDepth) * (32768 - LfoSine(c.tremoloPhase)) / 255;
         }
     }
-    const std::int64_t a = static_cast<std::int64_t>(c.level) * g / 65536;
-    if (c.isNoise) {
-        if (c.noiseClock < noiseStep) {
-            const std::uint16_t r = c.lfsr;
-            switch (c.noiseMode) {
-            case 1: c.lfsr = static_cast<std::uint16_t>((r >> 1) | ((r & 1) << 15)); break;
-            case 2: {
-                std::uint16_t n = static_cast<std::uint16_t>(((r >> 1) | (((r ^ (r >> 1)) & 1) << 6)) & 0x7F);
-                c.lfsr = n == 0 ? 0x5F : n;
-                break;
-            }
-            default: {
-                const std::uint16_t bit = static_cast<std::uint16_t>((r ^ (r >> 2) ^ (r >> 3) ^ (r >> 5)) & 1);
-                c.lfsr = static_cast<std::uint16_t>((r >> 1) | (bit << 15));
-                break;
-            }
-            }
-            c.noiseClock += static_cast<std::int64_t>(c.period) * 65536;
-        }
-        c.noiseClock -= noiseStep;
-        std::int32_t x = (c.lfsr & 1) ? 16384 : -16384;
-        if (c.noiseMode == 3) {
-            c.darkLevel += (x - c.darkLevel) / (1 << darkShift);
-            x = c.darkLevel;
-        }
-        return static_cast<std::int32_t>(x * a / 16384);
-    }
+    return static_cast<std::int64_t>(c.level) * g / 65536;
+}
+
+// One tone sample of a channel whose level is above 0; the wave and which
+// modulations run are fixed for the span.
+// dev: the vibrato's deviation and pwmScale the PWM swing in duty percent,
+// both constant between ticks.
+template <int Wave, bool Tremolo, bool Vibrato, bool Pwm>
+std::int32_t ToneSample(TKmuPlayer::TChannel& c, std::uint32_t dev, std::int64_t pwmScale) {
+    const std::int64_t a = Amplitude<Tremolo>(c);
     std::uint32_t inc = c.phaseInc;
-    if (c.vibratoDepth > 0) {
+    if constexpr (Vibrato) {
         if (c.vibratoDelay > 0) {
             --c.vibratoDelay;
         } else {
             c.vibratoPhase += c.vibratoInc;
-            const std::int64_t s = LfoSine(c.vibratoPhase);
-            const std::uint32_t dev =
-                static_cast<std::uint32_t>((static_cast<std::uint64_t>(c.phaseInc) * static_cast<std::uint32_t>(c.vibratoDepth * 3900 / 255)) >> 16);
-            inc = static_cast<std::uint32_t>(static_cast<std::int64_t>(c.phaseInc) + s * dev / 32768);
+            inc = static_cast<std::uint32_t>(static_cast<std::int64_t>(c.phaseInc) + LfoSine(c.vibratoPhase) * static_cast<std::int64_t>(dev) / 32768);
         }
     }
     const std::uint32_t t = c.phase;
     c.phase += inc;
-    std::uint32_t thr = c.dutyThreshold;
-    if (c.pwmDepth > 0 && c.wave == 3) {
-        if (c.pwmDelay > 0) {
-            --c.pwmDelay;
-        } else {
-            c.pwmPhase += c.pwmInc;
-            const std::int64_t d = std::clamp<std::int64_t>(
-                c.baseDuty + static_cast<std::int64_t>(c.pwmDepth * 40 / 255) * LfoSine(c.pwmPhase) / 32768, 1, 99);
-            thr = DutyThreshold(static_cast<std::int32_t>(d));
-        }
-    }
     std::int32_t w = 0;
     auto pulse = [&](std::uint32_t threshold) {
         const std::int32_t v = (t < threshold ? -16384 : 16384) + PolyBlep(t - threshold, inc) - PolyBlep(t, inc);
         return std::clamp(v, -16384, 16384);
     };
-    switch (c.wave) {
-    case 0: w = pulse(0x80000000u); break;
-    case 3: w = pulse(thr); break;
-    case 1: {
+    if constexpr (Wave == 0) {
+        w = pulse(0x80000000u);
+    } else if constexpr (Wave == 3) {
+        std::uint32_t thr = c.dutyThreshold;
+        if constexpr (Pwm) {
+            if (c.pwmDelay > 0) {
+                --c.pwmDelay;
+            } else {
+                c.pwmPhase += c.pwmInc;
+                const std::int64_t d = std::clamp<std::int64_t>(c.baseDuty + pwmScale * LfoSine(c.pwmPhase) / 32768, 1, 99);
+                thr = DutyThreshold(static_cast<std::int32_t>(d));
+            }
+        }
+        w = pulse(thr);
+    } else if constexpr (Wave == 1) {
         std::uint32_t u = t;
         if (u & 0x80000000u) u = ~u;
         w = (static_cast<std::int32_t>((u >> 15) & 0xFFFF) - 32768) / 2;
-        break;
-    }
-    case 2: w = std::clamp((static_cast<std::int32_t>(t >> 16) - 32768) / 2 - PolyBlep(t, inc), -16384, 16384); break;
-    case 4: {
+    } else if constexpr (Wave == 2) {
+        w = std::clamp((static_cast<std::int32_t>(t >> 16) - 32768) / 2 - PolyBlep(t, inc), -16384, 16384);
+    } else if constexpr (Wave == 4) {
         const std::uint32_t k = t >> 23;
         const std::int64_t f = (t >> 7) & 0xFFFF;
         const std::int64_t v = kSine.v[k] + f * (kSine.v[(k + 1) & 511] - kSine.v[k]) / 65536;
         w = static_cast<std::int32_t>(v / 2);
-        break;
-    }
-    default: break;
     }
     return static_cast<std::int32_t>(w * a / 16384);
+}
+
+template <bool Tremolo>
+std::int32_t NoiseSample(TKmuPlayer::TChannel& c, std::int64_t noiseStep, int darkShift) {
+    const std::int64_t a = Amplitude<Tremolo>(c);
+    if (c.noiseClock < noiseStep) {
+        const std::uint16_t r = c.lfsr;
+        switch (c.noiseMode) {
+        case 1: c.lfsr = static_cast<std::uint16_t>((r >> 1) | ((r & 1) << 15)); break;
+        case 2: {
+            std::uint16_t n = static_cast<std::uint16_t>(((r >> 1) | (((r ^ (r >> 1)) & 1) << 6)) & 0x7F);
+            c.lfsr = n == 0 ? 0x5F : n;
+            break;
+        }
+        default: {
+            const std::uint16_t bit = static_cast<std::uint16_t>((r ^ (r >> 2) ^ (r >> 3) ^ (r >> 5)) & 1);
+            c.lfsr = static_cast<std::uint16_t>((r >> 1) | (bit << 15));
+            break;
+        }
+        }
+        c.noiseClock += static_cast<std::int64_t>(c.period) * 65536;
+    }
+    c.noiseClock -= noiseStep;
+    std::int32_t x = (c.lfsr & 1) ? 16384 : -16384;
+    if (c.noiseMode == 3) {
+        c.darkLevel += (x - c.darkLevel) / (1 << darkShift);
+        x = c.darkLevel;
+    }
+    return static_cast<std::int32_t>(x * a / 16384);
+}
+}  // namespace
+
+template <class Sample>
+void TKmuPlayer::RenderChannelSpan(int ch, int n, std::int32_t* out, Sample sample) {
+    TChannel& c = channels[ch];
+    for (int k = 0; k < n; ++k) {
+        if (c.rampLeft > 1 && c.active && c.envelopeOn) RampStepInside(c);
+        else if (c.rampLeft > 0) StepRamp(ch);
+        std::int32_t s = c.active && c.level > 0 ? sample(c) : 0;
+        if (c.fadeLeft > 0) {
+            s = static_cast<std::int32_t>(
+                (static_cast<std::int64_t>(c.fadeFrom) * c.fadeLeft + static_cast<std::int64_t>(s) * (fadeLen - c.fadeLeft)) / fadeLen);
+            --c.fadeLeft;
+        }
+        out[k] = s;
+    }
+}
+
+template <int Wave>
+void TKmuPlayer::RenderToneSpan(int ch, int n, std::int32_t* out) {
+    const TChannel& c = channels[ch];
+    // Both fixed between ticks: the phase increment changes only there.
+    const std::uint32_t dev =
+        static_cast<std::uint32_t>((static_cast<std::uint64_t>(c.phaseInc) * static_cast<std::uint32_t>(c.vibratoDepth * 3900 / 255)) >> 16);
+    const std::int64_t pwmScale = c.pwmDepth * 40 / 255;
+    const bool tremolo = c.tremoloDepth > 0, vibrato = c.vibratoDepth > 0, pwm = Wave == 3 && c.pwmDepth > 0;
+    auto run = [&](auto sample) { RenderChannelSpan(ch, n, out, sample); };
+    if (tremolo) {
+        if (vibrato) pwm ? run([&](TChannel& x) { return ToneSample<Wave, true, true, true>(x, dev, pwmScale); })
+                         : run([&](TChannel& x) { return ToneSample<Wave, true, true, false>(x, dev, pwmScale); });
+        else pwm ? run([&](TChannel& x) { return ToneSample<Wave, true, false, true>(x, dev, pwmScale); })
+                 : run([&](TChannel& x) { return ToneSample<Wave, true, false, false>(x, dev, pwmScale); });
+    } else {
+        if (vibrato) pwm ? run([&](TChannel& x) { return ToneSample<Wave, false, true, true>(x, dev, pwmScale); })
+                         : run([&](TChannel& x) { return ToneSample<Wave, false, true, false>(x, dev, pwmScale); });
+        else pwm ? run([&](TChannel& x) { return ToneSample<Wave, false, false, true>(x, dev, pwmScale); })
+                 : run([&](TChannel& x) { return ToneSample<Wave, false, false, false>(x, dev, pwmScale); });
+    }
+}
+
+void TKmuPlayer::RenderSpan(std::int16_t* buffer, int n, const bool silent[5]) {
+    std::int32_t mix[kSpan] = {};
+    std::int32_t out[kSpan];
+    for (int ch = 0; ch < 5; ++ch) {
+        TChannel& c = channels[ch];
+        // A channel without sound and without a fade: nothing in it moves.
+        if (c.fadeLeft <= 0 && (!c.active || (c.level <= 0 && c.rampLeft <= 0))) {
+            c.lastSample = 0;
+            continue;
+        }
+        if (c.isNoise) {
+            const std::int64_t step = noiseStep;
+            const int shift = darkShift;
+            if (c.tremoloDepth > 0) RenderChannelSpan(ch, n, out, [&](TChannel& x) { return NoiseSample<true>(x, step, shift); });
+            else RenderChannelSpan(ch, n, out, [&](TChannel& x) { return NoiseSample<false>(x, step, shift); });
+        } else {
+            switch (c.wave) {
+            case 0: RenderToneSpan<0>(ch, n, out); break;
+            case 1: RenderToneSpan<1>(ch, n, out); break;
+            case 2: RenderToneSpan<2>(ch, n, out); break;
+            case 3: RenderToneSpan<3>(ch, n, out); break;
+            case 4: RenderToneSpan<4>(ch, n, out); break;
+            default: RenderToneSpan<-1>(ch, n, out); break;  // no wave: silent, its phases still run
+            }
+        }
+        c.lastSample = out[n - 1];
+        if (silent[ch]) continue;
+        std::uint32_t top = peak[ch];
+        for (int k = 0; k < n; ++k) {
+            top = std::max(top, static_cast<std::uint32_t>(std::abs(out[k])));
+            mix[k] += out[k];
+        }
+        peak[ch] = top;
+    }
+    for (int k = 0; k < n; ++k) buffer[2 * k] = buffer[2 * k + 1] = static_cast<std::int16_t>(std::clamp(mix[k] / 2, -32767, 32767));
 }

@@ -95,7 +95,13 @@ private:
     void StartEnvelope(int ch, int peak, int sustain, int previous, const TSongInstrument& instrument);
     void StartRamp(int ch, int to, int ticks);
     void StepRamp(int ch);
-    std::int32_t ChannelSample(int ch);
+    // n <= kSpan samples of the mix into buffer (interleaved stereo).
+    static constexpr int kSpan = 256;
+    void RenderSpan(std::int16_t* buffer, int n, const bool silent[5]);
+    template <int Wave>
+    void RenderToneSpan(int ch, int n, std::int32_t* out);
+    template <class Sample>
+    void RenderChannelSpan(int ch, int n, std::int32_t* out, Sample sample);
     const TSongInstrument* Instrument(int index) const;
     std::uint32_t PhaseIncrement(std::int64_t milliHz) const;
     std::uint32_t LfoIncrement(int tenthsHz) const;

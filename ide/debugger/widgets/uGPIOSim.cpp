@@ -373,6 +373,7 @@ void TfrmKivoSim::DisconnectSharedMemory() {
 }
 
 void TfrmKivoSim::tmrUpdateTimer() {
+    PaintGenerators();
     if (!link.Connected()) {
         ConnectSharedMemory();
         return;
@@ -383,6 +384,13 @@ void TfrmKivoSim::tmrUpdateTimer() {
     }
     SetStatus(SimStatusClosed, 0xE07A72);
     link.Disconnect();
+}
+
+// A generator ticking on its own timer is painted here, in the poll's paint
+// cycle with the cards and the list, not in a cycle of its own per tick.
+void TfrmKivoSim::PaintGenerators() {
+    for (TDeviceCard* card : cards)
+        if (auto* sig = dynamic_cast<TSigGenDeviceCard*>(card); sig && sig->Generator->PaintPending()) sig->ShowGeneratorValue();
 }
 
 namespace {
@@ -676,9 +684,9 @@ void TfrmKivoSim::ConnectCard(TDeviceCard* card) {
         });
     } else if (auto* sig = dynamic_cast<TSigGenDeviceCard*>(card)) {
         TSignalGenerator* g = sig->Generator;
+        g->SetPacedPaint(true);
         connect(g, &TSignalGenerator::OnValueChanged, this, [this, gpio, sig] {
             WriteAnalog(gpio, sig->Generator->AdcValue());
-            sig->ShowGeneratorValue();
             if (!sig->Generator->Running()) sig->PlayButton->setText(QString::fromUtf8("\u25B6 Play"));
         });
         connect(sig->ModeBox, &QComboBox::currentIndexChanged, g, [g](int e) { g->SetMode(e == 1 ? smCSV : smRandom); });

@@ -87,6 +87,7 @@ private:
     void DisconnectSharedMemory();
     void SetStatus(const QString& text, TSimColor colour);
     void RefreshPins();
+    void PaintGenerators();
     void UpdateCards();
     void RefreshRow(std::size_t row, const std::uint8_t* block, std::int64_t now);
     void HideEditors();

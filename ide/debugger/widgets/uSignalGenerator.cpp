@@ -63,7 +63,19 @@ void TSignalGenerator::Tick() {
         timer.stop();
     }
     emit OnValueChanged();
-    Invalidate();
+    if (pacedPaint) {
+        MarkStale();
+        paintPending = true;
+    } else {
+        Invalidate();
+    }
+}
+
+bool TSignalGenerator::PaintPending() {
+    if (!paintPending) return false;
+    paintPending = false;
+    update();
+    return true;
 }
 
 void TSignalGenerator::Render(QImage& image) {

@@ -30,6 +30,11 @@ public:
     QTimer& Timer() { return timer; }
     // One tick by hand (what the timer runs).
     void Tick();
+    // Paced: a tick only marks the picture stale and PaintPending paints it,
+    // so a window polling at its own rate paints it in its cycle instead of
+    // one cycle more per tick.
+    void SetPacedPaint(bool on) { pacedPaint = on; }
+    bool PaintPending();
 
 signals:
     void OnValueChanged();
@@ -42,6 +47,7 @@ private:
     TSignalSource source;
     QTimer timer;
     bool running = false;
+    bool pacedPaint = false, paintPending = false;
     TSimColor background = 0x180C0C, trace = 0x80FF40, grid = 0x3E2A2A, text = 0xA0D080, border = 0x503A3A;
     TSimColor glow = 0x304820;
     TSimBackdrop backdrop;

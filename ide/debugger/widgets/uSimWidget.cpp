@@ -235,14 +235,17 @@ public:
         : bits(image.bits()), stride(image.bytesPerLine()), left(clip.left()), top(clip.top()), right(clip.right()),
           bottom(clip.bottom()), colour(0xFF000000u | c), smooth(smooth) {}
 
-    void Segment(int x0, int y0, int x1, int y1) {
-        const int lowX = std::min(x0, x1), highX = std::max(x0, x1) + 1;
-        const int lowY = std::min(y0, y1), highY = std::max(y0, y1) + 1;
+    // copies > 1 (steps only): that many copies along the diagonal, the
+    // first shifted by (from, from), in one walk.
+    void Segment(int x0, int y0, int x1, int y1, int from = 0, int copies = 1) {
+        const int lowX = std::min(x0, x1) + from, highX = std::max(x0, x1) + from + copies;
+        const int lowY = std::min(y0, y1) + from, highY = std::max(y0, y1) + from + copies;
         if (highX < left || lowX > right || highY < top || lowY > bottom) return;
         const bool inside = lowX >= left && highX <= right && lowY >= top && highY <= bottom;
         const bool steep = std::abs(y1 - y0) > std::abs(x1 - x0);
-        if (steep) inside ? Walk<true, false>(y0, x0, y1, x1) : Walk<true, true>(y0, x0, y1, x1);
-        else inside ? Walk<false, false>(x0, y0, x1, y1) : Walk<false, true>(x0, y0, x1, y1);
+        x0 += from, y0 += from, x1 += from, y1 += from;
+        if (steep) inside ? Walk<true, false>(y0, x0, y1, x1, copies) : Walk<true, true>(y0, x0, y1, x1, copies);
+        else inside ? Walk<false, false>(x0, y0, x1, y1, copies) : Walk<false, true>(x0, y0, x1, y1, copies);
     }
 
 private:
@@ -263,7 +266,7 @@ private:
 
     // From (a0, b0) to (a1, b1) along the major axis a; b in 16.16 fixed point.
     template <bool Steep, bool Checked>
-    void Walk(int a0, int b0, int a1, int b1) {
+    void Walk(int a0, int b0, int a1, int b1, int copies) {
         const int length = std::abs(a1 - a0), step = a1 < a0 ? -1 : 1;
         const std::int64_t slope = length ? (static_cast<std::int64_t>(b1 - b0) << 16) / length : 0;
         std::int64_t b = static_cast<std::int64_t>(b0) << 16;
@@ -275,8 +278,11 @@ private:
                 if (f) Put<Steep, Checked>(a, whole + 1, f);
             }
         } else {
-            for (int i = 0, a = a0; i <= length; ++i, a += step, b += slope)
-                Put<Steep, Checked>(a, static_cast<int>((b + 0x8000) >> 16), 256);
+            // Whole pixels of one colour: the copies may be written in any order.
+            for (int i = 0, a = a0; i <= length; ++i, a += step, b += slope) {
+                const int whole = static_cast<int>((b + 0x8000) >> 16);
+                for (int k = 0; k < copies; ++k) Put<Steep, Checked>(a + k, whole + k, 256);
+            }
         }
     }
 
@@ -323,6 +329,13 @@ void SimWidePolyline(QPainter& p, const QPolygonF& line, TSimColor c, int width,
         // poll is written by hand, several times faster than the rasteriser.
         if (clip.isEmpty()) return;
         TDirectLine copy(*image, clip, c, smooth);
+        if (!smooth) {
+            for (qsizetype i = 0; i + 1 < line.size(); ++i)
+                copy.Segment(static_cast<int>(line[i].x()) + shift.x(), static_cast<int>(line[i].y()) + shift.y(),
+                             static_cast<int>(line[i + 1].x()) + shift.x(), static_cast<int>(line[i + 1].y()) + shift.y(),
+                             -width / 2, width);
+            return;
+        }
         for (int k = 0; k < width; ++k) {
             const int o = k - width / 2;
             for (qsizetype i = 0; i + 1 < line.size(); ++i)

@@ -36,6 +36,9 @@ public:
 
 protected:
     void Invalidate();
+    // Stale without asking for a paint: the owner paints it with others in
+    // one cycle.
+    void MarkStale() { valid = spareValid = false; }
     // For a control that flips between two looks (an LED on and off): the
     // picture of the other look is kept, so each is rendered once until
     // the next Invalidate.

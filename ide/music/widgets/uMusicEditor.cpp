@@ -115,7 +115,7 @@ TFormMusicEditor::TFormMusicEditor(QWidget* parent) : QWidget(parent) {
     btnSave = Button(top, "Save", "Save .kms file (Ctrl+S)", 279, 80);
     uIDETheme::StyleButton(btnSave, 1);
     btnClose = Button(top, "Close Tab", "Close active music tab", 366, 104);
-    btnPlay = Button(top, "►", "Play preview (F5) — emits a 440Hz beep in 3.1; full mixer arrives in 3.2", 488, 48);
+    btnPlay = Button(top, "►", "Play preview (F5)", 488, 48);
     btnPlay->setCheckable(true);
     btnPause = Button(top, "▌▌", "Pause preview (F6)", 541, 48);
     btnStop = Button(top, "■", "Stop preview (F8)", 594, 48);

@@ -139,8 +139,12 @@ void TAdsrView::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     QPoint pts[5];
     Points(pts);
+    // Without a decay time the player holds the peak whatever the sustain
+    // says: the line shows what sounds, the decay handle keeps the sustain.
+    QPoint line[5] = {pts[0], pts[1], pts[2], pts[3], pts[4]};
+    if (decayMs <= 0) line[2].setY(pts[1].y()), line[3].setY(pts[1].y());
     p.setPen(QPen(QColor(127, 200, 255), 2));
-    p.drawPolyline(pts, 5);
+    p.drawPolyline(line, 5);
     p.setBrush(QColor(27, 35, 44));
     for (int i : {1, 2, 4}) p.drawEllipse(QRectF(pts[i].x() - 5.5, pts[i].y() - 5.5, 11, 11));
 }

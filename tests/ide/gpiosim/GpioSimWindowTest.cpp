@@ -7,6 +7,7 @@
 #include "debugger/widgets/uDeviceCards.h"
 #include "debugger/widgets/uLedIndicator.h"
 #include "debugger/widgets/uPotentiometer.h"
+#include "debugger/widgets/uSignalGenerator.h"
 #include "debugger/widgets/uWS2812Display.h"
 #include "shell/IdeServices.h"
 #include "shell/uIdeSubsystem.h"
@@ -293,4 +294,29 @@ TEST_F(GpioSimFixture, AddDeleteAndTheInPlaceEditors) {
     QTest::mouseClick(window->btnDeleteGPIO1, Qt::LeftButton);
     EXPECT_TRUE(window->Rows().empty());
     EXPECT_TRUE(window->Cards().empty());
+}
+
+// The generator's own ticks paint nothing by themselves: the poll paints the
+// new trace and value in its cycle, connected to a program or not.
+TEST_F(GpioSimFixture, GeneratorTicksArePaintedByThePoll) {
+    window->tmrUpdate.stop();
+    QLocale::setDefault(QLocale::c());
+    wire(36, "Signal generator");
+    auto* card = dynamic_cast<TSigGenDeviceCard*>(window->FindCard(36));
+    TSignalGenerator* g = card->Generator;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QApplication::processEvents();
+    const int before = g->RenderCount();
+    for (int i = 0; i < 3; ++i) g->Tick();
+    QApplication::processEvents();
+    EXPECT_EQ(g->RenderCount(), before);
+    Tick(*window);
+    QApplication::processEvents();
+    EXPECT_EQ(g->RenderCount(), before + 1);
+    EXPECT_EQ(card->ValueLabel->text(),
+              QLocale().toString(g->Voltage(), 'f', 2) + "V | ADC: " + QString::number(g->AdcValue()));
+    // Nothing new: the poll paints nothing more.
+    Tick(*window);
+    QApplication::processEvents();
+    EXPECT_EQ(g->RenderCount(), before + 1);
 }

@@ -114,6 +114,29 @@ TEST(InstrumentDialog, DragsStayInTheirRanges) {
     EXPECT_TRUE(curve);
 }
 
+// Decay 0 holds the peak in the player, whatever the sustain: the curve
+// runs along the top to the release, not along the bottom.
+TEST(InstrumentDialog, EnvelopeWithoutDecayHoldsThePeak) {
+    TAdsrView view;
+    view.resize(268, 78);
+    view.attackMs = 400, view.decayMs = 0, view.sustain = 0, view.releaseMs = 800;
+    QPoint pts[5];
+    view.Points(pts);
+    const int x = (pts[2].x() + pts[3].x()) / 2;
+    const QColor curve(127, 200, 255);
+    auto on = [&](const QImage& image, int y) { return image.pixelColor(x, y) == curve; };
+    QImage image = view.grab().toImage();
+    EXPECT_TRUE(on(image, pts[1].y()));
+    EXPECT_FALSE(on(image, pts[2].y()));
+    // With a decay the plateau is at the sustain level.
+    view.decayMs = 400;
+    view.Points(pts);
+    image = view.grab().toImage();
+    const int plateau = (pts[2].x() + pts[3].x()) / 2;
+    EXPECT_EQ(image.pixelColor(plateau, pts[2].y()), curve);
+    EXPECT_NE(image.pixelColor(plateau, pts[1].y()), curve);
+}
+
 TEST(InstrumentDialog, PreviewCallbacks) {
     TCalls calls;
     TInstrumentEditorForm form(nullptr, Tone(1), "x", calls.note(), calls.stop());

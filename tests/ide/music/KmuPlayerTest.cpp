@@ -565,3 +565,54 @@ TEST(KmuPlayer, AuditionRequestsAreNeverTorn) {
     }
     ui.join();
 }
+
+// How the caller cuts the stream changes no sample: one frame at a time,
+// odd blocks across ticks, ramps and the release tail after a stop, and a
+// block of the callback's size, with every wave, modulation and noise.
+TEST(KmuPlayer, BlockSizesGiveTheSameStream) {
+    std::vector<TSongInstrument> instruments;
+    for (int w = 0; w < 5; ++w) {
+        TSongInstrument in = Wave(w, 200);
+        in.duty = 30;
+        in.attackMs = 7 * w, in.decayMs = 30, in.sustain = 100, in.releaseMs = 40;
+        in.vibratoDepth = w % 2 ? 50 : 0, in.vibratoRate = 70, in.vibratoDelay = 10;
+        in.tremoloDepth = w % 3 ? 0 : 80, in.tremoloRate = 40, in.tremoloDelay = 5;
+        in.pwmDepth = w == 3 ? 90 : 0, in.pwmRate = 30, in.pwmDelay = 3;
+        instruments.push_back(in);
+    }
+    TSongInstrument noise = NoiseMode(3);
+    noise.decayTicks = 2, noise.tremoloDepth = 40, noise.tremoloRate = 60;
+    instruments.push_back(noise);
+    std::vector<TSongRow> rows;
+    for (int r = 0; r < 12; ++r) {
+        TSongRow row;
+        for (int c = 0; c < 4; ++c) row.cells[c] = r % 5 == 4 ? Off() : Note(48 + (r * 3 + c * 5) % 24, (r + c) % 5);
+        row.cells[4] = Noise(1 + r % 9, 5);
+        rows.push_back(row);
+    }
+    auto stream = [&](const std::vector<int>& blocks, int rate) {
+        TKmuPlayer p(Song(rows, true, instruments), rate);
+        p.SetMute(2, true);
+        std::vector<int> all;
+        // Blocks cut at the stop: it comes at the same frame in every stream.
+        const std::size_t stopAt = std::size_t(rate) * 3 / 2;
+        for (std::size_t i = 0; all.size() < std::size_t(rate) * 3; ++i) {
+            if (all.size() == stopAt) p.RequestStop();
+            int frames = blocks[i % blocks.size()];
+            if (all.size() < stopAt) frames = int(std::min<std::size_t>(std::size_t(frames), stopAt - all.size()));
+            int n = 0;
+            const std::vector<int> part = Left(p, frames, &n);
+            all.insert(all.end(), part.begin(), part.end());
+            if (n < frames) break;
+        }
+        EXPECT_TRUE(p.IsFinished());
+        return all;
+    };
+    for (int rate : {22050, 44100}) {
+        const std::vector<int> whole = stream({2048}, rate);
+        ASSERT_GT(whole.size(), std::size_t(rate) * 3 / 2);
+        EXPECT_NE(*std::max_element(whole.begin(), whole.end()), 0);
+        EXPECT_EQ(stream({1}, rate), whole) << rate;
+        EXPECT_EQ(stream({37, 1, 500, 3}, rate), whole) << rate;
+    }
+}

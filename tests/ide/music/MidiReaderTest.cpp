@@ -34,6 +34,13 @@ TEST(MidiReader, DamagedFilesNameTheirFault) {
     shortHeader[7] = 5;
     Bytes longHeader = Header(1, 1, 480);
     longHeader[7] = 200;
+    // Lengths that wrap a 32-bit offset past the end.
+    Bytes hugeHeader = Header(1, 1, 480);
+    hugeHeader[4] = hugeHeader[5] = hugeHeader[6] = hugeHeader[7] = 0xFF;
+    Bytes hugeChunk = Header(1, 1, 480);
+    Chunk(hugeChunk, "MTrk", note);
+    hugeChunk[18] = hugeChunk[19] = hugeChunk[20] = 0xFF;
+    hugeChunk[21] = 0xF8;
     Bytes cutChunk = Header(1, 1, 480);
     Chunk(cutChunk, "MTrk", note);
     cutChunk.resize(cutChunk.size() - 2);
@@ -53,6 +60,8 @@ TEST(MidiReader, DamagedFilesNameTheirFault) {
         {File({note}, 1, 0), "SMPTE time division MIDI files are not supported yet"},
         {File({note}, 1, 0xE728), "SMPTE time division MIDI files are not supported yet"},
         {cutChunk, "MIDI chunk exceeds file boundary"},
+        {hugeHeader, "MIDI header exceeds file boundary"},
+        {hugeChunk, "MIDI chunk exceeds file boundary"},
         {Header(1, 0, 480), "No MIDI tracks were found"},
         {onlyOther, "No MIDI tracks were found"},
         {File({{0x81, 0x81, 0x81, 0x81, 0x00, 0x90, 60, 1}}), "Invalid delta time in MIDI track 0"},

@@ -236,6 +236,8 @@ TEST_F(MusicEditorWindow, ValidateWritesToThePrivateFolder) {
 TEST_F(MusicEditorWindow, TransportAndEditKeys) {
     TProjectNode* node = Node("song.kms", &kSong);
     form->OpenFile(node);
+    // The hint says what Play does: the whole song, not a test beep.
+    EXPECT_EQ(form->PlayButton()->toolTip(), "Play preview (F5)");
     Tab()->Tracker->setFocus();
     Key(Qt::Key_F5);
     EXPECT_EQ(form->ValidationText(), "► playing @ 22kHz");
