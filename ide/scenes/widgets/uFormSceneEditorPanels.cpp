@@ -29,9 +29,6 @@ bool TFormSceneEditor::CanvasKey(int key, Qt::KeyboardModifiers modifiers) {
 
 // ---- tree, inspectors and logic dialogs ----
 
-void TFormSceneEditor::RefreshLayerSection() {}
-void TFormSceneEditor::RefreshObjectSection() {}
-void TFormSceneEditor::RefreshTemplates() {}
 void TFormSceneEditor::UpdateToolButtons() {}
 void TFormSceneEditor::RefreshLogicDialog() {}
 void TFormSceneEditor::RefreshMachineDialog() {}

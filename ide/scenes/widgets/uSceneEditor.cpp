@@ -5,11 +5,13 @@
 #include "scenes/uSceneColor.h"
 #include "scenes/widgets/uFormSceneCode.h"
 #include "scenes/widgets/uFormSceneProblems.h"
+#include "scenes/widgets/uSceneInspector.h"
 #include "shell/IdeServices.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
 #include "shell/uPrompts.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDockWidget>
@@ -20,6 +22,7 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 QPointer<TFormSceneEditor> FormSceneEditor;
 
@@ -78,6 +81,9 @@ TFormSceneEditor::~TFormSceneEditor() {
     qApp->removeEventFilter(this);
     SaveSettingsOnce();
     UnbindAndHideDialogs();
+    // Its boxes commit when they lose the focus, which hiding this window
+    // would do from QWidget's destructor, after this class is gone.
+    if (Inspector) delete std::exchange(Inspector, nullptr)->parentWidget();
     CurrentTab = nullptr;
     Tabs.clear();
     // The entries' widgets die after this map, in QWidget's destructor.
@@ -239,6 +245,7 @@ void TFormSceneEditor::ShowSceneTab(const TProjectNode* node) {
 }
 
 void TFormSceneEditor::SelectTab(int index) {
+    FinishFocusedEdit();
     ApplyCodeDialogs();
     History.ForgetPending();
     TSceneTab* tab = TabAt(index);

@@ -33,6 +33,7 @@ class TProjectNode;
 class TFormSceneCode;
 class TFormSceneProblems;
 class TSceneTreeView;
+class TSceneInspector;
 class QLineEdit;
 
 struct TSceneTab {
@@ -237,6 +238,7 @@ public:
     QLabel* lblStatus = nullptr;
     TSceneTreeView* vstScene = nullptr;
     QLineEdit* edSceneFilter = nullptr;
+    TSceneInspector* Inspector = nullptr;  // the side panel's sections, made on their first refresh
 
 protected:
     void closeEvent(QCloseEvent* event) override;
