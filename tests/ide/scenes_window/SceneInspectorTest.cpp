@@ -1,12 +1,14 @@
 // The side panel's inspector in the real window: typing in a box changes the
 // room, one undo gives back exactly the room before; refusals leave no step;
 // a box left typed in commits into what it showed, never into another object.
+#include "SceneTyping.h"
 #include "SceneWindowSupport.h"
 
 #include "scenes/widgets/uSceneInspector.h"
 #include "scenes/widgets/uScenePicker.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
@@ -55,30 +57,6 @@ protected:
         return nullptr;
     }
     void select(const char* name) { editor()->SelectElement(el(name)->id); }
-
-    // Types into a box as a user does; Enter confirms unless told not to.
-    static void type(QWidget* box, const QString& text, bool enter = true) {
-        QLineEdit* edit = qobject_cast<QLineEdit*>(box);
-        if (!edit) edit = box->findChild<QLineEdit*>();
-        ASSERT_NE(edit, nullptr);
-        box->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-        if (enter) QTest::keyClick(edit, Qt::Key_Return);
-    }
-    static void editCell(QTableWidget* grid, int row, const QString& text) {
-        grid->setFocus();
-        grid->setCurrentCell(row, 1);
-        grid->editItem(grid->item(row, 1));
-        QWidget* cell = QApplication::focusWidget();
-        ASSERT_NE(cell, nullptr);
-        auto* edit = qobject_cast<QLineEdit*>(cell);
-        ASSERT_NE(edit, nullptr);
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-        QTest::keyClick(edit, Qt::Key_Return);
-        QCoreApplication::processEvents();  // the delegate commits on a queued call
-    }
 
     // The edit is one step: undo gives the text before, redo the text after, twice.
     void expectOneStep(const QString& before, const std::string& what) {
@@ -133,7 +111,7 @@ TEST_F(SceneInspector, EachBoxTypedInIsOneStepOnTheRoom) {
         doc().editorLayer = 1;
         editor()->RefreshAllPanels();
         const QString before = doc().AsText();
-        type(c.box(*ins()), c.typed);
+        TypeInto(c.box(*ins()), c.typed);
         EXPECT_TRUE(c.done(doc()));
         expectOneStep(before, c.what);
         editor()->Undo();
@@ -164,7 +142,7 @@ TEST_F(SceneInspector, RefusalsGiveTheOldTextBackAndLeaveNoStep) {
         const qsizetype steps = editor()->CurrentTab->History.UndoStack.size();
         editor()->SetStatus("");
         QWidget* box = c.box(*ins());
-        type(box, c.typed);
+        TypeInto(box, c.typed);
         EXPECT_EQ(doc().AsText(), before);
         EXPECT_EQ(editor()->CurrentTab->History.UndoStack.size(), steps);
         EXPECT_EQ(qobject_cast<QLineEdit*>(box)->text(), c.shownAfter);
@@ -177,14 +155,14 @@ TEST_F(SceneInspector, RefusalsGiveTheOldTextBackAndLeaveNoStep) {
 
 TEST_F(SceneInspector, ABoxLeftTypedInCommitsIntoTheObjectItShowed) {
     // A selection change on the canvas or the tree: the door gets the name, not the coin.
-    type(ins()->edObjName, "gate", false);
+    TypeInto(ins()->edObjName, "gate", false);
     select("coin");
     EXPECT_NE(el("gate"), nullptr);
     EXPECT_EQ(el("coin")->name, "coin");
     EXPECT_EQ(ins()->edObjName->text(), "coin");
 
     // Save with a typed, unconfirmed tag: the saved file has it.
-    type(ins()->edObjTag, "gold", false);
+    TypeInto(ins()->edObjTag, "gold", false);
     editor()->SaveCurrentScene();
     TSceneDocument saved;
     saved.LoadFromFile(path("Scenes/Level.scn"));
@@ -195,7 +173,7 @@ TEST_F(SceneInspector, ABoxLeftTypedInCommitsIntoTheObjectItShowed) {
 
     // Undo with a typed name: the name is a step of its own and is what undo takes back.
     const QString before = doc().AsText();
-    type(ins()->edObjName, "token", false);
+    TypeInto(ins()->edObjName, "token", false);
     editor()->Undo();
     EXPECT_EQ(doc().AsText(), before);
     editor()->Redo();
@@ -207,7 +185,7 @@ TEST_F(SceneInspector, PositionBoxesWriteOnlyTheAxisChanged) {
     EXPECT_EQ(ins()->edObjX->value(), -8);
     el("door")->x = -8.4;
     editor()->RefreshAllPanels();
-    type(ins()->edObjY, "30");
+    TypeInto(ins()->edObjY, "30");
     EXPECT_EQ(el("door")->x, -8.4);
     EXPECT_EQ(el("door")->y, 30);
 
@@ -216,7 +194,7 @@ TEST_F(SceneInspector, PositionBoxesWriteOnlyTheAxisChanged) {
     editor()->RefreshAllPanels();
     editor()->History.ForgetMerge();  // as after a pause
     const QString before = doc().AsText();
-    type(ins()->edObjY, "50");
+    TypeInto(ins()->edObjY, "50");
     EXPECT_EQ(el("door")->y, 50);
     EXPECT_EQ(el("coin")->y, 20);
     EXPECT_EQ(el("coin")->x, 40);
@@ -260,7 +238,7 @@ TEST_F(SceneInspector, PropertiesAddEditAndDelete) {
 
     // A value typed in the grid is its own step.
     before = doc().AsText();
-    editCell(ins()->vleProps, 0, "12");
+    EditCell(ins()->vleProps, 0, "12");
     EXPECT_EQ(el("door")->props.Items.at(0).Value, "12");
     expectOneStep(before, "property value");
 
@@ -297,7 +275,7 @@ TEST_F(SceneInspector, BehavioursFromThePickerAndTheirGrid) {
     ASSERT_TRUE(grid->isVisibleTo(ins()));
 
     before = doc().AsText();
-    editCell(grid, 0, "60");
+    EditCell(grid, 0, "60");
     EXPECT_EQ(el("door")->components[0]->values.Items.at(0).Value, "60");
     expectOneStep(before, "behaviour value");
 
@@ -322,7 +300,7 @@ TEST_F(SceneInspector, TemplatesMadeRenamedAndRemoved) {
     expectOneStep(before, "template make");
 
     before = doc().AsText();
-    type(ins()->edPrefabName, "Enemy");
+    TypeInto(ins()->edPrefabName, "Enemy");
     EXPECT_EQ(doc().prefabs[0]->prefabName, "Enemy");
     expectOneStep(before, "template rename");
 
@@ -331,4 +309,34 @@ TEST_F(SceneInspector, TemplatesMadeRenamedAndRemoved) {
     EXPECT_TRUE(doc().prefabs.empty());
     expectOneStep(before, "template remove");
     EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST(ScenePickerWidget, TheSearchFiltersAndTheKeysChoose) {
+    TSceneDocument room;
+    TSceneElement sprite;
+    sprite.kind = ekSprite;
+    SceneDialogHelpers::TPickItems items;
+    SceneDialogHelpers::BehaviourPickerItems(&room, &sprite, items);
+    ASSERT_GT(items.size(), 3u);
+    TFormScenePicker picker("Add behaviour", items);
+    EXPECT_EQ(picker.lbItems->count(), static_cast<int>(items.size()));
+    EXPECT_EQ(picker.ChosenId(), items[0].id);
+
+    QTest::keyClicks(picker.edSearch, "lin");
+    const std::vector<int> passing = SceneDialogHelpers::FilterPickItems(items, "lin");
+    ASSERT_FALSE(passing.empty());
+    EXPECT_EQ(picker.lbItems->count(), static_cast<int>(passing.size()));
+    EXPECT_EQ(picker.lblCount->text(),
+              SceneDialogHelpers::PickCountText(static_cast<int>(passing.size()), static_cast<int>(items.size()), "lin"));
+    EXPECT_EQ(picker.ChosenId(), items[passing[0]].id);
+    EXPECT_EQ(picker.lblHint->text(), items[passing[0]].hint);
+    if (passing.size() > 1) {
+        QTest::keyClick(picker.edSearch, Qt::Key_Down);
+        EXPECT_EQ(picker.ChosenId(), items[passing[1]].id);
+    }
+
+    // Nothing passing: nothing to choose, and the picker answers no.
+    picker.edSearch->setText("no such behaviour at all");
+    EXPECT_EQ(picker.lbItems->count(), 0);
+    EXPECT_TRUE(picker.ChosenId().isEmpty());
 }
