@@ -376,6 +376,7 @@ void TFormSceneEditor::Reload(TProjectNode* node, bool silent) {
 }
 
 void TFormSceneEditor::finishTabChange() {
+    RefreshLogicDialog();
     RefreshMachineDialog();
     RefreshObjectCodeDialog();
 }

@@ -34,6 +34,7 @@ class TFormSceneCode;
 class TFormSceneProblems;
 class TSceneTreeView;
 class TSceneInspector;
+class TFormSceneLogic;
 class QLineEdit;
 
 struct TSceneTab {
@@ -207,6 +208,8 @@ public:
     void SetActiveLayer(int index);
     void btOpenLogicClick();
     void btStatesEditClick();
+    // A change of the rules dialog: the step goes on the tab owning the room.
+    void LogicChanged(TSceneDocument* room, const QString& before);
     void RebuildSceneTree();
     void SyncTreeSelection();
     void FocusLayerRow(int index);
@@ -239,6 +242,7 @@ public:
     TSceneTreeView* vstScene = nullptr;
     QLineEdit* edSceneFilter = nullptr;
     TSceneInspector* Inspector = nullptr;  // the side panel's sections, made on their first refresh
+    TFormSceneLogic* LogicDialog = nullptr;  // made on first use
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -3,6 +3,7 @@
 #include "scenes/widgets/uSceneEditor.h"
 
 #include "scenes/widgets/uFormSceneCode.h"
+#include "scenes/widgets/uSceneLogic.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -22,6 +23,9 @@ void TFormSceneEditor::RegisterFocusedEdit(QWidget* widget, std::function<void()
 }
 
 void TFormSceneEditor::FinishFocusedEdit() {
+    // The logic dialogs are windows of their own: a cell left open there
+    // holds no focus here, yet is typed text all the same.
+    if (LogicDialog) LogicDialog->CommitGrids();
     // The focused widget, or the table whose cell editor holds the focus.
     for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
         const auto it = focusedEdits.find(w);

@@ -80,6 +80,7 @@ void TSceneInspector::edited(TSceneTab& tab, const QString& status, bool everyth
     editor.UpdateHistoryButtons();
     if (everything) {
         editor.RefreshAllPanels();
+        editor.RefreshLogicDialog();  // a rename may have updated its references
     } else {
         editor.RebuildSceneTree();
         editor.RepaintCanvas();

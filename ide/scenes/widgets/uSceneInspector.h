@@ -24,6 +24,7 @@ class QTableWidget;
 class QToolButton;
 class QVBoxLayout;
 class TFormSceneEditor;
+class TSceneValueGrid;
 struct TSceneTab;
 struct TSceneEditStep;
 
@@ -57,7 +58,7 @@ public:
     QToolButton* btAddBehaviour = nullptr;
     QLabel* lblBehavioursHint = nullptr;
     std::vector<QLabel*> lblCompHeads;
-    std::vector<QTableWidget*> vleComps;
+    std::vector<TSceneValueGrid*> vleComps;
     std::vector<QToolButton*> btCompDels;
     QVBoxLayout* compsLayout = nullptr;
     // ---- TEMPLATES ----

@@ -8,6 +8,7 @@
 #include "scenes/widgets/uSceneInspector.h"
 #include "scenes/widgets/uSceneInspectorRows.h"
 #include "scenes/widgets/uScenePicker.h"
+#include "scenes/widgets/uSceneValueGrid.h"
 #include "shell/IdeServices.h"
 
 #include <QHeaderView>
@@ -41,21 +42,18 @@ void TSceneInspector::ensureBehaviourBlocks(int count) {
         auto* row = new QHBoxLayout;
         row->addWidget(head, 1);
         row->addWidget(del);
-        auto* grid = new QTableWidget(0, 2);
+        auto* grid = new TSceneValueGrid;
         grid->setObjectName(QString("vleComp%1").arg(block));
-        grid->horizontalHeader()->hide();
-        grid->horizontalHeader()->setStretchLastSection(true);
-        grid->verticalHeader()->hide();
         compsLayout->addLayout(row);
         compsLayout->addWidget(grid);
         lblCompHeads.push_back(head);
         btCompDels.push_back(del);
         vleComps.push_back(grid);
         connect(del, &QToolButton::clicked, this, [this, block] { deleteBehaviour(block); });
-        connect(grid, &QTableWidget::itemChanged, this, [this, block] {
+        connect(grid, &TSceneValueGrid::Edited, this, [this, block] {
             if (!editor.Updating) commitBehaviour(block);
         });
-        editor.RegisterFocusedEdit(grid, [grid] { grid->setCurrentIndex({}); });
+        editor.RegisterFocusedEdit(grid, [grid] { grid->CommitOpenEditor(); });
     }
 }
 
@@ -86,15 +84,8 @@ void TSceneInspector::RefreshBehaviours() {
             uSceneComponents::FindBehaviourDef(c.kind, def)
                 ? SceneDialogHelpers::FillValueGrid(doc, def.Fields, &c.values, sources)
                 : SceneDialogHelpers::TSceneValueRows();
-        QTableWidget* grid = vleComps[b];
-        grid->setRowCount(static_cast<int>(rows.size()));
-        for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-            auto* key = new QTableWidgetItem(rows[r].Caption);
-            key->setFlags(key->flags() & ~Qt::ItemIsEditable);
-            grid->setItem(r, 0, key);
-            grid->setItem(r, 1, new QTableWidgetItem(rows[r].Value));
-        }
-        grid->setFixedHeight(grid->verticalHeader()->length() + 4);
+        vleComps[b]->Fill(rows);
+        vleComps[b]->setFixedHeight(vleComps[b]->ContentHeight());
     }
     blocksShown = count;
     btAddBehaviour->setEnabled(single);
@@ -127,10 +118,8 @@ void TSceneInspector::deleteBehaviour(int block) {
 void TSceneInspector::commitBehaviour(int block) {
     TSceneTab* tab = tabOf(objectTab);
     if (!tab || block >= blocksShown) return;
-    QTableWidget* grid = vleComps[block];
-    QStringList values;
-    for (int r = 0; r < grid->rowCount(); ++r) values << (grid->item(r, 1) ? grid->item(r, 1)->text() : QString());
-    if (CommitBehaviourValues({tab->Document, editor.History, tab->History}, objectId, block, values))
+    if (CommitBehaviourValues({tab->Document, editor.History, tab->History}, objectId, block,
+                              vleComps[block]->Values()))
         edited(*tab, {}, false);
 }
 

@@ -5,7 +5,9 @@
 #include "SceneTyping.h"
 
 #include "scenes/widgets/uSceneInspector.h"
+#include "scenes/widgets/uSceneLogic.h"
 #include "scenes/widgets/uScenePicker.h"
+#include "scenes/widgets/uSceneValueGrid.h"
 
 #include <QSpinBox>
 #include <QToolButton>
@@ -21,8 +23,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(editor()));
         editor()->OpenScene(level);
         editor()->SelectElement(doc().layers[1]->elements[0]->id);
-        uScenePicker::SetPickHandler([](const QString&, const SceneDialogHelpers::TPickItems&, QString& id) {
-            id = "linear";
+        uScenePicker::SetPickHandler([this](const QString&, const SceneDialogHelpers::TPickItems&, QString& id) {
+            id = pick;
             return true;
         });
     }
@@ -32,6 +34,7 @@ protected:
         SceneRunFixture::TearDown();
     }
     TSceneInspector* ins() { return editor()->Inspector; }
+    QString pick = "linear";
     static int rowOf(QTableWidget* grid, const QString& caption) {
         for (int r = 0; r < grid->rowCount(); ++r)
             if (grid->item(r, 0)->text() == caption) return r;
@@ -61,14 +64,28 @@ TEST_F(SceneInspectCodegen, InspectorEditsReachTheGeneratedRoomAndRun) {
     const int vx = rowOf(grid, "Speed X");
     ASSERT_GE(vx, 0);
     EditCell(grid, vx, "60");
+
+    // "When the room starts" -> "Call a function of yours" hello, in the rules dialog.
+    editor()->btOpenLogicClick();
+    TFormSceneLogic* logic = editor()->LogicDialog;
+    pick = "start";
+    logic->btLogicAddRule->click();
+    pick = "call";
+    logic->btLogicAddAction->click();
+    const int fn = rowOf(logic->vleAction, "Function");
+    ASSERT_GE(fn, 0);
+    EditCell(logic->vleAction, fn, "hello");
     editor()->SaveCurrentScene();
     const QString code = QString::fromUtf8(read("Code/Level.gen.kvo"));
     EXPECT_TRUE(code.contains("SceneBehLinear(")) << code.toStdString();
     EXPECT_TRUE(code.contains("60")) << code.toStdString();
     EXPECT_TRUE(code.contains("120")) << code.toStdString();
     EXPECT_TRUE(code.contains("HERO")) << "the object's constant";
+    EXPECT_TRUE(code.contains("hello(")) << code.toStdString();
     const QByteArray out = play();
     EXPECT_TRUE(out.contains("frame 1")) << out.constData();
+    // The preview stands in for the game's own hello, and says so once it is called.
+    EXPECT_TRUE(out.contains("Play: hello is a function of your game")) << out.constData();
 }
 
 TEST_F(SceneInspectCodegen, TypedQuotesAndBackslashesStayTexts) {

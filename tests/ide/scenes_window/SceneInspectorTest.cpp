@@ -6,6 +6,7 @@
 
 #include "scenes/widgets/uSceneInspector.h"
 #include "scenes/widgets/uScenePicker.h"
+#include "scenes/widgets/uSceneValueGrid.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -18,11 +18,18 @@ inline void TypeInto(QWidget* box, const QString& text, bool enter = true) {
     if (enter) QTest::keyClick(edit, Qt::Key_Return);
 }
 
-inline void EditCell(QTableWidget* grid, int row, const QString& text) {
+// The grid's open cell editor (a closed one lingers until deleted later).
+inline QLineEdit* OpenCellEditor(QTableWidget* grid, int row) {
     grid->setFocus();
     grid->setCurrentCell(row, 1);
     grid->editItem(grid->item(row, 1));
-    auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    for (QLineEdit* edit : grid->findChildren<QLineEdit*>())
+        if (edit->isVisible()) return edit;
+    return nullptr;
+}
+
+inline void EditCell(QTableWidget* grid, int row, const QString& text) {
+    QLineEdit* edit = OpenCellEditor(grid, row);
     ASSERT_NE(edit, nullptr);
     edit->selectAll();
     QTest::keyClicks(edit, text);
