@@ -18,6 +18,8 @@ TSceneInspector::TSceneInspector(TFormSceneEditor& form, QWidget* parent) : QWid
     auto* panel = new QVBoxLayout(this);
     panel->setContentsMargins(0, 0, 0, 0);
     panel->setSpacing(3);
+    // Never squeezed below what its rows need: the scroll area scrolls instead.
+    panel->setSizeConstraint(QLayout::SetMinimumSize);
     buildLayer(panel);
     buildObject(panel);
     buildBehaviours(panel);
@@ -103,7 +105,11 @@ TSceneInspector* inspectorOf(TFormSceneEditor& editor) {
         editor.Inspector = new TSceneInspector(editor, scroll);
         scroll->setWidget(editor.Inspector);
         scroll->setMinimumWidth(260);
-        if (auto* layout = qobject_cast<QVBoxLayout*>(editor.pnRight->layout())) layout->insertWidget(0, scroll, 1);
+        if (auto* layout = qobject_cast<QVBoxLayout*>(editor.pnRight->layout())) {
+            layout->insertWidget(0, scroll, 1);
+            // The sections take the height; the page's closing stretch gives it up.
+            layout->setStretch(layout->count() - 1, 0);
+        }
     }
     return editor.Inspector;
 }

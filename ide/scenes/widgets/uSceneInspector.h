@@ -68,6 +68,7 @@ public:
     // ---- ROOM ----
     QLineEdit *edSceneName = nullptr, *edSolids = nullptr, *edPlatforms = nullptr, *edGravity = nullptr;
     QSpinBox *edWorldW = nullptr, *edWorldH = nullptr;
+    QToolButton* btOpenLogic = nullptr;
 
 private:
     void buildLayer(QVBoxLayout* panel);

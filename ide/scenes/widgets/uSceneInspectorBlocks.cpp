@@ -20,9 +20,7 @@ using namespace uSceneInspectorRows;
 
 void TSceneInspector::buildBehaviours(QVBoxLayout* panel) {
     Head(panel, "COMPONENTS");
-    lblBehavioursHint = new QLabel;
-    lblBehavioursHint->setObjectName("lblBehavioursHint");
-    lblBehavioursHint->setWordWrap(true);
+    lblBehavioursHint = Note("lblBehavioursHint");
     panel->addWidget(lblBehavioursHint);
     compsLayout = new QVBoxLayout;
     compsLayout->setContentsMargins(0, 0, 0, 0);

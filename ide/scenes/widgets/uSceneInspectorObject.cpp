@@ -64,14 +64,11 @@ void TSceneInspector::buildObject(QVBoxLayout* panel) {
     edObjGroup = Edit("edObjGroup");
     edObjPasses = Edit("edObjPasses");
     Row(body, "Group, passes", {edObjGroup, edObjPasses});
-    lblStatesInfo = new QLabel;
-    lblStatesInfo->setObjectName("lblStatesInfo");
-    lblObjCodeInfo = new QLabel;
-    lblObjCodeInfo->setObjectName("lblObjCodeInfo");
-    for (QLabel* l : {lblStatesInfo, lblObjCodeInfo}) {
-        l->setWordWrap(true);
-        body->addWidget(l);
-    }
+    lblStatesInfo = Note("lblStatesInfo");
+    lblObjCodeInfo = Note("lblObjCodeInfo");
+    // Outside pnBodyObj: a wrapped line inside a nested widget gets too little height.
+    panel->addWidget(lblStatesInfo);
+    panel->addWidget(lblObjCodeInfo);
 
     Head(panel, "PROPERTIES");
     vleProps = new QTableWidget(0, 2);
@@ -79,7 +76,7 @@ void TSceneInspector::buildObject(QVBoxLayout* panel) {
     vleProps->setHorizontalHeaderLabels({"Name", "Value"});
     vleProps->horizontalHeader()->setStretchLastSection(true);
     vleProps->verticalHeader()->hide();
-    vleProps->setMinimumHeight(90);
+    vleProps->setFixedHeight(110);
     panel->addWidget(vleProps);
     btPropAdd = Button("btPropAdd", "+ Property");
     btPropDel = Button("btPropDel", "Delete");

@@ -28,9 +28,7 @@ void TSceneInspector::buildLayer(QVBoxLayout* panel) {
     Row(panel, "Offset (px)", {edLayerOffX, edLayerOffY});
     edLayerOpacity = Spin("edLayerOpacity", 0, 255);
     Row(panel, "Opacity", {edLayerOpacity});
-    lblLayerHelp = new QLabel;
-    lblLayerHelp->setObjectName("lblLayerHelp");
-    lblLayerHelp->setWordWrap(true);
+    lblLayerHelp = Note("lblLayerHelp");
     panel->addWidget(lblLayerHelp);
     wireEdit(edLayerName, [this] { commitLayerName(); });
     wireSpin(edLayerOffX, [this] { commitLayerOffset(); });
@@ -112,6 +110,10 @@ void TSceneInspector::buildRoom(QVBoxLayout* panel) {
     edGravity = Edit("edGravity");
     edGravity->setToolTip("Pixels per second squared, downwards; 500 by default");
     Row(panel, "Gravity", {edGravity});
+    btOpenLogic = Button("btOpenLogic", "Room logic...");
+    btOpenLogic->setToolTip("Rules: when something happens, do this");
+    Buttons(panel, {btOpenLogic});
+    connect(btOpenLogic, &QToolButton::clicked, this, [this] { editor.btOpenLogicClick(); });
     wireEdit(edSceneName, [this] { commitRoomName(); });
     wireSpin(edWorldW, [this] { commitWorld(); });
     wireSpin(edWorldH, [this] { commitWorld(); });
@@ -133,7 +135,8 @@ void TSceneInspector::RefreshRoom() {
     edSolids->setText(doc ? doc->solidValues : QString());
     edPlatforms->setText(doc ? doc->platformValues : QString());
     edGravity->setText(doc ? uSceneFields::FloatText(doc->gravity) : QString());
-    for (QWidget* w : std::initializer_list<QWidget*>{edSceneName, edWorldW, edWorldH, edSolids, edPlatforms, edGravity})
+    for (QWidget* w : std::initializer_list<QWidget*>{edSceneName, edWorldW, edWorldH, edSolids, edPlatforms, edGravity,
+                                                      btOpenLogic})
         w->setEnabled(doc != nullptr);
     editor.Updating = was;
 }

@@ -24,7 +24,7 @@ inline QLabel* Head(QVBoxLayout* panel, const QString& text) {
 inline QLabel* Row(QVBoxLayout* panel, const QString& caption, std::initializer_list<QWidget*> boxes) {
     auto* row = new QHBoxLayout;
     auto* label = new QLabel(caption);
-    label->setMinimumWidth(86);
+    label->setFixedWidth(104);
     row->addWidget(label);
     for (QWidget* box : boxes) row->addWidget(box, 1);
     panel->addLayout(row);
@@ -50,6 +50,15 @@ inline void Buttons(QVBoxLayout* panel, std::initializer_list<QWidget*> buttons)
     for (QWidget* b : buttons) row->addWidget(b);
     row->addStretch(1);
     panel->addLayout(row);
+}
+
+// A help line of any length: it takes the height its wrapped text needs.
+inline QLabel* Note(const char* name) {
+    auto* label = new QLabel;
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    return label;
 }
 
 // Read on Enter or when the box is left, not at each key.
