@@ -18,7 +18,6 @@ TSceneElement* TFormSceneEditor::PlaceResource(std::int32_t nodeId, int x, int y
 
 void TFormSceneEditor::ScrollIntoView(const TSceneElement* element) { (void)element; }
 void TFormSceneEditor::SetActiveLayer(int index) { (void)index; }
-void TFormSceneEditor::btStatesEditClick() {}
 void TFormSceneEditor::SyncViewMenu() {}
 
 bool TFormSceneEditor::CanvasKey(int key, Qt::KeyboardModifiers modifiers) {
@@ -29,4 +28,3 @@ bool TFormSceneEditor::CanvasKey(int key, Qt::KeyboardModifiers modifiers) {
 // ---- tree, inspectors and logic dialogs ----
 
 void TFormSceneEditor::UpdateToolButtons() {}
-void TFormSceneEditor::RefreshMachineDialog() {}

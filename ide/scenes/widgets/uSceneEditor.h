@@ -35,6 +35,7 @@ class TFormSceneProblems;
 class TSceneTreeView;
 class TSceneInspector;
 class TFormSceneLogic;
+class TFormSceneMachine;
 class QLineEdit;
 
 struct TSceneTab {
@@ -208,7 +209,7 @@ public:
     void SetActiveLayer(int index);
     void btOpenLogicClick();
     void btStatesEditClick();
-    // A change of the rules dialog: the step goes on the tab owning the room.
+    // A change of the rules or states dialog: the step goes on the tab owning the room.
     void LogicChanged(TSceneDocument* room, const QString& before);
     void RebuildSceneTree();
     void SyncTreeSelection();
@@ -243,6 +244,7 @@ public:
     QLineEdit* edSceneFilter = nullptr;
     TSceneInspector* Inspector = nullptr;  // the side panel's sections, made on their first refresh
     TFormSceneLogic* LogicDialog = nullptr;  // made on first use
+    TFormSceneMachine* MachineDialog = nullptr;  // made on first use
 
 protected:
     void closeEvent(QCloseEvent* event) override;

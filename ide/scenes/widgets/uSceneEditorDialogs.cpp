@@ -4,6 +4,7 @@
 
 #include "scenes/widgets/uFormSceneCode.h"
 #include "scenes/widgets/uSceneLogic.h"
+#include "scenes/widgets/uSceneMachine.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -26,6 +27,7 @@ void TFormSceneEditor::FinishFocusedEdit() {
     // The logic dialogs are windows of their own: a cell left open there
     // holds no focus here, yet is typed text all the same.
     if (LogicDialog) LogicDialog->CommitGrids();
+    if (MachineDialog) MachineDialog->CommitGrids();
     // The focused widget, or the table whose cell editor holds the focus.
     for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
         const auto it = focusedEdits.find(w);

@@ -54,6 +54,7 @@ public:
     QTableWidget* vleProps = nullptr;
     QToolButton *btPropAdd = nullptr, *btPropDel = nullptr;
     QWidget* pnBodyObj = nullptr;
+    QToolButton* btStatesEdit = nullptr;
     // ---- COMPONENTS ----
     QToolButton* btAddBehaviour = nullptr;
     QLabel* lblBehavioursHint = nullptr;

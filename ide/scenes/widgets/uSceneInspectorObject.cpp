@@ -67,8 +67,13 @@ void TSceneInspector::buildObject(QVBoxLayout* panel) {
     lblStatesInfo = Note("lblStatesInfo");
     lblObjCodeInfo = Note("lblObjCodeInfo");
     // Outside pnBodyObj: a wrapped line inside a nested widget gets too little height.
-    panel->addWidget(lblStatesInfo);
+    btStatesEdit = Button("btStatesEdit", "Edit states...");
+    auto* states = new QHBoxLayout;
+    states->addWidget(lblStatesInfo, 1);
+    states->addWidget(btStatesEdit, 0, Qt::AlignTop);
+    panel->addLayout(states);
     panel->addWidget(lblObjCodeInfo);
+    connect(btStatesEdit, &QToolButton::clicked, this, [this] { editor.btStatesEditClick(); });
 
     Head(panel, "PROPERTIES");
     vleProps = new QTableWidget(0, 2);
@@ -139,9 +144,11 @@ void TSceneInspector::RefreshObject() {
         edObjGroup->setEnabled(on.Bodied);
         edObjPasses->setEnabled(on.Bodied);
         lblStatesInfo->setText(ObjectStatesInfo(*doc, *e));
+        btStatesEdit->setEnabled(on.States && count == 1);
         lblObjCodeInfo->setText(ObjectCodeInfo(*doc, *e));
     } else {
         lblStatesInfo->clear();
+        btStatesEdit->setEnabled(false);
         lblObjCodeInfo->clear();
     }
     vleProps->setRowCount(0);

@@ -5,6 +5,7 @@
 #include "scenes/uSceneLogicRows.h"
 #include "scenes/uSceneTypes.h"
 #include "scenes/widgets/uScenePicker.h"
+#include "scenes/widgets/uSceneDialogRows.h"
 #include "scenes/widgets/uSceneValueGrid.h"
 
 #include <QCloseEvent>
@@ -19,84 +20,21 @@
 
 using namespace SceneDialogHelpers;
 
-namespace {
-constexpr int SecondaryRole = Qt::UserRole + 1;
-
-// A rule or action row: the main text at the left, the secondary at the
-// right, each shortened at its end to fit.
-class TLogicRowDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        const bool focused = option.state & QStyle::State_Selected;
-        p->fillRect(option.rect, QColor(focused ? 0x3A6E9E : 0x1A1C22));
-        const QFontMetrics fm(option.font);
-        const QString second = fitEnd(fm, index.data(SecondaryRole).toString(), option.rect.width() / 2);
-        const int secondWidth = second.isEmpty() ? 0 : fm.horizontalAdvance(second) + 10;
-        const QString main = fitEnd(fm, index.data().toString(), option.rect.width() - secondWidth - 16);
-        p->setFont(option.font);
-        p->setPen(QColor(0xD6DAE2));
-        p->drawText(option.rect.adjusted(8, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, main);
-        if (!second.isEmpty()) {
-            p->setPen(QColor(0x9AA0AE));
-            p->drawText(option.rect.adjusted(0, 0, -10, 0), Qt::AlignVCenter | Qt::AlignRight, second);
-        }
-    }
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), 24};
-    }
-
-private:
-    // Characters dropped from the end until it fits.
-    static QString fitEnd(const QFontMetrics& fm, QString text, int width) {
-        while (!text.isEmpty() && fm.horizontalAdvance(text) > width) text.chop(1);
-        return text;
-    }
-};
-
-TPickItems pickItems(const TSceneRuleDefs& defs) {
-    TPickItems items;
-    for (const TSceneRuleDef& d : defs) items.push_back({d.Id, d.Caption, {}, d.Description, {}, SettingsText(d.Fields)});
-    return items;
-}
-
-QToolButton* barButton(QWidget* parent, const char* name, const QString& text, const QString& hint) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setText(text);
-    b->setToolTip(hint);
-    return b;
-}
-
-QLabel* caption(QWidget* parent, const QString& text) {
-    auto* l = new QLabel(text, parent);
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    return l;
-}
-
-void addRow(QListWidget* list, const QString& main, const QString& secondary) {
-    auto* item = new QListWidgetItem(main, list);
-    item->setData(SecondaryRole, secondary);
-}
-}  // namespace
-
 TFormSceneLogic::TFormSceneLogic(QWidget* parent) : QDialog(parent, Qt::Tool) {
     setObjectName("FormSceneLogic");
     setWindowTitle("Room logic");
     resize(900, 460);
     auto* outer = new QVBoxLayout(this);
-    lblLogicTitle = caption(this, "Room logic");
+    lblLogicTitle = DialogCaption(this, "Room logic");
     lblLogicTitle->setObjectName("lblLogicTitle");
     outer->addWidget(lblLogicTitle);
     auto* bar = new QHBoxLayout;
-    btLogicAddRule = barButton(this, "btLogicAddRule", "+ Rule...", "Create a rule");
-    btLogicAddAction = barButton(this, "btLogicAddAction", "+ Action...", "Add an action to the rule");
-    btLogicUp = barButton(this, "btLogicUp", "Up", "Move the selected action up");
-    btLogicDown = barButton(this, "btLogicDown", "Down", "Move the selected action down");
-    btLogicDel = barButton(this, "btLogicDel", "Delete", "Delete what is selected");
-    btLogicClose = barButton(this, "btLogicClose", "Close", "Keep it and close");
+    btLogicAddRule = DialogButton(this, "btLogicAddRule", "+ Rule...", "Create a rule");
+    btLogicAddAction = DialogButton(this, "btLogicAddAction", "+ Action...", "Add an action to the rule");
+    btLogicUp = DialogButton(this, "btLogicUp", "Up", "Move the selected action up");
+    btLogicDown = DialogButton(this, "btLogicDown", "Down", "Move the selected action down");
+    btLogicDel = DialogButton(this, "btLogicDel", "Delete", "Delete what is selected");
+    btLogicClose = DialogButton(this, "btLogicClose", "Close", "Keep it and close");
     lblLogicWhere = new QLabel(this);
     lblLogicWhere->setObjectName("lblLogicWhere");
     for (QToolButton* b : {btLogicAddRule, btLogicAddAction, btLogicUp, btLogicDown, btLogicDel}) bar->addWidget(b);
@@ -106,24 +44,24 @@ TFormSceneLogic::TFormSceneLogic(QWidget* parent) : QDialog(parent, Qt::Tool) {
 
     auto* columns = new QHBoxLayout;
     auto* when = new QVBoxLayout;
-    when->addWidget(caption(this, "WHEN"));
+    when->addWidget(DialogCaption(this, "WHEN"));
     vstRules = new QListWidget(this);
     vstRules->setObjectName("vstRules");
     vstRules->setToolTip("Ctrl+C copies the rule, Ctrl+V pastes it: here or in the logic of another room.");
     when->addWidget(vstRules, 1);
     auto* doColumn = new QVBoxLayout;
-    lblDoCap = caption(this, "DO");
+    lblDoCap = DialogCaption(this, "DO");
     lblDoCap->setObjectName("lblDoCap");
     doColumn->addWidget(lblDoCap);
     vstActions = new QListWidget(this);
     vstActions->setObjectName("vstActions");
     doColumn->addWidget(vstActions, 1);
     for (QListWidget* list : {vstRules, vstActions}) {
-        list->setItemDelegate(new TLogicRowDelegate(list));
+        list->setItemDelegate(new TSceneDialogRowDelegate(list));
         list->setUniformItemSizes(true);
     }
     auto* settings = new QVBoxLayout;
-    settings->addWidget(caption(this, "SETTINGS"));
+    settings->addWidget(DialogCaption(this, "SETTINGS"));
     lblSetRule = new QLabel(this);
     lblSetRule->setObjectName("lblSetRule");
     vleRule = new TSceneValueGrid("Setting", "Value", this);
@@ -199,7 +137,7 @@ void TFormSceneLogic::refreshRules() {
     updating = true;
     vstRules->clear();
     if (room)
-        for (const auto& rule : room->events) addRow(vstRules, RuleRowText(*rule), RuleRowSecondary(*rule));
+        for (const auto& rule : room->events) AddDialogRow(vstRules, RuleRowText(*rule), RuleRowSecondary(*rule));
     if (vstRules->count() > 0) vstRules->setCurrentRow(0);
     updating = false;
     refreshActions();
@@ -212,7 +150,7 @@ void TFormSceneLogic::refreshActions() {
     if (rule >= 0) {
         const TSceneEvent& r = *room->events[rule];
         for (int i = 0; i < static_cast<int>(r.actions.size()); ++i)
-            addRow(vstActions, ActionRowText(i, *r.actions[i]), ActionSummary(*r.actions[i]));
+            AddDialogRow(vstActions, ActionRowText(i, *r.actions[i]), ActionSummary(*r.actions[i]));
         if (vstActions->count() > 0) vstActions->setCurrentRow(0);
     }
     lblDoCap->setText(rule >= 0 ? "DO   " + RuleSummary(*room->events[rule]) : QString("DO"));
@@ -271,7 +209,7 @@ void TFormSceneLogic::btLogicAddRuleClick() {
     if (!room) return;
     TSceneDocument* asked = room;
     QString id;
-    if (!uScenePicker::PickFromList("When something happens...", pickItems(uSceneComponents::RuleEventDefs()), id,
+    if (!uScenePicker::PickFromList("When something happens...", DialogPickItems(uSceneComponents::RuleEventDefs()), id,
                                     this))
         return;
     // The picker ran the event loop: the room may have been closed or rebound.
@@ -289,7 +227,7 @@ void TFormSceneLogic::btLogicAddActionClick() {
     TSceneDocument* asked = room;
     const int rule = SelectedRuleIndex();
     QString id;
-    if (!uScenePicker::PickFromList("...do this", pickItems(uSceneComponents::RuleActionDefs()), id, this)) return;
+    if (!uScenePicker::PickFromList("...do this", DialogPickItems(uSceneComponents::RuleActionDefs()), id, this)) return;
     if (room != asked) return;
     const QString before = room->AsText();
     const int index = AddRuleAction(*room, rule, id);
@@ -339,7 +277,7 @@ void TFormSceneLogic::commitAction() {
     changed(before);
     const TSceneAction& a = *room->events[rule]->actions[action];
     vstActions->item(action)->setText(ActionRowText(action, a));
-    vstActions->item(action)->setData(SecondaryRole, ActionSummary(a));
+    vstActions->item(action)->setData(DialogSecondaryRole, ActionSummary(a));
 }
 
 void TFormSceneLogic::CommitGrids() {

@@ -6,6 +6,7 @@
 
 #include "scenes/widgets/uSceneInspector.h"
 #include "scenes/widgets/uSceneLogic.h"
+#include "scenes/widgets/uSceneMachine.h"
 #include "scenes/widgets/uScenePicker.h"
 #include "scenes/widgets/uSceneValueGrid.h"
 
@@ -75,6 +76,18 @@ TEST_F(SceneInspectCodegen, InspectorEditsReachTheGeneratedRoomAndRun) {
     const int fn = rowOf(logic->vleAction, "Function");
     ASSERT_GE(fn, 0);
     EditCell(logic->vleAction, fn, "hello");
+
+    // Two states, the first leaving for the second after a while, in the states dialog.
+    editor()->btStatesEditClick();
+    TFormSceneMachine* machine = editor()->MachineDialog;
+    ASSERT_NE(machine, nullptr);
+    machine->btStateAdd->click();
+    machine->btStateAdd->click();
+    machine->SelectState(0);
+    pick = "timer";
+    machine->btMachTrAdd->click();
+    ASSERT_EQ(doc().layers[1]->elements[0]->states.size(), 2u);
+    ASSERT_EQ(doc().layers[1]->elements[0]->states[0]->transitions.size(), 1u);
     editor()->SaveCurrentScene();
     const QString code = QString::fromUtf8(read("Code/Level.gen.kvo"));
     EXPECT_TRUE(code.contains("SceneBehLinear(")) << code.toStdString();
@@ -82,6 +95,7 @@ TEST_F(SceneInspectCodegen, InspectorEditsReachTheGeneratedRoomAndRun) {
     EXPECT_TRUE(code.contains("120")) << code.toStdString();
     EXPECT_TRUE(code.contains("HERO")) << "the object's constant";
     EXPECT_TRUE(code.contains("hello(")) << code.toStdString();
+    EXPECT_TRUE(code.contains("LevelFsm0_Enter(m, room, 1)")) << "the timer's way to the second state";
     const QByteArray out = play();
     EXPECT_TRUE(out.contains("frame 1")) << out.constData();
     // The preview stands in for the game's own hello, and says so once it is called.

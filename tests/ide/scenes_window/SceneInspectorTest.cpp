@@ -58,18 +58,6 @@ protected:
         return nullptr;
     }
     void select(const char* name) { editor()->SelectElement(el(name)->id); }
-
-    // The edit is one step: undo gives the text before, redo the text after, twice.
-    void expectOneStep(const QString& before, const std::string& what) {
-        const QString after = doc().AsText();
-        ASSERT_NE(after, before) << what << ": nothing changed";
-        for (int round = 0; round < 2; ++round) {
-            editor()->Undo();
-            EXPECT_EQ(doc().AsText(), before) << what;
-            editor()->Redo();
-            EXPECT_EQ(doc().AsText(), after) << what;
-        }
-    }
 };
 }  // namespace
 

@@ -51,16 +51,6 @@ protected:
         return -1;
     }
     qsizetype steps(TProjectNode* node) { return editor()->FindTab(node)->History.UndoStack.size(); }
-    void expectOneStep(const QString& before, const std::string& what) {
-        const QString after = doc().AsText();
-        ASSERT_NE(after, before) << what;
-        for (int round = 0; round < 2; ++round) {
-            editor()->Undo();
-            EXPECT_EQ(doc().AsText(), before) << what;
-            editor()->Redo();
-            EXPECT_EQ(doc().AsText(), after) << what;
-        }
-    }
     QString pick;
     int picks = 0;
 };
