@@ -14,6 +14,7 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QRectF>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -223,6 +224,10 @@ public:
     void RefreshLogicDialog();
     void RefreshMachineDialog();
     void UnbindPanelDialogs(const TSceneDocument* document);
+    // The canvas's overlay step: what the behaviours and the state machines
+    // do, over the part of the canvas shown (its own coordinates).
+    void PaintBehaviourOverlay(QPainter& painter, const QRectF& visible);
+    void PaintStateOverlay(QPainter& painter, const QRectF& visible);
     // Canvas keys of the key map (tools, nudges, delete, clipboard); true when handled.
     bool CanvasKey(int key, Qt::KeyboardModifiers modifiers);
 
