@@ -167,6 +167,12 @@ TEST_F(SceneInspector, ABoxLeftTypedInCommitsIntoTheObjectItShowed) {
     EXPECT_EQ(doc().AsText(), before);
     editor()->Redo();
     EXPECT_NE(el("token"), nullptr);
+
+    // A tab switch: the name goes into the room the box showed, not the other tab's door.
+    TypeInto(ins()->edObjName, "portal", false);
+    editor()->OpenScene(other);
+    EXPECT_EQ(doc().layers[1]->elements[0]->name, "door") << "the other room is untouched";
+    EXPECT_EQ(editor()->FindTab(level)->Document.layers[1]->elements[1]->name, "portal");
 }
 
 TEST_F(SceneInspector, PositionBoxesWriteOnlyTheAxisChanged) {
