@@ -272,6 +272,7 @@ private:
     void clearPlayError();
     TFormSceneCode* codeDialog(bool object);
     void rebindCreationCode();
+    void addLayer(std::int32_t kind);  // the tree head's + Tiles, + Image, + Objects
 
     TSceneProblems problems;
     std::int32_t dragState = sdNone;
