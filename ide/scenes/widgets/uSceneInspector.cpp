@@ -96,7 +96,7 @@ void TSceneInspector::edited(TSceneTab& tab, const QString& status, bool everyth
 namespace {
 TSceneInspector* inspectorOf(TFormSceneEditor& editor) {
     if (!editor.Inspector && editor.pnRight) {
-        // Made on the first refresh, above the Room page's code button.
+        // Made on the first refresh, under the Room page's code button.
         auto* scroll = new QScrollArea(editor.pnRight);
         scroll->setObjectName("sbInspector");
         scroll->setWidgetResizable(true);
@@ -104,9 +104,9 @@ TSceneInspector* inspectorOf(TFormSceneEditor& editor) {
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         editor.Inspector = new TSceneInspector(editor, scroll);
         scroll->setWidget(editor.Inspector);
-        scroll->setMinimumWidth(260);
+        scroll->setFixedWidth(290);  // the canvas keeps the rest of a small window
         if (auto* layout = qobject_cast<QVBoxLayout*>(editor.pnRight->layout())) {
-            layout->insertWidget(0, scroll, 1);
+            layout->insertWidget(1, scroll, 1);
             // The sections take the height; the page's closing stretch gives it up.
             layout->setStretch(layout->count() - 1, 0);
         }
