@@ -3,6 +3,7 @@
 #include "scenes/uSceneComponents.h"
 #include "scenes/uSceneDialogHelpers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -299,4 +300,55 @@ int AddStateTransition(TSceneDocument& doc, std::int32_t id, int state, const QS
         }
     s->transitions.push_back(std::move(t));
     return static_cast<int>(s->transitions.size()) - 1;
+}
+
+bool DeleteStateEntry(TSceneDocument& doc, std::int32_t id, int state, bool transition, int index) {
+    TSceneState* s = stateAt(doc, id, state);
+    if (!s) return false;
+    if (transition) {
+        if (!inRange(index, s->transitions.size())) return false;
+        s->transitions.erase(s->transitions.begin() + index);
+    } else {
+        if (!inRange(index, s->actions.size())) return false;
+        s->actions.erase(s->actions.begin() + index);
+    }
+    return true;
+}
+
+bool CommitStateEntryValues(TSceneDocument& doc, std::int32_t id, int state, bool transition, int index,
+                            const QStringList& rowValues) {
+    TSceneState* s = stateAt(doc, id, state);
+    if (!s || !inRange(index, transition ? s->transitions.size() : s->actions.size())) return false;
+    TSceneRuleDef def;
+    if (transition) {
+        TSceneTransition& t = *s->transitions[index];
+        return FindTransitionDef(t.kind, def) && SceneDialogHelpers::ReadValueGrid(rowValues, def.Fields, &t.values);
+    }
+    TSceneAction& a = *s->actions[index];
+    return FindRuleAction(a.kind, def) && SceneDialogHelpers::ReadValueGrid(rowValues, def.Fields, &a.values);
+}
+
+bool SetTransitionTarget(TSceneDocument& doc, std::int32_t id, int state, int index, const QString& target) {
+    TSceneState* s = stateAt(doc, id, state);
+    if (!s || !inRange(index, s->transitions.size()) || s->transitions[index]->target == target) return false;
+    s->transitions[index]->target = target;
+    return true;
+}
+
+bool SetStateBehavioursOn(TSceneDocument& doc, std::int32_t id, int state, const QStringList& rowValues) {
+    TSceneElement* e = nullptr;
+    TSceneState* s = stateAt(doc, id, state, &e);
+    if (!s) return false;
+    const QStringList ids = SwitchableBehaviours(*e);
+    bool changed = false;
+    for (int i = 0; i < std::min<qsizetype>(ids.size(), rowValues.size()); ++i) {
+        const bool on = SceneSameText(SceneTrim(rowValues[i]), "true");
+        const auto it = std::find_if(s->behaviours.begin(), s->behaviours.end(),
+                                     [&](const QString& b) { return SceneSameText(b, ids[i]); });
+        if (on == (it != s->behaviours.end())) continue;
+        if (on) s->behaviours << ids[i];
+        else s->behaviours.erase(it);
+        changed = true;
+    }
+    return changed;
 }

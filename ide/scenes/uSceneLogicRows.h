@@ -60,3 +60,12 @@ bool CommitStateValues(TSceneDocument& doc, std::int32_t id, int state, const QS
                        const QStringList& rowValues, bool& refused);
 int AddStateAction(TSceneDocument& doc, std::int32_t id, int state, const QString& kind);
 int AddStateTransition(TSceneDocument& doc, std::int32_t id, int state, const QString& kind);
+
+// An on-entry action (transition false) or a transition of a state.
+bool DeleteStateEntry(TSceneDocument& doc, std::int32_t id, int state, bool transition, int index);
+bool CommitStateEntryValues(TSceneDocument& doc, std::int32_t id, int state, bool transition, int index,
+                            const QStringList& rowValues);
+bool SetTransitionTarget(TSceneDocument& doc, std::int32_t id, int state, int index, const QString& target);
+// The "On" column of the switchable behaviours (rows in their order): a
+// behaviour is on for a row reading "true", any case.
+bool SetStateBehavioursOn(TSceneDocument& doc, std::int32_t id, int state, const QStringList& rowValues);

@@ -307,3 +307,40 @@ bool DeleteObjectProperty(TSceneEditStep step, std::int32_t id, const QString& n
     step.Done();
     return true;
 }
+
+namespace {
+std::vector<TSceneElement*> selectedBodies(const TSceneDocument& doc, const TSceneSelection& selection) {
+    std::vector<TSceneElement*> list;
+    for (int i = 0; i < selection.SelectionCount(); ++i)
+        if (TSceneElement* e = selection.SelectedElement(doc, i); e && spriteOrImage(*e)) list.push_back(e);
+    return list;
+}
+
+bool setOnAll(TSceneEditStep& step, const std::vector<TSceneElement*>& list, std::int32_t TSceneElement::* field,
+              std::int32_t value) {
+    if (std::all_of(list.begin(), list.end(), [&](const TSceneElement* e) { return e->*field == value; }))
+        return false;
+    step.Begin();
+    for (TSceneElement* e : list) e->*field = value;
+    step.Done();
+    return true;
+}
+}  // namespace
+
+bool SetSelectionBody(TSceneEditStep step, const TSceneSelection& selection, int index) {
+    return setOnAll(step, selectedBodies(step.Doc, selection), &TSceneElement::bodyType,
+                    std::clamp(index, 0, static_cast<int>(btKinematic)));
+}
+
+bool SetSelectionGroups(TSceneEditStep step, const TSceneSelection& selection, bool passes, const QString& text,
+                        QString& shown) {
+    const TSceneElement* primary = selection.PrimaryElement(step.Doc);
+    if (!primary) return false;
+    std::int32_t value = passes ? primary->collideWith : primary->category;
+    std::int32_t read = 0;
+    if (passes ? uSceneTypes::ParseIgnoreText(text, read) : uSceneTypes::ParseCategoryList(text, read) && read != 0)
+        value = read;
+    shown = passes ? uSceneTypes::IgnoreMaskText(value) : uSceneTypes::CategoryMaskText(value);
+    return setOnAll(step, selectedBodies(step.Doc, selection),
+                    passes ? &TSceneElement::collideWith : &TSceneElement::category, value);
+}

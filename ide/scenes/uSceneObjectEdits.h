@@ -66,3 +66,12 @@ TSceneEditResult SetObjectNumber(TSceneEditStep step, std::int32_t id, TSceneObj
 bool SetObjectProps(TSceneEditStep step, std::int32_t id, const TSceneValues& rows);
 TSceneEditResult AddObjectProperty(TSceneEditStep step, std::int32_t id, const QString& name);
 bool DeleteObjectProperty(TSceneEditStep step, std::int32_t id, const QString& name);
+
+// The body type of every selected sprite and image (a negative index is
+// Visual); a step only when one of them changes.
+bool SetSelectionBody(TSceneEditStep step, const TSceneSelection& selection, int index);
+// The group (passes false) or passes text onto every selected sprite and
+// image; a text that cannot be read keeps the primary's value. shown is the
+// text the edit gets back; a step only when one of them changes.
+bool SetSelectionGroups(TSceneEditStep step, const TSceneSelection& selection, bool passes, const QString& text,
+                        QString& shown);

@@ -10,16 +10,8 @@ void TFormSceneEditor::FillNodeCombos() {}
 void TFormSceneEditor::RefreshGameTab() {}
 void TFormSceneEditor::RefreshControlsSummary() {}
 
-void TFormSceneEditor::btOpenLogicClick() {}
-void TFormSceneEditor::btStatesEditClick() {}
 void TFormSceneEditor::SyncViewMenu() {}
 
 // ---- tree, inspectors and logic dialogs ----
 
-void TFormSceneEditor::RefreshLayerSection() {}
-void TFormSceneEditor::RefreshObjectSection() {}
-void TFormSceneEditor::RefreshTemplates() {}
 void TFormSceneEditor::UpdateToolButtons() {}
-void TFormSceneEditor::RefreshLogicDialog() {}
-void TFormSceneEditor::RefreshMachineDialog() {}
-void TFormSceneEditor::UnbindPanelDialogs(const TSceneDocument* document) { (void)document; }

@@ -5,6 +5,7 @@
 #include "scenes/uSceneColor.h"
 #include "scenes/widgets/uFormSceneCode.h"
 #include "scenes/widgets/uFormSceneProblems.h"
+#include "scenes/widgets/uSceneInspector.h"
 #include "shell/IdeServices.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
@@ -21,6 +22,7 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 QPointer<TFormSceneEditor> FormSceneEditor;
 
@@ -79,6 +81,9 @@ TFormSceneEditor::~TFormSceneEditor() {
     qApp->removeEventFilter(this);
     SaveSettingsOnce();
     UnbindAndHideDialogs();
+    // Its boxes commit when they lose the focus, which hiding this window
+    // would do from QWidget's destructor, after this class is gone.
+    if (Inspector) delete std::exchange(Inspector, nullptr)->parentWidget();
     CurrentTab = nullptr;
     Tabs.clear();
     // The entries' widgets die after this map, in QWidget's destructor.
@@ -240,6 +245,7 @@ void TFormSceneEditor::ShowSceneTab(const TProjectNode* node) {
 }
 
 void TFormSceneEditor::SelectTab(int index) {
+    FinishFocusedEdit();
     ApplyCodeDialogs();
     History.ForgetPending();
     TSceneTab* tab = TabAt(index);
@@ -372,6 +378,7 @@ void TFormSceneEditor::Reload(TProjectNode* node, bool silent) {
 }
 
 void TFormSceneEditor::finishTabChange() {
+    RefreshLogicDialog();
     RefreshMachineDialog();
     RefreshObjectCodeDialog();
 }

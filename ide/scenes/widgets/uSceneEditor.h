@@ -15,6 +15,7 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QRectF>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -35,6 +36,9 @@ class TProjectNode;
 class TFormSceneCode;
 class TFormSceneProblems;
 class TSceneTreeView;
+class TSceneInspector;
+class TFormSceneLogic;
+class TFormSceneMachine;
 class QLineEdit;
 
 struct TSceneTab {
@@ -212,6 +216,8 @@ public:
     void SetActiveLayer(int index);
     void btOpenLogicClick();
     void btStatesEditClick();
+    // A change of the rules or states dialog: the step goes on the tab owning the room.
+    void LogicChanged(TSceneDocument* room, const QString& before);
     void RebuildSceneTree();
     void SyncTreeSelection();
     void FocusLayerRow(int index);
@@ -224,6 +230,10 @@ public:
     void RefreshLogicDialog();
     void RefreshMachineDialog();
     void UnbindPanelDialogs(const TSceneDocument* document);
+    // The canvas's overlay step: what the behaviours and the state machines
+    // do, over the part of the canvas shown (its own coordinates).
+    void PaintBehaviourOverlay(QPainter& painter, const QRectF& visible);
+    void PaintStateOverlay(QPainter& painter, const QRectF& visible);
     // Canvas keys of the key map (tools, nudges, delete, clipboard); true when handled.
     bool CanvasKey(int key, Qt::KeyboardModifiers modifiers);
     // ---- canvas tools, selection and arrangement ----
@@ -275,6 +285,9 @@ public:
     QLabel* lblStatus = nullptr;
     TSceneTreeView* vstScene = nullptr;
     QLineEdit* edSceneFilter = nullptr;
+    TSceneInspector* Inspector = nullptr;  // the side panel's sections, made on their first refresh
+    TFormSceneLogic* LogicDialog = nullptr;  // made on first use
+    TFormSceneMachine* MachineDialog = nullptr;  // made on first use
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -297,6 +310,7 @@ private:
     void clearPlayError();
     TFormSceneCode* codeDialog(bool object);
     void rebindCreationCode();
+    void addLayer(std::int32_t kind);  // the tree head's + Tiles, + Image, + Objects
 
     TSceneProblems problems;
     std::int32_t dragState = sdNone;

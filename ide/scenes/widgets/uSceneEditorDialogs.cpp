@@ -3,6 +3,8 @@
 #include "scenes/widgets/uSceneEditor.h"
 
 #include "scenes/widgets/uFormSceneCode.h"
+#include "scenes/widgets/uSceneLogic.h"
+#include "scenes/widgets/uSceneMachine.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -22,6 +24,10 @@ void TFormSceneEditor::RegisterFocusedEdit(QWidget* widget, std::function<void()
 }
 
 void TFormSceneEditor::FinishFocusedEdit() {
+    // The logic dialogs are windows of their own: a cell left open there
+    // holds no focus here, yet is typed text all the same.
+    if (LogicDialog) LogicDialog->CommitGrids();
+    if (MachineDialog) MachineDialog->CommitGrids();
     // The focused widget, or the table whose cell editor holds the focus.
     for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
         const auto it = focusedEdits.find(w);

@@ -99,6 +99,7 @@ bool TFormSceneEditor::rawUndoRedo(bool redo) {
 
 void TFormSceneEditor::Undo() {
     if (History.DragRunning) return;
+    FinishFocusedEdit();  // the typed text is a step of its own first
     if (RightPage == 2) {
         GameUndoRedo(false);
         return;
@@ -109,6 +110,7 @@ void TFormSceneEditor::Undo() {
 
 void TFormSceneEditor::Redo() {
     if (History.DragRunning) return;
+    FinishFocusedEdit();  // the typed text is a step of its own first
     if (RightPage == 2) {
         GameUndoRedo(true);
         return;

@@ -31,6 +31,7 @@ void CompileProject(const QString& source, bool forPreview) {
 }  // namespace uScenePlayHost
 
 void TFormSceneEditor::btPlayClick() {
+    FinishFocusedEdit();
     if (!CurrentTab) return;
     if (!CurrentTab->Node) {
         SetStatus("Save the scene into the project before running it.");
@@ -81,6 +82,7 @@ void TFormSceneEditor::btPlayClick() {
 }
 
 void TFormSceneEditor::btCompileClick() {
+    FinishFocusedEdit();
     if (!uScenePlayHost::Available()) {
         SetStatus("Compiling needs the main IDE window.");
         return;

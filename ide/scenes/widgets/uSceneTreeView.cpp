@@ -2,13 +2,17 @@
 
 #include "scenes/uSceneArrange.h"
 #include "scenes/uSceneColor.h"
+#include "scenes/uSceneLayerEdits.h"
 #include "scenes/widgets/uSceneEditor.h"
 #include "shell/uPrompts.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -615,12 +619,39 @@ void TFormSceneEditor::RebuildSceneTree() {
             layout->setContentsMargins(0, 0, 0, 0);
             layout->setSpacing(2);
         }
+        // The head: "SCENE" and the buttons that add layers.
+        auto* head = new QHBoxLayout;
+        head->setContentsMargins(6, 4, 4, 0);
+        auto* title = new QLabel("SCENE", pnLeft);
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+        head->addWidget(title, 1);
+        const struct {
+            const char* name;
+            const char* text;
+            std::int32_t kind;
+        } adds[] = {{"btLayerAddTiles", "+ Tiles", lkTiles},
+                    {"btLayerAddImage", "+ Image", lkImage},
+                    {"btLayerAddObj", "+ Objects", lkEntities}};
+        for (const auto& add : adds) {
+            auto* button = new QToolButton(pnLeft);
+            button->setObjectName(add.name);
+            button->setText(add.text);
+            head->addWidget(button);
+            connect(button, &QToolButton::clicked, this, [this, kind = add.kind] { addLayer(kind); });
+        }
+        layout->addLayout(head);
         edSceneFilter = new QLineEdit(pnLeft);
         edSceneFilter->setObjectName("edSceneFilter");
         edSceneFilter->setPlaceholderText("Filter objects");
         vstScene = new TSceneTreeView(*this, pnLeft);
         layout->addWidget(edSceneFilter);
         layout->addWidget(vstScene, 1);
+        auto* foot = new QLabel("The eye hides, the padlock protects.", pnLeft);
+        foot->setObjectName("lblSceneFoot");
+        foot->setContentsMargins(6, 2, 4, 4);
+        layout->addWidget(foot);
         connect(edSceneFilter, &QLineEdit::textChanged, this, [this] {
             if (!Updating) RebuildSceneTree();
         });
@@ -643,6 +674,16 @@ void TFormSceneEditor::RebuildSceneTree() {
         if (expanded[i]) vstScene->setExpanded(vstScene->Model()->IndexOfRow(i), true);
     vstScene->FocusRow(focus);
     Updating = was;
+}
+
+void TFormSceneEditor::addLayer(std::int32_t kind) {
+    FinishFocusedEdit();
+    if (!CurrentTab) return;
+    // The palette's chosen image, when there is one, comes with the palette.
+    const int index = AddSceneLayer({CurrentTab->Document, History, CurrentTab->History}, kind, -1);
+    SetModified(CurrentTab, true);
+    RefreshAllPanels();
+    FocusLayerRow(index);
 }
 
 void TFormSceneEditor::SyncTreeSelection() {

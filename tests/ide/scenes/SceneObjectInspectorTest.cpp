@@ -205,6 +205,37 @@ TEST_F(SceneObjectInspector, NumbersAreSanitisedAndNonNumbersKeepTheValue) {
     expectNothing(before);
 }
 
+TEST_F(SceneObjectInspector, BodyAndGroupsGoToTheSelectedSpritesOnly) {
+    selection.Ids = {shape->id, exitObj->id, door->id};
+    QString before = doc.AsText();
+    EXPECT_TRUE(SetSelectionBody(step(), selection, btDynamic));
+    EXPECT_EQ(door->bodyType, btDynamic);
+    EXPECT_EQ(exitObj->bodyType, btDynamic);
+    EXPECT_EQ(shape->bodyType, btVisual);
+    expectOneStep(before);
+
+    struct Case { bool passes; QString text; std::int32_t want; QString shown; };
+    const Case cases[] = {
+        {true, "all", 0, "all"},  {true, "", 0xFFFF, ""}, {true, "2, 3", 0xFFFF & ~0x6, "2,3"},
+        {false, "1, 4", 0x9, "1,4"}, {false, "0", 0x9, "1,4"}, {false, "lots", 0x9, "1,4"},
+    };
+    for (const Case& c : cases) {
+        QString shown;
+        SetSelectionGroups(step(), selection, c.passes, c.text, shown);
+        EXPECT_EQ(c.passes ? door->collideWith : door->category, c.want) << c.text.toStdString();
+        EXPECT_EQ(c.passes ? exitObj->collideWith : exitObj->category, c.want) << c.text.toStdString();
+        EXPECT_EQ(shown, c.shown) << c.text.toStdString();
+    }
+    EXPECT_EQ(shape->category, 1) << "a shape has no body";
+    // What the objects already have is no step.
+    room.UndoStack.clear();
+    before = doc.AsText();
+    EXPECT_FALSE(SetSelectionBody(step(), selection, btDynamic));
+    QString shown;
+    EXPECT_FALSE(SetSelectionGroups(step(), selection, false, "1, 4", shown));
+    expectNothing(before);
+}
+
 TEST_F(SceneObjectInspector, PropertyEditsAreTheirOwnSteps) {
     door->props.Add("hp", "3");
     const QString before = doc.AsText();

@@ -1,7 +1,7 @@
 // Play and Compile from the Scene Editor: the refusals, a failed build's
 // error mapped back to the room, and a room played by the real KivoCompiler
 // and KivoVM.
-#include "SceneWindowSupport.h"
+#include "SceneRunSupport.h"
 
 #include "editor/widgets/uCodeEdit.h"
 #include "scenes/uSceneCheck.h"
@@ -15,61 +15,15 @@
 #include <QProcessEnvironment>
 
 namespace {
-class ScenePlay : public SceneWindowFixture {
+class ScenePlay : public SceneRunFixture {
 protected:
     QString status() { return editor()->StatusText(); }
-    QString harness() const { return compiled.isEmpty() ? QString() : compiled.last().mid(5); }
     // The 1-based line of the room's generated file that holds the text.
     int generatedLine(const QString& text) {
         const QStringList lines = QString::fromUtf8(read("Code/Level.gen.kvo")).split("\r\n");
         for (int i = 0; i < lines.size(); ++i)
             if (lines[i].contains(text)) return i + 1;
         return 0;
-    }
-    // The first error of compiling a source, as the IDE's compile pipe gives it.
-    bool compileFirstError(const QString& source, int& line, QString& file, QString& message) {
-        bool done = false, ok = false;
-        QDir().mkpath(path("Build"));
-        auto* comm = new TCompilerComm(KIVO_COMPILER_BINARY, source, path("Build/out.kxr"), folder.path());
-        comm->OnMessage = [&](const QString& type, const QString& f, std::int32_t l, std::int32_t, const QString& t) {
-            if (type == "error" && message.isEmpty()) {
-                file = f;
-                line = l;
-                message = t;
-            }
-        };
-        comm->OnComplete = [&](bool success, std::int32_t, std::int32_t, std::int64_t, const QString&, const QString&) {
-            ok = success;
-            done = true;
-        };
-        comm->Start();
-        QElapsedTimer t;
-        t.start();
-        while (!done && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        return done && !ok;
-    }
-    // Runs the compiled harness headless to its first frame gate: its output.
-    QByteArray runToFirstFrame(const QString& program) {
-        QProcess vm;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("SDL_VIDEODRIVER", "dummy");
-        env.insert("SDL_AUDIODRIVER", "dummy");
-        env.insert("KIVO_FRAME_STEP_MS", "20");
-        env.insert("KIVO_FRAME_GATE", "1");
-        env.insert("KIVO_SIM_MEMORY", "/" + QFileInfo(folder.path()).fileName());
-        vm.setProcessEnvironment(env);
-        vm.setWorkingDirectory(path("Code"));
-        vm.start(KIVO_VM_BINARY, {program});
-        QByteArray out;
-        QElapsedTimer t;
-        t.start();
-        while (!out.contains("frame 1") && t.elapsed() < 30000 && vm.state() != QProcess::NotRunning) {
-            vm.waitForReadyRead(200);
-            out += vm.readAllStandardOutput();
-        }
-        vm.kill();
-        vm.waitForFinished(5000);
-        return out + vm.readAllStandardOutput() + vm.readAllStandardError();
     }
 };
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include "scenes/widgets/uSceneTreeView.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QTest>
 
 namespace {
@@ -200,4 +202,28 @@ TEST_F(SceneTreeWidget, DraggingAnObjectRowMovesItToAnotherObjectLayer) {
     EXPECT_EQ(rows()[3], (TSceneTreeRow{strLayer, 0, -1}));
     run("scenes.undo");
     EXPECT_EQ(doc().AsText(), text);
+}
+
+TEST_F(SceneTreeWidget, TheHeadsButtonsAddLayersEachOneStep) {
+    auto* objects = editor()->findChild<QToolButton*>("btLayerAddObj");
+    auto* image = editor()->findChild<QToolButton*>("btLayerAddImage");
+    ASSERT_NE(objects, nullptr);
+    ASSERT_NE(image, nullptr);
+    QString before = doc().AsText();
+    objects->click();
+    ASSERT_EQ(doc().layers.size(), 3u);
+    EXPECT_EQ(doc().layers[2]->name, "Objects 3");
+    EXPECT_EQ(doc().editorLayer, 2);
+    EXPECT_EQ(*currentRow(), (TSceneTreeRow{strLayer, 2, -1}));
+    expectOneStep(before, "+ Objects");
+
+    // An image goes right in front of the active layer.
+    doc().editorLayer = 0;
+    before = doc().AsText();
+    image->click();
+    ASSERT_EQ(doc().layers.size(), 4u);
+    EXPECT_EQ(doc().layers[1]->name, "Image 4");
+    EXPECT_EQ(doc().layers[1]->kind, lkImage);
+    expectOneStep(before, "+ Image");
+    EXPECT_NE(editor()->findChild<QLabel*>("lblSceneFoot"), nullptr);
 }

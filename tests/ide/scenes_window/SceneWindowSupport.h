@@ -71,6 +71,17 @@ protected:
     }
 
     TFormSceneEditor* editor() { return EnsureSceneEditor(); }
+    // The edit just made is one step: undo gives the text before, redo the text after, twice.
+    void expectOneStep(const QString& before, const std::string& what) {
+        const QString after = doc().AsText();
+        ASSERT_NE(after, before) << what << ": nothing changed";
+        for (int round = 0; round < 2; ++round) {
+            editor()->Undo();
+            EXPECT_EQ(doc().AsText(), before) << what;
+            editor()->Redo();
+            EXPECT_EQ(doc().AsText(), after) << what;
+        }
+    }
     TSceneDocument& doc() { return editor()->CurrentTab->Document; }
     static void run(const char* id) { FindCommand(id)->Run(); }
 

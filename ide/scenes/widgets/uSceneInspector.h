@@ -1,0 +1,128 @@
+// The side panel's inspector sections: LAYER, INSTANCE with its properties,
+// COMPONENTS, TEMPLATES and the ROOM fields of the room's name, size, lists
+// and gravity. Each section remembers what it was filled for (tab, object
+// id, layer index and name, the values shown), so a commit applies to that
+// and to nothing else, and a refresh first commits a box being typed in.
+#pragma once
+
+#include <QList>
+#include <QPoint>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QSpinBox;
+class QTableWidget;
+class QToolButton;
+class QVBoxLayout;
+class TFormSceneEditor;
+class TSceneValueGrid;
+struct TSceneTab;
+struct TSceneEditStep;
+
+class TSceneInspector : public QWidget {
+    Q_OBJECT
+public:
+    TSceneInspector(TFormSceneEditor& editor, QWidget* parent);
+
+    void RefreshLayer();
+    void RefreshObject();
+    void RefreshBehaviours();
+    void RefreshTemplates();
+    void RefreshRoom();
+
+    // ---- LAYER ----
+    QLineEdit* edLayerName = nullptr;
+    QSpinBox *edLayerOffX = nullptr, *edLayerOffY = nullptr, *edLayerOpacity = nullptr;
+    QLabel* lblLayerHelp = nullptr;
+    // ---- INSTANCE ----
+    QLabel *lblObjKind = nullptr, *lblObPos = nullptr, *lblStatesInfo = nullptr, *lblObjCodeInfo = nullptr;
+    QLineEdit *edObjName = nullptr, *edObjTag = nullptr;
+    QSpinBox *edObjX = nullptr, *edObjY = nullptr;
+    QComboBox* cbObjBody = nullptr;
+    // mass, friction, elasticity, gravity scale, damping, angular damping, vx, vy, spin, angular velocity
+    std::array<QLineEdit*, 10> edObjNumbers{};
+    QLineEdit *edObjGroup = nullptr, *edObjPasses = nullptr;
+    QTableWidget* vleProps = nullptr;
+    QToolButton *btPropAdd = nullptr, *btPropDel = nullptr;
+    QWidget* pnBodyObj = nullptr;
+    QToolButton* btStatesEdit = nullptr;
+    // ---- COMPONENTS ----
+    QToolButton* btAddBehaviour = nullptr;
+    QLabel* lblBehavioursHint = nullptr;
+    std::vector<QLabel*> lblCompHeads;
+    std::vector<TSceneValueGrid*> vleComps;
+    std::vector<QToolButton*> btCompDels;
+    QVBoxLayout* compsLayout = nullptr;
+    // ---- TEMPLATES ----
+    QListWidget* lbPrefabs = nullptr;
+    QLineEdit* edPrefabName = nullptr;
+    QToolButton *btPrefabAdd = nullptr, *btPrefabDel = nullptr;
+    // ---- ROOM ----
+    QLineEdit *edSceneName = nullptr, *edSolids = nullptr, *edPlatforms = nullptr, *edGravity = nullptr;
+    QSpinBox *edWorldW = nullptr, *edWorldH = nullptr;
+    QToolButton* btOpenLogic = nullptr;
+
+private:
+    void buildLayer(QVBoxLayout* panel);
+    void buildObject(QVBoxLayout* panel);
+    void buildBehaviours(QVBoxLayout* panel);
+    void buildTemplates(QVBoxLayout* panel);
+    void buildRoom(QVBoxLayout* panel);
+    void ensureBehaviourBlocks(int count);
+    // Connected once: Enter or leaving the box runs the commit, and so does
+    // the window's FinishFocusedEdit (save, undo, tab switch, closing).
+    void wireEdit(QLineEdit* edit, std::function<void()> commit);
+    void wireSpin(QSpinBox* spin, std::function<void()> commit);
+
+    // The tab a section was filled for while it is open.
+    TSceneTab* tabOf(const TSceneTab* filled) const;
+    // The box's commit when it was left typed in; run before any refill.
+    void commitTyped();
+    // After an edit: the status text (when any), the panels that follow it.
+    void edited(TSceneTab& tab, const QString& status, bool everything);
+
+    void commitLayerName();
+    void commitLayerOffset();
+    void commitLayerOpacity();
+    void commitObjText(bool tag);
+    void commitObjPos();
+    void commitObjBody();
+    void commitObjNumber(int field);
+    void commitObjGroups(bool passes);
+    void commitProps();
+    void addProperty();
+    void deleteProperty();
+    void addBehaviour();
+    void deleteBehaviour(int block);
+    void commitBehaviour(int block);
+    void makeTemplate();
+    void deleteTemplate();
+    void commitTemplateName();
+    void commitRoomName();
+    void commitWorld();
+    void commitValueList(bool solids);
+    void commitGravity();
+
+    TFormSceneEditor& editor;
+    // What each section was filled for.
+    const TSceneTab *layerTab = nullptr, *objectTab = nullptr, *roomTab = nullptr, *templateTab = nullptr;
+    int layerIndex = -1;
+    QString layerName;
+    QPoint layerOffsetShown;
+    std::int32_t objectId = 0;
+    QPoint objectPosShown;
+    int templateIndex = -1;
+    QSize worldShown;
+    QList<std::int32_t> objectIds;  // the selection the section was filled for, primary last
+    int blocksShown = 0;
+    bool committing = false;
+};

@@ -1,0 +1,187 @@
+// "Room logic" on the real dialog: each operation one undo step on the tab
+// of the bound room, texts typed and not confirmed kept, a rule pasted in
+// another room, a room closed under the dialog.
+#include "SceneTyping.h"
+#include "SceneWindowSupport.h"
+
+#include "scenes/uSceneLogicRows.h"
+#include "scenes/widgets/uSceneLogic.h"
+#include "scenes/widgets/uScenePicker.h"
+#include "scenes/widgets/uSceneValueGrid.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QToolButton>
+#include <functional>
+
+namespace {
+class SceneRulesDialog : public SceneWindowFixture {
+protected:
+    void SetUp() override {
+        SceneWindowFixture::SetUp();
+        editor()->resize(1000, 700);
+        editor()->show();
+        editor()->OpenScene(level);
+        uScenePicker::SetPickHandler([this](const QString&, const SceneDialogHelpers::TPickItems&, QString& id) {
+            ++picks;
+            if (pick.isEmpty()) return false;
+            id = pick;
+            return true;
+        });
+        editor()->btOpenLogicClick();
+        ASSERT_NE(dlg(), nullptr);
+    }
+    void TearDown() override {
+        uScenePicker::SetPickHandler(nullptr);
+        ClearRuleClipboard();
+        SceneWindowFixture::TearDown();
+    }
+    TFormSceneLogic* dlg() { return editor()->LogicDialog; }
+    void addRule(const QString& kind) {
+        pick = kind;
+        dlg()->btLogicAddRule->click();
+    }
+    void addAction(const QString& kind) {
+        pick = kind;
+        dlg()->btLogicAddAction->click();
+    }
+    int rowOf(TSceneValueGrid* grid, const QString& caption) {
+        for (int r = 0; r < grid->rowCount(); ++r)
+            if (grid->KeyAt(r) == caption) return r;
+        return -1;
+    }
+    qsizetype steps(TProjectNode* node) { return editor()->FindTab(node)->History.UndoStack.size(); }
+    QString pick;
+    int picks = 0;
+};
+}  // namespace
+
+TEST_F(SceneRulesDialog, EveryOperationIsOneStep) {
+    const std::vector<std::pair<std::string, std::function<void()>>> ops = {
+        {"add rule", [this] { addRule("collide"); }},
+        {"add action", [this] { addAction("destroy"); }},
+        {"add second action", [this] { addAction("call"); }},
+        {"move up", [this] {
+             dlg()->SelectAction(1);
+             dlg()->btLogicUp->click();
+         }},
+        {"move down", [this] { dlg()->btLogicDown->click(); }},
+        {"action value", [this] { EditCell(dlg()->vleAction, rowOf(dlg()->vleAction, "Function"), "hello"); }},
+        {"delete action", [this] { dlg()->btLogicDel->click(); }},
+        {"copy and paste", [this] {
+             dlg()->CopyRule();
+             dlg()->PasteRule();
+         }},
+        {"delete rule", [this] {
+             dlg()->vstActions->setCurrentRow(-1);
+             dlg()->btLogicDel->click();
+         }},
+    };
+    for (const auto& [what, op] : ops) {
+        const QString before = doc().AsText();
+        op();
+        expectOneStep(before, what);
+    }
+    ASSERT_EQ(doc().events.size(), 1u);
+    // The collide rule's Destroy aims at the other object.
+    ASSERT_EQ(doc().events[0]->actions.size(), 1u);
+    EXPECT_EQ(doc().events[0]->actions[0]->kind, "destroy");
+    EXPECT_EQ(doc().events[0]->actions[0]->GetValue("target", ""), "other");
+    EXPECT_EQ(dlg()->vstRules->count(), 1);
+    EXPECT_EQ(dlg()->lblLogicTitle->text(), "Room logic - Level");
+}
+
+TEST_F(SceneRulesDialog, RefusalsAndEmptyOperationsLeaveNoStep) {
+    const qsizetype none = steps(level);
+    pick.clear();
+    dlg()->btLogicAddRule->click();  // picker cancelled
+    dlg()->btLogicAddAction->click();  // no rule
+    dlg()->btLogicDel->click();
+    dlg()->PasteRule();  // empty clipboard
+    EXPECT_EQ(steps(level), none);
+    addRule("start");
+    addAction("destroy");
+    EXPECT_TRUE(doc().events[0]->actions[0]->values.Items.empty()) << "Destroy outside a collide rule has no entries";
+    const qsizetype two = steps(level);
+    dlg()->btLogicUp->click();  // the only action cannot move
+    QTest::keyClick(dlg()->vstRules, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(RuleClipboardFilled());
+    EXPECT_EQ(steps(level), two);
+}
+
+TEST_F(SceneRulesDialog, ARulePastedInAnotherRoomKeepsItsActions) {
+    addRule("start");
+    addAction("call");
+    QTest::keyClick(dlg()->vstRules, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(RuleClipboardFilled());
+    editor()->OpenScene(other);
+    ASSERT_EQ(dlg()->Room(), &doc()) << "the dialog follows the tab";
+    QTest::keyClick(dlg()->vstRules, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(doc().events.size(), 1u);
+    EXPECT_EQ(doc().events[0]->actions.size(), 1u);
+    EXPECT_EQ(steps(other), 1);
+    // Changing the copy leaves the clipboard alone: it pastes again whole.
+    dlg()->vstActions->setCurrentRow(0);
+    dlg()->btLogicDel->click();
+    dlg()->PasteRule();
+    ASSERT_EQ(doc().events.size(), 2u);
+    EXPECT_EQ(doc().events[1]->actions.size(), 1u);
+}
+
+TEST_F(SceneRulesDialog, ATypedValueIsKeptOnDeactivateCloseAndSave) {
+    addRule("start");
+    addAction("call");
+    const int fn = rowOf(dlg()->vleAction, "Function");
+    ASSERT_GE(fn, 0);
+    const auto typeUnconfirmed = [&](const QString& text) {
+        QLineEdit* edit = OpenCellEditor(dlg()->vleAction, fn);
+        ASSERT_NE(edit, nullptr);
+        edit->setText(text);
+    };
+    const auto fnValue = [&] { return doc().events[0]->actions[0]->GetValue("fn", ""); };
+
+    typeUnconfirmed("one");
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(dlg(), &deactivate);
+    EXPECT_EQ(fnValue(), "one");
+
+    typeUnconfirmed("two");
+    dlg()->close();
+    EXPECT_FALSE(dlg()->isVisible());
+    EXPECT_EQ(fnValue(), "two");
+
+    editor()->btOpenLogicClick();
+    dlg()->SelectRule(0);
+    typeUnconfirmed("three");
+    editor()->SaveCurrentScene();
+    TSceneDocument saved;
+    saved.LoadFromFile(path("Scenes/Level.scn"));
+    ASSERT_EQ(saved.events.size(), 1u);
+    EXPECT_EQ(saved.events[0]->actions[0]->GetValue("fn", ""), "three");
+}
+
+TEST_F(SceneRulesDialog, AChangeGoesToTheBoundRoomsTabAndAClosedRoomUnbinds) {
+    TSceneDocument* levelRoom = &doc();
+    editor()->OpenScene(other);
+    // Bound to Level while Other is the current tab.
+    dlg()->LoadRoom(levelRoom, "Level", [this](TSceneDocument* room, const QString& before) {
+        editor()->LogicChanged(room, before);
+    });
+    addRule("start");
+    EXPECT_EQ(steps(level), 1);
+    EXPECT_EQ(steps(other), 0);
+    EXPECT_EQ(levelRoom->events.size(), 1u);
+
+    editor()->CloseScene(level);
+    EXPECT_EQ(dlg()->Room(), nullptr);
+    EXPECT_EQ(dlg()->lblLogicTitle->text(), "Room logic");
+    EXPECT_EQ(dlg()->vstRules->count(), 0);
+}
+
+TEST_F(SceneRulesDialog, AfterFiveLoadsOneChangeIsOneStep) {
+    for (int i = 0; i < 5; ++i) editor()->btOpenLogicClick();
+    addRule("start");
+    EXPECT_EQ(picks, 1);
+    EXPECT_EQ(steps(level), 1);
+    EXPECT_EQ(doc().events.size(), 1u);
+}
