@@ -39,6 +39,12 @@ inline void appendDecimal(std::string& out, long long value, std::size_t width =
     out.append(first, width);
 }
 
+// A string literal, its length known where it is written: no strlen per piece.
+template <std::size_t N>
+inline void appendLiteral(std::string& out, const char (&text)[N]) {
+    out.append(text, N - 1);
+}
+
 // As printf's %s: up to the first zero byte.
 inline void appendText(std::string& out, const std::string& text) { out.append(text.c_str()); }
 

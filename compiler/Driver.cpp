@@ -156,11 +156,12 @@ bool parseSources(Preprocessor& preprocessor, ASTProgram& program, const std::st
         const SourceUnit& unit = units[i - 1];
         sendCompileProgress(static_cast<int>(static_cast<float>(i) / static_cast<float>(n) * 95.0f),
                             "Processing: " + unit.path);
+        const TokenTape* tokens = nullptr;
         if (unit.module) {
             if (unit.text.empty()) continue;
             currentSource = unit.text;
-        } else if (const std::string* scanned = preprocessor.scannedText(unit.path)) {
-            currentSource = *scanned;  // as the preprocessor read it: not read again
+        } else if ((tokens = preprocessor.takeScan(unit.path, currentSource))) {
+            // As the preprocessor read and scanned it: neither read nor scanned again.
         } else {
             currentSource = readSourceFile(projectRoot, unit.path);
         }
@@ -174,8 +175,7 @@ bool parseSources(Preprocessor& preprocessor, ASTProgram& program, const std::st
         parser.init(unit.path);
         parser.setSource(currentSource);
         // The preprocessor's scan of the file, read back rather than done again.
-        if (const TokenTape* tokens = unit.module ? nullptr : preprocessor.tokensOf(unit.path, currentSource))
-            parser.replay(*tokens);
+        if (tokens) parser.replay(*tokens);
         parser.advance();
         closeNodeRange();
         openRange.first = static_cast<uint32_t>(nextNodeId);

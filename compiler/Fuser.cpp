@@ -53,12 +53,12 @@ int expandInstruction(const std::uint8_t* ins, FuserStep* out) {
 
 namespace {
 
-// The superinstructions by the first two instructions they stand for (by the
-// first alone for one of a single instruction), each list in code order: a
-// window is held against those only, and the first that matches is still
-// the lowest code.
+// The superinstructions by how many instructions they stand for and the first
+// two of them (the first alone for one of a single instruction), each list in
+// code order: a window is held against those of its own length only, and the
+// first that matches is still the lowest code.
 std::uint32_t formKey(int count, Opcode first, Opcode second) {
-    return static_cast<std::uint32_t>(static_cast<std::uint8_t>(first)) << 9 |
+    return static_cast<std::uint32_t>(count) << 17 | static_cast<std::uint32_t>(static_cast<std::uint8_t>(first)) << 9 |
            (count >= 2 ? static_cast<std::uint8_t>(second) : 256u);
 }
 

@@ -157,18 +157,22 @@ bool Preprocessor::run(const std::string& mainFile, const std::string& projectRo
 
 void Preprocessor::keepScan(const std::string& unitPath, std::string text, TokenTape tokens) {
     // A scan that stopped short of the end is of no use to the parser.
-    if (tokens.endsWithEndOfFile()) scans_[unitPath] = Scan{std::move(text), std::move(tokens)};
+    if (tokens.endsWithEndOfFile()) scans_[unitPath] = Scan{std::move(text), std::move(tokens), false};
 }
 
 const TokenTape* Preprocessor::tokensOf(const std::string& unitPath, std::string_view text) const {
     auto found = scans_.find(unitPath);
-    if (found == scans_.end() || found->second.text != text) return nullptr;
+    if (found == scans_.end() || found->second.taken || found->second.text != text) return nullptr;
     return &found->second.tokens;
 }
 
-const std::string* Preprocessor::scannedText(const std::string& unitPath) const {
+const TokenTape* Preprocessor::takeScan(const std::string& unitPath, std::string& text) {
     auto found = scans_.find(unitPath);
-    return found == scans_.end() ? nullptr : &found->second.text;
+    if (found == scans_.end() || found->second.taken) return nullptr;
+    text = std::move(found->second.text);
+    // Its text is gone: tokensOf no longer answers for it.
+    found->second.taken = true;
+    return &found->second.tokens;
 }
 
 void Preprocessor::processFile(const std::string& fileName, const std::string& text,

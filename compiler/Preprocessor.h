@@ -34,9 +34,10 @@ public:
     // The tokens of a source file's unit as run() scanned them, when text is
     // what it scanned; nullptr otherwise.
     const TokenTape* tokensOf(const std::string& unitPath, std::string_view text) const;
-    // The text of a source file's unit that run() read and scanned whole;
-    // nullptr when it kept none.
-    const std::string* scannedText(const std::string& unitPath) const;
+    // Moves the text of a source file's unit that run() read and scanned whole
+    // into `text` and gives its tokens (kept until releaseTokens); nullptr,
+    // and text untouched, when it kept none.
+    const TokenTape* takeScan(const std::string& unitPath, std::string& text);
     void releaseTokens() { scans_.clear(); }
 
 private:
@@ -46,6 +47,7 @@ private:
     struct Scan {
         std::string text;
         TokenTape tokens;
+        bool taken = false;  // its text moved out by takeScan
     };
     void keepScan(const std::string& unitPath, std::string text, TokenTape tokens);
 

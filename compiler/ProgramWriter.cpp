@@ -203,7 +203,7 @@ void ProgramWriter::writeFunction(ObjFunction* function, const std::string& owne
                                       : std::string("MN <main>");
     std::string banner = "\n\n==> Escribiendo funcion ";
     appendText(banner, name);
-    banner += " ==\n";
+    appendLiteral(banner, " ==\n");
     writeConsole(banner);
 
     const Chunk& chunk = function->chunk;
@@ -226,25 +226,25 @@ void ProgramWriter::writeFunction(ObjFunction* function, const std::string& owne
     text.append(reinterpret_cast<const char*>(chunk.code), static_cast<size_t>(chunk.count));
     text += '\n';
 
-    text += "CN ";
+    appendLiteral(text, "CN ");
     appendDecimal(text, chunk.const_count);
     text += '\n';
     for (int32_t i = 0; i < chunk.const_count; ++i) {
         Value v = chunk.constants[i];
         if (is_int(v)) {
-            text += "I ";
+            appendLiteral(text, "I ");
             appendDecimal(text, as_int(v));
         } else if (is_float(v)) {
-            text += "F ";
+            appendLiteral(text, "F ");
             text += doubleText(as_float(v));
         } else if (is_obj(v)) {
             Obj* object = as_obj(v);
-            text += "O ";
+            appendLiteral(text, "O ");
             switch (object->type) {
                 case ObjType::String: {
                     auto* s = static_cast<ObjString*>(object);
                     size_t length = strnlen(s->chars(), s->length);
-                    text += "S ";
+                    appendLiteral(text, "S ");
                     appendDecimal(text, static_cast<long long>(length));
                     text += ' ';
                     text.append(s->chars(), length);
@@ -252,7 +252,7 @@ void ProgramWriter::writeFunction(ObjFunction* function, const std::string& owne
                 }
                 case ObjType::Function: {
                     auto* f = static_cast<ObjFunction*>(object);
-                    text += "F ";
+                    appendLiteral(text, "F ");
                     text += f->name ? std::string(f->name->chars(), f->name->length) : "<main>";
                     text += ' ';
                     appendDecimal(text, idOf(f));
@@ -260,26 +260,26 @@ void ProgramWriter::writeFunction(ObjFunction* function, const std::string& owne
                 }
                 case ObjType::Class: {
                     auto* c = static_cast<ObjClass*>(object);
-                    text += "C ";
+                    appendLiteral(text, "C ");
                     if (c->name) text.append(c->name->chars(), c->name->length);
                     break;
                 }
                 default:
-                    text += "<native fn>";
+                    appendLiteral(text, "<native fn>");
                     break;
             }
         } else if (is_true(v)) {
-            text += "true";
+            appendLiteral(text, "true");
         } else if (is_false(v)) {
-            text += "false";
+            appendLiteral(text, "false");
         } else {
-            text += "nil";
+            appendLiteral(text, "nil");
         }
         text += '\n';
     }
 
     bool lineInfo = (flags_ & kProgramFlagNoLineInfo) == 0;
-    text += "LN ";
+    appendLiteral(text, "LN ");
     appendDecimal(text, lineInfo ? chunk.line_count : 0);
     text += '\n';
     if (lineInfo) {

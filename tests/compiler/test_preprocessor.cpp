@@ -65,13 +65,18 @@ TEST_F(Prep, KeepsTheTokensOfEachFileForTheParser) {
     EXPECT_EQ(pre.tokensOf("a.kvo", "var a = 2;\n"), nullptr);
     // The parser takes the text that was scanned instead of reading the file again.
     writeFile(path("a.kvo"), "var a = 2;\n");
-    const std::string* text = pre.scannedText("a.kvo");
-    ASSERT_NE(text, nullptr);
-    EXPECT_EQ(*text, "var a = \"x\";\n");
-    EXPECT_EQ(pre.scannedText("Display"), nullptr);
+    std::string text = "before";
+    EXPECT_EQ(pre.takeScan("Display", text), nullptr);
+    EXPECT_EQ(text, "before");
+    EXPECT_EQ(pre.takeScan("a.kvo", text), tokens);
+    EXPECT_EQ(text, "var a = \"x\";\n");
+    // Taken once: its text has moved out, so nothing answers for it again.
+    EXPECT_EQ(pre.tokensOf("a.kvo", "var a = \"x\";\n"), nullptr);
+    EXPECT_EQ(pre.takeScan("a.kvo", text), nullptr);
+    EXPECT_EQ(tokens->size(), 6u);  // the tokens stay until released
     pre.releaseTokens();
     EXPECT_EQ(pre.tokensOf("main.kvo", "use Display\nimport \"a\"\nprintln(a)\n"), nullptr);
-    EXPECT_EQ(pre.scannedText("a.kvo"), nullptr);
+    EXPECT_EQ(pre.takeScan("main.kvo", text), nullptr);
 }
 
 TEST_F(Prep, CircularImports) {
