@@ -277,6 +277,10 @@ void TSceneCanvasWidget::paintOverlay(QPainter& painter, const QRect& visible) {
         painter.drawRect(screenRect(view, static_cast<double>(r.Left), static_cast<double>(r.Top),
                                     static_cast<double>(r.Right), static_cast<double>(r.Bottom)));
     }
+    // What the behaviours and the state machines do, over the aids; each
+    // painter checks its own view option.
+    form.PaintBehaviourOverlay(painter, QRectF(visible));
+    form.PaintStateOverlay(painter, QRectF(visible));
     if (view.DeviceScreen) {
         painter.setFont(labelFont());
         const QFontMetrics metrics(painter.font());
