@@ -26,14 +26,14 @@ ok_call scene_set_settings '{"scene":"Level2","width":160,"height":64,"backgroun
 sleep 1
 import -window root "$tmp/before.png"
 room=$(box_of "$tmp/before.png" 102040) || fail "the room is not on the screen"
-box_of "$tmp/before.png" FF0000 $room >/dev/null && fail "red is on the screen before the block is placed"
+box_of "$tmp/before.png" FF0000 "$room" >/dev/null && fail "red is on the screen before the block is placed"
 
 ok_call scene_add_object \
   '{"scene":"Level2","kind":"rect","x":32,"y":16,"w":96,"h":32,"color":"#FF0000","filled":true,"name":"block"}' \
   "Placed"
 sleep 1
 import -window root "$out/ai-scene-placed.png"
-block=$(box_of "$out/ai-scene-placed.png" FF0000 $room) || fail "the placed block is not on the screen"
+block=$(box_of "$out/ai-scene-placed.png" FF0000 "$room") || fail "the placed block is not on the screen"
 read -r bw bh bx by <<<"$block"
 read -r rw rh rx ry <<<"$room"
 (( bx > rx && by > ry && bx + bw < rx + rw && by + bh < ry + rh )) || fail "the block ($block) is not inside the room ($room)"
@@ -47,7 +47,7 @@ click $((rx + rw - 10)) $((ry + rh - 10))
 xdotool key ctrl+z
 sleep 1
 import -window root "$out/ai-scene-undone.png"
-box_of "$out/ai-scene-undone.png" FF0000 $room >/dev/null && fail "the block is still there after Ctrl+Z"
+box_of "$out/ai-scene-undone.png" FF0000 "$room" >/dev/null && fail "the block is still there after Ctrl+Z"
 [[ $(pixel "$out/ai-scene-undone.png" $((bx + bw / 2)),$((by + bh / 2))) == 102040 ]] ||
   fail "the room's background is not where the block was"
 [[ $(box_of "$out/ai-scene-undone.png" 102040) == "$room" ]] || fail "the room moved or shrank after the undo"

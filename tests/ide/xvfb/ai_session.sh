@@ -6,7 +6,7 @@ export KIVO_MCP_PIPE=$XDG_RUNTIME_DIR/ide.sock
 # The IDE's settings with the AI connection on; arguments are more
 # <Paths> entries, such as PathBoardTools=/folder.
 ai_config() {  # [NAME=VALUE]...
-  local paths= kv
+  local paths='' kv
   for kv in "$@"; do paths+="<${kv%%=*} Value=\"${kv#*=}\"/>"; done
   mkdir -p "$XDG_DATA_HOME/KivoIDE"
   cat >"$XDG_DATA_HOME/KivoIDE/ide_config.xml" <<XML
@@ -27,10 +27,13 @@ ok_call() {  # tool arguments_json starts
 }
 # The box of the pixels of exactly one colour, as "W H X Y" of the whole
 # picture; fails when the colour is not in the picture (or in its part
-# W H X Y, when given).
-box_of() {  # picture RRGGBB [W H X Y]
-  local g crop=() dx=0 dy=0
-  if (( $# == 6 )); then crop=(-crop "$3x$4+$5+$6" +repage); dx=$5 dy=$6; fi
+# "W H X Y", when given).
+box_of() {  # picture RRGGBB ["W H X Y"]
+  local g crop=() w h dx=0 dy=0
+  if [[ -n ${3:-} ]]; then
+    read -r w h dx dy <<<"$3"
+    crop=(-crop "${w}x$h+$dx+$dy" +repage)
+  fi
   # (A black frame, so that the trim takes black as the border.)
   g=$(convert "$1" "${crop[@]}" -fill black +opaque "#$2" -fill white -opaque "#$2" -bordercolor black -border 1 \
     -format "%@" info: 2>/dev/null)
