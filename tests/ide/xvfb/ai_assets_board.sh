@@ -12,15 +12,11 @@
 # Usage: ai_assets_board.sh KIVOIDE KIVO_MCP EXAMPLES MCP_CLIENT_DIR FAKECHIP GEN_ESP32PART MKLITTLEFS OUT_DIR
 set -euo pipefail
 ide=$1 bridge=$2 examples=$3 client=$4 fakechip=$5 gen_esp32part=$6 mklittlefs=$7 out=$8
-command -v node >/dev/null || { echo "SKIP: node is not installed"; exit 77; }
 command -v python3 >/dev/null || { echo "SKIP: python3 is not installed"; exit 77; }
-[[ -d $client/node_modules/@modelcontextprotocol/sdk ]] || { echo "SKIP: the MCP client is not installed (scripts/install-deps)"; exit 77; }
 source "$(dirname "$0")/ide_session.sh"
 source "$(dirname "$0")/ai_session.sh"
 
-project=$tmp/hopper
-cp -r "$examples/hopper" "$project"
-rm -rf "$project/Build"
+project=$(ai_example hopper)
 
 # The board tools and the KIVO VM's files, as the board tests lay them out.
 tools=$tmp/boardtools vm=$tmp/vm

@@ -8,14 +8,10 @@
 # Usage: ai_scene.sh KIVOIDE KIVO_MCP EXAMPLES MCP_CLIENT_DIR OUT_DIR
 set -euo pipefail
 ide=$1 bridge=$2 examples=$3 client=$4 out=$5
-command -v node >/dev/null || { echo "SKIP: node is not installed"; exit 77; }
-[[ -d $client/node_modules/@modelcontextprotocol/sdk ]] || { echo "SKIP: the MCP client is not installed (scripts/install-deps)"; exit 77; }
 source "$(dirname "$0")/ide_session.sh"
 source "$(dirname "$0")/ai_session.sh"
 
-project=$tmp/hopper
-cp -r "$examples/hopper" "$project"
-rm -rf "$project/Build"
+project=$(ai_example hopper)
 ai_config
 start_ide "$project/hopper.kpr"
 window '^KIVO IDE' >/dev/null || fail "no main window"

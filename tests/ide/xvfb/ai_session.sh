@@ -1,7 +1,11 @@
 # Sourced after ide_session.sh by the scripts where an AI assistant drives
 # the IDE: the AI connection turned on, one tool call through the official
 # MCP client and the real kivo-mcp, and where a colour is on the screen.
-# Before sourcing: bridge (kivo-mcp) and client (tests/bridge/mcp-client).
+# Before sourcing: bridge (kivo-mcp), client (tests/bridge/mcp-client) and
+# examples (the shipped examples' folder).
+command -v node >/dev/null || { echo "SKIP: node is not installed"; exit 77; }
+[[ -d $client/node_modules/@modelcontextprotocol/sdk ]] ||
+  { echo "SKIP: the MCP client is not installed (scripts/install-deps)"; exit 77; }
 export KIVO_MCP_PIPE=$XDG_RUNTIME_DIR/ide.sock
 # The IDE's settings with the AI connection on; arguments are more
 # <Paths> entries, such as PathBoardTools=/folder.
@@ -13,6 +17,12 @@ ai_config() {  # [NAME=VALUE]...
 <?xml version="1.0" encoding="UTF-8"?>
 <CONFIG><Settings><Paths>$paths</Paths><Claude><Enabled Value="True"/></Claude><General><CheckForUpdates Value="False"/></General></Settings></CONFIG>
 XML
+}
+# A copy of a shipped example without its build; prints its folder.
+ai_example() {  # name
+  cp -r "$examples/$1" "$tmp/$1"
+  rm -rf "$tmp/$1/Build"
+  echo "$tmp/$1"
 }
 call() { node "$client/call_tool.mjs" "$bridge" "$@"; }
 # A call that must succeed with a first text starting as given.
