@@ -47,6 +47,8 @@ box_of "$out/ai-scene-undone.png" FF0000 "$room" >/dev/null && fail "the block i
 [[ $(pixel "$out/ai-scene-undone.png" $((bx + bw / 2)),$((by + bh / 2))) == 102040 ]] ||
   fail "the room's background is not where the block was"
 [[ $(box_of "$out/ai-scene-undone.png" 102040) == "$room" ]] || fail "the room moved or shrank after the undo"
+changed=$(compare -metric AE -crop "${rw}x$rh+$rx+$ry" "$tmp/before.png" "$out/ai-scene-undone.png" null: 2>&1 || true)
+[[ $changed == 0 ]] || fail "the room after the undo differs from the room before the call in $changed pixels"
 # The AI reads the same: the undo took the block out of the document.
 call get_resource '{"name":"Level2","picture":false}' >"$tmp/reply.json" || fail "the client call failed"
 grep -F ' block: ' "$tmp/reply.json" >/dev/null && fail "get_resource still describes the block: $(head -c 2000 "$tmp/reply.json")"
