@@ -15,9 +15,11 @@ source "$(dirname "$0")/ide_session.sh"
 project=$tmp/canvas
 cp -r "$fixture" "$project"
 shot() { sleep 0.4; import -window root "$tmp/shot.png"; }
-# Room pixels to the screen: room (0, 0) sits at (716, 256) at 100 %.
-at() { echo $((716 + $1)) $((256 + $2)); }
-green() { [[ $(pixel "$tmp/shot.png" "$1,$2") == 22DD44 ]]; }
+# Room pixels to the screen at 100 %: (ox, oy) is room (0, 0), found on the
+# first picture (the panels around the canvas set where it lands).
+ox=0 oy=0
+at() { echo $((ox + $1)) $((oy + $2)); }
+green() { [[ $(pixel "$tmp/shot.png" "$((ox + $1)),$((oy + $2))") == 22DD44 ]]; }
 
 start_ide "$project/canvas.kpr"
 window '^KIVO IDE' >/dev/null || fail "no main window"
@@ -27,7 +29,10 @@ click 10 471                                        # the Scenes folder's arrow
 xdotool mousemove 100 497 click --repeat 2 --delay 80 1   # Level.scn
 sleep 1.5
 shot
-[[ $(pixel "$tmp/shot.png" 760,300) == FF3333 ]] || fail "the room is not where the script expects it"
+# The room's red, less the grid line drawn over its first column and row.
+read -r rx ry <<<"$(convert "$tmp/shot.png" -crop 760x400+600+180 +repage -fill black +opaque "#FF3333" -trim -format "%X %Y" info:)"
+ox=$((600 + rx - 1)) oy=$((180 + ry - 1))
+[[ $(pixel "$tmp/shot.png" "$(at 40 40 | tr ' ' ,)") == FF3333 ]] || fail "the room is not on the canvas"
 
 # hero.spr from the strip onto room (40, 40): its 32 x 32 frame snaps to 16..48.
 xdotool mousemove 637 395 mousedown 1
@@ -47,23 +52,23 @@ xdotool key 1
 sleep 0.3
 shot
 cp "$tmp/shot.png" "$out/scene-canvas-edit.png"
-green 740 290 || fail "the dropped sprite is not at its snapped place"
-green 830 290 || fail "the first Place click put nothing down"
-green 975 290 || fail "the dragged sprite is not where it was dragged"
-green 910 290 && fail "the dragged sprite is still at its old place"
+green 24 34 || fail "the dropped sprite is not at its snapped place"
+green 114 34 || fail "the first Place click put nothing down"
+green 259 34 || fail "the dragged sprite is not where it was dragged"
+green 194 34 && fail "the dragged sprite is still at its old place"
 
 xdotool key ctrl+z ctrl+z ctrl+z ctrl+z
 shot
-green 740 290 || fail "Undo took the dropped sprite too"
-green 830 290 && fail "four undos left the first placement"
-green 975 290 && fail "four undos left the move"
+green 24 34 || fail "Undo took the dropped sprite too"
+green 114 34 && fail "four undos left the first placement"
+green 259 34 && fail "four undos left the move"
 xdotool key ctrl+y
 shot
-green 830 290 || fail "Redo did not bring the placement back"
+green 114 34 || fail "Redo did not bring the placement back"
 
 xdotool key 6                                      # Path
-click $(at 40 64)
-click $(at 150 64)
+click $(at 40 56)
+click $(at 150 56)
 xdotool key Return
 xdotool key ctrl+s
 sleep 0.5
@@ -73,7 +78,7 @@ grep -E '"name": ?"hero3"' "$scene" >/dev/null && fail "the saved room kept an u
 grep -E '"name": ?"route"' "$scene" >/dev/null || fail "the saved room has no route"
 grep -E '"kind": ?"path"' "$scene" >/dev/null || fail "the route is not a path"
 
-click 987 151                                       # Play
+click 1030 151                                      # Play
 game=$(program_window) || fail "Play opened no program window"
 sleep 1.5
 shot
