@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringBuilder>
 #include <algorithm>
 
 namespace {
@@ -148,19 +149,23 @@ void TSceneRefWalker::WalkElement(TSceneElement* element, const QString& name, b
     Scope = "@state";
     for (const auto& component : element->components) VisitBehaviour(*component, name, element);
     for (const auto& state : element->states) {
-        for (const auto& action : state->actions) VisitAction(*action, name + " > state " + state->name);
+        for (const auto& action : state->actions) VisitAction(*action, name % u" > state " % state->name);
         for (const auto& transition : state->transitions) VisitTransition(*transition, *state, name, element);
     }
     Scope.clear();
 }
 
 void TSceneRefWalker::WalkFields(const TSceneFieldDefs& fields, TSceneValues& values, const QString& place) {
+    // One buffer for the places of all fields: a room walks tens of thousands
+    // and reports on few.
+    QString fieldPlace;
     for (const TSceneFieldDef& field : fields) {
         if (field.Hidden) continue;
         const bool reference = isReferenceKind(field.Kind);
         if (!reference && field.Kind != sfkInteger && field.Kind != sfkNumber) continue;
         const QString value = uSceneTypes::ListValue(&values, field.Key, field.DefaultValue);
-        const QString fieldPlace = place + " > " + field.Caption;
+        fieldPlace.resize(0);
+        fieldPlace.append(place).append(u" > ").append(field.Caption);
         if (reference) {
             VisitReference(field, values, value, fieldPlace);
         } else {
@@ -177,7 +182,7 @@ void TSceneRefWalker::VisitBehaviour(TSceneComponent& component, const QString& 
     if (number < 0) return;
     const TSceneComponentDef& def = uSceneComponents::BehaviourDefs()[static_cast<size_t>(number)];
     CurrentIsRule = false;
-    WalkFields(def.Fields, component.values, place + " > " + def.Caption);
+    WalkFields(def.Fields, component.values, place % u" > " % def.Caption);
 }
 
 void TSceneRefWalker::VisitAction(TSceneAction& action, const QString& place) {
@@ -185,7 +190,7 @@ void TSceneRefWalker::VisitAction(TSceneAction& action, const QString& place) {
     if (!uSceneComponents::FindRuleAction(action.kind, def)) return;
     CurrentDef = def;
     CurrentIsRule = true;
-    WalkFields(CurrentDef.Fields, action.values, place + " > " + CurrentDef.Caption);
+    WalkFields(CurrentDef.Fields, action.values, place % u" > " % CurrentDef.Caption);
 }
 
 void TSceneRefWalker::VisitTransition(TSceneTransition& transition, TSceneState& state, const QString& place,
@@ -194,7 +199,8 @@ void TSceneRefWalker::VisitTransition(TSceneTransition& transition, TSceneState&
     if (!uSceneComponents::FindTransitionDef(transition.kind, def)) return;
     CurrentDef = def;
     CurrentIsRule = true;
-    WalkFields(CurrentDef.Fields, transition.values, place + " > state " + state.name + " > " + CurrentDef.Caption);
+    WalkFields(CurrentDef.Fields, transition.values,
+               place % u" > state " % state.name % u" > " % CurrentDef.Caption);
 }
 
 void TSceneRefWalker::VisitRule(TSceneEvent& rule, int index) {

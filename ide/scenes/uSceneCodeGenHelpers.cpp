@@ -37,17 +37,20 @@ const TProjectNode* nodeOf(std::int32_t id) {
 namespace uSceneCodeGen {
 
 QString SceneIdent(const QString& name) {
-    const QByteArray bytes = name.toUtf8();
-    QByteArray out;
-    for (char c : bytes) {
-        const bool letterOrDigit = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-        if (letterOrDigit) out += c;
-        else if ((c == ' ' || c == '-' || c == '_') && !out.isEmpty()) out += '_';
+    // Only ASCII letters and digits are kept, so any other character (every
+    // byte of its UTF-8 form) is dropped; one buffer, as rooms name thousands.
+    QString out;
+    out.reserve(name.size() + 1);
+    for (const QChar ch : name) {
+        const char16_t c = ch.unicode();
+        const bool letterOrDigit = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+        if (letterOrDigit) out += ch;
+        else if ((c == u' ' || c == u'-' || c == u'_') && !out.isEmpty()) out += u'_';
     }
-    while (out.endsWith('_')) out.chop(1);
+    while (out.endsWith(u'_')) out.chop(1);
     if (out.isEmpty()) return "Scene";
-    if (out[0] >= '0' && out[0] <= '9') out.prepend('S');
-    return QString::fromLatin1(out);
+    if (out[0] >= u'0' && out[0] <= u'9') out.prepend(u'S');
+    return out;
 }
 
 QString VariableIdent(const TSceneVariable& variable) {

@@ -11,6 +11,6 @@ struct TSceneEditStep {
     TSceneHistory& History;
     TSceneRoomHistory& Room;
 
-    void Begin() { History.Push(Room, Doc.AsText()); }
+    void Begin() { History.PushDocument(Room, Doc); }
     void Done() { Doc.Modified = true; }
 };

@@ -2,17 +2,44 @@
 
 #include <QElapsedTimer>
 
+namespace {
+// What a restored room keeps of the one it replaces: the zoom and, when the
+// layers are the same, the active layer.
+struct TKeptView {
+    double Zoom;
+    std::int32_t Layer;
+    std::size_t LayerCount;
+    QString LayerName;
+
+    explicit TKeptView(const TSceneDocument& d)
+        : Zoom(d.editorZoom), Layer(d.editorLayer), LayerCount(d.layers.size()),
+          LayerName(Layer >= 0 && static_cast<std::size_t>(Layer) < LayerCount ? d.layers[Layer]->name : QString()) {}
+
+    void ApplyTo(TSceneDocument& d) const {
+        d.editorZoom = Zoom;
+        if (d.layers.size() == LayerCount && Layer >= 0 && static_cast<std::size_t>(Layer) < LayerCount &&
+            d.layers[Layer]->name == LayerName)
+            d.editorLayer = Layer;
+    }
+};
+}  // namespace
+
 void ApplySceneSnapshot(TSceneDocument& document, const QString& snapshot) {
-    const double zoom = document.editorZoom;
-    const std::int32_t layer = document.editorLayer;
-    const std::size_t layerCount = document.layers.size();
-    const QString layerName =
-        layer >= 0 && static_cast<std::size_t>(layer) < layerCount ? document.layers[layer]->name : QString();
+    const TKeptView view(document);
     document.LoadFromText(snapshot);
-    document.editorZoom = zoom;
-    if (document.layers.size() == layerCount && layer >= 0 && static_cast<std::size_t>(layer) < layerCount &&
-        document.layers[layer]->name == layerName)
-        document.editorLayer = layer;
+    view.ApplyTo(document);
+}
+
+bool TSceneRoomHistory::TKeptTop::Matches(const QStringList& stack) const {
+    // The kept text shares its buffer with the entry, so any change to the
+    // entry detaches it and the pointers differ.
+    return Document && !stack.isEmpty() && !Text.isEmpty() && stack.last().constData() == Text.constData() &&
+           stack.last().size() == Text.size();
+}
+
+void TSceneRoomHistory::TKeptTop::Clear() {
+    Text.clear();
+    Document.reset();
 }
 
 TSceneHistory::TSceneHistory(TTick t) : tick(std::move(t)) {
@@ -31,7 +58,17 @@ void TSceneHistory::Push(TSceneRoomHistory& room, const QString& snapshot) {
     room.UndoStack << snapshot;
     trim(room.UndoStack);
     room.RedoStack.clear();
+    room.UndoTop.Clear();
+    room.RedoTop.Clear();
     LastMergeKey.clear();
+}
+
+void TSceneHistory::PushDocument(TSceneRoomHistory& room, const TSceneDocument& document) {
+    const QString text = document.AsText();
+    Push(room, text);
+    room.UndoTop.Text = text;
+    room.UndoTop.Document = std::make_unique<TSceneDocument>();
+    room.UndoTop.Document->AssignFrom(document);
 }
 
 QString TSceneHistory::MergeKey(const QString& action, std::int32_t primaryId, std::int32_t layer) {
@@ -44,7 +81,7 @@ bool TSceneHistory::PushMerged(TSceneRoomHistory& room, const TSceneDocument& do
     const std::int64_t now = tick();
     const bool push = key != LastMergeKey || now - LastMergeTime > MergePauseMs || room.UndoStack.isEmpty();
     if (push) {
-        Push(room, document.AsText());
+        PushDocument(room, document);
         LastMergeKey = key;
     }
     LastMergeTime = now;
@@ -53,6 +90,8 @@ bool TSceneHistory::PushMerged(TSceneRoomHistory& room, const TSceneDocument& do
 
 void TSceneHistory::BeginPending(const TSceneDocument& document) {
     PendingSnapshot = document.AsText();
+    if (!PendingDocument) PendingDocument = std::make_unique<TSceneDocument>();
+    PendingDocument->AssignFrom(document);
     Pending = true;
 }
 
@@ -60,6 +99,8 @@ bool TSceneHistory::CommitPending(TSceneRoomHistory& room) {
     if (!Pending) return false;
     Pending = false;
     Push(room, PendingSnapshot);
+    room.UndoTop.Text = PendingSnapshot;
+    room.UndoTop.Document = std::move(PendingDocument);
     PendingSnapshot.clear();
     return true;
 }
@@ -67,6 +108,7 @@ bool TSceneHistory::CommitPending(TSceneRoomHistory& room) {
 void TSceneHistory::ForgetPending() {
     Pending = false;
     PendingSnapshot.clear();
+    PendingDocument.reset();
     LastMergeKey.clear();
 }
 
@@ -75,30 +117,53 @@ bool TSceneHistory::CancelDrag(TSceneRoomHistory& room, TSceneDocument& document
     DragRunning = false;
     Pending = false;
     PendingSnapshot.clear();
+    PendingDocument.reset();
     if (!takeBack) return false;
-    ApplySceneSnapshot(document, room.UndoStack.last());
-    room.UndoStack.removeLast();
+    restoreTop(room.UndoStack, room.UndoTop, document);
     document.Modified = true;
     return true;
 }
 
-bool TSceneHistory::step(QStringList& from, QStringList& to, TSceneDocument& document) {
+std::unique_ptr<TSceneDocument> TSceneHistory::restoreTop(QStringList& from, TSceneRoomHistory::TKeptTop& top,
+                                                          TSceneDocument& document) {
+    auto previous = std::make_unique<TSceneDocument>();
+    if (top.Matches(from)) {
+        const TKeptView view(document);
+        previous->TakeFrom(document);
+        document.TakeFrom(*top.Document);
+        // The room's identity is the tab's, whatever it was when kept.
+        document.FileName = previous->FileName;
+        document.RelativePath = previous->RelativePath;
+        document.NodeId = previous->NodeId;
+        view.ApplyTo(document);
+    } else {
+        previous->AssignFrom(document);
+        ApplySceneSnapshot(document, from.last());
+    }
+    top.Clear();
+    from.removeLast();
+    return previous;
+}
+
+bool TSceneHistory::step(QStringList& from, TSceneRoomHistory::TKeptTop& fromTop, QStringList& to,
+                         TSceneRoomHistory::TKeptTop& toTop, TSceneDocument& document) {
     if (DragRunning || from.isEmpty()) return false;
     LastMergeKey.clear();
     const QString current = document.AsText();
-    ApplySceneSnapshot(document, from.last());
-    from.removeLast();
+    std::unique_ptr<TSceneDocument> previous = restoreTop(from, fromTop, document);
     to << current;
+    toTop.Text = current;
+    toTop.Document = std::move(previous);
     document.Modified = true;
     return true;
 }
 
 bool TSceneHistory::Undo(TSceneRoomHistory& room, TSceneDocument& document) {
-    return step(room.UndoStack, room.RedoStack, document);
+    return step(room.UndoStack, room.UndoTop, room.RedoStack, room.RedoTop, document);
 }
 
 bool TSceneHistory::Redo(TSceneRoomHistory& room, TSceneDocument& document) {
-    return step(room.RedoStack, room.UndoStack, document);
+    return step(room.RedoStack, room.RedoTop, room.UndoStack, room.UndoTop, document);
 }
 
 void TSceneHistory::BeginGameChange(const TSceneGame& game) { PushGame(game.AsText()); }

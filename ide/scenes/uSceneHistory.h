@@ -4,7 +4,9 @@
 // page's own pair of stacks. The window owns one TSceneHistory and one
 // TSceneRoomHistory per tab; it repaints, the history only moves texts.
 // A step moves between the stacks only once its snapshot has been applied,
-// so a snapshot that cannot be loaded loses no state.
+// so a snapshot that cannot be loaded loses no state. The top of each stack
+// may also be kept as a document, so that undo and redo swap it in instead
+// of reading a large room back from its text.
 #pragma once
 
 #include "scenes/uSceneTypes.h"
@@ -13,9 +15,20 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 struct TSceneRoomHistory {
     QStringList UndoStack, RedoStack;  // the last entry is the top
+
+    // The room a stack's top text was taken from; it stands for that top
+    // only while the top is still that very text.
+    struct TKeptTop {
+        QString Text;
+        std::unique_ptr<TSceneDocument> Document;
+        bool Matches(const QStringList& stack) const;
+        void Clear();
+    };
+    TKeptTop UndoTop, RedoTop;
 };
 
 // Replaces the document by a snapshot, keeping its zoom and, when the layers
@@ -32,6 +45,8 @@ public:
     explicit TSceneHistory(TTick tick = {});
 
     void Push(TSceneRoomHistory& room, const QString& snapshot);
+    // Pushes the document's snapshot and keeps a copy of the document with it.
+    void PushDocument(TSceneRoomHistory& room, const TSceneDocument& document);
     // One step for a series of changes with the same key (action, primary
     // element id, active layer) without a pause over 999 ms. True when it
     // pushed.
@@ -72,9 +87,13 @@ public:
     std::int64_t LastMergeTime = 0;
 
 private:
-    bool step(QStringList& from, QStringList& to, TSceneDocument& document);
+    bool step(QStringList& from, TSceneRoomHistory::TKeptTop& fromTop, QStringList& to,
+              TSceneRoomHistory::TKeptTop& toTop, TSceneDocument& document);
+    static std::unique_ptr<TSceneDocument> restoreTop(QStringList& from, TSceneRoomHistory::TKeptTop& top,
+                                                      TSceneDocument& document);
     static void trim(QStringList& stack);
     TTick tick;
     QString PendingSnapshot;
+    std::unique_ptr<TSceneDocument> PendingDocument;
     bool Pending = false;
 };

@@ -248,6 +248,11 @@ public:
     void Reset();
     void ClearContent();
     void CopyRoomSettings(const TSceneDocument* source);
+    // A deep copy of everything, file name and editor state included.
+    void AssignFrom(const TSceneDocument& source);
+    // The same, taking the source's layers, rules, templates and lists
+    // instead of copying them (the source is left empty).
+    void TakeFrom(TSceneDocument& source);
 
     // The next id no element holds yet; past the 32-bit range it takes the
     // lowest free id above 0 instead of wrapping.
@@ -291,6 +296,7 @@ public:
 
 private:
     bool idUsed(std::int32_t id) const;
+    void copyValues(const TSceneDocument& source);
 };
 
 class TSceneGamepad {

@@ -507,10 +507,22 @@ void TSceneValidator::VisitReference(const TSceneFieldDef& field, TSceneValues& 
     }
 }
 
+namespace {
+// A sign and at most 15 digits: what most fields hold, a number without a
+// full parse.
+bool plainWholeNumber(const QString& t) {
+    const qsizetype start = t.startsWith(u'-') || t.startsWith(u'+') ? 1 : 0;
+    if (t.size() - start < 1 || t.size() - start > 15) return false;
+    for (qsizetype i = start; i < t.size(); ++i)
+        if (t[i] < u'0' || t[i] > u'9') return false;
+    return true;
+}
+}  // namespace
+
 void TSceneValidator::VisitValue(const TSceneFieldDef& field, const QString& value, const QString& place) {
     const QString t = SceneTrim(value);
     double d = 0;
-    if (t.isEmpty() || uSceneTypes::TryParseNumber(t, d)) return;
+    if (t.isEmpty() || plainWholeNumber(t) || uSceneTypes::TryParseNumber(t, d)) return;
     QString def = SceneTrim(field.DefaultValue);
     if (def.isEmpty()) def = "0";
     Report(splWarning, QString("%1: \"%2\" is not a number, so it uses %3.").arg(place, t, def));

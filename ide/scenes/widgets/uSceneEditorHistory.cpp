@@ -22,7 +22,9 @@ void TFormSceneEditor::PushUndo(const QString& snapshot) {
 }
 
 void TFormSceneEditor::PushUndoNow() {
-    if (CurrentTab) PushUndo(CurrentTab->Document.AsText());
+    if (!CurrentTab) return;
+    History.PushDocument(CurrentTab->History, CurrentTab->Document);
+    UpdateHistoryButtons();
 }
 
 void TFormSceneEditor::PushUndoMerged(const QString& action) {

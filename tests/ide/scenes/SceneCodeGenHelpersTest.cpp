@@ -15,7 +15,8 @@ TEST(SceneCodeGenHelpers, SceneIdentAndTheShellsStandIn) {
     const std::vector<std::pair<QString, QString>> cases = {
         {"", "Scene"}, {"___", "Scene"}, {"9 lives", "S9_lives"}, {QString::fromUtf8("Café Bar"), "Caf_Bar"},
         {"-x-", "x"}, {"a - b", "a___b"}, {"3D level", "S3D_level"}, {"Level 1!", "Level_1"}, {"Boss__", "Boss"},
-        {QString::fromUtf8("é9"), "S9"}};
+        {QString::fromUtf8("é9"), "S9"}, {QString::fromUtf8("a\xF0\x9F\x98\x80 b"), "a_b"},
+        {QString(QChar(0xD800)) + "x", "x"}};
     ISceneEditorService standIn;
     for (const auto& [name, ident] : cases) {
         EXPECT_EQ(SceneIdent(name), ident) << name.toStdString();

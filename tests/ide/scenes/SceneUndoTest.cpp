@@ -2,10 +2,17 @@
 // pending drag snapshots, cancelling a drag and the Game page's stacks.
 #include "scenes/uSceneHistory.h"
 
+#include "scenes/uSceneEditStep.h"
+
 #include "../IdeTestSupport.h"
 #include "shell/IdeServices.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+#include <vector>
 
 namespace {
 void fixtureRoom(TSceneDocument& doc) {
@@ -26,6 +33,43 @@ void fixtureRoom(TSceneDocument& doc) {
 void moveAll(TSceneDocument& doc, double dx) {
     for (auto& e : doc.layers[1]->elements) e->x += dx;
 }
+
+// The bytes the room's file would hold.
+QByteArray savedBytes(TSceneDocument& doc) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("room.scn");
+    const QString file = doc.FileName;
+    const bool modified = doc.Modified;
+    doc.SaveToFile(path);
+    doc.FileName = file;
+    doc.Modified = modified;
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every member the file and the snapshot hold, none at its default.
+const char* const kRichRoom = R"json({"version": 2, "name": "Rich", "worldWidth": 900, "worldHeight": 700,
+ "tileWidth": 8, "tileHeight": 12, "snapX": 4, "snapY": 6, "backgroundColor": 255, "musicNodeID": 4,
+ "collisionMapNodeID": 6, "solidValues": "1,3", "platformValues": "4", "collisionFromTiles": true,
+ "viewWidth": 200, "viewHeight": 100, "generate": false, "creationCode": "var a = 1",
+ "camera": {"useBounds": false, "minX": 1, "minY": 2, "maxX": 800, "maxY": 600, "modeX": 1, "modeY": 2,
+  "followId": 2, "smooth": 0.25},
+ "physics": {"enabled": true, "gravity": 300, "iters": 5, "stepRate": 30},
+ "controls": [{"name": "jump", "id": 3, "key": "UP", "gpioEsp32": 4, "pad": "A"}],
+ "variables": [{"name": "lives", "type": "int", "value": "3"}],
+ "layers": [{"name": "Sky", "kind": "image", "imageNodeID": 3, "wrapX": true, "scrollSpeedX": 2, "opacity": 100},
+  {"name": "Ground", "kind": "tiles", "tilemapNodeID": 6, "isSceneMap": true, "parallaxX": 0.5, "offsetY": 3},
+  {"name": "Things", "kind": "entities", "isDecor": true, "locked": true, "elements": [
+   {"id": 2, "kind": "sprite", "name": "Hero", "tag": "p", "x": 10.5, "angle": 30, "bodyType": "dynamic",
+    "code": "print(1)", "components": [{"kind": "patrol", "enabled": false, "values": {"speed": "3"}}],
+    "states": [{"name": "idle", "behaviours": ["patrol"], "values": {"patrol.speed": "2"},
+     "transitions": [{"kind": "timer", "target": "run", "values": {"seconds": "1"}}],
+     "actions": [{"kind": "setvar", "values": {"name": "lives"}}]}]},
+   {"id": 7, "kind": "path", "name": "Route", "points": [{"x": 0, "y": 0}, {"x": 30, "y": 40}]}]}],
+ "events": [{"kind": "key", "enabled": false, "values": {"key": "A"},
+  "actions": [{"kind": "goto", "values": {"scene": "Two"}}]}],
+ "prefabs": [{"prefabName": "Coin", "id": 0, "kind": "shape", "shapeKind": "ellipse"}],
+ "editorZoom": 2, "editorScrollX": 5, "editorScrollY": 6, "editorLayer": 2})json";
 
 class SceneUndo : public ::testing::Test {
 protected:
@@ -190,4 +234,105 @@ TEST_F(SceneUndo, GamePageHasItsOwnStacks) {
     EXPECT_EQ(history.GameUndo.size(), TSceneHistory::MaxSteps);
     history.ClearGame();
     EXPECT_TRUE(history.GameUndo.isEmpty());
+}
+
+TEST(SceneDocumentCopy, CopyAndTakeHoldEveryMember) {
+    TSceneDocument rich;
+    rich.LoadFromText(kRichRoom);
+    rich.NodeId = 12;
+    rich.FileName = "/p/Rich.scn";
+    rich.RelativePath = "Scenes/Rich.scn";
+    rich.Modified = true;
+    ASSERT_EQ(rich.layers.size(), 3u);
+    const QString text = rich.AsText();
+
+    TSceneDocument copy;
+    copy.AddLayer("Old", lkTiles);
+    copy.AssignFrom(rich);
+    EXPECT_EQ(copy.AsText(), text);
+    EXPECT_EQ(savedBytes(copy), savedBytes(rich));
+    EXPECT_EQ(copy.NodeId, 12);
+    EXPECT_EQ(copy.FileName, "/p/Rich.scn");
+    EXPECT_EQ(copy.RelativePath, "Scenes/Rich.scn");
+    EXPECT_TRUE(copy.Modified);
+    EXPECT_EQ(copy.NewElementId(), 8);
+    copy.layers[2]->elements[0]->components[0]->values.Set("speed", "9");
+    EXPECT_EQ(rich.AsText(), text) << "the copy shares nothing with its source";
+
+    TSceneDocument taken;
+    taken.TakeFrom(rich);
+    EXPECT_EQ(taken.AsText(), text);
+    EXPECT_TRUE(rich.layers.empty() && rich.events.empty() && rich.prefabs.empty() && rich.variables.empty());
+}
+
+// A series of edits through each way a step is pushed, undone to the start
+// and redone to the end: each state saves the very bytes it saved before.
+TEST_F(SceneUndo, EditSeriesUndoneAndRedoneSavesTheSameBytes) {
+    TSceneDocument& d = doc;
+    const std::vector<std::function<void()>> edits = {
+        [&] {
+            history.PushMerged(room, d, "world", 0);
+            d.worldWidth = 1234;
+        },
+        [&] {
+            history.BeginPending(d);
+            moveAll(d, 1.0 / 3.0);  // a drag at a zoom of 3
+            history.CommitPending(room);
+        },
+        [&] {
+            TSceneEditStep step{d, history, room};
+            step.Begin();
+            d.layers[1]->elements[2]->AddComponent("patrol")->values.Add("speed", "40");
+            step.Done();
+        },
+        [&] {
+            history.Push(room, d.AsText());
+            d.layers[1]->elements[0]->name = "hero";
+            d.events.push_back(std::make_unique<TSceneEvent>());
+            d.events.back()->kind = "start";
+        },
+        [&] {
+            history.PushDocument(room, d);
+            d.layers[1]->elements.erase(d.layers[1]->elements.begin() + 1);
+            d.AddLayer("Front", lkEntities);
+        },
+    };
+    std::vector<QByteArray> saved;
+    for (const auto& edit : edits) {
+        saved.push_back(savedBytes(d));
+        edit();
+        now += 5000;
+    }
+    saved.push_back(savedBytes(d));
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = edits.size(); i-- > 0;) {
+            ASSERT_TRUE(history.Undo(room, d)) << i;
+            EXPECT_EQ(savedBytes(d), saved[i]) << "undo to the state before edit " << i;
+        }
+        EXPECT_FALSE(history.Undo(room, d));
+        for (std::size_t i = 1; i < saved.size(); ++i) {
+            ASSERT_TRUE(history.Redo(room, d)) << i;
+            EXPECT_EQ(savedBytes(d), saved[i]) << "redo to the state after edit " << i - 1;
+        }
+        EXPECT_FALSE(history.Redo(room, d));
+    }
+}
+
+// The step just taken comes back as the very room it was, not as its text
+// read back (which keeps 15 digits), and keeps the tab's file.
+TEST_F(SceneUndo, TheTopStepComesBackExactly) {
+    moveAll(doc, 1.0 / 3.0);
+    history.PushDocument(room, doc);
+    moveAll(doc, 5);
+    doc.FileName = "/renamed/Room.scn";
+    doc.NodeId = 44;
+    ASSERT_TRUE(history.Undo(room, doc));
+    EXPECT_EQ(doc.layers[1]->elements[0]->x, 1.0 / 3.0);
+    EXPECT_EQ(doc.FileName, "/renamed/Room.scn");
+    EXPECT_EQ(doc.NodeId, 44);
+    ASSERT_TRUE(history.Redo(room, doc));
+    EXPECT_EQ(doc.layers[1]->elements[0]->x, 1.0 / 3.0 + 5);
+    // A top changed by hand is read from its text again.
+    room.UndoStack.last() = "{not json";
+    EXPECT_THROW(history.Undo(room, doc), EIdeError);
 }
