@@ -31,6 +31,13 @@ void Wheel(QWidget* w, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifi
     QApplication::sendEvent(w, &e);
 }
 
+// A table rising from 0 V to 3.3 V over a second, in dir.
+QString RampCsv(const QTemporaryDir& dir) {
+    QFile csv(dir.filePath("ramp.csv"));
+    if (csv.open(QIODevice::WriteOnly)) csv.write("0,0\n1000,3.3\n");
+    return csv.fileName();
+}
+
 // The brightest red among a picture's pixels.
 int MaxRed(const QImage& image) {
     int best = 0;
@@ -183,13 +190,10 @@ TEST(LedIndicator, GeometryAndGlow) {
 TEST(SignalGenerator, WidgetRunsStopsAndClamps) {
     QLocale::setDefault(QLocale::c());
     QTemporaryDir dir;
-    QFile csv(dir.filePath("ramp.csv"));
-    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
-    csv.write("0,0\n1000,3.3\n");
-    csv.close();
+    const QString ramp = RampCsv(dir);
     TSignalGenerator g;
     QSignalSpy values(&g, &TSignalGenerator::OnValueChanged);
-    ASSERT_TRUE(g.LoadCSV(csv.fileName()));
+    ASSERT_TRUE(g.LoadCSV(ramp));
     g.SetMode(smCSV);
     g.SetLoopEnabled(false);
     g.Start();
@@ -256,13 +260,10 @@ TEST(SimText, StampedTextMatchesTheTextDrawnStraight) {
 TEST(SignalGenerator, ItsTextsFollowTheirValues) {
     QLocale::setDefault(QLocale::c());
     QTemporaryDir dir;
-    QFile csv(dir.filePath("ramp.csv"));
-    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
-    csv.write("0,0\n1000,3.3\n");
-    csv.close();
+    const QString ramp = RampCsv(dir);
     auto make = [&](TSignalGenerator& g) {
         g.resize(220, 90);
-        ASSERT_TRUE(g.LoadCSV(csv.fileName()));
+        ASSERT_TRUE(g.LoadCSV(ramp));
         g.SetMode(smCSV);
         g.Start();
         g.Timer().stop();
