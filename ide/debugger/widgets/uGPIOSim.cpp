@@ -4,6 +4,7 @@
 #include "debugger/widgets/uDeviceCards.h"
 #include "debugger/widgets/uOscilloscope.h"
 #include "debugger/widgets/uPhotoTransistor.h"
+#include "debugger/widgets/uPinListView.h"
 #include "debugger/widgets/uPotentiometer.h"
 #include "debugger/widgets/uPushButton.h"
 #include "debugger/widgets/uSignalGenerator.h"
@@ -272,7 +273,7 @@ TfrmKivoSim::TfrmKivoSim(QWidget* parent) : QWidget(parent) {
     left->setObjectName("BCPanel2");
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
-    VSTPinList = new QTreeView(left);
+    VSTPinList = new TPinListView(left);
     VSTPinList->setObjectName("VSTPinList");
     VSTPinList->setModel(&model);
     auto* delegate = new TPinCellDelegate(&model, VSTPinList);

@@ -110,17 +110,18 @@ void TSignalGenerator::Render(QImage& image) {
         SimWidePolyline(p, trace, glow, 4, false);   // a soft band: edges need no smoothing
         SimWidePolyline(p, trace, this->trace, 2);
     }
+    // The texts lie over the trace, which moves under them at every tick:
+    // each is a stamp drawn once and blended from then on.
     const QLocale locale;
     const int textH = boldText.Height();
-    p.setPen(SimQColor(BlendColor(text, trace, 0.5)));
     const QString mode = source.Mode() == smRandom ? "RND" : source.CsvLoaded() ? "CSV" : "CSV (empty)";
-    boldText.Draw(p, QRect(6, 5, W - 12, textH), Qt::AlignLeft, mode);
-    p.setPen(SimQColor(running ? trace : BlendColor(text, clSimBlack, 0.3)));
-    boldText.Draw(p, QRect(6, 5, W - 12, textH), Qt::AlignRight,
-                  running ? QString::fromUtf8("\u25CF RUN") : QString::fromUtf8("\u25A0 STOP"));
-    p.setPen(SimQColor(text));
-    plainText.Draw(p, QRect(6, H - 5 - textH, W - 12, textH), Qt::AlignLeft, locale.toString(source.Voltage(), 'f', 2) + "V");
-    p.setPen(SimQColor(BlendColor(text, clSimBlack, 0.3)));
-    plainText.Draw(p, QRect(6, H - 5 - textH, W - 12, textH), Qt::AlignRight,
-                   locale.toString(source.VoltageMin(), 'f', 1) + "-" + locale.toString(source.VoltageMax(), 'f', 1) + "V");
+    boldText.DrawStamped(p, QRect(6, 5, W - 12, textH), Qt::AlignLeft, mode, BlendColor(text, trace, 0.5));
+    boldText.DrawStamped(p, QRect(6, 5, W - 12, textH), Qt::AlignRight,
+                         running ? QString::fromUtf8("\u25CF RUN") : QString::fromUtf8("\u25A0 STOP"),
+                         running ? trace : BlendColor(text, clSimBlack, 0.3));
+    plainText.DrawStamped(p, QRect(6, H - 5 - textH, W - 12, textH), Qt::AlignLeft,
+                          locale.toString(source.Voltage(), 'f', 2) + "V", text);
+    plainText.DrawStamped(p, QRect(6, H - 5 - textH, W - 12, textH), Qt::AlignRight,
+                          locale.toString(source.VoltageMin(), 'f', 1) + "-" + locale.toString(source.VoltageMax(), 'f', 1) + "V",
+                          BlendColor(text, clSimBlack, 0.3));
 }

@@ -125,6 +125,7 @@ void TSimText::SetFont(const QFont& value) {
     height = QFontMetrics(font).height();
     ascent = metrics.ascent();
     laid.clear();
+    stamps.clear();
 }
 
 const TSimText::TLaid& TSimText::Laid(const QString& text) {
@@ -157,21 +158,55 @@ const TSimText::TLaid& TSimText::Laid(const QString& text) {
     return *laid.insert(text, entry);
 }
 
-void TSimText::Draw(QPainter& p, const QRectF& box, int alignment, const QString& text) {
-    if (text.isEmpty()) return;
-    const TLaid& entry = Laid(text);
-    const QSizeF size = entry.size;
+QPointF TSimText::Placed(const QRectF& box, int alignment, QSizeF size) {
     double x = box.left(), y = box.top();
     if (alignment & Qt::AlignRight) x = box.right() - size.width();
     else if (alignment & Qt::AlignHCenter) x = box.left() + (box.width() - size.width()) / 2;
     if (alignment & Qt::AlignBottom) y = box.bottom() - size.height();
     else if (alignment & Qt::AlignVCenter) y = box.top() + (box.height() - size.height()) / 2;
+    return {x, y};
+}
+
+void TSimText::Draw(QPainter& p, const QRectF& box, int alignment, const QString& text) {
+    if (text.isEmpty()) return;
+    const TLaid& entry = Laid(text);
+    const QPointF origin = Placed(box, alignment, entry.size);
     if (!entry.shaped) {
-        p.drawGlyphRun(QPointF(x, y), entry.glyphs);
+        p.drawGlyphRun(origin, entry.glyphs);
         return;
     }
     if (p.font() != font) p.setFont(font);
-    p.drawStaticText(QPointF(x, y), entry.layout);
+    p.drawStaticText(origin, entry.layout);
+}
+
+void TSimText::DrawStamped(QPainter& p, const QRectF& box, int alignment, const QString& text, TSimColor colour) {
+    if (text.isEmpty()) return;
+    const QSizeF size = Laid(text).size;
+    const QPointF start = Placed(box, alignment, size);
+    const double x = start.x(), y = start.y();
+    // The stamp sits on whole pixels; the text keeps its fraction inside it,
+    // so a stamp serves one fraction (the boxes of one control do not move).
+    // A glyph may reach a pixel past its box (overhang, smoothing).
+    const QPoint at(static_cast<int>(std::floor(x)) - 1, static_cast<int>(std::floor(y)) - 1);
+    const QPointF fraction(x - at.x(), y - at.y());
+    const auto key = qMakePair(text, colour);
+    auto it = stamps.find(key);
+    if (it == stamps.end() || it->origin != fraction) {
+        if (it == stamps.end() && stamps.size() >= limit) stamps.clear();
+        TStamp stamp;
+        stamp.image = QImage(static_cast<int>(std::ceil(size.width())) + 4, static_cast<int>(std::ceil(size.height())) + 3,
+                             QImage::Format_ARGB32_Premultiplied);
+        stamp.image.fill(Qt::transparent);
+        stamp.origin = fraction;
+        QPainter q(&stamp.image);
+        q.setPen(SimQColor(colour));
+        q.setRenderHints(p.renderHints());
+        Draw(q, QRectF(fraction, size), Qt::AlignLeft | Qt::AlignTop, text);
+        q.end();
+        ++stampsDrawn;
+        it = stamps.insert(key, stamp);
+    }
+    p.drawImage(at, it->image);
 }
 
 bool TSimRestore::Begin(QPainter& p, QImage& picture, const TSimBackdrop& backdrop) {

@@ -114,6 +114,12 @@ public:
     // Placed in box by the horizontal and vertical flags of alignment
     // (left and top when none), as QPainter::drawText places it.
     void Draw(class QPainter& p, const QRectF& box, int alignment, const QString& text);
+    // The same text in colour, drawn once into a picture with alpha and from
+    // then on only blended: for a text drawn again on every render over a
+    // picture that changed under it (a reading over a trace).
+    void DrawStamped(class QPainter& p, const QRectF& box, int alignment, const QString& text, TSimColor colour);
+    // How many stamps were drawn.
+    int StampCount() const { return stampsDrawn; }
 
 private:
     struct TLaid {
@@ -123,11 +129,20 @@ private:
         QSizeF size;
     };
     const TLaid& Laid(const QString& text);
+    // Where a text of size starts in box.
+    static QPointF Placed(const QRectF& box, int alignment, QSizeF size);
     QFont font;
     QRawFont raw;
     int limit, height = 0;
     double ascent = 0;
     QHash<QString, TLaid> laid;
+    // Each stamp with the offset of its text's origin inside it.
+    struct TStamp {
+        QImage image;
+        QPointF origin;
+    };
+    QHash<QPair<QString, TSimColor>, TStamp> stamps;
+    int stampsDrawn = 0;
 };
 
 // The parts a picture redrawn every poll drew over its backdrop, so that the

@@ -12,6 +12,10 @@
 #include "debugger/widgets/uWS2812Display.h"
 
 #include <QBackingStore>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdlib>
 #include <QLocale>
 #include <QPainter>
 #include <QPolygonF>
@@ -25,6 +29,13 @@ void Wheel(QWidget* w, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifi
     const QPointF at(w->width() / 2.0, w->height() / 2.0);
     QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
     QApplication::sendEvent(w, &e);
+}
+
+// A table rising from 0 V to 3.3 V over a second, in dir.
+QString RampCsv(const QTemporaryDir& dir) {
+    QFile csv(dir.filePath("ramp.csv"));
+    if (csv.open(QIODevice::WriteOnly)) csv.write("0,0\n1000,3.3\n");
+    return csv.fileName();
 }
 
 // The brightest red among a picture's pixels.
@@ -179,13 +190,10 @@ TEST(LedIndicator, GeometryAndGlow) {
 TEST(SignalGenerator, WidgetRunsStopsAndClamps) {
     QLocale::setDefault(QLocale::c());
     QTemporaryDir dir;
-    QFile csv(dir.filePath("ramp.csv"));
-    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
-    csv.write("0,0\n1000,3.3\n");
-    csv.close();
+    const QString ramp = RampCsv(dir);
     TSignalGenerator g;
     QSignalSpy values(&g, &TSignalGenerator::OnValueChanged);
-    ASSERT_TRUE(g.LoadCSV(csv.fileName()));
+    ASSERT_TRUE(g.LoadCSV(ramp));
     g.SetMode(smCSV);
     g.SetLoopEnabled(false);
     g.Start();
@@ -205,6 +213,85 @@ TEST(SignalGenerator, WidgetRunsStopsAndClamps) {
     g.SetIntervalMS(10000);
     EXPECT_EQ(g.Timer().interval(), 5000);
     g.Picture();
+}
+
+// A stamped text blends to the pixels the text drawn straight gives, over a
+// trace and at a fraction of a pixel, in every placement.
+TEST(SimText, StampedTextMatchesTheTextDrawnStraight) {
+    TSimText direct(QFont("DejaVu Sans Mono", 7, QFont::Bold)), stamped(direct.Font());
+    auto picture = [](auto draw) {
+        QImage image(120, 30, QImage::Format_RGB32);
+        image.fill(QColor(0x18, 0x0C, 0x0C));
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0x80, 0xFF, 0x40), 2));
+        p.drawLine(0, 4, 120, 26);
+        draw(p);
+        return image;
+    };
+    const struct { QRectF box; int alignment; QString text; } cases[] = {
+        {{6, 5, 108, 12}, Qt::AlignLeft, "CSV (empty)"},
+        {{6, 5, 108, 12}, Qt::AlignRight, QString::fromUtf8("\u25CF RUN")},
+        {{6.5, 13.25, 100, 12}, Qt::AlignLeft, "1.25V"},
+        {{0, 0, 120, 30}, Qt::AlignCenter, "0.0-3.3V"}};
+    for (const auto& c : cases) {
+        const QImage expected = picture([&](QPainter& p) {
+            p.setPen(QColor(0xA0, 0xD0, 0x80));
+            direct.Draw(p, c.box, c.alignment, c.text);
+        });
+        // Blending the stamp rounds once more: a level at most, nowhere else.
+        for (int twice = 0; twice < 2; ++twice) {
+            const QImage got = picture([&](QPainter& p) { stamped.DrawStamped(p, c.box, c.alignment, c.text, 0xA0D080); });
+            int worst = 0;
+            for (int y = 0; y < got.height(); ++y)
+                for (int x = 0; x < got.width(); ++x) {
+                    const QRgb a = got.pixel(x, y), b = expected.pixel(x, y);
+                    worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                      std::abs(qBlue(a) - qBlue(b))});
+                }
+            EXPECT_LE(worst, 1) << qPrintable(c.text);
+        }
+    }
+    EXPECT_EQ(stamped.StampCount(), 4);
+}
+
+// The generator's texts are stamps kept between renders: one that rendered
+// after every change shows what a fresh one shows in the same state.
+TEST(SignalGenerator, ItsTextsFollowTheirValues) {
+    QLocale::setDefault(QLocale::c());
+    QTemporaryDir dir;
+    const QString ramp = RampCsv(dir);
+    auto make = [&](TSignalGenerator& g) {
+        g.resize(220, 90);
+        ASSERT_TRUE(g.LoadCSV(ramp));
+        g.SetMode(smCSV);
+        g.Start();
+        g.Timer().stop();
+    };
+    TSignalGenerator kept;
+    make(kept);
+    QImage last = kept.Picture().copy();
+    const QRect voltageText(0, 90 - 18, 60, 18);
+    auto fresh = [&](int ticks, auto change) {
+        TSignalGenerator g;
+        make(g);
+        for (int i = 0; i < ticks; ++i) g.Tick();
+        change(g);
+        return g.Picture().copy();
+    };
+    for (int i = 1; i <= 3; ++i) {
+        kept.Tick();
+        const QImage now = kept.Picture().copy();
+        EXPECT_NE(now.copy(voltageText), last.copy(voltageText)) << "tick " << i;
+        EXPECT_EQ(now, fresh(i, [](TSignalGenerator&) {})) << "tick " << i;
+        last = now;
+    }
+    kept.Stop();
+    EXPECT_EQ(kept.Picture(), fresh(3, [](TSignalGenerator& g) { g.Stop(); }));
+    kept.SetVoltageMax(2.5);
+    EXPECT_EQ(kept.Picture(), fresh(3, [](TSignalGenerator& g) { g.Stop(); g.SetVoltageMax(2.5); }));
+    kept.ClearCSV();
+    EXPECT_EQ(kept.Picture(), fresh(3, [](TSignalGenerator& g) { g.Stop(); g.SetVoltageMax(2.5); g.ClearCSV(); }));
 }
 
 TEST(Oscilloscope, TimeBaseMeasureAndButtons) {

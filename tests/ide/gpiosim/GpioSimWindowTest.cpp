@@ -25,6 +25,9 @@
 #include <sys/stat.h>
 #include <QLabel>
 #include <QTreeView>
+#include <QHeaderView>
+#include <QHoverEvent>
+#include <QScrollBar>
 
 namespace {
 
@@ -319,4 +322,59 @@ TEST_F(GpioSimFixture, GeneratorTicksArePaintedByThePoll) {
     Tick(*window);
     QApplication::processEvents();
     EXPECT_EQ(g->RenderCount(), before + 1);
+}
+
+// The list paints its rows itself: the same pixels the tree view's own paint
+// gives with the same model, delegate and columns, a selected and a hovered
+// row included.
+TEST_F(GpioSimFixture, PinListPaintsAsTheTreeViewDoes) {
+    window->tmrUpdate.stop();
+    wire(2, "Red LED");
+    wire(34, "Potentiometer");
+    wire(15, "Pushbutton");
+    window->AddPinRow(17);
+    QTreeView* list = window->VSTPinList;
+    QTreeView reference;
+    reference.setModel(list->model());
+    reference.setItemDelegate(list->itemDelegate());
+    reference.setRootIsDecorated(false);
+    reference.setUniformRowHeights(true);
+    reference.setSelectionBehavior(QAbstractItemView::SelectRows);
+    reference.setMouseTracking(true);
+    reference.header()->setFixedHeight(28);
+    reference.setStyleSheet(list->styleSheet());
+    window->resize(1300, 260);   // two rows and a half: the list scrolls
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    reference.resize(list->size());
+    reference.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&reference));
+    reference.header()->setStretchLastSection(false);
+    for (QTreeView* view : {list, &reference}) {
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    }
+    for (int c = 0; c < list->model()->columnCount(); ++c) reference.setColumnWidth(c, list->columnWidth(c));
+    auto hover = [](QTreeView* view, int row) {
+        const QPoint at = view->visualRect(view->model()->index(row, 1)).center();
+        QHoverEvent move(QEvent::HoverMove, at, view->viewport()->mapToGlobal(at), at);
+        QApplication::sendEvent(view->viewport(), &move);
+    };
+    auto same = [&](const char* what) {
+        QApplication::processEvents();
+        const QImage mine = list->viewport()->grab().toImage(), theirs = reference.viewport()->grab().toImage();
+        ASSERT_EQ(mine.size(), theirs.size()) << what;
+        for (int c = 0; c < list->model()->columnCount(); ++c) ASSERT_EQ(list->columnWidth(c), reference.columnWidth(c));
+        EXPECT_TRUE(mine == theirs) << what;
+    };
+    same("plain");
+    list->setCurrentIndex(list->model()->index(1, 0));
+    reference.setCurrentIndex(reference.model()->index(1, 0));
+    hover(list, 2);
+    hover(&reference, 2);
+    same("row 1 selected, row 2 hovered");
+    ASSERT_GT(list->verticalScrollBar()->maximum(), 0);
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    reference.verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    same("scrolled");
 }
