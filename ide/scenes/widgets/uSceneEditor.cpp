@@ -398,6 +398,13 @@ bool TFormSceneEditor::SaveGameFromEditor() {
         logRed("Scene Editor: could not save the game settings: " + e.Message);
         return false;
     }
+    // The shared runtime carries the game's settings; a failure to rewrite it
+    // is said, though the settings themselves are saved.
+    QString message;
+    if (!uSceneCodeGen::GenerateAllScenes(CurrentTab ? &CurrentTab->Document : nullptr, message, false)) {
+        setStatusInternal(message);
+        logRed("Scene Editor: " + message);
+    }
     RefreshGameTab();
     UpdateHistoryButtons();
     return true;
