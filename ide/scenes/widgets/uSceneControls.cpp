@@ -16,7 +16,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QToolButton>
+#include <algorithm>
 #include <exception>
 
 namespace uSceneControls {
@@ -88,6 +90,32 @@ int padIndex(const QString& name) {
 }
 const QString kGpioHelp = "A GPIO is a number from 0 to 63. Leave it empty for no button on that board.";
 }  // namespace
+
+// A control's row: its name in bold at the left, its key and pad button dim
+// at the right.
+class TSceneControlRow : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const int s8 = option.rect.height() * 8 / 30;
+        p->fillRect(option.rect, QColor((option.state & QStyle::State_Selected) ? 0x2F3B52 : 0x262931));
+        const TSceneControls& list = TFormSceneControls::Game().controls;
+        if (index.row() < 0 || index.row() >= static_cast<int>(list.size())) return;
+        const TSceneControl& c = *list[static_cast<size_t>(index.row())];
+        const QRect r = option.rect.adjusted(s8, 0, -s8, 0);
+        QFont bold = option.font;
+        bold.setBold(true);
+        p->setFont(bold);
+        p->setPen(QColor(0xD6DAE2));
+        p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, c.name);
+        p->setFont(option.font);
+        p->setPen(QColor(0x9AA0AE));
+        p->drawText(r, Qt::AlignRight | Qt::AlignVCenter, c.key + (c.pad.isEmpty() ? QString() : "  " + c.pad));
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), 30 * option.fontMetrics.height() / 17};
+    }
+};
 
 // The gamepad picture: click the button of the selected control.
 class TSceneGamepadPicture : public QWidget {
@@ -171,7 +199,8 @@ TFormSceneControls::TFormSceneControls(QWidget* editor) : QDialog(editor, Qt::Wi
     resize(S(760), S(600));
     setStyleSheet("QDialog { background-color: #1E2027; } QLabel { color: #D6DAE2; } "
                   "QLineEdit, QComboBox, QSpinBox { background-color: #3D4352; color: #D6DAE2; } "
-                  "QPushButton { background-color: #454C5C; color: #D6DAE2; border: none; }");
+                  "QPushButton { background-color: #454C5C; color: #D6DAE2; border: none; } "
+                  "QPushButton:disabled { color: #9AA0AE; }");
     const auto header = [this](QWidget* parent, const QString& text, int x, int y) {
         auto* l = new QLabel(text, parent);
         l->setStyleSheet("color: #9AA0AE; font-weight: bold;");
@@ -181,7 +210,6 @@ TFormSceneControls::TFormSceneControls(QWidget* editor) : QDialog(editor, Qt::Wi
     };
     const auto button = [this](QWidget* parent, const QString& text, const QString& hint, int x, int y, int w) {
         auto* b = new QPushButton(text, parent);
-        b->setFlat(true);
         b->setToolTip(hint);
         b->setGeometry(S(x), S(y), S(w), S(28));
         return b;
@@ -196,14 +224,15 @@ TFormSceneControls::TFormSceneControls(QWidget* editor) : QDialog(editor, Qt::Wi
 
     auto* left = new QWidget(this);
     left->setObjectName("pnControlsLeft");
-    left->setStyleSheet("background-color: #262931;");
+    left->setAttribute(Qt::WA_StyledBackground);
+    left->setStyleSheet("#pnControlsLeft { background-color: #262931; }");
     left->setGeometry(0, 0, S(220), height() - S(44));
     lblHeader = header(left, "CONTROLS", 10, 10);
     lbControls = new QListWidget(left);
     lbControls->setFrameShape(QFrame::NoFrame);
     lbControls->setGeometry(S(6), S(32), S(208), left->height() - S(32) - S(112));
-    lbControls->setStyleSheet("QListWidget { color: #D6DAE2; } QListWidget::item { height: 30px; } "
-                              "QListWidget::item:selected { background-color: #2F3B52; }");
+    lbControls->setItemDelegate(new TSceneControlRow(lbControls));
+    lbControls->setStyleSheet("QListWidget { background-color: #262931; }");
     const int blockTop = left->height() - S(112);
     edName = new QLineEdit(left);
     edName->setPlaceholderText("new name");
@@ -283,7 +312,9 @@ TFormSceneControls::TFormSceneControls(QWidget* editor) : QDialog(editor, Qt::Wi
     lblInfo->resize(S(500), S(36));
 
     auto* bar = new QWidget(this);
-    bar->setStyleSheet("background-color: #262931;");
+    bar->setObjectName("pnControlsBar");
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet("#pnControlsBar { background-color: #262931; }");
     bar->setGeometry(0, height() - S(44), width(), S(44));
     lblStatus = new QLabel(bar);
     lblStatus->setGeometry(S(12), 0, width() - S(12) - S(86) - S(16), S(44));
@@ -384,10 +415,7 @@ void TFormSceneControls::RefreshDialog() {
         lbControls->clear();
         for (const auto& c : list) lbControls->addItem(c->name);
     }
-    for (int i = 0; i < n; ++i) {
-        const TSceneControl& c = *list[static_cast<size_t>(i)];
-        lbControls->item(i)->setToolTip(c.key + (c.pad.isEmpty() ? QString() : "  " + c.pad));
-    }
+    lbControls->viewport()->update();
     if (selected >= n) selected = n - 1;
     if (selected < 0 && n > 0) selected = 0;
     if (lbControls->currentRow() != selected) lbControls->setCurrentRow(selected);

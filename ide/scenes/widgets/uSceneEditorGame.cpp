@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <algorithm>
 
 namespace {
 TSceneGame& game() { return uSceneCodeGen::GameSettings(); }
@@ -124,6 +125,9 @@ void TFormSceneEditor::OpenControlsDialog(int index) {
     if (!dlgControls) {
         dlgControls = new TFormSceneControls(this);
         dlgControls->move(mapToGlobal(rect().center()) - dlgControls->rect().center());
+        // A pin typed in the dialog is stored by a save from the editor too.
+        for (int b = 0; b < uSceneControls::BoardCount; ++b)
+            RegisterFocusedEdit(dlgControls->GpioField(b), [this] { dlgControls->CommitFocusedGpio(); });
     }
     BindControlsDialog();
     if (index >= 0) dlgControls->SelectControl(index);

@@ -5,6 +5,7 @@
 
 #include "scenes/widgets/uSceneControls.h"
 #include "scenes/widgets/uSceneGamePage.h"
+#include "scenes/widgets/uSceneNodeCombos.h"
 #include "scenes/widgets/uSceneVarList.h"
 #include "shell/uRibbonModel.h"
 
@@ -436,4 +437,45 @@ TEST_F(SceneGameTab, GameSaveRewritesTheRuntimeAndSaysWhenItCannot) {
     EXPECT_EQ(saved.fps, 40);
     EXPECT_FALSE(editor()->GameModified());
     EXPECT_TRUE(editor()->StatusText().contains("SceneRuntime.gen.kvo")) << editor()->StatusText().toStdString();
+}
+
+// The room section's combos are found by name; the test puts them in place.
+TEST_F(SceneGameTab, NodeCombosListTheProjectAndKeepStaleIds) {
+    auto* music = new QComboBox(editor()->pnRight);
+    music->setObjectName("cbMusic");
+    auto* follow = new QComboBox(editor()->pnRight);
+    follow->setObjectName("cbFollow");
+    const TProjectNode* folder = manager->AddFolder("Songs", root("Scenes")->ID);
+    write("Music/theme.kms", "{}");
+    write("Music/Songs/theme.kms", "{}");
+    TProjectNode* first = manager->AddMusicFile(path("Music/theme.kms"), root("Scenes")->ID);
+    TProjectNode* second = manager->AddMusicFile(path("Music/Songs/theme.kms"), folder->ID);
+    ASSERT_TRUE(first && second);
+    doc().musicNodeID = second->ID;
+    // A blank name and a decor layer's sprite are never followed.
+    AddTestBox(0, 0)->kind = ekSprite;
+    TSceneLayer* decor = doc().AddLayer("Decor", lkEntities);
+    decor->isDecor = true;
+    auto hidden = std::make_unique<TSceneElement>();
+    hidden->id = doc().NewElementId();
+    hidden->name = "cloud";
+    decor->elements.push_back(std::move(hidden));
+    doc().followId = door().id;
+    editor()->FillNodeCombos();
+    ASSERT_EQ(music->count(), 3);
+    EXPECT_EQ(music->itemText(0), "(no music)");
+    EXPECT_EQ(music->itemText(1), "theme.kms");
+    EXPECT_EQ(music->itemText(2), "theme.kms");
+    EXPECT_EQ(uSceneNodeCombos::ComboNodeId(music), second->ID);
+    EXPECT_FALSE(uSceneNodeCombos::ComboNodesStale(music, pntMusic));
+    ASSERT_EQ(follow->count(), 2);
+    EXPECT_EQ(follow->itemText(1), "door");
+    EXPECT_EQ(follow->currentIndex(), 1);
+
+    doc().musicNodeID = 999;  // a deleted node: "(no music)", the id kept
+    editor()->FillNodeCombos();
+    EXPECT_EQ(music->currentIndex(), 0);
+    EXPECT_EQ(doc().musicNodeID, 999);
+    manager->AddMusicFile(path("Music/theme.kms"), root("Scenes")->ID);
+    EXPECT_TRUE(uSceneNodeCombos::ComboNodesStale(music, pntMusic));
 }
