@@ -5,6 +5,7 @@
 #include "scenes/uSceneColor.h"
 #include "scenes/widgets/uFormSceneCode.h"
 #include "scenes/widgets/uFormSceneProblems.h"
+#include "scenes/widgets/uSceneControls.h"
 #include "shell/IdeServices.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
@@ -586,6 +587,7 @@ void TFormSceneEditor::SaveSettingsOnce() {
         {"Code", dlgCode}, {"ObjCode", dlgObjCode}, {"Problems", problemsWindow}};
     for (const auto& [name, window] : windows)
         if (window) settings->WriteWindowBounds(name, window->geometry());
+    if (dlgControls) settings->WriteWindowBounds("Controls", dlgControls->geometry());
     settings->Save();
 }
 

@@ -10,10 +10,12 @@
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <algorithm>
@@ -124,7 +126,11 @@ void TFormSceneEditor::OpenControlsDialog(int index) {
     if (uSceneCodeGen::GameSettingsPath().isEmpty()) return;
     if (!dlgControls) {
         dlgControls = new TFormSceneControls(this);
-        dlgControls->move(mapToGlobal(rect().center()) - dlgControls->rect().center());
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        QRect bounds;
+        if (settings && screen && settings->ReadWindowBounds("Controls", screen->availableVirtualGeometry(), bounds))
+            dlgControls->setGeometry(bounds);
+        else dlgControls->move(mapToGlobal(rect().center()) - dlgControls->rect().center());
         // A pin typed in the dialog is stored by a save from the editor too.
         for (int b = 0; b < uSceneControls::BoardCount; ++b)
             RegisterFocusedEdit(dlgControls->GpioField(b), [this] { dlgControls->CommitFocusedGpio(); });

@@ -479,3 +479,15 @@ TEST_F(SceneGameTab, NodeCombosListTheProjectAndKeepStaleIds) {
     manager->AddMusicFile(path("Music/theme.kms"), root("Scenes")->ID);
     EXPECT_TRUE(uSceneNodeCombos::ComboNodesStale(music, pntMusic));
 }
+
+TEST_F(SceneGameTab, ControlsDialogKeepsItsPlace) {
+    TFormSceneControls& d = dialog();
+    d.setGeometry(40, 50, 800, 620);
+    const QRect placed = d.geometry();
+    editor()->SaveSettingsOnce();
+    TSceneEditorSettings settings;
+    settings.Load();
+    QRect bounds;
+    ASSERT_TRUE(settings.ReadWindowBounds("Controls", QRect(0, 0, 4000, 4000), bounds));
+    EXPECT_EQ(bounds.size(), placed.size());
+}
