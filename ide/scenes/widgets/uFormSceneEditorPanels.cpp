@@ -6,9 +6,6 @@
 
 // ---- canvas and side panels ----
 
-void TFormSceneEditor::FillNodeCombos() {}
-void TFormSceneEditor::RefreshGameTab() {}
-void TFormSceneEditor::RefreshControlsSummary() {}
 
 void TFormSceneEditor::SyncViewMenu() {}
 

@@ -5,6 +5,7 @@
 #include "scenes/uSceneColor.h"
 #include "scenes/widgets/uFormSceneCode.h"
 #include "scenes/widgets/uFormSceneProblems.h"
+#include "scenes/widgets/uSceneControls.h"
 #include "scenes/widgets/uSceneInspector.h"
 #include "shell/IdeServices.h"
 #include "shell/uIdeSubsystem.h"
@@ -405,6 +406,13 @@ bool TFormSceneEditor::SaveGameFromEditor() {
         logRed("Scene Editor: could not save the game settings: " + e.Message);
         return false;
     }
+    // The shared runtime carries the game's settings; a failure to rewrite it
+    // is said, though the settings themselves are saved.
+    QString message;
+    if (!uSceneCodeGen::GenerateAllScenes(CurrentTab ? &CurrentTab->Document : nullptr, message, false)) {
+        setStatusInternal(message);
+        logRed("Scene Editor: " + message);
+    }
     RefreshGameTab();
     UpdateHistoryButtons();
     return true;
@@ -586,6 +594,7 @@ void TFormSceneEditor::SaveSettingsOnce() {
         {"Code", dlgCode}, {"ObjCode", dlgObjCode}, {"Problems", problemsWindow}};
     for (const auto& [name, window] : windows)
         if (window) settings->WriteWindowBounds(name, window->geometry());
+    if (dlgControls) settings->WriteWindowBounds("Controls", dlgControls->geometry());
     settings->Save();
 }
 

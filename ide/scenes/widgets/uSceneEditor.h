@@ -40,6 +40,9 @@ class TSceneInspector;
 class TFormSceneLogic;
 class TFormSceneMachine;
 class QLineEdit;
+class TSceneGamePage;
+class TSceneVarList;
+class TFormSceneControls;
 
 struct TSceneTab {
     TSceneTab();
@@ -267,6 +270,21 @@ public:
     // The palette's current resource (-1 none) and the editor's object clipboard.
     std::int32_t PaletteResource = -1;
     TSceneClipboard Clipboard;
+
+    // ---- the Game page, the controls dialog and the variable lists ----
+    void BuildSidePages();
+    // Shows page 0 Object, 1 Room or 2 Game of the side panel.
+    void ShowRightPage(int page);
+    void OpenControlsDialog(int index);
+    void BindControlsDialog();
+    void RefreshRoomVars();
+    void AfterVariablesChanged();
+    void edGameFpsChange();
+    void btCtlResetClick();
+    TSceneGamePage* pnBodyGame = nullptr;
+    QWidget* pnBodyRoomVars = nullptr;
+    TSceneVarList* vleRoomVars = nullptr;
+    TFormSceneControls* dlgControls = nullptr;
 
     // ---- widgets ----
     QTabBar* tcScenes = nullptr;

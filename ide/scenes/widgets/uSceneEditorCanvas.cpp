@@ -46,6 +46,7 @@ void TFormSceneEditor::BuildPanels() {
     Palette = new TScenePaletteStrip(*this, pnAssets);
     strip->addWidget(Palette);
     pnAssets->setFixedHeight(150);
+    BuildSidePages();
 }
 
 void TFormSceneEditor::PaintLayers(QPainter& painter, int originX, int originY) {
