@@ -458,6 +458,15 @@ TEST_F(McpDescribeSceneTest, RoomLayersAndObjectsFromDisk) {
     const QStringList follow = Lines(get({{"name", "Follow"}}));
     EXPECT_TRUE(follow.value(2).startsWith("Camera: follows coin (smooth 25%); x clamp")) << follow.value(2).toStdString();
     EXPECT_EQ(follow.value(3), "Physics: on, gravity 500, one step per frame");
+    // Read rooms are kept between calls: a rewrite of the file, even of the same size at once, is seen.
+    EXPECT_EQ(follow.value(0), "Scene Level (Scenes/Follow.scn)");
+    QFile saved(path("Scenes/Follow.scn"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    QByteArray bytes = saved.readAll();
+    saved.close();
+    ASSERT_EQ(bytes.count("\"Level\""), 1);
+    write("Scenes/Follow.scn", bytes.replace("\"Level\"", "\"Lavel\""));
+    EXPECT_EQ(Lines(get({{"name", "Follow"}})).value(0), "Scene Lavel (Scenes/Follow.scn)");
 
     write("Scenes/Bad.scn", "not a scene");
     manager->AddSceneFile(path("Scenes/Bad.scn"), root("Scenes")->ID);
