@@ -160,20 +160,28 @@ std::optional<McpJson> LoadJsonObject(const QString& fullPath) {
     // Sized by the file, never by the limit: a read of the limit allocates all of it.
     const QByteArray bytes = file.read(std::min<qint64>(file.size(), MaxResourceFileBytes) + 1);
     if (bytes.size() > MaxResourceFileBytes) return std::nullopt;
-    // A value nested past the limit would overflow the stack when written back.
+    // A value nested past the limit would overflow the stack when written
+    // back. Counted over the bytes first: a parse that asks at every value
+    // takes several times as long.
     constexpr int maxDepth = 512;
     int depth = 0;
-    bool tooDeep = false;
-    McpJson::parser_callback_t limit = [&](int d, McpJson::parse_event_t event, McpJson&) {
-        if (event == McpJson::parse_event_t::object_start || event == McpJson::parse_event_t::array_start) {
-            depth = d + 1;
-            if (depth > maxDepth) tooDeep = true;
+    bool inString = false;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > maxDepth) return std::nullopt;
+        } else if (c == '}' || c == ']') {
+            --depth;
         }
-        return !tooDeep;
-    };
+    }
     try {
-        McpJson value = McpJson::parse(bytes.begin(), bytes.end(), limit, true);
-        if (tooDeep || !value.is_object()) return std::nullopt;
+        McpJson value = McpJson::parse(bytes.begin(), bytes.end());
+        if (!value.is_object()) return std::nullopt;
         return value;
     } catch (...) {
         return std::nullopt;

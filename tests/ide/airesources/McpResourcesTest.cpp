@@ -401,6 +401,20 @@ TEST_F(McpDescribeMusicTest, HostileFilesReadAsUnreadableOrDefaults) {
                                   "It has no rows of notes that can be listed here."}));
     music("deep.kms", "{\"instruments\": [" + QByteArray(100000, '[') + QByteArray(100000, ']') + "]}");
     EXPECT_EQ(Lines(get({{"name", "deep"}})), QStringList({"Music Music/deep.kms", "It could not be read."}));
+    // The limit counts the object itself; brackets in texts, after an escaped quote too, are not nesting.
+    const struct {
+        QByteArray json;
+        bool readable;
+    } nesting[] = {
+        {"{\"a\": " + QByteArray(511, '[') + QByteArray(511, ']') + "}", true},
+        {"{\"a\": " + QByteArray(512, '[') + QByteArray(512, ']') + "}", false},
+        {"{\"a\": \"\\\"" + QByteArray(600, '[') + "\", \"b\": [1]}", true},
+        {"{\"a\": \"\\\\\", \"b\": " + QByteArray(512, '[') + QByteArray(512, ']') + "}", false},
+    };
+    for (const auto& c : nesting) {
+        write("Music/nest.kms", c.json);
+        EXPECT_EQ(LoadJsonObject(path("Music/nest.kms")).has_value(), c.readable) << c.json.left(40).toStdString();
+    }
     music("huge.kms", "{}");
     {
         QFile f(path("Music/huge.kms"));
