@@ -160,27 +160,10 @@ std::optional<McpJson> LoadJsonObject(const QString& fullPath) {
     // Sized by the file, never by the limit: a read of the limit allocates all of it.
     const QByteArray bytes = file.read(std::min<qint64>(file.size(), MaxResourceFileBytes) + 1);
     if (bytes.size() > MaxResourceFileBytes) return std::nullopt;
-    // A value nested past the limit would overflow the stack when written
-    // back. Counted over the bytes first: a parse that asks at every value
-    // takes several times as long.
-    constexpr int maxDepth = 512;
-    int depth = 0;
-    bool inString = false;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            if (++depth > maxDepth) return std::nullopt;
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
-    }
+    // The scene files' reader: it refuses a value nested past 512 levels,
+    // which would overflow the stack when written back, before parsing.
     try {
-        McpJson value = McpJson::parse(bytes.begin(), bytes.end());
+        McpJson value = uSceneTypes::ParseJSON(bytes);
         if (!value.is_object()) return std::nullopt;
         return value;
     } catch (...) {
