@@ -1,18 +1,18 @@
 #include "ai/uMcpResources.h"
 
 #include "ai/uMcpFileTools.h"
+#include "ai/uMcpPng.h"
 #include "ai/uMcpResourcesSceneEdit.h"
 #include "music/MusicText.h"
 #include "scenes/uSceneAssets.h"
+#include "scenes/uSceneReadCache.h"
 #include "scenes/uSceneEditorAi.h"
 #include "scenes/uSceneTypes.h"
 #include "shell/uProjectManager.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QImageWriter>
 #include <QPainter>
 
 #include <cmath>
@@ -160,20 +160,11 @@ std::optional<McpJson> LoadJsonObject(const QString& fullPath) {
     // Sized by the file, never by the limit: a read of the limit allocates all of it.
     const QByteArray bytes = file.read(std::min<qint64>(file.size(), MaxResourceFileBytes) + 1);
     if (bytes.size() > MaxResourceFileBytes) return std::nullopt;
-    // A value nested past the limit would overflow the stack when written back.
-    constexpr int maxDepth = 512;
-    int depth = 0;
-    bool tooDeep = false;
-    McpJson::parser_callback_t limit = [&](int d, McpJson::parse_event_t event, McpJson&) {
-        if (event == McpJson::parse_event_t::object_start || event == McpJson::parse_event_t::array_start) {
-            depth = d + 1;
-            if (depth > maxDepth) tooDeep = true;
-        }
-        return !tooDeep;
-    };
+    // The scene files' reader: it refuses a value nested past 512 levels,
+    // which would overflow the stack when written back, before parsing.
     try {
-        McpJson value = McpJson::parse(bytes.begin(), bytes.end(), limit, true);
-        if (tooDeep || !value.is_object()) return std::nullopt;
+        McpJson value = uSceneTypes::ParseJSON(bytes);
+        if (!value.is_object()) return std::nullopt;
         return value;
     } catch (...) {
         return std::nullopt;
@@ -237,12 +228,8 @@ std::optional<McpJson> PictureItem(const QImage& bitmap, QString& note) {
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter.drawImage(0, 0, scaled);
     }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    writer.setQuality(80);
-    if (!writer.write(canvas) || png.isEmpty()) return std::nullopt;
+    const QByteArray png = McpPngBytes(canvas);
+    if (png.isEmpty()) return std::nullopt;
     McpJson item = McpJson::object();
     item["type"] = "image";
     item["data"] = png.toBase64().toStdString();
@@ -283,21 +270,19 @@ TSceneAccess SceneForNode(TProjectNode* node) {
         access.Error = path + " could not be read: the file is larger than 64 MiB";
         return access;
     }
-    auto doc = std::make_unique<TSceneDocument>();
+    QString error;
     try {
-        doc->LoadFromFile(node->FullPath);
+        access.Shared = uSceneCodeGen::ReadSceneShared(node, error);
     } catch (const std::exception& e) {
-        access.Error = path + " could not be read: " + QString::fromUtf8(e.what());
-        return access;
+        error = QString::fromUtf8(e.what());
     } catch (...) {
-        access.Error = path + " could not be read: the file is not a scene";
+        error = "the file is not a scene";
+    }
+    if (!access.Shared) {
+        access.Error = path + " could not be read: " + (error.isEmpty() ? QString("the file is not a scene") : error);
         return access;
     }
-    doc->NodeId = node->ID;
-    doc->RelativePath = node->FilePathRelative;
-    if (doc->name.isEmpty() || doc->name == "Scene") doc->name = BaseName(node->Name);
-    access.Document = doc.get();
-    access.Owned = std::move(doc);
+    access.Document = access.Shared.get();
     return access;
 }
 
@@ -368,7 +353,7 @@ TListLine ReadListLine(TProjectNode* node, TSceneAssets* assets) {
         break;
     default: {
         TSceneAccess access = SceneForNode(node);
-        if (TSceneDocument* doc = access.Document) {
+        if (const TSceneDocument* doc = access.Document) {
             line.text = QString::asprintf("room of %d x %d pixels, %d objects", doc->worldWidth, doc->worldHeight,
                                           doc->ElementCount());
             if (SceneOpenInEditor(node))

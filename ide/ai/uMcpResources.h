@@ -66,9 +66,11 @@ McpJson TextWithPicture(const TMcpLines& lines, std::optional<McpJson> picture);
 // The largest side of any bitmap a picture made (a test seam).
 extern int McpLargestPictureSide;
 
+// The room a description reads: the Scene Editor's own when it is open, or
+// the file's as read once and shared until the file changes. Only read.
 struct TSceneAccess {
-    TSceneDocument* Document = nullptr;
-    std::unique_ptr<TSceneDocument> Owned;
+    const TSceneDocument* Document = nullptr;
+    std::shared_ptr<const TSceneDocument> Shared;
     QString Error;
 };
 TSceneAccess SceneForNode(TProjectNode* node);
@@ -97,8 +99,8 @@ QString TemplateText(const TScenePrefab& prefab);
 void DescribeRoomSettings(const TSceneDocument& doc, TMcpLines& lines);
 void DescribeAssetsUsed(const TSceneDocument& doc, TMcpLines& lines);
 // The validator's problems, errors first.
-void SceneProblemsText(TSceneDocument& doc, TMcpLines& lines);
-void DescribeScene(TProjectNode* node, TSceneDocument& doc, TMcpLines& lines);
+void SceneProblemsText(const TSceneDocument& doc, TMcpLines& lines);
+void DescribeScene(TProjectNode* node, const TSceneDocument& doc, TMcpLines& lines);
 // False with the error text when the scene cannot be read.
 bool DescribeSceneResource(TProjectNode* node, bool picture, TMcpLines& lines, std::optional<McpJson>& item,
                            QString& error);

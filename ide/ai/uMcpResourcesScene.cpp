@@ -245,12 +245,13 @@ void DescribeAssetsUsed(const TSceneDocument& doc, TMcpLines& lines) {
         }
 }
 
-void SceneProblemsText(TSceneDocument& doc, TMcpLines& lines) {
+void SceneProblemsText(const TSceneDocument& doc, TMcpLines& lines) {
     QStringList others;
     TSceneProblems problems;
     try {
         uSceneCheck::ListOtherRooms(&doc, others);
-        uSceneCheck::ValidateScene(&doc, &others, &problems);
+        // The validator only reads the room; a shared room read from its file stays as read.
+        uSceneCheck::ValidateScene(const_cast<TSceneDocument*>(&doc), &others, &problems);
     } catch (...) {
         // A validator that fails leaves the list it made so far.
     }
@@ -266,7 +267,7 @@ void SceneProblemsText(TSceneDocument& doc, TMcpLines& lines) {
     }
 }
 
-void DescribeScene(TProjectNode* node, TSceneDocument& doc, TMcpLines& lines) {
+void DescribeScene(TProjectNode* node, const TSceneDocument& doc, TMcpLines& lines) {
     QString heading = "Scene " + OneLine(doc.name) + " (" + McpRelativePath(node->FullPath) + ")";
     if (SceneOpenInEditor(node))
         heading += doc.Modified ? ": open in the Scene Editor, with changes not saved yet" : ": open in the Scene Editor";
@@ -317,7 +318,7 @@ void DescribeScene(TProjectNode* node, TSceneDocument& doc, TMcpLines& lines) {
 bool DescribeSceneResource(TProjectNode* node, bool picture, TMcpLines& lines, std::optional<McpJson>& item,
                            QString& error) {
     TSceneAccess access = SceneForNode(node);
-    TSceneDocument* doc = access.Document;
+    const TSceneDocument* doc = access.Document;
     if (!doc) {
         error = access.Error;
         return false;
@@ -328,7 +329,8 @@ bool DescribeSceneResource(TProjectNode* node, bool picture, TMcpLines& lines, s
     // A room past the picture's size is painted fitted, never at full size first.
     double used = 1;
     const bool large = std::max(doc->worldWidth, doc->worldHeight) > 1568;
-    const QImage room = SceneEditorAi()->RenderScene(doc, 1, &used, large ? 1568 : 0);
+    // The editor paints the room without changing it.
+    const QImage room = SceneEditorAi()->RenderScene(const_cast<TSceneDocument*>(doc), 1, &used, large ? 1568 : 0);
     if (room.isNull()) return true;
     QString note;
     if (large) {

@@ -11,6 +11,7 @@
 #include <QImageReader>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 const TProjectNode* findNode(std::int32_t id) {
@@ -52,9 +53,13 @@ QImage loadBitmap(const QString& file) {
 }
 
 void replaceColour(QImage& image, QRgb colour) {
-    for (int y = 0; y < image.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
+    // Sizes and rows taken once: a map's bitmap has millions of pixels.
+    const int width = image.width(), height = image.height();
+    uchar* bits = image.bits();
+    const qsizetype bytesPerLine = image.bytesPerLine();
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(bits + y * bytesPerLine);
+        for (int x = 0; x < width; ++x)
             if (row[x] == colour) row[x] = 0;
     }
 }
@@ -247,6 +252,9 @@ void TSceneAssets::renderTilemap(TSceneTilemapAsset& a) {
     a.Bitmap = QImage(bw, bh, QImage::Format_ARGB32);
     a.Bitmap.fill(0);
     const bool scaled = a.BitmapScale < 1.0;
+    // Rows reached through the bitmap's bits once: scanLine checks for a copy each call.
+    uchar* bits = a.Bitmap.bits();
+    const qsizetype bytesPerLine = a.Bitmap.bytesPerLine();
     for (int y = 0; y < a.MapHeight; ++y)
         for (int x = 0; x < a.MapWidth; ++x) {
             const size_t i = static_cast<size_t>(y) * static_cast<size_t>(a.MapWidth) + static_cast<size_t>(x);
@@ -262,7 +270,12 @@ void TSceneAssets::renderTilemap(TSceneTilemapAsset& a) {
             for (int dy = dy0; dy < std::min(dy1, bh); ++dy) {
                 const int ty = sy + (dy - dy0) * a.TileHeight / std::max(1, dy1 - dy0);
                 const auto* src = reinterpret_cast<const QRgb*>(tileset->constScanLine(ty));
-                auto* dst = reinterpret_cast<QRgb*>(a.Bitmap.scanLine(dy));
+                auto* dst = reinterpret_cast<QRgb*>(bits + dy * bytesPerLine);
+                if (!scaled) {
+                    // At full size a tile's row is copied as it stands.
+                    std::memcpy(dst + dx0, src + sx, size_t(std::min(dx1, bw) - dx0) * sizeof(QRgb));
+                    continue;
+                }
                 for (int dx = dx0; dx < std::min(dx1, bw); ++dx)
                     dst[dx] = src[sx + (dx - dx0) * a.TileWidth / std::max(1, dx1 - dx0)];
             }

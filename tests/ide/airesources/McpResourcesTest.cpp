@@ -401,6 +401,20 @@ TEST_F(McpDescribeMusicTest, HostileFilesReadAsUnreadableOrDefaults) {
                                   "It has no rows of notes that can be listed here."}));
     music("deep.kms", "{\"instruments\": [" + QByteArray(100000, '[') + QByteArray(100000, ']') + "]}");
     EXPECT_EQ(Lines(get({{"name", "deep"}})), QStringList({"Music Music/deep.kms", "It could not be read."}));
+    // The limit counts the object itself; brackets in texts, after an escaped quote too, are not nesting.
+    const struct {
+        QByteArray json;
+        bool readable;
+    } nesting[] = {
+        {"{\"a\": " + QByteArray(511, '[') + QByteArray(511, ']') + "}", true},
+        {"{\"a\": " + QByteArray(512, '[') + QByteArray(512, ']') + "}", false},
+        {"{\"a\": \"\\\"" + QByteArray(600, '[') + "\", \"b\": [1]}", true},
+        {"{\"a\": \"\\\\\", \"b\": " + QByteArray(512, '[') + QByteArray(512, ']') + "}", false},
+    };
+    for (const auto& c : nesting) {
+        write("Music/nest.kms", c.json);
+        EXPECT_EQ(LoadJsonObject(path("Music/nest.kms")).has_value(), c.readable) << c.json.left(40).toStdString();
+    }
     music("huge.kms", "{}");
     {
         QFile f(path("Music/huge.kms"));
@@ -458,6 +472,15 @@ TEST_F(McpDescribeSceneTest, RoomLayersAndObjectsFromDisk) {
     const QStringList follow = Lines(get({{"name", "Follow"}}));
     EXPECT_TRUE(follow.value(2).startsWith("Camera: follows coin (smooth 25%); x clamp")) << follow.value(2).toStdString();
     EXPECT_EQ(follow.value(3), "Physics: on, gravity 500, one step per frame");
+    // Read rooms are kept between calls: a rewrite of the file, even of the same size at once, is seen.
+    EXPECT_EQ(follow.value(0), "Scene Level (Scenes/Follow.scn)");
+    QFile saved(path("Scenes/Follow.scn"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    QByteArray bytes = saved.readAll();
+    saved.close();
+    ASSERT_EQ(bytes.count("\"Level\""), 1);
+    write("Scenes/Follow.scn", bytes.replace("\"Level\"", "\"Lavel\""));
+    EXPECT_EQ(Lines(get({{"name", "Follow"}})).value(0), "Scene Lavel (Scenes/Follow.scn)");
 
     write("Scenes/Bad.scn", "not a scene");
     manager->AddSceneFile(path("Scenes/Bad.scn"), root("Scenes")->ID);

@@ -113,6 +113,7 @@ TEST_F(SceneAssets, TileMapsRenderReloadAndLimits) {
     for (int i = 0; i < 8; ++i)
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x) set.setPixel((i % 4) * 16 + x, (i / 4) * 16 + y, qRgb(10 + i, 20, 30));
+    set.setPixel(16 + 3, 16 + 5, qRgb(1, 2, 3));  // one marked pixel inside tile 5
     QDir().mkpath(path("Images"));
     set.save(path("Images/set.png"), "PNG");
     TProjectNode* tileset = manager->AddImageFile(path("Images/set.png"), root("Images")->ID);
@@ -122,6 +123,8 @@ TEST_F(SceneAssets, TileMapsRenderReloadAndLimits) {
     EXPECT_EQ(m->Bitmap.size(), QSize(48, 32));
     EXPECT_EQ(m->Bitmap.pixel(0, 0), qRgb(10, 20, 30));
     EXPECT_EQ(m->Bitmap.pixel(16, 0), qRgb(15, 20, 30)) << "tile 5 is column 1 of row 1";
+    EXPECT_EQ(m->Bitmap.pixel(16 + 3, 5), qRgb(1, 2, 3)) << "a tile's pixels land where they are in the tile";
+    EXPECT_EQ(m->Bitmap.pixel(16 + 2, 5), qRgb(15, 20, 30));
     EXPECT_EQ(qAlpha(m->Bitmap.pixel(32, 0)), 0) << "tile 9 is past the last row";
     EXPECT_EQ(m->Tiles.size(), 6u);
     EXPECT_EQ(m->Tiles[5], 65535);
