@@ -32,7 +32,7 @@ QToolButton* barButton(QWidget* parent, const char* name, const QString& caption
 
 void setButtonColours(QToolButton* button, const QColor& background, const QColor& font) {
     if (!button) return;
-    button->setStyleSheet(QString("QToolButton { background-color: %1; color: %2; border: none; padding: 3px 8px; }"
+    button->setStyleSheet(QString("QToolButton { background-color: %1; color: %2; border: none; padding: 3px 4px; }"
                                   "QToolButton:hover { background-color: %3; }"
                                   "QToolButton:pressed { background-color: %4; }")
                               .arg(background.name(), font.name(), SceneDialogHelpers::HoverColour(background).name(),
@@ -54,6 +54,10 @@ const TViewItem ViewItemTable[8] = {
 void TFormSceneEditor::BuildToolbar() {
     auto* bar = qobject_cast<QHBoxLayout*>(pnToolbar->layout());
     if (!bar) return;
+    // The bar never makes the window wider than its dock: what does not fit
+    // at the right is cut, not the panels below it.
+    bar->setSpacing(1);
+    pnToolbar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     btToolSelect = barButton(pnToolbar, "btToolSelect", "Select", "Select and move (1)");
     btToolPlace = barButton(pnToolbar, "btToolPlace", "Place", "Place the palette asset (2)");
     btToolShape = barButton(pnToolbar, "btToolShape", "Shape", "Draw a shape (3)");
@@ -69,7 +73,7 @@ void TFormSceneEditor::BuildToolbar() {
     lblZoom = new QLabel("100%", pnToolbar);
     lblZoom->setObjectName("lblZoom");
     lblZoom->setAlignment(Qt::AlignCenter);
-    lblZoom->setMinimumWidth(44);
+    lblZoom->setMinimumWidth(38);
     btZoomIn = barButton(pnToolbar, "btZoomIn", "+", "Zoom in (+)");
     btZoomFit = barButton(pnToolbar, "btZoomFit", "Fit", "Fit the room in the view (F)");
     btZoom1To1 = barButton(pnToolbar, "btZoom1To1", "1:1", "Zoom back to 100% (Ctrl+0)");
@@ -82,7 +86,7 @@ void TFormSceneEditor::BuildToolbar() {
     // After Undo and Redo; Logic goes before Play at the right.
     int at = bar->indexOf(btRedo) + 1;
     const auto add = [&](QWidget* w) { bar->insertWidget(at++, w); };
-    const auto gap = [&] { bar->insertSpacing(at++, 12); };
+    const auto gap = [&] { bar->insertSpacing(at++, 3); };
     gap();
     for (QWidget* w : {btToolSelect, btToolPlace, btToolShape, btToolZone, btToolPath}) add(w);
     gap();
