@@ -7,8 +7,4 @@
 // ---- canvas and side panels ----
 
 
-void TFormSceneEditor::SyncViewMenu() {}
-
 // ---- tree, inspectors and logic dialogs ----
-
-void TFormSceneEditor::UpdateToolButtons() {}

@@ -130,12 +130,15 @@ void TSceneCanvasWidget::mousePressEvent(QMouseEvent* event) {
         return;
     }
     if (event->button() == Qt::RightButton) {
-        // The context menu comes with the toolbar; the selection follows the click now.
-        if (form.IsPictureLayerActive()) return;
-        TSceneElement* hit = uSceneSnap::ElementAt(view, room.X, room.Y);
-        if (!hit) tab->Selection.SelectOnly(0);
-        else if (!tab->Selection.IsSelected(hit->id)) tab->Selection.SelectOnly(hit->id);
-        form.SelectionChanged();
+        const TSceneElement* route = form.SelectedPath();
+        const int node = route ? uSceneRoutes::PathNodeAt(view, *route, c.X, c.Y) : -1;
+        if (!form.IsPictureLayerActive()) {
+            TSceneElement* hit = uSceneSnap::ElementAt(view, room.X, room.Y);
+            if (!hit) tab->Selection.SelectOnly(0);
+            else if (!tab->Selection.IsSelected(hit->id)) tab->Selection.SelectOnly(hit->id);
+            form.SelectionChanged();
+        }
+        form.pmCanvasPopup(event->globalPosition().toPoint(), node);
         return;
     }
     if (event->button() != Qt::LeftButton) return;

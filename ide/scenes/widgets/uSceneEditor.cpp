@@ -167,7 +167,7 @@ void TFormSceneEditor::createWidgets() {
         if (const TCommand* c = FindCommand("scenes.redo")) c->Run();
     });
     connect(btSave, &QToolButton::clicked, this, [this] { SaveCurrentScene(); });
-    connect(btGenerate, &QToolButton::clicked, this, [this] { SaveCurrentScene(); });
+    connect(btGenerate, &QToolButton::clicked, this, [this] { btGenerateClick(); });
     connect(btClose, &QToolButton::clicked, this, [this] { CloseCurrentScene(); });
     connect(btPlay, &QToolButton::clicked, this, [this] { btPlayClick(); });
     connect(btCompile, &QToolButton::clicked, this, [this] { btCompileClick(); });

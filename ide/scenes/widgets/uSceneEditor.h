@@ -43,6 +43,8 @@ class QLineEdit;
 class TSceneGamePage;
 class TSceneVarList;
 class TFormSceneControls;
+class QMenu;
+class QAction;
 
 struct TSceneTab {
     TSceneTab();
@@ -306,6 +308,25 @@ public:
     TSceneInspector* Inspector = nullptr;  // the side panel's sections, made on their first refresh
     TFormSceneLogic* LogicDialog = nullptr;  // made on first use
     TFormSceneMachine* MachineDialog = nullptr;  // made on first use
+
+    // ---- toolbar, view menu and canvas menu ----
+    void BuildToolbar();
+    void btZoomInClick();
+    void btZoomOutClick();
+    void btGenerateClick();
+    void btViewClick();
+    // Opens the canvas menu at a screen point; node: the selected route's
+    // node under the click, or -1.
+    void pmCanvasPopup(const QPoint& globalPos, int node);
+    void SyncCanvasMenu();
+    QToolButton *btToolSelect = nullptr, *btToolPlace = nullptr, *btToolShape = nullptr, *btToolZone = nullptr,
+                *btToolPath = nullptr, *btToolLayerMove = nullptr, *btToolPan = nullptr;
+    QToolButton *btZoomOut = nullptr, *btZoomIn = nullptr, *btZoomFit = nullptr, *btZoom1To1 = nullptr;
+    QToolButton *btView = nullptr, *btLogic = nullptr;
+    QLabel* lblZoom = nullptr;
+    QMenu *pmView = nullptr, *pmCanvas = nullptr;
+    std::array<QAction*, 8> ViewItems{};
+    int MenuNode = -1;  // the route node under the last right click
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -14,4 +14,5 @@ void TFormSceneEditor::RefreshStatusLine() {
     const bool keepMessage = StatusIsFresh();
     ownReadout = text;
     if (!keepMessage) setStatusInternal(text);
+    if (lblZoom) lblZoom->setText(SceneZoomLabel(doc ? doc->editorZoom : 1.0));
 }

@@ -29,7 +29,7 @@ xdotool mousemove 100 523 click --repeat 2 --delay 80 1   # Cave.scn
 sleep 1
 shot
 click 626 178                                       # the Level tab, right of the scene tree
-click 1033 181                                      # Creation code, above the inspector
+click 1077 466                                      # Creation code, under the inspector
 code=$(window '^Creation code - Level$') || fail "no creation-code dialog"
 xdotool windowactivate --sync "$code" 2>/dev/null || true
 sleep 0.3
@@ -49,7 +49,7 @@ click $((X + WIDTH - 50)) $((Y + HEIGHT - 25))      # Close: keeps the text
 wait_gone '^Creation code - Level$' || fail "Close left the dialog open"
 
 log_mark
-click 1030 151                                      # Play
+click 1097 151                                      # Play
 game=$(program_window) || fail "Play opened no program window"
 grep -F 'println("the room is up")' "$project/Code/Level.gen.kvo" >/dev/null || fail "the room was not saved with its code"
 sleep 1.5
@@ -63,7 +63,7 @@ for _ in $(seq 100); do xdotool search --onlyvisible --class KivoVM >/dev/null 2
 xdotool search --onlyvisible --class KivoVM >/dev/null 2>&1 && fail "Esc did not end the preview"
 sleep 1
 
-click 1033 181                                      # Creation code again
+click 1077 466                                      # Creation code again
 code=$(window '^Creation code - Level$') || fail "no creation-code dialog the second time"
 xdotool windowactivate --sync "$code" 2>/dev/null || true
 xdotool key ctrl+End Return
@@ -71,7 +71,7 @@ xdotool type --delay 20 'var = ;'
 eval "$(xdotool getwindowgeometry --shell "$code")"
 click $((X + WIDTH - 50)) $((Y + HEIGHT - 25))
 wait_gone '^Creation code - Level$' || fail "Close left the dialog open"
-click 1030 151                                      # Play
+click 1097 151                                      # Play
 problems=$(window '^Problems - Level$' 300) || fail "a failed Play showed no Problems window"
 sleep 0.5
 shot
