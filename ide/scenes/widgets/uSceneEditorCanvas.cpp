@@ -47,6 +47,7 @@ void TFormSceneEditor::BuildPanels() {
     strip->addWidget(Palette);
     pnAssets->setFixedHeight(150);
     BuildSidePages();
+    BuildSidePanel();
 }
 
 void TFormSceneEditor::PaintLayers(QPainter& painter, int originX, int originY) {
