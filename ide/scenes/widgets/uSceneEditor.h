@@ -31,6 +31,7 @@ class QToolButton;
 class QFrame;
 class QScrollArea;
 class QVBoxLayout;
+class QTimer;
 class TSceneCanvasWidget;
 class TScenePaletteStrip;
 class TProjectNode;
@@ -300,6 +301,12 @@ public:
     QScrollArea* sbProps = nullptr;
     std::array<QWidget*, 4> SectionHeads{}, SectionBodies{}, SectionChevrons{};
     std::array<bool, 4> SectionUnfolded{true, true, true, true};
+    // Opens the active tile layer's map in the tile map editor.
+    void btEditTilemapClick();
+    // Tile maps changed on disk and the problems follow within 1.2 s.
+    void tmWatchMapsTimer();
+    QToolButton* btEditTilemap = nullptr;
+    QTimer* tmWatchMaps = nullptr;
 
     // ---- widgets ----
     QTabBar* tcScenes = nullptr;

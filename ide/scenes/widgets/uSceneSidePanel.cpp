@@ -5,6 +5,9 @@
 
 #include "scenes/widgets/uSceneGamePage.h"
 #include "scenes/widgets/uSceneToggleLook.h"
+#include "shell/uAssetEditorServices.h"
+#include "shell/uIdeSubsystem.h"
+#include "shell/uProjectManager.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -18,6 +21,7 @@
 #include <QPolygon>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -172,7 +176,41 @@ void TFormSceneEditor::BuildSidePanel() {
         auto* share = new TWheelShare(sbProps);
         share->Hook(sbProps->widget());
     }
+    if (QWidget* layer = SectionBodies[ssLayer]) {
+        btEditTilemap = new QToolButton(layer);
+        btEditTilemap->setObjectName("btEditTilemap");
+        btEditTilemap->setText("Edit tilemap...");
+        btEditTilemap->setToolTip("Open this layer's tile map in the tile map editor");
+        if (auto* layout = qobject_cast<QVBoxLayout*>(layer->layout())) layout->addWidget(btEditTilemap, 0, Qt::AlignLeft);
+        connect(btEditTilemap, &QToolButton::clicked, this, [this] { btEditTilemapClick(); });
+    }
+    tmWatchMaps = new QTimer(this);
+    tmWatchMaps->setObjectName("tmWatchMaps");
+    tmWatchMaps->setInterval(1200);
+    connect(tmWatchMaps, &QTimer::timeout, this, [this] { tmWatchMapsTimer(); });
+    tmWatchMaps->start();
     ShowTabSections();
+}
+
+void TFormSceneEditor::btEditTilemapClick() {
+    const TSceneLayer* layer = CurrentTab ? CurrentTab->Document.ActiveLayer() : nullptr;
+    if (Updating || !layer || layer->kind != lkTiles || !ProjectManager) return;
+    TProjectNode* node = ProjectManager->FindNodeById(layer->tilemapNodeID);
+    if (!node) {
+        SetStatus("This layer has no tilemap yet.");
+        return;
+    }
+    Service<ITilemapEditorService>().OpenMap(node);
+}
+
+void TFormSceneEditor::tmWatchMapsTimer() {
+    if (!CurrentTab || !isVisible()) return;
+    if (Assets.ReloadChangedTilemaps()) {
+        UpdateCanvasSize();
+        RefreshLayerSection();
+        RepaintCanvas();
+    }
+    if (DragState() == sdNone) RefreshProblems();
 }
 
 void TFormSceneEditor::TabClick(int page) {
@@ -199,6 +237,10 @@ void TFormSceneEditor::ShowTabSections() {
         if (SectionHeads[i]) SectionHeads[i]->setVisible(head);
         if (SectionBodies[i]) SectionBodies[i]->setVisible(head && SectionUnfolded[i]);
         if (SectionChevrons[i]) SectionChevrons[i]->update();
+    }
+    if (btEditTilemap) {
+        const TSceneLayer* layer = CurrentTab ? CurrentTab->Document.ActiveLayer() : nullptr;
+        btEditTilemap->setVisible(layer && layer->kind == lkTiles);
     }
     if (content) content->setUpdatesEnabled(true);
     UpdatePageButtons();

@@ -7,11 +7,16 @@
 #include "scenes/widgets/uSceneGamePage.h"
 #include "scenes/widgets/uSceneLogic.h"
 #include "scenes/widgets/uSceneMachine.h"
+#include "shell/uAssetEditorServices.h"
+#include "shell/uIdeSubsystem.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
 
 class SceneSidePanel : public SceneCanvasTools {
@@ -141,4 +146,55 @@ TEST_F(SceneSidePanel, TheOpenersOpenTheirDialogs) {
     press("btOpenCode");
     ASSERT_TRUE(editor()->CreationCodeDialog());
     EXPECT_TRUE(editor()->CreationCodeDialog()->isVisible());
+}
+
+namespace {
+class TFakeTilemapEditor : public ITilemapEditorService {
+public:
+    void OpenMap(TProjectNode* node) override { opened.push_back(node); }
+    std::vector<TProjectNode*> opened;
+};
+}  // namespace
+
+TEST_F(SceneSidePanel, EditTilemapOpensTheLayersMapOrSaysItHasNone) {
+    auto fake = std::make_shared<TFakeTilemapEditor>();
+    ProvideService<ITilemapEditorService>(fake);
+    TProjectNode* map = tilemap("ground.kmp", 4, 4);
+    TSceneLayer& tiles = *doc().layers[0];
+    editor()->SetActiveLayer(1);
+    EXPECT_FALSE(button("btEditTilemap")->isVisible());  // an object layer has no map
+    editor()->SetActiveLayer(0);
+    ASSERT_TRUE(button("btEditTilemap")->isVisible());
+
+    tiles.tilemapNodeID = map->ID;
+    press("btEditTilemap");
+    EXPECT_EQ(fake->opened, std::vector<TProjectNode*>{map});
+
+    tiles.tilemapNodeID = map->ID + 1000;  // its node deleted
+    press("btEditTilemap");
+    EXPECT_EQ(editor()->StatusText(), "This layer has no tilemap yet.");
+    EXPECT_EQ(fake->opened.size(), 1u);
+    ProvideService<ITilemapEditorService>(nullptr);
+}
+
+TEST_F(SceneSidePanel, ATileMapRewrittenOnDiskIsReadAgainByTheWatch) {
+    ASSERT_TRUE(editor()->tmWatchMaps);
+    EXPECT_TRUE(editor()->tmWatchMaps->isActive());
+    EXPECT_EQ(editor()->tmWatchMaps->interval(), 1200);
+    TProjectNode* map = tilemap("ground.kmp", 4, 4);
+    doc().layers[0]->tilemapNodeID = map->ID;
+    ASSERT_TRUE(editor()->Assets.Tilemap(map->ID));
+    EXPECT_EQ(editor()->Assets.Tilemap(map->ID)->MapWidth, 4);
+
+    // The tile map editor saves it: another size, a later time.
+    QByteArray text = read("Maps/ground.kmp");
+    text.replace("\"mapWidth\": 4", "\"mapWidth\": 8").replace("\"mapHeight\": 4", "\"mapHeight\": 2");
+    write("Maps/ground.kmp", text);
+    QFile file(path("Maps/ground.kmp"));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.setFileTime(QDateTime::currentDateTime().addSecs(10), QFileDevice::FileModificationTime);
+    file.close();
+    editor()->tmWatchMapsTimer();
+    ASSERT_TRUE(editor()->Assets.Tilemap(map->ID));
+    EXPECT_EQ(editor()->Assets.Tilemap(map->ID)->MapWidth, 8);
 }
