@@ -30,6 +30,8 @@ class QTabBar;
 class QToolButton;
 class QFrame;
 class QScrollArea;
+class QVBoxLayout;
+class QTimer;
 class TSceneCanvasWidget;
 class TScenePaletteStrip;
 class TProjectNode;
@@ -287,6 +289,26 @@ public:
     QWidget* pnBodyRoomVars = nullptr;
     TSceneVarList* vleRoomVars = nullptr;
     TFormSceneControls* dlgControls = nullptr;
+
+    // ---- the side panel's pages and foldable sections ----
+    enum TSceneSection : int { ssRoom = 0, ssLayer = 1, ssInstance = 2, ssGame = 3 };
+    void BuildSidePanel();
+    // A section's head strip and body; the body's layout is what its content fills.
+    QWidget* AddSection(QVBoxLayout* panel, int index, QWidget* body = nullptr);
+    void TabClick(int page);
+    void SectionHeaderClick(int index);
+    void ShowTabSections();
+    void UpdatePageButtons();
+    QToolButton *btTabObject = nullptr, *btTabRoom = nullptr, *btTabGame = nullptr;
+    QScrollArea* sbProps = nullptr;
+    std::array<QWidget*, 4> SectionHeads{}, SectionBodies{}, SectionChevrons{};
+    std::array<bool, 4> SectionUnfolded{true, true, true, true};
+    // Opens the active tile layer's map in the tile map editor.
+    void btEditTilemapClick();
+    // Tile maps changed on disk and the problems follow within 1.2 s.
+    void tmWatchMapsTimer();
+    QToolButton* btEditTilemap = nullptr;
+    QTimer* tmWatchMaps = nullptr;
 
     // ---- widgets ----
     QTabBar* tcScenes = nullptr;

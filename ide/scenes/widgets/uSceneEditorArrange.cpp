@@ -32,6 +32,7 @@ void TFormSceneEditor::SetActiveLayer(int index) {
     RefreshLayerSection();
     FocusLayerRow(index);
     UpdateToolButtons();
+    ShowTabSections();
     if (vstScene) vstScene->update();
     RepaintCanvas();
 }
@@ -51,6 +52,7 @@ void TFormSceneEditor::SelectionChanged() {
     RefreshObjectCodeDialog();
     SyncTreeSelection();
     if (CurrentTab->Selection.SelectionCount() > 0) RightPage = 0;
+    ShowTabSections();
     RepaintCanvas();
 }
 

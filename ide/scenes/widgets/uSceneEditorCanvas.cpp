@@ -48,6 +48,7 @@ void TFormSceneEditor::BuildPanels() {
     pnAssets->setFixedHeight(150);
     BuildSidePages();
     BuildToolbar();
+    BuildSidePanel();
 }
 
 void TFormSceneEditor::PaintLayers(QPainter& painter, int originX, int originY) {

@@ -66,16 +66,10 @@ void TFormSceneEditor::BuildSidePages() {
     connect(fps, &QSpinBox::valueChanged, this, [this] { edGameFpsChange(); });
     connect(pnBodyGame->btCtlReset, &QPushButton::clicked, this, [this] { btCtlResetClick(); });
     connect(pnBodyGame->btCtlCapture, &QPushButton::clicked, this, [this] { OpenControlsDialog(-1); });
-    ShowRightPage(RightPage);
 }
 
 void TFormSceneEditor::ShowRightPage(int page) {
-    RightPage = std::clamp(page, 0, 2);
-    if (pnBodyGame) pnBodyGame->setVisible(RightPage == 2);
-    if (pnBodyRoomVars) pnBodyRoomVars->setVisible(RightPage == 1);
-    if (RightPage == 2) RefreshGameTab();
-    else if (RightPage == 1) RefreshRoomVars();
-    UpdateHistoryButtons();
+    TabClick(page);
 }
 
 void TFormSceneEditor::RefreshGameTab() {
@@ -104,6 +98,7 @@ void TFormSceneEditor::RefreshGameTab() {
     pnBodyGame->edGameFps->setValue(game().fps);
     pnBodyGame->edGameFps->setEnabled(editable);
     Updating = was;
+    UpdatePageButtons();
     RefreshControlsSummary();
     if (dlgControls && dlgControls->isVisible()) {
         if (!project) dlgControls->hide();

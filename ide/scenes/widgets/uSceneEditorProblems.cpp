@@ -24,6 +24,7 @@ void TFormSceneEditor::RefreshAllPanels() {
     RepaintCanvas();
     RefreshProblems();
     UpdateHistoryButtons();
+    ShowTabSections();
 }
 
 TScenePlayError TFormSceneEditor::playErrorOf(const TSceneTab* tab) const {

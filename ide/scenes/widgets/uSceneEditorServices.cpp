@@ -193,6 +193,7 @@ void TFormSceneEditor::EditGame(QString& error, const TGameEditCallback& callbac
     }
     History.PushGame(snapshot);
     if (RightPage != 2) RightPage = 2;
+    ShowTabSections();
     EndGameChange();
     RefreshProblems();
 }
@@ -212,8 +213,13 @@ void TFormSceneEditor::PlayScene(QString& error, TProjectNode* node) {
 
 void TFormSceneEditor::SelectElement(std::int32_t id) {
     if (!CurrentTab) return;
+    // Its layer becomes the active one, as a click on it makes it: the
+    // INSTANCE section is not shown while a picture layer is active.
+    const auto& layers = CurrentTab->Document.layers;
+    for (std::size_t i = 0; i < layers.size(); ++i)
+        for (const auto& e : layers[i]->elements)
+            if (e->id == id && static_cast<int>(i) != CurrentTab->Document.editorLayer)
+                SetActiveLayer(static_cast<int>(i));
     CurrentTab->Selection.SelectOnly(id);
-    SyncTreeSelection();
-    RefreshObjectSection();
-    RepaintCanvas();
+    SelectionChanged();
 }

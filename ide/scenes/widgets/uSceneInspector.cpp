@@ -4,6 +4,7 @@
 #include "scenes/widgets/uSceneInspector.h"
 
 #include "scenes/widgets/uSceneEditor.h"
+#include "scenes/widgets/uSceneGamePage.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -20,11 +21,19 @@ TSceneInspector::TSceneInspector(TFormSceneEditor& form, QWidget* parent) : QWid
     panel->setSpacing(3);
     // Never squeezed below what its rows need: the scroll area scrolls instead.
     panel->setSizeConstraint(QLayout::SetMinimumSize);
-    buildLayer(panel);
-    buildObject(panel);
-    buildBehaviours(panel);
-    buildTemplates(panel);
-    buildRoom(panel);
+    // Foldable sections in the order of the form; each page shows its own.
+    const auto sectionLayout = [&](int index, QWidget* body = nullptr) {
+        return qobject_cast<QVBoxLayout*>(editor.AddSection(panel, index, body)->layout());
+    };
+    buildLayer(sectionLayout(TFormSceneEditor::ssLayer));
+    QVBoxLayout* instance = sectionLayout(TFormSceneEditor::ssInstance);
+    buildObject(instance);
+    buildBehaviours(instance);
+    buildTemplates(instance);
+    QVBoxLayout* room = sectionLayout(TFormSceneEditor::ssRoom);
+    buildRoom(room);
+    if (editor.pnBodyRoomVars) room->addWidget(editor.pnBodyRoomVars);
+    editor.AddSection(panel, TFormSceneEditor::ssGame, editor.pnBodyGame);
     panel->addStretch(1);
 }
 

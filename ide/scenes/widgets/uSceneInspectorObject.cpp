@@ -34,7 +34,6 @@ int rounded(double v) {
 }  // namespace
 
 void TSceneInspector::buildObject(QVBoxLayout* panel) {
-    Head(panel, "INSTANCE");
     lblObjKind = new QLabel("No selection");
     lblObjKind->setObjectName("lblObjKind");
     panel->addWidget(lblObjKind);

@@ -20,7 +20,6 @@ const TSceneLayer* filledLayer(const TSceneDocument& doc, int index, const QStri
 }  // namespace
 
 void TSceneInspector::buildLayer(QVBoxLayout* panel) {
-    Head(panel, "LAYER");
     edLayerName = Edit("edLayerName");
     Row(panel, "Name", {edLayerName});
     edLayerOffX = Spin("edLayerOffX", ScenePositionMin, ScenePositionMax);
@@ -97,7 +96,6 @@ void TSceneInspector::commitLayerOpacity() {
 // ---- ROOM ----
 
 void TSceneInspector::buildRoom(QVBoxLayout* panel) {
-    Head(panel, "ROOM");
     edSceneName = Edit("edSceneName");
     Row(panel, "Name", {edSceneName});
     edWorldW = Spin("edWorldW", 16, 65535);

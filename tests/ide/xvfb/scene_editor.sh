@@ -29,7 +29,7 @@ xdotool mousemove 100 523 click --repeat 2 --delay 80 1   # Cave.scn
 sleep 1
 shot
 click 626 178                                       # the Level tab, right of the scene tree
-click 1077 466                                      # Creation code, under the inspector
+click 1077 466                                      # Creation code, below the side panel
 code=$(window '^Creation code - Level$') || fail "no creation-code dialog"
 xdotool windowactivate --sync "$code" 2>/dev/null || true
 sleep 0.3
