@@ -4,6 +4,7 @@
 
 #include "scenes/uSceneTypes.h"
 
+#include <algorithm>
 #include <cmath>
 
 const McpJson* GivenArg(const McpJson& arguments, const char* key) {
@@ -62,7 +63,9 @@ bool WholeInRange(const McpJson& value, double low, double high, std::int64_t& n
     if (!value.is_number()) return false;
     const double d = value.get<double>();
     if (!std::isfinite(d) || d != std::trunc(d) || d < low || d > high) return false;
-    number = static_cast<std::int64_t>(d);
+    // A caller that takes any whole number (its own range check comes later)
+    // gets one that fits.
+    number = static_cast<std::int64_t>(std::clamp(d, -9.0e18, 9.0e18));
     return true;
 }
 

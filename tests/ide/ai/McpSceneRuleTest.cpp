@@ -72,6 +72,7 @@ TEST_F(McpSceneRuleTest, RulesTable) {
     call("scene_set_rule", {{"rule", 2.5}, {"enabled", false}},
          "rule is missing: the number of the rule, as get_resource of the scene lists them (1 is the first).");
     call("scene_set_rule", {{"rule", 0}, {"enabled", false}}, "The scene has 3 rules: rule must be between 1 and 3.");
+    call("scene_set_rule", {{"rule", 6.7e64}, {"enabled", false}}, "The scene has 3 rules: rule must be between 1 and 3.");
     call("scene_set_rule", {{"rule", -1e20}, {"enabled", false}}, "The scene has 3 rules: rule must be between 1 and 3.");
     call("scene_set_rule", {{"rule", 1}, {"enabled", "no"}}, "enabled must be true or false.");
     call("scene_remove_rule", {{"rule", 1}},
