@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace MusicText;
 
@@ -40,6 +41,45 @@ QString Str(const McpJson* object, const char* key, const QString& def = {}) {
     if (!object || !object->is_object()) return def;
     auto it = object->find(key);
     return it != object->end() && it->is_string() ? OneLine(QString::fromStdString(it->get<std::string>())) : def;
+}
+
+// A large map's picture costs a reduction and a compression of megabytes
+// each time, and an assistant reads the same map again and again. Each call
+// reads the map afresh, so the finished picture is kept by what it was drawn
+// from: the map's file and its tileset's file as they stood, and the size.
+struct TMapPicture {
+    QString Key;
+    McpJson Item;
+};
+constexpr size_t MapPicturesKept = 4;
+std::vector<TMapPicture>& MapPictures() {
+    static std::vector<TMapPicture> pictures;
+    return pictures;
+}
+
+QString MapPictureKey(const TProjectNode* node, const TSceneTilemapAsset& map, int w, int h) {
+    if (map.FileAge.isEmpty()) return {};
+    const TProjectNode* tileset = ProjectManager ? ProjectManager->FindNodeById(map.TilesetNodeId) : nullptr;
+    const QString tilesetStamp = tileset ? uProjectManager::GetFileStamp(tileset->FullPath) : QString();
+    if (tilesetStamp.isEmpty()) return {};
+    return QString("%1\n%2\n%3\n%4\n%5x%6")
+        .arg(node->FullPath, map.FileAge, tileset->FullPath, tilesetStamp)
+        .arg(w)
+        .arg(h);
+}
+
+std::optional<McpJson> FinishedMapPicture(const QString& key) {
+    if (key.isEmpty()) return std::nullopt;
+    for (const TMapPicture& p : MapPictures())
+        if (p.Key == key) return p.Item;
+    return std::nullopt;
+}
+
+void KeepMapPicture(const QString& key, const McpJson& item) {
+    if (key.isEmpty()) return;
+    std::vector<TMapPicture>& pictures = MapPictures();
+    if (pictures.size() >= MapPicturesKept) pictures.erase(pictures.begin());
+    pictures.push_back({key, item});
 }
 
 bool Readable(const QImage* image) { return image && !image->isNull() && (image->width() > 1 || image->height() > 1); }
@@ -233,15 +273,21 @@ std::optional<McpJson> DescribeTilemap(TProjectNode* node, bool picture, TMcpLin
     int w = 0, h = 0;
     QString note;
     PictureSize(map->PixelWidth(), map->PixelHeight(), w, h, note);
-    std::optional<McpJson> item;
-    if (w == map->Bitmap.width() && h == map->Bitmap.height()) {
-        item = PictureItem(map->Bitmap, note);
-    } else {
-        const QImage fitted = map->Bitmap.scaled(
-            w, h, Qt::IgnoreAspectRatio, w > map->Bitmap.width() ? Qt::FastTransformation : Qt::SmoothTransformation);
+    const QString key = MapPictureKey(node, *map, w, h);
+    std::optional<McpJson> item = FinishedMapPicture(key);
+    if (!item) {
         QString ignored;
-        if (!fitted.isNull()) item = PictureItem(fitted, ignored);
+        if (map->Bitmap.width() == map->PixelWidth() && map->Bitmap.height() == map->PixelHeight()) {
+            item = PictureItem(map->Bitmap, ignored);  // sized once, there
+        } else {
+            const QImage fitted = map->Bitmap.scaled(w, h, Qt::IgnoreAspectRatio,
+                                                     w > map->Bitmap.width() ? Qt::FastTransformation
+                                                                             : Qt::SmoothTransformation);
+            if (!fitted.isNull()) item = PictureItem(fitted, ignored);
+        }
+        if (item) KeepMapPicture(key, *item);
     }
+    McpLargestPictureSide = std::max({McpLargestPictureSide, w, h});
     if (item) lines << PictureCaption("the map drawn with its tileset", note);
     return item;
 }

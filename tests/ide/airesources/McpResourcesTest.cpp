@@ -328,6 +328,30 @@ TEST_F(McpDescribeTilemapTest, RowsColumnsAndLimits) {
                     .contains("  Maps/small.kmp: 4 x 2 cells of 16 x 16 pixels, tileset Images/tiles.png"));
 }
 
+TEST_F(McpDescribeTilemapTest, APictureFollowsItsMapAndItsTileset) {
+    TProjectNode* tiles = image("tiles.png", 32, 16, qRgb(200, 10, 10));
+    const QByteArray head = "{\"mapWidth\": 2, \"mapHeight\": 1, \"tileWidth\": 16, \"tileHeight\": 16, "
+                            "\"tilesetNodeID\": " + QByteArray::number(tiles->ID) + ", \"mode\": \"tiles\", ";
+    tilemap("m.kmp", head + "\"tiles\": [0, 65535]}");
+    const QImage first = picture(get({{"name", "m"}}));
+    EXPECT_EQ(first.size(), QSize(256, 128));  // "enlarged 8 times", once
+    McpLargestPictureSide = 0;
+    EXPECT_EQ(picture(get({{"name", "m"}})), first);  // the kept picture, its side still counted
+    EXPECT_EQ(McpLargestPictureSide, first.width());
+    EXPECT_EQ(first.pixel(4, 4), qRgb(200, 10, 10));
+    EXPECT_EQ(first.pixel(first.width() - 4, 4), qRgb(96, 96, 96));
+
+    // The tileset repainted in place, then the map rewritten: each is seen at once.
+    QImage blue(32, 16, QImage::Format_ARGB32);
+    blue.fill(qRgb(10, 10, 200));
+    ASSERT_TRUE(blue.save(path("Images/tiles.png"), "PNG"));
+    EXPECT_EQ(picture(get({{"name", "m"}})).pixel(4, 4), qRgb(10, 10, 200));
+    write("Maps/m.kmp", head + "\"tiles\": [65535, 1]}");
+    const QImage moved = picture(get({{"name", "m"}}));
+    EXPECT_EQ(moved.pixel(4, 4), qRgb(96, 96, 96));
+    EXPECT_EQ(moved.pixel(moved.width() - 4, 4), qRgb(10, 10, 200));
+}
+
 TEST(McpNoteTexts, NamesAndParsing) {
     EXPECT_EQ(NoteName(0), "C-1");
     EXPECT_EQ(NoteName(60), "C4");
