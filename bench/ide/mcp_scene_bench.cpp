@@ -74,11 +74,14 @@ int main(int argc, char** argv) {
     }
     // KIVO_BENCH_CALLS shortens a trial run.
     const int n = qEnvironmentVariableIntValue("KIVO_BENCH_CALLS") > 0 ? qEnvironmentVariableIntValue("KIVO_BENCH_CALLS") : 30;
+    // Each addition is taken back, untimed, so every call meets the room of 2000 objects.
+    const auto undo = [] { FindCommand("scenes.undo")->Run(); };
     PrintFigure("mcp.scene_add_object",
-                TimedCalls(bridge, n, "scene_add_object", {{"scene", "Big"}, {"kind", "zone"}, {"x", 64}, {"y", 64}}));
+                TimedCalls(bridge, n, "scene_add_object", {{"scene", "Big"}, {"kind", "zone"}, {"x", 64}, {"y", 64}}, undo));
     McpJson objects = McpJson::array();
     for (int i = 0; i < 200; ++i) objects.push_back({{"kind", "rect"}, {"x", i * 4}, {"y", 300}});
-    PrintFigure("mcp.scene_add_objects_200", TimedCalls(bridge, n, "scene_add_objects", {{"scene", "Big"}, {"objects", objects}}));
+    PrintFigure("mcp.scene_add_objects_200",
+                TimedCalls(bridge, n, "scene_add_objects", {{"scene", "Big"}, {"objects", objects}}, undo));
     // Calls whose arguments change from one call to the next.
     auto varied = [&](const char* tool, const std::function<McpJson(int)>& args) {
         std::vector<double> times;

@@ -129,9 +129,7 @@ TFunctionCache& functionCache() {
     static TFunctionCache cache;
     return cache;
 }
-void addElementTags(const TSceneElement* e, const QString& tag, bool& found) {
-    if (e && SceneSameText(SceneTrim(e->tag), tag)) found = true;
-}
+bool hasTag(const TSceneElement* e, const QString& tag) { return e && SceneSameText(SceneTrim(e->tag), tag); }
 }  // namespace
 
 void TSceneRefWalker::Walk() {
@@ -262,11 +260,12 @@ int CountReferences(TSceneDocument* document, std::uint32_t kinds, const QString
 bool TagInUse(const TSceneDocument* document, const QString& tag) {
     const QString wanted = SceneTrim(tag);
     if (!document || wanted.isEmpty()) return false;
-    bool found = false;
     for (const auto& layer : document->layers)
-        for (const auto& element : layer->elements) addElementTags(element.get(), wanted, found);
-    for (const auto& prefab : document->prefabs) addElementTags(prefab->element.get(), wanted, found);
-    return found;
+        for (const auto& element : layer->elements)
+            if (hasTag(element.get(), wanted)) return true;
+    for (const auto& prefab : document->prefabs)
+        if (hasTag(prefab->element.get(), wanted)) return true;
+    return false;
 }
 
 void CollectCalledFunctions(TSceneDocument* document, QStringList* list) {

@@ -7,6 +7,7 @@
 #include "scenes/uSceneComponents.h"
 #include "scenes/uSceneTypes.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -120,6 +121,12 @@ public:
     std::vector<std::pair<QString, std::int32_t>> HealthUsers;
 
 private:
+    // The room's tags, trimmed and folded as SceneSameText compares them,
+    // gathered on the first question: rules ask for a tag each.
+    bool tagInUse(const QString& tag);
+    QSet<QString> tagKeys;
+    bool tagKeysBuilt = false;
+
     void checkNames(const QStringList* otherRooms);
     void checkResources();
     void checkCameraAndTemplates();

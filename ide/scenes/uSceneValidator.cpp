@@ -86,8 +86,33 @@ TSceneProblem* TSceneValidator::Report(TSceneProblemLevel kind, const QString& t
     return AddProblem(kind, Where, text, 0, -1);
 }
 
+namespace {
+QString TagKey(const QString& tag) {
+    QString key = SceneTrim(tag);
+    for (QChar& c : key)
+        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + 32);
+    return key;
+}
+}  // namespace
+
+bool TSceneValidator::tagInUse(const QString& tag) {
+    if (!tagKeysBuilt) {
+        tagKeysBuilt = true;
+        tagKeys.clear();
+        auto add = [this](const TSceneElement* e) {
+            if (e && !SceneTrim(e->tag).isEmpty()) tagKeys.insert(TagKey(e->tag));
+        };
+        for (const auto& layer : Doc->layers)
+            for (const auto& element : layer->elements) add(element.get());
+        for (const auto& prefab : Doc->prefabs) add(prefab->element.get());
+    }
+    const QString key = TagKey(tag);
+    return !key.isEmpty() && tagKeys.contains(key);
+}
+
 void TSceneValidator::Validate(const QStringList* otherRooms) {
     if (!Doc || !Problems) return;
+    tagKeysBuilt = false;
     checkNames(otherRooms);
     checkResources();
     checkCameraAndTemplates();
@@ -434,7 +459,7 @@ void TSceneValidator::VisitReference(const TSceneFieldDef& field, TSceneValues& 
             if (!keyRule) Report(splWarning, place + ": no tag chosen, so it does nothing.");
             break;
         }
-        if (!uSceneCheck::TagInUse(Doc, value)) {
+        if (!tagInUse(value)) {
             Report(splWarning, QString("%1: nothing in the room carries the tag \"%2\".").arg(place, value));
             break;
         }
