@@ -151,8 +151,8 @@ TEST_F(CompilerCommTest, ACompilerSlowToEndIsReportedButNeverKilled) {
     const Case cases[] = {
         {"close-linger", false,
          {"error|" + source + "|0|0|The compiler stopped answering before finishing. The program was not compiled."},
-         5000},
-        {"complete-linger", true, {}, 8000},
+         9000},
+        {"complete-linger", true, {}, 9000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode.toStdString());

@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
         const char* mark = std::getenv("KIVO_FAKE_MARK");
         if (mode == "complete-linger") send(kComplete);
         pipeToIde.close();
-        sleep(mode == "close-linger" ? 3 : 6);
+        sleep(6);  // well past the IDE's 2 s wait, even on a loaded machine
         if (mark) {
             if (FILE* f = std::fopen(mark, "w")) {
                 std::fprintf(f, "%d\n", int(getpid()));
