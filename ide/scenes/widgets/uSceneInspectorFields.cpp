@@ -23,6 +23,12 @@ int wholeAngle(double angle) {
     return std::isfinite(angle) ? static_cast<int>(std::lround(std::clamp(angle, 0.0, double(SceneAngleMax)))) : 0;
 }
 
+// The switch's look, greyed while its row does not apply to the object.
+void switchLook(QToolButton* button, bool on) {
+    SetToggleLook(button, on);
+    if (!button->isEnabled()) button->setStyleSheet(button->styleSheet() + " color: #7A8090;");
+}
+
 void showSwatch(QToolButton* swatch, std::int32_t bbggrr) {
     swatch->setStyleSheet(QString("background-color: %1; border: 1px solid #5A6070;").arg(SceneColor(bbggrr).name()));
 }
@@ -139,7 +145,6 @@ void TSceneInspector::refreshObjectFields(const TSceneElement* e, int count) {
     const std::pair<QToolButton*, TSceneObjectSwitch> switches[] = {
         {btFlipX, sosFlipX}, {btFlipY, sosFlipY},   {btObjRotates, sosRotates},     {btObjBullet, sosBullet},
         {btObjKeep, sosKeep}, {btShapeFilled, sosFilled}, {btZoneShow, sosShowInGame}};
-    for (const auto& [button, which] : switches) SetToggleLook(button, e && ObjectSwitchOn(*e, which));
     const TSceneObjectEnabled on = e && doc ? ObjectEnabledRows(*doc, *e, count) : TSceneObjectEnabled{};
     for (QWidget* w : {static_cast<QWidget*>(edObjW), static_cast<QWidget*>(edObjH), static_cast<QWidget*>(lblObSize)})
         w->setEnabled(on.Size);
@@ -154,6 +159,7 @@ void TSceneInspector::refreshObjectFields(const TSceneElement* e, int count) {
     btShapeFilled->setEnabled(on.ShapeColour);
     lblObShape->setEnabled(on.ShapeLabel);
     btZoneShow->setVisible(on.ZoneShow);
+    for (const auto& [button, which] : switches) switchLook(button, e && ObjectSwitchOn(*e, which));
     btObjCodeEdit->setEnabled(on.Code && count == 1);
     // Without an object the physics rows stay, as the form has them.
     ShowPhysicsBlock(!e || on.PhysicsBlock);

@@ -364,6 +364,14 @@ TEST_F(SceneObjectFields, TheActionBarDuplicatesAndDeletes) {
     EXPECT_TRUE(selection().isEmpty());
     SceneWindowFixture::expectOneStep(before, "delete");
 
+    // A name typed and not confirmed is the original's before it is copied.
+    select(&door());
+    TypeInto(ins()->edObjName, "exit", false);
+    QTest::mouseClick(ins()->btObjDuplicate, Qt::LeftButton);
+    EXPECT_EQ(door().name, "exit");
+    ASSERT_EQ(selection().size(), 1);
+    EXPECT_TRUE(doc().FindElement(selection().front())->name.startsWith("exit"));
+
     // Only on the Object page, and not while a tile layer is active.
     editor()->TabClick(1);
     EXPECT_FALSE(bar->isVisible());
