@@ -191,6 +191,22 @@ TEST_F(SceneObjectFields, ColliderLinesAndTheSpriteButton) {
     lost->kind = ekSprite;
     lost->resourceNodeID = 9999;
     const std::int32_t leafId = decor->elements[0]->id;
+    // A sprite that sets no collider, one with a circle, and an image.
+    TSceneElement* plain = AddTestBox(0, 0);
+    plain->kind = ekSprite;
+    plain->resourceNodeID = sprite("plain.spr", 24, 20)->ID;
+    TProjectNode* ballSheet = image("ball-sheet.png", 16, 16);
+    write("Sprites/ball.spr", "{\"imageNodeID\": " + QByteArray::number(ballSheet->ID) +
+                                  ", \"regions\": [{\"x\": 0, \"y\": 0, \"width\": 16, \"height\": 16}], "
+                                  "\"animation\": {\"colliderType\": 2, \"colliderX\": 8, \"colliderY\": 8, "
+                                  "\"colliderR\": 6}}");
+    TSceneElement* ball = AddTestBox(0, 0);
+    ball->kind = ekSprite;
+    ball->resourceNodeID = manager->AddSpriteFile(path("Sprites/ball.spr"), root("Sprites")->ID)->ID;
+    TSceneElement* picture = AddTestBox(0, 0);
+    picture->kind = ekImage;
+    picture->resourceNodeID = image("sign.png", 40, 30)->ID;
+    const std::int32_t plainId = plain->id, ballId = ball->id, pictureId = picture->id;
     struct Row {
         const char* what;
         std::function<std::int32_t()> pick;
@@ -212,6 +228,12 @@ TEST_F(SceneObjectFields, ColliderLinesAndTheSpriteButton) {
              return door().id;
          },
          "Own rect  2, 3  1 x 12", "", true},
+        {"a sprite without one", [&] { return plainId; }, "Rect  0, 0  24 x 20",
+         "Whole frame: the sprite does not set one", false},
+        {"a circle", [&] { return ballId; }, "Circle  8, 8  r 6", "From the sprite. Change it in the Sprite editor",
+         false},
+        {"an image", [&] { return pictureId; }, "Rect  0, 0  40 x 30", "The whole image. Make it a sprite to fit it",
+         false},
         {"a missing sprite", [&] { return lost->id; }, "?", "The resource is missing", false},
         {"a shape", [&] { return box()->id; }, "-", "Only sprites and images have a collider", false},
         {"decor", [&] { return leafId; }, "-", "Decor is not in the scene: no collider", false},
