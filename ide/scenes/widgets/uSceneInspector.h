@@ -67,7 +67,6 @@ public:
     // The rows from the angle down to the collider lines: sprites and images only.
     QWidget* pnPhysics = nullptr;
     void ShowPhysicsBlock(bool show);
-    bool PhysicsShown() const { return physicsShown; }
     // The behaviour blocks and the STATES, CODE and TEMPLATES groups below
     // them, placed at fixed pixel steps from BlocksTop.
     QWidget* pnObjBlocks = nullptr;
