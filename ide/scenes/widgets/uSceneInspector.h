@@ -158,7 +158,6 @@ private:
     QPoint objectPosShown;
     QSize objectSizeShown;
     bool physicsShown = true;
-    bool selectionWasEmpty = true;  // LAYER folds while objects are selected
     int blocksLastWidth = -1;
     int templateIndex = -1;
     QSize worldShown;

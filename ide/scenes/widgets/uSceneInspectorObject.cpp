@@ -92,12 +92,6 @@ void TSceneInspector::RefreshObject() {
     objectIds = objectTab ? objectTab->Selection.Ids : QList<std::int32_t>();
     objectPosShown = e ? QPoint(rounded(e->x), rounded(e->y)) : QPoint();
     const int count = objectTab ? objectTab->Selection.SelectionCount() : 0;
-    if (selectionWasEmpty != (e == nullptr)) {
-        // Selecting gives INSTANCE the room: LAYER folds, and opens again with nothing selected.
-        selectionWasEmpty = e == nullptr;
-        editor.SectionUnfolded[TFormSceneEditor::ssLayer] = selectionWasEmpty;
-        editor.ShowTabSections();
-    }
     lblObjKind->setText(doc && e ? ObjectKindLine(*doc, objectTab->Selection) : "No selection");
     lblObPos->setText(ObjectPositionLabel(e));
     lblObPos->setToolTip(ObjectPositionHint(e));

@@ -114,9 +114,6 @@ TEST_F(SceneSidePanel, ATileLayerLeavesOnlyLayerAndASelectionBringsTheObjectPage
     click(onCanvas(door().x, door().y));
     ASSERT_EQ(selection(), QList<std::int32_t>{door().id});
     EXPECT_EQ(editor()->RightPage, 0);
-    EXPECT_EQ(shown(), "-HH- --B-");  // LAYER folds while objects are selected
-    editor()->CurrentTab->Selection.Ids.clear();
-    editor()->SelectionChanged();
     EXPECT_EQ(shown(), "-HH- -BB-");
 }
 
