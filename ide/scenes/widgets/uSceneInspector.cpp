@@ -29,7 +29,7 @@ TSceneInspector::TSceneInspector(TFormSceneEditor& form, QWidget* parent) : QWid
     QVBoxLayout* instance = sectionLayout(TFormSceneEditor::ssInstance);
     buildObject(instance);
     buildBehaviours(instance);
-    buildTemplates(instance);
+    buildTemplates();
     QVBoxLayout* room = sectionLayout(TFormSceneEditor::ssRoom);
     buildRoom(room);
     if (editor.pnBodyRoomVars) room->addWidget(editor.pnBodyRoomVars);

@@ -25,6 +25,7 @@ class QToolButton;
 class QVBoxLayout;
 class TFormSceneEditor;
 class TSceneValueGrid;
+class TSceneElement;
 struct TSceneTab;
 struct TSceneEditStep;
 
@@ -55,13 +56,35 @@ public:
     QToolButton *btPropAdd = nullptr, *btPropDel = nullptr;
     QWidget* pnBodyObj = nullptr;
     QToolButton* btStatesEdit = nullptr;
+    QSpinBox *edObjW = nullptr, *edObjH = nullptr, *edObjAngle = nullptr, *edObjFrame = nullptr;
+    QLabel *lblObSize = nullptr, *lblObShape = nullptr, *lblObColInfo = nullptr, *lblObColSrc = nullptr;
+    QComboBox* cbShapeKind = nullptr;
+    QToolButton* shShapeColor = nullptr;  // the swatch: a click opens the colour dialog
+    QToolButton* btObjColFromSprite = nullptr;
+    QToolButton *btFlipX = nullptr, *btFlipY = nullptr, *btObjRotates = nullptr, *btObjBullet = nullptr,
+                *btObjKeep = nullptr, *btShapeFilled = nullptr, *btZoneShow = nullptr;
+    QToolButton* btObjCodeEdit = nullptr;
+    // The rows from the angle down to the collider lines: sprites and images only.
+    QWidget* pnPhysics = nullptr;
+    void ShowPhysicsBlock(bool show);
+    // The behaviour blocks and the STATES, CODE and TEMPLATES groups below
+    // them, placed at fixed pixel steps from BlocksTop.
+    QWidget* pnObjBlocks = nullptr;
+    std::array<QWidget*, 4> pnComp{}, pbCompChev{};
+    std::array<bool, 4> CompUnfolded{true, true, true, true};
+    QWidget *grpStates = nullptr, *grpObjCode = nullptr, *grpPrefabHead = nullptr, *grpPrefabRows = nullptr;
+    QLabel* lblPrefabInfo = nullptr;
+    void LayoutObjectBody();
+    void CompHeadClick(int block);
+    // Below the side panel's scroll box: shown with the INSTANCE head.
+    QWidget* pnObjActions = nullptr;
+    QToolButton *btObjDuplicate = nullptr, *btObjDelete = nullptr;
     // ---- COMPONENTS ----
     QToolButton* btAddBehaviour = nullptr;
     QLabel* lblBehavioursHint = nullptr;
     std::vector<QLabel*> lblCompHeads;
     std::vector<TSceneValueGrid*> vleComps;
     std::vector<QToolButton*> btCompDels;
-    QVBoxLayout* compsLayout = nullptr;
     // ---- TEMPLATES ----
     QListWidget* lbPrefabs = nullptr;
     QLineEdit* edPrefabName = nullptr;
@@ -75,9 +98,15 @@ private:
     void buildLayer(QVBoxLayout* panel);
     void buildObject(QVBoxLayout* panel);
     void buildBehaviours(QVBoxLayout* panel);
-    void buildTemplates(QVBoxLayout* panel);
+    void buildTemplates();  // into the lower part, below the behaviour blocks
     void buildRoom(QVBoxLayout* panel);
-    void ensureBehaviourBlocks(int count);
+    void buildBehaviourBlocks();
+    void buildObjectFields(QVBoxLayout* body);
+    void buildPhysicsBlock(QVBoxLayout* body);
+    void buildObjectActions();
+    QToolButton* objectSwitch(const char* name, const QString& caption, const QString& hint, int which);
+    void refreshObjectFields(const TSceneElement* element, int count);
+    void ShowColliderInfo(const TSceneElement* element, bool showable);
     // Connected once: Enter or leaving the box runs the commit, and so does
     // the window's FinishFocusedEdit (save, undo, tab switch, closing).
     void wireEdit(QLineEdit* edit, std::function<void()> commit);
@@ -98,6 +127,13 @@ private:
     void commitObjBody();
     void commitObjNumber(int field);
     void commitObjGroups(bool passes);
+    void commitObjSize();
+    void commitObjAngle();
+    void commitObjFrame();
+    void commitShapeKind();
+    void pickShapeColour();
+    void toggleObjectSwitch(int which);
+    void colliderFromSprite();
     void commitProps();
     void addProperty();
     void deleteProperty();
@@ -120,6 +156,9 @@ private:
     QPoint layerOffsetShown;
     std::int32_t objectId = 0;
     QPoint objectPosShown;
+    QSize objectSizeShown;
+    bool physicsShown = true;
+    int blocksLastWidth = -1;
     int templateIndex = -1;
     QSize worldShown;
     QList<std::int32_t> objectIds;  // the selection the section was filled for, primary last

@@ -20,39 +20,14 @@ using namespace uSceneInspectorRows;
 
 void TSceneInspector::buildBehaviours(QVBoxLayout* panel) {
     Head(panel, "COMPONENTS");
+    btAddBehaviour = Button("btAddBehaviour", "+ Add behaviour...");
+    btAddBehaviour->setToolTip("Attach a behaviour to the object");
+    panel->addWidget(btAddBehaviour, 0, Qt::AlignLeft);
     lblBehavioursHint = Note("lblBehavioursHint");
     panel->addWidget(lblBehavioursHint);
-    compsLayout = new QVBoxLayout;
-    compsLayout->setContentsMargins(0, 0, 0, 0);
-    panel->addLayout(compsLayout);
-    btAddBehaviour = Button("btAddBehaviour", "+ Add behaviour...");
-    panel->addWidget(btAddBehaviour);
+    buildBehaviourBlocks();
+    panel->addWidget(pnObjBlocks);
     connect(btAddBehaviour, &QToolButton::clicked, this, [this] { addBehaviour(); });
-}
-
-void TSceneInspector::ensureBehaviourBlocks(int count) {
-    while (static_cast<int>(vleComps.size()) < count) {
-        const int block = static_cast<int>(vleComps.size());
-        auto* head = new QLabel;
-        head->setObjectName(QString("lblComp%1").arg(block));
-        QToolButton* del = Button("", "Remove");
-        del->setObjectName(QString("btCompDel%1").arg(block));
-        auto* row = new QHBoxLayout;
-        row->addWidget(head, 1);
-        row->addWidget(del);
-        auto* grid = new TSceneValueGrid;
-        grid->setObjectName(QString("vleComp%1").arg(block));
-        compsLayout->addLayout(row);
-        compsLayout->addWidget(grid);
-        lblCompHeads.push_back(head);
-        btCompDels.push_back(del);
-        vleComps.push_back(grid);
-        connect(del, &QToolButton::clicked, this, [this, block] { deleteBehaviour(block); });
-        connect(grid, &TSceneValueGrid::Edited, this, [this, block] {
-            if (!editor.Updating) commitBehaviour(block);
-        });
-        editor.RegisterFocusedEdit(grid, [grid] { grid->CommitOpenEditor(); });
-    }
 }
 
 void TSceneInspector::RefreshBehaviours() {
@@ -62,33 +37,31 @@ void TSceneInspector::RefreshBehaviours() {
     const TSceneElement* e = doc ? doc->FindElement(objectId) : nullptr;
     const bool single = e && objectIds.size() == 1;
     lblBehavioursHint->setText(doc ? BehavioursHint(*doc, objectTab->Selection) : QString());
-    const int count = single ? static_cast<int>(e->components.size()) : 0;
-    ensureBehaviourBlocks(count);
+    // Four blocks at most; a fifth behaviour is kept but not shown.
+    const int count = single ? std::min(static_cast<int>(e->components.size()), 4) : 0;
     const SceneDialogHelpers::TSceneChoiceSources sources =
         count > 0 ? SceneDialogHelpers::TSceneChoiceSources::FromProject() : SceneDialogHelpers::TSceneChoiceSources();
     for (int b = 0; b < static_cast<int>(vleComps.size()); ++b) {
         const bool on = b < count;
-        lblCompHeads[b]->setVisible(on);
-        btCompDels[b]->setVisible(on);
-        vleComps[b]->setVisible(on);
+        pnComp[b]->setVisible(on);
         if (!on) continue;
         const TSceneComponent& c = *e->components[b];
         QString caption, hint;
         BehaviourHeader(*doc, *e, c, caption, hint);
         lblCompHeads[b]->setText(caption);
-        lblCompHeads[b]->setToolTip(hint);
+        pnComp[b]->setToolTip(hint);
         TSceneComponentDef def;
         const SceneDialogHelpers::TSceneValueRows rows =
             uSceneComponents::FindBehaviourDef(c.kind, def)
                 ? SceneDialogHelpers::FillValueGrid(doc, def.Fields, &c.values, sources)
                 : SceneDialogHelpers::TSceneValueRows();
         vleComps[b]->Fill(rows);
-        vleComps[b]->setFixedHeight(vleComps[b]->ContentHeight());
     }
     blocksShown = count;
     btAddBehaviour->setEnabled(single);
     btPrefabAdd->setEnabled(single && e->kind != ekPath);
     editor.Updating = was;
+    LayoutObjectBody();
 }
 
 void TSceneInspector::addBehaviour() {
@@ -123,11 +96,11 @@ void TSceneInspector::commitBehaviour(int block) {
 
 // ---- TEMPLATES ----
 
-void TSceneInspector::buildTemplates(QVBoxLayout* panel) {
-    Head(panel, "TEMPLATES");
+void TSceneInspector::buildTemplates() {
+    auto* panel = qobject_cast<QVBoxLayout*>(grpPrefabRows->layout());
     lbPrefabs = new QListWidget;
     lbPrefabs->setObjectName("lbPrefabs");
-    lbPrefabs->setMinimumHeight(70);
+    lbPrefabs->setFixedHeight(90);
     panel->addWidget(lbPrefabs);
     edPrefabName = Edit("edPrefabName");
     Row(panel, "Name", {edPrefabName});

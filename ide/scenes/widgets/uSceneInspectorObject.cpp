@@ -17,10 +17,6 @@
 using namespace uSceneInspectorRows;
 
 namespace {
-constexpr const char* NumberNames[] = {"edObjMass",   "edObjFriction",   "edObjElasticity", "edObjGravityScale",
-                                       "edObjDamping", "edObjAngDamping", "edObjVelX",       "edObjVelY",
-                                       "edObjSpin",    "edObjAngVel"};
-
 double numberOf(const TSceneElement& e, int field) {
     const double values[] = {e.mass,  e.friction, e.elasticity, e.gravityScale, e.damping,
                              e.angularDamping, e.vx, e.vy, e.spin, e.angularVel};
@@ -49,30 +45,7 @@ void TSceneInspector::buildObject(QVBoxLayout* panel) {
     edObjX = Spin("edObjX", ScenePositionMin, ScenePositionMax);
     edObjY = Spin("edObjY", ScenePositionMin, ScenePositionMax);
     lblObPos = Row(body, "Position (px)", {edObjX, edObjY});
-    cbObjBody = new QComboBox;
-    cbObjBody->setObjectName("cbObjBody");
-    cbObjBody->addItems({"Visual", "Dynamic", "Static", "Kinematic"});
-    Row(body, "Body", {cbObjBody});
-    for (int i = 0; i < 10; ++i) edObjNumbers[i] = Edit(NumberNames[i]);
-    Row(body, "Mass", {edObjNumbers[sonMass]});
-    Row(body, "Friction, bounce", {edObjNumbers[sonFriction], edObjNumbers[sonElasticity]});
-    Row(body, "Gravity scale", {edObjNumbers[sonGravityScale]});
-    Row(body, "Damping", {edObjNumbers[sonDamping], edObjNumbers[sonAngularDamping]});
-    Row(body, "Start velocity", {edObjNumbers[sonVX], edObjNumbers[sonVY]});
-    Row(body, "Spin, turn", {edObjNumbers[sonSpin], edObjNumbers[sonAngularVel]});
-    edObjGroup = Edit("edObjGroup");
-    edObjPasses = Edit("edObjPasses");
-    Row(body, "Group, passes", {edObjGroup, edObjPasses});
-    lblStatesInfo = Note("lblStatesInfo");
-    lblObjCodeInfo = Note("lblObjCodeInfo");
-    // Outside pnBodyObj: a wrapped line inside a nested widget gets too little height.
-    btStatesEdit = Button("btStatesEdit", "Edit states...");
-    auto* states = new QHBoxLayout;
-    states->addWidget(lblStatesInfo, 1);
-    states->addWidget(btStatesEdit, 0, Qt::AlignTop);
-    panel->addLayout(states);
-    panel->addWidget(lblObjCodeInfo);
-    connect(btStatesEdit, &QToolButton::clicked, this, [this] { editor.btStatesEditClick(); });
+    buildObjectFields(body);
 
     Head(panel, "PROPERTIES");
     vleProps = new QTableWidget(0, 2);
@@ -105,6 +78,7 @@ void TSceneInspector::buildObject(QVBoxLayout* panel) {
     });
     connect(btPropAdd, &QToolButton::clicked, this, [this] { addProperty(); });
     connect(btPropDel, &QToolButton::clicked, this, [this] { deleteProperty(); });
+    buildObjectActions();
 }
 
 void TSceneInspector::RefreshObject() {
@@ -163,6 +137,7 @@ void TSceneInspector::RefreshObject() {
         }
     btPropAdd->setEnabled(e != nullptr);
     btPropDel->setEnabled(e != nullptr);
+    refreshObjectFields(e, count);
     editor.Updating = was;
     RefreshBehaviours();
 }

@@ -28,6 +28,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "scenes/widgets/uSceneFoldChevron.h"
+
 namespace {
 struct TSectionNames {
     const char *Caption, *Head, *Chevron, *Label, *Body;
@@ -38,47 +40,6 @@ constexpr TSectionNames Sections[4] = {
     {"LAYER", "pnHeadLayer", "pbChevLayer", "lblHeadLayer", "pnBodyLayer", 0},
     {"INSTANCE", "pnHeadObj", "pbChevObj", "lblHeadObj", "pnBodyInstance", 0},
     {"GAME", "pnHeadGame", "pbChevGame", "lblHeadGame", "pnBodyGame", 2},
-};
-
-class TSectionChevron : public QWidget {
-public:
-    TSectionChevron(const bool& unfolded, QWidget* parent) : QWidget(parent), unfolded(unfolded) {
-        setFixedSize(12, 12);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), QColor(0x33, 0x38, 0x46));
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QColor(0x4B, 0x91, 0xD7));
-        p.setBrush(QColor(0x4B, 0x91, 0xD7));
-        const int cx = width() / 2, cy = height() / 2;
-        if (unfolded) p.drawPolygon(QPolygon({QPoint(cx - 5, cy - 2), QPoint(cx + 5, cy - 2), QPoint(cx, cy + 4)}));
-        else p.drawPolygon(QPolygon({QPoint(cx - 2, cy - 5), QPoint(cx + 4, cy), QPoint(cx - 2, cy + 5)}));
-    }
-
-private:
-    const bool& unfolded;
-};
-
-// The chevron and the caption leave the press to the strip, so all three fold.
-class TSectionHead : public QFrame {
-public:
-    TSectionHead(std::function<void()> click, QWidget* parent) : QFrame(parent), click(std::move(click)) {
-        setFixedHeight(28);
-        setCursor(Qt::PointingHandCursor);
-        setStyleSheet("background-color: #333846; color: #D6DAE2;");
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton) click();
-        event->accept();
-    }
-
-private:
-    std::function<void()> click;
 };
 
 // The scroll box takes the wheel unless the box under the mouse still uses it.
@@ -120,10 +81,12 @@ private:
 
 QWidget* TFormSceneEditor::AddSection(QVBoxLayout* panel, int index, QWidget* body) {
     const TSectionNames& names = Sections[index];
-    auto* head = new TSectionHead([this, index] { SectionHeaderClick(index); }, nullptr);
+    auto* head = new TSceneFoldHead([this, index] { SectionHeaderClick(index); }, nullptr);
+    head->setFixedHeight(28);
+    head->setStyleSheet("background-color: #333846; color: #D6DAE2;");
     head->setObjectName(names.Head);
     head->setProperty("tag", index);
-    auto* chevron = new TSectionChevron(SectionUnfolded[index], head);
+    auto* chevron = new TSceneFoldChevron(SectionUnfolded[index], head);
     chevron->setObjectName(names.Chevron);
     chevron->setProperty("tag", index);
     chevron->move(8, 8);
