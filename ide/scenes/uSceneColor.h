@@ -8,3 +8,7 @@
 inline QColor SceneColor(std::int32_t bbggrr) {
     return QColor(bbggrr & 0xFF, (bbggrr >> 8) & 0xFF, (bbggrr >> 16) & 0xFF);
 }
+
+inline std::int32_t SceneColorValue(const QColor& color) {
+    return color.red() | (color.green() << 8) | (color.blue() << 16);
+}
