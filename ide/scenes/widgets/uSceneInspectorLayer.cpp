@@ -52,10 +52,6 @@ void TSceneInspector::buildLayer(QVBoxLayout* panel) {
     lblLyName = Row(panel, "Name", {edLayerName});
     lblLyName->setObjectName("lblLyName");
     buildLayerPicture(panel);
-    edLayerOffX = Spin("edLayerOffX", ScenePositionMin, ScenePositionMax);
-    edLayerOffY = Spin("edLayerOffY", ScenePositionMin, ScenePositionMax);
-    lblLyOff = Row(panel, "Offset (px)", {edLayerOffX, edLayerOffY});
-    lblLyOff->setObjectName("lblLyOff");
     edLayerOpacity = Spin("edLayerOpacity", 0, 255);
     edLayerOpacity->setToolTip("How opaque the layer is drawn here, in the editor only");
     lblLyOpacity = Row(panel, "Opacity (0-255)", {edLayerOpacity});
@@ -84,12 +80,17 @@ void TSceneInspector::buildLayerPicture(QVBoxLayout* panel) {
     edParallaxY->setToolTip(edParallaxX->toolTip());
     lblLyPar = Row(panel, "Parallax %", {edParallaxX, edParallaxY});
     lblLyPar->setObjectName("lblLyPar");
+    edLayerOffX = Spin("edLayerOffX", ScenePositionMin, ScenePositionMax);
+    edLayerOffY = Spin("edLayerOffY", ScenePositionMin, ScenePositionMax);
+    lblLyOff = Row(panel, "Offset (px)", {edLayerOffX, edLayerOffY});
+    lblLyOff->setObjectName("lblLyOff");
     edScrollX = Spin("edScrollX", 0, 9999);
     edScrollY = Spin("edScrollY", 0, 9999);
     lblLyScroll = Row(panel, "Scroll px/s", {edScrollX, edScrollY});
     lblLyScroll->setObjectName("lblLyScroll");
     btWrapX = Button("btWrapX", "Wrap X");
     btWrapY = Button("btWrapY", "Wrap Y");
+    for (QToolButton* b : {btWrapX, btWrapY}) b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     lblLyWrap = Row(panel, "Repeat", {btWrapX, btWrapY});
     lblLyWrap->setObjectName("lblLyWrap");
     btSceneMap = Button("btSceneMap", "Scene map");

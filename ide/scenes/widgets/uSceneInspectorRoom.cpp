@@ -49,7 +49,12 @@ void TSceneInspector::buildRoom(QVBoxLayout* panel) {
     shBgColor = Button("shBgColor", QString());
     shBgColor->setToolTip("The room's background colour: click to choose");
     shBgColor->setFixedSize(48, 20);
-    Row(panel, "Background", {shBgColor});
+    auto* swatch = new QWidget;
+    auto* swatchRow = new QHBoxLayout(swatch);
+    swatchRow->setContentsMargins(0, 0, 0, 0);
+    swatchRow->addWidget(shBgColor);
+    swatchRow->addStretch(1);
+    Row(panel, "Background", {swatch});
     cbMusic = uSceneNodeCombos::MakeCombo("cbMusic");
     Row(panel, "Music", {cbMusic});
 
@@ -131,6 +136,7 @@ void TSceneInspector::buildRoomCamera(QVBoxLayout* panel) {
     PairRow(panel, "Bounds to", rnBounds, {"edBoundsMaxX", "edBoundsMaxY"}, edBoundsMaxX, edBoundsMaxY);
     cbCamModeX = uSceneNodeCombos::MakeCombo("cbCamModeX", {"CLAMP", "FREE", "WRAP"});
     cbCamModeY = uSceneNodeCombos::MakeCombo("cbCamModeY", {"CLAMP", "FREE", "WRAP"});
+    for (QComboBox* c : {cbCamModeX, cbCamModeY}) c->setMinimumContentsLength(3);  // two fit beside the caption
     Row(panel, "Mode X, Y", {cbCamModeX, cbCamModeY});
     cbFollow = uSceneNodeCombos::MakeCombo("cbFollow");
     Row(panel, "Follow", {cbFollow});

@@ -282,3 +282,160 @@ TEST_F(SceneRoomLayerSection, NumberTextsOfTheRoom) {
         refresh();
     }
 }
+
+TEST_F(SceneRoomLayerSection, TheFirstTileMapGivesTheRoomItsSizeOnce) {
+    TProjectNode* ground = tilemap("ground.kmp", 50, 30);
+    TProjectNode* far = tilemap("far.kmp", 20, 20);
+    // A map whose tileset node is gone.
+    write("Maps/lost.kmp", R"({"mapWidth": 2, "mapHeight": 2, "tileWidth": 16, "tileHeight": 16, "tilesetNodeID": 9999,
+                               "mode": "tiles", "tiles": [0, 0, 0, 0]})");
+    TProjectNode* lost = manager->AddTilemapFile(path("Maps/lost.kmp"), root("Maps")->ID);
+    refresh();
+    editor()->SetActiveLayer(0);
+    QComboBox* maps = ins()->cbLayerTilemap;
+    ASSERT_TRUE(maps->isVisibleTo(ins()));
+    EXPECT_FALSE(ins()->cbLayerImage->isVisibleTo(ins()));
+    EXPECT_EQ(ins()->lblLyMap->text(), "Tilemap");
+    EXPECT_EQ(ins()->lblLyTilesetName->text(), "");
+    EXPECT_FALSE(editor()->btEditTilemap->isEnabled());
+
+    QString before = doc().AsText();
+    maps->setCurrentIndex(maps->findData(ground->ID));
+    EXPECT_EQ(doc().layers[0]->tilemapNodeID, ground->ID);
+    EXPECT_EQ(doc().worldWidth, 800);
+    EXPECT_EQ(doc().worldHeight, 480);
+    EXPECT_EQ(editor()->StatusText(), "The room takes the size of the map: 800 x 480 (Room > Size).");
+    EXPECT_EQ(ins()->edWorldW->value(), 800);
+    EXPECT_EQ(ins()->lblLyTilesetName->text(), "ground-set.png   50x30 tiles of 16x16 px");
+    EXPECT_TRUE(editor()->btEditTilemap->isEnabled());
+    oneStep(before, "first map");
+
+    // A second tile layer's map never resizes the room.
+    doc().AddLayer("Far", lkTiles);
+    refresh();
+    editor()->SetActiveLayer(2);
+    editor()->SetStatus("");
+    before = doc().AsText();
+    maps->setCurrentIndex(maps->findData(far->ID));
+    EXPECT_EQ(doc().layers[2]->tilemapNodeID, far->ID);
+    EXPECT_EQ(doc().worldWidth, 800);
+    EXPECT_FALSE(editor()->StatusText().contains("takes the size"));
+    EXPECT_TRUE(doc().layers[0]->isSceneMap && !doc().layers[2]->isSceneMap) << "one scene map stays";
+    oneStep(before, "second map");
+
+    maps->setCurrentIndex(maps->findData(lost->ID));
+    EXPECT_EQ(ins()->lblLyTilesetName->text(), "(the .map has no tileset)");
+}
+
+TEST_F(SceneRoomLayerSection, AnImageLayerShowsItsImageAndSize) {
+    TProjectNode* sky = image("sky.png", 64, 48);
+    doc().AddLayer("Sky", lkImage)->kind = lkImage;
+    refresh();
+    editor()->SetActiveLayer(2);
+    EXPECT_TRUE(ins()->cbLayerImage->isVisibleTo(ins()));
+    EXPECT_FALSE(ins()->cbLayerTilemap->isVisibleTo(ins()));
+    EXPECT_EQ(ins()->lblLyMap->text(), "Image");
+    EXPECT_EQ(ins()->lblLyTileset->text(), "Size");
+    EXPECT_EQ(ins()->cbLayerImage->currentText(), "(no image)");
+    const QString before = doc().AsText();
+    ins()->cbLayerImage->setCurrentIndex(ins()->cbLayerImage->findData(sky->ID));
+    EXPECT_EQ(doc().layers[2]->imageNodeID, sky->ID);
+    EXPECT_EQ(ins()->lblLyTilesetName->text(), "64x48 px");
+    oneStep(before, "image");
+}
+
+TEST_F(SceneRoomLayerSection, ParallaxScrollAndWrapDecideTheGapWarning) {
+    // A map exactly as wide as a room twice the screen, on a layer that is not the scene map.
+    TProjectNode* hills = tilemap("hills.kmp", 40, 15);
+    doc().worldWidth = 640;
+    doc().maxY = 240;  // no travel in Y
+    TSceneLayer* back = doc().AddLayer("Hills", lkTiles);
+    back->tilemapNodeID = hills->ID;
+    back->parallaxY = 1.004;  // shows 100
+    refresh();
+    editor()->SetActiveLayer(2);
+    QLabel* help = ins()->lblLayerHelp;
+    EXPECT_TRUE(help->text().startsWith("Tile layer. Parallax 100%"));
+
+    QString before = doc().AsText();
+    TypeInto(ins()->edParallaxX, "200");
+    EXPECT_EQ(back->parallaxX, 2.0);
+    EXPECT_EQ(back->parallaxY, 1.004) << "the Y box was not touched";
+    EXPECT_EQ(help->text(), "Leaves gaps in X: the camera travels 320 px and this layer moves 640, so it needs 960 px "
+                            "from x <= 0 (map: 640 at 0). Turn on Wrap X or make the map bigger.");
+    EXPECT_TRUE(help->styleSheet().contains("255, 208, 96"));
+    oneStep(before, "parallax");
+
+    before = doc().AsText();
+    QTest::mouseClick(ins()->btWrapX, Qt::LeftButton);
+    EXPECT_TRUE(back->wrapX);
+    EXPECT_TRUE(lit(ins()->btWrapX));
+    EXPECT_TRUE(help->text().startsWith("Tile layer."));
+    EXPECT_TRUE(help->styleSheet().contains("154, 160, 174"));
+    oneStep(before, "wrap x");
+
+    TypeInto(ins()->edParallaxX, "50");
+    QTest::mouseClick(ins()->btWrapX, Qt::LeftButton);
+    EXPECT_TRUE(help->text().startsWith("Tile layer.")) << "at half speed the map covers the screen";
+    editor()->History.ForgetMerge();
+    before = doc().AsText();
+    TypeInto(ins()->edScrollX, "30");
+    EXPECT_EQ(back->scrollSpeedX, 30);
+    EXPECT_EQ(help->text(), "Scrolls by itself in X without Wrap X: sooner or later it leaves the screen. Turn on Wrap X.");
+    oneStep(before, "scroll");
+}
+
+TEST_F(SceneRoomLayerSection, EachLayerKindEnablesItsRowsAndSwitches) {
+    struct Row {
+        const char* what;
+        int layer;
+        bool moving, offset, wrap, sceneMap, decor;
+    };
+    doc().AddLayer("Sky", lkImage)->kind = lkImage;
+    const Row rows[] = {
+        {"scene map", 0, false, true, true, true, false},
+        {"objects", 1, false, false, false, false, true},
+        {"image", 2, true, true, true, false, false},
+    };
+    refresh();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        editor()->SetActiveLayer(r.layer);
+        EXPECT_EQ(ins()->edParallaxX->isEnabled(), r.moving);
+        EXPECT_EQ(ins()->edScrollY->isEnabled(), r.moving);
+        EXPECT_EQ(ins()->edLayerOffX->isEnabled(), r.offset);
+        EXPECT_EQ(ins()->btWrapX->isEnabled(), r.wrap);
+        EXPECT_EQ(ins()->btSceneMap->isEnabled(), r.sceneMap);
+        EXPECT_EQ(ins()->btDecor->isEnabled(), r.decor);
+    }
+
+    // Scene map pressed on the scene map: a step, and it stays the scene map.
+    editor()->SetActiveLayer(0);
+    EXPECT_TRUE(lit(ins()->btSceneMap));
+    const QString text = doc().AsText();
+    const qsizetype n = steps();
+    QTest::mouseClick(ins()->btSceneMap, Qt::LeftButton);
+    EXPECT_EQ(steps(), n + 1);
+    EXPECT_EQ(doc().AsText(), text);
+
+    // Decor: the layer's rows open up and its sprites are no longer followed.
+    editor()->SetActiveLayer(1);
+    ASSERT_EQ(ins()->cbFollow->count(), 2);
+    const QString before = doc().AsText();
+    QTest::mouseClick(ins()->btDecor, Qt::LeftButton);
+    EXPECT_TRUE(doc().layers[1]->isDecor);
+    EXPECT_TRUE(ins()->edParallaxX->isEnabled() && ins()->edLayerOffX->isEnabled());
+    EXPECT_TRUE(ins()->lblLayerHelp->text().startsWith("Decor layer:"));
+    EXPECT_EQ(ins()->cbFollow->count(), 1);
+    oneStep(before, "decor");
+}
+
+TEST_F(SceneRoomLayerSection, LayerFoldsWhileObjectsAreSelected) {
+    page(0);
+    editor()->SelectElement(door().id);
+    EXPECT_FALSE(editor()->SectionUnfolded[TFormSceneEditor::ssLayer]);
+    EXPECT_FALSE(editor()->SectionBodies[TFormSceneEditor::ssLayer]->isVisible());
+    editor()->CurrentTab->Selection.Ids.clear();
+    editor()->SelectionChanged();
+    EXPECT_TRUE(editor()->SectionBodies[TFormSceneEditor::ssLayer]->isVisible());
+}
