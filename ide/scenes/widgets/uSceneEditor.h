@@ -216,6 +216,8 @@ public:
     void FillFollowCombo();
     // The pointer entered a resource combo: refilled when the project changed.
     void RefreshStaleCombos();
+    // The ROOM section filled from the current room.
+    void RefreshRoomPanel();
     void RefreshGameTab();
     void RefreshControlsSummary();
     TSceneElement* PlaceResource(std::int32_t nodeId, int x, int y, bool select);

@@ -151,10 +151,8 @@ void TSceneInspector::RefreshLayer() {
         uSceneNodeCombos::SelectComboNode(cbLayerTilemap, layer->tilemapNodeID);
         uSceneNodeCombos::SelectComboNode(cbLayerImage, layer->imageNodeID);
     }
-    for (int pair : {lpParallax, lpScroll}) {
-        layerPairsShown[pair] = layer ? LayerPairShown(*layer, TLayerPair(pair)) : std::array<int, 2>{100, 100};
-        if (!layer && pair == lpScroll) layerPairsShown[pair] = {0, 0};
-    }
+    static const TSceneLayer blank;  // what the boxes show without a layer
+    for (int pair : {lpParallax, lpScroll}) layerPairsShown[pair] = LayerPairShown(layer ? *layer : blank, TLayerPair(pair));
     Fill(edParallaxX, layerPairsShown[lpParallax][0]);
     Fill(edParallaxY, layerPairsShown[lpParallax][1]);
     Fill(edScrollX, layerPairsShown[lpScroll][0]);

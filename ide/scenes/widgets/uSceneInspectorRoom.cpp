@@ -362,3 +362,8 @@ void TSceneInspector::commitGravity() {
     if (!shown.isEmpty() && shown != edGravity->text()) edGravity->setText(shown);
     if (r.Applied) edited(*tab, r.Status, false);
 }
+
+void TFormSceneEditor::RefreshRoomPanel() {
+    if (Inspector) Inspector->RefreshRoom();
+    else RefreshLayerSection();  // makes the sections, then fills them
+}
