@@ -134,6 +134,7 @@ void TSceneInspector::RefreshLayer() {
             layout->removeWidget(edit);
             layout->insertWidget(rowOf(*layout, lblLyTileset) + 1, edit, 0, Qt::AlignLeft);
             edit->setProperty("placed", true);
+            edit->setToolTip("Open this .map in the tilemap editor");
         }
     }
     layerName = layer ? layer->name : QString();

@@ -263,6 +263,21 @@ TEST_F(SceneRoomLayerSection, BackgroundColourAndSwitches) {
     oneStep(text, "generate");
 }
 
+TEST_F(SceneRoomLayerSection, ARoomClosedWhileTheColourDialogIsOpenIsLeftAlone) {
+    page(1);
+    refresh();
+    uPrompts::SetColorHandler([&](const QString&, QColor& c) {
+        editor()->CloseScene(level);  // as the AI link may while the dialog runs its loop
+        c = Qt::blue;
+        return true;
+    });
+    QTest::mouseClick(ins()->shBgColor, Qt::LeftButton);
+    EXPECT_EQ(editor()->TabCount(), 0);
+    TSceneDocument saved;
+    saved.LoadFromFile(path("Scenes/Level.scn"));
+    EXPECT_EQ(saved.backgroundColor, 0);
+}
+
 TEST_F(SceneRoomLayerSection, NumberTextsOfTheRoom) {
     page(1);
     doc().physicsEnabled = true;
