@@ -153,7 +153,8 @@ void TSceneInspector::RefreshLayer() {
         uSceneNodeCombos::SelectComboNode(cbLayerImage, layer->imageNodeID);
     }
     static const TSceneLayer blank;  // what the boxes show without a layer
-    for (int pair : {lpParallax, lpScroll}) layerPairsShown[pair] = LayerPairShown(layer ? *layer : blank, TLayerPair(pair));
+    for (int pair : {lpParallax, lpScroll})
+        layerPairsShown[pair] = LayerPairShown(layer ? *layer : blank, TLayerPair(pair));
     Fill(edParallaxX, layerPairsShown[lpParallax][0]);
     Fill(edParallaxY, layerPairsShown[lpParallax][1]);
     Fill(edScrollX, layerPairsShown[lpScroll][0]);
@@ -164,7 +165,8 @@ void TSceneInspector::RefreshLayer() {
     lblLyMap->setEnabled(picture);
     lblLyTileset->setEnabled(picture);
     const bool moving = (picture && !layer->isSceneMap) || decorObjects;
-    for (QWidget* w : std::initializer_list<QWidget*>{lblLyPar, edParallaxX, edParallaxY, lblLyScroll, edScrollX, edScrollY})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{lblLyPar, edParallaxX, edParallaxY, lblLyScroll, edScrollX, edScrollY})
         w->setEnabled(moving);
     for (QWidget* w : std::initializer_list<QWidget*>{lblLyOff, edLayerOffX, edLayerOffY})
         w->setEnabled(picture || decorObjects);

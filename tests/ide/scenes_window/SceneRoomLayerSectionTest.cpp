@@ -164,8 +164,10 @@ TEST_F(SceneRoomLayerSection, MusicCollisionMapAndFollowAreStepsOfTheirOwn) {
         std::function<bool(const TSceneDocument&)> done;
     };
     const std::vector<Case> cases = {
-        {"the theme in Songs", music, music->findData(second->ID), [&](const TSceneDocument& d) { return d.musicNodeID == second->ID; }},
-        {"the collision map", ins()->cbCollisionMap, 1, [&](const TSceneDocument& d) { return d.collisionMapNodeID == map->ID; }},
+        {"the theme in Songs", music, music->findData(second->ID),
+         [&](const TSceneDocument& d) { return d.musicNodeID == second->ID; }},
+        {"the collision map", ins()->cbCollisionMap, 1,
+         [&](const TSceneDocument& d) { return d.collisionMapNodeID == map->ID; }},
         {"follow the door", ins()->cbFollow, 1, [&](const TSceneDocument& d) { return d.followId == door().id; }},
         {"camera mode x", ins()->cbCamModeX, 2, [](const TSceneDocument& d) { return d.modeX == 2 && d.modeY == 0; }},
     };
@@ -257,6 +259,8 @@ TEST_F(SceneRoomLayerSection, BackgroundColourAndSwitches) {
     EXPECT_EQ(editor()->StatusText(), "Solid tiles: left out \"x\": only whole numbers count.");
 
     EXPECT_EQ(ins()->lblGenInfo->text(), "Generates Code/Level.gen.kvo");
+    TypeInto(ins()->edSceneName, "Cave 2");
+    EXPECT_EQ(ins()->lblGenInfo->text(), "Generates Code/Cave_2.gen.kvo");
     text = doc().AsText();
     QTest::mouseClick(ins()->btGenEnabled, Qt::LeftButton);
     EXPECT_FALSE(doc().generate);
@@ -396,7 +400,8 @@ TEST_F(SceneRoomLayerSection, ParallaxScrollAndWrapDecideTheGapWarning) {
     before = doc().AsText();
     TypeInto(ins()->edScrollX, "30");
     EXPECT_EQ(back->scrollSpeedX, 30);
-    EXPECT_EQ(help->text(), "Scrolls by itself in X without Wrap X: sooner or later it leaves the screen. Turn on Wrap X.");
+    EXPECT_EQ(help->text(),
+              "Scrolls by itself in X without Wrap X: sooner or later it leaves the screen. Turn on Wrap X.");
     oneStep(before, "scroll");
 }
 
