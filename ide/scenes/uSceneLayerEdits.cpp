@@ -1,6 +1,8 @@
 #include "scenes/uSceneLayerEdits.h"
 
+#include "scenes/uSceneAssets.h"
 #include "scenes/uSceneObjectEdits.h"
+#include "scenes/uSceneRoomEdits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -123,4 +125,112 @@ int AddSceneLayer(TSceneEditStep step, std::int32_t kind, std::int32_t imageNode
     doc.editorLayer = index;
     step.Done();
     return index;
+}
+
+namespace {
+// A factor or speed from the file as the whole number its box shows.
+int shownNumber(double value, double scale, int max) {
+    if (!std::isfinite(value)) return 0;
+    return static_cast<int>(std::nearbyint(std::clamp(value * scale, 0.0, double(max))));
+}
+
+TSceneLayer* filled(TSceneDocument& doc, int index, const QString& shownName) {
+    TSceneLayer* layer = layerAt(doc, index);
+    return layer && layer->name == shownName ? layer : nullptr;
+}
+}  // namespace
+
+std::array<int, 2> LayerPairShown(const TSceneLayer& layer, TLayerPair pair) {
+    if (pair == lpParallax) return {shownNumber(layer.parallaxX, 100, 400), shownNumber(layer.parallaxY, 100, 400)};
+    return {shownNumber(layer.scrollSpeedX, 1, 9999), shownNumber(layer.scrollSpeedY, 1, 9999)};
+}
+
+bool ChangeLayerPair(TSceneDocument& doc, TSceneHistory& history, TSceneRoomHistory& room, int index, TLayerPair pair,
+                     const std::array<int, 2>& shown, const std::array<int, 2>& boxes, std::int32_t primaryId) {
+    TSceneLayer* layer = layerAt(doc, index);
+    if (!layer) return false;
+    const bool parallax = pair == lpParallax;
+    double& x = parallax ? layer->parallaxX : layer->scrollSpeedX;
+    double& y = parallax ? layer->parallaxY : layer->scrollSpeedY;
+    const int max = parallax ? 400 : 9999;
+    const double scale = parallax ? 100.0 : 1.0;
+    const double newX = boxes[0] != shown[0] ? std::clamp(boxes[0], 0, max) / scale : x;
+    const double newY = boxes[1] != shown[1] ? std::clamp(boxes[1], 0, max) / scale : y;
+    if (newX == x && newY == y) return false;
+    history.PushMerged(room, doc, parallax ? "lparallax" : "lscroll", primaryId);
+    x = newX;
+    y = newY;
+    doc.Modified = true;
+    return true;
+}
+
+TSceneEditResult SetLayerTilemap(TSceneEditStep step, int index, const QString& shownName, std::int32_t nodeId,
+                                 TSceneAssets& assets) {
+    TSceneEditResult result;
+    TSceneDocument& doc = step.Doc;
+    TSceneLayer* layer = filled(doc, index, shownName);
+    if (!layer || layer->kind != lkTiles || layer->tilemapNodeID == nodeId) return result;
+    bool first = true;
+    for (const auto& l : doc.layers)
+        if (l->kind == lkTiles && l->tilemapNodeID >= 0) first = false;
+    step.Begin();
+    layer->tilemapNodeID = nodeId;
+    doc.EnsureSceneMap(nullptr);
+    if (first && nodeId >= 0)
+        if (const TSceneTilemapAsset* map = assets.Tilemap(nodeId)) {
+            // Within the room's own range of 16 to 65535 a side.
+            const int pw = map->PixelWidth(), ph = map->PixelHeight();
+            const int w = std::clamp(pw, 16, 65535), h = std::clamp(ph, 16, 65535);
+            if (pw > 0 && ph > 0 && (w != doc.worldWidth || h != doc.worldHeight)) {
+                SetWorldSize(doc, w, h);
+                result.Status = QString("The room takes the size of the map: %1 x %2 (Room > Size).").arg(w).arg(h);
+            }
+        }
+    step.Done();
+    result.Applied = true;
+    return result;
+}
+
+bool SetLayerImage(TSceneEditStep step, int index, const QString& shownName, std::int32_t nodeId) {
+    TSceneLayer* layer = filled(step.Doc, index, shownName);
+    if (!layer || layer->kind != lkImage || layer->imageNodeID == nodeId) return false;
+    step.Begin();
+    layer->imageNodeID = nodeId;
+    step.Done();
+    return true;
+}
+
+bool ToggleLayerSwitch(TSceneEditStep step, int index, const QString& shownName, TLayerSwitch which) {
+    TSceneLayer* layer = filled(step.Doc, index, shownName);
+    if (!layer) return false;
+    const bool allowed = which == lsDecor ? layer->kind == lkEntities
+                         : which == lsSceneMap ? layer->kind == lkTiles
+                                               : layer->kind != lkEntities;
+    if (!allowed) return false;
+    step.Begin();
+    switch (which) {
+    case lsWrapX: layer->wrapX = !layer->wrapX; break;
+    case lsWrapY: layer->wrapY = !layer->wrapY; break;
+    case lsSceneMap: step.Doc.EnsureSceneMap(layer); break;
+    case lsDecor: layer->isDecor = !layer->isDecor; break;
+    }
+    step.Done();
+    return true;
+}
+
+bool LayerPictureSize(TSceneAssets& assets, const TSceneLayer& layer, int& width, int& height) {
+    width = height = 0;
+    if (layer.kind == lkTiles) {
+        const TSceneTilemapAsset* map = layer.tilemapNodeID >= 0 ? assets.Tilemap(layer.tilemapNodeID) : nullptr;
+        if (!map || map->MapWidth <= 0 || map->MapHeight <= 0) return false;
+        width = map->PixelWidth();
+        height = map->PixelHeight();
+    } else if (layer.kind == lkImage) {
+        const QImage* image = layer.imageNodeID >= 0 ? assets.Image(layer.imageNodeID) : nullptr;
+        // A picture that could not be had is the 1 x 1 placeholder.
+        if (!image || image->isNull() || (image->width() == 1 && image->height() == 1)) return false;
+        width = image->width();
+        height = image->height();
+    }
+    return width > 0 && height > 0;
 }

@@ -4,8 +4,12 @@
 #pragma once
 
 #include "scenes/uSceneEditStep.h"
+#include "scenes/uSceneObjectEdits.h"
 
 #include <QString>
+#include <array>
+
+class TSceneAssets;
 
 // The gap warning of a tile or image layer whose picture is width x height
 // pixels (0 x 0 when it is not known); empty when it leaves no gaps.
@@ -26,3 +30,28 @@ bool ChangeLayerOpacity(TSceneDocument& doc, TSceneHistory& history, TSceneRoomH
 // active layer, with the palette's image when one is given); the new
 // layer's index.
 int AddSceneLayer(TSceneEditStep step, std::int32_t kind, std::int32_t imageNodeId = -1);
+
+// The parallax boxes (factor x 100, 0 to 400) and the scroll boxes (whole
+// pixels per second, 0 to 9999): what they show for a layer, and the edit
+// that writes only an axis whose box differs from what the refresh put
+// there. Merged steps under "lparallax" and "lscroll".
+enum TLayerPair : int { lpParallax, lpScroll };
+std::array<int, 2> LayerPairShown(const TSceneLayer& layer, TLayerPair pair);
+bool ChangeLayerPair(TSceneDocument& doc, TSceneHistory& history, TSceneRoomHistory& room, int index, TLayerPair pair,
+                     const std::array<int, 2>& shown, const std::array<int, 2>& boxes, std::int32_t primaryId);
+
+// The tile map of a tile layer. The room's first tile map gives the room
+// its size when it can be read (status: what the status line says).
+TSceneEditResult SetLayerTilemap(TSceneEditStep step, int index, const QString& shownName, std::int32_t nodeId,
+                                 TSceneAssets& assets);
+// The image of an image layer.
+bool SetLayerImage(TSceneEditStep step, int index, const QString& shownName, std::int32_t nodeId);
+
+// The layer's switches; each does nothing on a layer of the wrong kind.
+// The scene map switch on the scene map is still a step, and keeps it so.
+enum TLayerSwitch : int { lsWrapX, lsWrapY, lsSceneMap, lsDecor };
+bool ToggleLayerSwitch(TSceneEditStep step, int index, const QString& shownName, TLayerSwitch which);
+
+// The picture a tile or image layer shows, in room pixels; false when it is
+// not known (no map, an unreadable one, an image that is the placeholder).
+bool LayerPictureSize(TSceneAssets& assets, const TSceneLayer& layer, int& width, int& height);

@@ -1,6 +1,7 @@
 #include "scenes/uSceneRoomEdits.h"
 
 #include "scenes/uSceneCodeGen.h"
+#include "scenes/uSceneFields.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,13 +35,122 @@ void SetWorldSize(TSceneDocument& doc, std::int32_t width, std::int32_t height) 
 
 bool ChangeWorldSize(TSceneDocument& doc, TSceneHistory& history, TSceneRoomHistory& room, std::int32_t width,
                      std::int32_t height, std::int32_t primaryId) {
-    width = std::clamp(width, 16, 65535);
-    height = std::clamp(height, 16, 65535);
-    if (width == doc.worldWidth && height == doc.worldHeight) return false;
-    history.PushMerged(room, doc, "world", primaryId);
-    SetWorldSize(doc, width, height);
+    return ChangeRoomNumbers(doc, history, room, rnWorld, RoomNumbersShown(doc, rnWorld), {width, height, 0, 0},
+                             primaryId);
+}
+
+namespace {
+struct TNumberGroup {
+    const char* Key;
+    int Count, Min, Max;
+    std::array<std::int32_t TSceneDocument::*, 4> Fields;
+};
+
+const TNumberGroup& groupOf(TRoomNumberGroup group) {
+    using D = TSceneDocument;
+    static const TNumberGroup groups[] = {
+        {"world", 2, 16, 65535, {&D::worldWidth, &D::worldHeight, nullptr, nullptr}},
+        {"tile", 2, 1, 512, {&D::tileWidth, &D::tileHeight, nullptr, nullptr}},
+        {"snap", 2, 1, 512, {&D::snapX, &D::snapY, nullptr, nullptr}},
+        {"view", 2, 16, 4096, {&D::viewWidth, &D::viewHeight, nullptr, nullptr}},
+        {"bounds", 4, 0, 65535, {&D::minX, &D::minY, &D::maxX, &D::maxY}},
+        {"iters", 1, 1, 20, {&D::iters, nullptr, nullptr, nullptr}},
+        {"steprate", 1, 0, 240, {&D::stepRate, nullptr, nullptr, nullptr}},
+        {"smooth", 1, 0, 100, {nullptr, nullptr, nullptr, nullptr}},
+    };
+    return groups[std::clamp(static_cast<int>(group), 0, static_cast<int>(rnSmooth))];
+}
+}  // namespace
+
+int RoomNumberCount(TRoomNumberGroup group) { return groupOf(group).Count; }
+int RoomNumberMin(TRoomNumberGroup group) { return groupOf(group).Min; }
+int RoomNumberMax(TRoomNumberGroup group) { return groupOf(group).Max; }
+
+TRoomNumbers RoomNumbersShown(const TSceneDocument& doc, TRoomNumberGroup group) {
+    const TNumberGroup& g = groupOf(group);
+    TRoomNumbers shown{};
+    if (group == rnSmooth) {
+        shown[0] = uSceneFields::SmoothPercent(doc.smooth);
+        return shown;
+    }
+    for (int i = 0; i < g.Count; ++i) shown[i] = std::clamp(doc.*g.Fields[i], g.Min, g.Max);
+    return shown;
+}
+
+bool ChangeRoomNumbers(TSceneDocument& doc, TSceneHistory& history, TSceneRoomHistory& room, TRoomNumberGroup group,
+                       const TRoomNumbers& shown, const TRoomNumbers& boxes, std::int32_t primaryId) {
+    const TNumberGroup& g = groupOf(group);
+    if (group == rnSmooth) {
+        const int percent = std::clamp(boxes[0], g.Min, g.Max);
+        if (boxes[0] == shown[0] || percent == uSceneFields::SmoothPercent(doc.smooth)) return false;
+        history.PushMerged(room, doc, g.Key, primaryId);
+        doc.smooth = percent / 100.0;
+        doc.Modified = true;
+        return true;
+    }
+    TRoomNumbers values{};
+    bool changed = false;
+    for (int i = 0; i < g.Count; ++i) {
+        const std::int32_t stored = doc.*g.Fields[i];
+        values[i] = boxes[i] != shown[i] ? std::clamp(boxes[i], g.Min, g.Max) : stored;
+        changed |= values[i] != stored;
+    }
+    if (!changed) return false;
+    history.PushMerged(room, doc, g.Key, primaryId);
+    if (group == rnWorld) SetWorldSize(doc, values[0], values[1]);
+    else
+        for (int i = 0; i < g.Count; ++i) doc.*g.Fields[i] = values[i];
     doc.Modified = true;
     return true;
+}
+
+bool SetRoomChoice(TSceneEditStep step, std::int32_t TSceneDocument::*field, std::int32_t value) {
+    if (step.Doc.*field == value) return false;
+    step.Begin();
+    step.Doc.*field = value;
+    step.Done();
+    return true;
+}
+
+bool SetCameraModes(TSceneEditStep step, int shownX, int shownY, int boxX, int boxY) {
+    const int x = boxX != shownX ? std::clamp(boxX, 0, 2) : step.Doc.modeX;
+    const int y = boxY != shownY ? std::clamp(boxY, 0, 2) : step.Doc.modeY;
+    if (x == step.Doc.modeX && y == step.Doc.modeY) return false;
+    step.Begin();
+    step.Doc.modeX = x;
+    step.Doc.modeY = y;
+    step.Done();
+    return true;
+}
+
+void ToggleRoomSwitch(TSceneEditStep step, bool TSceneDocument::*field) {
+    step.Begin();
+    step.Doc.*field = !(step.Doc.*field);
+    step.Done();
+}
+
+QList<QPair<std::int32_t, QString>> FollowTargets(const TSceneDocument& doc) {
+    QList<QPair<std::int32_t, QString>> targets;
+    for (const auto& layer : doc.layers) {
+        if (layer->kind != lkEntities || layer->isDecor) continue;
+        for (const auto& e : layer->elements)
+            if (e->kind == ekSprite && !SceneTrim(e->name).isEmpty()) targets.append({e->id, e->name});
+    }
+    return targets;
+}
+
+QString SolidsCaption(const TSceneDocument& doc) { return doc.collisionFromTiles ? "Solid tiles" : "Solid values"; }
+QString PlatformsCaption(const TSceneDocument& doc) {
+    return doc.collisionFromTiles ? "One-way tiles" : "One-way values";
+}
+
+QString GeneratedFileLine(const TSceneDocument& doc) {
+    return "Generates Code/" + uSceneCodeGen::RoomFileName(doc);
+}
+
+QString TileNumbersOnMessage() {
+    return "Tile numbers on: type in Solid tiles and One-way tiles the numbers of the tiles that block (\"Show Tile "
+           "Numbers\" in the tilemap editor shows them)";
 }
 
 QString CheckValueList(const QString& typed, const QString& caption, QString& shown, QString& status) {

@@ -212,6 +212,12 @@ public:
     void ZoomFit();
     void RebuildPalette();
     void FillNodeCombos();
+    // cbFollow: "(free camera)" and the room's named sprites off decor layers.
+    void FillFollowCombo();
+    // The pointer entered a resource combo: refilled when the project changed.
+    void RefreshStaleCombos();
+    // The ROOM section filled from the current room.
+    void RefreshRoomPanel();
     void RefreshGameTab();
     void RefreshControlsSummary();
     TSceneElement* PlaceResource(std::int32_t nodeId, int x, int y, bool select);

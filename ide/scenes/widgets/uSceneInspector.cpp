@@ -132,7 +132,10 @@ void TFormSceneEditor::RefreshLayerSection() {
 }
 
 void TFormSceneEditor::RefreshObjectSection() {
-    if (TSceneInspector* i = inspectorOf(*this)) i->RefreshObject();
+    if (TSceneInspector* i = inspectorOf(*this)) {
+        i->FoldLayerForSelection();
+        i->RefreshObject();
+    }
 }
 
 void TFormSceneEditor::RefreshTemplates() {

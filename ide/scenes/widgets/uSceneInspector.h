@@ -44,6 +44,16 @@ public:
     QLineEdit* edLayerName = nullptr;
     QSpinBox *edLayerOffX = nullptr, *edLayerOffY = nullptr, *edLayerOpacity = nullptr;
     QLabel* lblLayerHelp = nullptr;
+    QLabel *lblLyName = nullptr, *lblLyMap = nullptr, *lblLyTileset = nullptr, *lblLyTilesetName = nullptr;
+    QLabel *lblLyPar = nullptr, *lblLyOff = nullptr, *lblLyScroll = nullptr, *lblLyWrap = nullptr,
+           *lblLyOpacity = nullptr;
+    QComboBox *cbLayerTilemap = nullptr, *cbLayerImage = nullptr;
+    QSpinBox *edParallaxX = nullptr, *edParallaxY = nullptr, *edScrollX = nullptr, *edScrollY = nullptr;
+    QToolButton *btWrapX = nullptr, *btWrapY = nullptr, *btSceneMap = nullptr, *btDecor = nullptr;
+    // The help line again, after the room's size, screen or bounds changed.
+    void RefreshLayerHelp();
+    // LAYER folds while objects are selected and opens when none is.
+    void FoldLayerForSelection();
     // ---- INSTANCE ----
     QLabel *lblObjKind = nullptr, *lblObPos = nullptr, *lblStatesInfo = nullptr, *lblObjCodeInfo = nullptr;
     QLineEdit *edObjName = nullptr, *edObjTag = nullptr;
@@ -93,6 +103,15 @@ public:
     QLineEdit *edSceneName = nullptr, *edSolids = nullptr, *edPlatforms = nullptr, *edGravity = nullptr;
     QSpinBox *edWorldW = nullptr, *edWorldH = nullptr;
     QToolButton* btOpenLogic = nullptr;
+    QSpinBox *edTileW = nullptr, *edTileH = nullptr, *edSnapX = nullptr, *edSnapY = nullptr, *edViewW = nullptr,
+             *edViewH = nullptr;
+    QSpinBox *edBoundsMinX = nullptr, *edBoundsMinY = nullptr, *edBoundsMaxX = nullptr, *edBoundsMaxY = nullptr;
+    QSpinBox *edIters = nullptr, *edStepRate = nullptr, *edSmooth = nullptr;
+    QToolButton* shBgColor = nullptr;  // the swatch; a click opens the colour dialog
+    QComboBox *cbMusic = nullptr, *cbCollisionMap = nullptr, *cbCamModeX = nullptr, *cbCamModeY = nullptr,
+              *cbFollow = nullptr;
+    QToolButton *btCollTiles = nullptr, *btUseBounds = nullptr, *btPhysics = nullptr, *btGenEnabled = nullptr;
+    QLabel *lblScSolids = nullptr, *lblScPlat = nullptr, *lblGenInfo = nullptr;
 
 private:
     void buildLayer(QVBoxLayout* panel);
@@ -147,6 +166,18 @@ private:
     void commitWorld();
     void commitValueList(bool solids);
     void commitGravity();
+    void commitRoomNumbers(int group);
+    void commitRoomChoice(QComboBox* combo);
+    void commitCamModes();
+    void pickBackground();
+    void toggleRoom(QToolButton* button);
+    void refillBounds();
+    void commitLayerPair(int pair);
+    void commitLayerMap(bool image);
+    void toggleLayer(int which);
+    void buildRoomNumbers(QVBoxLayout* panel);
+    void buildRoomCamera(QVBoxLayout* panel);
+    void buildLayerPicture(QVBoxLayout* panel);
 
     TFormSceneEditor& editor;
     // What each section was filled for.
@@ -161,6 +192,10 @@ private:
     int blocksLastWidth = -1;
     int templateIndex = -1;
     QSize worldShown;
+    std::array<std::array<int, 4>, 8> roomNumbersShown{};  // per number group of the section
+    QPoint camModesShown;
+    std::array<std::array<int, 2>, 2> layerPairsShown{};  // parallax, scroll
+    bool selectionWasEmpty = true;
     QList<std::int32_t> objectIds;  // the selection the section was filled for, primary last
     int blocksShown = 0;
     bool committing = false;

@@ -1,10 +1,12 @@
 #include "scenes/widgets/uSceneNodeCombos.h"
 
 #include "scenes/uSceneFields.h"
+#include "scenes/uSceneRoomEdits.h"
 #include "scenes/widgets/uSceneEditor.h"
 #include "shell/uProjectManager.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QSignalBlocker>
 #include <algorithm>
 
@@ -55,43 +57,94 @@ bool ComboNodesStale(const QComboBox* combo, std::int32_t kind) {
     }
     return uSceneFields::ComboNodesStale(ids, texts, NodesOfKind(kind));
 }
+namespace {
+class TEnterWatch : public QObject {
+public:
+    TEnterWatch(QObject* parent, std::function<void()> action) : QObject(parent), action(std::move(action)) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Enter) action();
+        return false;
+    }
+
+private:
+    std::function<void()> action;
+};
+}  // namespace
+
+QComboBox* MakeCombo(const char* name, const QStringList& items) {
+    auto* combo = new QComboBox;
+    combo->setObjectName(name);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(8);
+    combo->addItems(items);
+    return combo;
+}
+
+void OnPointerEnter(QComboBox* combo, std::function<void()> action) {
+    combo->installEventFilter(new TEnterWatch(combo, std::move(action)));
+}
 }  // namespace uSceneNodeCombos
 
 using namespace uSceneNodeCombos;
 
+namespace {
+QComboBox* comboNamed(QWidget* panel, const char* name) {
+    return panel ? panel->findChild<QComboBox*>(name) : nullptr;
+}
+
+struct TResourceCombo {
+    const char* Name;
+    std::int32_t Kind;
+    const char* None;
+};
+constexpr TResourceCombo ResourceCombos[] = {
+    {"cbMusic", pntMusic, "(no music)"},
+    {"cbCollisionMap", pntTilemap, "(no collision map)"},
+    {"cbLayerTilemap", pntTilemap, "(no tilemap)"},
+    {"cbLayerImage", pntImage, "(no image)"},
+};
+}  // namespace
+
 void TFormSceneEditor::FillNodeCombos() {
     const bool was = Updating;
     Updating = true;
-    const auto combo = [this](const char* name) { return pnRight ? pnRight->findChild<QComboBox*>(name) : nullptr; };
-    QComboBox *music = combo("cbMusic"), *collision = combo("cbCollisionMap");
-    QComboBox *tilemap = combo("cbLayerTilemap"), *image = combo("cbLayerImage"), *follow = combo("cbFollow");
-    FillNodeCombo(music, pntMusic, "(no music)");
-    FillNodeCombo(collision, pntTilemap, "(no collision map)");
-    FillNodeCombo(tilemap, pntTilemap, "(no tilemap)");
-    FillNodeCombo(image, pntImage, "(no image)");
+    for (const TResourceCombo& c : ResourceCombos) FillNodeCombo(comboNamed(pnRight, c.Name), c.Kind, c.None);
     if (CurrentTab) {
         const TSceneDocument& doc = CurrentTab->Document;
-        SelectComboNode(music, doc.musicNodeID);
-        SelectComboNode(collision, doc.collisionMapNodeID);
+        SelectComboNode(comboNamed(pnRight, "cbMusic"), doc.musicNodeID);
+        SelectComboNode(comboNamed(pnRight, "cbCollisionMap"), doc.collisionMapNodeID);
         if (const TSceneLayer* layer = doc.ActiveLayer()) {
-            SelectComboNode(tilemap, layer->tilemapNodeID);
-            SelectComboNode(image, layer->imageNodeID);
+            SelectComboNode(comboNamed(pnRight, "cbLayerTilemap"), layer->tilemapNodeID);
+            SelectComboNode(comboNamed(pnRight, "cbLayerImage"), layer->imageNodeID);
         }
     }
-    // cbFollow: the named sprites of the object layers that are not decor.
-    if (follow) {
+    FillFollowCombo();
+    Updating = was;
+    // The room's variables follow the room on every full refresh.
+    RefreshRoomVars();
+}
+
+void TFormSceneEditor::FillFollowCombo() {
+    QComboBox* follow = comboNamed(pnRight, "cbFollow");
+    if (!follow) return;
+    const bool was = Updating;
+    Updating = true;
+    {
         const QSignalBlocker block(follow);
         follow->clear();
         follow->addItem("(free camera)", -1);
         if (CurrentTab)
-            for (const auto& layer : CurrentTab->Document.layers) {
-                if (layer->kind != lkEntities || layer->isDecor) continue;
-                for (const auto& e : layer->elements)
-                    if (e->kind == ekSprite && !e->name.trimmed().isEmpty()) follow->addItem(e->name, e->id);
-            }
-        SelectComboNode(follow, CurrentTab ? CurrentTab->Document.followId : -1);
+            for (const auto& [id, name] : FollowTargets(CurrentTab->Document)) follow->addItem(name, id);
     }
+    SelectComboNode(follow, CurrentTab ? CurrentTab->Document.followId : -1);
     Updating = was;
-    // The room's variables follow the room on every full refresh.
-    RefreshRoomVars();
+}
+
+void TFormSceneEditor::RefreshStaleCombos() {
+    if (Updating) return;
+    for (const TResourceCombo& c : ResourceCombos)
+        if (QComboBox* combo = comboNamed(pnRight, c.Name); combo && ComboNodesStale(combo, c.Kind)) {
+            FillNodeCombos();
+            return;
+        }
 }

@@ -4,7 +4,9 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
+#include <functional>
 
 class QComboBox;
 class TProjectNode;
@@ -18,4 +20,10 @@ void SelectComboNode(QComboBox* combo, std::int32_t id);
 // -1 for the "none" item or no selection.
 std::int32_t ComboNodeId(const QComboBox* combo);
 bool ComboNodesStale(const QComboBox* combo, std::int32_t kind);
+
+// A combo of the side panel, named as the window's control; a long item
+// text does not widen the panel.
+QComboBox* MakeCombo(const char* name, const QStringList& items = {});
+// Runs action whenever the pointer enters the combo (for as long as it lives).
+void OnPointerEnter(QComboBox* combo, std::function<void()> action);
 }  // namespace uSceneNodeCombos

@@ -1,5 +1,6 @@
 // The LAYER section's help line and gap warnings, and its edits: the name
 // as typed, offsets written per axis, opacity limited, new layers placed.
+#include "scenes/uSceneAssets.h"
 #include "scenes/uSceneLayerEdits.h"
 
 #include "SceneInspectSupport.h"
@@ -99,4 +100,49 @@ TEST_F(SceneLayerInspector, OpacityAndNewLayers) {
     EXPECT_EQ(doc.layers[3]->name, "Tiles 4");
     EXPECT_EQ(AddSceneLayer(step(), lkEntities), 4);
     EXPECT_EQ(doc.layers[4]->name, "Objects 5");
+}
+
+TEST_F(SceneLayerInspector, ParallaxAndScrollBoxesFromAnyStoredNumber) {
+    struct Case { double x, y; int shownX, shownY; };
+    const Case parallax[] = {{1.0, 0.5, 100, 50}, {1e300, -3, 400, 0}, {0.004, 2.005, 0, 200}};
+    for (const Case& c : parallax) {
+        tiles->parallaxX = c.x;
+        tiles->parallaxY = c.y;
+        EXPECT_EQ(LayerPairShown(*tiles, lpParallax), (std::array<int, 2>{c.shownX, c.shownY})) << c.x;
+    }
+    tiles->scrollSpeedX = 12.6;
+    tiles->scrollSpeedY = 1e12;
+    EXPECT_EQ(LayerPairShown(*tiles, lpScroll), (std::array<int, 2>{13, 9999}));
+
+    // Only the box moved away from what it showed is written, as the box's whole value.
+    const QString before = doc.AsText();
+    ASSERT_TRUE(ChangeLayerPair(doc, history, room, 0, lpScroll, {13, 9999}, {13, 40}, -1));
+    EXPECT_EQ(tiles->scrollSpeedX, 12.6);
+    EXPECT_EQ(tiles->scrollSpeedY, 40);
+    now += 100;
+    ASSERT_TRUE(ChangeLayerPair(doc, history, room, 0, lpScroll, {13, 40}, {20000, 40}, -1));
+    EXPECT_EQ(tiles->scrollSpeedX, 9999);
+    ExpectOneUndoStep(history, room, doc, before);
+    EXPECT_FALSE(ChangeLayerPair(doc, history, room, 9, lpParallax, {0, 0}, {1, 1}, -1));
+}
+
+TEST_F(SceneLayerInspector, MapsImagesAndSwitchesOnlyOnTheirKindOfLayer) {
+    TSceneAssets assets;  // no project: no map can be read
+    const QString before = doc.AsText();
+    EXPECT_FALSE(SetLayerTilemap(step(), 1, "Things", 5, assets).Applied) << "an object layer has no map";
+    EXPECT_FALSE(SetLayerImage(step(), 0, "Back", 5)) << "a tile layer has no image";
+    EXPECT_FALSE(SetLayerTilemap(step(), 0, "Things", 5, assets).Applied) << "not the layer the section showed";
+    for (TLayerSwitch s : {lsWrapX, lsWrapY, lsSceneMap}) EXPECT_FALSE(ToggleLayerSwitch(step(), 1, "Things", s));
+    EXPECT_FALSE(ToggleLayerSwitch(step(), 0, "Back", lsDecor));
+    EXPECT_EQ(doc.AsText(), before);
+    EXPECT_TRUE(room.UndoStack.isEmpty());
+
+    // The room's first map that cannot be read leaves the room's size alone.
+    const TSceneEditResult r = SetLayerTilemap(step(), 0, "Back", 5, assets);
+    ASSERT_TRUE(r.Applied);
+    EXPECT_EQ(tiles->tilemapNodeID, 5);
+    EXPECT_EQ(doc.worldWidth, 640);
+    EXPECT_TRUE(r.Status.isEmpty());
+    EXPECT_TRUE(tiles->isSceneMap);
+    ExpectOneUndoStep(history, room, doc, before);
 }

@@ -91,3 +91,45 @@ TEST_F(SceneRoomInspector, GravityTakesOnlyFiniteNumbers) {
     ExpectOneUndoStep(history, room, doc, before);
     EXPECT_FALSE(SetRoomGravity(step(), "9.81", shown).Applied);
 }
+
+TEST_F(SceneRoomInspector, NumberGroupsWriteOnlyTheBoxThatChanged) {
+    doc.snapX = 0;  // below its box's range: shown as 1
+    doc.stepRate = 500;
+    const QString before = doc.AsText();
+    const TRoomNumbers snap = RoomNumbersShown(doc, rnSnap);
+    EXPECT_EQ(snap, (TRoomNumbers{1, 16, 0, 0}));
+    ASSERT_TRUE(ChangeRoomNumbers(doc, history, room, rnSnap, snap, {1, 8, 0, 0}, -1));
+    EXPECT_EQ(doc.snapX, 0);
+    EXPECT_EQ(doc.snapY, 8);
+    ExpectOneUndoStep(history, room, doc, before);
+    ASSERT_TRUE(ChangeRoomNumbers(doc, history, room, rnStepRate, RoomNumbersShown(doc, rnStepRate), {-5}, -1));
+    EXPECT_EQ(doc.stepRate, 0) << "clamped to the box's range";
+    EXPECT_FALSE(ChangeRoomNumbers(doc, history, room, rnIters, RoomNumbersShown(doc, rnIters), {3}, -1));
+
+    // Smooth is the camera factor as a whole percent.
+    doc.smooth = 1.7;
+    EXPECT_EQ(RoomNumbersShown(doc, rnSmooth)[0], 100);
+    EXPECT_FALSE(ChangeRoomNumbers(doc, history, room, rnSmooth, {100}, {100}, -1));
+    ASSERT_TRUE(ChangeRoomNumbers(doc, history, room, rnSmooth, {100}, {25}, -1));
+    EXPECT_EQ(doc.smooth, 0.25);
+}
+
+TEST_F(SceneRoomInspector, ChoicesModesAndSwitches) {
+    const QString before = doc.AsText();
+    EXPECT_FALSE(SetRoomChoice(step(), &TSceneDocument::musicNodeID, -1)) << "no change, no step";
+    ASSERT_TRUE(SetRoomChoice(step(), &TSceneDocument::musicNodeID, 12));
+    ExpectOneUndoStep(history, room, doc, before);
+
+    // A mode combo that showed nothing (a stored 5) and was not touched keeps the 5.
+    doc.modeX = 5;
+    ASSERT_TRUE(SetCameraModes(step(), -1, 0, -1, 2));
+    EXPECT_EQ(doc.modeX, 5);
+    EXPECT_EQ(doc.modeY, 2);
+    EXPECT_FALSE(SetCameraModes(step(), -1, 2, -1, 2));
+
+    ToggleRoomSwitch(step(), &TSceneDocument::collisionFromTiles);
+    EXPECT_EQ(SolidsCaption(doc), "Solid tiles");
+    EXPECT_EQ(PlatformsCaption(doc), "One-way tiles");
+    doc.name = "Level 2";
+    EXPECT_EQ(GeneratedFileLine(doc), "Generates Code/Level_2.gen.kvo");
+}

@@ -40,6 +40,7 @@ protected:
         doc().layers[1]->elements[0]->x = -8;
         doc().layers[1]->elements[0]->y = 20;
         doc().layers[1]->elements[0]->bodyType = btDynamic;  // its physics boxes enabled
+        doc().physicsEnabled = true;  // the room's gravity box too
         editor()->RefreshAllPanels();
         select("door");
     }
@@ -67,6 +68,7 @@ TEST_F(SceneInspector, EachBoxTypedInIsOneStepOnTheRoom) {
         std::function<QWidget*(TSceneInspector&)> box;
         QString typed;
         std::function<bool(TSceneDocument&)> done;
+        int layer = 1;  // the active layer
     };
     const std::vector<Case> cases = {
         {"name", [](TSceneInspector& i) { return i.edObjName; }, "exit",
@@ -91,13 +93,13 @@ TEST_F(SceneInspector, EachBoxTypedInIsOneStepOnTheRoom) {
          [](TSceneDocument& d) { return d.solidValues == "1, 2, 7, 3"; }},
         {"layer name", [](TSceneInspector& i) { return i.edLayerName; }, "Actors",
          [](TSceneDocument& d) { return d.layers[1]->name == "Actors"; }},
-        {"layer offset y", [](TSceneInspector& i) { return i.edLayerOffY; }, "-12",
-         [](TSceneDocument& d) { return d.layers[1]->offsetY == -12 && d.layers[1]->offsetX == 0; }},
+        {"tile layer offset y", [](TSceneInspector& i) { return i.edLayerOffY; }, "-12",
+         [](TSceneDocument& d) { return d.layers[0]->offsetY == -12 && d.layers[0]->offsetX == 0; }, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         select("door");
-        doc().editorLayer = 1;
+        doc().editorLayer = c.layer;
         editor()->RefreshAllPanels();
         const QString before = doc().AsText();
         TypeInto(c.box(*ins()), c.typed);

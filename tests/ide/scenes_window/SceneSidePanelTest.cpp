@@ -114,7 +114,7 @@ TEST_F(SceneSidePanel, ATileLayerLeavesOnlyLayerAndASelectionBringsTheObjectPage
     click(onCanvas(door().x, door().y));
     ASSERT_EQ(selection(), QList<std::int32_t>{door().id});
     EXPECT_EQ(editor()->RightPage, 0);
-    EXPECT_EQ(shown(), "-HH- -BB-");
+    EXPECT_EQ(shown(), "-HH- --B-");  // LAYER folds while objects are selected
 }
 
 TEST_F(SceneSidePanel, TheGameButtonMarksUnsavedGameSettings) {
@@ -167,6 +167,7 @@ TEST_F(SceneSidePanel, EditTilemapOpensTheLayersMapOrSaysItHasNone) {
     ASSERT_TRUE(button("btEditTilemap")->isVisible());
 
     tiles.tilemapNodeID = map->ID;
+    editor()->RefreshLayerSection();  // the button is enabled for a map that is found
     press("btEditTilemap");
     EXPECT_EQ(fake->opened, std::vector<TProjectNode*>{map});
 
