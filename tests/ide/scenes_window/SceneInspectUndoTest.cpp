@@ -1,0 +1,174 @@
+// Undo of the inspector's edits that reach more than the box typed in: a
+// world size typed in a series (one step, or two after a pause), a rename
+// that renames its references, a tag over three objects; and the refusals,
+// which add no step and change nothing.
+#include "SceneTyping.h"
+#include "SceneWindowSupport.h"
+
+#include "scenes/widgets/uSceneInspector.h"
+#include "scenes/widgets/uScenePicker.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QToolButton>
+#include <functional>
+
+namespace {
+class SceneInspectUndo : public SceneWindowFixture {
+protected:
+    void SetUp() override {
+        SceneWindowFixture::SetUp();
+        editor()->History = TSceneHistory([this] { return now; });
+        editor()->resize(1200, 800);
+        editor()->show();
+        editor()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(editor()));
+        editor()->OpenScene(level);
+        // Three followers of the door, and a drawn shape.
+        for (const char* name : {"bat", "owl", "rat"}) add(ekSprite, name)->AddComponent("follow")->values.Set("target", "door");
+        add(ekShape, "box");
+        editor()->RefreshAllPanels();
+        editor()->SelectElement(el("door")->id);
+    }
+    void TearDown() override {
+        uScenePicker::SetPickHandler(nullptr);
+        uPrompts::SetInputHandler(nullptr);
+        uDialogs::SetMessageHandler(nullptr);
+        SceneWindowFixture::TearDown();
+    }
+    TSceneElement* add(TSceneElementKind kind, const char* name) {
+        auto e = std::make_unique<TSceneElement>();
+        e->id = doc().NewElementId();
+        e->kind = kind;
+        e->name = name;
+        TSceneElement* raw = e.get();
+        doc().layers[1]->elements.push_back(std::move(e));
+        return raw;
+    }
+    TSceneInspector* ins() { return editor()->Inspector; }
+    TSceneElement* el(const char* name) {
+        for (const auto& l : doc().layers)
+            for (const auto& e : l->elements)
+                if (e->name == name) return e.get();
+        return nullptr;
+    }
+    qsizetype steps() { return editor()->CurrentTab->History.UndoStack.size(); }
+    std::int64_t now = 1000;
+};
+}  // namespace
+
+TEST_F(SceneInspectUndo, AWorldSizeTypedInASeriesIsOneStepAndAPauseMakesTwo) {
+    const QString before = doc().AsText();
+    // Five seconds of typing, a value every 100 ms: one step.
+    for (int w = 400; w < 450; ++w, now += 100) TypeInto(ins()->edWorldW, QString::number(w));
+    EXPECT_EQ(doc().worldWidth, 449);
+    EXPECT_EQ(steps(), 1);
+    expectOneStep(before, "world size without a pause");
+
+    const QString middle = doc().AsText();
+    now += 1500;
+    TypeInto(ins()->edWorldH, "700");
+    EXPECT_EQ(steps(), 2);
+    editor()->Undo();
+    EXPECT_EQ(doc().AsText(), middle);
+    editor()->Undo();
+    EXPECT_EQ(doc().AsText(), before);
+}
+
+TEST_F(SceneInspectUndo, EditsOverManyObjectsAreOneStep) {
+    struct Row {
+        const char* what;
+        std::function<void()> edit;
+        std::function<bool()> done;
+    };
+    const std::vector<Row> rows = {
+        {"a rename and its three references",
+         [this] { TypeInto(ins()->edObjName, "exit"); },
+         [this] {
+             int refs = 0;
+             for (const char* n : {"bat", "owl", "rat"}) refs += el(n)->components[0]->GetValue("target", "") == "exit";
+             return el("exit") && refs == 3;
+         }},
+        {"a tag over three objects",
+         [this] {
+             editor()->CurrentTab->Selection.Ids = {el("bat")->id, el("owl")->id, el("door")->id};
+             editor()->RefreshAllPanels();
+             TypeInto(ins()->edObjTag, "gold");
+         },
+         [this] { return el("bat")->tag == "gold" && el("owl")->tag == "gold" && el("door")->tag == "gold"; }},
+        {"the position of a multiple selection",
+         [this] {
+             editor()->CurrentTab->Selection.Ids = {el("bat")->id, el("door")->id};
+             editor()->RefreshAllPanels();
+             TypeInto(ins()->edObjX, "30");
+         },
+         [this] { return el("door")->x == 30 && el("bat")->x == 30 && el("owl")->x == 0; }},
+        {"the body of a mixed selection",
+         [this] {
+             editor()->CurrentTab->Selection.Ids = {el("box")->id, el("bat")->id, el("door")->id};
+             editor()->RefreshAllPanels();
+             ins()->cbObjBody->setCurrentIndex(1);
+             emit ins()->cbObjBody->activated(1);
+         },
+         [this] { return el("door")->bodyType == btDynamic && el("bat")->bodyType == btDynamic; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        editor()->CloseAll();
+        editor()->OpenScene(level);
+        for (const char* name : {"bat", "owl", "rat"}) add(ekSprite, name)->AddComponent("follow")->values.Set("target", "door");
+        add(ekShape, "box");
+        editor()->SelectElement(el("door")->id);
+        editor()->RefreshAllPanels();
+        const QString before = doc().AsText();
+        row.edit();
+        EXPECT_TRUE(row.done());
+        EXPECT_EQ(steps(), 1);
+        expectOneStep(before, row.what);
+    }
+}
+
+TEST_F(SceneInspectUndo, RefusalsAddNoStepAndChangeNothing) {
+    QStringList boxes;
+    uDialogs::SetMessageHandler([&](const QString&, const QString& text, TMsgDlgType) { boxes << text; });
+    uPrompts::SetInputHandler([](const QString&, const QString&, QString& value) {
+        value = "a=b";
+        return true;
+    });
+    uScenePicker::SetPickHandler([](const QString&, const SceneDialogHelpers::TPickItems&, QString&) { return false; });
+    // A template named "bat" already, to be taken.
+    ins()->btPrefabAdd->click();
+    TypeInto(ins()->edPrefabName, "tpl");
+    editor()->SelectElement(el("bat")->id);
+    ins()->btPrefabAdd->click();
+    ASSERT_EQ(doc().prefabs.size(), 2u);
+    const struct {
+        const char* what;
+        std::function<void()> refused;
+    } rows[] = {
+        {"a taken object name", [this] { TypeInto(ins()->edObjName, "OWL"); }},
+        {"a property name holding =", [this] { ins()->btPropAdd->click(); }},
+        {"the behaviour picker cancelled", [this] { ins()->btAddBehaviour->click(); }},
+        {"a taken template name", [this] {
+             ins()->lbPrefabs->setCurrentRow(1);
+             TypeInto(ins()->edPrefabName, "tpl");
+         }},
+        {"a template of a shape", [this] {
+             editor()->SelectElement(el("box")->id);
+             ins()->btPrefabAdd->click();
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        editor()->SelectElement(el("door")->id);
+        editor()->RefreshAllPanels();
+        const QString before = doc().AsText();
+        const qsizetype was = steps();
+        row.refused();
+        EXPECT_EQ(doc().AsText(), before);
+        EXPECT_EQ(steps(), was);
+    }
+    EXPECT_EQ(boxes.size(), 2) << "the two template refusals say why";
+}
