@@ -107,21 +107,22 @@ xdotool type --delay 40 destroy
 xdotool key Return
 wait_gone '^\.\.\.do this' || fail "Enter left the action picker open"
 sleep 0.3
-click $((lx + 700)) $((ly + 294))                   # What
-xdotool key F2
+# A double-click opens a cell: the field's hint shown by its first click
+# moves no row.
+xdotool mousemove $((lx + 700)) $((ly + 264)) click --repeat 2 --delay 80 1   # What
 sleep 0.3
 xdotool key alt+Down                                # its pick list
 sleep 0.3
 xdotool key Up Up Down Down Return                  # every object with tag
 sleep 0.3
-xdotool key Tab Right F2                            # Tag
+xdotool mousemove $((lx + 700)) $((ly + 294)) click --repeat 2 --delay 80 1   # Tag
 sleep 0.3
 xdotool key ctrl+a
 xdotool type --delay 40 gold
 xdotool key Return
 shot
 cp "$tmp/shot.png" "$out/scene-rules.png"
-tag_cell=230x24+$((lx + 646))+$((ly + 313))
+tag_cell=230x24+$((lx + 646))+$((ly + 283))
 (($(light_pixels "$tmp/shot.png" "$tag_cell") > 20)) || fail "the dialog shows no tag"
 
 # 5. Ctrl+G in the editor writes the generated room.
@@ -146,14 +147,19 @@ wait_gone '^Room logic' || fail "Close left the rules dialog open"
 click 1095 151                                      # Play
 game=$(program_window) || fail "Play opened no program window"
 grep -E '"tag": ?"gold"' "$scene" >/dev/null || fail "Play did not save the room"
-shot
-cp "$tmp/shot.png" "$tmp/play1.png"
+eval "$(xdotool getwindowgeometry --shell "$game")"
+box=${WIDTH}x${HEIGHT}+$X+$Y
+# The first frame with the player, then a second later.
+first=
+for _ in $(seq 30); do
+  import -window root "$tmp/play1.png"
+  first=$(left_of "$tmp/play1.png" "$box" 20DE41)
+  [[ -n $first ]] && break
+  sleep 0.1
+done
 sleep 1
 shot
 cp "$tmp/shot.png" "$out/scene-inspect-play.png"
-eval "$(xdotool getwindowgeometry --shell "$game")"
-box=${WIDTH}x${HEIGHT}+$X+$Y
-first=$(left_of "$tmp/play1.png" "$box" 20DE41)
 second=$(left_of "$tmp/shot.png" "$box" 20DE41)
 [[ -n $first && -n $second ]] || fail "the game does not show the player"
 ((first >= 100 && first <= 170)) || fail "the player starts at x $first, not near its typed 104"
@@ -176,8 +182,9 @@ xdotool key ctrl+a
 xdotool type --delay 40 hero
 "$close_request" "$main" || fail "the close request could not be sent"
 question=$(window '^Scene Editor$' 100) || fail "closing with an unsaved room asked nothing"
-xdotool windowactivate --sync "$question" 2>/dev/null || true
-xdotool key Return                                  # Yes
+eval "$(xdotool getwindowgeometry --shell "$question")"
+sleep 0.3
+click $((X + WIDTH - 224)) $((Y + HEIGHT - 24))     # Yes
 for _ in $(seq 100); do kill -0 "$ide_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$ide_pid" 2>/dev/null && fail "Yes did not close the IDE"
 grep -E '"name": ?"hero"' "$scene" >/dev/null || fail "the name typed without Enter was not saved"
