@@ -1,12 +1,16 @@
-// Undo of the inspector's edits that reach more than the box typed in: a
-// world size typed in a series (one step, or two after a pause), a rename
-// that renames its references, a tag over three objects; and the refusals,
-// which add no step and change nothing.
+// Undo of the inspector's and the dialogs' edits that the other tables leave
+// out: a world size typed in a series (one step, or two after a pause), a
+// rename that renames its references, a tag over three objects, the boxes of
+// the physics block and the layer, the pick lists of both dialogs; and the
+// refusals, which add no step and change nothing.
 #include "SceneTyping.h"
 #include "SceneWindowSupport.h"
 
 #include "scenes/widgets/uSceneInspector.h"
+#include "scenes/widgets/uSceneLogic.h"
+#include "scenes/widgets/uSceneMachine.h"
 #include "scenes/widgets/uScenePicker.h"
+#include "scenes/widgets/uSceneValueGrid.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -138,6 +142,7 @@ TEST_F(SceneInspectUndo, RefusalsAddNoStepAndChangeNothing) {
         return true;
     });
     uScenePicker::SetPickHandler([](const QString&, const SceneDialogHelpers::TPickItems&, QString&) { return false; });
+    el("owl")->tag = "gold";
     // A template named "bat" already, to be taken.
     ins()->btPrefabAdd->click();
     TypeInto(ins()->edPrefabName, "tpl");
@@ -150,6 +155,7 @@ TEST_F(SceneInspectUndo, RefusalsAddNoStepAndChangeNothing) {
     } rows[] = {
         {"a taken object name", [this] { TypeInto(ins()->edObjName, "OWL"); }},
         {"a property name holding =", [this] { ins()->btPropAdd->click(); }},
+        {"a tag giving another tag's constant", [this] { TypeInto(ins()->edObjTag, "gold!"); }},
         {"the behaviour picker cancelled", [this] { ins()->btAddBehaviour->click(); }},
         {"a taken template name", [this] {
              ins()->lbPrefabs->setCurrentRow(1);
@@ -171,4 +177,91 @@ TEST_F(SceneInspectUndo, RefusalsAddNoStepAndChangeNothing) {
         EXPECT_EQ(steps(), was);
     }
     EXPECT_EQ(boxes.size(), 2) << "the two template refusals say why";
+}
+
+TEST_F(SceneInspectUndo, EveryOtherBoxIsOneStep) {
+    el("door")->bodyType = btDynamic;  // its physics boxes enabled
+    const struct {
+        const char* what;
+        std::function<QWidget*(TSceneInspector&)> box;
+        const char* typed;
+    } rows[] = {
+        {"elasticity", [](TSceneInspector& i) { return i.edObjNumbers[2]; }, "0.25"},
+        {"gravity scale", [](TSceneInspector& i) { return i.edObjNumbers[3]; }, "2"},
+        {"damping", [](TSceneInspector& i) { return i.edObjNumbers[4]; }, "0.5"},
+        {"angular damping", [](TSceneInspector& i) { return i.edObjNumbers[5]; }, "0.5"},
+        {"start vx", [](TSceneInspector& i) { return i.edObjNumbers[6]; }, "30"},
+        {"start vy", [](TSceneInspector& i) { return i.edObjNumbers[7]; }, "-30"},
+        {"spin", [](TSceneInspector& i) { return i.edObjNumbers[8]; }, "45"},
+        {"angular velocity", [](TSceneInspector& i) { return i.edObjNumbers[9]; }, "10"},
+        {"group", [](TSceneInspector& i) { return i.edObjGroup; }, "2"},
+        {"layer offset x", [](TSceneInspector& i) { return i.edLayerOffX; }, "-40"},
+        {"layer opacity", [](TSceneInspector& i) { return i.edLayerOpacity; }, "128"},
+        {"one-way values", [](TSceneInspector& i) { return i.edPlatforms; }, "4 5"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        editor()->History.ForgetMerge();
+        editor()->SelectElement(el("door")->id);
+        doc().editorLayer = 1;
+        editor()->RefreshAllPanels();
+        const QString before = doc().AsText();
+        const qsizetype was = steps();
+        TypeInto(row.box(*ins()), row.typed);
+        EXPECT_EQ(steps(), was + 1);
+        expectOneStep(before, row.what);
+    }
+}
+
+TEST_F(SceneInspectUndo, PickListSelectsInTheDialogsAreOneStep) {
+    QString pick;
+    uScenePicker::SetPickHandler([&](const QString&, const SceneDialogHelpers::TPickItems&, QString& id) {
+        id = pick;
+        return !pick.isEmpty();
+    });
+    // A cell's pick list in the rules dialog: the choice is stored at once.
+    editor()->btOpenLogicClick();
+    TFormSceneLogic* logic = editor()->LogicDialog;
+    pick = "start";
+    logic->btLogicAddRule->click();
+    pick = "destroy";
+    logic->btLogicAddAction->click();
+    TSceneValueGrid* grid = logic->vleAction;
+    int what = -1;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        if (grid->KeyAt(r) == "What") what = r;
+    ASSERT_GE(what, 0);
+    QString before = doc().AsText();
+    grid->setFocus();
+    grid->setCurrentCell(what, 1);
+    grid->editItem(grid->item(what, 1));
+    QComboBox* combo = grid->findChild<QComboBox*>("cbValue");
+    ASSERT_NE(combo, nullptr);
+    const int choice = combo->findText("every object with tag");
+    ASSERT_GE(choice, 0);
+    combo->setCurrentIndex(choice);
+    emit combo->activated(choice);
+    QCoreApplication::processEvents();
+    expectOneStep(before, "the rules dialog's pick list");
+    logic->hide();
+
+    // The state dialog's target list.
+    editor()->SelectElement(el("door")->id);
+    editor()->btStatesEditClick();
+    TFormSceneMachine* machine = editor()->MachineDialog;
+    machine->btStateAdd->click();
+    machine->btStateAdd->click();
+    machine->btStateAdd->click();
+    machine->SelectState(0);
+    pick = "timer";
+    machine->btMachTrAdd->click();
+    ASSERT_EQ(el("door")->states[0]->transitions.size(), 1u);
+    const QString third = el("door")->states[2]->name;
+    const int target = machine->cbMachTo->findText(third);
+    ASSERT_GE(target, 0);
+    before = doc().AsText();
+    machine->cbMachTo->setCurrentIndex(target);
+    emit machine->cbMachTo->activated(target);
+    EXPECT_EQ(el("door")->states[0]->transitions[0]->target, third);
+    expectOneStep(before, "the state dialog's target");
 }
