@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QListWidget>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -208,6 +209,11 @@ int main(int argc, char** argv) {
               logic->LoadRoom(&doc, doc.name, [](TSceneDocument*, const QString&) {});
               logic->SelectRule(0);
           }));
+    if (logic->vstRules->count() != 200 || logic->vstActions->count() != 5) {
+        std::fprintf(stderr, "the dialog shows %d rules and %d actions\n", logic->vstRules->count(),
+                     logic->vstActions->count());
+        return 1;
+    }
     logic->hide();
 
     editor->CloseAll();
