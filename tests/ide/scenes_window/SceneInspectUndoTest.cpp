@@ -1,23 +1,27 @@
 // Undo of the inspector's and the dialogs' edits that the other tables leave
 // out: a world size typed in a series (one step, or two after a pause), a
 // rename that renames its references, a tag over three objects, the boxes of
-// the physics block and the layer, the pick lists of both dialogs; and the
-// refusals, which add no step and change nothing.
+// the physics block and the layer, the pick lists of both dialogs, the
+// tree's layer buttons and drags; and the refusals, which add no step and
+// change nothing.
 #include "SceneTyping.h"
 #include "SceneWindowSupport.h"
 
 #include "scenes/widgets/uSceneInspector.h"
 #include "scenes/widgets/uSceneLogic.h"
 #include "scenes/widgets/uSceneMachine.h"
+#include "scenes/widgets/uSceneTreeView.h"
 #include "scenes/widgets/uScenePicker.h"
 #include "scenes/widgets/uSceneValueGrid.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QSpinBox>
 #include <QToolButton>
 #include <functional>
+#include <tuple>
 
 namespace {
 class SceneInspectUndo : public SceneWindowFixture {
@@ -264,4 +268,83 @@ TEST_F(SceneInspectUndo, PickListSelectsInTheDialogsAreOneStep) {
     emit machine->cbMachTo->activated(target);
     EXPECT_EQ(el("door")->states[0]->transitions[0]->target, third);
     expectOneStep(before, "the state dialog's target");
+}
+
+TEST_F(SceneInspectUndo, TheTreesLayerButtonsAndDragsAreOneStep) {
+    TSceneTreeView* tree = editor()->vstScene;
+    const auto rowRect = [&](int row) { return tree->visualRect(tree->Model()->IndexOfRow(row)); };
+    const auto layerRow = [&](int layer) { return RowOfLayer(tree->Model()->Rows(), layer); };
+    // The layer row's buttons, 24 px each from 100 px left of its right edge.
+    const auto button = [&](int layer, int zone) {
+        const QRect r = rowRect(layerRow(layer));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          QPoint(tree->viewport()->width() - 100 + (zone - 3) * 24 + 12, r.top() + 8));
+    };
+    const auto drag = [&](QPoint from, QPoint to) {
+        QWidget* port = tree->viewport();
+        for (const auto& [type, at, buttons] : {std::tuple{QEvent::MouseButtonPress, from, Qt::MouseButtons(Qt::LeftButton)},
+                                                std::tuple{QEvent::MouseMove, to, Qt::MouseButtons(Qt::LeftButton)},
+                                                std::tuple{QEvent::MouseButtonRelease, to, Qt::MouseButtons()}}) {
+            QMouseEvent e(type, at, port->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(port, &e);
+        }
+    };
+    uPrompts::SetConfirmDestructiveHandler([](const QString&, const QString&) { return true; });
+    // Each starts on the layer it works on: undo keeps the active layer
+    // when the same layer is still at its index, which an edit that moves
+    // the active layer changes.
+    const struct {
+        const char* what;
+        int active;
+        std::function<void()> edit;
+    } rows[] = {
+        {"duplicate", 1, [&] { button(1, 5); }},
+        {"back", 1, [&] { button(1, 4); }},
+        {"forward", 0, [&] { button(0, 3); }},
+        {"delete answered Yes", 0, [&] { button(0, 6); }},
+        {"a layer dragged to the front", 0, [&] {
+             drag(QPoint(120, rowRect(layerRow(0)).top() + 8), QPoint(120, rowRect(0).center().y()));
+         }},
+        {"an object dragged to another object layer", 2, [&] {
+             const int bat = RowOfElement(doc(), tree->Model()->Rows(), el("bat")->id);
+             const int rock = RowOfElement(doc(), tree->Model()->Rows(), el("rock")->id);
+             drag(QPoint(150, rowRect(bat).center().y()), QPoint(150, rowRect(rock).center().y()));
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        editor()->CloseAll();
+        editor()->OpenScene(level);
+        for (const char* name : {"bat", "owl", "rat"}) add(ekSprite, name);
+        // A second object layer at the back (index 0), for the object drag.
+        TSceneLayer* back = doc().AddLayer("Back", lkEntities);
+        std::rotate(doc().layers.begin(), doc().layers.end() - 1, doc().layers.end());
+        auto rock = std::make_unique<TSceneElement>();
+        rock->id = doc().NewElementId();
+        rock->name = "rock";
+        back->elements.push_back(std::move(rock));
+        doc().editorLayer = row.active;
+        editor()->RefreshAllPanels();
+        QCoreApplication::processEvents();
+        const QString before = doc().AsText();
+        row.edit();
+        EXPECT_EQ(steps(), 1);
+        expectOneStep(before, row.what);
+    }
+
+    // Refused: No to the question, and the only layer.
+    uPrompts::SetConfirmDestructiveHandler([](const QString&, const QString&) { return false; });
+    QString before = doc().AsText();
+    const qsizetype was = steps();
+    button(0, 6);
+    EXPECT_EQ(doc().AsText(), before);
+    EXPECT_EQ(steps(), was);
+    uPrompts::SetConfirmDestructiveHandler([](const QString&, const QString&) { return true; });
+    while (doc().layers.size() > 1) button(0, 6);
+    before = doc().AsText();
+    const qsizetype one = steps();
+    button(0, 6);
+    uPrompts::SetConfirmDestructiveHandler(nullptr);
+    EXPECT_EQ(doc().AsText(), before);
+    EXPECT_EQ(steps(), one);
 }
