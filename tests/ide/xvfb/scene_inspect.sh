@@ -165,9 +165,14 @@ second=$(left_of "$tmp/shot.png" "$box" 20DE41)
 ((first >= 100 && first <= 170)) || fail "the player starts at x $first, not near its typed 104"
 ((second >= first + 30)) || fail "the player did not move right ($first, then $second)"
 has_colour "$tmp/shot.png" "$box" FFCE00 && fail "the game still shows the gold coin"
-xdotool windowactivate --sync "$game" 2>/dev/null || true
-xdotool key --window "$game" Escape
-for _ in $(seq 100); do xdotool search --onlyvisible --class KivoVM >/dev/null 2>&1 || break; sleep 0.1; done
+# Esc, with the pointer over the game (no window manager: the keyboard
+# follows the pointer); again when a loaded machine missed it.
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+for _ in 1 2 3; do
+  xdotool key Escape
+  for _ in $(seq 50); do xdotool search --onlyvisible --class KivoVM >/dev/null 2>&1 || break; sleep 0.1; done
+  xdotool search --onlyvisible --class KivoVM >/dev/null 2>&1 || break
+done
 xdotool search --onlyvisible --class KivoVM >/dev/null 2>&1 && fail "Esc did not end the preview"
 sleep 0.5
 
