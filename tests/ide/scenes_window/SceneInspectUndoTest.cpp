@@ -348,3 +348,18 @@ TEST_F(SceneInspectUndo, TheTreesLayerButtonsAndDragsAreOneStep) {
     EXPECT_EQ(doc().AsText(), before);
     EXPECT_EQ(steps(), one);
 }
+
+TEST_F(SceneInspectUndo, PlatformControlAddedSetsTheBounceInTheSameStep) {
+    uScenePicker::SetPickHandler([](const QString&, const SceneDialogHelpers::TPickItems&, QString& id) {
+        id = "platformer";
+        return true;
+    });
+    ASSERT_EQ(el("door")->elasticity, 0.5);
+    const QString before = doc().AsText();
+    ins()->btAddBehaviour->click();
+    ASSERT_NE(el("door")->FindComponent("platformer"), nullptr);
+    EXPECT_EQ(el("door")->elasticity, 0);
+    EXPECT_EQ(editor()->StatusText(), "Platform control: Bounce set to 0, so the player does not bounce when it lands");
+    EXPECT_EQ(steps(), 1);
+    expectOneStep(before, "platform control");
+}
