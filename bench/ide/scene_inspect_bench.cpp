@@ -1,6 +1,6 @@
 // The scene tree, the inspector, the overlays and the rules dialog on a
 // generated room of 2,000 sprites on 8 object layers, 20 templates, half the
-// objects with a behaviour, 200 with states: the tree rebuilt and painted,
+// objects with a behaviour, 200 with states in view: the tree rebuilt and painted,
 // the inspector's refresh (tree, LAYER, INSTANCE with 4 behaviours,
 // TEMPLATES, status line), a pick of an object on another, folded layer
 // with the rules and state dialogs open, both overlays over 1600 x 1000, the
@@ -96,10 +96,12 @@ int main(int argc, char** argv) {
         e->w = e->h = 32;
         e->name = QString("obj%1").arg(e->id);
         e->tag = i % 7 == 0 ? "gold" : "";
-        e->x = 40 + (i * 37) % 1500;
+        // The first thousand inside the 1600 x 1000 view, the others right of it:
+        // 500 behaviours and 200 objects with states drawn.
+        e->x = (i < 1000 ? 40 : 2000) + (i * 37) % 1500;
         e->y = 40 + (i * 53) % 900;
         if (i % 2 == 0) e->AddComponent(behaviours[static_cast<size_t>(i / 2) % behaviours.size()].Id);
-        if (i % 10 == 0) {
+        if (i % 5 == 0 && i < 1000) {
             addState(*e, "idle", "run", 1);
             addState(*e, "run", "idle", 1);
         }
