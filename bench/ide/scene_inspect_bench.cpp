@@ -113,7 +113,8 @@ int main(int argc, char** argv) {
     picked.states.clear();
     for (size_t b = 0; b < 4; ++b) picked.AddComponent(behaviours[b].Id);
     for (int s = 0; s < 6; ++s) addState(picked, QString("s%1").arg(s), QString("s%1").arg((s + 1) % 6), s < 2 ? 2 : 1);
-    for (int t = 0; t < 20; ++t) room.AddPrefab(QString("tpl%1").arg(t))->element->Assign(room.layers[0]->elements[0].get());
+    for (int t = 0; t < 20; ++t)
+        room.AddPrefab(QString("tpl%1").arg(t))->element->Assign(room.layers[0]->elements[0].get());
     const TSceneRuleDefs& events = uSceneComponents::RuleEventDefs();
     const TSceneRuleDefs& actions = uSceneComponents::RuleActionDefs();
     for (int r = 0; r < 200; ++r) {

@@ -34,9 +34,7 @@ protected:
         editor()->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(editor()));
         editor()->OpenScene(level);
-        // Three followers of the door, and a drawn shape.
-        for (const char* name : {"bat", "owl", "rat"}) add(ekSprite, name)->AddComponent("follow")->values.Set("target", "door");
-        add(ekShape, "box");
+        addFollowersAndABox();
         editor()->RefreshAllPanels();
         editor()->SelectElement(el("door")->id);
     }
@@ -54,6 +52,12 @@ protected:
         TSceneElement* raw = e.get();
         doc().layers[1]->elements.push_back(std::move(e));
         return raw;
+    }
+    // Three followers of the door, and a drawn shape.
+    void addFollowersAndABox() {
+        for (const char* name : {"bat", "owl", "rat"})
+            add(ekSprite, name)->AddComponent("follow")->values.Set("target", "door");
+        add(ekShape, "box");
     }
     TSceneInspector* ins() { return editor()->Inspector; }
     TSceneElement* el(const char* name) {
@@ -77,7 +81,7 @@ TEST_F(SceneInspectUndo, AWorldSizeTypedInASeriesIsOneStepAndAPauseMakesTwo) {
 
     const QString middle = doc().AsText();
     now += 1500;
-    TypeInto(ins()->edWorldH, "700");
+    TypeInto(ins()->edWorldW, "700");
     EXPECT_EQ(steps(), 2);
     editor()->Undo();
     EXPECT_EQ(doc().AsText(), middle);
@@ -126,8 +130,7 @@ TEST_F(SceneInspectUndo, EditsOverManyObjectsAreOneStep) {
         SCOPED_TRACE(row.what);
         editor()->CloseAll();
         editor()->OpenScene(level);
-        for (const char* name : {"bat", "owl", "rat"}) add(ekSprite, name)->AddComponent("follow")->values.Set("target", "door");
-        add(ekShape, "box");
+        addFollowersAndABox();
         editor()->SelectElement(el("door")->id);
         editor()->RefreshAllPanels();
         const QString before = doc().AsText();
@@ -282,9 +285,10 @@ TEST_F(SceneInspectUndo, TheTreesLayerButtonsAndDragsAreOneStep) {
     };
     const auto drag = [&](QPoint from, QPoint to) {
         QWidget* port = tree->viewport();
-        for (const auto& [type, at, buttons] : {std::tuple{QEvent::MouseButtonPress, from, Qt::MouseButtons(Qt::LeftButton)},
-                                                std::tuple{QEvent::MouseMove, to, Qt::MouseButtons(Qt::LeftButton)},
-                                                std::tuple{QEvent::MouseButtonRelease, to, Qt::MouseButtons()}}) {
+        const Qt::MouseButtons left(Qt::LeftButton), none;
+        for (const auto& [type, at, buttons] : {std::tuple{QEvent::MouseButtonPress, from, left},
+                                                std::tuple{QEvent::MouseMove, to, left},
+                                                std::tuple{QEvent::MouseButtonRelease, to, none}}) {
             QMouseEvent e(type, at, port->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
             QApplication::sendEvent(port, &e);
         }

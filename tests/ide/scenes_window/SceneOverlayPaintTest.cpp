@@ -38,8 +38,10 @@ protected:
     QRectF screenBounds() {
         const TSceneView view = SceneEditorView(*editor());
         const TSceneRect r = uSceneGeometry::ElementBounds(view, door());
-        return QRectF(uSceneGeometry::WorldToScreenF(view, static_cast<double>(r.Left), static_cast<double>(r.Top)),
-                      uSceneGeometry::WorldToScreenF(view, static_cast<double>(r.Right), static_cast<double>(r.Bottom)));
+        const auto screen = [&](std::int64_t x, std::int64_t y) {
+            return uSceneGeometry::WorldToScreenF(view, static_cast<double>(x), static_cast<double>(y));
+        };
+        return QRectF(screen(r.Left, r.Top), screen(r.Right, r.Bottom));
     }
     QPointF centre() { return screenBounds().center(); }
     void nearState(const QString& dist) {
