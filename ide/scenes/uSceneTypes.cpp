@@ -27,9 +27,14 @@ void forEachElement(const TSceneDocument& doc, bool withTemplates, F f) {
         if (p->element) f(none, *p->element);
 }
 
-void addSortedUnique(QStringList& list, const QString& text) {
+void addTrimmed(QStringList& list, const QString& text) {
     const QString t = SceneTrim(text);
-    if (!t.isEmpty() && !list.contains(t)) list << t;
+    if (!t.isEmpty()) list << t;
+}
+// Duplicates go by a hash: a search per name was quadratic in the room's objects.
+void sortUnique(QStringList& list) {
+    list.removeDuplicates();
+    list.sort();
 }
 }  // namespace
 
@@ -435,20 +440,20 @@ TScenePathPoints TSceneDocument::RoutePoints(const QString& route) const {
 
 void TSceneDocument::CollectTags(QStringList& list) const {
     list.clear();
-    forEachElement(*this, true, [&](const TSceneLayer&, const TSceneElement& e) { addSortedUnique(list, e.tag); });
-    list.sort();
+    forEachElement(*this, true, [&](const TSceneLayer&, const TSceneElement& e) { addTrimmed(list, e.tag); });
+    sortUnique(list);
 }
 void TSceneDocument::CollectElementNames(QStringList& list) const {
     list.clear();
-    forEachElement(*this, true, [&](const TSceneLayer&, const TSceneElement& e) { addSortedUnique(list, e.name); });
-    list.sort();
+    forEachElement(*this, true, [&](const TSceneLayer&, const TSceneElement& e) { addTrimmed(list, e.name); });
+    sortUnique(list);
 }
 void TSceneDocument::CollectZoneNames(QStringList& list) const {
     list.clear();
     forEachElement(*this, true, [&](const TSceneLayer&, const TSceneElement& e) {
-        if (isZoneKind(e)) addSortedUnique(list, e.name);
+        if (isZoneKind(e)) addTrimmed(list, e.name);
     });
-    list.sort();
+    sortUnique(list);
 }
 
 void TSceneDocument::CameraRange(bool vertical, std::int32_t& low, std::int32_t& high) const {

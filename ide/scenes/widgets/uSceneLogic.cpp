@@ -73,6 +73,11 @@ TFormSceneLogic::TFormSceneLogic(QWidget* parent) : QDialog(parent, Qt::Tool) {
     lblSetHelp = new QLabel(this);
     lblSetHelp->setObjectName("lblSetHelp");
     lblSetHelp->setWordWrap(true);
+    // The help keeps its height whatever its text: a field hint growing it
+    // would move the grids under the pointer between the two clicks of a
+    // double-click, which then edits the row below.
+    lblSetHelp->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblSetHelp->setFixedHeight(lblSetHelp->fontMetrics().lineSpacing() * 8 + 4);
     for (QWidget* w : std::initializer_list<QWidget*>{lblSetRule, vleRule, lblSetAction, vleAction, lblSetHelp})
         settings->addWidget(w);
     columns->addLayout(when, 3);

@@ -20,10 +20,11 @@ QPen sketchPen(std::int32_t style, const QColor& colour) {
     return pen;
 }
 
+// On the canvas: the element's bounds are in room pixels.
 QRectF boundsOf(const TSceneView& view, const TSceneElement& e) {
     const TSceneRect r = uSceneGeometry::ElementBounds(view, e);
-    return {static_cast<double>(r.Left), static_cast<double>(r.Top), static_cast<double>(r.Width()),
-            static_cast<double>(r.Height())};
+    return QRectF(uSceneGeometry::WorldToScreenF(view, static_cast<double>(r.Left), static_cast<double>(r.Top)),
+                  uSceneGeometry::WorldToScreenF(view, static_cast<double>(r.Right), static_cast<double>(r.Bottom)));
 }
 }  // namespace
 

@@ -34,10 +34,16 @@ protected:
             for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
         return n;
     }
-    QPointF centre() {
-        const TSceneRect r = uSceneGeometry::ElementBounds(SceneEditorView(*editor()), door());
-        return {(r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0};
+    // The door's bounds where the canvas draws it: zoom, scroll and margin.
+    QRectF screenBounds() {
+        const TSceneView view = SceneEditorView(*editor());
+        const TSceneRect r = uSceneGeometry::ElementBounds(view, door());
+        const auto screen = [&](std::int64_t x, std::int64_t y) {
+            return uSceneGeometry::WorldToScreenF(view, static_cast<double>(x), static_cast<double>(y));
+        };
+        return QRectF(screen(r.Left, r.Top), screen(r.Right, r.Bottom));
     }
+    QPointF centre() { return screenBounds().center(); }
     void nearState(const QString& dist) {
         door().states.clear();
         door().AddState("idle");
@@ -61,22 +67,26 @@ TEST_F(SceneOverlayPaint, ALinearMotionIsSketchedInItsColourAndNothingWhenOff) {
 
 TEST_F(SceneOverlayPaint, StateDotsAndANearRingAtItsRadius) {
     nearState("40");
-    const QImage image = paint(true);
-    const QPointF c = centre();
-    // The ring: pixels about 40 px from the centre in the start state's colour.
-    int onRing = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor px = image.pixelColor(x, y);
-            if (px.value() < 60) continue;
-            const double d = std::hypot(x - c.x(), y - c.y());
-            if (std::abs(d - 40) <= 1.5) ++onRing;
-        }
-    EXPECT_GT(onRing, 40);
-    // The two dots under the object.
-    const TSceneRect r = uSceneGeometry::ElementBounds(SceneEditorView(*editor()), door());
-    EXPECT_NE(image.pixel(static_cast<int>(c.x() - 4), static_cast<int>(r.Bottom + 5)) & 0xFFFFFF, 0u);
-    EXPECT_NE(image.pixel(static_cast<int>(c.x() + 4), static_cast<int>(r.Bottom + 5)) & 0xFFFFFF, 0u);
+    for (const double zoom : {1.0, 2.0}) {
+        SCOPED_TRACE(zoom);
+        doc().editorZoom = zoom;
+        const QImage image = paint(true);
+        const QPointF c = centre();
+        // The ring: pixels about 40 room px from the object's centre on the canvas.
+        int onRing = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor px = image.pixelColor(x, y);
+                if (px.value() < 60) continue;
+                const double d = std::hypot(x - c.x(), y - c.y());
+                if (std::abs(d - 40 * zoom) <= 1.5) ++onRing;
+            }
+        EXPECT_GT(onRing, 40);
+        // The two dots under the object.
+        const int below = static_cast<int>(screenBounds().bottom() + 5);
+        EXPECT_NE(image.pixel(static_cast<int>(c.x() - 4), below) & 0xFFFFFF, 0u);
+        EXPECT_NE(image.pixel(static_cast<int>(c.x() + 4), below) & 0xFFFFFF, 0u);
+    }
 }
 
 TEST_F(SceneOverlayPaint, DistancesThatAreNoNumberOrHugeDrawNoRing) {

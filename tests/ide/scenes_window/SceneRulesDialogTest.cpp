@@ -10,6 +10,7 @@
 #include "scenes/widgets/uSceneValueGrid.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QToolButton>
 #include <functional>
@@ -184,4 +185,23 @@ TEST_F(SceneRulesDialog, AfterFiveLoadsOneChangeIsOneStep) {
     EXPECT_EQ(picks, 1);
     EXPECT_EQ(steps(level), 1);
     EXPECT_EQ(doc().events.size(), 1u);
+}
+
+TEST_F(SceneRulesDialog, AFieldHintMovesNoGridUnderThePointer) {
+    addRule("start");
+    addAction("destroy");
+    dlg()->resize(900, 460);
+    QApplication::processEvents();
+    dlg()->layout()->activate();
+    const int what = rowOf(dlg()->vleAction, "What");
+    ASSERT_GE(what, 0);
+    const QString before = dlg()->lblSetHelp->text();
+    const QPoint at = dlg()->vleAction->mapTo(dlg(), QPoint(0, 0));
+    const QRect cell = dlg()->vleAction->visualItemRect(dlg()->vleAction->item(what, 1));
+    QTest::mouseClick(dlg()->vleAction->viewport(), Qt::LeftButton, {}, cell.center());
+    QApplication::processEvents();
+    dlg()->layout()->activate();
+    ASSERT_NE(dlg()->lblSetHelp->text(), before) << "the click shows the field's hint";
+    EXPECT_EQ(dlg()->vleAction->mapTo(dlg(), QPoint(0, 0)), at);
+    EXPECT_EQ(dlg()->vleAction->visualItemRect(dlg()->vleAction->item(what, 1)), cell);
 }
