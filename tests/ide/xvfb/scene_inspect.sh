@@ -73,15 +73,18 @@ shot
 
 # 3. "+ Add behaviour...", "lin", Enter, vx 60 in its grid.
 xdotool mousemove 1160 450
-for _ in $(seq 20); do xdotool click 5; done       # the panel's foot
+for _ in $(seq 20); do xdotool click 4; done       # the panel's head
+for _ in $(seq 6); do xdotool click 5; done        # then six steps down
 sleep 0.3
-click 1091 304
+click 1092 498
 picker=$(window '^Add behaviour') || fail "no behaviour picker"
 xdotool type --delay 40 lin
 xdotool key Return
 wait_gone '^Add behaviour' || fail "Enter left the picker open"
 sleep 0.5
-xdotool mousemove 1210 335 click --repeat 2 --delay 80 1   # Speed X
+xdotool mousemove 1160 450 click 5 click 5         # the new block's grid in view
+sleep 0.3
+xdotool mousemove 1210 402 click --repeat 2 --delay 80 1   # Speed X
 sleep 0.3
 xdotool key ctrl+a
 xdotool type --delay 40 60
