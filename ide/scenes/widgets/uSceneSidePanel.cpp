@@ -259,9 +259,19 @@ void TFormSceneEditor::UpdateToolGroups() {
     const TSceneLayer* layer = CurrentTab ? CurrentTab->Document.ActiveLayer() : nullptr;
     const bool obj = layer && layer->kind == lkEntities;
     const bool pic = layer && (layer->kind == lkTiles || layer->kind == lkImage);
-    for (QToolButton* b : {btToolSelect, btToolPlace, btToolShape, btToolZone, btToolPath})
-        if (b) b->setVisible(obj);
-    if (btToolLayerMove) btToolLayerMove->setVisible(pic);
+    // A hidden group keeps its place, so the buttons right of it never move
+    // under the pointer when the layer changes.
+    const auto show = [](QToolButton* b, bool on) {
+        if (!b) return;
+        QSizePolicy policy = b->sizePolicy();
+        if (!policy.retainSizeWhenHidden()) {
+            policy.setRetainSizeWhenHidden(true);
+            b->setSizePolicy(policy);
+        }
+        b->setVisible(on);
+    };
+    for (QToolButton* b : {btToolSelect, btToolPlace, btToolShape, btToolZone, btToolPath}) show(b, obj);
+    show(btToolLayerMove, pic);
     const int before = CurrentTool;
     if (AutoPan && (obj || pic)) {
         CurrentTool = stSelect;
