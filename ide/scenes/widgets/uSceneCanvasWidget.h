@@ -66,7 +66,7 @@ private:
     bool acceptsDrop(std::int32_t node) const;
     void paintOverlay(QPainter& painter, const QRect& visible);
     void paintRoutes(QPainter& painter);
-    void paintColliders(QPainter& painter);
+    void paintColliders(QPainter& painter, const QRect& visible);
 
     TFormSceneEditor& form;
     QScrollArea* scrollBox;
