@@ -38,8 +38,12 @@ QFont labelFont() {
 }
 }  // namespace
 
-void TSceneCanvasWidget::paintColliders(QPainter& painter) {
+void TSceneCanvasWidget::paintColliders(QPainter& painter, const QRect& visible) {
     const TSceneView view = SceneEditorView(form);
+    // Only what reaches the part painted is drawn: a room of thousands of
+    // objects shows a few hundred at a time.
+    const QRectF shown = QRectF(visible).adjusted(-2, -2, 2, 2);
+    QColor penColour;
     TSceneTab& tab = *form.CurrentTab;
     const bool all = form.ViewFlags[4];
     const double zoom = uSceneGeometry::Zoom(view);
@@ -72,7 +76,11 @@ void TSceneCanvasWidget::paintColliders(QPainter& painter) {
                 return uSceneGeometry::WorldToScreenF(view, centre.x() + dx * std::cos(a) - dy * std::sin(a),
                                                       centre.y() + dx * std::sin(a) + dy * std::cos(a));
             };
-            painter.setPen(QPen(colour, 1, Qt::DotLine));
+            const auto pen = [&] {
+                if (penColour == colour) return;
+                penColour = colour;
+                painter.setPen(QPen(colour, 1, Qt::DotLine));
+            };
             const double left = static_cast<double>(r.Left), top = static_cast<double>(r.Top);
             if (kind == 1) {
                 double x = cx;
@@ -81,15 +89,23 @@ void TSceneCanvasWidget::paintColliders(QPainter& painter) {
                 if (e->flipY) y = e->h - y;
                 const QPointF c = turned(left + x, top + y);
                 const double rr = std::max(1.0, std::nearbyint(radius * zoom));
+                if (!shown.intersects(QRectF(c.x() - rr, c.y() - rr, 2 * rr, 2 * rr))) continue;
+                pen();
                 painter.drawEllipse(c, rr, rr);
             } else {
                 double x = cx, y = cy;
                 if (e->flipX) x = e->w - x - cw;
                 if (e->flipY) y = e->h - y - ch;
-                QPolygonF poly;
-                poly << turned(left + x, top + y) << turned(left + x + cw, top + y) << turned(left + x + cw, top + y + ch)
-                     << turned(left + x, top + y + ch);
-                painter.drawPolygon(poly);
+                const QPointF corners[4] = {turned(left + x, top + y), turned(left + x + cw, top + y),
+                                            turned(left + x + cw, top + y + ch), turned(left + x, top + y + ch)};
+                double l = corners[0].x(), t = corners[0].y(), rt = l, b = t;
+                for (const QPointF& q : corners) {
+                    l = std::min(l, q.x()), rt = std::max(rt, q.x());
+                    t = std::min(t, q.y()), b = std::max(b, q.y());
+                }
+                if (!shown.intersects(QRectF(QPointF(l, t), QPointF(rt, b)).adjusted(-1, -1, 1, 1))) continue;
+                pen();
+                painter.drawPolygon(corners, 4);
             }
         }
     }
@@ -172,7 +188,7 @@ void TSceneCanvasWidget::paintOverlay(QPainter& painter, const QRect& visible) {
                 painter.drawLine(QPointF(static_cast<double>(left), y), QPointF(static_cast<double>(right), y));
             }
     }
-    paintColliders(painter);
+    paintColliders(painter, visible);
     // Names above their objects, those far outside the view skipped.
     if (form.ViewFlags[5]) {
         painter.setFont(labelFont());

@@ -74,7 +74,10 @@ void TSceneCanvasWidget::paintEvent(QPaintEvent* event) {
     else buffer.fill(uScenePaint::CanvasBackground);
     QPainter painter(this);
     painter.drawImage(r.topLeft(), buffer);
-    if (view.Document) paintOverlay(painter, r);
+    if (view.Document) {
+        paintOverlay(painter, r);
+        form.PaintPlacementPreview(painter);
+    }
 }
 
 void TSceneCanvasWidget::setToolCursor() {
@@ -84,6 +87,7 @@ void TSceneCanvasWidget::setToolCursor() {
 void TSceneCanvasWidget::ToolChanged() {
     ForgetRouteHover();
     hoverId = 0;
+    form.SetPlacementHover(false, form.PlacementPoint);
     setToolCursor();
     update();
 }
@@ -209,6 +213,7 @@ void TSceneCanvasWidget::pressByTool(QMouseEvent* event, TScenePoint room) {
         }
         TSceneElement* hit = uSceneSnap::ElementAt(view, room.X, room.Y);
         if (hit && (hit->kind == ekSprite || hit->kind == ekImage) && hit->resourceNodeID == form.PaletteResource) {
+            form.SetPlacementHover(false, form.PlacementPoint);
             tab->Selection.SelectOnly(hit->id);
             form.SelectionChanged();
             startMove();
@@ -477,12 +482,16 @@ void TSceneCanvasWidget::hover(QPointF at, TScenePoint room) {
     const TScenePoint c = CanvasPoint(at);
     const bool pan = form.SpaceHeld;
     std::int32_t hovered = 0;
+    bool preview = false;
     if (!pan && form.CurrentTool == TFormSceneEditor::stSelect && !form.IsPictureLayerActive()) {
         if (const TSceneElement* e = uSceneSnap::ElementAt(view, room.X, room.Y)) hovered = e->id;
     } else if (!pan && form.CurrentTool == TFormSceneEditor::stPlace) {
+        // Over an instance of the resource a press grabs it: no preview there.
         const TSceneElement* e = uSceneSnap::ElementAt(view, room.X, room.Y);
         if (e && (e->kind == ekSprite || e->kind == ekImage) && e->resourceNodeID == form.PaletteResource) hovered = e->id;
+        else preview = true;
     }
+    form.SetPlacementHover(preview, preview ? QPoint(clampInt(room.X), clampInt(room.Y)) : form.PlacementPoint);
     SetHoveredElement(hovered);
     // The route under the pointer.
     int node = -1, segment = -1;
@@ -531,7 +540,7 @@ void TSceneCanvasWidget::readout(TScenePoint room) {
 }
 
 void TSceneCanvasWidget::leaveEvent(QEvent* event) {
-    SetHoveredElement(0);
+    form.pbCanvasMouseLeave();
     QWidget::leaveEvent(event);
 }
 
@@ -674,18 +683,34 @@ bool TSceneCanvasWidget::acceptsDrop(std::int32_t id) const {
 }
 
 void TSceneCanvasWidget::dragEnterEvent(QDragEnterEvent* event) {
-    if (acceptsDrop(dropNode(event->mimeData()))) event->acceptProposedAction();
-    else event->ignore();
+    dragMoveEvent(event);
 }
 
 void TSceneCanvasWidget::dragMoveEvent(QDragMoveEvent* event) {
-    if (acceptsDrop(dropNode(event->mimeData()))) event->acceptProposedAction();
-    else event->ignore();
+    if (!acceptsDrop(dropNode(event->mimeData()))) {
+        form.SetPlacementHover(false, form.PlacementPoint);
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    if (!isObjectLayer(form.CurrentTab->Document.ActiveLayer())) {
+        form.SetPlacementHover(false, form.PlacementPoint);
+        return;
+    }
+    const TScenePoint c = CanvasPoint(event->position());
+    const TScenePoint p = uSceneGeometry::ScreenToWorld(SceneEditorView(form), c.X, c.Y);
+    form.SetPlacementHover(true, QPoint(clampInt(p.X), clampInt(p.Y)));
+}
+
+void TSceneCanvasWidget::dragLeaveEvent(QDragLeaveEvent* event) {
+    form.SetPlacementHover(false, form.PlacementPoint);
+    QWidget::dragLeaveEvent(event);
 }
 
 void TSceneCanvasWidget::dropEvent(QDropEvent* event) {
     const std::int32_t id = dropNode(event->mimeData());
     TSceneTab* tab = form.CurrentTab;
+    form.SetPlacementHover(false, form.PlacementPoint);
     if (!acceptsDrop(id)) {
         event->ignore();
         return;

@@ -44,6 +44,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
@@ -65,7 +66,7 @@ private:
     bool acceptsDrop(std::int32_t node) const;
     void paintOverlay(QPainter& painter, const QRect& visible);
     void paintRoutes(QPainter& painter);
-    void paintColliders(QPainter& painter);
+    void paintColliders(QPainter& painter, const QRect& visible);
 
     TFormSceneEditor& form;
     QScrollArea* scrollBox;

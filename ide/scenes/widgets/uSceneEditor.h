@@ -277,6 +277,20 @@ public:
     void ReverseRoute(TSceneElement* route);
     void MirrorRoute(TSceneElement* route, bool horizontal);
     void EndPath();
+    // The tool groups and the tool follow the active layer; the first step of UpdateToolButtons.
+    void UpdateToolGroups();
+    // Set when Pan was chosen because no layer takes objects or a picture; SetTool clears it.
+    bool AutoPan = false;
+    // The placement preview: the palette's resource, translucent and snapped,
+    // where a Place click or a drop would put it (room pixels).
+    void SetPlacementHover(bool shown, QPoint room);
+    bool PlacementRect(TSceneRect& rect);
+    void PaintPlacementPreview(QPainter& painter);
+    void pbCanvasMouseLeave();
+    bool PlacementShown = false;
+    QPoint PlacementPoint;
+    QString PlacementKey;
+    QImage PlacementPicture;
     // The palette's current resource (-1 none) and the editor's object clipboard.
     std::int32_t PaletteResource = -1;
     TSceneClipboard Clipboard;

@@ -40,6 +40,7 @@ void TFormSceneEditor::SetActiveLayer(int index) {
 void TFormSceneEditor::SetTool(int tool) {
     if (tool < stSelect || tool > stPath) return;
     CurrentTool = tool;
+    AutoPan = false;
     UpdateToolButtons();
     if (Canvas) Canvas->ToolChanged();
 }

@@ -183,6 +183,7 @@ void TFormSceneEditor::BuildToolbar() {
 }
 
 void TFormSceneEditor::UpdateToolButtons() {
+    UpdateToolGroups();
     const std::pair<QToolButton*, int> tools[] = {{btToolSelect, stSelect}, {btToolPlace, stPlace},
                                                   {btToolShape, stShape},   {btToolZone, stZone},
                                                   {btToolPan, stPan},       {btToolLayerMove, stLayerMove},

@@ -75,12 +75,14 @@ void TSceneControlsSummary::paintEvent(QPaintEvent*) {
     p.drawRect(rect().adjusted(0, 0, -1, -1));
     const int cols[5] = {S(8), w * 36 / 100, w * 60 / 100, w * 80 / 100, w - 2};
     const int textH = fontMetrics().boundingRect("Ag").height();
+    // col -1: the footer's line, across the whole box.
     const auto cell = [&](int col, int y, int h, const QString& text, const QColor& colour, bool bold = false) {
         QFont f = font();
         f.setBold(bold);
         p.setFont(f);
         p.setPen(colour);
-        const int right = col < 3 ? cols[col + 1] - 4 : cols[4];
+        const int right = col >= 0 && col < 3 ? cols[col + 1] - 4 : cols[4];
+        col = std::max(col, 0);
         p.drawText(QRect(cols[col], y + (h - textH) / 2, right - cols[col], textH), Qt::AlignLeft | Qt::AlignVCenter, text);
     };
     p.fillRect(QRect(QPoint(1, 1), QPoint(w - 2, S(22) - 1)), QColor(0x333846));
@@ -104,8 +106,8 @@ void TSceneControlsSummary::paintEvent(QPaintEvent*) {
     p.drawLine(1, fy, w - 2, fy);
     if (HoverRow == -2) p.fillRect(QRect(1, fy + 1, w - 2, S(30) - 2), kHover);
     const TSceneGamepad& pad = game().gamepad;
-    if (pad.enable) cell(0, fy, S(30), QString::asprintf("I2C gamepad: on, at 0x%.2x", pad.address), kText);
-    else cell(0, fy, S(30), "I2C gamepad: off", kDim);
+    if (pad.enable) cell(-1, fy, S(30), QString::asprintf("I2C gamepad: on, at 0x%.2x", pad.address), kText);
+    else cell(-1, fy, S(30), "I2C gamepad: off", kDim);
 }
 
 void TSceneControlsSummary::mouseMoveEvent(QMouseEvent* e) {

@@ -1,8 +1,10 @@
 // The side panel's three pages and its foldable sections: the page buttons,
 // the head strips with their chevrons, which sections each page shows, and
-// the wheel shared between the scroll box and the boxes inside it.
+// the wheel shared between the scroll box and the boxes inside it; the
+// toolbar's tool groups that follow the active layer.
 #include "scenes/widgets/uSceneEditor.h"
 
+#include "scenes/widgets/uSceneCanvasWidget.h"
 #include "scenes/widgets/uSceneGamePage.h"
 #include "scenes/widgets/uSceneToggleLook.h"
 #include "shell/uAssetEditorServices.h"
@@ -214,4 +216,46 @@ void TFormSceneEditor::UpdatePageButtons() {
     SetToggleLook(btTabRoom, RightPage == 1);
     SetToggleLook(btTabGame, RightPage == 2);
     if (btTabGame) btTabGame->setText(GameModified() && GameEditable() ? "Game *" : "Game");
+}
+
+void TFormSceneEditor::UpdateToolGroups() {
+    const TSceneLayer* layer = CurrentTab ? CurrentTab->Document.ActiveLayer() : nullptr;
+    const bool obj = layer && layer->kind == lkEntities;
+    const bool pic = layer && (layer->kind == lkTiles || layer->kind == lkImage);
+    // A hidden group keeps its place, so the buttons right of it never move
+    // under the pointer when the layer changes.
+    const auto show = [](QToolButton* b, bool on) {
+        if (!b) return;
+        QSizePolicy policy = b->sizePolicy();
+        if (!policy.retainSizeWhenHidden()) {
+            policy.setRetainSizeWhenHidden(true);
+            b->setSizePolicy(policy);
+        }
+        b->setVisible(on);
+    };
+    for (QToolButton* b : {btToolSelect, btToolPlace, btToolShape, btToolZone, btToolPath}) show(b, obj);
+    show(btToolLayerMove, pic);
+    const int before = CurrentTool;
+    if (AutoPan && (obj || pic)) {
+        CurrentTool = stSelect;
+        AutoPan = false;
+    }
+    if (pic && CurrentTool != stLayerMove && CurrentTool != stPan) {
+        CurrentTool = stLayerMove;
+    } else if (obj && CurrentTool == stLayerMove) {
+        CurrentTool = stSelect;
+    } else if (!obj && !pic && CurrentTool != stPan) {
+        AutoPan = true;
+        CurrentTool = stPan;
+    }
+    // A tool changed here loses its hover and preview as a chosen one does.
+    if (Canvas && CurrentTool != before) Canvas->ToolChanged();
+    if (pic && CurrentTab && CurrentTab->Selection.SelectionCount() > 0) {
+        CurrentTab->Selection.SelectOnly(0);
+        RefreshObjectSection();
+        RefreshStatusLine();
+        FocusLayerRow(CurrentTab->Document.editorLayer);
+        RepaintCanvas();
+    }
+    if (SectionHeads[ssRoom]) ShowTabSections();
 }

@@ -158,9 +158,11 @@ TEST_F(SceneCanvasKeys, ToolFlipAndZoomKeys) {
         EXPECT_EQ(editor()->CurrentTool, t.tool);
     }
     editor()->SetActiveLayer(0);
+    EXPECT_EQ(editor()->CurrentTool, TFormSceneEditor::stLayerMove) << "a tile layer takes the layer Move tool";
     EXPECT_TRUE(key(Qt::Key_6));
-    EXPECT_EQ(editor()->CurrentTool, TFormSceneEditor::stSelect) << "no Path tool on a tile layer";
+    EXPECT_EQ(editor()->CurrentTool, TFormSceneEditor::stLayerMove) << "no Path tool on a tile layer";
     editor()->SetActiveLayer(1);
+    EXPECT_EQ(editor()->CurrentTool, TFormSceneEditor::stSelect);
     // H flips the selected sprite; V of a selected route mirrors it.
     select({0});
     const QString before = doc().AsText();

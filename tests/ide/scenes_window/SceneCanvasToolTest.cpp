@@ -65,7 +65,6 @@ TEST_F(SceneCanvasTools, ShapeAndZoneRectangles) {
 }
 
 TEST_F(SceneCanvasTools, RefusalsSayWhyAndChangeNothing) {
-    const QString before = doc().AsText();
     struct Case {
         int tool;
         int layer;
@@ -75,10 +74,15 @@ TEST_F(SceneCanvasTools, RefusalsSayWhyAndChangeNothing) {
         {TFormSceneEditor::stShape, 0, "The active layer takes no objects: pick an object layer."},
         {TFormSceneEditor::stZone, 0, "The active layer takes no objects: pick an object layer."},
         {TFormSceneEditor::stPath, 0, "The active layer takes no objects: pick an object layer."},
-        {TFormSceneEditor::stLayerMove, 1, "Pick an unlocked tile or image layer first."},
+        {TFormSceneEditor::stLayerMove, 0, "Pick an unlocked tile or image layer first."},
     };
+    doc().layers[0]->locked = true;
+    const QString before = doc().AsText();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
+        // The tool groups follow the layer chosen; a room changed under them
+        // (its active layer set by an edit) still refuses the drag.
+        editor()->SetActiveLayer(c.tool == TFormSceneEditor::stLayerMove ? 0 : 1);
         editor()->SetTool(c.tool);
         doc().editorLayer = c.layer;
         drag(onCanvas(200, 200), onCanvas(230, 220));
@@ -132,8 +136,11 @@ TEST_F(SceneCanvasTools, LayerMoveGoesInTilesOfItsMap) {
     doc().snapX = doc().snapY = 8;
     TProjectNode* map = tilemap("ground.map", 4, 4);
     doc().layers[0]->tilemapNodeID = map->ID;
-    editor()->SetTool(TFormSceneEditor::stLayerMove);
-    // A press on the map makes its layer the active one, before the step.
+    // The Move tool comes with a tile layer; a press on the map makes its
+    // layer the active one, before the step.
+    doc().AddLayer("Empty", lkTiles);
+    editor()->SetActiveLayer(2);
+    EXPECT_EQ(editor()->CurrentTool, TFormSceneEditor::stLayerMove);
     drag(onCanvas(10, 10), onCanvas(10, 10));
     EXPECT_EQ(doc().editorLayer, 0);
     EXPECT_EQ(steps(), 0);

@@ -15,6 +15,7 @@ protected:
         editor()->resize(900, 600);
         editor()->show();
         editor()->OpenScene(level);
+        editor()->SetActiveLayer(1);  // the door's layer
         QApplication::setActiveWindow(editor());
         canvas = editor()->pbCanvas;
         canvas->setFocusPolicy(Qt::StrongFocus);

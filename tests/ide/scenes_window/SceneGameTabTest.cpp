@@ -115,6 +115,22 @@ TEST_F(SceneGameTab, DefaultsIsOneStepAndTheSummaryFollows) {
     EXPECT_EQ(editor()->dlgControls->SelectedControl(), 2);
 }
 
+TEST_F(SceneGameTab, TheFooterLineIsWrittenAcrossTheBox) {
+    game().gamepad.enable = true;
+    game().gamepad.address = 0x52;
+    editor()->RefreshGameTab();
+    TSceneControlsSummary& box = *page().Summary;
+    box.resize(box.S(200), box.BoxHeight());
+    const QImage shot = box.grab().toImage();
+    const int footer = box.S(22) + static_cast<int>(game().controls.size()) * box.S(24);
+    // The text goes on past the first column, where a cell would cut it.
+    int ink = 0;
+    for (int y = footer + 2; y < footer + box.S(30) - 2; ++y)
+        for (int x = box.width() * 36 / 100 + 4; x < box.width() - 2; ++x)
+            ink += qGreen(shot.pixel(x, y)) > 0x80;
+    EXPECT_GT(ink, 10);
+}
+
 TEST_F(SceneGameTab, PinsColumn) {
     game().ResetControls();
     bool amber = false;

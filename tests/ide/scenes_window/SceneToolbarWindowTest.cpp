@@ -61,11 +61,14 @@ TEST_F(SceneToolbarWindow, ToolButtonsSetTheToolAndFollowTheKeys) {
         }
     };
     for (const auto& t : tools) {
+        // The layer Move tool is the tile layer's.
+        if (t.tool == TFormSceneEditor::stLayerMove) editor()->SetActiveLayer(0);
         EXPECT_EQ(button(t.name)->text(), t.caption);
         button(t.name)->click();
         EXPECT_EQ(editor()->CurrentTool, t.tool) << t.name;
         expectDown(t.tool, t.name);
     }
+    editor()->SetActiveLayer(1);
     // Keys 1 to 6 choose the same tools (5 is Pan, 6 the route tool).
     const std::pair<int, int> keys[] = {{Qt::Key_1, TFormSceneEditor::stSelect}, {Qt::Key_2, TFormSceneEditor::stPlace},
                                         {Qt::Key_3, TFormSceneEditor::stShape},  {Qt::Key_4, TFormSceneEditor::stZone},

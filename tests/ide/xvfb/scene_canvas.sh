@@ -6,7 +6,10 @@
 # (scene-canvas-edit.png); Ctrl+Z four times takes the zone, the move and the
 # two placements back, Ctrl+Y brings one back (checked by pixels at the
 # places); the Path tool (6) draws a two-node route ended by Enter; Ctrl+S
-# saves; Play shows the sprites in the KivoVM window (scene-canvas-play.png).
+# saves; Play shows the sprites in the KivoVM window (scene-canvas-play.png);
+# on the Game page, "Edit controls...", "Show every board" and a GPIO typed
+# for "jump" on the ESP32-S3 row, then Close: the summary shows it and the
+# other controls amber (scene-game-controls.png), and Ctrl+S writes it.
 # Usage: scene_canvas.sh KIVOIDE FIXTURE_PROJECT OUT_DIR
 set -euo pipefail
 ide=$1 fixture=$2 out=$3
@@ -92,4 +95,29 @@ xdotool windowactivate --sync "$game" 2>/dev/null || true
 xdotool key --window "$game" Escape
 for _ in $(seq 100); do xdotool search --onlyvisible --class KivoVM >/dev/null 2>&1 || break; sleep 0.1; done
 xdotool search --onlyvisible --class KivoVM >/dev/null 2>&1 && fail "Esc did not end the preview"
+
+click 1270 182                                      # the Game page
+xdotool mousemove 1150 300 click --repeat 10 --delay 50 5   # down to the controls
+sleep 0.3
+click 1101 368                                      # Edit controls...
+dlg=$(window '^Game controls') || fail "Edit controls... opened no window"
+eval "$(xdotool getwindowgeometry --shell "$dlg")"
+click $((X + 28)) $((Y + 139))                      # jump
+click $((X + 662)) $((Y + 327))                     # Show every board
+click $((X + 380)) $((Y + 387))                     # the ESP32-S3 row's GPIO
+xdotool key ctrl+a
+xdotool type 12
+click $((X + 708)) $((Y + 577))                     # Close, the typed pin not confirmed
+sleep 0.3
+xdotool search --onlyvisible --name '^Game controls' >/dev/null 2>&1 && fail "Close left the controls window open"
+shot
+cp "$tmp/shot.png" "$out/scene-game-controls.png"
+# Pins: jump's "GPIO 12" in the text colour, the others' "none" in amber.
+has_colour "$tmp/shot.png" 60x16+1245+302 D6DAE2 || fail "the summary does not show jump's pin"
+has_colour "$tmp/shot.png" 60x16+1245+302 C98A3C && fail "jump's pin is amber"
+has_colour "$tmp/shot.png" 60x16+1245+206 C98A3C || fail "the summary does not mark left as having no pin"
+xdotool mousemove $(at 160 200) click 1
+xdotool key ctrl+s
+sleep 0.5
+grep -E '"gpioS3": ?12' "$project/Scenes/Game.json" >/dev/null || fail "Game.json does not hold jump's pin"
 echo "PASS"
