@@ -192,6 +192,7 @@ TEST_F(SceneInspectUndo, EveryOtherBoxIsOneStep) {
         const char* what;
         std::function<QWidget*(TSceneInspector&)> box;
         const char* typed;
+        int layer = 1;  // an object layer has no offset: that row is on the tile layer
     } rows[] = {
         {"elasticity", [](TSceneInspector& i) { return i.edObjNumbers[2]; }, "0.25"},
         {"gravity scale", [](TSceneInspector& i) { return i.edObjNumbers[3]; }, "2"},
@@ -202,7 +203,7 @@ TEST_F(SceneInspectUndo, EveryOtherBoxIsOneStep) {
         {"spin", [](TSceneInspector& i) { return i.edObjNumbers[8]; }, "45"},
         {"angular velocity", [](TSceneInspector& i) { return i.edObjNumbers[9]; }, "10"},
         {"group", [](TSceneInspector& i) { return i.edObjGroup; }, "2"},
-        {"layer offset x", [](TSceneInspector& i) { return i.edLayerOffX; }, "-40"},
+        {"layer offset x", [](TSceneInspector& i) { return i.edLayerOffX; }, "-40", 0},
         {"layer opacity", [](TSceneInspector& i) { return i.edLayerOpacity; }, "128"},
         {"one-way values", [](TSceneInspector& i) { return i.edPlatforms; }, "4 5"},
     };
@@ -211,9 +212,11 @@ TEST_F(SceneInspectUndo, EveryOtherBoxIsOneStep) {
         editor()->History.ForgetMerge();
         editor()->SelectElement(el("door")->id);
         doc().editorLayer = 1;
+        if (row.layer != 1) editor()->SetActiveLayer(row.layer);
         editor()->RefreshAllPanels();
         const QString before = doc().AsText();
         const qsizetype was = steps();
+        ASSERT_TRUE(row.box(*ins())->isEnabled());
         TypeInto(row.box(*ins()), row.typed);
         EXPECT_EQ(steps(), was + 1);
         expectOneStep(before, row.what);
