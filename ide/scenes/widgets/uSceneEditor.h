@@ -150,6 +150,9 @@ public:
     void GameCompiled(bool success, std::int32_t errorCount);
     void PlayCompiled(bool success, std::int32_t line, const QString& message, const QString& file = {});
     QString PlayRoom;
+    // Says so in the status line when the preview it announced has ended.
+    void WatchPreview(const QString& running, const QString& roomName);
+    QPointer<QTimer> PreviewWatch;
     bool CompileStarted = false;
 
     // ---- code dialogs and their upkeep ----

@@ -9,6 +9,7 @@
 #include "shell/uProjectManager.h"
 
 #include <QFileInfo>
+#include <QTimer>
 
 namespace {
 constexpr const char* kTitle = "Scene Editor";
@@ -141,7 +142,11 @@ void TFormSceneEditor::PlayCompiled(bool success, std::int32_t line, const QStri
     if (!tab) return;
     TSceneDocument& doc = tab->Document;
     if (success) {
-        if (tab == CurrentTab) SetStatus("The preview of " + doc.name + " is running: ESC closes it.");
+        if (tab == CurrentTab) {
+            const QString running = "The preview of " + doc.name + " is running: ESC closes it.";
+            SetStatus(running);
+            WatchPreview(running, doc.name);
+        }
         return;
     }
     QString place;
@@ -154,4 +159,22 @@ void TFormSceneEditor::PlayCompiled(bool success, std::int32_t line, const QStri
     SetStatus(place.isEmpty() ? QString("The preview did not compile. See Problems.")
                               : "The preview did not compile: " + place + ". See Problems.");
     ShowProblemsWindow();
+}
+
+void TFormSceneEditor::WatchPreview(const QString& running, const QString& roomName) {
+    if (PreviewWatch) PreviewWatch->deleteLater();
+    auto* timer = new QTimer(this);
+    PreviewWatch = timer;
+    timer->setInterval(300);
+    connect(timer, &QTimer::timeout, this, [this, timer, running, roomName] {
+        // Another message has taken the line: it is no longer ours to change.
+        if (StatusText() != running) {
+            timer->deleteLater();
+            return;
+        }
+        if (uScenePlayHost::IsBusy()) return;
+        timer->deleteLater();
+        SetStatus("The preview of " + roomName + " has ended.");
+    });
+    timer->start();
 }

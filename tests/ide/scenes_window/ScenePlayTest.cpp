@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTest>
 
 namespace {
 class ScenePlay : public SceneRunFixture {
@@ -226,4 +227,25 @@ TEST_F(ScenePlay, InDataModePlayForcesTheRoomsRuntimeAndPutsItBackAfter) {
     EXPECT_EQ(read("Code/SceneRuntime.gen.kvo"), forced);
     editor()->PlayCompiled(false, 0, "stop");
     EXPECT_EQ(read("Code/SceneRuntime.gen.kvo"), asData);
+}
+
+TEST_F(ScenePlay, TheStatusLineSaysWhenThePreviewHasEnded) {
+    editor()->OpenScene(level);
+    editor()->btPlayClick();
+    busy = true;  // built, then running
+    editor()->PlayCompiled(true, 0, {});
+    QTest::qWait(700);
+    EXPECT_EQ(status(), "The preview of Level is running: ESC closes it.");
+    busy = false;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status() == "The preview of Level has ended."; }, 2000))
+        << status().toStdString();
+
+    // A message given meanwhile stays.
+    editor()->btPlayClick();
+    busy = true;
+    editor()->PlayCompiled(true, 0, {});
+    editor()->SetStatus("Saved.");
+    busy = false;
+    QTest::qWait(700);
+    EXPECT_EQ(status(), "Saved.");
 }
