@@ -314,6 +314,7 @@ public:
     QTabBar* tcScenes = nullptr;
     QWidget* pnCenter = nullptr;
     QWidget* pnLeft = nullptr;
+    QWidget* spLeft = nullptr;  // drags pnLeft's width
     QWidget* pnRight = nullptr;
     QWidget* pbCanvas = nullptr;
     QScrollArea* sbCanvas = nullptr;  // inside pbCanvas, holding the canvas
