@@ -241,6 +241,7 @@ public:
     // do, over the part of the canvas shown (its own coordinates).
     void PaintBehaviourOverlay(QPainter& painter, const QRectF& visible);
     void PaintStateOverlay(QPainter& painter, const QRectF& visible);
+    QImage StateOverlayImage;  // the state overlay's bitmap, kept while its size holds
     // Canvas keys of the key map (tools, nudges, delete, clipboard); true when handled.
     bool CanvasKey(int key, Qt::KeyboardModifiers modifiers);
     // ---- canvas tools, selection and arrangement ----
