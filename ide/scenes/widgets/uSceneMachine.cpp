@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -35,7 +36,7 @@ void addButtons(QVBoxLayout* column, std::initializer_list<QToolButton*> buttons
 TFormSceneMachine::TFormSceneMachine(QWidget* parent) : QDialog(parent, Qt::Tool) {
     setObjectName("FormSceneMachine");
     setWindowTitle("States");
-    resize(980, 480);
+    resize(1040, 600);
     auto* outer = new QVBoxLayout(this);
     lblMachTitle = DialogCaption(this, "States");
     lblMachTitle->setObjectName("lblMachTitle");
@@ -76,6 +77,9 @@ TFormSceneMachine::TFormSceneMachine(QWidget* parent) : QDialog(parent, Qt::Tool
     inState->addWidget(lblValsCap);
     vleStateVals = new TSceneValueGrid("Setting [its own]", "Here", this);
     vleStateVals->setObjectName("vleStateVals");
+    // Its keys are long ("Patrol · Range (px)  [48]"): one line each, read whole.
+    vleStateVals->setWordWrap(false);
+    vleStateVals->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     inState->addWidget(vleStateVals, 1);
     inState->addWidget(DialogCaption(this, "ON ENTRY"));
     btMachActAdd = DialogButton(this, "btMachActAdd", "+ Action...", "Add an action that runs when it enters");
@@ -110,7 +114,7 @@ TFormSceneMachine::TFormSceneMachine(QWidget* parent) : QDialog(parent, Qt::Tool
     lblMachHelp->setWordWrap(true);
     leaves->addWidget(lblMachHelp);
     columns->addLayout(states, 3);
-    columns->addLayout(inState, 4);
+    columns->addLayout(inState, 5);
     columns->addLayout(leaves, 4);
     outer->addLayout(columns, 1);
 
@@ -123,14 +127,14 @@ TFormSceneMachine::TFormSceneMachine(QWidget* parent) : QDialog(parent, Qt::Tool
     connect(edStateName, &QLineEdit::editingFinished, this, [this] { commitName(); });
     connect(btMachActAdd, &QToolButton::clicked, this, [this] {
         QString kind;
-        if (state() && uScenePicker::PickFromList("Add action", DialogPickItems(uSceneComponents::RuleActionDefs()),
-                                                  kind, this))
+        if (state() && uScenePicker::PickFromList("Add action", "When it enters this state...",
+                                                  DialogPickItems(uSceneComponents::RuleActionDefs()), kind, this))
             AddStateAction(kind);
     });
     connect(btMachTrAdd, &QToolButton::clicked, this, [this] {
         QString kind;
-        if (state() && uScenePicker::PickFromList("Add transition", DialogPickItems(uSceneComponents::TransitionDefs()),
-                                                  kind, this))
+        if (state() && uScenePicker::PickFromList("Add transition", "It leaves this state when...",
+                                                  DialogPickItems(uSceneComponents::TransitionDefs()), kind, this))
             AddTransition(kind);
     });
     connect(btMachActDel, &QToolButton::clicked, this, [this] { DeleteEntry(false); });

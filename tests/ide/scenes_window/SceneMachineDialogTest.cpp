@@ -175,11 +175,15 @@ TEST_F(SceneMachineDialog, ARenameRetargetsAndATakenNameIsRefused) {
     EXPECT_EQ(dlg()->edStateName->text(), door()->states[1]->name);
 }
 
-TEST_F(SceneMachineDialog, ATypedNameIsKeptWhenTheDialogCloses) {
+TEST_F(SceneMachineDialog, ATypedNameAndValueAreKeptWhenTheDialogCloses) {
     dlg()->btStateAdd->click();
+    QLineEdit* cell = OpenCellEditor(dlg()->vleStateVals, 1);
+    ASSERT_NE(cell, nullptr);
+    QTest::keyClicks(cell, "7");  // no Enter
     TypeInto(dlg()->edStateName, "run", false);
     dlg()->close();
     EXPECT_EQ(door()->states[0]->name, "run");
+    EXPECT_EQ(door()->states[0]->GetBehaviourValue("linear", "vy"), "7");
     // A room closed under the dialog unbinds it.
     editor()->btStatesEditClick();
     editor()->CloseScene(level);
