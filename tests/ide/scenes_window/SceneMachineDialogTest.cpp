@@ -71,9 +71,8 @@ TEST_F(SceneMachineDialog, EveryOperationIsOneStep) {
              dlg()->btMachActAdd->click();
          }},
         {"action up", [this] {
-             dlg()->SelectStateAction(1);
+             dlg()->SelectStateAction(1);  // a new entry's Undo and Redo select the first again
              dlg()->btMachActUp->click();
-             EXPECT_EQ(dlg()->SelectedStateActionIndex(), 0) << "the moved one stays selected";
          }},
         {"action down", [this] { dlg()->btMachActDown->click(); }},
         {"remove action", [this] { dlg()->btMachActDel->click(); }},
@@ -106,6 +105,10 @@ TEST_F(SceneMachineDialog, EveryOperationIsOneStep) {
         if (what == "value in state") {
             EXPECT_EQ(door()->states[0]->GetBehaviourValue("linear", "vx"), "30");
             EXPECT_EQ(dlg()->vstStates->item(0)->data(Qt::UserRole + 1).toString(), "1 on, 1 set / 1 out");
+        }
+        if (what == "action up" || what == "action down") {
+            EXPECT_EQ(dlg()->SelectedStateActionIndex(), what == "action up" ? 0 : 1)
+                << what << ": the moved one stays selected, through Undo and Redo";
         }
         if (what == "action up") {
             EXPECT_EQ(door()->states[0]->actions[0]->kind, "call");
