@@ -14,6 +14,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace {
 constexpr double Tau = 6.283185307179586;
@@ -294,6 +295,7 @@ private:
     static QColor recolour(QRgb c, int alpha) { return QColor(qRed(c), qGreen(c), qBlue(c), alpha); }
 
     void disc(QPointF c, double r, const QColor& fill, const QColor& line, double width) {
+        if (stamp(c, r, fill, line, width, false)) return;
         if (r <= 2048) {
             p.setPen(QPen(line, width));
             p.setBrush(fill);
@@ -311,7 +313,56 @@ private:
         arcs(c, r, line, width, 1.0);
     }
 
-    void dashedCircle(QPointF c, double r, const QColor& colour, double width) { arcs(c, r, colour, width, 9.0 / 15); }
+    void dashedCircle(QPointF c, double r, const QColor& colour, double width) {
+        if (!stamp(c, r, Qt::transparent, colour, width, true)) arcs(c, r, colour, width, 9.0 / 15);
+    }
+
+    // Rings of up to 256 px look alike by the dozen (one distance, one state
+    // colour): each look is drawn antialiased once and then only copied.
+    bool stamp(QPointF c, double r, const QColor& fill, const QColor& line, double width, bool dashed) {
+        if (r > 256) return false;
+        struct TKey {
+            int Radius4, Width10;
+            QRgb Fill, Line;
+            bool Dashed;
+            auto operator<=>(const TKey&) const = default;
+        };
+        static std::map<TKey, QImage> stamps;
+        const TKey key{static_cast<int>(std::lround(r * 4)), static_cast<int>(std::lround(width * 10)), fill.rgba(),
+                       line.rgba(), dashed};
+        auto it = stamps.find(key);
+        if (it == stamps.end()) {
+            if (stamps.size() >= 256) stamps.clear();
+            const double radius = key.Radius4 / 4.0;
+            const int side = 2 * static_cast<int>(std::ceil(radius + width)) + 4;
+            QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter q(&image);
+            q.setRenderHint(QPainter::Antialiasing, true);
+            const QPointF mid(side / 2.0, side / 2.0);
+            if (dashed) {
+                const double step = Tau / DashedCircleCount(std::max(radius, 3.0));
+                q.setPen(QPen(line, width, Qt::SolidLine, Qt::FlatCap));
+                for (int k = 0; k < DashedCircleCount(std::max(radius, 3.0)); ++k) {
+                    QPointF points[7];
+                    for (int j = 0; j < 7; ++j) {
+                        const double a = k * step + step * 9.0 / 15 * j / 6;
+                        points[j] = mid + QPointF(radius * std::cos(a), radius * std::sin(a));
+                    }
+                    q.drawPolyline(points, 7);
+                }
+            } else {
+                q.setPen(QPen(line, width));
+                q.setBrush(fill);
+                q.drawEllipse(mid, radius, radius);
+            }
+            q.end();
+            it = stamps.emplace(key, std::move(image)).first;
+        }
+        const QImage& image = it->second;
+        p.drawImage(QPointF(std::round(c.x() - image.width() / 2.0), std::round(c.y() - image.height() / 2.0)), image);
+        return true;
+    }
 
     // The dashes (or, with a share of 1, the whole steps) of a circle that
     // cross the overlay, each a polyline through 7 points.
