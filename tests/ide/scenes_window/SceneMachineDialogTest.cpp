@@ -193,3 +193,24 @@ TEST_F(SceneMachineDialog, ATypedNameAndValueAreKeptWhenTheDialogCloses) {
     EXPECT_EQ(dlg()->Room(), nullptr);
     EXPECT_EQ(dlg()->lblMachTitle->text(), "States");
 }
+
+TEST_F(SceneMachineDialog, ARoomChangedOrClosedWhileThePickerIsOpenGetsNothingAdded) {
+    dlg()->btStateAdd->click();
+    // The AI removes the state while the picker is open: nothing to add to.
+    uScenePicker::SetPickHandler([this](const QString&, const SceneDialogHelpers::TPickItems&, QString& id) {
+        door()->states.clear();
+        id = "destroy";
+        return true;
+    });
+    dlg()->btMachActAdd->click();
+    EXPECT_TRUE(door()->states.empty());
+    // The room is closed while the picker is open.
+    dlg()->btStateAdd->click();
+    uScenePicker::SetPickHandler([this](const QString&, const SceneDialogHelpers::TPickItems&, QString& id) {
+        editor()->CloseScene(level);
+        id = "timer";
+        return true;
+    });
+    dlg()->btMachTrAdd->click();
+    EXPECT_EQ(dlg()->Room(), nullptr);
+}
