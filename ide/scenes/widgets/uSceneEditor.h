@@ -242,6 +242,9 @@ public:
     void PaintBehaviourOverlay(QPainter& painter, const QRectF& visible);
     void PaintStateOverlay(QPainter& painter, const QRectF& visible);
     QImage StateOverlayImage;  // the state overlay's bitmap, kept while its size holds
+    // The same, keeping its card and labels off the reserved rectangle (the
+    // camera label), in canvas coordinates.
+    void PaintStateOverlay(QPainter& painter, const QRectF& visible, const QRectF& reserved);
     // Canvas keys of the key map (tools, nudges, delete, clipboard); true when handled.
     bool CanvasKey(int key, Qt::KeyboardModifiers modifiers);
     // ---- canvas tools, selection and arrangement ----

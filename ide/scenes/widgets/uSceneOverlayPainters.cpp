@@ -427,6 +427,10 @@ private:
 }  // namespace
 
 void TFormSceneEditor::PaintStateOverlay(QPainter& painter, const QRectF& visible) {
+    PaintStateOverlay(painter, visible, QRectF());
+}
+
+void TFormSceneEditor::PaintStateOverlay(QPainter& painter, const QRectF& visible, const QRectF& reserved) {
     if (!CurrentTab || !ViewFlags[GizmosFlag]) return;
     const TSceneDocument& doc = CurrentTab->Document;
     const TSceneView view = SceneEditorView(*this);
@@ -450,6 +454,7 @@ void TFormSceneEditor::PaintStateOverlay(QPainter& painter, const QRectF& visibl
         p.setRenderHint(QPainter::Antialiasing, true);
         p.setRenderHint(QPainter::TextAntialiasing, true);
         TStateOverlayPainter overlay(p, view, doc, visible.topLeft(), QSizeF(size));
+        if (!reserved.isEmpty()) overlay.Placed.push_back(reserved.translated(-visible.topLeft()));
         for (const TSceneElement* e : shown) {
             if (e == primary) continue;
             const TStateObject o = overlay.Place(*e);

@@ -179,3 +179,24 @@ TEST_F(SceneOverlayPaint, TouchRingsSpreadByStateModuloThree) {
     EXPECT_GT(onCircle(same, centre(coin), r0, SceneStateColour(3)), 30) << "state 3 on state 0's radius";
     EXPECT_LT(onCircle(same, centre(coin), r0 + 3, SceneStateColour(1)), 5);
 }
+
+TEST_F(SceneOverlayPaint, RingLabelsKeepOffTheReservedRectangle) {
+    nearState("40");
+    editor()->SelectElement(door().id);
+    // The label's first place is up and left of the ring (the card is on the right).
+    const QRectF upLeft(0, 0, centre().x() - 42, centre().y() - 20);
+    const auto litIn = [](const QImage& image, const QRectF& r) {
+        int n = 0;
+        for (int y = std::max(0, int(r.top())); y < std::min(image.height(), int(r.bottom())); ++y)
+            for (int x = std::max(0, int(r.left())); x < std::min(image.width(), int(r.right())); ++x)
+                n += (image.pixel(x, y) & 0xFFFFFF) != 0;
+        return n;
+    };
+    ASSERT_GT(litIn(paint(true), upLeft), 100);
+    QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    editor()->PaintStateOverlay(p, QRectF(image.rect()), upLeft);
+    p.end();
+    EXPECT_EQ(litIn(image, upLeft), 0);
+}
