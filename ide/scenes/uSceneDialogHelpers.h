@@ -34,10 +34,11 @@ void FillValueChoices(const TSceneDocument* doc, const TSceneFieldDef& field, QS
 void FillValueChoices(const TSceneDocument* doc, const TSceneFieldDef& field, QStringList& list);
 
 // One row of a name=value grid: the caption, the value, and the pick list
-// (empty for a plain text editor).
+// (empty for a plain text editor), which Fixed keeps from being typed into.
 struct TSceneValueRow {
     QString Caption, Value;
     QStringList Choices;
+    bool Fixed = false;
     bool operator==(const TSceneValueRow&) const = default;
 };
 using TSceneValueRows = std::vector<TSceneValueRow>;

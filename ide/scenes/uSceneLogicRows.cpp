@@ -230,6 +230,30 @@ bool RenameObjectState(TSceneDocument& doc, std::int32_t id, int state, const QS
     return true;
 }
 
+SceneDialogHelpers::TSceneValueRows StateValueRows(const TSceneDocument* doc, const TSceneElement& element,
+                                                   const TSceneState& state,
+                                                   const SceneDialogHelpers::TSceneChoiceSources& sources,
+                                                   QStringList& keys) {
+    SceneDialogHelpers::TSceneValueRows rows;
+    keys.clear();
+    for (const QString& id : StateValueBehaviours(element, state)) {
+        TSceneComponentDef def;
+        if (!FindBehaviourDef(id, def)) continue;
+        const TSceneComponent* own = element.FindComponent(def.Id);
+        for (const TSceneFieldDef& f : def.Fields) {
+            if (!f.StateCanSet) continue;
+            const QString ownValue = own ? own->GetValue(f.Key, f.DefaultValue) : QString("not on it");
+            QStringList choices;
+            SceneDialogHelpers::FillValueChoices(doc, f, choices, sources);
+            if (!choices.isEmpty()) choices.prepend(QString());
+            rows.push_back({QString("%1 \u00b7 %2  [%3]").arg(def.Caption, f.Caption, ownValue),
+                            state.GetBehaviourValue(def.Id, f.Key), choices, !choices.isEmpty()});
+            keys << def.Id + "." + f.Key;
+        }
+    }
+    return rows;
+}
+
 bool StateValueAccepted(const TSceneDocument& doc, const QString& behaviour, const QString& key, const QString& value) {
     if (value.isEmpty()) return true;
     TSceneComponentDef def;
@@ -313,6 +337,12 @@ bool DeleteStateEntry(TSceneDocument& doc, std::int32_t id, int state, bool tran
         s->actions.erase(s->actions.begin() + index);
     }
     return true;
+}
+
+int MoveStateEntry(TSceneDocument& doc, std::int32_t id, int state, bool transition, int index, int delta) {
+    TSceneState* s = stateAt(doc, id, state);
+    if (!s) return -1;
+    return transition ? moveItem(s->transitions, index, delta) : moveItem(s->actions, index, delta);
 }
 
 bool CommitStateEntryValues(TSceneDocument& doc, std::int32_t id, int state, bool transition, int index,

@@ -6,6 +6,7 @@
 // when an edit returns true.
 #pragma once
 
+#include "scenes/uSceneDialogHelpers.h"
 #include "scenes/uSceneTypes.h"
 
 #include <QString>
@@ -52,6 +53,14 @@ bool DeleteObjectState(TSceneDocument& doc, std::int32_t id, int state);
 int MoveObjectState(TSceneDocument& doc, std::int32_t id, int state, int delta);
 // Renames the state and retargets the object's transitions that named it.
 bool RenameObjectState(TSceneDocument& doc, std::int32_t id, int state, const QString& text);
+// The rows of the "values in this state" grid and, per row, the key it
+// edits ("behaviour.field"): the fields a state can set of the behaviours
+// whose values it can set, each showing the object's own value (or "not on
+// it") in brackets; a pick list starts with an empty entry.
+SceneDialogHelpers::TSceneValueRows StateValueRows(const TSceneDocument* doc, const TSceneElement& element,
+                                                   const TSceneState& state,
+                                                   const SceneDialogHelpers::TSceneChoiceSources& sources,
+                                                   QStringList& keys);
 // Whether a value typed for a behaviour's field in a state may be stored.
 bool StateValueAccepted(const TSceneDocument& doc, const QString& behaviour, const QString& key, const QString& value);
 // Stores the accepted values of the rows (keys "behaviour.field"); refused
@@ -63,6 +72,9 @@ int AddStateTransition(TSceneDocument& doc, std::int32_t id, int state, const QS
 
 // An on-entry action (transition false) or a transition of a state.
 bool DeleteStateEntry(TSceneDocument& doc, std::int32_t id, int state, bool transition, int index);
+// Swaps an on-entry action or a transition with its neighbour; the index it
+// moved to, or -1.
+int MoveStateEntry(TSceneDocument& doc, std::int32_t id, int state, bool transition, int index, int delta);
 bool CommitStateEntryValues(TSceneDocument& doc, std::int32_t id, int state, bool transition, int index,
                             const QStringList& rowValues);
 bool SetTransitionTarget(TSceneDocument& doc, std::int32_t id, int state, int index, const QString& target);

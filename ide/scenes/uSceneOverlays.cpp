@@ -16,11 +16,6 @@ QString value(const TSceneRuleDef* def, const TSceneValues& values, const QStrin
     return SceneTrim(uSceneTypes::ListValue(&values, key, QString()));
 }
 
-bool pointNumber(const QString& text, double& v) {
-    const QString t = SceneTrim(text);
-    if (t.isEmpty() || t.contains(',')) return false;
-    return uSceneTypes::TryParseNumber(t, v) && std::isfinite(v);
-}
 
 bool fits(const QRectF& r, double w, double h, const std::vector<QRectF>& placed) {
     if (r.left() < 4 || r.top() < 4 || r.right() > w - 4 || r.bottom() > h - 4) return false;
@@ -41,6 +36,21 @@ QRectF labelBeside(QPointF anchor, double angle, double w, double h) {
     return {left, top, w, h};
 }
 }  // namespace
+
+bool OverlayNumber(const QString& text, double& v) {
+    const QString t = SceneTrim(text);
+    if (t.isEmpty() || t.contains(',')) return false;
+    return uSceneTypes::TryParseNumber(t, v) && std::isfinite(v);
+}
+
+QString TransitionValue(const TSceneTransition& transition, const QString& key) {
+    TSceneRuleDef def;
+    return value(FindTransitionDef(transition.kind, def) ? &def : nullptr, transition.values, key);
+}
+
+bool NearFiresAtStart(bool fartherThan, double dist, double distance) {
+    return fartherThan ? dist < distance : dist > distance;
+}
 
 QRgb SceneStateColour(int index, int alpha) {
     static const QRgb palette[] = {0xFF5EEAD4, 0xFFFB7185, 0xFFA78BFA, 0xFFFBBF24, 0xFF60A5FA, 0xFFA3E635};
@@ -108,7 +118,7 @@ QString TransitionShortText(const TSceneTransition& transition) {
 
 double NearRingRadius(const QString& dist, double zoom) {
     double d = 0;
-    if (!pointNumber(dist, d) || !std::isfinite(zoom)) return 0;
+    if (!OverlayNumber(dist, d) || !std::isfinite(zoom)) return 0;
     const double r = std::clamp(d, -SceneOverlayCoordLimit, SceneOverlayCoordLimit) * zoom;
     return r < 3 ? 0 : r;
 }
@@ -173,6 +183,35 @@ std::vector<int> VisibleRingDashes(QPointF centre, double radius, const QRectF& 
     }
     std::sort(dashes.begin(), dashes.end());
     dashes.erase(std::unique(dashes.begin(), dashes.end()), dashes.end());
+    return dashes;
+}
+
+std::vector<std::pair<QPointF, QPointF>> VisibleLineDashes(QPointF a, QPointF b, const QRectF& area) {
+    std::vector<std::pair<QPointF, QPointF>> dashes;
+    const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
+    if (!std::isfinite(length)) return dashes;
+    const double len = std::max(length, 1.0);
+    const QPointF dir = length > 0 ? (b - a) / length : QPointF(1, 0);
+    // The part of the line inside the area (Liang-Barsky), in lengths from a.
+    double t0 = 0, t1 = len;
+    const QRectF box = area.adjusted(-2, -2, 2, 2);
+    const double p[] = {-dir.x(), dir.x(), -dir.y(), dir.y()};
+    const double q[] = {a.x() - box.left(), box.right() - a.x(), a.y() - box.top(), box.bottom() - a.y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return dashes;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+    }
+    if (t0 > t1) return dashes;
+    // The dash pattern starts at a, so the first stroke shown is whole.
+    for (double s = std::floor(t0 / 9) * 9; s < t1; s += 9) {
+        const double e = std::min(s + 5, len);
+        if (e > t0) dashes.push_back({a + dir * s, a + dir * e});
+    }
     return dashes;
 }
 

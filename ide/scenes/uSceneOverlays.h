@@ -10,6 +10,7 @@
 #include <QRectF>
 #include <QRgb>
 #include <QString>
+#include <utility>
 #include <vector>
 
 // Room coordinates are clamped to this before they reach the screen.
@@ -21,6 +22,16 @@ QString BehaviourListText(const TSceneState& state);
 QString StateValuesText(const TSceneState& state);
 QString ActionShortText(const TSceneAction& action);
 QString TransitionShortText(const TSceneTransition& transition);
+
+// A transition's value: its entry, or the field's default when its kind is
+// known; trimmed.
+QString TransitionValue(const TSceneTransition& transition, const QString& key);
+// A number written with a point; false for anything else, infinities and
+// "nan" included.
+bool OverlayNumber(const QString& text, double& value);
+// Whether a "near" transition of the start state fires at once, with the
+// two objects that far apart.
+bool NearFiresAtStart(bool fartherThan, double dist, double distance);
 
 // The radius of a "near" ring in overlay pixels, 0 for a ring not drawn
 // (not a number, or under 3 px).
@@ -35,6 +46,11 @@ int DashedCircleCount(double radius);
 // The indexes of the dashes of a dashed circle that cross the area, in
 // order; only those are drawn, whatever the radius.
 std::vector<int> VisibleRingDashes(QPointF centre, double radius, const QRectF& area);
+
+// The 5 px strokes (4 px gaps) of a dashed line from a to b that cross the
+// area, as pairs of end points; a line of any length gives at most the
+// strokes the area can hold.
+std::vector<std::pair<QPointF, QPointF>> VisibleLineDashes(QPointF a, QPointF b, const QRectF& area);
 
 // The card beside its object: right of the bounds unless it would end
 // within 8 px of the overlay's right edge.

@@ -31,6 +31,13 @@ void overlay(const TSceneDocument& doc, const TSceneElement& e, double zoom) {
             (void)doc.FindElement(0);
             if (SceneSameText(t->kind, "touch")) TouchRingRadius(bounds.width(), bounds.height(), zoom, int(i));
             if (!SceneSameText(t->kind, "near")) continue;
+            // The link to the watched object: only the strokes the view holds.
+            for (const auto& layer : doc.layers)
+                for (const auto& target : layer->elements) {
+                    if (target->name != TransitionValue(*t, "target")) continue;
+                    const QPointF to(clampCoord(target->x) * zoom + 48, clampCoord(target->y) * zoom + 48);
+                    if (VisibleLineDashes(centre, to, view).size() > 300) std::abort();
+                }
             const double r = NearRingRadius(uSceneTypes::ListValue(&t->values, "dist", "32"), zoom);
             if (r <= 0) continue;
             const std::vector<int> dashes = VisibleRingDashes(centre, r, view);
@@ -79,6 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
                 BehaviourListText(state);
                 StateValuesText(state);
                 for (const auto& a : state.actions) ActionShortText(*a);
+                QStringList keys;
+                const auto rows = StateValueRows(&doc, *e, state, {}, keys);
+                if (rows.size() != size_t(keys.size())) std::abort();
             }
             overlay(doc, *e, 0.25);
             overlay(doc, *e, 8);

@@ -5,6 +5,7 @@
 
 #include "scenes/uSceneComponents.h"
 #include "scenes/uSceneDialogHelpers.h"
+#include "scenes/widgets/uSceneButtonColours.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -51,6 +52,9 @@ inline QToolButton* DialogButton(QWidget* parent, const char* name, const QStrin
     b->setObjectName(name);
     b->setText(text);
     b->setToolTip(hint);
+    SceneDialogHelpers::SetButtonColours(b, QColor(58, 64, 78), QColor(0xD6, 0xDA, 0xE2));
+    // A colour set in a style sheet holds in every state: a disabled one dims here.
+    b->setStyleSheet(b->styleSheet() + "QAbstractButton:disabled { color: #6E7688; }");
     return b;
 }
 

@@ -7,6 +7,7 @@
 #include "scenes/widgets/uFormSceneProblems.h"
 #include "scenes/widgets/uSceneControls.h"
 #include "scenes/widgets/uSceneInspector.h"
+#include "scenes/widgets/uScenePanelSplitter.h"
 #include "shell/IdeServices.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
@@ -124,6 +125,10 @@ void TFormSceneEditor::createWidgets() {
     body->addWidget(pnLeft);
     body->addWidget(pnCenter, 1);
     body->addWidget(pnRight);
+    pnLeft->setFixedWidth(240);
+    spLeft = new TScenePanelSplitter(pnLeft, true, 120, 700, this);
+    spLeft->setObjectName("spLeft");
+    body->insertWidget(1, spLeft);
     // The Room page's code button; the page's other sections come with the inspectors.
     auto* right = new QVBoxLayout(pnRight);
     right->setContentsMargins(6, 6, 6, 6);
@@ -576,8 +581,10 @@ void TFormSceneEditor::LoadSettings() {
     settings->Load();
     TSceneUISettings ui;
     ui.View = ViewFlags;
+    ui.LeftWidth = pnLeft->width();
     settings->ReadUI(ui, 0);
     ViewFlags = ui.View;
+    pnLeft->setFixedWidth(ui.LeftWidth);
 }
 
 void TFormSceneEditor::SaveSettingsOnce() {

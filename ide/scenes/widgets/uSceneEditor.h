@@ -250,6 +250,10 @@ public:
     // do, over the part of the canvas shown (its own coordinates).
     void PaintBehaviourOverlay(QPainter& painter, const QRectF& visible);
     void PaintStateOverlay(QPainter& painter, const QRectF& visible);
+    QImage StateOverlayImage;  // the state overlay's bitmap, kept while its size holds
+    // The same, keeping its card and labels off the reserved rectangle (the
+    // camera label), in canvas coordinates.
+    void PaintStateOverlay(QPainter& painter, const QRectF& visible, const QRectF& reserved);
     // Canvas keys of the key map (tools, nudges, delete, clipboard); true when handled.
     bool CanvasKey(int key, Qt::KeyboardModifiers modifiers);
     // ---- canvas tools, selection and arrangement ----
@@ -337,6 +341,7 @@ public:
     QTabBar* tcScenes = nullptr;
     QWidget* pnCenter = nullptr;
     QWidget* pnLeft = nullptr;
+    QWidget* spLeft = nullptr;  // drags pnLeft's width
     QWidget* pnRight = nullptr;
     QWidget* pbCanvas = nullptr;
     QScrollArea* sbCanvas = nullptr;  // inside pbCanvas, holding the canvas

@@ -4,6 +4,7 @@
 
 #include "scenes/uSceneCodeGen.h"
 #include "scenes/uSceneColor.h"
+#include "scenes/widgets/uSceneButtonColours.h"
 #include "shell/IdeServices.h"
 
 #include <QToolButton>
@@ -144,8 +145,7 @@ void TFormSceneEditor::SetButtonEnabled(QToolButton* button, bool enabled) {
     if (!button) return;
     button->setEnabled(enabled);
     const QColor back = SceneColor(0x5C4C45), text = SceneColor(enabled ? 0xE2DAD6 : 0xAEA09A);
-    button->setStyleSheet(QString("QToolButton { background-color: %1; color: %2; border: none; padding: 3px 8px; }")
-                              .arg(back.name(), text.name()));
+    SceneDialogHelpers::SetButtonColours(button, back, text);
 }
 
 void TFormSceneEditor::UpdateHistoryButtons() {

@@ -107,9 +107,11 @@ void TFormSceneEditor::RefreshMachineDialog() {
     }
     const bool same = MachineDialog->Room() == &CurrentTab->Document && MachineDialog->ObjectId() == e->id;
     const int state = MachineDialog->SelectedStateIndex(), transition = MachineDialog->SelectedTransitionIndex();
+    const int action = MachineDialog->SelectedStateActionIndex();
     MachineDialog->LoadObject(&CurrentTab->Document, e->id,
                               [this](TSceneDocument* room, const QString& before) { LogicChanged(room, before); });
     if (!same) return;
     MachineDialog->SelectState(state);
+    MachineDialog->SelectStateAction(action);
     MachineDialog->SelectTransition(transition);
 }

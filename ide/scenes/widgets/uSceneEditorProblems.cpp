@@ -5,6 +5,7 @@
 #include "scenes/uSceneCodeGen.h"
 #include "scenes/uSceneColor.h"
 #include "scenes/widgets/uFormSceneProblems.h"
+#include "scenes/widgets/uSceneButtonColours.h"
 
 #include <QToolButton>
 
@@ -62,8 +63,7 @@ void TFormSceneEditor::RefreshProblems() {
     btProblems->setVisible(CurrentTab != nullptr);
     std::int32_t back = 0, text = 0;
     uSceneProblems::ButtonColours(problems, back, text);
-    btProblems->setStyleSheet(QString("QToolButton { background-color: %1; color: %2; border: none; padding: 2px 8px; }")
-                                  .arg(SceneColor(back).name(), SceneColor(text).name()));
+    SceneDialogHelpers::SetButtonColours(btProblems, SceneColor(back), SceneColor(text), "2px 8px");
     if (problemsWindow) {
         if (CurrentTab) problemsWindow->ShowProblems(problems, CurrentTab->Document.name, [this](int i) { JumpToProblem(i); });
         else problemsWindow->ClearProblems();

@@ -6,6 +6,7 @@
 #include "scenes/uSceneCodeGen.h"
 #include "scenes/uSceneDialogHelpers.h"
 #include "scenes/uSceneToolbarText.h"
+#include "scenes/widgets/uSceneButtonColours.h"
 #include "scenes/widgets/uSceneCanvasWidget.h"
 #include "scenes/widgets/uSceneEditorCanvas.h"
 #include "shell/IdeServices.h"
@@ -28,15 +29,6 @@ QToolButton* barButton(QWidget* parent, const char* name, const QString& caption
     b->setToolTip(hint);
     b->setFocusPolicy(Qt::NoFocus);
     return b;
-}
-
-void setButtonColours(QToolButton* button, const QColor& background, const QColor& font) {
-    if (!button) return;
-    button->setStyleSheet(QString("QToolButton { background-color: %1; color: %2; border: none; padding: 3px 4px; }"
-                                  "QToolButton:hover { background-color: %3; }"
-                                  "QToolButton:pressed { background-color: %4; }")
-                              .arg(background.name(), font.name(), SceneDialogHelpers::HoverColour(background).name(),
-                                   SceneDialogHelpers::PressedColour(background).name()));
 }
 
 struct TViewItem {
@@ -190,7 +182,8 @@ void TFormSceneEditor::UpdateToolButtons() {
                                                   {btToolPath, stPath}};
     for (const auto& [button, tool] : tools) {
         if (!button) continue;
-        setButtonColours(button, tool == CurrentTool ? CurrentToolColour : OtherToolColour, Qt::white);
+        SceneDialogHelpers::SetButtonColours(button, tool == CurrentTool ? CurrentToolColour : OtherToolColour, Qt::white,
+                                             "3px 4px");
         button->setCheckable(true);
         button->setChecked(tool == CurrentTool);
     }

@@ -9,7 +9,9 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace SceneDialogHelpers;
@@ -34,7 +36,7 @@ void addButtons(QVBoxLayout* column, std::initializer_list<QToolButton*> buttons
 TFormSceneMachine::TFormSceneMachine(QWidget* parent) : QDialog(parent, Qt::Tool) {
     setObjectName("FormSceneMachine");
     setWindowTitle("States");
-    resize(980, 480);
+    resize(1040, 600);
     auto* outer = new QVBoxLayout(this);
     lblMachTitle = DialogCaption(this, "States");
     lblMachTitle->setObjectName("lblMachTitle");
@@ -63,16 +65,28 @@ TFormSceneMachine::TFormSceneMachine(QWidget* parent) : QDialog(parent, Qt::Tool
     states->addWidget(edStateName);
 
     auto* inState = new QVBoxLayout;
+    inState->addWidget(DialogCaption(this, "IN THIS STATE"));
     lblBehCap = DialogCaption(this, "BEHAVIOURS ON");
     lblBehCap->setObjectName("lblBehCap");
     inState->addWidget(lblBehCap);
     vleStateBeh = new TSceneValueGrid("Behaviour", "On", this);
     vleStateBeh->setObjectName("vleStateBeh");
     inState->addWidget(vleStateBeh, 1);
+    lblValsCap = DialogCaption(this, "VALUES IN THIS STATE");
+    lblValsCap->setObjectName("lblValsCap");
+    inState->addWidget(lblValsCap);
+    vleStateVals = new TSceneValueGrid("Setting [its own]", "Here", this);
+    vleStateVals->setObjectName("vleStateVals");
+    // Its keys are long ("Patrol · Range (px)  [48]"): one line each, read whole.
+    vleStateVals->setWordWrap(false);
+    vleStateVals->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    inState->addWidget(vleStateVals, 1);
     inState->addWidget(DialogCaption(this, "ON ENTRY"));
     btMachActAdd = DialogButton(this, "btMachActAdd", "+ Action...", "Add an action that runs when it enters");
     btMachActDel = DialogButton(this, "btMachActDel", "Remove", "Delete the selected one");
-    addButtons(inState, {btMachActAdd, btMachActDel});
+    btMachActUp = DialogButton(this, "btMachActUp", "Up", {});
+    btMachActDown = DialogButton(this, "btMachActDown", "Down", {});
+    addButtons(inState, {btMachActAdd, btMachActDel, btMachActUp, btMachActDown});
     vstMachActs = dialogList(this, "vstMachActs");
     inState->addWidget(vstMachActs, 1);
     vleMachAct = new TSceneValueGrid("Setting", "Value", this);
@@ -83,7 +97,9 @@ TFormSceneMachine::TFormSceneMachine(QWidget* parent) : QDialog(parent, Qt::Tool
     leaves->addWidget(DialogCaption(this, "WHEN IT LEAVES"));
     btMachTrAdd = DialogButton(this, "btMachTrAdd", "+ Transition...", "Add a way out of this state");
     btMachTrDel = DialogButton(this, "btMachTrDel", "Remove", "Delete the selected one");
-    addButtons(leaves, {btMachTrAdd, btMachTrDel});
+    btMachTrUp = DialogButton(this, "btMachTrUp", "Up", {});
+    btMachTrDown = DialogButton(this, "btMachTrDown", "Down", {});
+    addButtons(leaves, {btMachTrAdd, btMachTrDel, btMachTrUp, btMachTrDown});
     vstMachTrans = dialogList(this, "vstMachTrans");
     leaves->addWidget(vstMachTrans, 1);
     leaves->addWidget(new QLabel("To state", this));
@@ -98,7 +114,7 @@ TFormSceneMachine::TFormSceneMachine(QWidget* parent) : QDialog(parent, Qt::Tool
     lblMachHelp->setWordWrap(true);
     leaves->addWidget(lblMachHelp);
     columns->addLayout(states, 3);
-    columns->addLayout(inState, 4);
+    columns->addLayout(inState, 5);
     columns->addLayout(leaves, 4);
     outer->addLayout(columns, 1);
 
@@ -111,18 +127,22 @@ TFormSceneMachine::TFormSceneMachine(QWidget* parent) : QDialog(parent, Qt::Tool
     connect(edStateName, &QLineEdit::editingFinished, this, [this] { commitName(); });
     connect(btMachActAdd, &QToolButton::clicked, this, [this] {
         QString kind;
-        if (state() && uScenePicker::PickFromList("Add action", DialogPickItems(uSceneComponents::RuleActionDefs()),
-                                                  kind, this))
+        if (state() && uScenePicker::PickFromList("Add action", "When it enters this state...",
+                                                  DialogPickItems(uSceneComponents::RuleActionDefs()), kind, this))
             AddStateAction(kind);
     });
     connect(btMachTrAdd, &QToolButton::clicked, this, [this] {
         QString kind;
-        if (state() && uScenePicker::PickFromList("Add transition", DialogPickItems(uSceneComponents::TransitionDefs()),
-                                                  kind, this))
+        if (state() && uScenePicker::PickFromList("Add transition", "It leaves this state when...",
+                                                  DialogPickItems(uSceneComponents::TransitionDefs()), kind, this))
             AddTransition(kind);
     });
     connect(btMachActDel, &QToolButton::clicked, this, [this] { DeleteEntry(false); });
     connect(btMachTrDel, &QToolButton::clicked, this, [this] { DeleteEntry(true); });
+    connect(btMachActUp, &QToolButton::clicked, this, [this] { MoveEntry(false, -1); });
+    connect(btMachActDown, &QToolButton::clicked, this, [this] { MoveEntry(false, 1); });
+    connect(btMachTrUp, &QToolButton::clicked, this, [this] { MoveEntry(true, -1); });
+    connect(btMachTrDown, &QToolButton::clicked, this, [this] { MoveEntry(true, 1); });
     connect(vstStates, &QListWidget::currentRowChanged, this, [this] {
         if (!updating) refreshStateColumn();
     });
@@ -131,6 +151,7 @@ TFormSceneMachine::TFormSceneMachine(QWidget* parent) : QDialog(parent, Qt::Tool
             if (!updating) refreshEntrySettings();
         });
     connect(vleStateBeh, &TSceneValueGrid::Edited, this, [this] { commitBehaviours(); });
+    connect(vleStateVals, &TSceneValueGrid::Edited, this, [this] { commitValues(); });
     connect(vleMachAct, &TSceneValueGrid::Edited, this, [this] { commitEntry(false); });
     connect(vleMachTrans, &TSceneValueGrid::Edited, this, [this] { commitEntry(true); });
     connect(cbMachTo, &QComboBox::activated, this, [this] { commitTarget(); });
@@ -163,6 +184,10 @@ int TFormSceneMachine::SelectedTransitionIndex() const {
 
 void TFormSceneMachine::SelectState(int index) {
     if (index >= 0 && index < vstStates->count()) vstStates->setCurrentRow(index);
+}
+
+void TFormSceneMachine::SelectStateAction(int index) {
+    if (index >= 0 && index < vstMachActs->count()) vstMachActs->setCurrentRow(index);
 }
 
 void TFormSceneMachine::SelectTransition(int index) {
@@ -207,9 +232,11 @@ void TFormSceneMachine::refreshStateColumn() {
         for (const QString& id : SwitchableBehaviours(*e))
             rows.push_back({uSceneComponents::BehaviourLabel(id),
                             s->behaviours.contains(id, Qt::CaseInsensitive) ? "true" : "false",
-                            {"true", "false"}});
+                            {"true", "false"},
+                            true});
     vleStateBeh->Fill(rows);
     lblBehCap->setText(s && rows.empty() ? "BEHAVIOURS ON   (this object has none yet)" : "BEHAVIOURS ON");
+    refreshValues();
     vstMachActs->clear();
     vstMachTrans->clear();
     if (s) {
@@ -221,9 +248,26 @@ void TFormSceneMachine::refreshStateColumn() {
         if (vstMachActs->count() > 0) vstMachActs->setCurrentRow(0);
         if (vstMachTrans->count() > 0) vstMachTrans->setCurrentRow(0);
     }
-    for (QToolButton* b : {btMachActAdd, btMachActDel, btMachTrAdd, btMachTrDel}) b->setEnabled(s != nullptr);
+    for (QToolButton* b : {btMachActAdd, btMachActDel, btMachActUp, btMachActDown, btMachTrAdd, btMachTrDel,
+                           btMachTrUp, btMachTrDown})
+        b->setEnabled(s != nullptr);
     updating = false;
     refreshEntrySettings();
+}
+
+void TFormSceneMachine::refreshValues() {
+    const bool was = updating;
+    updating = true;
+    const TSceneElement* e = object();
+    const TSceneState* s = state();
+    TSceneValueRows rows;
+    stateValKeys.clear();
+    if (s) rows = StateValueRows(room, *e, *s, TSceneChoiceSources::FromProject(), stateValKeys);
+    vleStateVals->Fill(rows);
+    lblValsCap->setText(!s                ? "VALUES IN THIS STATE"
+                        : rows.empty()    ? "VALUES IN THIS STATE   (no behaviour to change)"
+                                          : "VALUES IN THIS STATE   (empty = its own)");
+    updating = was;
 }
 
 void TFormSceneMachine::refreshEntrySettings() {
@@ -351,6 +395,33 @@ void TFormSceneMachine::commitBehaviours() {
     repaintStateRow();
 }
 
+void TFormSceneMachine::commitValues() {
+    const int i = SelectedStateIndex();
+    if (updating || i < 0 || stateValKeys.isEmpty()) return;
+    const QString before = room->AsText();
+    bool refused = false;
+    const bool stored = CommitStateValues(*room, objectId, i, stateValKeys, vleStateVals->Values(), refused);
+    if (stored) {
+        changed(before);
+        repaintStateRow();
+    }
+    // After the event that committed, so the cell editor has let go.
+    if (refused) QTimer::singleShot(0, this, [this] { refreshValues(); });
+}
+
+void TFormSceneMachine::MoveEntry(bool transition, int delta) {
+    const int i = SelectedStateIndex();
+    const int index = transition ? SelectedTransitionIndex() : SelectedStateActionIndex();
+    if (updating || index < 0) return;
+    const QString before = room->AsText();
+    const int moved = MoveStateEntry(*room, objectId, i, transition, index, delta);
+    if (moved < 0) return;
+    changed(before);
+    refreshStateColumn();
+    if (transition) SelectTransition(moved);
+    else SelectStateAction(moved);
+}
+
 void TFormSceneMachine::commitEntry(bool transition) {
     const int i = SelectedStateIndex();
     const int index = transition ? SelectedTransitionIndex() : SelectedStateActionIndex();
@@ -372,7 +443,7 @@ void TFormSceneMachine::commitTarget() {
 }
 
 void TFormSceneMachine::CommitGrids() {
-    for (TSceneValueGrid* grid : {vleStateBeh, vleMachAct, vleMachTrans}) grid->CommitOpenEditor();
+    for (TSceneValueGrid* grid : {vleStateBeh, vleStateVals, vleMachAct, vleMachTrans}) grid->CommitOpenEditor();
     if (edStateName->isModified()) {
         edStateName->setModified(false);
         commitName();

@@ -33,6 +33,7 @@ public:
     int SelectedStateActionIndex() const;
     int SelectedTransitionIndex() const;
     void SelectState(int index);
+    void SelectStateAction(int index);
     void SelectTransition(int index);
     void CommitGrids();
 
@@ -42,15 +43,20 @@ public:
     void DeleteState();
     void MoveState(int delta);
     void DeleteEntry(bool transition);
+    // An on-entry action (transition false) or a transition up (-1) or down.
+    void MoveEntry(bool transition, int delta);
 
     QLabel *lblMachTitle = nullptr, *lblMachWhere = nullptr, *lblBehCap = nullptr, *lblMachHelp = nullptr;
+    QLabel* lblValsCap = nullptr;
     QToolButton *btStateAdd = nullptr, *btStateDel = nullptr, *btStateUp = nullptr, *btStateDown = nullptr;
     QToolButton *btMachActAdd = nullptr, *btMachActDel = nullptr, *btMachTrAdd = nullptr, *btMachTrDel = nullptr;
+    QToolButton *btMachActUp = nullptr, *btMachActDown = nullptr, *btMachTrUp = nullptr, *btMachTrDown = nullptr;
     QToolButton* btMachClose = nullptr;
     QListWidget *vstStates = nullptr, *vstMachActs = nullptr, *vstMachTrans = nullptr;
     QLineEdit* edStateName = nullptr;
     QComboBox* cbMachTo = nullptr;
     TSceneValueGrid *vleStateBeh = nullptr, *vleMachAct = nullptr, *vleMachTrans = nullptr;
+    TSceneValueGrid* vleStateVals = nullptr;
 
 protected:
     bool event(QEvent* event) override;
@@ -62,9 +68,11 @@ private:
     void refreshStates();
     void refreshStateColumn();
     void refreshEntrySettings();
+    void refreshValues();
     void repaintStateRow();
     void commitName();
     void commitBehaviours();
+    void commitValues();
     void commitEntry(bool transition);
     void commitTarget();
     void changed(const QString& before);
@@ -73,4 +81,6 @@ private:
     std::int32_t objectId = -1;
     TChange change;
     bool updating = false;
+    // The key ("behaviour.field") each row of vleStateVals edits.
+    QStringList stateValKeys;
 };

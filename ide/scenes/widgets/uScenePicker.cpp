@@ -15,6 +15,13 @@ TFormScenePicker::TFormScenePicker(const QString& title, TPickItems list, QWidge
     setWindowTitle(title);
     resize(420, 460);
     auto* layout = new QVBoxLayout(this);
+    lblPickTitle = new QLabel(title, this);
+    lblPickTitle->setObjectName("lblPickTitle");
+    QFont bold = lblPickTitle->font();
+    bold.setBold(true);
+    lblPickTitle->setFont(bold);
+    lblPickTitle->hide();
+    layout->addWidget(lblPickTitle);
     edSearch = new QLineEdit(this);
     edSearch->setObjectName("edSearch");
     edSearch->setPlaceholderText("Search");
@@ -83,9 +90,18 @@ TPickHandler& handler() {
 void SetPickHandler(TPickHandler h) { handler() = std::move(h); }
 
 bool PickFromList(const QString& title, const TPickItems& items, QString& chosenId, QWidget* parent) {
+    return PickFromList(title, title, items, chosenId, parent);
+}
+
+bool PickFromList(const QString& caption, const QString& title, const TPickItems& items, QString& chosenId,
+                  QWidget* parent) {
     chosenId.clear();
     if (handler()) return handler()(title, items, chosenId) && !chosenId.isEmpty();
     TFormScenePicker picker(title, items, parent);
+    if (caption != title) {
+        picker.setWindowTitle(caption);
+        picker.lblPickTitle->show();
+    }
     if (picker.exec() != QDialog::Accepted) return false;
     chosenId = picker.ChosenId();
     return !chosenId.isEmpty();

@@ -22,6 +22,7 @@ public:
     QLineEdit* edSearch = nullptr;
     QListWidget* lbItems = nullptr;
     QLabel *lblCount = nullptr, *lblHint = nullptr;
+    QLabel* lblPickTitle = nullptr;  // shown only when the caption differs from it
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -40,4 +41,7 @@ void SetPickHandler(TPickHandler handler);
 // False when cancelled or nothing was chosen.
 bool PickFromList(const QString& title, const SceneDialogHelpers::TPickItems& items, QString& chosenId,
                   QWidget* parent = nullptr);
+// With a window caption of its own above the title (the handler sees the title).
+bool PickFromList(const QString& caption, const QString& title, const SceneDialogHelpers::TPickItems& items,
+                  QString& chosenId, QWidget* parent = nullptr);
 }  // namespace uScenePicker

@@ -2,11 +2,9 @@
 // colour only.
 #pragma once
 
-#include <QAbstractButton>
-#include <QString>
+#include "scenes/widgets/uSceneButtonColours.h"
 
 inline void SetToggleLook(QAbstractButton* button, bool on) {
-    if (!button) return;
-    button->setStyleSheet(on ? QStringLiteral("background-color: #1A63A6; color: white; border: none; padding: 3px 8px;")
-                             : QStringLiteral("background-color: #454C5C; color: #D6DAE2; border: none; padding: 3px 8px;"));
+    SceneDialogHelpers::SetButtonColours(button, on ? QColor(0x1A, 0x63, 0xA6) : QColor(0x45, 0x4C, 0x5C),
+                                         on ? QColor(Qt::white) : QColor(0xD6, 0xDA, 0xE2));
 }

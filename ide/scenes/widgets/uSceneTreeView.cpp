@@ -655,7 +655,6 @@ void TFormSceneEditor::RebuildSceneTree() {
         connect(edSceneFilter, &QLineEdit::textChanged, this, [this] {
             if (!Updating) RebuildSceneTree();
         });
-        pnLeft->setFixedWidth(240);  // until the panel gets its splitter
     }
     const bool was = Updating;
     Updating = true;

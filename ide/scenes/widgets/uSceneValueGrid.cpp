@@ -14,7 +14,7 @@ public:
         if (list.isEmpty()) return QStyledItemDelegate::createEditor(parent, option, index);
         auto* combo = new QComboBox(parent);
         combo->setObjectName("cbValue");
-        combo->setEditable(true);
+        combo->setEditable(!grid.FixedAt(index.row()));
         combo->addItems(list);
         // A pick from the list is stored at once, without leaving the cell.
         connect(combo, &QComboBox::activated, this, [this, combo] {
@@ -53,6 +53,7 @@ void TSceneValueGrid::Fill(const SceneDialogHelpers::TSceneValueRows& rows) {
     filling = true;
     setRowCount(0);
     choices.clear();
+    fixed.clear();
     setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         auto* key = new QTableWidgetItem(rows[r].Caption);
@@ -60,6 +61,7 @@ void TSceneValueGrid::Fill(const SceneDialogHelpers::TSceneValueRows& rows) {
         setItem(r, 0, key);
         setItem(r, 1, new QTableWidgetItem(rows[r].Value));
         choices.push_back(rows[r].Choices);
+        fixed.push_back(rows[r].Fixed);
     }
     filling = false;
 }
@@ -75,6 +77,10 @@ QString TSceneValueGrid::KeyAt(int row) const { return item(row, 0) ? item(row, 
 const QStringList& TSceneValueGrid::ChoicesOf(int row) const {
     static const QStringList none;
     return row >= 0 && row < static_cast<int>(choices.size()) ? choices[row] : none;
+}
+
+bool TSceneValueGrid::FixedAt(int row) const {
+    return row >= 0 && row < static_cast<int>(fixed.size()) && fixed[static_cast<size_t>(row)];
 }
 
 void TSceneValueGrid::CommitOpenEditor() {

@@ -17,6 +17,8 @@ public:
     QStringList Values() const;
     QString KeyAt(int row) const;
     const QStringList& ChoicesOf(int row) const;
+    // A row whose pick list cannot be typed into.
+    bool FixedAt(int row) const;
     // Commits a cell editor left open into its row (and so sends Edited).
     void CommitOpenEditor();
     // Its rows' height, for a grid sized to its content.
@@ -27,5 +29,6 @@ signals:
 
 private:
     std::vector<QStringList> choices;
+    std::vector<bool> fixed;
     bool filling = false;
 };

@@ -30,6 +30,8 @@ TEST(SceneDialogHelpers, ButtonColours) {
         {QColor(200, 200, 240), true, "172,172,206", "144,144,173"},  // bright: both darker
         {QColor(100, 100, 139), false, "104,113,134", "26,99,166"},   // 39 apart
         {QColor(100, 100, 140), true, "122,122,156", "72,72,101"},
+        {QColor(26, 99, 166), true, "58,121,178", "19,71,120"},     // the current tool's blue
+        {QColor(58, 64, 78), false, "104,113,134", "26,99,166"},     // the other tools' grey
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsColourful(c.background), c.colourful) << rgb(c.background).toStdString();

@@ -184,3 +184,44 @@ TEST_F(SceneMachineDialog, SwitchableBehavioursKeepOnesRemovedFromTheObject) {
     EXPECT_EQ(StateValueBehaviours(*guard, *guard->states[0]), QStringList({"patrol"}));
     EXPECT_EQ(uSceneComponents::BehaviourLabel("gone"), "gone (unknown)");
 }
+
+TEST_F(SceneMachineDialog, ValueRowsShowTheObjectsOwnValueAndAnEmptyPickFirst) {
+    AddObjectState(doc, guard->id);
+    guard->AddComponent("patrol")->values.Set("range", "90");
+    guard->AddComponent("showvar");
+    guard->states[0]->SetBehaviourValue("patrol", "mode", "bounce");
+    QStringList keys;
+    SceneDialogHelpers::TSceneValueRows rows =
+        StateValueRows(&doc, *guard, *guard->states[0], SceneDialogHelpers::TSceneChoiceSources(), keys);
+    EXPECT_EQ(keys, QStringList({"patrol.range", "patrol.mode", "patrol.label"})) << "no room list, no rows";
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].Caption, "Patrol \u00b7 Range  [90]");
+    EXPECT_TRUE(rows[0].Choices.isEmpty());
+    EXPECT_EQ(rows[1].Caption, "Patrol \u00b7 Mode  [loop]");
+    EXPECT_EQ(rows[1].Value, "bounce");
+    EXPECT_EQ(rows[1].Choices, QStringList({"", "loop", "bounce"}));
+    EXPECT_TRUE(rows[1].Fixed) << "a pick list that cannot be typed into";
+
+    guard->components.clear();
+    rows = StateValueRows(&doc, *guard, *guard->states[0], SceneDialogHelpers::TSceneChoiceSources(), keys);
+    ASSERT_EQ(rows.size(), 3u) << "a value the state sets keeps its behaviour's rows";
+    EXPECT_EQ(rows[0].Caption, "Patrol \u00b7 Range  [not on it]");
+    guard->states[0]->values.Items.clear();
+    EXPECT_TRUE(StateValueRows(&doc, *guard, *guard->states[0], {}, keys).empty());
+    EXPECT_TRUE(keys.isEmpty());
+}
+
+TEST_F(SceneMachineDialog, OnEntryActionsAndTransitionsMove) {
+    AddObjectState(doc, guard->id);
+    AddStateAction(doc, guard->id, 0, "destroy");
+    AddStateAction(doc, guard->id, 0, "call");
+    AddStateTransition(doc, guard->id, 0, "timer");
+    TSceneState& s = *guard->states[0];
+    EXPECT_EQ(MoveStateEntry(doc, guard->id, 0, false, 1, -1), 0);
+    EXPECT_EQ(s.actions[0]->kind, "call");
+    EXPECT_EQ(MoveStateEntry(doc, guard->id, 0, false, 1, 1), -1) << "the last cannot go down";
+    EXPECT_EQ(MoveStateEntry(doc, guard->id, 0, false, 0, -1), -1) << "the first cannot go up";
+    EXPECT_EQ(MoveStateEntry(doc, guard->id, 0, true, 0, 1), -1) << "a lone transition stays";
+    EXPECT_EQ(MoveStateEntry(doc, guard->id, 1, false, 0, 1), -1) << "no such state";
+    EXPECT_EQ(MoveStateEntry(doc, 999, 0, false, 0, 1), -1);
+}

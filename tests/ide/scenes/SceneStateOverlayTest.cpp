@@ -144,3 +144,32 @@ TEST_F(SceneStateOverlay, CardGoesLeftNearTheEdgeAndLabelsFollowIt) {
     const QRectF pushed = PlaceRingLabel({1e9, 1e9}, 1e12, 60, 20, true, 1600, 1000, placed, anchor);
     EXPECT_TRUE(QRectF(0, 0, 1600, 1000).contains(pushed));
 }
+
+TEST_F(SceneStateOverlay, DashedLinesShowOnlyTheStrokesInTheView) {
+    const QRectF view(0, 0, 1600, 1000);
+    auto dashes = VisibleLineDashes({10, 10}, {100, 10}, view);
+    ASSERT_EQ(dashes.size(), 10u) << "5 px strokes, 4 px gaps, from the start";
+    EXPECT_EQ(dashes[0].first, QPointF(10, 10));
+    EXPECT_EQ(dashes[0].second, QPointF(15, 10));
+    EXPECT_EQ(dashes[1].first, QPointF(19, 10));
+    EXPECT_EQ(dashes.back().second, QPointF(96, 10));
+    EXPECT_EQ(VisibleLineDashes({5, 5}, {5, 5}, view).size(), 1u) << "at least 1 px long";
+    EXPECT_TRUE(VisibleLineDashes({-500, -500}, {-10, -900}, view).empty());
+    // A line of 134 million px across the view: only what the view holds.
+    const double far = SceneOverlayCoordLimit * 8;
+    dashes = VisibleLineDashes({-far, 500}, {far, 500}, view);
+    EXPECT_GT(dashes.size(), 150u);
+    EXPECT_LT(dashes.size(), 200u);
+    for (const auto& [a, b] : dashes) EXPECT_TRUE(view.adjusted(-12, -12, 12, 12).contains(a)) << a.x();
+    EXPECT_TRUE(VisibleLineDashes({std::nan(""), 0}, {10, 10}, view).empty());
+}
+
+TEST_F(SceneStateOverlay, ANearTransitionOfTheStartStateFiresAtOnce) {
+    EXPECT_TRUE(NearFiresAtStart(false, 50, 40)) << "closer than 50, standing 40 apart";
+    EXPECT_FALSE(NearFiresAtStart(false, 30, 40));
+    EXPECT_TRUE(NearFiresAtStart(true, 30, 40)) << "farther than 30";
+    EXPECT_FALSE(NearFiresAtStart(true, 50, 40));
+    EXPECT_EQ(TransitionValue(transition("near"), "dist"), "32") << "the field's default";
+    EXPECT_EQ(TransitionValue(transition("zap", {{"dist", " 7 "}}), "dist"), "7");
+    EXPECT_EQ(TransitionValue(transition("zap"), "dist"), "");
+}

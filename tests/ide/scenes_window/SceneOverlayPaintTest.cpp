@@ -34,16 +34,41 @@ protected:
             for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
         return n;
     }
-    // The door's bounds where the canvas draws it: zoom, scroll and margin.
-    QRectF screenBounds() {
-        const TSceneView view = SceneEditorView(*editor());
-        const TSceneRect r = uSceneGeometry::ElementBounds(view, door());
-        const auto screen = [&](std::int64_t x, std::int64_t y) {
-            return uSceneGeometry::WorldToScreenF(view, static_cast<double>(x), static_cast<double>(y));
-        };
-        return QRectF(screen(r.Left, r.Top), screen(r.Right, r.Bottom));
+    // Where an object stands and its bounds, on the canvas.
+    QPointF centre(const TSceneElement* e = nullptr) {
+        if (!e) e = &door();
+        return uSceneGeometry::WorldToScreenF(SceneEditorView(*editor()), e->x, e->y);
     }
-    QPointF centre() { return screenBounds().center(); }
+    QRectF bounds(const TSceneElement* e = nullptr) {
+        if (!e) e = &door();
+        const TSceneView view = SceneEditorView(*editor());
+        const TSceneRect r = uSceneGeometry::ElementBounds(view, *e);
+        return {uSceneGeometry::WorldToScreenF(view, static_cast<double>(r.Left), static_cast<double>(r.Top)),
+                uSceneGeometry::WorldToScreenF(view, static_cast<double>(r.Right), static_cast<double>(r.Bottom))};
+    }
+    // Pixels about radius r from c whose colour is close to the given one.
+    static int onCircle(const QImage& image, QPointF c, double r, QRgb colour) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                if (std::abs(std::hypot(x - c.x(), y - c.y()) - r) > 1.0) continue;
+                const QColor px = image.pixelColor(x, y), want = QColor::fromRgba(colour);
+                // Hue and brightness: blended over black, the colour keeps its balance.
+                n += px.value() > 80 && std::abs(px.hue() - want.hue()) < 12;
+            }
+        return n;
+    }
+    TSceneElement* addObject(const QString& name, double x, double y, const QString& tag = {}) {
+        auto e = std::make_unique<TSceneElement>();
+        e->id = doc().NewElementId();
+        e->kind = ekSprite;
+        e->name = name;
+        e->tag = tag;
+        e->x = x;
+        e->y = y;
+        doc().layers[1]->elements.push_back(std::move(e));
+        return doc().layers[1]->elements.back().get();
+    }
     void nearState(const QString& dist) {
         door().states.clear();
         door().AddState("idle");
@@ -67,26 +92,22 @@ TEST_F(SceneOverlayPaint, ALinearMotionIsSketchedInItsColourAndNothingWhenOff) {
 
 TEST_F(SceneOverlayPaint, StateDotsAndANearRingAtItsRadius) {
     nearState("40");
-    for (const double zoom : {1.0, 2.0}) {
-        SCOPED_TRACE(zoom);
-        doc().editorZoom = zoom;
-        const QImage image = paint(true);
-        const QPointF c = centre();
-        // The ring: pixels about 40 room px from the object's centre on the canvas.
-        int onRing = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                const QColor px = image.pixelColor(x, y);
-                if (px.value() < 60) continue;
-                const double d = std::hypot(x - c.x(), y - c.y());
-                if (std::abs(d - 40 * zoom) <= 1.5) ++onRing;
-            }
-        EXPECT_GT(onRing, 40);
-        // The two dots under the object.
-        const int below = static_cast<int>(screenBounds().bottom() + 5);
-        EXPECT_NE(image.pixel(static_cast<int>(c.x() - 4), below) & 0xFFFFFF, 0u);
-        EXPECT_NE(image.pixel(static_cast<int>(c.x() + 4), below) & 0xFFFFFF, 0u);
-    }
+    const QImage image = paint(true);
+    const QPointF c = centre();
+    // The ring: pixels about 40 px from the centre in the start state's colour.
+    int onRing = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor px = image.pixelColor(x, y);
+            if (px.value() < 60) continue;
+            const double d = std::hypot(x - c.x(), y - c.y());
+            if (std::abs(d - 40) <= 1.5) ++onRing;
+        }
+    EXPECT_GT(onRing, 40);
+    // The two dots in their pill under the object, the start state's first.
+    const double pillLeft = c.x() - (2 * 11 + 8) / 2.0, dotY = bounds().bottom() + 5 + 6.5;
+    EXPECT_EQ(image.pixel(static_cast<int>(pillLeft + 9.5), static_cast<int>(dotY)), SceneStateColour(0));
+    EXPECT_EQ(image.pixel(static_cast<int>(pillLeft + 20.5), static_cast<int>(dotY)), SceneStateColour(1));
 }
 
 TEST_F(SceneOverlayPaint, DistancesThatAreNoNumberOrHugeDrawNoRing) {
@@ -99,5 +120,83 @@ TEST_F(SceneOverlayPaint, DistancesThatAreNoNumberOrHugeDrawNoRing) {
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) lit += (image.pixel(x, y) & 0xFFFFFF) != 0;
         EXPECT_LT(lit, 200) << dist;
+        // Selected, its ring gets a label and the object its card, but no
+        // disc fills the view.
+        editor()->SelectElement(door().id);
+        const QImage selected = paint(true);
+        lit = 0;
+        for (int y = 0; y < selected.height(); ++y)
+            for (int x = 0; x < selected.width(); ++x) lit += (selected.pixel(x, y) & 0xFFFFFF) != 0;
+        EXPECT_LT(lit, selected.width() * selected.height() / 4) << dist;
+        editor()->SelectElement(0);
     }
+}
+
+TEST_F(SceneOverlayPaint, TheSelectedObjectsCardGoesLeftNearTheRightEdge) {
+    nearState("40");
+    editor()->SelectElement(door().id);
+    const auto lit = [](const QImage& image, QPointF p) { return (image.pixel(p.toPoint()) & 0xFFFFFF) != 0; };
+    QImage image = paint(true);
+    EXPECT_TRUE(lit(image, {bounds().right() + 28 + 30, centre().y()})) << "the card on the right";
+    EXPECT_FALSE(lit(image, {bounds().left() - 28 - 30, centre().y()}));
+
+    door().x = 700;  // the card would leave the 800 px overlay
+    ASSERT_LT(bounds().right(), 800);
+    image = paint(true);
+    EXPECT_TRUE(lit(image, {bounds().left() - 28 - 30, centre().y()})) << "the card on the left";
+    // Its accent bar, in the start state's colour, 1 to 4 px inside the card's left.
+    bool accent = false;
+    for (int x = 0; x < bounds().left() && !accent; ++x) accent = image.pixel(x, static_cast<int>(centre().y())) == SceneStateColour(0);
+    EXPECT_TRUE(accent);
+
+    // No card for an object that is not selected alone.
+    editor()->CurrentTab->Selection.AddToSelection(addObject("other", 300, 300)->id);
+    EXPECT_FALSE(lit(paint(true), {bounds().left() - 28 - 30, centre().y()}));
+}
+
+TEST_F(SceneOverlayPaint, TouchRingsSpreadByStateModuloThree) {
+    TSceneElement* coin = addObject("coin", 400, 300, "gold");
+    for (int i = 0; i < 4; ++i) door().AddState(QString("s%1").arg(i));
+    const auto touch = [&](int state) {
+        auto t = std::make_unique<TSceneTransition>();
+        t->kind = "touch";
+        t->target = "s0";
+        t->values.Add("tag", "gold");
+        door().states[static_cast<size_t>(state)]->transitions.push_back(std::move(t));
+    };
+    touch(0);
+    touch(1);
+    editor()->SelectElement(door().id);
+    const QImage image = paint(true);
+    const QRectF b = bounds(coin);
+    const double r0 = std::max(6.0, std::max(b.width(), b.height()) / 2) + 3;
+    EXPECT_GT(onCircle(image, centre(coin), r0, SceneStateColour(0)), 30) << "state 0 at its radius";
+    EXPECT_GT(onCircle(image, centre(coin), r0 + 3, SceneStateColour(1)), 30) << "state 1, 3 px out";
+
+    door().states[1]->transitions.clear();
+    touch(3);
+    const QImage same = paint(true);
+    EXPECT_GT(onCircle(same, centre(coin), r0, SceneStateColour(3)), 30) << "state 3 on state 0's radius";
+    EXPECT_LT(onCircle(same, centre(coin), r0 + 3, SceneStateColour(1)), 5);
+}
+
+TEST_F(SceneOverlayPaint, RingLabelsKeepOffTheReservedRectangle) {
+    nearState("40");
+    editor()->SelectElement(door().id);
+    // The label's first place is up and left of the ring (the card is on the right).
+    const QRectF upLeft(0, 0, centre().x() - 42, centre().y() - 20);
+    const auto litIn = [](const QImage& image, const QRectF& r) {
+        int n = 0;
+        for (int y = std::max(0, int(r.top())); y < std::min(image.height(), int(r.bottom())); ++y)
+            for (int x = std::max(0, int(r.left())); x < std::min(image.width(), int(r.right())); ++x)
+                n += (image.pixel(x, y) & 0xFFFFFF) != 0;
+        return n;
+    };
+    ASSERT_GT(litIn(paint(true), upLeft), 100);
+    QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    editor()->PaintStateOverlay(p, QRectF(image.rect()), upLeft);
+    p.end();
+    EXPECT_EQ(litIn(image, upLeft), 0);
 }

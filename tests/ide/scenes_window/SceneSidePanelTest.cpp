@@ -59,7 +59,7 @@ TEST_F(SceneSidePanel, EachPageButtonShowsItsSectionsOnly) {
         EXPECT_EQ(shown(), r.Shown);
         // Only the button of the page shown is lit.
         for (const char* other : {"btTabObject", "btTabRoom", "btTabGame"})
-            EXPECT_EQ(button(other)->styleSheet().contains("#1A63A6"), QString(other) == r.Button) << other;
+            EXPECT_EQ(ButtonBackground(button(other)) == qRgb(0x1A, 0x63, 0xA6), QString(other) == r.Button) << other;
     }
     // The room's variables and its logic button are on the Room page.
     press("btTabRoom");

@@ -57,7 +57,7 @@ TEST_F(SceneToolbarWindow, ToolButtonsSetTheToolAndFollowTheKeys) {
             QToolButton* b = button(t.name);
             ASSERT_TRUE(b) << t.name;
             EXPECT_EQ(b->isChecked(), t.tool == tool) << how << ": " << t.name;
-            EXPECT_TRUE(b->styleSheet().contains(t.tool == tool ? "#1a63a6" : "#3a404e")) << how << ": " << t.name;
+            EXPECT_EQ(ButtonBackground(b), t.tool == tool ? qRgb(26, 99, 166) : qRgb(58, 64, 78)) << how << ": " << t.name;
         }
     };
     for (const auto& t : tools) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
@@ -35,4 +36,20 @@ inline void EditCell(QTableWidget* grid, int row, const QString& text) {
     QTest::keyClicks(edit, text);
     QTest::keyClick(edit, Qt::Key_Return);
     QCoreApplication::processEvents();  // the delegate commits on a queued call
+}
+
+// Picks an entry of a row's drop-down list, as a click on it does.
+inline void PickCell(QTableWidget* grid, int row, const QString& text) {
+    grid->setFocus();
+    grid->setCurrentCell(row, 1);
+    grid->editItem(grid->item(row, 1));
+    QComboBox* combo = nullptr;
+    for (QComboBox* c : grid->findChildren<QComboBox*>())
+        if (c->isVisible()) combo = c;
+    ASSERT_NE(combo, nullptr);
+    const int index = combo->findText(text);
+    ASSERT_GE(index, 0) << text.toStdString();
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+    QCoreApplication::processEvents();
 }

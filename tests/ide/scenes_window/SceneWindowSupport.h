@@ -15,6 +15,9 @@
 #include <QApplication>
 #include <deque>
 
+// The background a button paints, by its pixels (a corner away from its text).
+inline QRgb ButtonBackground(QWidget* button) { return button->grab().toImage().pixel(1, 1) | 0xFF000000u; }
+
 inline void PrintTo(uPrompts::TAnswer a, std::ostream* os) { *os << static_cast<int>(a); }
 
 class SceneWindowFixture : public ProjectFixture {
