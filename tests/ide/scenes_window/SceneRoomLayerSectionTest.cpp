@@ -34,7 +34,7 @@ protected:
         editor()->History.ForgetMerge();
     }
     void oneStep(const QString& before, const std::string& what) { SceneWindowFixture::expectOneStep(before, what); }
-    static bool lit(const QToolButton* b) { return b->styleSheet().contains("#1A63A6"); }
+    static bool lit(QToolButton* b) { return ButtonBackground(b) == qRgb(0x1A, 0x63, 0xA6); }
 };
 }  // namespace
 
