@@ -319,21 +319,21 @@ TEST(ScenePickerWidget, TheSearchFiltersAndTheKeysChoose) {
     EXPECT_EQ(picker.lbItems->count(), static_cast<int>(items.size()));
     EXPECT_EQ(picker.ChosenId(), items[0].id);
 
-    QTest::keyClicks(picker.edSearch, "lin");
+    QTest::keyClicks(picker.edPickSearch, "lin");
     const std::vector<int> passing = SceneDialogHelpers::FilterPickItems(items, "lin");
     ASSERT_FALSE(passing.empty());
     EXPECT_EQ(picker.lbItems->count(), static_cast<int>(passing.size()));
-    EXPECT_EQ(picker.lblCount->text(),
+    EXPECT_EQ(picker.lblPickCount->text(),
               SceneDialogHelpers::PickCountText(static_cast<int>(passing.size()), static_cast<int>(items.size()), "lin"));
     EXPECT_EQ(picker.ChosenId(), items[passing[0]].id);
-    EXPECT_EQ(picker.lblHint->text(), items[passing[0]].hint);
+    EXPECT_EQ(picker.lblPickHint->text(), items[passing[0]].hint);
     if (passing.size() > 1) {
-        QTest::keyClick(picker.edSearch, Qt::Key_Down);
+        QTest::keyClick(picker.edPickSearch, Qt::Key_Down);
         EXPECT_EQ(picker.ChosenId(), items[passing[1]].id);
     }
 
     // Nothing passing: nothing to choose, and the picker answers no.
-    picker.edSearch->setText("no such behaviour at all");
+    picker.edPickSearch->setText("no such behaviour at all");
     EXPECT_EQ(picker.lbItems->count(), 0);
     EXPECT_TRUE(picker.ChosenId().isEmpty());
 }
