@@ -338,6 +338,45 @@ TEST(ScenePickerWidget, TheSearchFiltersAndTheKeysChoose) {
     EXPECT_TRUE(picker.ChosenId().isEmpty());
 }
 
+TEST_F(SceneInspector, TemplateNamesIgnoreCaseAndARenameCarriesItsReferences) {
+    QStringList boxes;
+    uDialogs::SetMessageHandler([&](const QString&, const QString& text, TMsgDlgType) { boxes << text; });
+    ins()->btPrefabAdd->click();
+    TypeInto(ins()->edPrefabName, "Coin");
+    select("coin");
+    ins()->btPrefabAdd->click();
+    ASSERT_EQ(doc().prefabs.size(), 2u);
+    EXPECT_EQ(doc().prefabs[1]->prefabName, "coin2") << "\"Coin\" is taken, whatever the case";
+
+    // Only the letter case changed: refused, the box shows the name again.
+    ins()->cbPrefabList->setCurrentIndex(0);
+    QString before = doc().AsText();
+    TypeInto(ins()->edPrefabName, "coin");
+    EXPECT_EQ(boxes, QStringList{"There is already a template called \"coin\"."});
+    EXPECT_EQ(doc().AsText(), before);
+    EXPECT_EQ(ins()->edPrefabName->text(), "Coin");
+
+    // Nothing names "coin2": no word in the status line about references.
+    ins()->cbPrefabList->setCurrentIndex(1);
+    TypeInto(ins()->edPrefabName, "gem");
+    EXPECT_FALSE(editor()->StatusText().contains("reference(s)"));
+
+    // A rule creates "Coin": the rename says so, and one undo takes back both.
+    auto rule = std::make_unique<TSceneEvent>();
+    rule->kind = "start";
+    auto spawn = std::make_unique<TSceneAction>();
+    spawn->kind = "spawn";
+    spawn->values.Add("prefab", "Coin");
+    rule->actions.push_back(std::move(spawn));
+    doc().events.push_back(std::move(rule));
+    ins()->cbPrefabList->setCurrentIndex(0);
+    before = doc().AsText();
+    TypeInto(ins()->edPrefabName, "Gold");
+    EXPECT_EQ(editor()->StatusText(), "\"Coin\" is now \"Gold\": 1 reference(s) to it updated.");
+    EXPECT_EQ(doc().events[0]->actions[0]->values.Items[0].Value, "Gold");
+    expectOneStep(before, "template rename with its reference");
+}
+
 TEST_F(SceneInspector, TemplateComboChoosesShowsAndFollowsRemoval) {
     el("door")->tag = "enemy";
     el("door")->code = "  hits = 0\n";
