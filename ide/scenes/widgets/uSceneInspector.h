@@ -18,7 +18,6 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QSpinBox;
 class QTableWidget;
 class QToolButton;
@@ -96,7 +95,8 @@ public:
     std::vector<TSceneValueGrid*> vleComps;
     std::vector<QToolButton*> btCompDels;
     // ---- TEMPLATES ----
-    QListWidget* lbPrefabs = nullptr;
+    QLabel *lblPfNew = nullptr, *lblPfSel = nullptr, *lblPfName = nullptr, *lblPrefabWhat = nullptr;
+    QComboBox* cbPrefabList = nullptr;
     QLineEdit* edPrefabName = nullptr;
     QToolButton *btPrefabAdd = nullptr, *btPrefabDel = nullptr;
     // ---- ROOM ----

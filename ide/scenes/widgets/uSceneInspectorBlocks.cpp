@@ -12,7 +12,7 @@
 #include "shell/IdeServices.h"
 
 #include <QHeaderView>
-#include <QListWidget>
+#include <QComboBox>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -59,7 +59,7 @@ void TSceneInspector::RefreshBehaviours() {
     }
     blocksShown = count;
     btAddBehaviour->setEnabled(single);
-    btPrefabAdd->setEnabled(single && e->kind != ekPath);
+    btPrefabAdd->setEnabled(single);
     editor.Updating = was;
     LayoutObjectBody();
 }
@@ -98,22 +98,31 @@ void TSceneInspector::commitBehaviour(int block) {
 
 void TSceneInspector::buildTemplates() {
     auto* panel = qobject_cast<QVBoxLayout*>(grpPrefabRows->layout());
-    lbPrefabs = new QListWidget;
-    lbPrefabs->setObjectName("lbPrefabs");
-    lbPrefabs->setFixedHeight(90);
-    panel->addWidget(lbPrefabs);
-    edPrefabName = Edit("edPrefabName");
-    Row(panel, "Name", {edPrefabName});
     btPrefabAdd = Button("btPrefabAdd", "Make template");
+    btPrefabAdd->setToolTip("Turn the selected object into a reusable template");
+    lblPfNew = Row(panel, "From object", {btPrefabAdd});
+    panel->itemAt(panel->count() - 1)->layout()->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding));
+    cbPrefabList = new QComboBox;
+    cbPrefabList->setObjectName("cbPrefabList");
     btPrefabDel = Button("btPrefabDel", "Remove");
-    Buttons(panel, {btPrefabAdd, btPrefabDel});
+    btPrefabDel->setToolTip("Delete the selected template");
+    lblPfSel = Row(panel, "Template", {cbPrefabList});
+    // The remove button keeps its own width beside the stretched combo.
+    panel->itemAt(panel->count() - 1)->layout()->addWidget(btPrefabDel);
+    edPrefabName = Edit("edPrefabName");
+    lblPfName = Row(panel, "Name", {edPrefabName});
+    lblPrefabWhat = Note("lblPrefabWhat");
+    panel->addWidget(lblPrefabWhat);
+    lblPfNew->setObjectName("lblPfNew");
+    lblPfSel->setObjectName("lblPfSel");
+    lblPfName->setObjectName("lblPfName");
     wireEdit(edPrefabName, [this] { commitTemplateName(); });
     connect(btPrefabAdd, &QToolButton::clicked, this, [this] { makeTemplate(); });
     connect(btPrefabDel, &QToolButton::clicked, this, [this] { deleteTemplate(); });
-    connect(lbPrefabs, &QListWidget::currentRowChanged, this, [this](int row) {
+    connect(cbPrefabList, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (editor.Updating) return;
         commitTyped();
-        templateIndex = row;
+        templateIndex = index;
         RefreshTemplates();
     });
 }
@@ -122,18 +131,27 @@ void TSceneInspector::RefreshTemplates() {
     commitTyped();
     const bool was = editor.Updating;
     editor.Updating = true;
+    cbPrefabList->clear();
+    edPrefabName->clear();
+    lblPrefabWhat->clear();
     templateTab = editor.CurrentTab;
     const TSceneDocument* doc = templateTab ? &templateTab->Document : nullptr;
     const int count = doc ? static_cast<int>(doc->prefabs.size()) : 0;
-    lbPrefabs->clear();
-    for (int i = 0; i < count; ++i)
-        lbPrefabs->addItem(doc->prefabs[i]->prefabName + "   " + TemplateSummary(*doc->prefabs[i]));
-    if (templateIndex >= count || (templateIndex < 0 && count > 0)) templateIndex = count - 1;
-    lbPrefabs->setCurrentRow(templateIndex);
-    edPrefabName->setText(templateIndex >= 0 ? doc->prefabs[templateIndex]->prefabName : QString());
-    edPrefabName->setEnabled(templateIndex >= 0);
-    btPrefabDel->setEnabled(templateIndex >= 0);
+    if (doc) {
+        for (int i = 0; i < count; ++i) cbPrefabList->addItem(doc->prefabs[i]->prefabName);
+        if (templateIndex >= count) templateIndex = count - 1;
+        if (templateIndex < 0 && count > 0) templateIndex = 0;
+        if (templateIndex >= 0) cbPrefabList->setCurrentIndex(templateIndex);
+    }
+    const TScenePrefab* chosen = doc && templateIndex >= 0 ? doc->prefabs[templateIndex].get() : nullptr;
+    btPrefabDel->setEnabled(chosen);
+    edPrefabName->setEnabled(chosen);
+    if (chosen) {
+        edPrefabName->setText(chosen->prefabName);
+        lblPrefabWhat->setText(TemplateSummary(*chosen));
+    }
     editor.Updating = was;
+    LayoutObjectBody();  // the summary may have gained or lost its line
 }
 
 void TSceneInspector::makeTemplate() {

@@ -123,7 +123,7 @@ void TSceneInspector::buildBehaviourBlocks() {
     grpPrefabRows = new QWidget(pnObjBlocks);
     grpPrefabRows->setObjectName("grpPrefabRows");
     auto* rows = new QVBoxLayout(grpPrefabRows);
-    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setContentsMargins(GroupLeft, 0, GroupLeft, 0);
 
     auto* watch = new TWatch(pnObjBlocks, [this](QObject*, QEvent::Type type) {
         if (type == QEvent::Resize && pnObjBlocks->width() != blocksLastWidth) {
@@ -187,7 +187,10 @@ void TSceneInspector::LayoutObjectBody() {
     y = placeGroup(grpStates, lblStatesInfo, y, width) + GroupGap;
     y = placeGroup(grpObjCode, lblObjCodeInfo, y, width) + GroupGap;
     y = placeGroup(grpPrefabHead, lblPrefabInfo, y, width) + TemplateGap;
-    grpPrefabRows->setGeometry(0, y, width, grpPrefabRows->sizeHint().height());
+    // The summary wraps: the rows take the height their width needs.
+    const int rowsHeight = grpPrefabRows->hasHeightForWidth() ? grpPrefabRows->heightForWidth(width)
+                                                              : grpPrefabRows->sizeHint().height();
+    grpPrefabRows->setGeometry(0, y, width, rowsHeight);
     pnObjBlocks->setFixedHeight(grpPrefabRows->geometry().bottom() + 1 + BodyBottom);
 }
 

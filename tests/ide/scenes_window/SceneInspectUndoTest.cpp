@@ -16,7 +16,6 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMouseEvent>
 #include <QSpinBox>
 #include <QToolButton>
@@ -165,7 +164,7 @@ TEST_F(SceneInspectUndo, RefusalsAddNoStepAndChangeNothing) {
         {"a tag giving another tag's constant", [this] { TypeInto(ins()->edObjTag, "gold!"); }},
         {"the behaviour picker cancelled", [this] { ins()->btAddBehaviour->click(); }},
         {"a taken template name", [this] {
-             ins()->lbPrefabs->setCurrentRow(1);
+             ins()->cbPrefabList->setCurrentIndex(1);
              TypeInto(ins()->edPrefabName, "tpl");
          }},
         {"a template of a shape", [this] {

@@ -293,7 +293,7 @@ TEST_F(SceneInspector, TemplatesMadeRenamedAndRemoved) {
     QString before = doc().AsText();
     ins()->btPrefabAdd->click();
     ASSERT_EQ(doc().prefabs.size(), 1u);
-    EXPECT_EQ(ins()->lbPrefabs->count(), 1);
+    EXPECT_EQ(ins()->cbPrefabList->count(), 1);
     expectOneStep(before, "template make");
 
     before = doc().AsText();
@@ -336,4 +336,107 @@ TEST(ScenePickerWidget, TheSearchFiltersAndTheKeysChoose) {
     picker.edPickSearch->setText("no such behaviour at all");
     EXPECT_EQ(picker.lbItems->count(), 0);
     EXPECT_TRUE(picker.ChosenId().isEmpty());
+}
+
+TEST_F(SceneInspector, TemplateNamesIgnoreCaseAndARenameCarriesItsReferences) {
+    QStringList boxes;
+    uDialogs::SetMessageHandler([&](const QString&, const QString& text, TMsgDlgType) { boxes << text; });
+    ins()->btPrefabAdd->click();
+    TypeInto(ins()->edPrefabName, "Coin");
+    select("coin");
+    ins()->btPrefabAdd->click();
+    ASSERT_EQ(doc().prefabs.size(), 2u);
+    EXPECT_EQ(doc().prefabs[1]->prefabName, "coin2") << "\"Coin\" is taken, whatever the case";
+
+    // Only the letter case changed: refused, the box shows the name again.
+    ins()->cbPrefabList->setCurrentIndex(0);
+    QString before = doc().AsText();
+    TypeInto(ins()->edPrefabName, "coin");
+    EXPECT_EQ(boxes, QStringList{"There is already a template called \"coin\"."});
+    EXPECT_EQ(doc().AsText(), before);
+    EXPECT_EQ(ins()->edPrefabName->text(), "Coin");
+
+    // Nothing names "coin2": no word in the status line about references.
+    ins()->cbPrefabList->setCurrentIndex(1);
+    TypeInto(ins()->edPrefabName, "gem");
+    EXPECT_FALSE(editor()->StatusText().contains("reference(s)"));
+
+    // A rule creates "Coin": the rename says so, and one undo takes back both.
+    auto rule = std::make_unique<TSceneEvent>();
+    rule->kind = "start";
+    auto spawn = std::make_unique<TSceneAction>();
+    spawn->kind = "spawn";
+    spawn->values.Add("prefab", "Coin");
+    rule->actions.push_back(std::move(spawn));
+    doc().events.push_back(std::move(rule));
+    ins()->cbPrefabList->setCurrentIndex(0);
+    before = doc().AsText();
+    TypeInto(ins()->edPrefabName, "Gold");
+    EXPECT_EQ(editor()->StatusText(), "\"Coin\" is now \"Gold\": 1 reference(s) to it updated.");
+    EXPECT_EQ(doc().events[0]->actions[0]->values.Items[0].Value, "Gold");
+    expectOneStep(before, "template rename with its reference");
+}
+
+TEST_F(SceneInspector, TemplateComboChoosesShowsAndFollowsRemoval) {
+    el("door")->tag = "enemy";
+    el("door")->code = "  hits = 0\n";
+    ins()->btPrefabAdd->click();  // "door"
+    select("coin");
+    ins()->btPrefabAdd->click();  // "coin"
+    ins()->btPrefabAdd->click();  // "coin2"
+    ASSERT_EQ(ins()->cbPrefabList->count(), 3);
+    EXPECT_EQ(ins()->cbPrefabList->currentIndex(), 2) << "the new template is chosen";
+    EXPECT_EQ(ins()->edPrefabName->text(), "coin2");
+    EXPECT_EQ(ins()->lblPrefabWhat->text(), "sprite, 0 component(s)");
+
+    const QString before = doc().AsText();
+    ins()->cbPrefabList->setCurrentIndex(0);
+    EXPECT_EQ(ins()->edPrefabName->text(), "door");
+    EXPECT_EQ(ins()->lblPrefabWhat->text(), "sprite, 0 component(s), tag \"enemy\", with code");
+    EXPECT_EQ(doc().AsText(), before) << "choosing changes nothing in the room";
+
+    // Removing the last entry chooses the one before it; removing the only one chooses none.
+    ins()->cbPrefabList->setCurrentIndex(2);
+    ins()->btPrefabDel->click();
+    EXPECT_EQ(ins()->cbPrefabList->currentIndex(), 1);
+    EXPECT_EQ(ins()->edPrefabName->text(), "coin");
+    ins()->btPrefabDel->click();
+    EXPECT_EQ(ins()->edPrefabName->text(), "door");
+    ins()->btPrefabDel->click();
+    EXPECT_EQ(ins()->cbPrefabList->count(), 0);
+    EXPECT_TRUE(ins()->edPrefabName->text().isEmpty());
+    EXPECT_TRUE(ins()->lblPrefabWhat->text().isEmpty());
+    EXPECT_FALSE(ins()->edPrefabName->isEnabled());
+    EXPECT_FALSE(ins()->btPrefabDel->isEnabled());
+
+    // Undo brings "door" back, chosen as the first of the list.
+    editor()->Undo();
+    EXPECT_EQ(ins()->cbPrefabList->currentIndex(), 0);
+    EXPECT_EQ(ins()->edPrefabName->text(), "door");
+    EXPECT_TRUE(ins()->btPrefabDel->isEnabled());
+}
+
+TEST_F(SceneInspector, ANameTypedThenAnotherTemplateChosenRenamesTheOneItShowed) {
+    ins()->btPrefabAdd->click();  // "door"
+    select("coin");
+    ins()->btPrefabAdd->click();  // "coin", chosen
+    TypeInto(ins()->edPrefabName, "gem", false);
+    ins()->cbPrefabList->setCurrentIndex(0);
+    EXPECT_EQ(doc().prefabs[1]->prefabName, "gem");
+    EXPECT_EQ(doc().prefabs[0]->prefabName, "door");
+    EXPECT_EQ(ins()->edPrefabName->text(), "door");
+}
+
+TEST_F(SceneInspector, MakeTemplateIsOfferedForOneObjectAndRefusedForAPath) {
+    QStringList boxes;
+    uDialogs::SetMessageHandler([&](const QString&, const QString& text, TMsgDlgType) { boxes << text; });
+    el("coin")->kind = ekPath;
+    editor()->RefreshAllPanels();
+    select("coin");
+    ASSERT_TRUE(ins()->btPrefabAdd->isEnabled());
+    ins()->btPrefabAdd->click();
+    EXPECT_TRUE(doc().prefabs.empty());
+    EXPECT_EQ(boxes, QStringList{"Only a sprite can become a template: the VM has no way to instance a shape or a marker."});
+    editor()->SelectAllInLayer();
+    EXPECT_FALSE(ins()->btPrefabAdd->isEnabled()) << "two objects selected";
 }
