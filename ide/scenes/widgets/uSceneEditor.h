@@ -349,6 +349,8 @@ public:
     TScenePaletteStrip* Palette = nullptr;  // inside pnAssets
     QWidget* pnAssets = nullptr;
     QFrame* pnToolbar = nullptr;
+    // The object tools or, on a picture layer, the layer's Move tool, in one place.
+    QWidget* pnToolSlot = nullptr;
     QToolButton *btUndo = nullptr, *btRedo = nullptr, *btPlay = nullptr, *btCompile = nullptr;
     QToolButton *btGenerate = nullptr, *btSave = nullptr, *btClose = nullptr, *btProblems = nullptr;
     QToolButton* btOpenCode = nullptr;

@@ -145,7 +145,7 @@ void TFormSceneEditor::SetButtonEnabled(QToolButton* button, bool enabled) {
     if (!button) return;
     button->setEnabled(enabled);
     const QColor back = SceneColor(0x5C4C45), text = SceneColor(enabled ? 0xE2DAD6 : 0xAEA09A);
-    SceneDialogHelpers::SetButtonColours(button, back, text);
+    SceneDialogHelpers::SetButtonColours(button, back, text, SceneDialogHelpers::kSceneBarPadding);
 }
 
 void TFormSceneEditor::UpdateHistoryButtons() {

@@ -65,7 +65,7 @@ void TFormSceneEditor::BuildToolbar() {
     lblZoom = new QLabel("100%", pnToolbar);
     lblZoom->setObjectName("lblZoom");
     lblZoom->setAlignment(Qt::AlignCenter);
-    lblZoom->setMinimumWidth(38);
+    lblZoom->setMinimumWidth(34);
     btZoomIn = barButton(pnToolbar, "btZoomIn", "+", "Zoom in (+)");
     btZoomFit = barButton(pnToolbar, "btZoomFit", "Fit", "Fit the room in the view (F)");
     btZoom1To1 = barButton(pnToolbar, "btZoom1To1", "1:1", "Zoom back to 100% (Ctrl+0)");
@@ -78,11 +78,17 @@ void TFormSceneEditor::BuildToolbar() {
     // After Undo and Redo; Logic goes before Play at the right.
     int at = bar->indexOf(btRedo) + 1;
     const auto add = [&](QWidget* w) { bar->insertWidget(at++, w); };
-    const auto gap = [&] { bar->insertSpacing(at++, 3); };
+    const auto gap = [&] { bar->insertSpacing(at++, 2); };
     gap();
-    for (QWidget* w : {btToolSelect, btToolPlace, btToolShape, btToolZone, btToolPath}) add(w);
-    gap();
-    add(btToolLayerMove);
+    pnToolSlot = new QWidget(pnToolbar);
+    pnToolSlot->setObjectName("pnToolSlot");
+    auto* slot = new QHBoxLayout(pnToolSlot);
+    slot->setContentsMargins(0, 0, 0, 0);
+    slot->setSpacing(1);
+    for (QToolButton* b : {btToolSelect, btToolPlace, btToolShape, btToolZone, btToolPath, btToolLayerMove})
+        slot->addWidget(b);
+    slot->addStretch(1);
+    add(pnToolSlot);
     gap();
     for (QWidget* w : std::initializer_list<QWidget*>{btToolPan, btZoomOut, lblZoom, btZoomIn, btZoomFit, btZoom1To1})
         add(w);
@@ -183,7 +189,7 @@ void TFormSceneEditor::UpdateToolButtons() {
     for (const auto& [button, tool] : tools) {
         if (!button) continue;
         SceneDialogHelpers::SetButtonColours(button, tool == CurrentTool ? CurrentToolColour : OtherToolColour, Qt::white,
-                                             "3px 4px");
+                                             SceneDialogHelpers::kSceneBarPadding);
         button->setCheckable(true);
         button->setChecked(tool == CurrentTool);
     }

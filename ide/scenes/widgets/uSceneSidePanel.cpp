@@ -222,16 +222,17 @@ void TFormSceneEditor::UpdateToolGroups() {
     const TSceneLayer* layer = CurrentTab ? CurrentTab->Document.ActiveLayer() : nullptr;
     const bool obj = layer && layer->kind == lkEntities;
     const bool pic = layer && (layer->kind == lkTiles || layer->kind == lkImage);
-    // A hidden group keeps its place, so the buttons right of it never move
-    // under the pointer when the layer changes.
+    // The object tools and the Move tool share one slot as wide as the object
+    // tools, so the buttons right of it never move under the pointer when the
+    // layer changes.
+    if (pnToolSlot) {
+        int wide = 0;
+        for (QToolButton* b : {btToolSelect, btToolPlace, btToolShape, btToolZone, btToolPath})
+            if (b) wide += b->sizeHint().width() + 1;
+        pnToolSlot->setMinimumWidth(wide);
+    }
     const auto show = [](QToolButton* b, bool on) {
-        if (!b) return;
-        QSizePolicy policy = b->sizePolicy();
-        if (!policy.retainSizeWhenHidden()) {
-            policy.setRetainSizeWhenHidden(true);
-            b->setSizePolicy(policy);
-        }
-        b->setVisible(on);
+        if (b) b->setVisible(on);
     };
     for (QToolButton* b : {btToolSelect, btToolPlace, btToolShape, btToolZone, btToolPath}) show(b, obj);
     show(btToolLayerMove, pic);

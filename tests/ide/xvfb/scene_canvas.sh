@@ -81,7 +81,7 @@ grep -E '"name": ?"hero3"' "$scene" >/dev/null && fail "the saved room kept an u
 grep -E '"name": ?"route"' "$scene" >/dev/null || fail "the saved room has no route"
 grep -E '"kind": ?"path"' "$scene" >/dev/null || fail "the route is not a path"
 
-click 1097 151                                      # Play
+click 1064 151                                      # Play
 game=$(program_window) || fail "Play opened no program window"
 sleep 1.5
 shot

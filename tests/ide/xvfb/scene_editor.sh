@@ -49,7 +49,7 @@ click $((X + WIDTH - 50)) $((Y + HEIGHT - 25))      # Close: keeps the text
 wait_gone '^Creation code - Level$' || fail "Close left the dialog open"
 
 log_mark
-click 1097 151                                      # Play
+click 1064 151                                      # Play
 game=$(program_window) || fail "Play opened no program window"
 grep -F 'println("the room is up")' "$project/Code/Level.gen.kvo" >/dev/null || fail "the room was not saved with its code"
 sleep 1.5
@@ -71,7 +71,7 @@ xdotool type --delay 20 'var = ;'
 eval "$(xdotool getwindowgeometry --shell "$code")"
 click $((X + WIDTH - 50)) $((Y + HEIGHT - 25))
 wait_gone '^Creation code - Level$' || fail "Close left the dialog open"
-click 1097 151                                      # Play
+click 1064 151                                      # Play
 problems=$(window '^Problems - Level$' 300) || fail "a failed Play showed no Problems window"
 sleep 0.5
 shot

@@ -147,7 +147,7 @@ click $((lx + 864)) $((ly + 41))                    # Close
 wait_gone '^Room logic' || fail "Close left the rules dialog open"
 
 # 7. Play: the player at its new x, no coin, and a second later further right.
-click 1095 151                                      # Play
+click 1064 151                                      # Play
 game=$(program_window) || fail "Play opened no program window"
 grep -E '"tag": ?"gold"' "$scene" >/dev/null || fail "Play did not save the room"
 eval "$(xdotool getwindowgeometry --shell "$game")"
