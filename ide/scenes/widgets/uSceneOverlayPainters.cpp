@@ -296,20 +296,33 @@ private:
 
     void disc(QPointF c, double r, const QColor& fill, const QColor& line, double width) {
         if (stamp(c, r, fill, line, width, false)) return;
-        if (r <= 2048) {
-            p.setPen(QPen(line, width));
-            p.setBrush(fill);
-            p.drawEllipse(c, r, r);
-            return;
-        }
-        // A huge disc: its rows inside the overlay, and the arcs that cross it.
+        const double reach = r + width;
+        if (!QRectF(c.x() - reach, c.y() - reach, 2 * reach, 2 * reach).intersects(area)) return;
+        // Larger than a stamp: an antialiased fill of it would cost its whole
+        // area, so its rows inside the overlay are filled, rows of one span as
+        // one rectangle (a disc around the overlay is a single fill), and the
+        // arcs that cross the overlay give it its smooth edge.
+        int runTop = 0;
+        double runX0 = 0, runX1 = 0;
+        const auto flush = [&](int bottom) {
+            if (runX1 > runX0 && bottom > runTop) p.fillRect(QRectF(runX0, runTop, runX1 - runX0, bottom - runTop), fill);
+        };
         for (int y = 0; y < static_cast<int>(H); ++y) {
             const double dy = y + 0.5 - c.y();
-            if (std::abs(dy) > r) continue;
-            const double dx = std::sqrt(r * r - dy * dy);
-            const double x0 = std::max(0.0, c.x() - dx), x1 = std::min(W, c.x() + dx);
-            if (x1 > x0) p.fillRect(QRectF(x0, y, x1 - x0, 1), fill);
+            double x0 = 0, x1 = 0;
+            if (std::abs(dy) <= r) {
+                const double dx = std::sqrt(r * r - dy * dy);
+                x0 = std::round(std::clamp(c.x() - dx, 0.0, W));
+                x1 = std::round(std::clamp(c.x() + dx, 0.0, W));
+            }
+            if (x0 != runX0 || x1 != runX1) {
+                flush(y);
+                runTop = y;
+                runX0 = x0;
+                runX1 = x1;
+            }
         }
+        flush(static_cast<int>(H));
         arcs(c, r, line, width, 1.0);
     }
 

@@ -110,6 +110,27 @@ TEST_F(SceneOverlayPaint, StateDotsAndANearRingAtItsRadius) {
     EXPECT_EQ(image.pixel(static_cast<int>(pillLeft + 20.5), static_cast<int>(dotY)), SceneStateColour(1));
 }
 
+TEST_F(SceneOverlayPaint, ADiscLargerThanAStampIsFilledInsideAndEdgedAtItsRadius) {
+    nearState("80");
+    editor()->ZoomTo(4);  // a ring of 320 px: filled row by row, not from a stamp
+    const QImage image = paint(true);
+    const QPointF c = centre();
+    const QRect inside = image.rect().adjusted(2, 2, -2, -2);
+    int tinted = 0, outsideLit = 0, onRing = 0;
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3) {
+            if (!inside.contains(x, y)) continue;
+            const double d = std::hypot(x - c.x(), y - c.y());
+            const bool lit = (image.pixel(x, y) & 0xFFFFFF) != 0;
+            if (d > 60 && d < 300) tinted += lit;
+            if (d > 330) outsideLit += lit;
+            if (std::abs(d - 320) <= 1.5 && image.pixelColor(x, y).value() >= 60) ++onRing;
+        }
+    EXPECT_GT(tinted, 1000) << "the disc's inside is tinted";
+    EXPECT_LT(outsideLit, 40) << "nothing past its edge but labels";
+    EXPECT_GT(onRing, 5) << "its edge is drawn";
+}
+
 TEST_F(SceneOverlayPaint, DistancesThatAreNoNumberOrHugeDrawNoRing) {
     for (const char* dist : {"nan", "inf", "1e300", "100000"}) {
         nearState(dist);
