@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <tuple>
 
 namespace {
 constexpr double Tau = 6.283185307179586;
@@ -141,12 +142,36 @@ public:
         const int n = static_cast<int>(o.Element->states.size());
         const double w = n * 11.0 + 8, left = o.Anchor.x() - w / 2, top = o.Bounds.bottom() + 5;
         if (!QRectF(left, top, w, 13).intersects(area)) return;
+        // Pills of one look recur on every object with as many states: each is
+        // drawn once per quarter-pixel phase and then copied.
+        if (n <= 32) {
+            const double x0 = std::floor(left), y0 = std::floor(top);
+            const int fx = static_cast<int>(std::lround((left - x0) * 4)), fy = static_cast<int>(std::lround((top - y0) * 4));
+            static std::map<std::tuple<int, bool, int, int>, QImage> pills;
+            const auto key = std::make_tuple(n, selected, fx, fy);
+            auto it = pills.find(key);
+            if (it == pills.end()) {
+                if (pills.size() >= 512) pills.clear();
+                QImage image(static_cast<int>(std::ceil(w)) + 3, 17, QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::transparent);
+                QPainter q(&image);
+                q.setRenderHint(QPainter::Antialiasing, true);
+                drawPill(q, n, fx / 4.0, fy / 4.0, w, selected);
+                q.end();
+                it = pills.emplace(key, std::move(image)).first;
+            }
+            p.drawImage(QPointF(x0, y0), it->second);
+            return;
+        }
+        drawPill(p, n, left, top, w, selected);
+    }
+
+    static void drawPill(QPainter& p, int n, double left, double top, double w, bool selected) {
         p.setPen(Qt::NoPen);
         p.setBrush(argb(selected ? 0xEB101218 : 0xBE101218));
         p.drawRoundedRect(QRectF(left, top, w, 13), 6.5, 6.5);
         for (int i = 0; i < n; ++i) {
             const QPointF c(left + 9.5 + 11.0 * i, top + 6.5);
-            if (!area.adjusted(-6, -6, 6, 6).contains(c)) continue;
             p.setPen(Qt::NoPen);
             p.setBrush(argb(SceneStateColour(i)));
             p.drawEllipse(c, 3, 3);
