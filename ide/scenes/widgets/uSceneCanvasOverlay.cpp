@@ -295,15 +295,22 @@ void TSceneCanvasWidget::paintOverlay(QPainter& painter, const QRect& visible) {
     }
     // What the behaviours and the state machines do, over the aids; each
     // painter checks its own view option.
+    // The camera label is placed first: the state overlay keeps its ring
+    // labels off it.
+    QString cameraText;
+    if (view.DeviceScreen) {
+        const QFontMetrics metrics(labelFont());
+        cameraText = QString("%1x%2  \u00B7  camera %3, %4").arg(doc.viewWidth).arg(doc.viewHeight).arg(cam.X).arg(cam.Y);
+        const int left = static_cast<int>(std::clamp<std::int64_t>(camA.X, -(1 << 28), 1 << 28));
+        const int top = static_cast<int>(std::clamp<std::int64_t>(camA.Y, -(1 << 28), 1 << 28));
+        deviceLabel = QRect(QPoint(left, top - 16), QPoint(left + metrics.horizontalAdvance(cameraText) + 10 - 1, top - 1));
+    }
     form.PaintBehaviourOverlay(painter, QRectF(visible));
-    form.PaintStateOverlay(painter, QRectF(visible));
+    form.PaintStateOverlay(painter, QRectF(visible), view.DeviceScreen ? QRectF(deviceLabel) : QRectF());
     if (view.DeviceScreen) {
         painter.setFont(labelFont());
         const QFontMetrics metrics(painter.font());
-        const QString text = QString("%1x%2  \u00B7  camera %3, %4").arg(doc.viewWidth).arg(doc.viewHeight).arg(cam.X).arg(cam.Y);
-        const int left = static_cast<int>(std::clamp<std::int64_t>(camA.X, -(1 << 28), 1 << 28));
-        const int top = static_cast<int>(std::clamp<std::int64_t>(camA.Y, -(1 << 28), 1 << 28));
-        deviceLabel = QRect(QPoint(left, top - 16), QPoint(left + metrics.horizontalAdvance(text) + 10 - 1, top - 1));
+        const QString& text = cameraText;
         const bool lit = overLabel || form.DragState() == sdCamera;
         painter.fillRect(deviceLabel, lit ? Green : Ink);
         painter.setPen(Green);

@@ -1,5 +1,7 @@
 #include "scenes/widgets/uSceneControls.h"
 
+#include "scenes/widgets/uSceneButtonColours.h"
+
 #include "scenes/uSceneCodeGen.h"
 #include "scenes/uSceneComponents.h"
 #include "scenes/uSceneKeys.h"
@@ -212,6 +214,9 @@ TFormSceneControls::TFormSceneControls(QWidget* editor) : QDialog(editor, Qt::Wi
         auto* b = new QPushButton(text, parent);
         b->setToolTip(hint);
         b->setGeometry(S(x), S(y), S(w), S(28));
+        // Flat, with the hover and pressed shades of the editor's buttons; dimmed when disabled.
+        SceneDialogHelpers::SetButtonColours(b, QColor(0x45, 0x4C, 0x5C), QColor(0xD6, 0xDA, 0xE2));
+        b->setStyleSheet(b->styleSheet() + "QAbstractButton:disabled { color: #9AA0AE; }");
         return b;
     };
     const auto toggle = [this](const QString& text, const QString& hint, int x, int y, int w) {

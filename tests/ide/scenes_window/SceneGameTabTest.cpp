@@ -183,6 +183,10 @@ TEST_F(SceneGameTab, ControlsDialogAddRefusals) {
     EXPECT_EQ(game().controls.size(), 14u);
     EXPECT_EQ(d.lblHeader->text(), "CONTROLS  (14 of 14)");
     EXPECT_FALSE(d.btAdd->isEnabled());
+    // Flat in the editor's button colours, its text dimmed while disabled.
+    EXPECT_EQ(ButtonBackground(d.btAdd), qRgb(0x45, 0x4C, 0x5C));
+    EXPECT_TRUE(d.btAdd->styleSheet().contains(":disabled { color: #9AA0AE"));
+    EXPECT_TRUE(d.btAdd->styleSheet().contains(":hover"));
     d.edName->setText("fifteenth");
     d.edName->returnPressed();
     EXPECT_EQ(d.StatusText(), "A game can have at most 14 controls: the VM only accepts action ids 0 to 15.");
