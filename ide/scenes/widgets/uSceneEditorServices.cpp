@@ -141,9 +141,8 @@ void TFormSceneEditor::EditScene(QString& error, TProjectNode* node, const TScen
         return;
     }
     PushUndo(snapshot);
-    QString after;
     try {
-        after = doc.AsText();
+        (void)doc.AsText();
     } catch (const EIdeError& e) {
         // What cannot be written as a snapshot is taken back whole.
         error = "The change failed: " + e.Message;
@@ -152,7 +151,9 @@ void TFormSceneEditor::EditScene(QString& error, TProjectNode* node, const TScen
         SetModified(tab, modified);
         return;
     }
-    ApplySnapshot(after);
+    // The edited room already is what its text reads: the panels follow it
+    // as after a restore, without parsing the whole room again.
+    afterSnapshot();
 }
 
 TSceneElement* TFormSceneEditor::PlaceAsset(std::int32_t nodeId, int x, int y) {
