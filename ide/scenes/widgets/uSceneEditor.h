@@ -12,6 +12,7 @@
 #include "scenes/uSceneProblems.h"
 #include "scenes/uSceneSelection.h"
 #include "scenes/uSceneTypes.h"
+#include "scenes/widgets/uScenePaintList.h"
 
 #include <QImage>
 #include <QPointer>
@@ -251,6 +252,7 @@ public:
     void PaintBehaviourOverlay(QPainter& painter, const QRectF& visible);
     void PaintStateOverlay(QPainter& painter, const QRectF& visible);
     QImage StateOverlayImage;  // the state overlay's bitmap, kept while its size holds
+    TScenePaintList StateOverlayDrawn;  // what that bitmap holds
     // The same, keeping its card and labels off the reserved rectangle (the
     // camera label), in canvas coordinates.
     void PaintStateOverlay(QPainter& painter, const QRectF& visible, const QRectF& reserved);

@@ -7,14 +7,17 @@
 #include "scenes/uSceneOverlays.h"
 #include "scenes/widgets/uSceneEditor.h"
 #include "scenes/widgets/uSceneEditorCanvas.h"
+#include "scenes/widgets/uScenePaintList.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <tuple>
 
 namespace {
@@ -25,6 +28,101 @@ QPen sketchPen(std::int32_t style, const QColor& colour) {
     QPen pen(colour, 1);
     pen.setStyle(style == sspDashed ? Qt::DashLine : style == sspDotted ? Qt::DotLine : Qt::SolidLine);
     return pen;
+}
+
+// Looks that come back again and again (rings of one size and colour, state
+// pills, labels): each is drawn antialiased once into a picture with alpha
+// and from then on only copied. At most limit are kept.
+template <class TKey>
+class TStampCache {
+public:
+    explicit TStampCache(size_t limit) : limit(limit) {}
+    // The stamp of key; the first time, draw paints it into a picture of
+    // the size size() gives.
+    template <class TSize, class TDraw>
+    QImage Get(const TKey& key, TSize&& size, TDraw&& draw) {
+        auto it = stamps.find(key);
+        if (it == stamps.end()) {
+            if (stamps.size() >= limit) stamps.clear();
+            QImage image(size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter q(&image);
+            q.setRenderHint(QPainter::Antialiasing, true);
+            draw(q);
+            q.end();
+            it = stamps.emplace(key, std::move(image)).first;
+        }
+        return it->second;
+    }
+
+private:
+    std::map<TKey, QImage> stamps;
+    size_t limit;
+};
+
+// A point in whole pixels and quarters of a pixel (0-3).
+struct TQuarterPoint {
+    int X, Y, FracX, FracY;
+};
+
+TQuarterPoint quarters(QPointF p) {
+    const auto split = [](double v, int& whole, int& frac) {
+        const long q = std::lround(std::clamp(v, -SceneOverlayCoordLimit, SceneOverlayCoordLimit) * 4);
+        whole = static_cast<int>(q >= 0 ? q / 4 : -((-q + 3) / 4));
+        frac = static_cast<int>(q - 4L * whole);
+    };
+    TQuarterPoint r{};
+    split(p.x(), r.X, r.FracX);
+    split(p.y(), r.Y, r.FracY);
+    return r;
+}
+
+// The sketches' labels in the painter's font: each text drawn once per
+// colour and quarter-pixel phase.
+class TSketchLabels {
+public:
+    explicit TSketchLabels(const QFont& font)
+        : font(font), fontKey(font.key()), metrics(font), ascent(static_cast<int>(std::ceil(metrics.ascent()))) {}
+
+    void Draw(QPainter& painter, QPointF baseline, const QString& text, const QColor& colour) {
+        using TKey = std::tuple<QString, QString, QRgb, int, int>;
+        static TStampCache<TKey> labels(512);
+        const TQuarterPoint at = quarters(baseline);
+        const QImage image = labels.Get(
+            TKey(text, fontKey, colour.rgba(), at.FracX, at.FracY),
+            [&] {
+                return QSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(text))) + 5,
+                             ascent + static_cast<int>(std::ceil(metrics.descent())) + 4);
+            },
+            [&](QPainter& q) {
+                q.setFont(font);
+                q.setPen(colour);
+                q.drawText(QPointF(2 + at.FracX / 4.0, 2 + ascent + at.FracY / 4.0), text);
+            });
+        painter.drawImage(QPoint(at.X - 2, at.Y - 2 - ascent), image);
+    }
+
+private:
+    QFont font;
+    QString fontKey;
+    QFontMetricsF metrics;
+    int ascent;
+};
+
+// A stroke that shows nothing of itself inside the view is not drawn:
+// Qt would clip it pixel by pixel.
+bool sketchShows(const TSceneSketch& s, const QRectF& view) {
+    const QRectF near = view.adjusted(-2, -2, 2, 2);
+    switch (s.Kind) {
+        case sskLine: return QRectF(s.A, s.B).normalized().adjusted(-1, -1, 1, 1).intersects(near);
+        case sskRect: {
+            const QRectF r = QRectF(s.A, s.B).normalized();
+            // A rectangle around all of the view shows none of its edges.
+            return r.adjusted(-1, -1, 1, 1).intersects(near) && !r.adjusted(2, 2, -2, -2).contains(near);
+        }
+        case sskCircle: return RingCrossesArea(s.A, s.Radius, view);
+        default: return true;
+    }
 }
 }  // namespace
 
@@ -41,13 +139,30 @@ void TFormSceneEditor::PaintBehaviourOverlay(QPainter& painter, const QRectF& vi
     font.setPixelSize(11);
     painter.setFont(font);
     const QColor colour(0xFF, 0xD0, 0x60), warning(0xFF, 0x40, 0x40);
+    // Objects alike draw sketches alike (every "offscreen" one the room's
+    // bounds): a sketch already drawn is not drawn again.
+    using TDrawn = std::tuple<std::int32_t, std::int32_t, double, double, double, double, double, QString, bool>;
+    std::set<TDrawn> drawn;
+    std::int32_t penStyle = -1;
+    bool penWarning = false;
+    TSketchLabels labels(font);
     for (const TSceneSketch& s : sketches) {
-        painter.setPen(sketchPen(s.Pen, s.Warning ? warning : colour));
+        if (!sketchShows(s, visible)) continue;
+        if (!drawn.emplace(s.Kind, s.Pen, s.A.x(), s.A.y(), s.B.x(), s.B.y(), s.Radius, s.Text, s.Warning).second)
+            continue;
+        if (s.Kind == sskText) {
+            labels.Draw(painter, s.A + QPointF(6, 4 + 11), s.Text, s.Warning ? warning : colour);
+            continue;
+        }
+        if (s.Pen != penStyle || s.Warning != penWarning) {
+            painter.setPen(sketchPen(s.Pen, s.Warning ? warning : colour));
+            penStyle = s.Pen;
+            penWarning = s.Warning;
+        }
         switch (s.Kind) {
             case sskLine: painter.drawLine(s.A, s.B); break;
             case sskRect: painter.drawRect(QRectF(s.A, s.B).normalized()); break;
             case sskCircle: painter.drawEllipse(s.A, s.Radius, s.Radius); break;
-            case sskText: painter.drawText(s.A + QPointF(6, 4 + 11), s.Text); break;
             default: break;
         }
     }
@@ -73,7 +188,7 @@ QColor argb(QRgb c) { return QColor::fromRgba(c); }
 
 class TStateOverlayPainter {
 public:
-    TStateOverlayPainter(QPainter& p, const TSceneView& view, const TSceneDocument& doc, QPointF origin, QSizeF size)
+    TStateOverlayPainter(TScenePaintList& p, const TSceneView& view, const TSceneDocument& doc, QPointF origin, QSizeF size)
         : W(size.width()), H(size.height()), p(p), view(view), doc(doc), origin(origin), area(0, 0, W, H) {
         font.setFamily("DejaVu Sans");
         font.setPixelSize(13);
@@ -145,28 +260,18 @@ public:
         // Pills of one look recur on every object with as many states: each is
         // drawn once per quarter-pixel phase and then copied.
         if (n <= 32) {
-            const double x0 = std::floor(left), y0 = std::floor(top);
-            const int fx = static_cast<int>(std::lround((left - x0) * 4)), fy = static_cast<int>(std::lround((top - y0) * 4));
-            static std::map<std::tuple<int, bool, int, int>, QImage> pills;
-            const auto key = std::make_tuple(n, selected, fx, fy);
-            auto it = pills.find(key);
-            if (it == pills.end()) {
-                if (pills.size() >= 512) pills.clear();
-                QImage image(static_cast<int>(std::ceil(w)) + 3, 17, QImage::Format_ARGB32_Premultiplied);
-                image.fill(Qt::transparent);
-                QPainter q(&image);
-                q.setRenderHint(QPainter::Antialiasing, true);
-                drawPill(q, n, fx / 4.0, fy / 4.0, w, selected);
-                q.end();
-                it = pills.emplace(key, std::move(image)).first;
-            }
-            p.drawImage(QPointF(x0, y0), it->second);
+            static TStampCache<std::tuple<int, bool, int, int>> pills(512);
+            const TQuarterPoint at = quarters(QPointF(left, top));
+            p.drawImage(QPointF(at.X, at.Y),
+                        pills.Get({n, selected, at.FracX, at.FracY}, [&] { return QSize(static_cast<int>(std::ceil(w)) + 3, 17); },
+                                  [&](QPainter& q) { drawPill(q, n, at.FracX / 4.0, at.FracY / 4.0, w, selected); }));
             return;
         }
         drawPill(p, n, left, top, w, selected);
     }
 
-    static void drawPill(QPainter& p, int n, double left, double top, double w, bool selected) {
+    template <class TPainter>
+    static void drawPill(TPainter& p, int n, double left, double top, double w, bool selected) {
         p.setPen(Qt::NoPen);
         p.setBrush(argb(selected ? 0xEB101218 : 0xBE101218));
         p.drawRoundedRect(QRectF(left, top, w, 13), 6.5, 6.5);
@@ -230,7 +335,7 @@ public:
         double width = 120, y = 9, pen = 14;
         const auto text = [&](const QString& s, QRgb colour, bool isBold) {
             const QFont& f = isBold ? bold : font;
-            const double w = QFontMetricsF(f).horizontalAdvance(s);
+            const double w = advance(s, isBold);
             if (draw) {
                 p.setFont(f);
                 p.setPen(argb(colour));
@@ -365,18 +470,12 @@ private:
             bool Dashed;
             auto operator<=>(const TKey&) const = default;
         };
-        static std::map<TKey, QImage> stamps;
+        static TStampCache<TKey> stamps(256);
         const TKey key{static_cast<int>(std::lround(r * 4)), static_cast<int>(std::lround(width * 10)), fill.rgba(),
                        line.rgba(), dashed};
-        auto it = stamps.find(key);
-        if (it == stamps.end()) {
-            if (stamps.size() >= 256) stamps.clear();
-            const double radius = key.Radius4 / 4.0;
-            const int side = 2 * static_cast<int>(std::ceil(radius + width)) + 4;
-            QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            QPainter q(&image);
-            q.setRenderHint(QPainter::Antialiasing, true);
+        const double radius = key.Radius4 / 4.0;
+        const int side = 2 * static_cast<int>(std::ceil(radius + width)) + 4;
+        const QImage image = stamps.Get(key, [&] { return QSize(side, side); }, [&](QPainter& q) {
             const QPointF mid(side / 2.0, side / 2.0);
             if (dashed) {
                 const double step = Tau / DashedCircleCount(std::max(radius, 3.0));
@@ -394,10 +493,7 @@ private:
                 q.setBrush(fill);
                 q.drawEllipse(mid, radius, radius);
             }
-            q.end();
-            it = stamps.emplace(key, std::move(image)).first;
-        }
-        const QImage& image = it->second;
+        });
         p.drawImage(QPointF(std::round(c.x() - image.width() / 2.0), std::round(c.y() - image.height() / 2.0)), image);
         return true;
     }
@@ -427,7 +523,7 @@ private:
     void ringLabel(QPointF centre, double r, const std::vector<TTextPart>& parts, QRgb colour, bool cardOnRight) {
         double w = 16;
         const QFontMetricsF fm(font);
-        for (const TTextPart& part : parts) w += fm.horizontalAdvance(part.Text);
+        for (const TTextPart& part : parts) w += advance(part.Text, false);
         QPointF anchor;
         const QRectF rect = PlaceRingLabel(centre, r, w, lineH + 6, cardOnRight, W, H, Placed, anchor);
         const QPointF nearest(std::clamp(anchor.x(), rect.left(), rect.right()),
@@ -450,11 +546,22 @@ private:
         for (const TTextPart& part : parts) {
             p.setPen(argb(part.Colour));
             p.drawText(QPointF(x, rect.top() + 3 + fm.ascent()), part.Text);
-            x += fm.horizontalAdvance(part.Text);
+            x += advance(part.Text, false);
         }
     }
 
-    QPainter& p;
+    // Texts come back on every repaint (state names, transitions, labels):
+    // each is measured once.
+    double advance(const QString& text, bool isBold) const {
+        static QHash<QString, double> widths[2];
+        QHash<QString, double>& known = widths[isBold ? 1 : 0];
+        auto it = known.constFind(text);
+        if (it != known.constEnd()) return *it;
+        if (known.size() >= 4096) known.clear();
+        return *known.insert(text, QFontMetricsF(isBold ? bold : font).horizontalAdvance(text));
+    }
+
+    TScenePaintList& p;
     const TSceneView& view;
     const TSceneDocument& doc;
     QPointF origin;
@@ -485,13 +592,12 @@ void TFormSceneEditor::PaintStateOverlay(QPainter& painter, const QRectF& visibl
 
     const QSize size(std::max(1, static_cast<int>(std::ceil(visible.width()))),
                      std::max(1, static_cast<int>(std::ceil(visible.height()))));
-    if (StateOverlayImage.size() != size) StateOverlayImage = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    StateOverlayImage.fill(Qt::transparent);
+    // What the overlay draws is listed first; the bitmap is drawn again
+    // only when that differs from what it holds (a repaint for the pointer
+    // or another part of the canvas finds it as it was).
+    TScenePaintList drawn;
     {
-        QPainter p(&StateOverlayImage);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        p.setRenderHint(QPainter::TextAntialiasing, true);
-        TStateOverlayPainter overlay(p, view, doc, visible.topLeft(), QSizeF(size));
+        TStateOverlayPainter overlay(drawn, view, doc, visible.topLeft(), QSizeF(size));
         if (!reserved.isEmpty()) overlay.Placed.push_back(reserved.translated(-visible.topLeft()));
         for (const TSceneElement* e : shown) {
             if (e == primary) continue;
@@ -511,6 +617,15 @@ void TFormSceneEditor::PaintStateOverlay(QPainter& painter, const QRectF& visibl
             overlay.Dots(o, true);
             overlay.DrawCard(o, card, onRight);
         }
+    }
+    if (StateOverlayImage.size() != size || !(drawn == StateOverlayDrawn)) {
+        if (StateOverlayImage.size() != size) StateOverlayImage = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        StateOverlayImage.fill(Qt::transparent);
+        QPainter p(&StateOverlayImage);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setRenderHint(QPainter::TextAntialiasing, true);
+        drawn.Replay(p);
+        StateOverlayDrawn = std::move(drawn);
     }
     painter.drawImage(visible.topLeft(), StateOverlayImage);
 }

@@ -221,3 +221,56 @@ TEST_F(SceneOverlayPaint, RingLabelsKeepOffTheReservedRectangle) {
     p.end();
     EXPECT_EQ(litIn(image, upLeft), 0);
 }
+
+TEST_F(SceneOverlayPaint, ARepaintDrawsWhatTheRoomIsNow) {
+    // The overlay keeps its bitmap between repaints; a change made straight
+    // to the room, with no call to say so, still shows on the next one.
+    nearState("40");
+    const QImage first = paint(true);
+    EXPECT_EQ(paint(true), first) << "nothing changed, nothing moves";
+    const QRgb grey = SceneStateColour(-1);
+    ASSERT_GT(onCircle(first, centre(), 40, grey), 30);
+
+    door().states[0]->transitions[0]->values.Set("dist", "60");
+    QImage image = paint(true);
+    EXPECT_GT(onCircle(image, centre(), 60, grey), 30);
+    EXPECT_LT(onCircle(image, centre(), 40, grey), 5);
+
+    door().x = 300;
+    image = paint(true);
+    EXPECT_GT(onCircle(image, centre(), 60, grey), 30) << "the ring follows its object";
+    EXPECT_EQ(image.pixel(100, 100 - 60) & 0xFFFFFF, 0u) << "and leaves nothing where it was";
+}
+
+TEST_F(SceneOverlayPaint, ASketchLabelStandsWhereItsTextWouldBeDrawn) {
+    // A spawner without a template is labelled "template?" in red under its
+    // object; the label is copied from a drawn stamp, so it must land where
+    // the text itself would.
+    door().AddComponent("spawner");
+    const QImage image = paint(false);
+    QImage expected(image.size(), QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::black);
+    {
+        QPainter p(&expected);
+        QFont font = p.font();
+        font.setPixelSize(11);
+        p.setFont(font);
+        p.setPen(QColor(0xFF, 0x40, 0x40));
+        p.drawText(centre() + QPointF(0, 12) + QPointF(6, 4) + QPointF(6, 4 + 11), "template?");
+    }
+    const auto redBox = [](const QImage& im) {
+        QRect box;
+        for (int y = 0; y < im.height(); ++y)
+            for (int x = 0; x < im.width(); ++x) {
+                const QColor c = im.pixelColor(x, y);
+                if (c.red() > 90 && c.green() < c.red() / 2) box |= QRect(x, y, 1, 1);
+            }
+        return box;
+    };
+    const QRect got = redBox(image), want = redBox(expected);
+    ASSERT_FALSE(want.isEmpty());
+    EXPECT_LE(std::abs(got.left() - want.left()), 1) << got.left() << " " << want.left();
+    EXPECT_LE(std::abs(got.top() - want.top()), 1) << got.top() << " " << want.top();
+    EXPECT_LE(std::abs(got.right() - want.right()), 1);
+    EXPECT_LE(std::abs(got.bottom() - want.bottom()), 1);
+}
