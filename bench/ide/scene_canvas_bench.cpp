@@ -15,7 +15,7 @@
 #include "shell/uPrompts.h"
 #include "shell/uProjectManager.h"
 
-#include "../stopwatch.h"
+#include "scene_bench_support.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,16 +31,8 @@
 namespace {
 constexpr int kRounds = 9;
 
-void print(const char* name, double ms) {
-    std::printf("%s %.3f ms\n", name, ms);
-    std::fflush(stdout);
-}
-
-void write(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
-}
+void print(const char* name, double ms) { SceneBenchPrint(name, ms); }
+void write(const QString& path, const QByteArray& bytes) { SceneBenchWrite(path, bytes); }
 
 TProjectNode* image(TProjectManager& manager, const QString& folder, const QString& name, int w, int h, QRgb fill) {
     QImage img(w, h, QImage::Format_ARGB32);
@@ -51,26 +43,15 @@ TProjectNode* image(TProjectManager& manager, const QString& folder, const QStri
     return manager.AddImageFile(path, manager.FindFolderByName("Images")->ID);
 }
 
-double medianOf(const std::function<void()>& job) {
-    std::vector<double> v;
-    for (int i = 0; i < kRounds; ++i) v.push_back(timed_ms(job));
-    return median(v);
-}
+double medianOf(const std::function<void()>& job) { return SceneBenchMedian(job, kRounds); }
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir dir, user;
-    qputenv("XDG_DATA_HOME", user.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", user.path().toUtf8());
-    uOutputWin::SetLogSink([](const QString&, TColor) {});
-    uDialogs::SetMessageHandler([](const QString&, const QString&, TMsgDlgType) {});
-    TProjectManager manager;
-    ProjectManager = &manager;
-    manager.ProjectFolder = dir.path();
-    manager.ProjectName = "Bench";
-    manager.EnsureRequiredFolders();
+    TSceneBenchProject project;
+    QTemporaryDir& dir = project.Dir;
+    TProjectManager& manager = project.Manager;
 
     // Assets: a sprite, pictures, a one-tile set and its 256 x 256 map.
     TProjectNode* sheet = image(manager, dir.path(), "hero-sheet.png", 32, 32, qRgb(20, 200, 40));
@@ -206,6 +187,5 @@ int main(int argc, char** argv) {
     editor->CloseAll();
     for (const TIdeSubsystem& s : IdeSubsystems())
         if (s.Stop) s.Stop();
-    ProjectManager = nullptr;
     return 0;
 }

@@ -13,7 +13,7 @@
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
 
-#include "../stopwatch.h"
+#include "scene_bench_support.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,16 +24,8 @@
 namespace {
 constexpr int kRounds = 7;
 
-void print(const char* name, double ms) {
-    std::printf("%s %.3f ms\n", name, ms);
-    std::fflush(stdout);
-}
-
-void write(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
-}
+void print(const char* name, double ms) { SceneBenchPrint(name, ms); }
+void write(const QString& path, const QByteArray& bytes) { SceneBenchWrite(path, bytes); }
 
 void makeRoom(TSceneDocument& doc, const QString& name, int objects, int rules, int templates) {
     doc.name = name;
@@ -68,26 +60,15 @@ void makeRoom(TSceneDocument& doc, const QString& name, int objects, int rules, 
     for (int i = 0; i < templates; ++i) doc.AddPrefab(QString("Tpl%1").arg(i))->element->kind = ekSprite;
 }
 
-double medianOf(const std::function<void()>& job) {
-    std::vector<double> v;
-    for (int i = 0; i < kRounds; ++i) v.push_back(timed_ms(job));
-    return median(v);
-}
+double medianOf(const std::function<void()>& job) { return SceneBenchMedian(job, kRounds); }
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir dir, user;
-    qputenv("XDG_DATA_HOME", user.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", user.path().toUtf8());
-    uOutputWin::SetLogSink([](const QString&, TColor) {});
-    uDialogs::SetMessageHandler([](const QString&, const QString&, TMsgDlgType) {});
-    TProjectManager manager;
-    ProjectManager = &manager;
-    manager.ProjectFolder = dir.path();
-    manager.ProjectName = "Bench";
-    manager.EnsureRequiredFolders();
+    TSceneBenchProject project;
+    QTemporaryDir& dir = project.Dir;
+    TProjectManager& manager = project.Manager;
     TProjectNode* code = manager.FindFolderByName("Code");
     TProjectNode* scenes = manager.FindFolderByName("Scenes");
     for (int i = 0; i < 40; ++i) {
@@ -158,6 +139,5 @@ int main(int argc, char** argv) {
     print("scene.code_check", medianOf([&] { (void)intel->Check(piece); }));
     for (const TIdeSubsystem& s : IdeSubsystems())
         if (s.Stop) s.Stop();
-    ProjectManager = nullptr;
     return 0;
 }

@@ -17,7 +17,7 @@
 #include "shell/uPrompts.h"
 #include "shell/uProjectManager.h"
 
-#include "../stopwatch.h"
+#include "scene_bench_support.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,22 +31,10 @@
 namespace {
 constexpr int kRounds = 9;
 
-void print(const char* name, double ms) {
-    std::printf("%s %.3f ms\n", name, ms);
-    std::fflush(stdout);
-}
+void print(const char* name, double ms) { SceneBenchPrint(name, ms); }
+void write(const QString& path, const QByteArray& bytes) { SceneBenchWrite(path, bytes); }
 
-void write(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
-}
-
-double medianOf(const std::function<void()>& job) {
-    std::vector<double> v;
-    for (int i = 0; i < kRounds; ++i) v.push_back(timed_ms(job));
-    return median(v);
-}
+double medianOf(const std::function<void()>& job) { return SceneBenchMedian(job, kRounds); }
 
 TSceneState* addState(TSceneElement& e, const QString& name, const QString& target, int transitions) {
     TSceneState* s = e.AddState(name);
@@ -64,16 +52,9 @@ TSceneState* addState(TSceneElement& e, const QString& name, const QString& targ
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir dir, user;
-    qputenv("XDG_DATA_HOME", user.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", user.path().toUtf8());
-    uOutputWin::SetLogSink([](const QString&, TColor) {});
-    uDialogs::SetMessageHandler([](const QString&, const QString&, TMsgDlgType) {});
-    TProjectManager manager;
-    ProjectManager = &manager;
-    manager.ProjectFolder = dir.path();
-    manager.ProjectName = "Bench";
-    manager.EnsureRequiredFolders();
+    TSceneBenchProject project;
+    QTemporaryDir& dir = project.Dir;
+    TProjectManager& manager = project.Manager;
 
     QImage sheet(32, 32, QImage::Format_ARGB32);
     sheet.fill(qRgb(20, 200, 40));
@@ -222,6 +203,5 @@ int main(int argc, char** argv) {
     editor->CloseAll();
     for (const TIdeSubsystem& s : IdeSubsystems())
         if (s.Stop) s.Stop();
-    ProjectManager = nullptr;
     return 0;
 }

@@ -215,8 +215,8 @@ TFormSceneControls::TFormSceneControls(QWidget* editor) : QDialog(editor, Qt::Wi
         b->setToolTip(hint);
         b->setGeometry(S(x), S(y), S(w), S(28));
         // Flat, with the hover and pressed shades of the editor's buttons; dimmed when disabled.
-        SceneDialogHelpers::SetButtonColours(b, QColor(0x45, 0x4C, 0x5C), QColor(0xD6, 0xDA, 0xE2));
-        b->setStyleSheet(b->styleSheet() + "QAbstractButton:disabled { color: #9AA0AE; }");
+        SceneDialogHelpers::SetButtonColours(b, QColor(0x45, 0x4C, 0x5C), QColor(0xD6, 0xDA, 0xE2),
+                                             SceneDialogHelpers::kSceneButtonPadding, QColor(0x9A, 0xA0, 0xAE));
         return b;
     };
     const auto toggle = [this](const QString& text, const QString& hint, int x, int y, int w) {

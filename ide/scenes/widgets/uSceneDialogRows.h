@@ -52,9 +52,8 @@ inline QToolButton* DialogButton(QWidget* parent, const char* name, const QStrin
     b->setObjectName(name);
     b->setText(text);
     b->setToolTip(hint);
-    SceneDialogHelpers::SetButtonColours(b, QColor(58, 64, 78), QColor(0xD6, 0xDA, 0xE2));
-    // A colour set in a style sheet holds in every state: a disabled one dims here.
-    b->setStyleSheet(b->styleSheet() + "QAbstractButton:disabled { color: #6E7688; }");
+    SceneDialogHelpers::SetButtonColours(b, QColor(58, 64, 78), QColor(0xD6, 0xDA, 0xE2),
+                                         SceneDialogHelpers::kSceneButtonPadding, QColor(0x6E, 0x76, 0x88));
     return b;
 }
 

@@ -185,7 +185,7 @@ TEST_F(SceneGameTab, ControlsDialogAddRefusals) {
     EXPECT_FALSE(d.btAdd->isEnabled());
     // Flat in the editor's button colours, its text dimmed while disabled.
     EXPECT_EQ(ButtonBackground(d.btAdd), qRgb(0x45, 0x4C, 0x5C));
-    EXPECT_TRUE(d.btAdd->styleSheet().contains(":disabled { color: #9AA0AE"));
+    EXPECT_TRUE(d.btAdd->styleSheet().contains(":disabled { color: #9aa0ae", Qt::CaseInsensitive));
     EXPECT_TRUE(d.btAdd->styleSheet().contains(":hover"));
     d.edName->setText("fifteenth");
     d.edName->returnPressed();
