@@ -251,8 +251,10 @@ public:
     // do, over the part of the canvas shown (its own coordinates).
     void PaintBehaviourOverlay(QPainter& painter, const QRectF& visible);
     void PaintStateOverlay(QPainter& painter, const QRectF& visible);
-    QImage StateOverlayImage;  // the state overlay's bitmap, kept while its size holds
-    TScenePaintList StateOverlayDrawn;  // what that bitmap holds
+    QImage StateOverlayImage;           // the state overlay's bitmap, kept while its size holds
+    TScenePaintList StateOverlayDrawn;  // what the selected object adds to it
+    QImage StateOverlayBase;            // the objects not selected alone, under that
+    TScenePaintList StateOverlayBaseDrawn;
     // The same, keeping its card and labels off the reserved rectangle (the
     // camera label), in canvas coordinates.
     void PaintStateOverlay(QPainter& painter, const QRectF& visible, const QRectF& reserved);

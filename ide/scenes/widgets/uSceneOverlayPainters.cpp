@@ -16,6 +16,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 #include <tuple>
@@ -592,40 +593,57 @@ void TFormSceneEditor::PaintStateOverlay(QPainter& painter, const QRectF& visibl
 
     const QSize size(std::max(1, static_cast<int>(std::ceil(visible.width()))),
                      std::max(1, static_cast<int>(std::ceil(visible.height()))));
-    // What the overlay draws is listed first; the bitmap is drawn again
-    // only when that differs from what it holds (a repaint for the pointer
-    // or another part of the canvas finds it as it was).
-    TScenePaintList drawn;
+    // What the overlay draws is listed first, in two parts: the objects not
+    // selected, then the selected object's rings, links, labels and card.
+    // A part is drawn again only when its list differs from what was drawn:
+    // a repaint for the pointer finds both as they were, a drag of the
+    // selected object redraws only its own part over the kept first one.
+    TScenePaintList base, top;
     {
-        TStateOverlayPainter overlay(drawn, view, doc, visible.topLeft(), QSizeF(size));
-        if (!reserved.isEmpty()) overlay.Placed.push_back(reserved.translated(-visible.topLeft()));
+        TStateOverlayPainter overlay(base, view, doc, visible.topLeft(), QSizeF(size));
         for (const TSceneElement* e : shown) {
             if (e == primary) continue;
             const TStateObject o = overlay.Place(*e);
             overlay.Rings(o, false, true);
             overlay.Dots(o, false);
         }
-        if (primary) {
-            const TStateObject o = overlay.Place(*primary);
-            const QSizeF cardSize = overlay.Card(*primary, {}, false);
-            bool onRight = true;
-            const QRectF card = PlaceStateCard(o.Bounds, o.Anchor.y(), cardSize.width(), cardSize.height(), overlay.W,
-                                               overlay.H, onRight);
-            overlay.Placed.push_back(card);
-            overlay.Links(o);
-            overlay.Rings(o, true, onRight);
-            overlay.Dots(o, true);
-            overlay.DrawCard(o, card, onRight);
-        }
     }
-    if (StateOverlayImage.size() != size || !(drawn == StateOverlayDrawn)) {
-        if (StateOverlayImage.size() != size) StateOverlayImage = QImage(size, QImage::Format_ARGB32_Premultiplied);
-        StateOverlayImage.fill(Qt::transparent);
-        QPainter p(&StateOverlayImage);
+    if (primary) {
+        TStateOverlayPainter overlay(top, view, doc, visible.topLeft(), QSizeF(size));
+        if (!reserved.isEmpty()) overlay.Placed.push_back(reserved.translated(-visible.topLeft()));
+        const TStateObject o = overlay.Place(*primary);
+        const QSizeF cardSize = overlay.Card(*primary, {}, false);
+        bool onRight = true;
+        const QRectF card =
+            PlaceStateCard(o.Bounds, o.Anchor.y(), cardSize.width(), cardSize.height(), overlay.W, overlay.H, onRight);
+        overlay.Placed.push_back(card);
+        overlay.Links(o);
+        overlay.Rings(o, true, onRight);
+        overlay.Dots(o, true);
+        overlay.DrawCard(o, card, onRight);
+    }
+    const auto replay = [](QImage& image, const TScenePaintList& list) {
+        QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing, true);
         p.setRenderHint(QPainter::TextAntialiasing, true);
-        drawn.Replay(p);
-        StateOverlayDrawn = std::move(drawn);
+        list.Replay(p);
+    };
+    const bool sized = StateOverlayImage.size() == size && StateOverlayBase.size() == size;
+    const bool baseKept = sized && base == StateOverlayBaseDrawn;
+    if (!baseKept) {
+        if (StateOverlayBase.size() != size) StateOverlayBase = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        StateOverlayBase.fill(Qt::transparent);
+        replay(StateOverlayBase, base);
+        StateOverlayBaseDrawn = std::move(base);
+    }
+    if (!baseKept || !(top == StateOverlayDrawn)) {
+        if (StateOverlayImage.size() != size) StateOverlayImage = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        // Row by row: the two bitmaps may pad their rows differently.
+        for (int y = 0; y < size.height(); ++y)
+            std::memcpy(StateOverlayImage.scanLine(y), StateOverlayBase.constScanLine(y),
+                        static_cast<size_t>(size.width()) * 4);
+        replay(StateOverlayImage, top);
+        StateOverlayDrawn = std::move(top);
     }
     painter.drawImage(visible.topLeft(), StateOverlayImage);
 }

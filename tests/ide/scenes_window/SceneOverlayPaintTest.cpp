@@ -274,3 +274,34 @@ TEST_F(SceneOverlayPaint, ASketchLabelStandsWhereItsTextWouldBeDrawn) {
     EXPECT_LE(std::abs(got.right() - want.right()), 1);
     EXPECT_LE(std::abs(got.bottom() - want.bottom()), 1);
 }
+
+TEST_F(SceneOverlayPaint, TheSelectedObjectAndTheOthersEachRedrawWhenTheyChange) {
+    // The selected object is drawn over the others, each part kept apart:
+    // moving it redraws it over the kept others, changing another redraws
+    // those under it.
+    nearState("40");
+    TSceneElement* other = addObject("other", 500, 300);
+    other->AddState("wait");
+    auto t = std::make_unique<TSceneTransition>();
+    t->kind = "near";
+    t->target = "wait";
+    t->values.Add("dist", "30");
+    other->states[0]->transitions.push_back(std::move(t));
+    editor()->SelectElement(door().id);
+    const QRgb grey = SceneStateColour(-1);
+    QImage image = paint(true);
+    ASSERT_GT(onCircle(image, centre(), 40, grey), 30);
+    ASSERT_GT(onCircle(image, centre(other), 30, grey), 30);
+
+    door().x = 250;
+    image = paint(true);
+    EXPECT_GT(onCircle(image, centre(), 40, grey), 30) << "the selected ring moved";
+    EXPECT_EQ(image.pixel(100, 100 - 40) & 0xFFFFFF, 0u) << "nothing left where it was";
+    EXPECT_GT(onCircle(image, centre(other), 30, grey), 30) << "the other kept";
+
+    other->states[0]->transitions[0]->values.Set("dist", "50");
+    image = paint(true);
+    EXPECT_GT(onCircle(image, centre(other), 50, grey), 30) << "the other redrawn";
+    EXPECT_LT(onCircle(image, centre(other), 30, grey), 5);
+    EXPECT_GT(onCircle(image, centre(), 40, grey), 30) << "the selected one over it again";
+}
