@@ -88,6 +88,7 @@ public:
     void Draw(QPainter& painter, QPointF baseline, const QString& text, const QColor& colour) {
         using TKey = std::tuple<QString, QString, QRgb, int, int>;
         static TStampCache<TKey> labels(512);
+        if (!std::isfinite(baseline.x()) || !std::isfinite(baseline.y())) return;
         const TQuarterPoint at = quarters(baseline);
         const QImage image = labels.Get(
             TKey(text, fontKey, colour.rgba(), at.FracX, at.FracY),
