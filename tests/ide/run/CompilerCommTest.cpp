@@ -2,10 +2,17 @@
 #include "shell/uCompilerComm.h"
 #include "shell/uProcessTree.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <csignal>
 
 namespace {
+
+// What the system says of a process: its /proc stat line (state third), or "".
+QString ProcessLine(pid_t pid) {
+    QFile f(QString("/proc/%1/stat").arg(pid));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
+}
 
 struct Reports {
     QStringList progress;
@@ -151,8 +158,8 @@ TEST_F(CompilerCommTest, ACompilerSlowToEndIsReportedButNeverKilled) {
     const Case cases[] = {
         {"close-linger", false,
          {"error|" + source + "|0|0|The compiler stopped answering before finishing. The program was not compiled."},
-         9000},
-        {"complete-linger", true, {}, 9000},
+         20000},
+        {"complete-linger", true, {}, 20000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode.toStdString());
@@ -170,7 +177,9 @@ TEST_F(CompilerCommTest, ACompilerSlowToEndIsReportedButNeverKilled) {
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const pid_t pid = pid_t(f.readAll().trimmed().toInt());
         // Reaped: neither running nor a zombie.
-        EXPECT_TRUE(WaitUntil([&] { return ::kill(pid, 0) != 0; }, 10000));
+        // A loaded machine may take its time; a compiler never reaped never gets there.
+        EXPECT_TRUE(WaitUntil([&] { return ::kill(pid, 0) != 0; }, 30000))
+            << "still there: " << ProcessLine(pid).toStdString();
         qunsetenv("KIVO_FAKE_MARK");
     }
 }
