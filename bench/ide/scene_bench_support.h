@@ -1,10 +1,14 @@
 // What the Scene Editor's benchmarks share: the result line, a file written
 // with its folders, the median of rounds, and the start of every run: a
 // project in a temporary folder with a home of its own, the IDE's log and
-// message boxes silenced.
+// message boxes silenced, its rooms and the Scene Editor started on it.
 #pragma once
 
+#include "scenes/uSceneTypes.h"
+#include "scenes/widgets/uSceneEditor.h"
+#include "scenes/widgets/uSceneEditorSubsystem.h"
 #include "shell/IdeServices.h"
+#include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
 
 #include "../stopwatch.h"
@@ -49,7 +53,33 @@ struct TSceneBenchProject {
         Manager.ProjectName = "Bench";
         Manager.EnsureRequiredFolders();
     }
-    ~TSceneBenchProject() { ProjectManager = nullptr; }
+    // The subsystems stop before the project goes.
+    ~TSceneBenchProject() {
+        if (started)
+            for (const TIdeSubsystem& s : IdeSubsystems())
+                if (s.Stop) s.Stop();
+        ProjectManager = nullptr;
+    }
+
+    // The room saved as Scenes/<its name>.scn and added to the project.
+    TProjectNode* AddRoom(TSceneDocument& room) {
+        const QString path = Dir.filePath("Scenes/" + room.name + ".scn");
+        QDir().mkpath(QFileInfo(path).path());
+        room.SaveToFile(path);
+        return Manager.AddSceneFile(path, Manager.FindFolderByName("Scenes")->ID);
+    }
+
+    // The IDE's subsystems started, the Scene Editor among them.
+    TFormSceneEditor* StartEditor() {
+        RegisterSceneEditorSubsystem();
+        for (const TIdeSubsystem& s : IdeSubsystems())
+            if (s.Start) s.Start();
+        started = true;
+        return EnsureSceneEditor();
+    }
     TSceneBenchProject(const TSceneBenchProject&) = delete;
     TSceneBenchProject& operator=(const TSceneBenchProject&) = delete;
+
+private:
+    bool started = false;
 };

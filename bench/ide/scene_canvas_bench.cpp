@@ -95,16 +95,10 @@ int main(int argc, char** argv) {
     }
     for (int i = 0; i < 100; ++i) room.AddVariable(QString("v%1").arg(i))->value = QString::number(i);
     room.editorLayer = 2;
-    const QString roomPath = dir.filePath("Scenes/Big.scn");
-    QDir().mkpath(dir.filePath("Scenes"));
-    room.SaveToFile(roomPath);
-    TProjectNode* node = manager.AddSceneFile(roomPath, manager.FindFolderByName("Scenes")->ID);
+    TProjectNode* node = project.AddRoom(room);
     write(dir.filePath("Scenes/Game.json"), "{\"version\": 1}");
 
-    RegisterSceneEditorSubsystem();
-    for (const TIdeSubsystem& s : IdeSubsystems())
-        if (s.Start) s.Start();
-    TFormSceneEditor* editor = EnsureSceneEditor();
+    TFormSceneEditor* editor = project.StartEditor();
     editor->OpenScene(node);
     editor->show();
     TSceneDocument& doc = editor->CurrentTab->Document;
@@ -185,7 +179,5 @@ int main(int argc, char** argv) {
     print("canvas.render_4096", medianOf([&] { (void)editor->RenderScene(&doc, 1, &used); }));
 
     editor->CloseAll();
-    for (const TIdeSubsystem& s : IdeSubsystems())
-        if (s.Stop) s.Stop();
     return 0;
 }

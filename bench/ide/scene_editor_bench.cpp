@@ -70,7 +70,6 @@ int main(int argc, char** argv) {
     QTemporaryDir& dir = project.Dir;
     TProjectManager& manager = project.Manager;
     TProjectNode* code = manager.FindFolderByName("Code");
-    TProjectNode* scenes = manager.FindFolderByName("Scenes");
     for (int i = 0; i < 40; ++i) {
         QByteArray text;
         for (int f = 0; f < 5; ++f) text += QString("func helper%1_%2(a, b)\r\n    return a + b\r\nend\r\n").arg(i).arg(f).toUtf8();
@@ -82,15 +81,11 @@ int main(int argc, char** argv) {
 
     TSceneDocument big;
     makeRoom(big, "Big", 5000, 200, 50);
-    const QString bigPath = dir.filePath("Scenes/Big.scn");
-    big.SaveToFile(bigPath);
-    TProjectNode* bigNode = manager.AddSceneFile(bigPath, scenes->ID);
+    TProjectNode* bigNode = project.AddRoom(big);
     for (int r = 0; r < 49; ++r) {
         TSceneDocument room;
         makeRoom(room, QString("Room%1").arg(r), 1000, 20, 5);
-        const QString path = dir.filePath(QString("Scenes/Room%1.scn").arg(r));
-        room.SaveToFile(path);
-        manager.AddSceneFile(path, scenes->ID);
+        project.AddRoom(room);
     }
 
     QStringList others;
@@ -114,10 +109,7 @@ int main(int argc, char** argv) {
               }
           }));
 
-    RegisterSceneEditorSubsystem();
-    for (const TIdeSubsystem& s : IdeSubsystems())
-        if (s.Start) s.Start();
-    TFormSceneEditor* editor = EnsureSceneEditor();
+    TFormSceneEditor* editor = project.StartEditor();
     print("scene.open_5000", medianOf([&] {
               editor->CloseAll();
               editor->OpenScene(bigNode);
@@ -137,7 +129,5 @@ int main(int argc, char** argv) {
     editor->btOpenCodeClick();
     TSceneCodeIntel* intel = editor->CreationCodeDialog()->Intel();
     print("scene.code_check", medianOf([&] { (void)intel->Check(piece); }));
-    for (const TIdeSubsystem& s : IdeSubsystems())
-        if (s.Stop) s.Stop();
     return 0;
 }

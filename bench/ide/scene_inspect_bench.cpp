@@ -109,15 +109,10 @@ int main(int argc, char** argv) {
         room.events.push_back(std::move(rule));
     }
     room.editorLayer = 0;
-    const QString roomPath = dir.filePath("Scenes/Big.scn");
-    room.SaveToFile(roomPath);
-    TProjectNode* node = manager.AddSceneFile(roomPath, manager.FindFolderByName("Scenes")->ID);
+    TProjectNode* node = project.AddRoom(room);
     write(dir.filePath("Scenes/Game.json"), "{\"version\": 1}");
 
-    RegisterSceneEditorSubsystem();
-    for (const TIdeSubsystem& s : IdeSubsystems())
-        if (s.Start) s.Start();
-    TFormSceneEditor* editor = EnsureSceneEditor();
+    TFormSceneEditor* editor = project.StartEditor();
     editor->OpenScene(node);
     editor->resize(1900, 1200);
     editor->show();
@@ -201,7 +196,5 @@ int main(int argc, char** argv) {
     logic->hide();
 
     editor->CloseAll();
-    for (const TIdeSubsystem& s : IdeSubsystems())
-        if (s.Stop) s.Stop();
     return 0;
 }

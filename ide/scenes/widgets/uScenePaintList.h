@@ -36,8 +36,6 @@ public:
     // Draws the calls, in order, with painter.
     void Replay(QPainter& painter) const;
     bool operator==(const TScenePaintList& other) const;
-    bool Empty() const { return Ops.empty(); }
-    size_t Count() const { return Ops.size(); }
 
 private:
     enum TKind : std::uint8_t { pkPen, pkBrush, pkFont, pkEllipse, pkLine, pkPolyline, pkRoundedRect, pkText, pkImage, pkFill };
