@@ -22,7 +22,8 @@
 namespace {
 
 // Echoes what it reads into the analog words of pins 40 (levels) and 41
-// (the analog input) and prints every change, until pin 33 reads 7.
+// (the analog input) and prints every change, until pin 33 reads 7. The echo
+// is of the very reads printed, so a line is out before the test sees its echo.
 const char* const InputsProgram = R"(use GPIO
 GPIO.pinmode(15, GPIO.PULLUP);
 GPIO.pinmode(16, GPIO.INPUT);
@@ -30,13 +31,17 @@ GPIO.pinmode(17, GPIO.INPUT);
 var last = "";
 var n = 0;
 while (GPIO.aread(33) != 7 and n < 12000)
-  var now = GPIO.read(15).toString() + " " + GPIO.read(16).toString() + " " + GPIO.read(17).toString() + " " + GPIO.aread(34).toString();
+  var a = GPIO.read(15);
+  var b = GPIO.read(16);
+  var c = GPIO.read(17);
+  var v = GPIO.aread(34);
+  var now = a.toString() + " " + b.toString() + " " + c.toString() + " " + v.toString();
   if (now != last) then
     println(now);
     last = now;
   end
-  GPIO.awrite(40, GPIO.read(15) + 2 * GPIO.read(16) + 4 * GPIO.read(17));
-  GPIO.awrite(41, GPIO.aread(34));
+  GPIO.awrite(40, a + 2 * b + 4 * c);
+  GPIO.awrite(41, v);
   pause(3);
   n = n + 1;
 end
