@@ -12,6 +12,7 @@
 #include "platform/sim_memory_layout.h"
 #include "shell/IdeServices.h"
 #include "shell/uProjectManager.h"
+#include "shell/widgets/uStampCache.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -180,9 +181,7 @@ public:
     void Dot(QPainter& p, int x, int y, int radius, TSimColor colour, bool rim) const {
         const int half = radius + 2;
         const quint64 key = quint64(colour) | quint64(radius) << 32 | quint64(rim) << 40 | quint64(1) << 48;
-        p.drawImage(x - half, y - half, stamps.Stamp(key, QSize(2 * half, 2 * half), [&](QImage& image) {
-            QPainter q(&image);
-            q.setRenderHint(QPainter::Antialiasing);
+        p.drawImage(x - half, y - half, stamps.Get(key, QSize(2 * half, 2 * half), [&](QPainter& q) {
             q.setPen(rim ? QPen(Qt::black, 1) : QPen(Qt::NoPen));
             q.setBrush(Q(colour));
             q.drawEllipse(QPointF(half, half), radius, radius);
@@ -191,9 +190,7 @@ public:
     // A smoothed bar 8 high of width length, rounded as the Status cell's.
     const QImage& Bar(int length, TSimColor colour) const {
         const quint64 id = quint64(colour) | quint64(length) << 32 | quint64(2) << 48;
-        return stamps.Stamp(id, QSize(length, 8), [&](QImage& image) {
-            QPainter q(&image);
-            q.setRenderHint(QPainter::Antialiasing);
+        return stamps.Get(id, QSize(length, 8), [&](QPainter& q) {
             q.setPen(Qt::NoPen);
             q.setBrush(Q(colour));
             q.drawRoundedRect(QRectF(0, 0, length, 8), 6, 6);
@@ -212,7 +209,7 @@ public:
 private:
     TPinListModel* model;
     mutable TSimText cellText{QFont("DejaVu Sans", 9)};
-    mutable TSimStamps stamps;
+    mutable TStampCache<quint64> stamps;
     QWidget* viewport = nullptr;
     QRegion dirty;
 };

@@ -170,25 +170,6 @@ private:
     int drawnOver = -1;
 };
 
-// Small smoothed shapes drawn again and again (a list cell's dots and bar):
-// each is rendered once into an image with alpha, then only blended.
-class TSimStamps {
-public:
-    template <class Draw>
-    const QImage& Stamp(quint64 key, QSize size, Draw draw) {
-        auto it = stamps.constFind(key);
-        if (it != stamps.constEnd()) return *it;
-        if (stamps.size() >= 256) stamps.clear();
-        QImage image(size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        draw(image);
-        return *stamps.insert(key, image);
-    }
-
-private:
-    QHash<quint64, QImage> stamps;
-};
-
 // A filled circle of radius r around (x, y).
 void SimDisc(class QPainter& p, double x, double y, double r, TSimColor c);
 // A one-pixel dotted pen that the rasteriser draws directly (a dash pattern

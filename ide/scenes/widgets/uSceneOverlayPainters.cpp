@@ -8,6 +8,7 @@
 #include "scenes/widgets/uSceneEditor.h"
 #include "scenes/widgets/uSceneEditorCanvas.h"
 #include "scenes/widgets/uScenePaintList.h"
+#include "shell/widgets/uStampCache.h"
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -17,7 +18,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <set>
 #include <tuple>
 
@@ -30,36 +30,6 @@ QPen sketchPen(std::int32_t style, const QColor& colour) {
     pen.setStyle(style == sspDashed ? Qt::DashLine : style == sspDotted ? Qt::DotLine : Qt::SolidLine);
     return pen;
 }
-
-// Looks that come back again and again (rings of one size and colour, state
-// pills, labels): each is drawn antialiased once into a picture with alpha
-// and from then on only copied. At most limit are kept.
-template <class TKey>
-class TStampCache {
-public:
-    explicit TStampCache(size_t limit) : limit(limit) {}
-    // The stamp of key; the first time, draw paints it into a picture of
-    // the size size() gives.
-    template <class TSize, class TDraw>
-    QImage Get(const TKey& key, TSize&& size, TDraw&& draw) {
-        auto it = stamps.find(key);
-        if (it == stamps.end()) {
-            if (stamps.size() >= limit) stamps.clear();
-            QImage image(size(), QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            QPainter q(&image);
-            q.setRenderHint(QPainter::Antialiasing, true);
-            draw(q);
-            q.end();
-            it = stamps.emplace(key, std::move(image)).first;
-        }
-        return it->second;
-    }
-
-private:
-    std::map<TKey, QImage> stamps;
-    size_t limit;
-};
 
 // A point in whole pixels and quarters of a pixel (0-3).
 struct TQuarterPoint {
@@ -477,7 +447,7 @@ private:
                        line.rgba(), dashed};
         const double radius = key.Radius4 / 4.0;
         const int side = 2 * static_cast<int>(std::ceil(radius + width)) + 4;
-        const QImage image = stamps.Get(key, [&] { return QSize(side, side); }, [&](QPainter& q) {
+        const QImage image = stamps.Get(key, QSize(side, side), [&](QPainter& q) {
             const QPointF mid(side / 2.0, side / 2.0);
             if (dashed) {
                 const double step = Tau / DashedCircleCount(std::max(radius, 3.0));
