@@ -4,7 +4,7 @@
 # helpers the scripts share.
 # Before sourcing: out (the screenshot folder). After: what x_session.sh
 # gives, start_ide PROJECT_FILE (sets ide_pid), click, log_mark, in_log,
-# log_count, pixel and has_colour.
+# log_count, pixel, has_colour and tap_key.
 screen=${screen:-1366x860x24}
 source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
 # The log's end and the IDE's own output go with a failure.
@@ -47,6 +47,16 @@ pixel() {  # picture x,y
 # writer's broken pipe would then read as no match.)
 has_colour() {  # picture WxH+X+Y RRGGBB
   convert "$1" -crop "$2" +repage -unique-colors txt:- | grep -i "#$3" >/dev/null
+}
+# A key pressed in a window and held a fifth of a second, as a hand does: a
+# game reads the keyboard's state once a frame, so a press and release sent
+# back to back can both fall between two reads. The press may end the
+# program at once: with its window gone, the key is let go where the focus
+# is now, so it is never left held down for the windows that come next.
+tap_key() {  # window key
+  xdotool keydown --window "$1" "$2"
+  sleep 0.2
+  xdotool keyup --window "$1" "$2" 2>/dev/null || xdotool keyup "$2"
 }
 # Waits (300 tries of 100 ms) for the running program's window (class
 # KivoVM); prints its id.

@@ -99,7 +99,7 @@ cx=$((X + WIDTH / 2)) cy=$((Y + HEIGHT / 2))
 [[ $(pixel "$shot" "$((X + 4)),$((Y + 4))") == 203040 ]] ||
   fail "no background in the corner ($(pixel "$shot" "$((X + 4)),$((Y + 4))"))"
 xdotool windowfocus --sync "$game" 2>/dev/null || true
-xdotool key --window "$game" Escape
+tap_key "$game" Escape
 for _ in $(seq 200); do
   xdotool search --onlyvisible --class KivoVM >/dev/null 2>&1 || break
   sleep 0.05

@@ -92,7 +92,7 @@ eval "$(xdotool getwindowgeometry --shell "$game")"
 [[ $(pixel "$tmp/shot.png" $((X + 112)),$((Y + 32))) == 20DE41 ]] || fail "the game does not show hero2 at its place"
 [[ $(pixel "$tmp/shot.png" $((X + 192)),$((Y + 32))) == 20DE41 ]] && fail "the game shows the undone hero3"
 xdotool windowactivate --sync "$game" 2>/dev/null || true
-xdotool key --window "$game" Escape
+tap_key "$game" Escape
 for _ in $(seq 100); do xdotool search --onlyvisible --class KivoVM >/dev/null 2>&1 || break; sleep 0.1; done
 xdotool search --onlyvisible --class KivoVM >/dev/null 2>&1 && fail "Esc did not end the preview"
 

@@ -58,7 +58,7 @@ cp "$tmp/shot.png" "$out/scene-play.png"
 eval "$(xdotool getwindowgeometry --shell "$game")"
 has_colour "$tmp/shot.png" "${WIDTH}x${HEIGHT}+$X+$Y" FF3333 || fail "the program's window does not show the room's background"
 xdotool windowactivate --sync "$game" 2>/dev/null || true
-xdotool key --window "$game" Escape
+tap_key "$game" Escape
 for _ in $(seq 100); do xdotool search --onlyvisible --class KivoVM >/dev/null 2>&1 || break; sleep 0.1; done
 xdotool search --onlyvisible --class KivoVM >/dev/null 2>&1 && fail "Esc did not end the preview"
 sleep 1
