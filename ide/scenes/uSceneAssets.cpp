@@ -9,6 +9,7 @@
 #include "shell/uProjectManager.h"
 
 #include <QImageReader>
+#include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -336,6 +337,28 @@ QImage TSceneAssets::Thumbnail(std::int32_t id, int size) {
                 dst[tx] = qRgb(mix(qRed(s), qRed(d)), mix(qGreen(s), qGreen(d)), mix(qBlue(s), qBlue(d)));
             }
         }
+    }
+    thumbnails.insert(key, thumb);
+    return thumb;
+}
+
+QImage TSceneAssets::TreeThumbnail(std::int32_t id, bool sprite) {
+    constexpr int side = 16;
+    const QString key = QString::number(id) + (sprite ? "_tree_s" : "_tree_i");
+    if (auto it = thumbnails.constFind(key); it != thumbnails.constEnd()) return *it;
+    const QImage* source = sprite ? SpriteFrame(id, 0) : Image(id);
+    QImage thumb;
+    if (source && source->width() > 1 && source->height() > 0) {
+        const double scale = std::min(static_cast<double>(side) / source->width(), static_cast<double>(side) / source->height());
+        const int w = std::max(1, static_cast<int>(std::nearbyint(source->width() * scale)));
+        const int h = std::max(1, static_cast<int>(std::nearbyint(source->height() * scale)));
+        // Fine resampling when shrinking, plain pixels when enlarging.
+        const QImage scaled = source->scaled(w, h, Qt::IgnoreAspectRatio,
+                                             scale < 1 ? Qt::SmoothTransformation : Qt::FastTransformation);
+        thumb = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
+        thumb.fill(Qt::transparent);
+        QPainter p(&thumb);
+        p.drawImage((side - w) / 2, (side - h) / 2, scaled);
     }
     thumbnails.insert(key, thumb);
     return thumb;

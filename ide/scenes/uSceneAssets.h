@@ -68,6 +68,10 @@ public:
     const QImage* Image(std::int32_t id);
     const TSceneTilemapAsset* Tilemap(std::int32_t id);
     QImage Thumbnail(std::int32_t id, int size);
+    // The scene tree's 16 x 16 picture of a sprite (its first frame) or an
+    // image, transparent around it; null when there is no picture wider
+    // than one pixel.
+    QImage TreeThumbnail(std::int32_t id, bool sprite);
     bool SpritePivot(std::int32_t id, int drawWidth, int drawHeight, int& px, int& py);
     bool NaturalSize(std::int32_t id, int& width, int& height);
     bool SpriteCollider(std::int32_t id, int& kind, int& offsetX, int& offsetY, int& width, int& height, int& radius,

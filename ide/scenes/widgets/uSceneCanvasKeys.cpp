@@ -6,6 +6,9 @@
 #include "scenes/uSceneRoutes.h"
 #include "scenes/widgets/uSceneCanvasWidget.h"
 #include "scenes/widgets/uSceneEditorCanvas.h"
+#include "scenes/widgets/uSceneInspector.h"
+
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -58,21 +61,14 @@ void TFormSceneEditor::EndPath() {
 }
 
 namespace {
-// Flips the selected sprites and images: one step, none when none flips.
-void flipSelection(TFormSceneEditor& form, bool horizontal) {
-    TSceneTab* tab = form.CurrentTab;
-    bool first = true;
-    for (int i = 0; i < tab->Selection.SelectionCount(); ++i) {
-        TSceneElement* e = tab->Selection.SelectedElement(tab->Document, i);
-        if (!e || e->locked || (e->kind != ekSprite && e->kind != ekImage)) continue;
-        if (first) form.PushUndoNow();
-        first = false;
-        (horizontal ? e->flipX : e->flipY) = !(horizontal ? e->flipX : e->flipY);
-    }
-    if (first) return;
-    form.SetModified(tab, true);
-    form.RefreshObjectSection();
-    form.RepaintCanvas();
+// H and V are a click on the inspector's Flip X or Flip Y: the primary
+// object only, and only when the button is there for it.
+void flipPrimary(TFormSceneEditor& form, bool horizontal) {
+    if (!form.CurrentTab || !form.CurrentTab->Selection.PrimaryElement(form.CurrentTab->Document)) return;
+    form.RefreshObjectSection();  // the section edits the primary object
+    TSceneInspector* inspector = form.Inspector;
+    QToolButton* button = inspector ? (horizontal ? inspector->btFlipX : inspector->btFlipY) : nullptr;
+    if (button && !button->isHidden() && !inspector->pnPhysics->isHidden() && button->isEnabled()) button->click();
 }
 }  // namespace
 
@@ -125,14 +121,14 @@ bool TFormSceneEditor::CanvasKey(int key, Qt::KeyboardModifiers modifiers) {
         SetTool(key - Qt::Key_1);
         return true;
     case Qt::Key_6:
-        // The Path tool is one of the object tools, hidden on a tile or image layer.
-        if (!IsPictureLayerActive()) SetTool(stPath);
+        // The Path tool is one of the object tools, shown only on an object layer.
+        if (ObjectToolsShown()) SetTool(stPath);
         return true;
     case Qt::Key_H:
     case Qt::Key_V: {
         const bool horizontal = key == Qt::Key_H;
         if (TSceneElement* route = SelectedPath()) MirrorRoute(route, horizontal);
-        else flipSelection(*this, horizontal);
+        else flipPrimary(*this, horizontal);
         return true;
     }
     case Qt::Key_Plus: case Qt::Key_Equal:

@@ -1,5 +1,6 @@
 #include "scenes/widgets/uSceneEditor.h"
 
+#include "scenes/uSceneBoxHints.h"
 #include "scenes/uSceneBuild.h"
 #include "scenes/uSceneCodeGen.h"
 #include "scenes/uSceneColor.h"
@@ -7,6 +8,9 @@
 #include "scenes/widgets/uFormSceneProblems.h"
 #include "scenes/widgets/uSceneControls.h"
 #include "scenes/widgets/uSceneInspector.h"
+#include "scenes/widgets/uSceneLogic.h"
+#include "scenes/widgets/uSceneMachine.h"
+#include "scenes/widgets/uScenePaletteWidget.h"
 #include "scenes/widgets/uScenePanelSplitter.h"
 #include "shell/IdeServices.h"
 #include "shell/uIdeSubsystem.h"
@@ -76,6 +80,10 @@ TFormSceneEditor::TFormSceneEditor(QWidget* parent) : QWidget(parent) {
     SyncViewMenu();
     UpdateToolButtons();
     RefreshAllPanels();
+    // The boxes exist now: the inspector is made by the first refresh.
+    for (const TSceneBoxHint& h : SceneBoxHints())
+        for (const QString& name : h.Boxes)
+            if (auto* box = findChild<QWidget*>(name)) box->setToolTip(h.Hint);
     qApp->installEventFilter(this);
 }
 
@@ -129,6 +137,11 @@ void TFormSceneEditor::createWidgets() {
     spLeft = new TScenePanelSplitter(pnLeft, true, 120, 700, this);
     spLeft->setObjectName("spLeft");
     body->insertWidget(1, spLeft);
+    // The inspector's column, 290 px inside the page margins, until the user drags it.
+    pnRight->setFixedWidth(302);
+    spRight = new TScenePanelSplitter(pnRight, false, 240, 900, this);
+    spRight->setObjectName("spRight");
+    body->insertWidget(body->indexOf(pnRight), spRight);
     // The Room page's code button; the page's other sections come with the inspectors.
     auto* right = new QVBoxLayout(pnRight);
     right->setContentsMargins(6, 6, 6, 6);
@@ -407,8 +420,7 @@ bool TFormSceneEditor::SaveGameFromEditor() {
     try {
         uSceneCodeGen::SaveGameSettings();
     } catch (const EIdeError& e) {
-        setStatusInternal("Could not save the game settings: " + e.Message);
-        logRed("Scene Editor: could not save the game settings: " + e.Message);
+        uDialogs::ShowMessage(kTitle, "Could not save Scenes/Game.json: " + e.Message, TMsgDlgType::mtError);
         return false;
     }
     // The shared runtime carries the game's settings; a failure to rewrite it
@@ -582,9 +594,13 @@ void TFormSceneEditor::LoadSettings() {
     TSceneUISettings ui;
     ui.View = ViewFlags;
     ui.LeftWidth = pnLeft->width();
-    settings->ReadUI(ui, 0);
+    ui.RightWidth = pnRight->width();
+    ui.AssetsHeight = Palette ? Palette->UnfoldedHeight() : pnAssets->height();
+    settings->ReadUI(ui, TScenePaletteStrip::HeadHeight);
     ViewFlags = ui.View;
     pnLeft->setFixedWidth(ui.LeftWidth);
+    pnRight->setFixedWidth(ui.RightWidth);
+    if (Palette) Palette->Restore(ui.AssetsHeight, ui.AssetsFolded);
 }
 
 void TFormSceneEditor::SaveSettingsOnce() {
@@ -595,13 +611,14 @@ void TFormSceneEditor::SaveSettingsOnce() {
     ui.View = ViewFlags;
     ui.LeftWidth = pnLeft ? pnLeft->width() : 0;
     ui.RightWidth = pnRight ? pnRight->width() : 0;
+    ui.AssetsHeight = Palette ? Palette->UnfoldedHeight() : 0;
     const int assets = pnAssets ? pnAssets->height() : 0;
-    settings->WriteUI(ui, true, assets, 0);
+    settings->WriteUI(ui, Palette && !Palette->IsFolded(), assets, TScenePaletteStrip::HeadHeight);
     const std::pair<const char*, QWidget*> windows[] = {
-        {"Code", dlgCode}, {"ObjCode", dlgObjCode}, {"Problems", problemsWindow}};
+        {"Code", dlgCode},        {"ObjCode", dlgObjCode}, {"Logic", LogicDialog},
+        {"Controls", dlgControls}, {"Machine", MachineDialog}, {"Problems", problemsWindow}};
     for (const auto& [name, window] : windows)
         if (window) settings->WriteWindowBounds(name, window->geometry());
-    if (dlgControls) settings->WriteWindowBounds("Controls", dlgControls->geometry());
     settings->Save();
 }
 

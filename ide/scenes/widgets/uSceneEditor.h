@@ -236,6 +236,17 @@ public:
     // A change of the rules or states dialog: the step goes on the tab owning the room.
     void LogicChanged(TSceneDocument* room, const QString& before);
     void RebuildSceneTree();
+    // ---- the scene tree's menu ----
+    void BuildTreeMenu();
+    // Opens pmTree for the row under a point of the tree's viewport.
+    void pmTreePopup(const QPoint& viewportPos, const QPoint& globalPos);
+    void TreeMenuClick(QAction* sender);
+    // The layer of the layer or object row under a viewport point, -1 elsewhere.
+    int TreeLayerIndexAt(const QPoint& viewportPos) const;
+    QMenu* pmTree = nullptr;
+    QAction *miTreeRename = nullptr, *miTreeDuplicate = nullptr, *miTreeDelete = nullptr, *miTreeUp = nullptr,
+            *miTreeDown = nullptr;
+    bool TreeMenuForLayer = false;  // what the menu was last opened for
     void SyncTreeSelection();
     void FocusLayerRow(int index);
     void RefreshLayerSection();
@@ -264,6 +275,11 @@ public:
     enum TSceneTool : int { stSelect = 0, stPlace, stShape, stZone, stPan, stLayerMove, stPath };
     void SetTool(int tool);
     bool IsPictureLayerActive() const;
+    // The object tools (Select to Path) are on the toolbar: an object layer is active.
+    bool ObjectToolsShown() const;
+    // The name box of the primary object, else of the active layer, focused
+    // with its text selected on the Object page (F2 and the tree's Rename).
+    void FocusNameBox();
     // Refreshes what follows the selection: inspector, tree, dialogs, canvas.
     void SelectionChanged();
     void SelectAllInLayer();
@@ -347,6 +363,7 @@ public:
     QWidget* pnLeft = nullptr;
     QWidget* spLeft = nullptr;  // drags pnLeft's width
     QWidget* pnRight = nullptr;
+    QWidget* spRight = nullptr;  // drags pnRight's width
     QWidget* pbCanvas = nullptr;
     QScrollArea* sbCanvas = nullptr;  // inside pbCanvas, holding the canvas
     TSceneCanvasWidget* Canvas = nullptr;

@@ -66,6 +66,7 @@ void TFormSceneEditor::BuildPanels() {
     pnAssets->setFixedHeight(150);
     BuildSidePages();
     BuildToolbar();
+    BuildTreeMenu();
     BuildSidePanel();
 }
 

@@ -64,7 +64,8 @@ bool TFormSceneEditor::HandleKey(int key, Qt::KeyboardModifiers modifiers, bool 
     const bool ctrl = modifiers & Qt::ControlModifier;
     if (focus == 2) {
         if (!ctrl || (key != Qt::Key_S && key != Qt::Key_G)) return false;
-        SaveCurrentScene();
+        if (key == Qt::Key_G) btGenerateClick();
+        else SaveCurrentScene();
         return true;
     }
     if (key == Qt::Key_Space) {
@@ -75,7 +76,8 @@ bool TFormSceneEditor::HandleKey(int key, Qt::KeyboardModifiers modifiers, bool 
         if (!isOwnCtrlKey(key, focus)) return false;
         switch (key) {
         case Qt::Key_0: ZoomTo(1.0); return true;
-        case Qt::Key_G: case Qt::Key_S: SaveCurrentScene(); return true;
+        case Qt::Key_G: btGenerateClick(); return true;
+        case Qt::Key_S: SaveCurrentScene(); return true;
         case Qt::Key_Y: runCommand("scenes.redo"); return true;
         case Qt::Key_Z: runCommand("scenes.undo"); return true;
         default: return CanvasKey(key, modifiers) || true;
@@ -96,6 +98,9 @@ bool TFormSceneEditor::HandleKey(int key, Qt::KeyboardModifiers modifiers, bool 
         return true;
     case Qt::Key_F:
         ZoomFit();
+        return true;
+    case Qt::Key_F2:
+        FocusNameBox();
         return true;
     default:
         return false;

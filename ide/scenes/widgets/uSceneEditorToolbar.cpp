@@ -71,6 +71,8 @@ void TFormSceneEditor::BuildToolbar() {
     btZoom1To1 = barButton(pnToolbar, "btZoom1To1", "1:1", "Zoom back to 100% (Ctrl+0)");
     btView = barButton(pnToolbar, "btView", "View", "What the canvas shows");
     btLogic = barButton(pnToolbar, "btLogic", "Logic", "Room logic: rules of this room");
+    btPlay->setToolTip("Build this room and run it in the VM");
+    btCompile->setToolTip("Compile the game, as Build > Compile does (saves the open rooms first)");
     btGenerate->setToolTip("Generate the .kvo for this scene (Ctrl+G)");
     btSave->setToolTip("Save the scene (Ctrl+S)");
     btClose->setToolTip("Close the scene");

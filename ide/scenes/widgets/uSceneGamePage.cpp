@@ -1,5 +1,6 @@
 #include "scenes/widgets/uSceneGamePage.h"
 
+#include "scenes/uSceneBoxHints.h"
 #include "scenes/uSceneCodeGen.h"
 #include "scenes/widgets/uSceneControls.h"
 #include "scenes/widgets/uSceneEditor.h"
@@ -140,9 +141,8 @@ TSceneGamePage::TSceneGamePage(TFormSceneEditor& editor, QWidget* parent) : QWid
     v->addWidget(sectionHeader("FRAME RATE", this));
     auto* fpsRow = new QHBoxLayout;
     auto* fpsLabel = new QLabel("Rate (fps)", this);
-    fpsLabel->setToolTip("Frames per second for the whole game (Display.fps): Display.update() waits until the next one "
-                         "is due. 0 = off, the game code decides. With physics, 20 or more: below that a room runs "
-                         "slower than real time. On the P4, 30 or 60 keep the motion even");
+    fpsLabel->setObjectName("lblGameFps");
+    fpsLabel->setToolTip(SceneBoxHint("edGameFps"));
     edGameFps = new QSpinBox(this);
     edGameFps->setObjectName("edGameFps");
     edGameFps->setRange(0, 120);

@@ -113,7 +113,6 @@ TSceneInspector* inspectorOf(TFormSceneEditor& editor) {
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         editor.Inspector = new TSceneInspector(editor, scroll);
         scroll->setWidget(editor.Inspector);
-        scroll->setFixedWidth(290);  // the canvas keeps the rest of a small window
         if (auto* layout = qobject_cast<QVBoxLayout*>(editor.pnRight->layout())) {
             layout->insertWidget(1, scroll, 1);
             // The sections take the height; the page's closing stretch gives it up.

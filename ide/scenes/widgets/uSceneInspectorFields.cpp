@@ -49,8 +49,6 @@ void TSceneInspector::buildObjectFields(QVBoxLayout* body) {
     edObjW = Spin("edObjW", SceneSizeMin, SceneSizeMax);
     edObjH = Spin("edObjH", SceneSizeMin, SceneSizeMax);
     lblObSize = Row(body, "Size (px)", {edObjW, edObjH});
-    for (QSpinBox* s : {edObjW, edObjH})
-        s->setToolTip("In pixels. Only shapes and zones: the VM does not scale sprites, nor the images placed as objects");
     buildPhysicsBlock(body);
 
     cbShapeKind = new QComboBox;
@@ -86,8 +84,6 @@ void TSceneInspector::buildPhysicsBlock(QVBoxLayout* body) {
     body->addWidget(pnPhysics);
     edObjAngle = Spin("edObjAngle", 0, SceneAngleMax);
     edObjFrame = Spin("edObjFrame", 0, SceneFrameMax);
-    for (QSpinBox* s : {edObjAngle, edObjFrame})
-        s->setToolTip("Angle in degrees, clockwise, and the frame of the sprite sheet it starts on");
     Row(block, "Angle / Frame", {edObjAngle, edObjFrame});
     btFlipX = objectSwitch("btFlipX", "Flip X", "Mirror the picture left to right", sosFlipX);
     btFlipY = objectSwitch("btFlipY", "Flip Y", "Mirror the picture top to bottom", sosFlipY);

@@ -53,7 +53,6 @@ void TSceneInspector::buildLayer(QVBoxLayout* panel) {
     lblLyName->setObjectName("lblLyName");
     buildLayerPicture(panel);
     edLayerOpacity = Spin("edLayerOpacity", 0, 255);
-    edLayerOpacity->setToolTip("How opaque the layer is drawn here, in the editor only");
     lblLyOpacity = Row(panel, "Opacity (0-255)", {edLayerOpacity});
     lblLyOpacity->setObjectName("lblLyOpacity");
     lblLayerHelp = Note("lblLyHelp");
@@ -76,8 +75,6 @@ void TSceneInspector::buildLayerPicture(QVBoxLayout* panel) {
     lblLyTileset->setObjectName("lblLyTileset");
     edParallaxX = Spin("edParallaxX", 0, 400);
     edParallaxY = Spin("edParallaxY", 0, 400);
-    edParallaxX->setToolTip("100 moves with the camera, 50 at half speed, 0 stays on screen");
-    edParallaxY->setToolTip(edParallaxX->toolTip());
     lblLyPar = Row(panel, "Parallax %", {edParallaxX, edParallaxY});
     lblLyPar->setObjectName("lblLyPar");
     edLayerOffX = Spin("edLayerOffX", ScenePositionMin, ScenePositionMax);

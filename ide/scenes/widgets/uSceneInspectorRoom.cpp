@@ -23,13 +23,11 @@ QSpinBox* NumberSpin(const char* name, TRoomNumberGroup group) {
     return Spin(name, RoomNumberMin(group), RoomNumberMax(group));
 }
 
-// Two boxes of a number group on one row, with one hint.
+// Two boxes of a number group on one row.
 void PairRow(QVBoxLayout* panel, const QString& caption, TRoomNumberGroup group, std::array<const char*, 2> names,
-             QSpinBox*& x, QSpinBox*& y, const QString& hint = {}) {
+             QSpinBox*& x, QSpinBox*& y) {
     x = NumberSpin(names[0], group);
     y = NumberSpin(names[1], group);
-    x->setToolTip(hint);
-    y->setToolTip(hint);
     Row(panel, caption, {x, y});
 }
 
@@ -77,13 +75,11 @@ void TSceneInspector::buildRoom(QVBoxLayout* panel) {
     btPhysics = Button("btPhysics", "Enabled");
     Buttons(panel, {btPhysics});
     edIters = NumberSpin("edIters", rnIters);
-    edIters->setToolTip("Solver passes per step: more is steadier and slower");
     Row(panel, "Iterations", {edIters});
     edGravity = Edit("edGravity");
     edGravity->setToolTip("Pixels per second squared, downwards; 500 by default");
     Row(panel, "Gravity", {edGravity});
     edStepRate = NumberSpin("edStepRate", rnStepRate);
-    edStepRate->setToolTip("Physics steps per second");
     Row(panel, "Step rate", {edStepRate});
 
     Head(panel, "Code");
@@ -116,10 +112,8 @@ void TSceneInspector::buildRoom(QVBoxLayout* panel) {
 void TSceneInspector::buildRoomNumbers(QVBoxLayout* panel) {
     PairRow(panel, "World (px)", rnWorld, {"edWorldW", "edWorldH"}, edWorldW, edWorldH);
     PairRow(panel, "Tile (px)", rnTile, {"edTileW", "edTileH"}, edTileW, edTileH);
-    PairRow(panel, "Snap (px)", rnSnap, {"edSnapX", "edSnapY"}, edSnapX, edSnapY,
-            "Placing and moving snap to this grid; hold Alt (or turn off View > Snap to the grid) for single pixels");
-    PairRow(panel, "Screen (px)", rnView, {"edViewW", "edViewH"}, edViewW, edViewH,
-            "The device screen the camera shows");
+    PairRow(panel, "Snap (px)", rnSnap, {"edSnapX", "edSnapY"}, edSnapX, edSnapY);
+    PairRow(panel, "Screen (px)", rnView, {"edViewW", "edViewH"}, edViewW, edViewH);
     wireSpin(edWorldW, [this] { commitWorld(); });
     wireSpin(edWorldH, [this] { commitWorld(); });
     for (QSpinBox* s : {edTileW, edTileH}) wireSpin(s, [this] { commitRoomNumbers(rnTile); });
@@ -141,7 +135,6 @@ void TSceneInspector::buildRoomCamera(QVBoxLayout* panel) {
     cbFollow = uSceneNodeCombos::MakeCombo("cbFollow");
     Row(panel, "Follow", {cbFollow});
     edSmooth = NumberSpin("edSmooth", rnSmooth);
-    edSmooth->setToolTip("How softly the camera catches up: 0 follows at once");
     Row(panel, "Smooth %", {edSmooth});
     // Objects placed, renamed or deleted since the last fill show up when the pointer comes.
     uSceneNodeCombos::OnPointerEnter(cbFollow, [this] {

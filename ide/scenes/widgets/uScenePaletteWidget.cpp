@@ -19,7 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int HeadHeight = 26;
 const QColor Background(0x1A, 0x1C, 0x22), Caption(0x9A, 0xA0, 0xAE), SelectedFill(0x3A, 0x6E, 0x9E),
     SelectedBorder(0x4B, 0x91, 0xD7), HoverFill(0x2D, 0x31, 0x3B), HoverBorder(0x3C, 0x42, 0x50), GlyphBox(0x26, 0x29, 0x31);
 
@@ -124,6 +123,17 @@ void TScenePaletteStrip::Fold() {
     const int height = uScenePalette::FoldedHeight(holder->height(), HeadHeight, remembered);
     holder->setFixedHeight(height);
     btAssetsFold->setText(height == HeadHeight ? "+" : "_");
+}
+
+bool TScenePaletteStrip::IsFolded() const { return holder->height() <= HeadHeight; }
+
+int TScenePaletteStrip::UnfoldedHeight() const { return IsFolded() ? remembered : holder->height(); }
+
+void TScenePaletteStrip::Restore(int unfoldedHeight, bool folded) {
+    remembered = unfoldedHeight;
+    holder->setFixedHeight(unfoldedHeight);
+    btAssetsFold->setText("_");
+    if (folded) Fold();
 }
 
 void TScenePaletteStrip::Activate(int index) {

@@ -25,6 +25,13 @@ public:
     void Rebuild();
     void Layout();
     void Fold();
+    // The strip's head, which a folded strip keeps.
+    static constexpr int HeadHeight = 26;
+    bool IsFolded() const;
+    // The height the strip has when unfolded (its current one while it is).
+    int UnfoldedHeight() const;
+    // The settings' height, kept as the unfolded one, and folding.
+    void Restore(int unfoldedHeight, bool folded);
     // The double-click action of one entry.
     void Activate(int index);
     const std::vector<TScenePaletteEntry>& Entries() const { return entries; }

@@ -6,6 +6,7 @@
 #include "scenes/widgets/uSceneEditor.h"
 #include "shell/uPrompts.h"
 
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -260,9 +261,15 @@ void TSceneTreeDelegate::paintObject(QPainter& p, const QRect& r, const TSceneTr
     const QRect box(r.left() + 84, iy, 16, 16);
     const QColor fill = el->kind == ekShape ? SceneColor(el->shapeColor)
                                             : QColor(el->kind == ekSprite ? kAccent : el->kind == ekImage ? kText : kDim);
+    // A sprite or an image shows its own picture; a missing one its colour.
+    const QImage picture = el->kind == ekSprite || el->kind == ekImage
+                               ? editor.Assets.TreeThumbnail(el->resourceNodeID, el->kind == ekSprite)
+                               : QImage();
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    if (el->kind == ekPath) {
+    if (!picture.isNull()) {
+        p.drawImage(box.topLeft(), picture);
+    } else if (el->kind == ekPath) {
         p.setPen(QPen(QColor(128, 128, 255), 1.5));
         p.drawPolyline(QPolygonF({QPointF(3, 12), QPointF(8, 4), QPointF(8, 12), QPointF(13, 4)}).translated(box.topLeft()));
         p.setPen(Qt::NoPen);
@@ -353,6 +360,11 @@ void TSceneTreeView::FocusRow(int row) {
 
 void TSceneTreeView::mousePressEvent(QMouseEvent* event) {
     clickHandled = false;
+    // The right button's menu decides what it selects: a selection it is opened on stays.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
     QRect rect;
     const TSceneTreeRow* hit = RowAt(event->position().toPoint(), &rect);
     if (event->button() != Qt::LeftButton || !editor.CurrentTab || !hit) {
@@ -394,7 +406,7 @@ void TSceneTreeView::mousePressEvent(QMouseEvent* event) {
 void TSceneTreeView::pressRow(const TSceneTreeRow& row, int zone, Qt::KeyboardModifiers modifiers) {
     TSceneTab& tab = *editor.CurrentTab;
     if (row.kind == strLayer && zone != 0) {
-        layerZone(row.layer, zone);
+        LayerOperation(row.layer, zone);
         return;
     }
     TSceneElement* el = ElementOfRow(tab.Document, row);
@@ -433,7 +445,7 @@ void TSceneTreeView::pressRow(const TSceneTreeRow& row, int zone, Qt::KeyboardMo
     }
 }
 
-void TSceneTreeView::layerZone(int layer, int zone) {
+void TSceneTreeView::LayerOperation(int layer, int zone) {
     TSceneTab& tab = *editor.CurrentTab;
     TSceneDocument& doc = tab.Document;
     if (layer < 0 || layer >= static_cast<int>(doc.layers.size())) return;
@@ -570,6 +582,11 @@ void TSceneTreeView::mouseReleaseEvent(QMouseEvent* event) {
     editor.SetModified(&tab, true);
     editor.SetStatus(text);
     editor.RefreshAllPanels();
+}
+
+void TSceneTreeView::contextMenuEvent(QContextMenuEvent* event) {
+    editor.pmTreePopup(event->pos(), event->globalPos());  // viewport coordinates
+    event->accept();
 }
 
 void TSceneTreeView::leaveEvent(QEvent* event) {

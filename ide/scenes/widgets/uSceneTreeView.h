@@ -56,6 +56,10 @@ public:
     const TSceneTreeRow* RowAt(const QPoint& point, QRect* rect = nullptr) const;
     // Focuses a row and marks it selected, the window's updating guard set.
     void FocusRow(int row);
+    // A layer button's operation (hot zones 3 to 6) on a layer: forward,
+    // back, duplicate, delete (asked first); each one undo step, none when
+    // nothing changes.
+    void LayerOperation(int layer, int zone);
     int HoverRow = -1, HoverZone = 0;
     // The layer drag: the pressed layer (-1 for none) and the gap it points at.
     int DragLayer = -1, DropPosition = -1;
@@ -71,10 +75,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void pressRow(const TSceneTreeRow& row, int zone, Qt::KeyboardModifiers modifiers);
-    void layerZone(int layer, int zone);
     TFormSceneEditor& editor;
     TSceneTreeModel* model;
     bool clickHandled = false;

@@ -5,6 +5,8 @@
 
 #include "shell/uIdeSubsystem.h"
 
+#include <QLineEdit>
+
 namespace {
 class SceneCanvasKeys : public SceneCanvasTools {
 protected:
@@ -165,6 +167,7 @@ TEST_F(SceneCanvasKeys, ToolFlipAndZoomKeys) {
     EXPECT_EQ(editor()->CurrentTool, TFormSceneEditor::stSelect);
     // H flips the selected sprite; V of a selected route mirrors it.
     select({0});
+    editor()->SelectionChanged();
     const QString before = doc().AsText();
     key(Qt::Key_H);
     EXPECT_TRUE(door().flipX);
@@ -189,4 +192,77 @@ TEST_F(SceneCanvasKeys, ToolFlipAndZoomKeys) {
     EXPECT_DOUBLE_EQ(doc().editorZoom, 0.8);
     key(Qt::Key_0, Qt::ControlModifier);
     EXPECT_DOUBLE_EQ(doc().editorZoom, 1);
+}
+
+TEST_F(SceneCanvasKeys, HAndVAreAClickOnFlipOfThePrimaryObjectOnly) {
+    // door (a sprite) and an image, both selected, the image primary.
+    auto picture = std::make_unique<TSceneElement>();
+    picture->id = doc().NewElementId();
+    picture->kind = ekImage;
+    const std::int32_t imageId = picture->id;
+    objects().elements.push_back(std::move(picture));
+    editor()->SelectElement(door().id);
+    editor()->CurrentTab->Selection.ToggleSelection(imageId);
+    editor()->SelectionChanged();
+    const TSceneElement& image = *doc().FindElement(imageId);
+    qsizetype before = steps();
+    QString text = doc().AsText();
+    key(Qt::Key_H);
+    EXPECT_TRUE(image.flipX);
+    EXPECT_FALSE(door().flipX) << "the rest of the selection is left alone";
+    expectOneStep(text, before);
+    before = steps();
+    text = doc().AsText();
+    key(Qt::Key_V);
+    EXPECT_TRUE(image.flipY);
+    EXPECT_FALSE(door().flipY);
+    expectOneStep(text, before);
+    // A shape has no Flip buttons: nothing, no step.
+    select({1});
+    editor()->SelectionChanged();
+    before = steps();
+    key(Qt::Key_H);
+    EXPECT_FALSE(objects().elements[1]->flipX);
+    EXPECT_EQ(steps(), before);
+}
+
+TEST_F(SceneCanvasKeys, SixPicksThePathToolOnlyWithTheObjectTools) {
+    key(Qt::Key_6);
+    EXPECT_EQ(editor()->CurrentTool, TFormSceneEditor::stPath);
+    key(Qt::Key_1);
+    // No active layer: the object tools are hidden and the view pans.
+    doc().editorLayer = -1;
+    editor()->UpdateToolButtons();
+    EXPECT_FALSE(editor()->btToolPath->isVisible());
+    EXPECT_EQ(editor()->CurrentTool, TFormSceneEditor::stPan);
+    key(Qt::Key_6);
+    EXPECT_EQ(editor()->CurrentTool, TFormSceneEditor::stPan);
+}
+
+TEST_F(SceneCanvasKeys, CtrlGGeneratesTheRoomWithItsSwitchOnOrOff) {
+    const QString file = path("Code/" + uSceneCodeGen::RoomFileName(doc()));
+    for (const bool generate : {true, false}) {
+        SCOPED_TRACE(generate ? "on" : "off");
+        QFile::remove(file);
+        doc().generate = generate;
+        doc().worldWidth += 16;
+        editor()->SetModified(editor()->CurrentTab, true);
+        key(Qt::Key_G, Qt::ControlModifier);
+        EXPECT_TRUE(QFileInfo::exists(file));
+        EXPECT_FALSE(doc().Modified) << "saved first";
+        const QString name = QFileInfo(file).fileName();
+        EXPECT_EQ(editor()->StatusText(),
+                  generate ? "Generated " + name + "   ->   import \"" + name + "\""
+                           : "Generated " + name +
+                                 "   -   WARNING: \"Generate .kvo\" is off for this room, so a Build will not refresh it.");
+    }
+    // From a text box too: Ctrl+G is one of the two keys it gives up.
+    QFile::remove(file);
+    auto* box = new QLineEdit(editor()->pnRight);
+    box->show();
+    QApplication::setActiveWindow(editor());
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_G, Qt::ControlModifier);
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(box->text(), "");
 }

@@ -459,6 +459,25 @@ TEST_F(SceneGameTab, GameSaveRewritesTheRuntimeAndSaysWhenItCannot) {
     EXPECT_TRUE(editor()->StatusText().contains("SceneRuntime.gen.kvo")) << editor()->StatusText().toStdString();
 }
 
+TEST_F(SceneGameTab, AFailedSaveIsAnErrorBoxAndKeepsTheChange) {
+    page().edGameFps->setValue(25);
+    // A folder where Game.json was: no write replaces it, whoever runs.
+    QFile::remove(path("Scenes/Game.json"));
+    ASSERT_TRUE(QDir().mkpath(path("Scenes/Game.json/keep")));
+    messages.clear();
+    EXPECT_FALSE(editor()->SaveGameFromEditor());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("Scene Editor: Could not save Scenes/Game.json: ")) << messages[0].toStdString();
+    EXPECT_GT(messages[0].size(), QString("Scene Editor: Could not save Scenes/Game.json: ").size()) << "with the reason";
+    EXPECT_TRUE(editor()->GameModified()) << "a later save tries again";
+    EXPECT_EQ(editor()->btTabGame->text(), "Game *");
+    QDir(path("Scenes/Game.json")).removeRecursively();
+    EXPECT_TRUE(editor()->SaveGameFromEditor());
+    TSceneGame saved;
+    saved.LoadFromFile(path("Scenes/Game.json"));
+    EXPECT_EQ(saved.fps, 25);
+}
+
 // The room section's combos are found by name; the test puts them in place.
 TEST_F(SceneGameTab, NodeCombosListTheProjectAndKeepStaleIds) {
     auto* music = new QComboBox(editor()->pnRight);
