@@ -520,9 +520,9 @@ void TSceneTreeView::mouseMoveEvent(QMouseEvent* event) {
             if (!tab.Selection.IsSelected(DragObject)) editor.SelectElement(DragObject);
         }
         if (ObjectDragging) {
-            const TSceneTreeRow* over = RowAt(at);
-            const TSceneLayer* layer = over ? LayerOfRow(tab.Document, *over) : nullptr;
-            const int target = layer && layer->kind == lkEntities ? over->layer : -1;
+            const int under = editor.TreeLayerIndexAt(at);
+            const TSceneLayer* layer = under >= 0 ? tab.Document.layers[static_cast<std::size_t>(under)].get() : nullptr;
+            const int target = layer && layer->kind == lkEntities ? under : -1;
             viewport()->setCursor(target >= 0 ? Qt::DragMoveCursor : Qt::ForbiddenCursor);
             if (target != DropLayer) {
                 DropLayer = target;

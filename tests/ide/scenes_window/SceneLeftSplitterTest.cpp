@@ -1,5 +1,6 @@
-// The bar beside the scene tree: dragging it widens or narrows the left
-// panel within 120 to 700 px, and the next window opens at the width left.
+// The bars beside the scene tree and the inspector: dragging one widens or
+// narrows its panel within its range (120 to 700 px, 240 to 900 px), and the
+// next window opens at the width left.
 #include "SceneWindowSupport.h"
 
 #include <QTest>
@@ -7,8 +8,8 @@
 namespace {
 class SceneLeftSplitter : public SceneWindowFixture {
 protected:
-    void drag(int dx) {
-        QWidget* bar = editor()->spLeft;
+    void drag(int dx, bool right = false) {
+        QWidget* bar = right ? editor()->spRight : editor()->spLeft;
         const QPoint pressed = bar->mapToGlobal(QPoint(2, 100));
         QTest::mousePress(bar, Qt::LeftButton, {}, bar->mapFromGlobal(pressed));
         // Two moves: the bar follows the panel's edge while it is dragged.
@@ -47,4 +48,19 @@ TEST_F(SceneLeftSplitter, DraggingSetsTheWidthWithinItsRangeAndItIsKept) {
     editor()->SaveSettingsOnce();
     restart();
     EXPECT_EQ(editor()->pnLeft->width(), 310);
+}
+
+TEST_F(SceneLeftSplitter, TheRightPanelsBarWidensItLeftwardsWithin240To900) {
+    editor()->resize(1600, 800);
+    editor()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor()));
+    EXPECT_EQ(editor()->pnRight->width(), 302);
+    struct Case { int dx, width; };
+    const Case cases[] = {{-100, 402}, {200, 240}, {-1000, 900}, {500, 400}};
+    for (const Case& c : cases) {
+        drag(c.dx, true);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(editor()->pnRight->width(), c.width) << c.dx;
+        EXPECT_EQ(editor()->spRight->geometry().right() + 1, editor()->pnRight->geometry().left()) << "the bar follows";
+    }
 }
