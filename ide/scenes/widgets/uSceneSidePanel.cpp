@@ -220,7 +220,7 @@ void TFormSceneEditor::UpdatePageButtons() {
 
 void TFormSceneEditor::UpdateToolGroups() {
     const TSceneLayer* layer = CurrentTab ? CurrentTab->Document.ActiveLayer() : nullptr;
-    const bool obj = layer && layer->kind == lkEntities;
+    const bool obj = ObjectToolsShown();
     const bool pic = layer && (layer->kind == lkTiles || layer->kind == lkImage);
     // The object tools and the Move tool share one slot as wide as the object
     // tools, so the buttons right of it never move under the pointer when the
