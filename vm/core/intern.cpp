@@ -50,6 +50,21 @@ ObjString* take_string(char* buffer, size_t length) {
     return string;
 }
 
+ObjString* concat_strings(const char* a, size_t a_length, const char* b, size_t b_length) {
+    const size_t length = a_length + b_length;
+    char small[256];
+    if (length < sizeof small) {
+        std::memcpy(small, a, a_length);
+        std::memcpy(small + a_length, b, b_length);
+        return copy_string(small, length);
+    }
+    char* buffer = static_cast<char*>(ReallocAlloc(nullptr, 0, length + 1));
+    std::memcpy(buffer, a, a_length);
+    std::memcpy(buffer + a_length, b, b_length);
+    buffer[length] = '\0';
+    return take_string(buffer, length);
+}
+
 // Permanent strings are always marked; once the program is frozen only the
 // strings made since can be white, and with none of them the walk is skipped.
 void intern_remove_white() {

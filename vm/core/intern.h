@@ -21,6 +21,10 @@ ObjString* copy_string(const char* chars, size_t length);
 ObjString* copy_string(const char* chars);
 // buffer: length + 1 bytes from ReallocAlloc; always given back.
 ObjString* take_string(char* buffer, size_t length);
+// The string of a's bytes followed by b's. Short results are joined on the
+// C stack, so a concatenation whose result is interned already allocates
+// nothing.
+ObjString* concat_strings(const char* a, size_t a_length, const char* b, size_t b_length);
 
 // After marking: removes the unmarked strings from the set.
 void intern_remove_white();

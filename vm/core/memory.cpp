@@ -427,6 +427,7 @@ static void mark_roots() {
     for (ObjString* name : vm.operator_names) mark_object(name);
     if (vm.list_append_name) mark_object(vm.list_append_name);
     if (vm.map_remove_name) mark_object(vm.map_remove_name);
+    if (vm.int_to_string_name) mark_object(vm.int_to_string_name);
     for (ObjModule* module : vm.module_cache) mark_object(module);
     subsystems_mark_roots();
     // The running function's owners are marked through the function itself.

@@ -46,6 +46,7 @@ static void reset_state() {
     for (ObjString*& s : vm.operator_names) s = nullptr;
     vm.list_append_name = nullptr;
     vm.map_remove_name = nullptr;
+    vm.int_to_string_name = nullptr;
     for (Table& t : vm.type_methods) init_table(&t);
     for (Table& t : vm.abstract_members) init_table(&t);
     vm.open_upvalues = nullptr;

@@ -53,12 +53,13 @@ struct VM {
     ObjModule* module_cache[kModuleCacheSize];
     Table strings;                         // the interning set (values nil)
     ObjString* operator_names[15];
-    // The names of the lists' built-in append and the maps' remove (null
-    // until the methods are registered): the interpreter runs them without a
-    // native call. The type method tables are only written at registration,
+    // The names of the lists' built-in append, the maps' remove and the
+    // integers' toString (null until the methods are registered): the
+    // interpreter runs them without a native call. The type method tables are only written at registration,
     // so the name alone says which method a list or a map call reaches.
     ObjString* list_append_name;
     ObjString* map_remove_name;
+    ObjString* int_to_string_name;
 
     Table type_methods[kTypeMethodTables];
     Table abstract_members[kAbstractKinds];

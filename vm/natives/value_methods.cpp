@@ -381,6 +381,7 @@ Value bitmap_tcolor(int argc, Value* slots) {
 void register_integer_methods() {
     const TypeMethods t = TypeMethods::Integer;
     define_type_method(t, "toString", number_to_string);
+    vm.int_to_string_name = copy_string("toString");
     define_type_method(t, "toByte", int_to_byte);
     define_type_method(t, "toBool", int_to_bool);
     define_type_method(t, "toUnsigned", int_to_unsigned);

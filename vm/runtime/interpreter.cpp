@@ -10,6 +10,7 @@
 #include "core/opcodes.h"
 #include "runtime/quicken.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -838,6 +839,26 @@ op_INVOKE: {
         }
         sp[-2] = NIL_VAL;
         sp--;
+        POLL();
+        NEXT();
+    } else if (name == vm.int_to_string_name && argc == 0 && is_int(receiver)) {
+        // An integer's digits; when a string + follows (`"key" + i.toString()`)
+        // the two are joined at once, and the digits never become a string
+        // of their own.
+        char digits[16];
+        const size_t n = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, as_int(receiver)).ptr - digits);
+        const bool joined = *ip == static_cast<uint8_t>(Opcode::ADD) && is_string(sp[-2]);
+        SYNC();
+        const ObjString* left = joined ? as_string(sp[-2]) : nullptr;
+        ObjString* text = joined ? concat_strings(left->chars(), left->length, digits, n) : copy_string(digits, n);
+        RELOAD();
+        if (joined) {
+            sp[-2] = make_obj(text);
+            sp--;
+            ip++;
+        } else {
+            sp[-1] = make_obj(text);
+        }
         POLL();
         NEXT();
     } else if (name == vm.map_remove_name && argc == 1 && is_obj_kind(ObjType::Map, receiver) && is_hashable(sp[-1])) {

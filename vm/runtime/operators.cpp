@@ -90,13 +90,7 @@ bool arithmetic(Arith kind, int op, const char* symbol, const char* unsupported)
     if (kind == Arith::Add && is_string(a) && is_string(b)) {
         ObjString* x = as_string(a);
         ObjString* y = as_string(b);
-        size_t length = static_cast<size_t>(x->length) + y->length;
-        char* buffer = static_cast<char*>(ReallocAlloc(nullptr, 0, length + 1));
-        std::memcpy(buffer, x->chars(), x->length);
-        std::memcpy(buffer + x->length, y->chars(), y->length);
-        buffer[length] = '\0';
-        ObjString* joined = take_string(buffer, length);
-        replace2(make_obj(joined));
+        replace2(make_obj(concat_strings(x->chars(), x->length, y->chars(), y->length)));
         return true;
     }
     return binary_method(op, true, symbol, unsupported);
