@@ -1314,6 +1314,7 @@ void TFormSpriteEditor::RefreshActorUI() {
             const QString file = pose.RelativePath.mid(pose.RelativePath.lastIndexOf('\\') + 1);
             b->setToolTip(pose.Problem.isEmpty() ? file : file + " - " + pose.Problem);
             b->setChecked(int(shown) == current);
+            uIDETheme::StyleToggleButton(b, int(shown) == current);
             b->setFixedSize(captionWidth(pose.Name), 30);
             b->disconnect();
             connect(b, &QToolButton::clicked, this, [this, id = pose.NodeID] {

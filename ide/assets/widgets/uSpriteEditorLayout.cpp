@@ -102,7 +102,8 @@ void TFormSpriteEditor::buildLayout() {
     place(btnRedo, 454, 6, 90, 36);
     place(btnCutAll, 564, 6, 110, 36);
     top->OnResize = [this, top] {
-        const int w = top->width();
+        // A narrow window puts the zoom block after Cut All rather than over it.
+        const int w = std::max(top->width(), 674 + 10 + 318);
         place(btZoomOut, w - 318, 6, 50, 36);
         place(edZoom2, w - 262, 12, 52, 25);
         place(btZoomIn, w - 204, 6, 50, 36);
