@@ -297,7 +297,16 @@ TEST_F(SpriteEditorWindowTest, ActorBarGhostFloorAndNewPose) {
     for (QToolButton* b : window->GhostButtons)
         if (b->isVisible() && b->text() == "idle") ghost = b;
     ASSERT_TRUE(ghost);
+    // The alignment row, once shown, pushes the sections below it 40 pixels down.
+    QLabel* collider = nullptr;
+    for (QLabel* l : window->sbInspector->widget()->findChildren<QLabel*>())
+        if (l->text() == "COLLIDER") collider = l;
+    ASSERT_TRUE(collider);
+    const int colliderY = collider->y(), contentHeight = window->sbInspector->widget()->height();
     ghost->click();
+    EXPECT_EQ(collider->y(), colliderY + 40);
+    EXPECT_EQ(window->sbInspector->widget()->height(), contentHeight + 40);
+    EXPECT_EQ(window->lblFrameBottom->y(), 46 + 312);
     std::int32_t px = 0, py = 0;
     ASSERT_TRUE(current()->Doc.GetPivot(px, py));
     int delta = 0, suggested = 0;
