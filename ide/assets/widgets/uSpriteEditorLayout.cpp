@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -19,6 +20,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -45,6 +47,21 @@ protected:
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
         if (OnResize) OnResize();
+    }
+};
+
+// A one-line label that ends its text with "..." where it would be cut; the
+// whole text stays its text (and the hint says it all).
+class TElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRect r = contentsRect();
+        style()->drawItemText(&painter, r, int(alignment()), palette(), isEnabled(),
+                              fontMetrics().elidedText(text(), Qt::ElideRight, r.width()), foregroundRole());
     }
 };
 
@@ -302,10 +319,10 @@ void TFormSpriteEditor::buildLayout() {
     auto* status = new TPlacedPanel("pnStatus", kStatusRgb, this);
     pnStatus = status;
     status->setFixedHeight(30);
-    lblSheetInfo = new QLabel(status);
+    lblSheetInfo = new TElidedLabel(status);
     lblSheetInfo->setObjectName("lblSheetInfo");
     lblSheetInfo->setStyleSheet("color: " + kCaptionRgb + "; font-size: 15px;");
-    lblWarnings = new QLabel(status);
+    lblWarnings = new TElidedLabel(status);
     lblWarnings->setObjectName("lblWarnings");
     lblWarnings->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblWarnings->setStyleSheet("color: #E8B04A; font-weight: bold; font-size: 15px;");

@@ -347,6 +347,21 @@ TEST_F(FlashingTest, RefusalsStartNothing) {
     EXPECT_TRUE(finished);
     EXPECT_EQ(reason, uESP32ChipInfo::kEsptoolMissingReason);
     EXPECT_TRUE(calls().isEmpty());
+
+    // The send itself finds the application changed: an unsaved change, so the AI send stops there.
+    manager->PathBoardTools = tools.path();
+    board.Settings.EditKivoApp = "Old";
+    board.MarkSaved();
+    finished = false;
+    board.SendProgramUnattended([&](bool, const QString& why) {
+        finished = true;
+        reason = why;
+    });
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(board.Settings.EditKivoApp, "Main");
+    EXPECT_EQ(reason, "ESP32 Tools has changes that are not saved (KIVO application changed.): the user has to save "
+                      "or discard them there first");
+    EXPECT_TRUE(calls().isEmpty());
 }
 
 TEST_F(FlashingTest, TheAiFirmwareWriteKeepsTheConfiguredFlashSize) {
