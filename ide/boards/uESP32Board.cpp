@@ -433,6 +433,12 @@ void TBoardTools::SelectProjectApplication() {
     Settings.EditKivoApp = QFileInfo(ProjectManager->MainFileName).completeBaseName();
 }
 
+void TBoardTools::RefreshApplication() {
+    const QString before = Settings.EditKivoApp;
+    SelectProjectApplication();
+    if (Settings.EditKivoApp != before) MarkModified("KIVO application changed.");
+}
+
 TESP32DeviceStore& TBoardTools::DeviceStore() {
     const QString file =
         ProjectManager ? uESP32Paths::DeviceProfilesFile(ProjectManager->ProjectFolder) : QString();
@@ -555,7 +561,7 @@ int flashSizeCode(std::int64_t bytes) {
     return -1;
 }
 
-QString hex(std::uint64_t v) { return "0x" + QString::number(v, 16); }
+QString hex(std::uint64_t v) { return "0x" + QString::number(v, 16).toUpper(); }
 }  // namespace
 
 TPartitionSummary ParsePartitionTable(const QByteArray& bytes, qsizetype start) {
@@ -708,7 +714,7 @@ bool TBoardTools::GeneratePartitionsCsvFile(const QString& tmpl, std::int64_t fl
     const std::int64_t size = flashSize - offset;
     if (size < 0x10000) {
         uOutputWin::Log("Error: Calculated LittleFS size (0x" +
-                            (size < 0 ? "-" + QString::number(-size, 16) : QString::number(size, 16)) +
+                            (size < 0 ? "-" + QString::number(-size, 16) : QString::number(size, 16)).toUpper() +
                             ") is too small. Check flash size / offsets.",
                         clLogError);
         return false;
@@ -724,7 +730,7 @@ bool TBoardTools::GeneratePartitionsCsvFile(const QString& tmpl, std::int64_t fl
         uOutputWin::Log("Error: " + QString::fromUtf8(e.what()), clLogError);
         return false;
     }
-    uOutputWin::Log("Partition table generated: storage offset=0x" + QString::number(offset, 16) +
+    uOutputWin::Log("Partition table generated: storage offset=0x" + QString::number(offset, 16).toUpper() +
                         ", LittleFS size=" + sizeText + " (" + QString::number(size / 1024) + " KB)",
                     clSilver);
     return true;

@@ -130,6 +130,9 @@ void WarnProgramLineInfo(const QString& folder, const QString& applicationName);
 // Bytes the folder takes in 4096-byte blocks (a folder: one block and its content).
 std::int64_t EstimateLittleFSUsage(const QString& folder);
 TStorageReport StorageReport(std::int64_t used, std::int64_t total, int backgroundWidth);
+// How likely a port is a board, by its device's name: 0 for management-engine
+// and Bluetooth ports, 2 for USB ones, else 1.
+int PortKindRank(const QString& friendlyName);
 }  // namespace uESP32Tool
 
 // Which audio boxes take input: the general ones with audio on, the I2S
@@ -162,6 +165,8 @@ public:
 
     // The application box follows the project's main file.
     void SelectProjectApplication();
+    // The same, and a changed application counts as an unsaved change.
+    void RefreshApplication();
     // The project's store (reloaded when its file changes) and the active
     // profile applied to the settings.
     TESP32DeviceStore& DeviceStore();
@@ -197,6 +202,11 @@ public:
     void CheckBoardCarriesVM(const QString& port, std::function<void(const QString& problem)> done);
     void FlashLittleFS(const QString& imageFile, TDoneFn done);
     void FlashFirmware(TDoneFn done);
+    // Flash Firmware: the serial monitor lets go of the port while it writes.
+    void FlashFirmwarePausingMonitor(TDoneFn done);
+    // Upload Program: the image built and written, without the board check of
+    // Run; the monitor lets go of the port meanwhile.
+    void UploadProgram(TDoneFn done);
     // The compiled program to the active board (Run); the SD Loader when sdLoader.
     void SendProgramToBoard(bool sdLoader, TDoneFn done);
     // Build/SDLoader/Flash with the compiled SD Loader, the board's boot.cfg
@@ -218,6 +228,10 @@ public:
     // For the AI tools: no question is asked; reason says why it failed.
     void SendProgramUnattended(std::function<void(bool ok, const QString& reason)> done);
     void FlashFirmwareUnattended(std::function<void(bool ok, const QString& reason)> done);
+    // Scan Ports: the listed ports' paths, and the one to select (the current
+    // one while it is as likely a board as the best, else the best; empty when
+    // none is listed). Logs what it finds.
+    static QString ScanPorts(const QString& current, QStringList& ports);
     // Raises "Invalid configuration" when the chip does not offer the choice.
     static TFlashConfig GetFlashConfig(const QString& choice, const QString& chip);
 

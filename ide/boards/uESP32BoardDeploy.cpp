@@ -8,6 +8,7 @@
 #include "boards/uESP32ChipInfo.h"
 #include "boards/uESP32Paths.h"
 #include "boards/uSerialMonitor.h"
+#include "boards/uSerialPorts.h"
 #include "shell/IdeServices.h"
 #include "shell/uProjectManager.h"
 #include "shell/uPrompts.h"
@@ -48,6 +49,18 @@ struct TMonitorPause {
         if (paused && monitor) monitor->ResumeSerialAfterPause();
     }
 };
+
+// Pauses the monitor of the Output window on the port, when there is one;
+// select: the monitor's port box shows the port first.
+std::shared_ptr<TMonitorPause> pauseMonitor(const std::function<TSerialMonitor*()>& monitorOf, const QString& port,
+                                            bool select) {
+    auto pause = std::make_shared<TMonitorPause>();
+    if (monitorOf && (pause->monitor = monitorOf())) {
+        if (select) pause->monitor->SelectPort(port);
+        pause->paused = pause->monitor->PauseSerialForPort(port);
+    }
+    return pause;
+}
 
 void noPortLine() {
     uOutputWin::Log("[Error] ", clBoardErrorRed, true);
@@ -386,7 +399,7 @@ namespace {
 // One send's shared state: its guard and the paused monitor live until the last step.
 struct TSendState {
     std::shared_ptr<TESP32BusyGuard> Guard = std::make_shared<TESP32BusyGuard>();
-    TMonitorPause Pause;
+    std::shared_ptr<TMonitorPause> Pause;
     QString Port, Label, Image;
     QString Source;  // the folder the image is built from; empty: the project's Build/Flash
     TBoardTools::TDoneFn Done;
@@ -408,7 +421,7 @@ void TBoardTools::SendProgramToBoard(bool sdLoader, TDoneFn done) {
         else log(kAnotherOperation, clBoardRed);
         return fail(FailureReason.isEmpty() ? QString(kAnotherOperation) : FailureReason);
     }
-    SelectProjectApplication();
+    RefreshApplication();
     if (uESP32Paths::EsptoolExe().isEmpty()) {
         if (Unattended) {
             reportNotSent(kEsptoolMissingReason);
@@ -444,15 +457,10 @@ void TBoardTools::SendProgramToBoard(bool sdLoader, TDoneFn done) {
         bool prepared = false;
         guarded([&] { prepared = PrepareSDLoader(state->Source); }, [](const QString& why) { log(why, clBoardRed); });
         if (!prepared) return fail("the SD Loader could not be prepared (nothing was written to the board)");
+        state->Image = uESP32Paths::SDLoaderImageFile(projectFolder());
     }
-    if (SerialMonitor) {
-        state->Pause.monitor = SerialMonitor();
-        if (state->Pause.monitor) {
-            state->Pause.monitor->SelectPort(port);
-            if (EnsureLogLinesVisible) EnsureLogLinesVisible(12);
-            state->Pause.paused = state->Pause.monitor->PauseSerialForPort(port);
-        }
-    }
+    if (SerialMonitor && SerialMonitor() && EnsureLogLinesVisible) EnsureLogLinesVisible(12);
+    state->Pause = pauseMonitor(SerialMonitor, port, true);
     log("--- Starting LittleFS deployment from saved configuration ---", clBoardLightBlue);
     log("Step 1 of 3: building the files for the board on " + port + " (it reads its flash size first)...",
         clBoardLightBlue);
@@ -570,11 +578,7 @@ void TBoardTools::FlashFirmwareUnattended(std::function<void(bool, const QString
     if (!QFileInfo::exists(firmware))
         return notWritten("KIVO IDE does not have the KIVO VM for the chip of this board (" + firmware + " is missing)");
     log("--- Writing the KIVO VM firmware to the board on " + port + " ---", clBoardLightBlue);
-    auto pause = std::make_shared<TMonitorPause>();
-    if (SerialMonitor && (pause->monitor = SerialMonitor())) {
-        pause->monitor->SelectPort(port);
-        pause->paused = pause->monitor->PauseSerialForPort(port);
-    }
+    auto pause = pauseMonitor(SerialMonitor, port, true);
     const QString sizeBefore = Settings.cmbFlashSize;
     FlashFirmware([this, guard, pause, sizeBefore, done](bool ok) mutable {
         pause.reset();
@@ -587,4 +591,86 @@ void TBoardTools::FlashFirmwareUnattended(std::function<void(bool, const QString
                                    : QString("KIVO IDE stopped before writing anything to the board (the Output "
                                              "window says why)"));
     });
+}
+
+void TBoardTools::FlashFirmwarePausingMonitor(TDoneFn done) {
+    auto pause = pauseMonitor(SerialMonitor, SelectedComPort(), false);
+    guarded([&] { FlashFirmware([pause, done](bool ok) { done(ok); }); },
+            [&](const QString& why) {
+                log(why, clBoardRed);
+                done(false);
+            });
+}
+
+void TBoardTools::UploadProgram(TDoneFn done) {
+    RefreshApplication();
+    if (!ConfirmUnsavedChanges()) return done(false);
+    log("Generating boot.cfg from active device profile...", clBoardSilver);
+    if (!WriteDeployConfig()) return done(false);
+    // esptool writes on the monitor's port: the monitor would take its answers.
+    auto guard = std::make_shared<TESP32BusyGuard>();
+    auto pause = pauseMonitor(SerialMonitor, SelectedComPort(), false);
+    auto finish = [this, guard, pause, done](bool ok) {
+        if (OnSummaryChanged) OnSummaryChanged();
+        done(ok);
+    };
+    log("--- Starting the LittleFS build and save process ---", clBoardLightBlue);
+    BuildLittleFS({}, {}, [this, finish](bool built) {
+        if (!built) {
+            log("--- PROCESS CANCELED: Error during the LittleFS image build. ---", clBoardRed);
+            return finish(false);
+        }
+        log("LittleFS build completed. Proceeding to save to the device...", clBoardGreen);
+        guarded(
+            [&] {
+                FlashLittleFS({}, [finish](bool ok) {
+                    if (ok) {
+                        log(kRule, clBoardBrightGreen);
+                        log("PROCESS COMPLETED: LittleFS successfully built and saved.", clBoardBrightGreen);
+                        log(kRule, clBoardBrightGreen);
+                    } else {
+                        log("--- PROCESS FAILED: Error while saving LittleFS to the device. ---", clBoardRed);
+                    }
+                    finish(ok);
+                });
+            },
+            [&](const QString& why) {
+                log(why, clBoardRed);
+                finish(false);
+            });
+    });
+}
+
+int uESP32Tool::PortKindRank(const QString& friendlyName) {
+    const QString name = friendlyName.toUpper();
+    if (name.contains("ACTIVE MANAGEMENT") || name.contains("BLUETOOTH")) return 0;
+    return name.contains("USB") ? 2 : 1;
+}
+
+QString TBoardTools::ScanPorts(const QString& current, QStringList& ports) {
+    log("Scanning serial ports...", clBoardSilver);
+    ports.clear();
+    QList<int> ranks;
+    for (const QString& line : uSerialPorts::GetSerialPorts()) {
+        if (line.trimmed().isEmpty()) continue;
+        const QStringList parts = line.split('=');
+        const QString port = parts[0].trimmed();
+        if (port.isEmpty()) continue;
+        // A device name may itself hold "=": all that follows the first one is the name.
+        const QString friendly = parts.size() > 1 ? line.mid(line.indexOf('=') + 1).trimmed() : QString();
+        ports << port;
+        ranks << (parts.size() > 1 ? uESP32Tool::PortKindRank(friendly) : 1);
+        log(friendly.isEmpty() ? "  Found: " + port : "  Found: " + port + " - " + friendly, clBoardTeal);
+    }
+    int best = -1;
+    for (int i = 0; i < ranks.size(); ++i)
+        if (best < 0 || ranks[i] > ranks[best]) best = i;
+    QString selected;
+    if (best >= 0) {
+        const int kept = ports.indexOf(current);
+        selected = kept >= 0 && ranks[kept] >= ranks[best] ? current : ports[best];
+    }
+    if (ports.isEmpty()) log("Scan complete: No serial ports detected.", clBoardYellow);
+    else log(QString::asprintf("Scan complete: %d port(s) found.", int(ports.size())), clBoardGreen);
+    return selected;
 }

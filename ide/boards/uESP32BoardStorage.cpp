@@ -10,9 +10,7 @@
 using namespace uESP32ChipInfo;
 
 void TBoardTools::CheckStorage(int backgroundWidth, std::function<void(bool ok, const TStorageReport& report)> done) {
-    const QString before = Settings.EditKivoApp;
-    SelectProjectApplication();
-    if (Settings.EditKivoApp != before) MarkModified("KIVO application changed.");
+    RefreshApplication();
     if (!ProjectManager || !ConfirmUnsavedChanges()) return done(false, {});
     DefaultLog()("Generating boot.cfg from active device profile...", clBoardSilver, true);
     if (!WriteDeployConfig()) return done(false, {});

@@ -244,6 +244,7 @@ QString SDLoaderSourceFolder() { return JoinPath(programFolder(), "Resources/SDL
 QString PartitionsCsvFile(const QString& p) { return JoinPath(DeployFolder(p), "partitions.csv"); }
 QString PartitionsBinFile(const QString& p) { return JoinPath(DeployFolder(p), "partitions.bin"); }
 QString LittleFSImageFile(const QString& p) { return JoinPath(DeployFolder(p), "littlefs.bin"); }
+QString SDLoaderImageFile(const QString& p) { return JoinPath(DeployFolder(p), "sdloader_littlefs.bin"); }
 
 QString ChipFolder(const QString& vm, const QString& chip) { return JoinPath(vm, ChipFolderName(chip)); }
 QString PartitionTemplateFile(const QString& vm, const QString& chip) {

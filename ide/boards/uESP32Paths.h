@@ -64,6 +64,8 @@ QString DeployFolder(const QString& projectFolder);
 QString PartitionsCsvFile(const QString& projectFolder);
 QString PartitionsBinFile(const QString& projectFolder);
 QString LittleFSImageFile(const QString& projectFolder);
+// The SD Loader's own image, so that sending it leaves the program's image alone.
+QString SDLoaderImageFile(const QString& projectFolder);
 // Build/SDLoader of the project, and the SD Loader's source beside the IDE.
 QString SDLoaderBuildFolder(const QString& projectFolder);
 QString SDLoaderSourceFolder();

@@ -78,7 +78,8 @@ QStringList GetSerialPortNames() {
 
 QStringList GetSerialPorts() {
     QStringList lines;
-    for (const TSerialPortEntry& port : listPorts()) lines << port.PortName + " = " + port.FriendlyName;
+    for (const TSerialPortEntry& port : listPorts())
+        lines << (port.FriendlyName.isEmpty() ? port.PortName : port.PortName + " = " + port.FriendlyName);
     return lines;
 }
 }  // namespace uSerialPorts

@@ -2,6 +2,7 @@
 
 #include "assets/uActors.h"
 #include "assets/uSpriteCatalog.h"
+#include "assets/widgets/uAssetEditorControls.h"
 #include "assets/widgets/ImageGridComponent.h"
 #include "assets/widgets/uSpritePreview.h"
 #include "assets/widgets/uSpriteStrip.h"
@@ -23,8 +24,6 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,20 +50,6 @@ QString projectFolder() { return ProjectManager ? ProjectManager->ProjectFolder 
 QByteArray fileBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QToolButton* button(QWidget* parent, const QString& caption, const QString& hint = {}) {
-    auto* b = new QToolButton(parent);
-    b->setText(caption);
-    b->setToolTip(hint);
-    b->setAutoRaise(false);
-    return b;
-}
-
-QSpinBox* spin(QWidget* parent, int min, int max) {
-    auto* s = new QSpinBox(parent);
-    s->setRange(min, max);
-    return s;
 }
 
 // The window's provider of ISpriteEditorWindow: answers as a closed window
@@ -127,238 +112,7 @@ TFormSpriteEditor::~TFormSpriteEditor() {
 }
 
 void TFormSpriteEditor::buildControls() {
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(4, 4, 4, 4);
-    auto* top = new QHBoxLayout;
-    btnNewSprite = button(this, "New Sprite");
-    btnClose = button(this, "Close");
-    btnSave = button(this, "Save", "Save sprite - no changes");
-    btnUndo = button(this, "Undo", "Undo the last change");
-    btnRedo = button(this, "Redo", "Redo the undone change");
-    btnCutAll = button(this, "Cut All");
-    btZoomIn = button(this, "+");
-    btZoomOut = button(this, "-");
-    btnZoom100 = button(this, "1:1", "Zoom 100% (Ctrl+0)");
-    btnZoomFit = button(this, "Fit", "Fit the sheet in the window (Ctrl+9)");
-    edZoom2 = new QLabel("100%", this);
-    for (QWidget* w : std::initializer_list<QWidget*>{btnNewSprite, btnClose, btnSave, btnUndo, btnRedo, btnCutAll,
-                                                      btZoomIn, btZoomOut, btnZoom100, btnZoomFit, edZoom2})
-        top->addWidget(w);
-    auto* info = new QVBoxLayout;
-    lblSheetInfo = new QLabel(this);
-    lblWarnings = new QLabel(this);
-    lblWarnings->setStyleSheet("color: #E8B04A; font-weight: bold;");
-    info->addWidget(lblSheetInfo);
-    info->addWidget(lblWarnings);
-    top->addLayout(info, 1);
-    root->addLayout(top);
-
-    pnActorBar = new QWidget(this);
-    pnActorBar->setObjectName("pnActorBar");
-    pnActorBar->setStyleSheet("#pnActorBar { background: rgb(38, 41, 49); }");
-    auto* bar = new QHBoxLayout(pnActorBar);
-    auto* actorCaption = new QLabel("ACTOR", pnActorBar);
-    lblGhostCaption = new QLabel("GHOST", pnActorBar);
-    for (QLabel* l : {actorCaption, lblGhostCaption}) l->setStyleSheet("color: rgb(154, 160, 174); font-weight: bold;");
-    lblActorName = new QLabel(pnActorBar);
-    lblActorName->setStyleSheet("color: white; font-weight: bold;");
-    bar->addWidget(actorCaption);
-    bar->addWidget(lblActorName);
-    poseRow = new QHBoxLayout;
-    bar->addLayout(poseRow);
-    bar->addStretch(1);
-    bar->addWidget(lblGhostCaption);
-    ghostRow = new QHBoxLayout;
-    bar->addLayout(ghostRow);
-    pnActorBar->hide();
-    root->addWidget(pnActorBar);
-
-    auto* middle = new QHBoxLayout;
-    auto* sheetSide = new QVBoxLayout;
-    PageControl1 = new QTabBar(this);
-    PageControl1->setExpanding(false);
-    pages = new QStackedWidget(this);
-    pnBackgroundTab = new QLabel("Open a sprite from the explorer, or make one with \"New Sprite\".", this);
-    pnBackgroundTab->setAlignment(Qt::AlignCenter);
-    pages->addWidget(pnBackgroundTab);
-    sheetSide->addWidget(PageControl1);
-    sheetSide->addWidget(pages, 1);
-    Strip = new TFrameStrip(this);
-    auto* stripScroll = new QScrollArea(this);
-    stripScroll->setWidget(Strip);
-    stripScroll->setWidgetResizable(true);
-    stripScroll->setFixedHeight(120);
-    sheetSide->addWidget(stripScroll);
-    middle->addLayout(sheetSide, 3);
-
-    auto* options = new QGridLayout;
-    int row = 0;
-    auto add = [&](const QString& label, QWidget* w) {
-        options->addWidget(new QLabel(label, this), row, 0);
-        options->addWidget(w, row++, 1);
-    };
-    cbImageSelect1 = new QComboBox(this);
-    cbImageSelect1->setPlaceholderText("(Select Image)");
-    add("Image Select:", cbImageSelect1);
-    cbSelectMode = new QComboBox(this);
-    cbSelectMode->addItems({"Grid", "Auto"});
-    add("Select Mode :", cbSelectMode);
-    edGridW = spin(this, 2, 1024);
-    edGridH = spin(this, 2, 1024);
-    add("Width:", edGridW);
-    add("Heigth:", edGridH);
-    edPadX = spin(this, 0, 256);
-    edPadY = spin(this, 0, 256);
-    edPadX->setToolTip("Pixels between grid cells (sheets with a frame around each sprite)");
-    edPadY->setToolTip(edPadX->toolTip());
-    add("Pad X:", edPadX);
-    add("Pad Y:", edPadY);
-    edPanX = spin(this, 0, 4096);
-    edPanY = spin(this, 0, 4096);
-    add("Pan X:", edPanX);
-    add("Pan Y:", edPanY);
-    btBackgroundColor = button(this, "Pick", "Get Color Background");
-    shBackgroundColor = button(this, "$000000");
-    auto* colours = new QWidget(this);
-    auto* colourRow = new QHBoxLayout(colours);
-    colourRow->setContentsMargins(0, 0, 0, 0);
-    colourRow->addWidget(btBackgroundColor);
-    colourRow->addWidget(shBackgroundColor);
-    add("Background:", colours);
-    rbAlignTop = new QRadioButton("Top", this);
-    rbAlignCenter = new QRadioButton("Center", this);
-    rbAlignBottom = new QRadioButton("Bottom", this);
-    auto* aligns = new QWidget(this);
-    auto* alignRow = new QHBoxLayout(aligns);
-    alignRow->setContentsMargins(0, 0, 0, 0);
-    for (QRadioButton* r : {rbAlignTop, rbAlignCenter, rbAlignBottom}) alignRow->addWidget(r);
-    rbAlignCenter->setChecked(true);
-    add("Sprite Align", aligns);
-    edFps = spin(this, 0, 120);
-    add("Fps :", edFps);
-    edCellSize = spin(this, 1, 1024);
-    add("Cell :", edCellSize);
-    cbClearBackground = new QCheckBox("Remove background", this);
-    chkLoop = new QCheckBox("Loop", this);
-    chkLoop->setToolTip("Repeat the animation (sprite.loop)");
-    chkYoYo = new QCheckBox("Ping-pong", this);
-    chkYoYo->setToolTip("Play forwards and backwards (sprite.yoyo)");
-    chkTrim = new QCheckBox("Trim sheet", this);
-    chkOnion = new QCheckBox("Onion skin", this);
-    chkOnion->setToolTip("Show the last cut frame as a ghost over the cell, to catch a frame that is off register "
-                         "(grid mode only)");
-    for (QCheckBox* c : {cbClearBackground, chkLoop, chkYoYo, chkOnion}) options->addWidget(c, row++, 0, 1, 2);
-    edActor = new QLineEdit(this);
-    edPose = new QLineEdit(this);
-    btnActorPicker = button(this, "...");
-    auto* actorBox = new QWidget(this);
-    auto* actorRow = new QHBoxLayout(actorBox);
-    actorRow->setContentsMargins(0, 0, 0, 0);
-    actorRow->addWidget(edActor, 1);
-    actorRow->addWidget(btnActorPicker);
-    add("Actor:", actorBox);
-    add("Pose:", edPose);
-    edActor->setToolTip("Sprites that share an actor are its poses (walk, jump, dead...). Empty: this sprite is on its own");
-    edPose->setToolTip("What this sprite is called inside its actor. Empty: the name shown in grey, taken from the file name");
-    btnActorPicker->setToolTip("Pick one of the actors this project already has");
-
-    // Pivot, collider and the trim note.
-    auto section = [&](const QString& title, QLabel* tag) {
-        auto* caption = new QLabel(title, this);
-        caption->setStyleSheet("font-weight: bold;");
-        options->addWidget(caption, row, 0);
-        if (tag) options->addWidget(tag, row, 1);
-        ++row;
-    };
-    auto pair = [&](QWidget* a, QWidget* b) {
-        auto* box = new QWidget(this);
-        auto* line = new QHBoxLayout(box);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->addWidget(a);
-        if (b) line->addWidget(b);
-        return box;
-    };
-    lblPivotTag = new QLabel("default \u00B7 center", this);
-    section("PIVOT", lblPivotTag);
-    edPivotX = spin(this, -4096, 4096);
-    edPivotY = spin(this, -4096, 4096);
-    edPivotX->setToolTip("Pivot X inside the exported frame (sprite.x lands here)");
-    edPivotY->setToolTip("Pivot Y inside the exported frame (sprite.y lands here)");
-    add("X / Y", pair(edPivotX, edPivotY));
-    btnPivotCenter = button(this, "Center", "Back to the default: no pivot written in the resource");
-    btnPivotFeet = button(this, "Feet", "Bottom center: the usual pivot for a character that walks on the floor");
-    btnPivotCorner = button(this, "Corner", "Top left corner");
-    {
-        auto* box = pair(btnPivotCenter, btnPivotFeet);
-        box->layout()->addWidget(btnPivotCorner);
-        options->addWidget(box, row++, 0, 1, 2);
-    }
-    lblFrameBottom = new QLabel(this);
-    lblFrameBottom->setWordWrap(true);
-    lblFrameBottom->setToolTip("Distance from the pivot to the bottom of the frame, compared with the ghost pose. "
-                               "Equal means both stand on the same floor");
-    btnSetY = button(this, "Set Y to 0",
-                     "Move the pivot up or down so the bottom of this frame lands where the ghost pose has it");
-    options->addWidget(lblFrameBottom, row, 0);
-    options->addWidget(btnSetY, row++, 1);
-    lblFrameBottom->hide();
-    btnSetY->hide();
-    lblColliderTag = new QLabel("default \u00B7 whole frame", this);
-    section("COLLIDER", lblColliderTag);
-    btnColRect = button(this, "Rect", "Rectangular collider. With nothing set, the game uses one the size of the whole frame");
-    btnColCircle = button(this, "Circle", "Circular collider");
-    btnColRect->setCheckable(true);
-    btnColCircle->setCheckable(true);
-    options->addWidget(pair(btnColRect, btnColCircle), row++, 0, 1, 2);
-    edColX = spin(this, -4096, 4096);
-    edColY = spin(this, -4096, 4096);
-    edColW = spin(this, 0, 4096);
-    edColH = spin(this, 0, 4096);
-    edColR = spin(this, 0, 4096);
-    add("X / Y", pair(edColX, edColY));
-    add("W / H", pair(edColW, edColH));
-    add("R", edColR);
-    btnColWhole = button(this, "Whole frame",
-                         "Back to the default: no collider written in the resource, so the game uses the whole frame");
-    btnColFit = button(this, "Fit to content",
-                       "Shrink the collider until it wraps the drawing, with no air around it. With an actor it wraps "
-                       "every pose, pivots together, so the box does not change from one pose to another");
-    options->addWidget(pair(btnColWhole, btnColFit), row++, 0, 1, 2);
-    auto* note = new QLabel("Only used by objects with a body, or by hits()", this);
-    note->setWordWrap(true);
-    options->addWidget(note, row++, 0, 1, 2);
-    section("EXPORT", nullptr);
-    lblTrimSaving = new QLabel(this);
-    options->addWidget(chkTrim, row, 0);
-    options->addWidget(lblTrimSaving, row++, 1);
-    options->setRowStretch(row, 1);
-
-    AnimationPreview = new TSpritePreview(this);
-    AnimationPreview->setMinimumSize(200, 200);
-    auto* inspector = new QVBoxLayout;
-    inspector->addWidget(AnimationPreview);
-    auto* play = new QHBoxLayout;
-    auto* btPrevFrame = button(this, "|<");
-    btPlay = button(this, "Play");
-    btPlay->setCheckable(true);
-    auto* btNextFrame = button(this, ">|");
-    btStop = button(this, "Stop");
-    for (QToolButton* b : {btPrevFrame, btPlay, btNextFrame, btStop}) play->addWidget(b);
-    inspector->addLayout(play);
-    auto* optionsBox = new QWidget(this);
-    optionsBox->setLayout(options);
-    auto* sbInspector = new QScrollArea(this);
-    sbInspector->setObjectName("sbInspector");
-    sbInspector->setFrameShape(QFrame::NoFrame);
-    sbInspector->setWidgetResizable(true);
-    sbInspector->setWidget(optionsBox);
-    sbInspector->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    sbInspector->setMinimumWidth(optionsBox->sizeHint().width() + sbInspector->verticalScrollBar()->sizeHint().width());
-    inspector->addWidget(sbInspector, 1);
-    middle->addLayout(inspector, 1);
-    root->addLayout(middle, 1);
-    pnInfoSelection = new QLabel("0 x 0", this);
-    root->addWidget(pnInfoSelection);
+    buildLayout();
 
     // Commands.
     connect(btnSave, &QToolButton::clicked, this, [this] {
@@ -488,8 +242,18 @@ void TFormSpriteEditor::buildControls() {
         QColor colour = QColor::fromRgb(QRgb(0xFF000000u | swatchRgb));
         if (!GetCurrentTabData() || !uPrompts::GetColor("Background colour", colour)) return;
         const std::uint32_t rgb = colour.rgb() & 0xFFFFFFu;
-        swatchRgb = rgb;
-        shBackgroundColor->setText(QString::asprintf("$%.6X", rgb));
+        showSwatch(rgb);
+        change({}, [rgb](auto& s) { s.BackgroundColor = std::int32_t(rgb); });
+        rebuildPreview();
+    });
+    // A colour typed as $RRGGBB (or #RRGGBB); other text puts the current one back.
+    connect(edBackgroundColor, &QLineEdit::editingFinished, this, [this] {
+        QString text = edBackgroundColor->text().trimmed();
+        if (text.startsWith('$') || text.startsWith('#')) text.remove(0, 1);
+        bool ok = false;
+        const std::uint32_t rgb = text.toUInt(&ok, 16);
+        if (!ok || text.size() != 6 || !GetCurrentTabData() || rgb == swatchRgb) return showSwatch(swatchRgb);
+        showSwatch(rgb);
         change({}, [rgb](auto& s) { s.BackgroundColor = std::int32_t(rgb); });
         rebuildPreview();
     });
@@ -688,6 +452,12 @@ void TFormSpriteEditor::ActivateTab(int index) {
     showEmptyState(false);
     loadTabIntoControls(t);
     for (const QString& line : CollectWarnings(t)) uOutputWin::Log("Warning [" + t->Name + "]: " + line, clAmber);
+}
+
+void TFormSpriteEditor::showSwatch(std::uint32_t rgb) {
+    swatchRgb = rgb;
+    uAssetEditorControls::SetSwatch(shBackgroundColor, RGBValueToTColor(rgb));
+    edBackgroundColor->setText(QString::asprintf("$%.6X", rgb));
 }
 
 void TFormSpriteEditor::showEmptyState(bool empty) {
@@ -982,8 +752,7 @@ void TFormSpriteEditor::applyDocToControls(TSpriteEditorTabData* t) {
     rebuildFrames(t);
     updating = true;
     const TSpriteDocState& s = t->Doc.State;
-    swatchRgb = std::uint32_t(s.BackgroundColor) & 0xFFFFFFu;
-    shBackgroundColor->setText(QString::asprintf("$%.6X", swatchRgb));
+    showSwatch(std::uint32_t(s.BackgroundColor) & 0xFFFFFFu);
     edGridW->setValue(s.GridWidth);
     edGridH->setValue(s.GridHeight);
     edPadX->setValue(s.GridPadX);
@@ -1156,8 +925,7 @@ void TFormSpriteEditor::cellSelected(const QImage& bitmap) {
 
 void TFormSpriteEditor::setBackgroundColor(std::uint32_t colour) {
     const std::uint32_t rgb = TColorToRGBValue(colour);
-    swatchRgb = rgb;
-    shBackgroundColor->setText(QString::asprintf("$%.6X", rgb));
+    showSwatch(rgb);
     TSpriteEditorTabData* t = GetCurrentTabData();
     if (updating || !t || std::int32_t(rgb) == t->Doc.State.BackgroundColor) return;
     change({}, [rgb](auto& s) { s.BackgroundColor = std::int32_t(rgb); });
@@ -1195,9 +963,8 @@ void TFormSpriteEditor::ImageSelected(int comboIndex) {
     t->Doc.State.ImageNodeID = image->ID;
     loadSheet(t);
     if (oldId != image->ID && t->View->ImageWidth() > 0) {
-        swatchRgb = TColorToRGBValue(t->View->Cutter.BackgroundColor);
+        showSwatch(TColorToRGBValue(t->View->Cutter.BackgroundColor));
         t->Doc.State.BackgroundColor = std::int32_t(swatchRgb);
-        shBackgroundColor->setText(QString::asprintf("$%.6X", swatchRgb));
     }
     // The choice is part of the sprite: it is saved (there is no undo step).
     t->Doc.Modified = true;
@@ -1503,13 +1270,11 @@ bool TFormSpriteEditor::GetActorGroupOfTab(const TSpriteEditorTabData* t, TActor
 }
 
 namespace {
-QToolButton* poolButton(std::vector<QToolButton*>& pool, std::size_t i, QWidget* parent, QHBoxLayout* row,
-                        const QString& prefix) {
+QToolButton* poolButton(std::vector<QToolButton*>& pool, std::size_t i, QWidget* parent, const QString& prefix) {
     while (pool.size() <= i) {
         auto* b = new QToolButton(parent);
         b->setObjectName(prefix + QString::number(pool.size()));
         b->setCheckable(true);
-        row->addWidget(b);
         pool.push_back(b);
     }
     return pool[i];
@@ -1543,13 +1308,14 @@ void TFormSpriteEditor::RefreshActorUI() {
     if (has) {
         lblActorName->setText(group.Name);
         for (const TActorPose& pose : group.Poses) {
-            QToolButton* b = poolButton(PoseButtons, shown, pnActorBar, poseRow, "btnActorPose");
+            QToolButton* b = poolButton(PoseButtons, shown, pnActorBar, "btnActorPose");
             b->setText(pose.Name);
             b->setProperty("nodeId", pose.NodeID);
             const QString file = pose.RelativePath.mid(pose.RelativePath.lastIndexOf('\\') + 1);
             b->setToolTip(pose.Problem.isEmpty() ? file : file + " - " + pose.Problem);
             b->setChecked(int(shown) == current);
-            b->setFixedWidth(captionWidth(pose.Name));
+            uIDETheme::StyleToggleButton(b, int(shown) == current);
+            b->setFixedSize(captionWidth(pose.Name), 30);
             b->disconnect();
             connect(b, &QToolButton::clicked, this, [this, id = pose.NodeID] {
                 TProjectNode* node = ProjectManager ? ProjectManager->FindNodeById(id) : nullptr;
@@ -1566,10 +1332,10 @@ void TFormSpriteEditor::RefreshActorUI() {
     std::size_t ghosts = 0;
     if (has && group.Poses.size() > 1) {
         auto addGhost = [&](const QString& caption, std::int32_t id, const QString& hint) {
-            QToolButton* b = poolButton(GhostButtons, ghosts++, pnActorBar, ghostRow, "btnGhostPose");
+            QToolButton* b = poolButton(GhostButtons, ghosts++, pnActorBar, "btnGhostPose");
             b->setText(caption);
             b->setToolTip(hint);
-            b->setFixedWidth(captionWidth(caption));
+            b->setFixedSize(captionWidth(caption), 30);
             b->disconnect();
             connect(b, &QToolButton::clicked, this, [this, id] {
                 GhostNodeId = id;
@@ -1595,6 +1361,7 @@ void TFormSpriteEditor::RefreshActorUI() {
     for (std::size_t i = ghosts; i < GhostButtons.size(); ++i) GhostButtons[i]->hide();
     lblGhostCaption->setVisible(ghosts > 0);
     pnActorBar->setVisible(has);
+    if (has) LayoutActorBar();
 }
 
 bool TFormSpriteEditor::loadGhostFrame(const TProjectNode* node) {
@@ -1710,20 +1477,19 @@ bool TFormSpriteEditor::GetFrameBottomDelta(int& delta, int& suggestedPivotY) co
 void TFormSpriteEditor::updateFrameBottomText() {
     int delta = 0, suggested = 0;
     if (!GetFrameBottomDelta(delta, suggested)) {
-        lblFrameBottom->hide();
-        btnSetY->hide();
+        ShowAlignmentRow(false);
         return;
     }
     if (delta == 0) {
         lblFrameBottom->setText("Frame bottom matches \"" + GhostPoseName + "\".");
-        lblFrameBottom->setStyleSheet("color: rgb(125, 255, 138);");
+        lblFrameBottom->setStyleSheet("color: rgb(125, 255, 138); font-size: 13px;");
     } else {
         lblFrameBottom->setText(QString("Frame bottom is %1 px %2 \"%3\".")
                                     .arg(std::abs(delta)).arg(delta > 0 ? "below" : "above").arg(GhostPoseName));
-        lblFrameBottom->setStyleSheet("color: rgb(255, 179, 138);");
+        lblFrameBottom->setStyleSheet("color: rgb(255, 179, 138); font-size: 13px;");
     }
     btnSetY->setText("Set Y to " + QString::number(suggested));
-    lblFrameBottom->show();
+    ShowAlignmentRow(true);
     btnSetY->setVisible(delta != 0);
 }
 

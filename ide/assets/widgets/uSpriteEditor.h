@@ -101,6 +101,13 @@ public:
     QToolButton *btnSave, *btnUndo, *btnRedo, *btnCutAll, *btnNewSprite, *btnClose, *btZoomIn, *btZoomOut,
         *btnZoom100, *btnZoomFit, *btPlay, *btStop, *btBackgroundColor, *shBackgroundColor;
     QLabel *lblSheetInfo, *lblWarnings, *pnInfoSelection, *edZoom2, *pnBackgroundTab;
+    // The status pane at the bottom, the inspector column and the options column.
+    QWidget *pnStatus = nullptr, *pnInspector = nullptr, *pnOptions = nullptr;
+    QScrollArea* sbInspector = nullptr;
+    QLineEdit* edBackgroundColor;
+    QToolButton *btPrevFrame, *btNextFrame;
+    void LayoutStatusPane();
+    void LayoutActorBar();
     QComboBox *cbImageSelect1, *cbSelectMode;
     QSpinBox *edGridW, *edGridH, *edPadX, *edPadY, *edPanX, *edPanY, *edFps, *edCellSize;
     QRadioButton *rbAlignTop, *rbAlignCenter, *rbAlignBottom;
@@ -117,7 +124,7 @@ public:
     void ColliderButton(int tag);
     // The actor bar and the ghost pose.
     QWidget* pnActorBar;
-    QLabel *lblActorName, *lblGhostCaption, *lblFrameBottom;
+    QLabel *actorCaption, *lblActorName, *lblGhostCaption, *lblFrameBottom;
     QToolButton *btnSetY, *btnActorPicker;
     std::vector<QToolButton*> PoseButtons, GhostButtons;
     std::int32_t GhostNodeId = -1;
@@ -162,6 +169,12 @@ private:
     void showEmptyState(bool empty);
     void stepFrame(int delta);
     void buildControls();
+    void buildLayout();
+    void buildInspectorContent(QWidget* content);
+    void placeInspectorContent();
+    // The ghost alignment row pushes the sections below it 40 pixels down.
+    void ShowAlignmentRow(bool shown);
+    void showSwatch(std::uint32_t rgb);
 
     void connectInspector();
     void fitCollider(int type);
@@ -169,7 +182,6 @@ private:
     bool loadGhostFrame(const TProjectNode* node);
     void drawGhost(QPainter& painter, const uSpriteFrames::TPadGeometry& g);
     void updateFrameBottomText();
-    void layoutActorBar();
     TProjectNode* createSpriteNode(const QString& fileName, QString& error);
     void openWithSettingsOf(TProjectNode* node, bool withLabels);
 
@@ -182,7 +194,11 @@ private:
     QString ghostDocKey, ghostFrameKey;
     QImage ghostFrame;
     QMenu* pickerMenu = nullptr;
-    QHBoxLayout *poseRow = nullptr, *ghostRow = nullptr;
+    // The inspector's controls at their places without the alignment row; those
+    // from movingFrom on move down while it is shown.
+    std::vector<std::pair<QWidget*, QRect>> inspectorPlaces;
+    int movingFrom = 0, inspectorBaseHeight = 0, inspectorContentHeight = 0;
+    bool alignRowShown = false;
 
     std::vector<std::unique_ptr<TSpriteEditorTabData>> tabs;  // in tab order
     QStackedWidget* pages = nullptr;

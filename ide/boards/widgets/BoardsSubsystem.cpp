@@ -70,10 +70,7 @@ public:
     bool Available() override { return true; }
     bool IsBusy() override { return uESP32ChipInfo::ESP32Busy(); }
     void SelectProjectApplication() override {
-        TBoardTools& tools = boardTools();
-        const QString before = tools.Settings.EditKivoApp;
-        tools.SelectProjectApplication();
-        if (tools.Settings.EditKivoApp != before) tools.MarkModified("KIVO application changed.");
+        boardTools().RefreshApplication();
         if (theWindow) theWindow->RefreshFromModel();
     }
     bool GenerateBootConfig(QString& error) override {
@@ -91,7 +88,7 @@ public:
     bool FlashVmFirmware(QString& error) override {
         if (!canStart(error)) return false;
         reload();
-        boardTools().FlashFirmware([](bool) {});
+        boardTools().FlashFirmwarePausingMonitor([](bool) {});
         return true;
     }
     void StartSendProgram(TBoardDone done) override {

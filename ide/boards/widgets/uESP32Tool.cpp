@@ -395,18 +395,25 @@ QWidget* TFormESP32::buildHardwarePage() {
     lblHWProfileDetails = new QLabel(profiles);
     lblHWProfileDetails->setObjectName("lblHWProfileDetails");
     lblHWProfileDetails->setWordWrap(true);
+    lblHWProfileDetails->setText("No hardware profiles loaded.");
     fp->addRow(lblHWProfileDetails);
-    connect(CbHWProfiles, &QComboBox::currentIndexChanged, this, [this](int index) {
-        lblHWProfileDetails->setText(
-            index < 0 ? QString() : uESP32HWProfiles::HardwareProfileSummary(CbHWProfiles->itemData(index).toString()));
+    connect(CbHWProfiles, &QComboBox::currentIndexChanged, this, &TFormESP32::showHardwareProfileSummary);
+    connect(btApplyHWProfile, &QToolButton::clicked, this, [this] {
+        const QString path = CbHWProfiles->currentData().toString();
+        if (path.isEmpty()) {
+            uDialogs::ShowMessage("ESP32 Tools", "Select a hardware profile first.", TMsgDlgType::mtInformation);
+            return;
+        }
+        if (!applyHardwareProfile(path)) return;
+        Model.SourceHwProfile = CbHWProfiles->currentText();
+        uOutputWin::Log("Selected hardware profile applied: " + QFileInfo(path).fileName(), uESP32ChipInfo::clBoardGreen);
     });
-    connect(btApplyHWProfile, &QToolButton::clicked, this,
-            [this] { applyHardwareProfile(CbHWProfiles->currentData().toString()); });
     connect(btImportProfile, &QToolButton::clicked, this, [this] {
         QString path;
         if (uPrompts::GetOpenFileName("Import HW Profile", uESP32Paths::HWProfilesFolder(),
-                                      "KIVO hardware profiles (*.khp)", path))
-            applyHardwareProfile(path);
+                                      "KIVO hardware profiles (*.khp)", path) &&
+            applyHardwareProfile(path))
+            SelectHardwareProfileFile(path);
     });
     connect(btExportProfile, &QToolButton::clicked, this, [this] {
         QString path;
@@ -414,9 +421,12 @@ QWidget* TFormESP32::buildHardwarePage() {
                                        "KIVO hardware profiles (*.khp)", "khp", path))
             return;
         QString error;
-        if (!Model.ExportHardwareProfile(path, error))
+        if (!Model.ExportHardwareProfile(path, error)) {
             uDialogs::ShowMessage("ESP32 Tools", error, TMsgDlgType::mtError);
+            return;
+        }
         refreshHardwareProfiles();
+        SelectHardwareProfileFile(path);
     });
     createBoardCodePanel(fp);
     v->addWidget(profiles);
@@ -625,10 +635,9 @@ QWidget* TFormESP32::buildDeployPage() {
     fh->addStretch();
     v->addWidget(firmware);
     connect(btFlashFirmware, &QToolButton::clicked, this,
-            [this] { runBoardOperation([this](TBoardTools::TDoneFn done) { Model.FlashFirmware(done); }); });
-    connect(btUploadProgram, &QToolButton::clicked, this, [this] {
-        runBoardOperation([this](TBoardTools::TDoneFn done) { Model.SendProgramToBoard(false, done); });
-    });
+            [this] { runBoardOperation([this](TBoardTools::TDoneFn done) { Model.FlashFirmwarePausingMonitor(done); }); });
+    connect(btUploadProgram, &QToolButton::clicked, this,
+            [this] { runBoardOperation([this](TBoardTools::TDoneFn done) { Model.UploadProgram(done); }); });
 
     auto* card = panel("SD Card", page);
     auto* cg = new QGridLayout(card);
@@ -710,15 +719,16 @@ QWidget* TFormESP32::buildAudioPage() {
     return page;
 }
 
-void TFormESP32::applyHardwareProfile(const QString& path) {
-    if (path.isEmpty()) return;
+bool TFormESP32::applyHardwareProfile(const QString& path) {
+    if (path.isEmpty()) return false;
     QString error;
     if (!Model.ApplyHardwareProfileFile(path, error)) {
         uDialogs::ShowMessage("ESP32 Tools", error, TMsgDlgType::mtError);
-        return;
+        return false;
     }
     Model.MarkModified("Hardware profile applied.");
     RefreshFromModel();
+    return true;
 }
 
 void TFormESP32::edited() {
@@ -753,11 +763,37 @@ void TFormESP32::refreshDeviceList() {
 
 void TFormESP32::refreshHardwareProfiles() {
     const QString current = CbHWProfiles->currentText();
+    const QSignalBlocker quiet(CbHWProfiles);
     CbHWProfiles->clear();
+    QDir().mkpath(uESP32Paths::HWProfilesFolder());  // a folder that cannot be made lists nothing
     for (const QString& file : uESP32HWProfiles::ListHardwareProfiles(uESP32Paths::HWProfilesFolder()))
         CbHWProfiles->addItem(QFileInfo(file).completeBaseName(), file);
-    const int i = CbHWProfiles->findText(Model.SourceHwProfile.isEmpty() ? current : Model.SourceHwProfile);
-    if (i >= 0) CbHWProfiles->setCurrentIndex(i);
+    const int i = CbHWProfiles->findText(current);
+    CbHWProfiles->setCurrentIndex(i >= 0 ? i : CbHWProfiles->count() > 0 ? 0 : -1);
+    CbHWProfiles->setEnabled(CbHWProfiles->count() > 0);
+    btApplyHWProfile->setEnabled(CbHWProfiles->isEnabled());
+    showHardwareProfileSummary();
+}
+
+void TFormESP32::showHardwareProfileSummary() {
+    const QString path = CbHWProfiles->currentData().toString();
+    if (path.isEmpty()) {
+        lblHWProfileDetails->setText("No hardware profiles found in HWProfiles.");
+        return;
+    }
+    const QString summary = uESP32HWProfiles::HardwareProfileSummary(path);
+    lblHWProfileDetails->setText(summary.isEmpty() ? QString("Unable to read profile summary.") : summary);
+}
+
+void TFormESP32::SelectHardwareProfileFile(const QString& path) {
+    const QString wanted = QFileInfo(path).absoluteFilePath();
+    for (int i = 0; i < CbHWProfiles->count(); ++i) {
+        if (QFileInfo(CbHWProfiles->itemData(i).toString()).absoluteFilePath().compare(wanted, Qt::CaseInsensitive) != 0)
+            continue;
+        CbHWProfiles->setCurrentIndex(i);
+        showHardwareProfileSummary();
+        return;
+    }
 }
 
 void TFormESP32::RefreshDeploySummary() {
@@ -809,16 +845,15 @@ void TFormESP32::runBoardOperation(const std::function<void(TBoardTools::TDoneFn
 }
 
 void TFormESP32::scanPorts() {
-    const QString current = cmbSelectComPort->currentText();
+    const QString current = cmbSelectComPort->currentText().trimmed();
+    QStringList ports;
+    const QString selected = TBoardTools::ScanPorts(current, ports);
     filling = true;
     cmbSelectComPort->clear();
-    const QStringList ports = uSerialPorts::GetSerialPorts();
     cmbSelectComPort->addItems(ports);
     filling = false;
-    uOutputWin::Log(ports.isEmpty() ? QString("No serial ports found.") : "Serial ports: " + ports.join(", "),
-                    clLogInfo);
-    // The chosen port stays when it is still there.
-    const QString keep = ports.contains(current) ? current : ports.value(0, current);
+    // With nothing listed the box keeps what it had.
+    const QString keep = selected.isEmpty() ? current : selected;
     cmbSelectComPort->setEditText(keep);
     if (keep != Model.Settings.cmbSelectComPort) {
         Model.Settings.cmbSelectComPort = keep;

@@ -33,6 +33,8 @@ public:
 
     // Refills every box from the model.
     void RefreshFromModel();
+    // Selects the listed hardware profile of that file; a file not listed changes nothing.
+    void SelectHardwareProfileFile(const QString& path);
     // The boards of the open project, unless they are shown already.
     void EnsureProjectLoaded();
     void RefreshDeploySummary();
@@ -119,7 +121,8 @@ private:
     void createBoardCodePanel(QFormLayout* form);
     void refreshDeviceList();
     void refreshHardwareProfiles();
-    void applyHardwareProfile(const QString& path);
+    void showHardwareProfileSummary();
+    bool applyHardwareProfile(const QString& path);
     void newDeviceClick();
     void forgetDeviceClick();
     void saveConfigClick();

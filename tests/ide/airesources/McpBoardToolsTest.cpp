@@ -145,7 +145,7 @@ TEST_F(McpBoardInfoTest, BoardsPortsAndTheMonitor) {
     EXPECT_TRUE(lines.contains("      display ST7789, 240 x 240, bus QSPI; audio off; SD card off; I2C on pins sda 8, "
                                "scl 9; WiFi on; MQTT off"));
     EXPECT_TRUE(lines.contains("  /dev/ttyUSB0 = usb-CP2102  <- the port of Board 1, Board 2"));
-    EXPECT_TRUE(lines.contains("  /dev/ttyACM1 = "));
+    EXPECT_TRUE(lines.contains("  /dev/ttyACM1"));  // no device name: the bare path
     EXPECT_TRUE(lines.contains("Serial monitor: closed. board_monitor opens it."));
 
     manager->TargetID = "b2";

@@ -4,6 +4,7 @@
 #include "boards/uESP32ChipInfo.h"
 #include "LittleFSImage.h"
 #include "boards/uESP32SDCard.h"
+#include "boards/uSerialMonitor.h"
 #include "boards/uSerialPorts.h"
 #include "shell/UtilsIDE.h"
 #include "shell/uPrompts.h"
@@ -155,9 +156,15 @@ TEST_F(FlashingTest, GetInfoReadsTheChipOnAListedPort) {
     const QString pty = QString::fromUtf8(chip.readLine()).trimmed();
     const QString port = tools.filePath("ttyACM0");
     ASSERT_TRUE(QFile::link(pty, port));
-    uSerialPorts::SetPortLister([port] { return QList<uSerialPorts::TSerialPortEntry>{{port, "usb-Espressif_USB_JTAG"}}; });
+    uSerialPorts::SetPortLister([port] {
+        return QList<uSerialPorts::TSerialPortEntry>{{"/dev/rfcomm0", "Bluetooth serial link"}, {port, "usb-Espressif_USB_JTAG"}};
+    });
     board.Settings.ComboBox1 = "ESP32-S3";
-    board.Settings.cmbSelectComPort = port;
+    // Scan Ports picks the USB port and gives its path alone.
+    QStringList ports;
+    board.Settings.cmbSelectComPort = TBoardTools::ScanPorts("None", ports);
+    EXPECT_EQ(ports, QStringList({"/dev/rfcomm0", port}));
+    ASSERT_EQ(board.Settings.cmbSelectComPort, port);
     auto getInfo = [this] {
         log.clear();
         int result = -1;
@@ -189,6 +196,82 @@ TEST_F(FlashingTest, GetInfoReadsTheChipOnAListedPort) {
     EXPECT_FALSE(uESP32ChipInfo::ESP32Busy());
     ::close(master);
     uSerialPorts::SetPortLister(nullptr);
+}
+
+// Flash Firmware with the serial monitor open on the board's port: the
+// monitor lets go of the port before esptool starts and takes it again after.
+TEST_F(FlashingTest, FlashFirmwarePausesTheSerialMonitorAroundTheWrite) {
+    QProcess chip;
+    chip.start("python3", {KIVO_BOARDS_TESTS "/fakechip/fake_esp32.py", "--chip", "esp32", "--flash",
+                           tools.filePath("chip.bin"), "--flash-mb", "4"});
+    ASSERT_TRUE(chip.waitForReadyRead(20000)) << chip.readAllStandardError().toStdString();
+    const QString pty = QString::fromUtf8(chip.readLine()).trimmed();
+    const QString port = tools.filePath("ttyUSB7");
+    ASSERT_TRUE(QFile::link(pty, port));
+    uSerialPorts::SetPortLister([port] { return QList<uSerialPorts::TSerialPortEntry>{{port, "usb-Board"}}; });
+    TSerialMonitor monitor;
+    monitor.SetReopenInterval(20);
+    QString message;
+    ASSERT_TRUE(monitor.OpenSerialMonitor(port, 115200, message)) << message.toStdString();
+    board.SerialMonitor = [&monitor] { return &monitor; };
+    board.Settings.cmbSelectComPort = port;
+    bool paused = false, openWhileWriting = true;
+    monitor.OnStateChanged = [&](bool open) {
+        if (!open) paused = true;
+    };
+    int result = -1;
+    board.FlashFirmwarePausingMonitor([&](bool ok) {
+        openWhileWriting = monitor.IsOpen();
+        result = ok;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return result >= 0; }, 60000));
+    EXPECT_EQ(result, 1) << log.join('\n').toStdString();
+    EXPECT_TRUE(paused);
+    EXPECT_FALSE(openWhileWriting);
+    const qsizetype pause = log.indexOf("Serial monitor paused: the IDE is using " + port + "."),
+                    write = log.indexOf("Executing esptool: " + uESP32Paths::EsptoolExe());
+    EXPECT_GE(pause, 0) << log.join('\n').toStdString();
+    EXPECT_LT(pause, write);
+    EXPECT_TRUE(log.contains("KIVO VM firmware successfully saved."));
+    EXPECT_TRUE(WaitUntil([&] { return monitor.IsOpen(); }));
+    monitor.CloseSerialMonitor();
+    board.SerialMonitor = nullptr;
+    uSerialPorts::SetPortLister(nullptr);
+    chip.terminate();
+    EXPECT_TRUE(chip.waitForFinished(10000));
+}
+
+// Upload Program: the image built and written with the Part's own lines and
+// no board check, so an erased board gets the image and no question.
+TEST_F(FlashingTest, UploadProgramBuildsAndWritesWithoutTheBoardCheck) {
+    int result = -1;
+    auto upload = [&] {
+        result = -1;
+        log.clear();
+        board.UploadProgram([&](bool ok) { result = ok; });
+        EXPECT_TRUE(WaitUntil([&] { return result >= 0; }, 60000));
+        return result == 1;
+    };
+    ASSERT_TRUE(upload()) << log.join('\n').toStdString();
+    EXPECT_TRUE(questions.isEmpty());
+    const QString rule(69, '-');
+    const QStringList tail = log.mid(log.size() - 3);
+    EXPECT_EQ(tail, QStringList({rule, "PROCESS COMPLETED: LittleFS successfully built and saved.", rule}));
+    EXPECT_TRUE(log.contains("--- Starting the LittleFS build and save process ---"));
+    EXPECT_TRUE(log.contains("LittleFS build completed. Proceeding to save to the device..."));
+    for (const QString& call : calls()) EXPECT_FALSE(call.contains("read-flash")) << call.toStdString();
+    const QByteArray image = read("Build/Deploy/littlefs.bin");
+    EXPECT_EQ(flash().mid(0x290000, image.size()), image);
+    EXPECT_FALSE(uESP32ChipInfo::ESP32Busy());
+
+    qputenv("FAKE_DROP_AFTER", "5000");
+    EXPECT_FALSE(upload());
+    qunsetenv("FAKE_DROP_AFTER");
+    EXPECT_EQ(log.last(), "--- PROCESS FAILED: Error while saving LittleFS to the device. ---");
+    QFile::remove(tools.filePath("mklittlefs"));
+    EXPECT_FALSE(upload());
+    EXPECT_EQ(log.last(), "--- PROCESS CANCELED: Error during the LittleFS image build. ---");
+    EXPECT_FALSE(uESP32ChipInfo::ESP32Busy());
 }
 
 TEST_F(FlashingTest, CancelAndTheUnattendedSendWriteNothingToAnErasedBoard) {
@@ -264,6 +347,21 @@ TEST_F(FlashingTest, RefusalsStartNothing) {
     EXPECT_TRUE(finished);
     EXPECT_EQ(reason, uESP32ChipInfo::kEsptoolMissingReason);
     EXPECT_TRUE(calls().isEmpty());
+
+    // The send itself finds the application changed: an unsaved change, so the AI send stops there.
+    manager->PathBoardTools = tools.path();
+    board.Settings.EditKivoApp = "Old";
+    board.MarkSaved();
+    finished = false;
+    board.SendProgramUnattended([&](bool, const QString& why) {
+        finished = true;
+        reason = why;
+    });
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(board.Settings.EditKivoApp, "Main");
+    EXPECT_EQ(reason, "ESP32 Tools has changes that are not saved (KIVO application changed.): the user has to save "
+                      "or discard them there first");
+    EXPECT_TRUE(calls().isEmpty());
 }
 
 TEST_F(FlashingTest, TheAiFirmwareWriteKeepsTheConfiguredFlashSize) {
@@ -320,6 +418,7 @@ TEST_F(FlashingTest, TheSdLoaderGoesOnlyWithTheCardPrimaryInTheSavedSettings) {
 
     saveSettingsAsProfile();
     write("Build/SDLoader/stale.txt", "old");
+    write("Build/Deploy/littlefs.bin", "the program's image");
     log.clear();
     ASSERT_TRUE(sendLoader()) << log.join('\n').toStdString();
     EXPECT_FALSE(exists("Build/SDLoader/stale.txt"));
@@ -328,8 +427,9 @@ TEST_F(FlashingTest, TheSdLoaderGoesOnlyWithTheCardPrimaryInTheSavedSettings) {
     EXPECT_EQ(read("Build/SDLoader/Flash/boot.cfg"), read("Build/Flash/boot.cfg"));
     EXPECT_EQ(QFileInfo(path("Build/SDLoader/Flash/boot.cfg")).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
 
-    // The board's file system carries the loader, not the project's program.
-    const QByteArray image = read("Build/Deploy/littlefs.bin");
+    // The board's file system carries the loader, from an image of its own: the program's stays.
+    EXPECT_EQ(read("Build/Deploy/littlefs.bin"), "the program's image");
+    const QByteArray image = read("Build/Deploy/sdloader_littlefs.bin");
     EXPECT_EQ(flash().mid(0x290000, image.size()), image);
     littlefs::Node root;
     std::string error;

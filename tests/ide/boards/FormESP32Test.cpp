@@ -4,6 +4,7 @@
 #include "BoardTestSupport.h"
 #include "boards/BoardCode.h"
 #include "boards/uESP32ChipInfo.h"
+#include "boards/uSerialPorts.h"
 #include "boards/widgets/uESP32Tool.h"
 #include "language/uProjectCodeScan.h"
 #include "shell/uCodeEditorService.h"
@@ -512,10 +513,108 @@ TEST_F(FormESP32Test, TheDeployButtonsRunTheirOperations) {
     form->btUploadProgram->click();
     form->btGetChipInfo->click();
     qputenv("PATH", savedPath);
-    EXPECT_EQ(log.filter(uESP32ChipInfo::kEsptoolMissing).size(), 2) << log.join('\n').toStdString();
+    // Upload Program builds first and says so when it cannot.
+    EXPECT_EQ(log.filter(uESP32ChipInfo::kEsptoolMissing).size(), 1) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains("--- Starting the LittleFS build and save process ---"));
+    EXPECT_TRUE(log.contains("--- PROCESS CANCELED: Error during the LittleFS image build. ---"));
     // Get Info asks for a port first.
     EXPECT_TRUE(log.contains("No COM port has been selected. Please select a valid COM port to proceed."));
     EXPECT_FALSE(uESP32ChipInfo::ESP32Busy());
+}
+
+// Scan Ports: the box lists the ports' paths alone (a port without a device
+// name by its bare path), and picks the likeliest board unless the chosen port
+// is as likely; the scan says what it found.
+TEST_F(FormESP32Test, ScanPortsListsThePathsAndPicksTheLikeliestBoard) {
+    QList<uSerialPorts::TSerialPortEntry> ports = {{"/dev/rfcomm0", "Bluetooth serial link"},
+                                                   {"/dev/ttyS4", ""},
+                                                   {"/dev/ttyUSB9", "usb-Silicon_Labs_CP2102"},
+                                                   {"/dev/ttyUSB2", "usb-FTDI_FT232R"}};
+    uSerialPorts::SetPortLister([&ports] { return ports; });
+    open();
+    struct Case {
+        const char* before;
+        const char* after;
+    };
+    for (const Case& c : {Case{"/dev/rfcomm0", "/dev/ttyUSB9"}, Case{"/dev/ttyS4", "/dev/ttyUSB9"},
+                          Case{"/dev/ttyUSB2", "/dev/ttyUSB2"}, Case{"None", "/dev/ttyUSB9"}}) {
+        form->cmbSelectComPort->setEditText(c.before);
+        log.clear();
+        form->btComScan->click();
+        QStringList items;
+        for (int i = 0; i < form->cmbSelectComPort->count(); ++i) items << form->cmbSelectComPort->itemText(i);
+        EXPECT_EQ(items, QStringList({"/dev/rfcomm0", "/dev/ttyS4", "/dev/ttyUSB9", "/dev/ttyUSB2"}));
+        EXPECT_EQ(form->cmbSelectComPort->currentText(), c.after) << c.before;
+        EXPECT_EQ(model.Settings.cmbSelectComPort, c.after) << c.before;
+    }
+    EXPECT_EQ(log, QStringList({"Scanning serial ports...", "  Found: /dev/rfcomm0 - Bluetooth serial link",
+                                "  Found: /dev/ttyS4", "  Found: /dev/ttyUSB9 - usb-Silicon_Labs_CP2102",
+                                "  Found: /dev/ttyUSB2 - usb-FTDI_FT232R", "Scan complete: 4 port(s) found."}));
+    EXPECT_EQ(model.SelectedComPort(), "/dev/ttyUSB9");
+    ports.clear();
+    log.clear();
+    form->btComScan->click();
+    EXPECT_EQ(log, QStringList({"Scanning serial ports...", "Scan complete: No serial ports detected."}));
+    EXPECT_EQ(form->cmbSelectComPort->currentText(), "/dev/ttyUSB9");
+    uSerialPorts::SetPortLister(nullptr);
+
+    struct Rank {
+        const char* name;
+        int rank;
+    };
+    for (const Rank& r : {Rank{"Intel(R) Active Management Technology - SOL", 0}, Rank{"bluetooth link", 0},
+                          Rank{"usb-Espressif_USB_JTAG", 2}, Rank{"Communications Port", 1}, Rank{"", 1}})
+        EXPECT_EQ(uESP32Tool::PortKindRank(r.name), r.rank) << r.name;
+}
+
+// The hardware-profile panel: its texts with and without profiles, Apply
+// without a choice and with one, and an export selected in the list.
+TEST_F(FormESP32Test, HardwareProfilePanelTextsStatesAndExport) {
+    const QString folder = uESP32Paths::HWProfilesFolder();
+    QDir(folder).removeRecursively();
+    open();
+    auto* box = child<QComboBox>("CbHWProfiles");
+    auto* apply = child<QToolButton>("btApplyHWProfile");
+    auto* details = child<QLabel>("lblHWProfileDetails");
+    EXPECT_FALSE(box->isEnabled());
+    EXPECT_FALSE(apply->isEnabled());
+    EXPECT_EQ(details->text(), "No hardware profiles found in HWProfiles.");
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+
+    WriteFileAtomically(folder + "Bench.khp", "{\"target_chip\":\"ESP32-S3\"}");
+    WriteFileAtomically(folder + "broken.khp", "not json");
+    form.reset();
+    open();
+    box = child<QComboBox>("CbHWProfiles");
+    apply = child<QToolButton>("btApplyHWProfile");
+    details = child<QLabel>("lblHWProfileDetails");
+    EXPECT_TRUE(box->isEnabled());
+    EXPECT_TRUE(apply->isEnabled());
+    EXPECT_EQ(box->currentText(), "Bench");
+    EXPECT_EQ(details->text(), "ESP32-S3 | Display: not configured | SD: off | Audio: off");
+    box->setCurrentIndex(1);
+    EXPECT_EQ(details->text(), "Unable to read profile summary.");
+    box->setCurrentIndex(-1);
+    EXPECT_EQ(details->text(), "No hardware profiles found in HWProfiles.");
+    apply->click();
+    EXPECT_EQ(messages, QStringList{"ESP32 Tools: Select a hardware profile first."});
+    box->setCurrentIndex(0);
+    log.clear();
+    apply->click();
+    EXPECT_EQ(model.Settings.ComboBox1, "ESP32-S3");
+    EXPECT_EQ(model.SourceHwProfile, "Bench");
+    EXPECT_EQ(log.last(), "Selected hardware profile applied: Bench.khp") << log.join('\n').toStdString();
+
+    uPrompts::SetSaveFileHandler([&](const QString&, const QString&, const QString&, const QString&, QString& file) {
+        file = folder + "Garden.khp";
+        return true;
+    });
+    child<QToolButton>("btExportProfile")->click();
+    uPrompts::SetSaveFileHandler(nullptr);
+    EXPECT_TRUE(QFileInfo::exists(folder + "Garden.khp"));
+    EXPECT_EQ(box->currentText(), "Garden");
+    EXPECT_TRUE(details->text().startsWith("ESP32-S3 | Display: ")) << details->text().toStdString();
+    EXPECT_EQ(details->text(), uESP32HWProfiles::HardwareProfileSummary(folder + "Garden.khp"));
 }
 
 // The code editor as the board-code row reaches it: tabs by file, each

@@ -9,6 +9,8 @@
 #include "shell/uPrompts.h"
 
 #include <QComboBox>
+#include <QDirIterator>
+#include <QProcess>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -111,6 +113,50 @@ TEST_F(I2CDriverManagerTest, CategoriesCountTheirDriversAndOthersOnlyUnderAll) {
     EXPECT_EQ(form->edtSearch->text(), "");
     EXPECT_EQ(form->lblName->text(), "Select a driver");
     EXPECT_FALSE(form->btnUseDriver->isEnabled());
+}
+
+// The drivers the IDE ships carry the tags the library needs, and the gamepad's
+// compiles and runs with the real compiler and VM (no pad on a PC: begin fails).
+TEST_F(I2CDriverManagerTest, TheShippedLibraryListsTheGamepadDriverWhichCompiles) {
+    library = path("factory");
+    auto bytesOf = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QDirIterator it(KIVO_DRIVERS_I2C, {"*.kvo"}, QDir::Files, QDirIterator::Subdirectories);
+    int shipped = 0;
+    while (it.hasNext()) {
+        const QString file = it.next();
+        write("factory/" + QDir(KIVO_DRIVERS_I2C).relativeFilePath(file), bytesOf(file));
+        ++shipped;
+    }
+    ASSERT_GT(shipped, 0);
+    open();
+    EXPECT_EQ(form->tvCategories->topLevelItem(0)->text(0), QString("All drivers (%1)").arg(shipped));
+    EXPECT_TRUE(rows().contains("SeesawGamepad")) << rows().join('|').toStdString();
+    select("SeesawGamepad");
+    EXPECT_EQ(form->lblAddr->text(), "0x50 (80)");
+    EXPECT_EQ(form->lblType->text(), "Input");
+
+    write("Code/main.kvo", "use I2C, Input\nimport \"Drivers/DRV_SEESAW_GAMEPAD.kvo\"\n"
+                           "var pad = SeesawGamepad(0)\npad.bind(0, pad.BTN_A)\npad.bindAxes(1, 2, -1, -1, 200)\n"
+                           "if (pad.begin()) then\n    println(\"pad on\")\nelse\n    println(\"pad off\")\nend\n"
+                           "pad.update()\nprintln(\"updated\")\n");
+    write("Code/Drivers/DRV_SEESAW_GAMEPAD.kvo", bytesOf(QString(KIVO_DRIVERS_I2C) + "/input/DRV_SEESAW_GAMEPAD.kvo"));
+    QProcess compiler;
+    compiler.setWorkingDirectory(path("Code"));
+    compiler.setProcessChannelMode(QProcess::MergedChannels);
+    compiler.start(KIVO_COMPILER_BINARY, {"-i", "main.kvo"});
+    ASSERT_TRUE(compiler.waitForFinished(60000));
+    ASSERT_EQ(compiler.exitCode(), 0) << compiler.readAll().toStdString();
+    QProcess vm;
+    vm.setWorkingDirectory(path("Code"));
+    vm.setProcessChannelMode(QProcess::MergedChannels);
+    vm.start(KIVO_VM_BINARY, {"main.kxr"});
+    ASSERT_TRUE(vm.waitForFinished(60000));
+    const QString output = QString::fromUtf8(vm.readAll());
+    EXPECT_EQ(vm.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("pad off\nupdated")) << output.toStdString();
 }
 
 TEST_F(I2CDriverManagerTest, TheExampleTakesTheBoardsBusOrTheDriversPins) {

@@ -64,8 +64,8 @@ TEST_F(PartitionTableTest, TheTemplateIsFilledForTheFlashSize) {
     };
     const Case cases[] = {
         {"0x290000", 0x400000, "Partition table generated: storage offset=0x290000, LittleFS size=0x170000 (1472 KB)"},
-        {"0x3F0000", 0x400000, "Partition table generated: storage offset=0x3f0000, LittleFS size=0x10000 (64 KB)"},
-        {"0x3F1000", 0x400000, "Error: Calculated LittleFS size (0xf000) is too small. Check flash size / offsets."},
+        {"0x3F0000", 0x400000, "Partition table generated: storage offset=0x3F0000, LittleFS size=0x10000 (64 KB)"},
+        {"0x3F1000", 0x400000, "Error: Calculated LittleFS size (0xF000) is too small. Check flash size / offsets."},
         {"1M", 0x400000, "Error: Could not read storage offset from partitions_template.csv (partition \"storage\")."},
         {nullptr, 0x400000, "Error: Could not read storage offset from partitions_template.csv (partition \"storage\")."},
     };

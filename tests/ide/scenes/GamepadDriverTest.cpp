@@ -40,7 +40,7 @@ TEST_F(GamepadDriver, TheVersionLine) {
         EXPECT_EQ(uSceneCodeGen::DriverFileVersion(file), c.version) << c.text.right(40).constData();
     }
     EXPECT_EQ(uSceneCodeGen::DriverFileVersion(path("none.kvo")), 0);
-    EXPECT_EQ(uSceneCodeGen::DriverFileVersion(Shipped), 10100);
+    EXPECT_EQ(uSceneCodeGen::DriverFileVersion(Shipped), 10101);
 }
 
 TEST_F(GamepadDriver, TheNewestLibraryCopyWinsAndOfEqualsTheFirst) {

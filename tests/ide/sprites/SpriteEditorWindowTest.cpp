@@ -1,5 +1,6 @@
 // The sprite editor window on real widgets: its tabs and what a switch
-// writes, the questions before closing, the keys, zoom and the status texts.
+// writes, the questions before closing, the keys, zoom and the status texts,
+// and its layout: the status pane, the inspector, the options and the actor bar.
 #include "SpriteTestSupport.h"
 #include "assets/uAssetEditorWindows.h"
 #include "assets/widgets/ImageGridComponent.h"
@@ -14,7 +15,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollArea>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -294,7 +297,16 @@ TEST_F(SpriteEditorWindowTest, ActorBarGhostFloorAndNewPose) {
     for (QToolButton* b : window->GhostButtons)
         if (b->isVisible() && b->text() == "idle") ghost = b;
     ASSERT_TRUE(ghost);
+    // The alignment row, once shown, pushes the sections below it 40 pixels down.
+    QLabel* collider = nullptr;
+    for (QLabel* l : window->sbInspector->widget()->findChildren<QLabel*>())
+        if (l->text() == "COLLIDER") collider = l;
+    ASSERT_TRUE(collider);
+    const int colliderY = collider->y(), contentHeight = window->sbInspector->widget()->height();
     ghost->click();
+    EXPECT_EQ(collider->y(), colliderY + 40);
+    EXPECT_EQ(window->sbInspector->widget()->height(), contentHeight + 40);
+    EXPECT_EQ(window->lblFrameBottom->y(), 46 + 312);
     std::int32_t px = 0, py = 0;
     ASSERT_TRUE(current()->Doc.GetPivot(px, py));
     int delta = 0, suggested = 0;
@@ -405,6 +417,165 @@ TEST_F(SpriteEditorWindowTest, StripDoubleClickOpensTheSheet) {
     const auto removed = manager->RemoveNodeTree(image);
     QTest::mouseDClick(window->Strip, Qt::LeftButton);
     EXPECT_TRUE(log.contains("The source image of this sprite is no longer in the project.")) << log.join('\n').toStdString();
+}
+
+// Where a widget lies in the window's own coordinates.
+QRect inWindow(const QWidget* w, const QWidget* window) { return QRect(w->mapTo(window, QPoint(0, 0)), w->size()); }
+
+// The labels of a panel whose texts are among the wanted ones, top to bottom.
+QStringList labelsTopDown(const QWidget* panel, const QStringList& wanted) {
+    QList<QLabel*> found;
+    for (QLabel* l : panel->findChildren<QLabel*>())
+        if (wanted.contains(l->text())) found << l;
+    std::sort(found.begin(), found.end(), [](QLabel* a, QLabel* b) { return a->y() < b->y(); });
+    QStringList texts;
+    for (QLabel* l : found) texts << l->text();
+    return texts;
+}
+
+TEST_F(SpriteEditorWindowTest, StatusPaneSitsAtTheBottomWithItsThreePartsPlacedByWidth) {
+    window->OpenSprite(a);
+    struct Case {
+        int width, infoWidth, r;
+    };
+    // R = min(W / 2, 460); the information label is W - R - 300 wide while W - R >= 380, else 80.
+    for (const Case c : {Case{1200, 440, 460}, Case{740, 80, 370}}) {
+        window->resize(c.width, 800);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->pnStatus->width() == c.width; })) << c.width;
+        QWidget* pane = window->pnStatus;
+        EXPECT_EQ(inWindow(pane, window.get()), QRect(0, 800 - 30, c.width, 30)) << c.width;
+        for (QWidget* part : {static_cast<QWidget*>(window->lblSheetInfo), static_cast<QWidget*>(window->lblWarnings),
+                              static_cast<QWidget*>(window->pnInfoSelection)})
+            EXPECT_EQ(part->parentWidget(), pane);
+        EXPECT_EQ(window->lblSheetInfo->geometry(), QRect(14, 5, c.infoWidth, 20)) << c.width;
+        EXPECT_EQ(window->pnInfoSelection->geometry(), QRect(14 + c.infoWidth + 12, 3, 260, 24)) << c.width;
+        EXPECT_EQ(window->lblWarnings->geometry(), QRect(c.width - c.r - 14, 5, c.r, 20)) << c.width;
+    }
+    EXPECT_EQ(window->pnInfoSelection->text(), "1/2  16x16  @0,0");
+}
+
+TEST_F(SpriteEditorWindowTest, InspectorColumnSectionsAndTheCuttingRows) {
+    auto* handle = window->findChild<QWidget*>("spInspector");
+    ASSERT_TRUE(handle);
+    QWidget* inspector = window->pnInspector;
+    EXPECT_EQ(inspector->objectName(), "pnInspector");
+    // The splitter lies right beside the column, which ends at the window's right edge.
+    const QRect h = inWindow(handle, window.get()), i = inWindow(inspector, window.get());
+    EXPECT_EQ(h.width(), 8);
+    EXPECT_EQ(h.right() + 1, i.left());
+    EXPECT_EQ(i.right() + 1, window->width());
+    EXPECT_EQ(i.width(), 380);
+    EXPECT_EQ(inspector->minimumWidth(), 360);
+    // The sections in order inside the scrolling part, below the preview and its play controls.
+    QWidget* content = window->sbInspector->widget();
+    EXPECT_EQ(labelsTopDown(content, {"ACTOR", "ANIMATION", "PIVOT", "COLLIDER", "EXPORT"}),
+              QStringList({"ACTOR", "ANIMATION", "PIVOT", "COLLIDER", "EXPORT"}));
+    EXPECT_EQ(window->sbInspector->parentWidget(), inspector);
+    EXPECT_GE(window->sbInspector->y(), window->AnimationPreview->height() + 43);
+    EXPECT_EQ(labelsTopDown(window->pnOptions, {"SOURCE SHEET", "CUT MODE", "BACKGROUND", "VIEW"}),
+              QStringList({"SOURCE SHEET", "CUT MODE", "BACKGROUND", "VIEW"}));
+    for (const char* old : {"Width:", "Heigth:", "Pad X:", "Pan X:", "Image Select:", "Fps :"})
+        EXPECT_TRUE(labelsTopDown(window.get(), {old}).isEmpty()) << old;
+
+    // Each row's caption is on the line of the edit it names, and that edit cuts.
+    auto edit = [&](const QString& caption) -> QSpinBox* {
+        for (QLabel* l : window->pnOptions->findChildren<QLabel*>())
+            if (l->text() == caption) {
+                auto* box = qobject_cast<QSpinBox*>(l->buddy());
+                EXPECT_TRUE(box) << caption.toStdString();
+                if (box) {
+                    EXPECT_EQ(l->y() - 4, box->y()) << caption.toStdString();
+                }
+                return box;
+            }
+        ADD_FAILURE() << "no row " << caption.toStdString();
+        return nullptr;
+    };
+    QSpinBox *cellW = edit("Cell W"), *offsetX = edit("Offset X"), *spacingX = edit("Spacing X");
+    ASSERT_TRUE(cellW && offsetX && spacingX);
+    EXPECT_EQ(cellW, window->edGridW);
+    window->OpenSprite(b);
+    window->cbImageSelect1->setCurrentIndex(window->cbImageSelect1->findData(image->ID));
+    window->ImageSelected(window->cbImageSelect1->currentIndex());
+    // The sheet is four 16-pixel columns, each with one pixel at x + 3.
+    struct Case {
+        int cellW, offsetX, spacingX;
+        std::vector<int> xs;  // the cut frames' left edges
+    };
+    for (const Case& c : {Case{32, 0, 0, {0, 32}}, Case{16, 16, 0, {16, 32, 48}}, Case{16, 0, 16, {0, 32}}}) {
+        current()->Doc.ClearRegions();
+        cellW->setValue(c.cellW);
+        window->edGridH->setValue(16);
+        offsetX->setValue(c.offsetX);
+        spacingX->setValue(c.spacingX);
+        window->CutAll();
+        std::vector<int> xs;
+        for (const TSpriteRegionRec& r : current()->Doc.State.Regions) {
+            xs.push_back(r.X);
+            EXPECT_EQ(r.Width, c.cellW);
+        }
+        EXPECT_EQ(xs, c.xs) << c.cellW << " " << c.offsetX << " " << c.spacingX;
+    }
+    EXPECT_EQ(current()->Doc.State.GridWidth, 16);
+    EXPECT_EQ(current()->Doc.State.GridPadX, 16);
+}
+
+TEST_F(SpriteEditorWindowTest, TheActorBarWrapsAndNeverWidensTheWindow) {
+    window->resize(1000, 800);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->width() == 1000; }));
+    window->OpenSprite(a);
+    QCoreApplication::processEvents();
+    const int before = window->minimumSizeHint().width();
+    TProjectNode* first = nullptr;
+    for (int i = 0; i < 12; ++i) {
+        TProjectNode* n = addSprite(QString("pose%1.spr").arg(i), "Hero", QString("a pose with a long name %1").arg(i), 1);
+        if (!first) first = n;
+    }
+    SpriteCatalog::Invalidate({});
+    window->OpenSprite(first);
+    QWidget* bar = window->pnActorBar;
+    ASSERT_TRUE(bar->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->width(), 1000);
+    EXPECT_LE(window->minimumSizeHint().width(), before);
+    EXPECT_EQ(bar->width(), window->findChild<QWidget*>("pnMain")->width());
+    // "Hero": a name label 54 wide, so the rows start at 138; a row ends 14 pixels before the bar's edge.
+    const int x0 = 54 + 84, w = bar->width();
+    std::vector<QToolButton*> poses;
+    for (QToolButton* b : window->PoseButtons)
+        if (!b->isHidden()) poses.push_back(b);
+    ASSERT_EQ(poses.size(), 12u);
+    EXPECT_EQ(poses[0]->pos(), QPoint(x0, 6));
+    int rows = 1;
+    for (std::size_t i = 0; i < poses.size(); ++i) {
+        const QRect g = poses[i]->geometry();
+        EXPECT_EQ(g.height(), 30);
+        EXPECT_EQ(g.width(), 190);  // 9 x 25 + 26, capped
+        EXPECT_LE(g.right() + 1, w - 14) << i;
+        if (i == 0) continue;
+        const QRect prev = poses[i - 1]->geometry();
+        if (g.y() == prev.y()) {
+            EXPECT_EQ(g.x(), prev.right() + 1 + 4) << i;
+        } else {
+            ++rows;
+            EXPECT_EQ(g.y(), prev.y() + 34) << i;
+            EXPECT_EQ(g.x(), x0) << i;
+            EXPECT_GT(prev.right() + 1 + 4 + g.width(), w - 14) << i;  // it would not have fitted
+        }
+    }
+    EXPECT_GT(rows, 2);
+    // The ghost block ("GHOST" and "none" and eleven others) follows, and the bar is as high as its rows.
+    int bottom = 0;
+    for (QToolButton* b : window->GhostButtons)
+        if (!b->isHidden()) {
+            EXPECT_LE(b->geometry().right() + 1, w - 10);
+            bottom = std::max(bottom, b->y());
+        }
+    EXPECT_EQ(bar->height(), bottom + 30 + 6);
+    // A wider window takes the same buttons on fewer rows.
+    const int high = bar->height();
+    window->resize(1600, 800);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->height() < high; }));
 }
 
 }  // namespace

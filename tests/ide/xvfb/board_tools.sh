@@ -6,7 +6,8 @@
 # Build/Flash/boot.cfg (mode 0600, the password in it for the board) while
 # the password shows nowhere in the log; the Deploy page's summary
 # (board-tools-deploy.png) and the Display page (board-tools-display.png);
-# View > I2C Controller lists the library's driver, and selecting it shows
+# View > I2C Controller lists the shipped gamepad driver and the user's
+# BME280 (drivers.cache.json written), and selecting the BME280 shows
 # its details and example (i2c-driver-manager.png).
 # Usage: board_tools.sh KIVOIDE EXAMPLE_PROJECT OUT_DIR
 set -euo pipefail
@@ -86,7 +87,9 @@ sleep 1
 shot
 cp "$tmp/shot.png" "$out/i2c-driver-manager-list.png"
 [[ -f $XDG_DATA_HOME/KivoIDE/DriversI2C/drivers.cache.json ]] || fail "the driver cache was not written"
-click 575 220                      # the BME280 row
+grep -q '"name": "SeesawGamepad"' "$XDG_DATA_HOME/KivoIDE/DriversI2C/drivers.cache.json" ||
+  fail "the shipped gamepad driver is not in the library"
+click 575 234                      # the BME280 row, under the gamepad's
 shot
 cp "$tmp/shot.png" "$out/i2c-driver-manager.png"
 echo "PASS"
