@@ -459,3 +459,73 @@ TEST_F(RoomsAsDataVm, SourceAndDataPlayTheSameFrames) {
     EXPECT_TRUE(frames[6].startsWith("[7102, 113, , ")) << source.toStdString();
     EXPECT_TRUE(frames[7].startsWith("[8103, 213, Cave, ")) << source.toStdString();
 }
+
+TEST_F(RoomsAsDataVm, TheRoomsOwnCodeReadsEveryRoomFieldInBothModes) {
+    // Only the room's creation code and object code read the fields the
+    // loader writes on demand; the game's code names none of them.
+    TSceneDocument level;
+    level.name = "Level";
+    level.worldWidth = 800;
+    level.worldHeight = 600;
+    TSceneElement& hero = image(*level.AddLayer("Objects", lkEntities), "Hero", "hero", 10, 20);
+    const QString fields = "room.worldW, room.worldH, room.dt, room.elapsed, room.named[\"Hero\"] != nil";
+    hero.code = "println([\"object\", " + fields + "])";
+    level.creationCode = "println([\"room\", " + fields + "])";
+    save(level, "Scenes/Level.scn");
+    const QByteArray open = "use Display\nDisplay.open(320, 240)\n";
+    const std::string objectLine = "[object, 800, 600, 0, 0, true]\n", roomLine = "[room, 800, 600, 0, 0, true]\n";
+
+    // Code mode: the game plays the room's own file.
+    EXPECT_EQ(play("import \"Level.gen.kvo\"\n" + open + "var room = LevelLoad(nil)\n").toStdString(),
+              objectLine + roomLine);
+    // Data mode: the room out of the table runs its creation code...
+    EXPECT_EQ(play("import \"SceneRuntime.gen.kvo\"\n" + open + "var room = SceneLoad(\"Level\", nil)\n").toStdString(),
+              roomLine);
+    // ...and its object code runs from its own file, which Play compiles.
+    QByteArray out;
+    ASSERT_EQ(RunSceneGen({"--play", "Level", path("Demo.kpr")}, out), 0) << out.constData();
+    EXPECT_EQ(out, "wrote Code/Level.gen.kvo\nwrote Code/_Play_Display_.gen.kvo\nwrote Code/_Play_Level.gen.kvo\n"
+                   "wrote Code/SceneRuntime.gen.kvo\n");
+    QProcess compiler;
+    compiler.start(KIVO_COMPILER_BINARY, {"-i", path("Code/_Play_Level.gen.kvo"), "-o", path("Build/Flash/_Play_Level.kxr")});
+    compiler.waitForFinished(60000);
+    ASSERT_EQ(compiler.exitCode(), 0) << compiler.readAllStandardOutput().constData();
+    QProcess vm;
+    QProcessEnvironment env = HeadlessVm(QFileInfo(folder.path()).fileName(), "20");
+    env.insert("KIVO_FRAME_GATE", "10");
+    vm.setProcessEnvironment(env);
+    vm.setWorkingDirectory(path("Build/Flash"));
+    vm.start(KIVO_VM_BINARY, {path("Build/Flash/_Play_Level.kxr")});
+    QByteArray printed;
+    while (!printed.contains("frame 10") && vm.waitForReadyRead(30000)) printed += vm.readAllStandardOutput();
+    vm.kill();
+    vm.waitForFinished(5000);
+    EXPECT_TRUE(printed.contains(QByteArray::fromStdString(objectLine + roomLine))) << printed.constData();
+    EXPECT_FALSE(printed.contains("rror")) << printed.constData();
+}
+
+TEST_F(RoomsAsDataVm, ASpriteWhoseResourceIsGoneIsNotCreatedAsTheValidatorSays) {
+    TSceneDocument level;
+    level.name = "Level";
+    TSceneLayer& objects = *level.AddLayer("Objects", lkEntities);
+    TSceneElement& ghost = image(objects, "Ghost", "ghost", 10, 20);
+    ghost.kind = ekSprite;
+    ghost.resourceNodeID = 999;  // no such node: its sprite was deleted
+    ghost.code = "println(\"ghost code\")";
+    image(objects, "Hero", "hero", 30, 20).code = "println(\"hero code\")";
+    save(level, "Scenes/Level.scn");
+    QProcess check;
+    check.start(KIVO_SCENECHECK_BINARY, {"--project", path("Demo.kpr"), path("Scenes/Level.scn")});
+    check.waitForFinished(60000);
+    EXPECT_EQ(check.readAllStandardOutput().toStdString(),
+              QString("warning\t2\t%1\t-1\tGhost: its sprite or image is no longer in the project, so the object is not "
+                      "created in the game and its code does not run.\n")
+                  .arg(ghost.id)
+                  .toStdString());
+    const QByteArray open = "use Display\nDisplay.open(320, 240)\n";
+    EXPECT_EQ(play("import \"Level.gen.kvo\"\n" + open + "var room = LevelLoad(nil)\nprintln(len(room.sprites))\n"),
+              "hero code\n1\n");
+    EXPECT_EQ(play("import \"SceneRuntime.gen.kvo\"\n" + open + "var room = SceneLoad(\"Level\", nil)\n"
+                   "println([len(room.sprites), room.sprites[0].x])\n"),
+              "[1, 32]\n");
+}
