@@ -151,6 +151,21 @@ void RoomCodeTexts(const TSceneDocument& scene, QStringList& texts) {
     for (const auto& rule : scene.events) calls(rule->actions);
 }
 
+bool RoomCodeReadsSizeOrClock(const TSceneDocument& scene) {
+    QStringList texts;
+    RoomCodeTexts(scene, texts);
+    for (const QString& text : texts)
+        for (const char* field : {"worldW", "worldH", "dt", "elapsed"}) {
+            const QString member = QString("room.") + field;
+            for (qsizetype p = text.indexOf(member); p >= 0; p = text.indexOf(member, p + 1)) {
+                const qsizetype after = p + member.size();
+                if ((p == 0 || !IsWordChar(text[p - 1])) && (after >= text.size() || !IsWordChar(text[after])))
+                    return true;
+            }
+        }
+    return false;
+}
+
 void AddDataPiecesUsedByRoomCode(const TSceneDocument& scene, QStringList& needed) {
     QStringList texts;
     RoomCodeTexts(scene, texts);

@@ -44,6 +44,9 @@ void AddDataPiecesUsedByRoomCode(const TSceneDocument& scene, QStringList& neede
 // The room's code pieces, each that is not blank: creation code, the code of
 // every object and template, the function names of its call actions.
 void RoomCodeTexts(const TSceneDocument& scene, QStringList& texts);
+// Whether those pieces read room.worldW, room.worldH, room.dt or
+// room.elapsed: the fields a room's own file holds only with its logic.
+bool RoomCodeReadsSizeOrClock(const TSceneDocument& scene);
 
 // The identifiers of the project's code files, read once for a whole build
 // and kept current as the build rewrites its own files: each room would

@@ -101,6 +101,30 @@ protected:
         if (vm.exitCode() != 0) text += "RUN:" + vm.readAllStandardError().right(1500);
         return text;
     }
+    // kivo-scenegen --play ROOM (what it printed in out), the harness
+    // compiled and run to its tenth frame: the lines it printed before.
+    std::string preview(const QString& room, QByteArray& out) {
+        if (RunSceneGen({"--play", room, path("Demo.kpr")}, out) != 0) return "SCENEGEN:" + out.toStdString();
+        const QString harness = "_Play_" + room;
+        QProcess compiler;
+        compiler.start(KIVO_COMPILER_BINARY, {"-i", path("Code/" + harness + ".gen.kvo"), "-o", path("Build/Flash/" + harness + ".kxr")});
+        compiler.waitForFinished(60000);
+        if (compiler.exitCode() != 0) return "COMPILE:" + compiler.readAllStandardOutput().toStdString();
+        QProcess vm;
+        QProcessEnvironment env = HeadlessVm(QFileInfo(folder.path()).fileName(), "20");
+        env.insert("KIVO_FRAME_GATE", "10");
+        vm.setProcessEnvironment(env);
+        vm.setWorkingDirectory(path("Build/Flash"));
+        vm.start(KIVO_VM_BINARY, {path("Build/Flash/" + harness + ".kxr")});
+        QByteArray printed;
+        while (!printed.contains("frame 10\n") && vm.waitForReadyRead(30000)) printed += vm.readAllStandardOutput();
+        vm.kill();
+        vm.waitForFinished(5000);
+        const QByteArray loaded = "Checksum verified successfully\n";
+        const qsizetype from = printed.indexOf(loaded), to = printed.indexOf("frame 10\n");
+        if (from < 0 || to < 0) return "RUN:" + printed.toStdString();
+        return printed.mid(from + loaded.size(), to - from - loaded.size()).toStdString();
+    }
     TProjectNode* dot = nullptr;
     std::int32_t next = 1;
 };
@@ -483,25 +507,21 @@ TEST_F(RoomsAsDataVm, TheRoomsOwnCodeReadsEveryRoomFieldInBothModes) {
               roomLine);
     // ...and its object code runs from its own file, which Play compiles.
     QByteArray out;
-    ASSERT_EQ(RunSceneGen({"--play", "Level", path("Demo.kpr")}, out), 0) << out.constData();
-    EXPECT_EQ(out, "wrote Code/Level.gen.kvo\nwrote Code/_Play_Display_.gen.kvo\nwrote Code/_Play_Level.gen.kvo\n"
+    EXPECT_EQ(preview("Level", out), objectLine + roomLine);
+    EXPECT_EQ(out, "wrote Code/_Play_Display_.gen.kvo\nwrote Code/_Play_Level.gen.kvo\nwrote Code/SceneRuntime.gen.kvo\n");
+    // A room that is only data gets its own file for Play.
+    TSceneDocument cave;
+    cave.name = "Cave";
+    cave.worldWidth = 320;
+    cave.worldHeight = 200;
+    image(*cave.AddLayer("Objects", lkEntities), "Hero", "hero", 0, 0);
+    cave.creationCode = "println([\"room\", " + fields + "])";
+    save(cave, "Scenes/Cave.scn");
+    play("import \"SceneRuntime.gen.kvo\"\nvar room = SceneLoad(\"Cave\", nil)\n");
+    ASSERT_FALSE(exists("Code/Cave.gen.kvo"));
+    EXPECT_EQ(preview("Cave", out), "[room, 320, 200, 0, 0, true]\n");
+    EXPECT_EQ(out, "wrote Code/Cave.gen.kvo\nwrote Code/_Play_Display_.gen.kvo\nwrote Code/_Play_Cave.gen.kvo\n"
                    "wrote Code/SceneRuntime.gen.kvo\n");
-    QProcess compiler;
-    compiler.start(KIVO_COMPILER_BINARY, {"-i", path("Code/_Play_Level.gen.kvo"), "-o", path("Build/Flash/_Play_Level.kxr")});
-    compiler.waitForFinished(60000);
-    ASSERT_EQ(compiler.exitCode(), 0) << compiler.readAllStandardOutput().constData();
-    QProcess vm;
-    QProcessEnvironment env = HeadlessVm(QFileInfo(folder.path()).fileName(), "20");
-    env.insert("KIVO_FRAME_GATE", "10");
-    vm.setProcessEnvironment(env);
-    vm.setWorkingDirectory(path("Build/Flash"));
-    vm.start(KIVO_VM_BINARY, {path("Build/Flash/_Play_Level.kxr")});
-    QByteArray printed;
-    while (!printed.contains("frame 10") && vm.waitForReadyRead(30000)) printed += vm.readAllStandardOutput();
-    vm.kill();
-    vm.waitForFinished(5000);
-    EXPECT_TRUE(printed.contains(QByteArray::fromStdString(objectLine + roomLine))) << printed.constData();
-    EXPECT_FALSE(printed.contains("rror")) << printed.constData();
 }
 
 TEST_F(RoomsAsDataVm, ASpriteWhoseResourceIsGoneIsNotCreatedAsTheValidatorSays) {

@@ -38,6 +38,7 @@ TEST_F(IdeConfig, AManagerAloneLeavesTheSettingsAlone) {
         EXPECT_EQ(manager.PathVM, manager.IdeFolder + "KivoVM");
     }
     EXPECT_FALSE(QFileInfo::exists(configPath() + ".bad")) << "a damaged file is the IDE's to set aside";
+    QFile::remove(configPath());
 }
 
 TEST_F(IdeConfig, FirstStartWritesTheDefaults) {
