@@ -9,6 +9,7 @@
 #     same game on Compile and runs it on Run: ESC ends it;
 #  3. the scene files of the IDE's build are byte for byte those kivo-scenegen
 #     wrote for a copy of the game (the gamepad's I2C start-up included).
+# The window with those log lines is left in OUT_DIR/tools-settings.png.
 # Usage: tools_settings.sh KIVOIDE OUT_DIR SCENEGEN SCENECHECK SCENEINSPECT SCENERENDER ASSETS MUSIC BOARDTOOL LINT
 set -euo pipefail
 ide=$1 out=$2 scenegen=$3 scenecheck=$4 sceneinspect=$5 scenerender=$6 assets=$7 music=$8 boardtool=$9 lint=${10}
@@ -107,6 +108,8 @@ for what in "compiler $tools/KivoCompiler" "VM $tools/KivoVM"; do
     fail "the log does not say which ${what%% *} the IDE took"
 done
 sleep 0.5
+# The log's lines about the compiler and the VM, for a reviewer.
+import -window root "$out/tools-settings.png"
 # The Build tab, then Compile on it.
 click 99 11
 click 271 55
