@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The command-line tools and KivoIDE on one machine, as a user who has both:
-#  1. no window-free tool links the IDE's reader or writer of its settings, and every
-#     tool, run on a game with an I2C gamepad and an ESP32-S3 profile with an
-#     I2C bus in a home where KivoIDE never ran, leaves nothing under the
-#     IDE's settings folder;
+#  1. no window-free tool links the IDE's reader or writer of its settings,
+#     and every tool, run on a game with an I2C gamepad and an ESP32-S3
+#     profile with an I2C bus in a home where KivoIDE never ran, leaves
+#     nothing under the IDE's settings folder;
 #  2. KivoIDE, whose settings name a compiler and a VM where there are none
 #     (the tools' own folder), says so, takes the ones beside it, compiles the
 #     same game on Compile and runs it on Run: ESC ends it;
