@@ -1,10 +1,10 @@
 #include "subsystems.h"
+#include "uSceneGenerationSetup.h"
 
 #include "ai/widgets/AiSubsystem.h"
 #include "assets/uAssetsSubsystem.h"
 #include "assets/widgets/uAssetEditorsWidgets.h"
 #include "assets/widgets/uSpriteEditor.h"
-#include "boards/uESP32DeviceStore.h"
 #include "boards/widgets/BoardsSubsystem.h"
 #include "debugger/DebuggerSubsystem.h"
 #include "debugger/widgets/GpioSimSubsystem.h"
@@ -15,7 +15,6 @@
 #include "language/LanguageSubsystem.h"
 #include "music/uMusicSubsystem.h"
 #include "music/widgets/MusicEditorSubsystem.h"
-#include "scenes/uSceneCodeGen.h"
 #include "scenes/uScenesSubsystem.h"
 #include "scenes/widgets/uSceneEditorSubsystem.h"
 
@@ -37,7 +36,6 @@ void RegisterIdeSubsystems() {
     uGitBaseLoader::SetGitRunner([](const QString& folder, const QStringList& arguments, QByteArray& output,
                                     QByteArray& errors) { return uGitManager::RunGit(folder, arguments, output, errors); });
     RegisterBoardsSubsystem();
-    // The scene runtime starts the I2C gamepad on the bus the project's boards give.
-    uSceneCodeGen::SetI2CBusLookup(uESP32DeviceStore::FindI2CBusForChip);
+    SetUpSceneGeneration();
     RegisterAiSubsystem();
 }

@@ -22,4 +22,13 @@ bool RoomNeedsCodeFile(const TSceneDocument& scene);
 bool WritePlayHarness(const TSceneDocument& scene, QString& harnessPath, QString& message);
 // Removes what earlier Play runs left behind.
 void DeletePlayFiles();
+// Play's files of one room before the compile, as the Play button writes
+// them: the earlier preview's files deleted, the room's own source when its
+// room goes as data, the harness. False with the message.
+bool WritePlayFiles(const TSceneDocument& scene, QString& harnessPath, QString& message);
+// Play's step just before the compile where the rooms go as data: the room's
+// source again when the resource build removed it, and the shared runtime
+// with this room as program text. Outside data mode nothing; false with the
+// message.
+bool PreparePlayRuntime(const TSceneDocument& scene, QString& message);
 }  // namespace uSceneCodeGen

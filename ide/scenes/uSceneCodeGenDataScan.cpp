@@ -2,6 +2,7 @@
 // room needs, so the runtime holds only those.
 #include "scenes/uSceneCodeGen.h"
 #include "scenes/uSceneCodeGenData.h"
+#include "scenes/uSceneCodeScan.h"
 #include "scenes/uSceneComponents.h"
 
 #include <cmath>
@@ -39,6 +40,7 @@ void CollectDataFeatures(const TSceneDocument& scene, QStringList& features) {
         WriteRoomRecord(dryRun, scene, dropped, &features, {});
     }
     CollectDataSceneKeys(scene, features);
+    AddDataPiecesUsedByRoomCode(scene, features);
 }
 
 void CollectDataSceneKeys(const TSceneDocument& scene, QStringList& features) {

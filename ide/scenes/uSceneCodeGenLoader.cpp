@@ -213,15 +213,18 @@ QString RoomDataPiece(const TLoaderSwitches& s) {
     field("draw", "nil", "what gets painted, layer by layer");
     if (s.followCamera) field("follow", "nil", "[name, smooth] of the object the camera follows, or nil");
     if (s.zones) field("zonesAt", "0", "where its shapes and markers are in the table (SceneZone)");
+    const auto clockFields = [&] {
+        field("dt", "0", "seconds of this frame");
+        field("elapsed", "0", "seconds since the room loaded");
+        field("dtNext", "0", ">= 0: the dt of the next frame (0 after a load)");
+    };
+    // A room's own code may read the clock of a room without rules.
+    if (s.clock && !s.machinery) clockFields();
     if (s.machinery) {
         t.Add("    // --- rules ---");
         field("tagged", "nil", "map tag -> list of live sprites");
         field("tagNames", "nil", "the keys of tagged, to walk them");
-        if (s.clock) {
-            field("dt", "0", "seconds of this frame");
-            field("elapsed", "0", "seconds since the room loaded");
-            field("dtNext", "0", ">= 0: the dt of the next frame (0 after a load)");
-        }
+        if (s.clock) clockFields();
         t.Add("    // The room asked to switch. Nobody switches it for you: the");
         t.Add("    // game owns the loop, so read it and decide when.");
         field("nextScene", "\"\"", {});

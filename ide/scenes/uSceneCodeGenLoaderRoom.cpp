@@ -61,8 +61,8 @@ void RoomValue(TLoaderText& t, const TLoaderSwitches& s) {
         t.Add(4, "room.tagged = {}");
         t.Add(4, "room.tagNames = []");
         t.Add(4, "room.rules = []");
-        if (s.clock) t.Add(4, "room.dtNext = 0");
     }
+    if (s.clock) t.Add(4, "room.dtNext = 0");
     if (s.tpl) {
         t.Add(4, "room.tplAt = []");
         t.Add(4, "room.spawnFn = SceneSpawn");

@@ -127,7 +127,52 @@ bool IsGeneratedFile(const QString& path) {
 void AddDataPiecesUsedByCode(QStringList& needed) {
     QStringList user, lower, imported;
     ClassifyCodeFiles(user, lower, imported);
-    const QStringList texts = user + imported;
+    AddDataPiecesUsedByTexts(user + imported, needed);
+}
+
+void RoomCodeTexts(const TSceneDocument& scene, QStringList& texts) {
+    const auto add = [&texts](const QString& code) {
+        if (!SceneTrim(code).isEmpty()) texts << code;
+    };
+    // A rule or a state calls a function by name: its name is code of the room.
+    const auto calls = [&add](const TSceneActions& actions) {
+        for (const auto& a : actions)
+            if (SceneSameText(a->kind, "call")) add(a->GetValue("fn", QString()));
+    };
+    const auto element = [&](const TSceneElement& e) {
+        add(e.code);
+        for (const auto& state : e.states) calls(state->actions);
+    };
+    add(scene.creationCode);
+    for (const auto& layer : scene.layers)
+        for (const auto& e : layer->elements) element(*e);
+    for (const auto& prefab : scene.prefabs)
+        if (prefab->element) element(*prefab->element);
+    for (const auto& rule : scene.events) calls(rule->actions);
+}
+
+bool RoomCodeReadsSizeOrClock(const TSceneDocument& scene) {
+    QStringList texts;
+    RoomCodeTexts(scene, texts);
+    for (const QString& text : texts)
+        for (const char* field : {"worldW", "worldH", "dt", "elapsed"}) {
+            const QString member = QString("room.") + field;
+            for (qsizetype p = text.indexOf(member); p >= 0; p = text.indexOf(member, p + 1)) {
+                const qsizetype after = p + member.size();
+                if ((p == 0 || !IsWordChar(text[p - 1])) && (after >= text.size() || !IsWordChar(text[after])))
+                    return true;
+            }
+        }
+    return false;
+}
+
+void AddDataPiecesUsedByRoomCode(const TSceneDocument& scene, QStringList& needed) {
+    QStringList texts;
+    RoomCodeTexts(scene, texts);
+    if (!texts.isEmpty()) AddDataPiecesUsedByTexts(texts, needed);
+}
+
+void AddDataPiecesUsedByTexts(const QStringList& texts, QStringList& needed) {
     for (const TScenePreludePiece& piece : uSceneComponents::PreludePieces())
         if (TextsMentionWord(texts, piece.name)) AddOnce(needed, piece.name);
     for (const QStringList* group : {&kLoaderNames, &kGameNames})

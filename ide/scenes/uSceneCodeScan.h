@@ -36,6 +36,17 @@ bool IsGeneratedFile(const QString& path);
 // Adds the runtime pieces, loader and game names, room fields and the grid
 // collision marker that the user's code (and the rooms it imports) names.
 void AddDataPiecesUsedByCode(QStringList& needed);
+// The same for any code that runs against a room: a room's creation code,
+// object code and the functions its rules and states call run in both modes,
+// so what they name must be there in data mode as well.
+void AddDataPiecesUsedByTexts(const QStringList& texts, QStringList& needed);
+void AddDataPiecesUsedByRoomCode(const TSceneDocument& scene, QStringList& needed);
+// The room's code pieces, each that is not blank: creation code, the code of
+// every object and template, the function names of its call actions.
+void RoomCodeTexts(const TSceneDocument& scene, QStringList& texts);
+// Whether those pieces read room.worldW, room.worldH, room.dt or
+// room.elapsed: the fields a room's own file holds only with its logic.
+bool RoomCodeReadsSizeOrClock(const TSceneDocument& scene);
 
 // The identifiers of the project's code files, read once for a whole build
 // and kept current as the build rewrites its own files: each room would

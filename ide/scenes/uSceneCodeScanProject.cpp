@@ -68,6 +68,11 @@ bool ReadSceneNode(const TProjectNode* node, TSceneDocument& scene, QString& err
     const QString path = ProjectPaths::ResolveInside(ProjectManager->ProjectFolder, node->FilePathRelative);
     try {
         if (path.isEmpty()) throw EIdeError("it lies outside the project");
+        // The document reader makes an empty room of a missing file (a new
+        // scene); a room of the project is its file or nothing.
+        const QFileInfo info(path);
+        if (!info.exists()) throw EIdeError("the file does not exist");
+        if (!info.isFile()) throw EIdeError("it is not a file");
         scene.LoadFromFile(path);
     } catch (const EIdeError& e) {
         error = e.Message;

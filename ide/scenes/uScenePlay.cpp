@@ -1,5 +1,6 @@
 #include "scenes/uScenePlay.h"
 
+#include "scenes/uSceneBuildStep.h"
 #include "scenes/uSceneCheck.h"
 #include "scenes/uSceneCodeGen.h"
 #include "scenes/uSceneCodeScan.h"
@@ -338,12 +339,33 @@ bool WritePlayHarness(const TSceneDocument& scene, QString& harnessPath, QString
     try {
         if (folder.isEmpty()) throw EIdeError("there is no Code folder inside the project");
         uSceneTypes::SaveTextAtomic(folder + "/_Play_Display_.gen.kvo", BuildPlayDisplayText(scene).toUtf8());
+        NoteWrittenFile(folder + "/_Play_Display_.gen.kvo");
         uSceneTypes::SaveTextAtomic(folder + "/" + PlayFileName(scene), BuildPlayHarnessText(scene).toUtf8());
+        NoteWrittenFile(folder + "/" + PlayFileName(scene));
     } catch (const EIdeError& e) {
         message = "Could not write " + ProjectPaths::Shown(harnessPath) + ": " + e.Message;
         return false;
     }
     return true;
+}
+
+bool WritePlayFiles(const TSceneDocument& scene, QString& harnessPath, QString& message) {
+    DeletePlayFiles();
+    if (!RoomNeedsCodeFile(scene)) {
+        QString path;
+        if (!WriteRoomFile(scene, false, path, message)) return false;
+    }
+    return WritePlayHarness(scene, harnessPath, message);
+}
+
+bool PreparePlayRuntime(const TSceneDocument& scene, QString& message) {
+    message.clear();
+    if (!ProjectUsesSceneLoad()) return true;
+    if (!RoomNeedsCodeFile(scene) && !QFileInfo::exists(RoomFilePath(scene))) {
+        QString path;
+        if (!WriteRoomFile(scene, false, path, message)) return false;
+    }
+    return GenerateAllScenes(&scene, message, true);
 }
 
 void DeleteFilesMatching(const QString& folder, const QString& mask) {

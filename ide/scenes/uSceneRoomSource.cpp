@@ -1,6 +1,7 @@
 // The room file's frame: the facts read off the room, the header, the
 // constants, structs and tables, then the functions in their fixed order;
 // and the small line routines every emitter shares.
+#include "scenes/uSceneCodeScan.h"
 #include "scenes/uSceneRoomGen.h"
 
 #include <QSet>
@@ -99,7 +100,9 @@ void forObjects(const TSceneDocument& scene, F f) {
 void gatherFacts(TRoomGenContext& g) {
     const TSceneDocument& s = *g.Scene;
     uSceneCodeGen::CollectRoomFeatures(s, g.Features);
-    g.Logic = s.HasLogic() || !g.Features.isEmpty();
+    // A room's own code that reads the room's size or clock needs them set,
+    // as a room as data gives them.
+    g.Logic = s.HasLogic() || !g.Features.isEmpty() || uSceneCodeGen::RoomCodeReadsSizeOrClock(s);
     g.ZoneRules = ruleOfKind(s, "zone") || ruleOfKind(s, "leave");
     g.Input = ruleOfKind(s, "key");
     g.AnyRule = !s.events.empty();

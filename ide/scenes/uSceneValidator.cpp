@@ -247,7 +247,8 @@ void TSceneValidator::checkResources() {
         for (const auto& e : l->elements)
             if (isSpriteOrImage(e.get()) && (e->resourceNodeID < 0 || missingNode(e->resourceNodeID)))
                 AddProblem(splWarning, 2,
-                           QString("%1: its sprite or image is no longer in the project, so it is created without one.")
+                           QString("%1: its sprite or image is no longer in the project, so the object is not created in the "
+                                   "game and its code does not run.")
                                .arg(e->DisplayName()),
                            e->id, -1);
     }

@@ -1,12 +1,14 @@
 // ide_config.xml: the IDE's machine-wide settings, in the layout of an XML
 // configuration storage: the key path names nested elements below the root
 // element CONFIG, and each value is the Value attribute of its element.
+#include "shell/uIdePrograms.h"
 #include "shell/uProjectManager.h"
 #include "shell/uXmlConfig.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 namespace {
 struct ConfigKey {
@@ -93,4 +95,45 @@ void TProjectManager::SaveIdeConfig() {
     }
     const QByteArray bytes = config.Text();
     WriteFileAtomically(path, bytes);
+}
+
+namespace {
+bool isProgram(const QString& path) {
+    const QFileInfo info(path);
+    return !path.isEmpty() && info.isFile() && info.isExecutable();
+}
+}  // namespace
+
+void uIdePrograms::FindIdePrograms(TProjectManager& manager) {
+    struct TProgram {
+        QString TProjectManager::*path;
+        const char* what;
+        QStringList places;  // below the IDE's folder: beside it, then the build tree's layout
+    };
+    const TProgram programs[] = {
+        {&TProjectManager::PathCompiler, "compiler", {"KivoCompiler", "../compiler/KivoCompiler"}},
+        {&TProjectManager::PathVM, "VM", {"KivoVM", "../vm/host/KivoVM"}},
+    };
+    for (const TProgram& p : programs) {
+        QString& configured = manager.*p.path;
+        if (isProgram(configured)) continue;
+        const QString said = configured.isEmpty()
+                                 ? QString("The settings name no %1").arg(p.what)
+                                 : QString("The settings name the %1 %2, which is not there").arg(p.what, configured);
+        QString found;
+        for (const QString& place : p.places) {
+            const QString candidate = QDir::cleanPath(QDir(manager.IdeFolder).filePath(place));
+            if (isProgram(candidate)) {
+                found = candidate;
+                break;
+            }
+        }
+        if (found.isEmpty()) {
+            uOutputWin::Log(said + ", and there is none beside the IDE (" + manager.IdeFolder + "): set it in Settings.",
+                            clLogWarning);
+            continue;
+        }
+        uOutputWin::Log(said + ": using " + found + ".", clLogWarning);
+        configured = found;
+    }
 }

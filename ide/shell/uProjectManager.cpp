@@ -156,7 +156,8 @@ TProjectManager::TProjectManager() {
     CheckForUpdates = true;
     ClaudeEnabled = false;
     UseLanguageModel();
-    LoadIdeConfig();
+    // The settings file is the IDE's alone (LoadIdeConfig): a command-line
+    // tool that opens a project must leave it as it is.
 }
 
 TProjectManager::~TProjectManager() {

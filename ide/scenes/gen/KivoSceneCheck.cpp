@@ -7,6 +7,7 @@
 // file that does not load.
 #include "scenes/uSceneCheck.h"
 #include "SceneToolProject.h"
+#include "uSceneGenerationSetup.h"
 
 #include "shell/IdeServices.h"
 #include "shell/uProjectManager.h"
@@ -32,6 +33,8 @@ QString oneLine(QString text) { return text.replace('\r', ' ').replace('\n', ' '
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // The same set-up as KivoIDE's: the same project, the same files and problems.
+    SetUpSceneGeneration();
     QString project, scene, mode;
     std::optional<QStringList> otherRooms;
     for (int i = 1; i < argc; ++i) {

@@ -2,7 +2,9 @@
 //   kivo-scenegen [--features] PROJECT        the build's scene step
 //   kivo-scenegen --room SCENE_FILE [--names NAME,NAME...] PROJECT
 //                                             one room's file on standard output
-//   kivo-scenegen --play ROOM PROJECT         the Play harness of one room
+//   kivo-scenegen --play ROOM PROJECT         what Play writes for one room before its
+//                                             compile (the harness; in data mode also
+//                                             the room's source and the runtime)
 //   kivo-scenegen --clean-play PROJECT        what Play left behind, deleted
 // PROJECT is a .kpr file or a folder holding one. Exit status: 0 on success,
 // 1 when generation failed, 2 for a usage error, a project file that cannot
@@ -13,9 +15,9 @@
 #include "scenes/uScenePlay.h"
 #include "scenes/uSceneRoomGen.h"
 #include "SceneToolProject.h"
+#include "uSceneGenerationSetup.h"
 
 #include "shell/IdeServices.h"
-#include "shell/ProjectPaths.h"
 #include "shell/uProjectManager.h"
 
 #include <QCoreApplication>
@@ -32,10 +34,6 @@ int usage() {
     print(stderr, "       kivo-scenegen --play ROOM PROJECT");
     print(stderr, "       kivo-scenegen --clean-play PROJECT");
     return 2;
-}
-
-QString relative(const QString& path) {
-    return ProjectPaths::Shown(ProjectPaths::RelativeInside(ProjectManager->ProjectFolder, path));
 }
 
 int build(bool features) {
@@ -63,12 +61,17 @@ int play(const QString& room) {
             print(stderr, "error: Could not read " + node->FileName + ": " + reason);
             return 1;
         }
-        if (!uSceneCodeGen::WritePlayHarness(scene, path, message)) {
+        // What Play writes before its compile, in data mode the room's own
+        // source and the runtime that runs it as program text included.
+        if (!uSceneCodeGen::WritePlayFiles(scene, path, message) ||
+            !uSceneCodeGen::PreparePlayRuntime(scene, message)) {
             print(stderr, "error: " + message);
             return 1;
         }
-        print(stdout, "wrote Code/_Play_Display_.gen.kvo");
-        print(stdout, "wrote " + relative(path));
+        QStringList written;
+        for (const QString& file : uSceneCodeGen::LastBuildWrittenFiles())
+            if (!written.contains(file)) written << file;
+        for (const QString& file : written) print(stdout, "wrote " + file);
         return 0;
     }
     print(stderr, "error: no room named " + room + " in the project");
@@ -92,6 +95,8 @@ int cleanPlay() {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // The same set-up as KivoIDE's: the same project, the same files and problems.
+    SetUpSceneGeneration();
     bool features = false, hasNames = false, cleanPlayMode = false;
     QString project, room, playRoom;
     QStringList names;

@@ -8,7 +8,6 @@
 #include "shell/IdeServices.h"
 #include "shell/uProjectManager.h"
 
-#include <QFileInfo>
 #include <QTimer>
 
 namespace {
@@ -59,17 +58,8 @@ void TFormSceneEditor::btPlayClick() {
         SetStatus("This scene has \"Generate .kvo\" turned off, so there is nothing to run.");
         return;
     }
-    uSceneCodeGen::DeletePlayFiles();
-    QString message;
-    if (!uSceneCodeGen::RoomNeedsCodeFile(doc)) {
-        QString path;
-        if (!uSceneCodeGen::WriteRoomFile(doc, false, path, message)) {
-            uDialogs::ShowMessage(kTitle, message, TMsgDlgType::mtError);
-            return;
-        }
-    }
-    QString harness;
-    if (!uSceneCodeGen::WritePlayHarness(doc, harness, message)) {
+    QString message, harness;
+    if (!uSceneCodeGen::WritePlayFiles(doc, harness, message)) {
         uDialogs::ShowMessage(kTitle, message, TMsgDlgType::mtError);
         return;
     }
@@ -117,19 +107,11 @@ TSceneTab* TFormSceneEditor::playTab() const {
 }
 
 void TFormSceneEditor::PreparePlayBuild() {
-    if (PlayRoom.isEmpty() || !uSceneCheck::ProjectUsesSceneLoad()) return;
+    if (PlayRoom.isEmpty()) return;
     TSceneTab* tab = playTab();
     if (!tab) return;
     QString message;
-    if (!uSceneCodeGen::RoomNeedsCodeFile(tab->Document) &&
-        !QFileInfo::exists(uSceneCodeGen::RoomFilePath(tab->Document))) {
-        QString path;
-        if (!uSceneCodeGen::WriteRoomFile(tab->Document, false, path, message)) {
-            SetStatus(message);
-            return;
-        }
-    }
-    if (!uSceneCodeGen::GenerateAllScenes(&tab->Document, message, true)) SetStatus(message);
+    if (!uSceneCodeGen::PreparePlayRuntime(tab->Document, message)) SetStatus(message);
 }
 
 void TFormSceneEditor::PlayCompiled(bool success, std::int32_t line, const QString& message, const QString& file) {

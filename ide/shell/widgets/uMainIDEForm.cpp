@@ -7,6 +7,7 @@
 #include "shell/uAssetEditorServices.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uOutputLog.h"
+#include "shell/uIdePrograms.h"
 #include "shell/uProjectManager.h"
 #include "shell/uUpdateChecker.h"
 #include "shell/widgets/UtilsIDEWidgets.h"
@@ -202,6 +203,12 @@ TMainIDEForm::TMainIDEForm(const QString& folder)
     if (!ProjectManager) {
         ProjectManager = new TProjectManager;
         ownsProjectManager = true;
+        try {
+            ProjectManager->LoadIdeConfig();
+        } catch (const EIdeError& e) {
+            uOutputWin::Log("The IDE configuration could not be written: " + e.Message, clLogWarning);
+        }
+        uIdePrograms::FindIdePrograms(*ProjectManager);
     }
     ProjectManager->ProjectName.clear();
     ProjectManager->ProjectFolder.clear();

@@ -1,7 +1,9 @@
-// The scan of the project's own code that decides data mode and names the
-// runtime pieces the game's code uses.
+// The scan of the project's own code and of every room's code pieces that
+// decides data mode and names the runtime pieces that code uses.
 #include "../IdeTestSupport.h"
+#include "RoomRecordSupport.h"
 
+#include "scenes/uSceneCodeGenData.h"
 #include "scenes/uSceneCodeScan.h"
 
 using namespace uSceneCodeGen;
@@ -65,4 +67,30 @@ TEST_F(DataCodeScan, NamesTheCodeUses) {
     CollectDataCodeNames(needed);
     EXPECT_EQ(needed, (QStringList{"SceneDraw", "SceneLoad", "SceneZone", "@data.field.worldW", "@data.field.dt",
                                    "@data.field.elapsed", "@data.gridcoll"}));
+}
+
+TEST_F(DataCodeScan, ARoomsOwnCodeIsPartOfTheScan) {
+    // The room's own pieces name the fields and pieces, whatever the game's code names.
+    TSceneDocument scene;
+    scene.creationCode = "println(room.worldW)";
+    TSceneLayer& layer = *scene.AddLayer("Objects", lkEntities);
+    layer.elements.push_back(std::make_unique<TSceneElement>());
+    TSceneElement& hero = *layer.elements.back();
+    hero.code = "if (room.elapsed > 1) then spr.x = 0 end";
+    auto call = std::make_unique<TSceneAction>();
+    call->kind = "Call";
+    call->values.Add("fn", "SceneFollowCamera");
+    hero.AddState("idle")->actions.push_back(std::move(call));
+    scene.AddPrefab("Shot")->element->code = "var n = room.named";
+    TSceneEvent& rule = AddSceneRule(scene, "every", {{"seconds", "1"}}, {{"call", {{"fn", "SceneZone"}}}});
+    rule.enabled = false;  // named all the same: the scan keeps what some mode could run
+    QStringList features;
+    CollectDataFeatures(scene, features);
+    for (const char* key : {"@data.field.worldW", "@data.field.elapsed", "@data.field.named", "SceneFollowCamera", "SceneZone"})
+        EXPECT_TRUE(features.contains(key)) << key << "\n" << features.join("\n").toStdString();
+    for (const char* key : {"@data.field.worldH", "@data.field.dt"}) EXPECT_FALSE(features.contains(key)) << key;
+    QStringList texts;
+    RoomCodeTexts(scene, texts);
+    EXPECT_EQ(texts, (QStringList{"println(room.worldW)", "if (room.elapsed > 1) then spr.x = 0 end", "SceneFollowCamera",
+                                  "var n = room.named", "SceneZone"}));
 }

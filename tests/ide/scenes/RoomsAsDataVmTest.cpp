@@ -101,6 +101,30 @@ protected:
         if (vm.exitCode() != 0) text += "RUN:" + vm.readAllStandardError().right(1500);
         return text;
     }
+    // kivo-scenegen --play ROOM (what it printed in out), the harness
+    // compiled and run to its tenth frame: the lines it printed before.
+    std::string preview(const QString& room, QByteArray& out) {
+        if (RunSceneGen({"--play", room, path("Demo.kpr")}, out) != 0) return "SCENEGEN:" + out.toStdString();
+        const QString harness = "_Play_" + room;
+        QProcess compiler;
+        compiler.start(KIVO_COMPILER_BINARY, {"-i", path("Code/" + harness + ".gen.kvo"), "-o", path("Build/Flash/" + harness + ".kxr")});
+        compiler.waitForFinished(60000);
+        if (compiler.exitCode() != 0) return "COMPILE:" + compiler.readAllStandardOutput().toStdString();
+        QProcess vm;
+        QProcessEnvironment env = HeadlessVm(QFileInfo(folder.path()).fileName(), "20");
+        env.insert("KIVO_FRAME_GATE", "10");
+        vm.setProcessEnvironment(env);
+        vm.setWorkingDirectory(path("Build/Flash"));
+        vm.start(KIVO_VM_BINARY, {path("Build/Flash/" + harness + ".kxr")});
+        QByteArray printed;
+        while (!printed.contains("frame 10\n") && vm.waitForReadyRead(30000)) printed += vm.readAllStandardOutput();
+        vm.kill();
+        vm.waitForFinished(5000);
+        const QByteArray loaded = "Checksum verified successfully\n";
+        const qsizetype from = printed.indexOf(loaded), to = printed.indexOf("frame 10\n");
+        if (from < 0 || to < 0) return "RUN:" + printed.toStdString();
+        return printed.mid(from + loaded.size(), to - from - loaded.size()).toStdString();
+    }
     TProjectNode* dot = nullptr;
     std::int32_t next = 1;
 };
@@ -458,4 +482,70 @@ TEST_F(RoomsAsDataVm, SourceAndDataPlayTheSameFrames) {
     EXPECT_EQ(frames[4].count(','), 14) << "the ghost is gone";
     EXPECT_TRUE(frames[6].startsWith("[7102, 113, , ")) << source.toStdString();
     EXPECT_TRUE(frames[7].startsWith("[8103, 213, Cave, ")) << source.toStdString();
+}
+
+TEST_F(RoomsAsDataVm, TheRoomsOwnCodeReadsEveryRoomFieldInBothModes) {
+    // Only the room's creation code and object code read the fields the
+    // loader writes on demand; the game's code names none of them.
+    TSceneDocument level;
+    level.name = "Level";
+    level.worldWidth = 800;
+    level.worldHeight = 600;
+    TSceneElement& hero = image(*level.AddLayer("Objects", lkEntities), "Hero", "hero", 10, 20);
+    const QString fields = "room.worldW, room.worldH, room.dt, room.elapsed, room.named[\"Hero\"] != nil";
+    hero.code = "println([\"object\", " + fields + "])";
+    level.creationCode = "println([\"room\", " + fields + "])";
+    save(level, "Scenes/Level.scn");
+    const QByteArray open = "use Display\nDisplay.open(320, 240)\n";
+    const std::string objectLine = "[object, 800, 600, 0, 0, true]\n", roomLine = "[room, 800, 600, 0, 0, true]\n";
+
+    // Code mode: the game plays the room's own file.
+    EXPECT_EQ(play("import \"Level.gen.kvo\"\n" + open + "var room = LevelLoad(nil)\n").toStdString(),
+              objectLine + roomLine);
+    // Data mode: the room out of the table runs its creation code...
+    EXPECT_EQ(play("import \"SceneRuntime.gen.kvo\"\n" + open + "var room = SceneLoad(\"Level\", nil)\n").toStdString(),
+              roomLine);
+    // ...and its object code runs from its own file, which Play compiles.
+    QByteArray out;
+    EXPECT_EQ(preview("Level", out), objectLine + roomLine);
+    EXPECT_EQ(out, "wrote Code/_Play_Display_.gen.kvo\nwrote Code/_Play_Level.gen.kvo\nwrote Code/SceneRuntime.gen.kvo\n");
+    // A room that is only data gets its own file for Play.
+    TSceneDocument cave;
+    cave.name = "Cave";
+    cave.worldWidth = 320;
+    cave.worldHeight = 200;
+    image(*cave.AddLayer("Objects", lkEntities), "Hero", "hero", 0, 0);
+    cave.creationCode = "println([\"room\", " + fields + "])";
+    save(cave, "Scenes/Cave.scn");
+    play("import \"SceneRuntime.gen.kvo\"\nvar room = SceneLoad(\"Cave\", nil)\n");
+    ASSERT_FALSE(exists("Code/Cave.gen.kvo"));
+    EXPECT_EQ(preview("Cave", out), "[room, 320, 200, 0, 0, true]\n");
+    EXPECT_EQ(out, "wrote Code/Cave.gen.kvo\nwrote Code/_Play_Display_.gen.kvo\nwrote Code/_Play_Cave.gen.kvo\n"
+                   "wrote Code/SceneRuntime.gen.kvo\n");
+}
+
+TEST_F(RoomsAsDataVm, ASpriteWhoseResourceIsGoneIsNotCreatedAsTheValidatorSays) {
+    TSceneDocument level;
+    level.name = "Level";
+    TSceneLayer& objects = *level.AddLayer("Objects", lkEntities);
+    TSceneElement& ghost = image(objects, "Ghost", "ghost", 10, 20);
+    ghost.kind = ekSprite;
+    ghost.resourceNodeID = 999;  // no such node: its sprite was deleted
+    ghost.code = "println(\"ghost code\")";
+    image(objects, "Hero", "hero", 30, 20).code = "println(\"hero code\")";
+    save(level, "Scenes/Level.scn");
+    QProcess check;
+    check.start(KIVO_SCENECHECK_BINARY, {"--project", path("Demo.kpr"), path("Scenes/Level.scn")});
+    check.waitForFinished(60000);
+    EXPECT_EQ(check.readAllStandardOutput().toStdString(),
+              QString("warning\t2\t%1\t-1\tGhost: its sprite or image is no longer in the project, so the object is not "
+                      "created in the game and its code does not run.\n")
+                  .arg(ghost.id)
+                  .toStdString());
+    const QByteArray open = "use Display\nDisplay.open(320, 240)\n";
+    EXPECT_EQ(play("import \"Level.gen.kvo\"\n" + open + "var room = LevelLoad(nil)\nprintln(len(room.sprites))\n"),
+              "hero code\n1\n");
+    EXPECT_EQ(play("import \"SceneRuntime.gen.kvo\"\n" + open + "var room = SceneLoad(\"Level\", nil)\n"
+                   "println([len(room.sprites), room.sprites[0].x])\n"),
+              "[1, 32]\n");
 }

@@ -99,6 +99,19 @@ TEST_F(SceneGenProject, ExitCodesAndLines) {
     EXPECT_EQ(sceneGen({path("")}, &out), 1);
     EXPECT_TRUE(out.startsWith("      ERROR: Could not read Level.scn: ")) << out.constData();
     EXPECT_TRUE(out.contains("\nerror: Could not read Level.scn: ")) << out.constData();
+    // A scene node without its file (or with a folder in its place) is no
+    // empty room: nothing is generated from it.
+    for (const QString& f : QDir(path("Code")).entryList({"*.gen.kvo"})) QFile::remove(path("Code/" + f));
+    for (const bool folderInstead : {false, true}) {
+        QFile::remove(path("Scenes/Level.scn"));
+        if (folderInstead) QDir().mkpath(path("Scenes/Level.scn"));
+        EXPECT_EQ(sceneGen({path("")}, &out), 1);
+        const QByteArray reason = folderInstead ? "it is not a file" : "the file does not exist";
+        EXPECT_TRUE(out.startsWith("      ERROR: Could not read Level.scn: " + reason + "\n")) << out.constData();
+        EXPECT_TRUE(out.endsWith("\nerror: Could not read Level.scn: " + reason + "\n")) << out.constData();
+        EXPECT_TRUE(QDir(path("Code")).entryList({"*.gen.kvo"}).isEmpty()) << out.constData();
+    }
+    QDir(path("Scenes/Level.scn")).removeRecursively();
 
     QFile::remove(path("Code/SceneRuntime.gen.kvo"));
     write("Scenes/Level.scn", R"({"version": 2, "name": "Level 1"})");

@@ -53,8 +53,9 @@ TEST_F(SceneReadCache, EveryChangeOfTheFileIsSeen) {
     EXPECT_EQ(read()->worldWidth, 333);
 
     QFile::remove(path("Scenes/Level.scn"));
-    EXPECT_EQ(read()->worldWidth, TSceneDocument().worldWidth) << "a deleted room reads as empty, not from memory";
     QString error;
+    EXPECT_FALSE(uSceneCodeGen::ReadSceneShared(node, error)) << "a deleted room is not read from memory";
+    EXPECT_EQ(error, "the file does not exist");
     write("Scenes/Level.scn", "{\"version\": ");
     EXPECT_FALSE(uSceneCodeGen::ReadSceneShared(node, error));
     EXPECT_FALSE(error.isEmpty());

@@ -489,7 +489,8 @@ TEST_F(SceneValidatorProject, ResourcesCallsBoardControlsAndFrameRate) {
     const QStringList expected{
         "W 0 0 -1 Room music: the file is no longer in the project.",
         "W 1 0 0 Layer \"Tiles\": its tilemap is no longer in the project, so the layer is not generated.",
-        "W 2 2 -1 t: its sprite or image is no longer in the project, so it is created without one.",
+        "W 2 2 -1 t: its sprite or image is no longer in the project, so the object is not created in the game and its "
+        "code does not run.",
         call.arg("generated"),
         call.arg("hit_player"),
         "W 3 0 -1 Rule 1 (When the room starts) > Play or stop music > Music: there is no music called \"theme\" in the "

@@ -1,4 +1,5 @@
 #include "../IdeTestSupport.h"
+#include "shell/uIdePrograms.h"
 #include "shell/uProjectManager.h"
 
 #include <QFile>
@@ -22,9 +23,28 @@ protected:
 };
 }  // namespace
 
+TEST_F(IdeConfig, AManagerAloneLeavesTheSettingsAlone) {
+    // What a command-line tool does: a project manager, a project, no settings.
+    ASSERT_FALSE(QFile::exists(configPath()));
+    {
+        TProjectManager manager;
+        EXPECT_EQ(manager.PathCompiler, manager.IdeFolder + "KivoCompiler");
+    }
+    EXPECT_FALSE(QFileInfo::exists(uProjectManager::IdeConfigFolder()));
+    QDir().mkpath(uProjectManager::IdeConfigFolder());
+    WriteFileAtomically(configPath(), "<CONFIG><Settings><Paths><PathVM Value=\"/x/KivoVM\"/></Paths></Settings>");
+    {
+        TProjectManager manager;
+        EXPECT_EQ(manager.PathVM, manager.IdeFolder + "KivoVM");
+    }
+    EXPECT_FALSE(QFileInfo::exists(configPath() + ".bad")) << "a damaged file is the IDE's to set aside";
+    QFile::remove(configPath());
+}
+
 TEST_F(IdeConfig, FirstStartWritesTheDefaults) {
     ASSERT_FALSE(QFile::exists(configPath()));
     TProjectManager manager;
+    manager.LoadIdeConfig();
     EXPECT_EQ(manager.IdeConfigPath(), configPath());
     EXPECT_TRUE(configPath().startsWith(QString(qgetenv("XDG_DATA_HOME")) + "/KivoIDE/"));
     EXPECT_TRUE(manager.IdeFolder.endsWith('/'));
@@ -53,6 +73,7 @@ TEST_F(IdeConfig, StoredValuesWinAndAbsentKeysTakeTheirDefaults) {
 </CONFIG>
 )");
     TProjectManager manager;
+    manager.LoadIdeConfig();
     EXPECT_EQ(manager.PathCompiler, "/opt/kivo/KivoCompiler & co");
     EXPECT_EQ(manager.PathVM, manager.IdeFolder + "KivoVM");
     EXPECT_FALSE(manager.CheckForUpdates);
@@ -68,6 +89,7 @@ TEST_F(IdeConfig, StoredValuesWinAndAbsentKeysTakeTheirDefaults) {
     EXPECT_FALSE(text.contains("Unknown"));
     EXPECT_TRUE(text.contains("<SkippedVersion Value=\"1.2.3\"/>"));
     TProjectManager again;
+    again.LoadIdeConfig();
     EXPECT_TRUE(again.ClaudeEnabled);
     EXPECT_EQ(again.PathCompiler, "/opt/kivo/KivoCompiler & co");
     EXPECT_EQ(again.SkippedVersion, "1.2.3");
@@ -82,6 +104,7 @@ TEST_F(IdeConfig, ADamagedFileIsKeptAsideAndTheDefaultsUsed) {
         WriteFileAtomically(configPath(), damaged);
         log.clear();
         TProjectManager manager;
+        manager.LoadIdeConfig();
         EXPECT_EQ(manager.PathVM, manager.IdeFolder + "KivoVM");
         EXPECT_TRUE(manager.CheckForUpdates);
         EXPECT_EQ(readFile(configPath() + ".bad"), damaged);
@@ -89,4 +112,53 @@ TEST_F(IdeConfig, ADamagedFileIsKeptAsideAndTheDefaultsUsed) {
         ASSERT_EQ(log.size(), 1);
         EXPECT_TRUE(log[0].contains("could not be read")) << log[0].toStdString();
     }
+}
+
+TEST_F(IdeConfig, AProgramThatIsNotThereIsFoundBesideTheIdeOrInTheBuildTree) {
+    QTemporaryDir tree;
+    const auto program = [&](const QString& relative) {
+        const QString path = tree.filePath(relative);
+        QDir().mkpath(QFileInfo(path).path());
+        WriteFileAtomically(path, "#!/bin/sh\n");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    };
+    // The build tree: the IDE in ide/, the compiler in compiler/, the VM in vm/host/.
+    const QString compiler = program("compiler/KivoCompiler"), vm = program("vm/host/KivoVM");
+    TProjectManager manager;
+    manager.IdeFolder = tree.filePath("ide") + "/";
+    QDir().mkpath(manager.IdeFolder);
+    manager.PathCompiler = tree.filePath("ide/scenes/KivoCompiler");
+    manager.PathVM.clear();
+    uIdePrograms::FindIdePrograms(manager);
+    EXPECT_EQ(manager.PathCompiler, compiler);
+    EXPECT_EQ(manager.PathVM, vm);
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_EQ(log[0], "The settings name the compiler " + tree.filePath("ide/scenes/KivoCompiler") +
+                          ", which is not there: using " + compiler + ".");
+    EXPECT_EQ(log[1], "The settings name no VM: using " + vm + ".");
+
+    // Beside the IDE comes first; a program that is there stays, without a word.
+    const QString beside = program("ide/KivoCompiler");
+    manager.PathCompiler = tree.filePath("gone/KivoCompiler");
+    log.clear();
+    uIdePrograms::FindIdePrograms(manager);
+    EXPECT_EQ(manager.PathCompiler, beside);
+    EXPECT_EQ(manager.PathVM, vm);
+    EXPECT_EQ(log.size(), 1);
+
+    // Nowhere: the setting stays as it is and the log says where to set it.
+    QFile::remove(beside);
+    QFile::remove(compiler);
+    manager.PathCompiler = tree.filePath("gone/KivoCompiler");
+    log.clear();
+    uIdePrograms::FindIdePrograms(manager);
+    EXPECT_EQ(manager.PathCompiler, tree.filePath("gone/KivoCompiler"));
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].endsWith("and there is none beside the IDE (" + manager.IdeFolder + "): set it in Settings."))
+        << log[0].toStdString();
+    // A file that cannot run is no program.
+    WriteFileAtomically(tree.filePath("ide/KivoCompiler"), "text");
+    uIdePrograms::FindIdePrograms(manager);
+    EXPECT_EQ(manager.PathCompiler, tree.filePath("gone/KivoCompiler"));
 }

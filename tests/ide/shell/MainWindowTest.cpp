@@ -349,6 +349,9 @@ TEST_F(MainWindow, LogGrowsItsDockOnlyWhenDocked) {
     create();
     firstShow();
     QPlainTextEdit* log = OutputWin->LogControl();
+    // Measured once the lines logged at start are laid out (a long one
+    // brings the horizontal scroll bar).
+    QCoreApplication::processEvents();
     const int before = log->viewport()->height();
     OutputWin->EnsureLogLinesVisible(2);  // tall enough already
     QCoreApplication::processEvents();
