@@ -7,8 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <map>
 
 namespace {
 
@@ -121,44 +125,100 @@ TEST(McpReference, UnknownNamesAnswerTheIndex) {
     }
 }
 
-// Every ```kvo block of a guide page, compiled as the main file of its own
-// folder; the files it imports are there, empty.
-TEST(McpReference, GuidePageSamplesCompile) {
-    const struct {
-        const char* name;
-        const char* text;
-        int atLeast;
-    } pages[] = {{"language", kMcpLanguagePage, 8}, {"scenes", kMcpScenesPage, 1}, {"game", kMcpGamePage, 0}};
+// The names of every page the index offers: the guides, then the modules and
+// native types it lists.
+QStringList PageNames() {
+    QStringList names;
+    for (const QString& line : Page("").split('\n')) {
+        if (!line.startsWith("- ") || !line.contains(':')) continue;
+        const QString name = line.mid(2).section(':', 0, 0);
+        if (!name.contains(' ')) names << name;
+    }
+    return names;
+}
+
+// A sample's folder under dir, with the files it imports there, empty.
+QString SampleFolder(const QTemporaryDir& dir, int n, const QString& code) {
+    static const QRegularExpression import("import \"([^\"]+)\"");
+    const QString folder = dir.filePath(QString::number(n));
+    QDir().mkpath(folder);
+    for (auto im = import.globalMatch(code); im.hasNext();) {
+        QFile stub(folder + "/" + im.next().captured(1));
+        EXPECT_TRUE(stub.open(QIODevice::WriteOnly));
+    }
+    QFile main(folder + "/main.kvo");
+    EXPECT_TRUE(main.open(QIODevice::WriteOnly));
+    main.write(code.toUtf8());
+    return folder;
+}
+
+// Every ```kvo block of every reference page, compiled as the main file of
+// its own folder; the files it imports are there, empty.
+TEST(McpReference, EveryPageSampleCompiles) {
+    const QStringList names = PageNames();
+    for (const char* guide : {"language", "builtins", "game", "scenes", "behaviours", "rules", "states", "Display", "List"})
+        ASSERT_TRUE(names.contains(guide)) << guide;
     const QRegularExpression block("```kvo\n(.*?)```", QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpression import("import \"([^\"]+)\"");
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     int n = 0;
-    for (const auto& page : pages) {
-        int count = 0;
-        for (auto it = block.globalMatch(QString::fromUtf8(page.text)); it.hasNext(); ++count) {
+    std::map<QString, int> counts;
+    for (const QString& name : names) {
+        int& count = counts[name];
+        for (auto it = block.globalMatch(Page(name.toStdString())); it.hasNext(); ++count) {
             const QString code = it.next().captured(1);
-            const QString folder = dir.filePath(QString::number(n++));
-            ASSERT_TRUE(QDir().mkpath(folder));
-            for (auto im = import.globalMatch(code); im.hasNext();) {
-                QFile stub(folder + "/" + im.next().captured(1));
-                ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
-            }
-            QFile main(folder + "/main.kvo");
-            ASSERT_TRUE(main.open(QIODevice::WriteOnly));
-            main.write(code.toUtf8());
-            main.close();
+            const QString folder = SampleFolder(dir, n++, code);
             QProcess compiler;
             compiler.setWorkingDirectory(folder);
-            compiler.start(KIVO_COMPILER_BINARY, {"-i", main.fileName()});
+            compiler.start(KIVO_COMPILER_BINARY, {"-i", folder + "/main.kvo"});
             ASSERT_TRUE(compiler.waitForFinished(60000));
             const QString out = QString::fromUtf8(compiler.readAllStandardOutput() + compiler.readAllStandardError());
-            EXPECT_EQ(compiler.exitCode(), 0) << page.name << " sample " << count << ":\n"
+            EXPECT_EQ(compiler.exitCode(), 0) << name.toStdString() << " sample " << count << ":\n"
                                               << code.toStdString() << "\n" << out.toStdString();
-            EXPECT_TRUE(QFileInfo::exists(folder + "/main.kxr")) << page.name << " sample " << count;
+            EXPECT_TRUE(QFileInfo::exists(folder + "/main.kxr")) << name.toStdString() << " sample " << count;
         }
-        EXPECT_GE(count, page.atLeast) << page.name;
     }
+    EXPECT_GE(counts["language"], 8);
+    EXPECT_GE(counts["scenes"], 1);
+}
+
+// The language page's game loop runs in KivoVM without a window: frames pass
+// with no runtime error (a line printed each frame tells them).
+TEST(McpReference, GameLoopSampleRunsHeadless) {
+    const QString page = Page("language");
+    const QString head = "## A game loop: screen, drawing and keys\n```kvo\n";
+    const qsizetype at = page.indexOf(head);
+    ASSERT_GE(at, 0);
+    QString code = page.mid(at + head.size());
+    code.truncate(code.indexOf("```"));
+    ASSERT_EQ(code.count("  Display.update();\n"), 1);
+    code.replace("  Display.update();\n", "  Display.update();\n  println(\"frame \", int(x));\n");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = SampleFolder(dir, 0, code);
+    QProcess compiler;
+    compiler.setWorkingDirectory(folder);
+    compiler.start(KIVO_COMPILER_BINARY, {"-i", folder + "/main.kvo", "-o", folder + "/main.kxr"});
+    ASSERT_TRUE(compiler.waitForFinished(60000));
+    ASSERT_EQ(compiler.exitCode(), 0) << compiler.readAllStandardOutput().toStdString();
+    QProcess vm;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("SDL_VIDEODRIVER", "dummy");
+    env.insert("SDL_AUDIODRIVER", "dummy");
+    env.insert("KIVO_SIM_MEMORY", "/" + QFileInfo(dir.path()).fileName());
+    env.insert("KIVO_FRAME_STEP_MS", "20");
+    vm.setProcessEnvironment(env);
+    vm.setWorkingDirectory(folder);
+    QByteArray out;
+    QObject::connect(&vm, &QProcess::readyReadStandardOutput, [&] { out += vm.readAllStandardOutput(); });
+    vm.start(KIVO_VM_BINARY, {folder + "/main.kxr"});
+    ASSERT_TRUE(vm.waitForStarted(20000));
+    const bool framed = QTest::qWaitFor([&] { return out.count("frame 160\n") >= 5 || vm.state() == QProcess::NotRunning; }, 60000);
+    const QByteArray err = vm.readAllStandardError();
+    vm.kill();
+    vm.waitForFinished(10000);
+    EXPECT_TRUE(framed);
+    EXPECT_GE(out.count("frame 160\n"), 5) << out.toStdString() << err.toStdString();
 }
 
 }  // namespace
