@@ -2,6 +2,8 @@
 
 #include "ai/uMcpBuildTools.h"
 #include "ai/uMcpFileTools.h"
+#include "scenes/uSceneEditorAi.h"
+#include "scenes/uSceneTypes.h"
 #include "shell/uCodeEditorService.h"
 #include "shell/uExplorerModel.h"
 #include "shell/uIdeSubsystem.h"
@@ -155,6 +157,19 @@ bool McpValidCodeFileName(const QString& name) {
     return name.size() <= 64 && Extension(name).compare(".kvo", Qt::CaseInsensitive) == 0 && ValidBase(BaseName(name));
 }
 
+namespace {
+// An open scene as the Scene Editor has it, its edits not saved yet.
+bool OpenSceneUses(const TSceneDocument& doc, std::int32_t id) {
+    if (doc.musicNodeID == id || doc.collisionMapNodeID == id || doc.backgroundImageNodeID == id) return true;
+    for (const auto& layer : doc.layers) {
+        if (layer->tilemapNodeID == id || layer->imageNodeID == id) return true;
+        for (const auto& e : layer->elements)
+            if (e->resourceNodeID == id) return true;
+    }
+    return false;
+}
+}  // namespace
+
 QString FindReferences(const QString& fileName, std::int32_t kind, std::int32_t id, const TProjectNode* skip) {
     const QString lowerName = fileName.toLower();
     const QString base = BaseName(lowerName);
@@ -169,6 +184,11 @@ QString FindReferences(const QString& fileName, std::int32_t kind, std::int32_t 
             return;
         // A sprite or a map is read only for a file that is gone (id given).
         if (node->NodeType != pntCode && node->NodeType != pntScene && id < 0) return;
+        if (node->NodeType == pntScene && id >= 0)
+            if (const TSceneDocument* open = SceneEditorAi()->SceneOfNode(node->ID)) {
+                if (OpenSceneUses(*open, id)) found << McpRelativePath(node->FullPath);
+                return;
+            }
         QFile file(node->FullPath);
         if (!file.open(QIODevice::ReadOnly)) return;
         const QString text = QString::fromUtf8(file.readAll()).toLower();

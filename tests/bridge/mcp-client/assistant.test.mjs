@@ -150,3 +150,89 @@ test('a main file written from the scenes page runs a room made by the scene too
     await ide.call('stop');
     assert.ok(readFileSync(join(project, 'Scenes', 'Level1.scn'), 'utf8').includes('hero'));
 });
+
+test('answers that name what is wrong, and what does not pass', async () => {
+    const outsideDir = join(ide.dir, 'outside');
+    mkdirSync(outsideDir, { recursive: true });
+    writeFileSync(join(outsideDir, 'secret.kvo'), 'println("secret");\n');
+
+    let r = await ide.call('rename_file', { file: 'Code/Screen.kvo', new_name: '../../../outside/evil' });
+    assert.equal(r.isError, true);
+    assert.ok(r.text.includes('it names a folder, and rename_file does not move a file'), r.text);
+    r = await ide.call('get_diagnostics', { file: '../../../outside/secret.kvo' });
+    assert.ok(r.text.includes('"../../../outside/secret.kvo" lies outside the project folder'), r.text);
+
+    // A map and a music linked out of the project: refused by name by every tool that takes one.
+    r = await ide.call('create_map', { name: 'Evil', mode: 'values' });
+    assert.equal(r.isError, false, r.text);
+    r = await ide.call('set_music', { music: 'Tune', rows: ['C4/0', 'E4/0'] });
+    assert.equal(r.isError, false, r.text);
+    for (const file of ['Maps/Evil.map', 'Music/Tune.kms']) {
+        const inside = join(project, file), away = join(outsideDir, file.split('/')[1]);
+        copyFileSync(inside, away);
+        rmSync(inside);
+        symlinkSync(away, inside);
+    }
+    const outsideText = (file) => `"${file}" lies outside the project folder`;
+    for (const [tool, args, file] of [
+        ['scene_set_layer', { scene: 'Level2', layer: 1, tilemap: 'Evil' }, 'Maps/Evil.map'],
+        ['scene_add_layer', { scene: 'Level2', kind: 'tiles', tilemap: 'Maps/Evil.map' }, 'Maps/Evil.map'],
+        ['scene_set_settings', { scene: 'Level2', collision_map: 'Evil' }, 'Maps/Evil.map'],
+        ['scene_set_settings', { scene: 'Level2', music: 'Tune' }, 'Music/Tune.kms'],
+        ['get_resource', { name: 'Evil' }, 'Maps/Evil.map'],
+    ]) {
+        r = await ide.call(tool, args);
+        assert.equal(r.isError, true, `${tool}: ${r.text}`);
+        assert.ok(r.text.includes(outsideText(file)), `${tool}: ${r.text}`);
+    }
+
+    // Files that are not regular, or not the project's, are refused as such.
+    for (const tool of ['import_image', 'import_midi']) {
+        r = await ide.call(tool, { file: '/dev/zero' });
+        assert.match(r.text, /^\/dev\/zero is not a regular file/, `${tool}: ${r.text}`);
+    }
+    for (const rowsFile of ['/etc/passwd', '/dev/zero', '../../outside/secret.kvo']) {
+        r = await ide.call('set_music', { music: 'Song', rows_file: rowsFile });
+        assert.equal(r.isError, true, r.text);
+        assert.ok(r.text.includes(`"${rowsFile}" is not inside it.`), r.text);
+        assert.ok(!r.text.includes('root:') && !r.text.includes('secret'), r.text);
+    }
+
+    r = await ide.call('scene_add_object', { scene: 'Level2', kind: 'rect', x: 1e308, y: 0 });
+    assert.equal(r.text, 'x must be between -1000000 and 1000000: a position in pixels of the room.');
+
+    // A map and a music the scene uses, deleted: the scene's report says so.
+    r = await ide.call('create_map', { name: 'Walls', mode: 'values' });
+    assert.equal(r.isError, false, r.text);
+    r = await ide.call('set_music', { music: 'Theme', rows: ['C4/0'] });
+    r = await ide.call('scene_set_settings', { scene: 'Level2', collision_map: 'Walls', music: 'Theme' });
+    assert.equal(r.isError, false, r.text);
+    for (const file of ['Maps/Walls.map', 'Music/Theme.kms']) {
+        r = await ide.call('delete_file', { file });
+        assert.equal(r.isError, false, r.text);
+        assert.ok(r.text.includes('Scenes/Level2.scn'), r.text);
+    }
+    r = await ide.call('get_resource', { name: 'Level2', picture: false });
+    for (const text of ['The collision map of the scene is no longer in the project', 'The music of the scene is no longer in the project'])
+        assert.ok(r.text.includes(text), r.text);
+    assert.ok(!r.text.includes('in the scene: none.'), r.text);
+
+    // A line over kivo-mcp's limit is answered with its own id, at once.
+    const started = Date.now();
+    const huge = ide.call('draw_image', { image: 'Huge', palette: { a: '#FF0000' }, rows: Array(2100).fill('a'.repeat(2048)) }, 50000);
+    await assert.rejects(huge, (e) => e.code === -32700 && /Parse error/.test(e.message));
+    assert.ok(Date.now() - started < 40000);
+
+    // A client that names itself in the request is the client it said in initialize.
+    const logged = async () => (await ide.call('get_output', { source: 'ide', lines: 1000 })).text
+        .split('\n').filter((l) => / project_info\b/.test(l));
+    const before = (await logged()).length;
+    await ide.transport.send({ jsonrpc: '2.0', id: 990001, method: 'tools/call', kivoClient: 'codex',
+        params: { name: 'project_info', arguments: {} } });
+    const lines = await waitFor('the posing call in the log', async () => {
+        const now = await logged();
+        return now.length > before ? now : null;
+    });
+    assert.ok(lines.at(-1).includes('[CLAUDE]'), lines.join('\n'));
+    assert.ok(!lines.some((l) => l.includes('[CODEX]')), lines.join('\n'));
+});
