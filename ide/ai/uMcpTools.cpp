@@ -193,7 +193,7 @@ void McpOnBuildAborted(const QString&) {
     // What the builder wrote says why; the last line is the abort's own.
     const QString text = "The build stopped before compiling. This is what KIVO IDE wrote in its Output window:\n\n" +
                          McpOutputSince(buildRecord.OutputLine);
-    if (McpDebugTakeBuild(false, text)) return;
+    if (McpDebugTakeAbort(text)) return;
     if (McpBoardsTakeBuild(false, text)) return;
     McpBuildToolsTakeAbort(text);
 }
