@@ -110,7 +110,7 @@ test('a main file written from the scenes page runs a room made by the scene too
             gravity: 600, collision_map: 'Floor', solid_values: [1] }],
         ['scene_add_objects', { scene: 'Level1', objects: [
             { resource: 'Hero.spr', x: 100, y: 40, name: 'hero', body: 'dynamic',
-                behaviours: [{ kind: 'patrol', values: { speed: 0 } }] }] }],
+                behaviours: [{ kind: 'health' }] }] }],
     ];
     for (const [tool, args] of calls) {
         const r = await ide.call(tool, args);
@@ -129,14 +129,16 @@ test('a main file written from the scenes page runs a room made by the scene too
     assert.equal(r.isError, false, r.text);
     assert.ok(r.text.includes('The program is running in the KIVO VM'), r.text);
     // It falls, then lies on the floor (row 13 begins at y 208).
+    let first;
     const heights = await waitFor('the hero on the floor', async () => {
         const out = (await ide.call('get_output', { lines: 1000 })).text;
         const ys = [...out.matchAll(/hero at (-?\d+)/g)].map((m) => Number(m[1]));
-        const last = ys.slice(-5);
-        return ys.length > 20 && last.every((y) => y === last[0]) && last[0] > ys[0] ? ys : null;
+        first ??= ys[0];
+        const last = ys.slice(-30);
+        return last.length === 30 && last.every((y) => y === last[0]) && last[0] > first + 100 ? ys : null;
     }, 60000, 300);
     assert.ok(heights.at(-1) <= 208 && heights.at(-1) > 150, heights.join(' '));
-    assert.ok(heights[0] < 60, heights.join(' '));
+    assert.ok(first < 60, `${first}`);
     const shot = await waitFor('the room on screen', async () => {
         const s = await ide.call('screenshot');
         return s.isError ? null : images(s.result)[0];
@@ -152,6 +154,7 @@ test('a main file written from the scenes page runs a room made by the scene too
 });
 
 test('answers that name what is wrong, and what does not pass', async () => {
+    await ide.call('stop');
     const outsideDir = join(ide.dir, 'outside');
     mkdirSync(outsideDir, { recursive: true });
     writeFileSync(join(outsideDir, 'secret.kvo'), 'println("secret");\n');
@@ -188,14 +191,14 @@ test('answers that name what is wrong, and what does not pass', async () => {
 
     // Files that are not regular, or not the project's, are refused as such.
     for (const tool of ['import_image', 'import_midi']) {
-        r = await ide.call(tool, { file: '/dev/zero' });
-        assert.match(r.text, /^\/dev\/zero is not a regular file/, `${tool}: ${r.text}`);
+        r = await ide.call(tool, { file: '/dev/null' });
+        assert.match(r.text, /^\/dev\/null is not a regular file/, `${tool}: ${r.text}`);
     }
-    for (const rowsFile of ['/etc/passwd', '/dev/zero', '../../outside/secret.kvo']) {
+    for (const rowsFile of ['/etc/passwd', '/dev/null', '../../outside/secret.kvo']) {
         r = await ide.call('set_music', { music: 'Song', rows_file: rowsFile });
         assert.equal(r.isError, true, r.text);
         assert.ok(r.text.includes(`"${rowsFile}" is not inside it.`), r.text);
-        assert.ok(!r.text.includes('root:') && !r.text.includes('secret'), r.text);
+        assert.ok(!r.text.includes('root:') && !r.text.includes('println'), r.text);
     }
 
     r = await ide.call('scene_add_object', { scene: 'Level2', kind: 'rect', x: 1e308, y: 0 });

@@ -153,7 +153,7 @@ TEST_F(McpAssetHelpersTest, EveryAssetToolNeedsAProjectAndTheProjectWindow) {
 TEST_F(McpAssetHelpersTest, FilesTheAiNamesMustBeRegularAndBounded) {
     const QString fifo = path("pipe");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    for (const QString& p : {fifo, QString("/dev/zero"), folder.path()}) {
+    for (const QString& p : {fifo, QString("/dev/null"), folder.path()}) {
         const McpJson r = call("import_image", McpJson{{"file", p.toStdString()}});
         EXPECT_EQ(text(r), p + " is not a regular file (it is a device, a folder or a pipe): give the path of a file.")
             << p.toStdString();
