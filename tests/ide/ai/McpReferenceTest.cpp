@@ -10,7 +10,6 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <map>
 
@@ -213,7 +212,8 @@ TEST(McpReference, GameLoopSampleRunsHeadless) {
     QObject::connect(&vm, &QProcess::readyReadStandardOutput, [&] { out += vm.readAllStandardOutput(); });
     vm.start(KIVO_VM_BINARY, {folder + "/main.kxr"});
     ASSERT_TRUE(vm.waitForStarted(20000));
-    const bool framed = QTest::qWaitFor([&] { return out.count("frame 160\n") >= 5 || vm.state() == QProcess::NotRunning; }, 60000);
+    const bool framed =
+        WaitUntil([&] { return out.count("frame 160\n") >= 5 || vm.state() == QProcess::NotRunning; }, 60000);
     const QByteArray err = vm.readAllStandardError();
     vm.kill();
     vm.waitForFinished(10000);
