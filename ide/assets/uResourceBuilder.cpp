@@ -76,18 +76,17 @@ QString TResourceBuilder::NodeFile(const TProjectNode* node) {
 }
 
 QString TResourceBuilder::MissingFileText(const TProjectNode* node, const QString& missingText) {
-    const QString shown = ProjectPaths::Shown(node->FilePathRelative.isEmpty() ? node->FullPath : node->FilePathRelative);
     // Judged without following links: the name is there, its target is not inside.
-    if (ProjectManager && !node->FilePathRelative.isEmpty()) {
+    if (ProjectManager && !node->FilePathRelative.isEmpty() && NodeFile(node).isEmpty()) {
         QString lexical = node->FilePathRelative;
         lexical.replace('\\', '/');
         const QFileInfo there(QDir(ProjectManager->ProjectFolder).filePath(lexical));
         if (there.isSymLink() || there.exists())
-            return "      ERROR: " + shown +
+            return "      ERROR: " + ProjectPaths::Shown(lexical) +
                    " lies outside the project folder (a symbolic link leads out of it): the build reads only files "
                    "inside the project. Put the file itself in its place.";
     }
-    return missingText + shown;
+    return missingText + ProjectPaths::Shown(node->FullPath.isEmpty() ? node->FilePathRelative : node->FullPath);
 }
 
 TResourceBuilder::TResourceBuilder() = default;
