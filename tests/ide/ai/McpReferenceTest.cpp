@@ -3,6 +3,9 @@
 // code, every sample of which the real KivoCompiler must accept.
 #include "McpTestSupport.h"
 #include "ai/uMcpReference.h"
+#include "scenes/uSceneCodeGen.h"
+#include "scenes/uSceneRoomGen.h"
+#include "scenes/uSceneTypes.h"
 
 #include <QDir>
 #include <QFile>
@@ -219,6 +222,75 @@ TEST(McpReference, GameLoopSampleRunsHeadless) {
     vm.waitForFinished(10000);
     EXPECT_TRUE(framed);
     EXPECT_GE(out.count("frame 160\n"), 5) << out.toStdString() << err.toStdString();
+}
+
+
+// The scenes page's main file, as it stands, over two real generated rooms
+// that send each other on at once: it runs headless and enters both rooms.
+TEST(McpReference, ScenesPageLoopRunsTwoRoomsHeadless) {
+    const QString page = Page("scenes");
+    const QString head = "## A complete main file\n```kvo\n";
+    const qsizetype at = page.indexOf(head);
+    ASSERT_GE(at, 0);
+    QString code = page.mid(at + head.size());
+    code.truncate(code.indexOf("```"));
+    ASSERT_EQ(code.count("  Display.update();\n"), 1);
+    code.replace("  Display.update();\n", "  Display.update();\n  println(\"in \", current);\n");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList features;
+    const auto room = [&](const QString& name, const QString& next) {
+        TSceneDocument scene;
+        scene.name = name;
+        scene.events.push_back(std::make_unique<TSceneEvent>());
+        scene.events.back()->kind = "start";
+        scene.events.back()->actions.push_back(std::make_unique<TSceneAction>());
+        scene.events.back()->actions.back()->kind = "goto";
+        scene.events.back()->actions.back()->values.Add("scene", next);
+        const QString text = uSceneCodeGen::RoomSourceText(scene);
+        uSceneCodeGen::CollectRoomFeatures(scene, features);
+        uSceneCodeGen::CollectNamedHelpers(text, features);
+        QFile file(dir.filePath(uSceneCodeGen::RoomFileName(scene)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    };
+    room("Level1", "Level2");
+    room("Level2", "Level1");
+    TSceneGame game;
+    const auto write = [&](const QString& name, const QString& text) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    };
+    write("SceneRuntime.gen.kvo", uSceneCodeGen::SharedRuntimeText(features, &game));
+    write("Screen.kvo", "use Display\nDisplay.open(320, 240);\n");
+    write("main.kvo", code);
+    QProcess compiler;
+    compiler.setWorkingDirectory(dir.path());
+    compiler.start(KIVO_COMPILER_BINARY, {"-i", dir.filePath("main.kvo"), "-o", dir.filePath("main.kxr")});
+    ASSERT_TRUE(compiler.waitForFinished(60000));
+    ASSERT_EQ(compiler.exitCode(), 0) << compiler.readAllStandardOutput().toStdString();
+    QProcess vm;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("SDL_VIDEODRIVER", "dummy");
+    env.insert("SDL_AUDIODRIVER", "dummy");
+    env.insert("KIVO_SIM_MEMORY", "/" + QFileInfo(dir.path()).fileName());
+    env.insert("KIVO_FRAME_STEP_MS", "20");
+    vm.setProcessEnvironment(env);
+    vm.setWorkingDirectory(dir.path());
+    QByteArray out;
+    QObject::connect(&vm, &QProcess::readyReadStandardOutput, [&] { out += vm.readAllStandardOutput(); });
+    vm.start(KIVO_VM_BINARY, {dir.filePath("main.kxr")});
+    ASSERT_TRUE(vm.waitForStarted(20000));
+    WaitUntil([&] {
+        return (out.count("in Level1\n") >= 3 && out.count("in Level2\n") >= 3) || vm.state() == QProcess::NotRunning;
+    }, 60000);
+    const QByteArray err = vm.readAllStandardError();
+    vm.kill();
+    vm.waitForFinished(10000);
+    EXPECT_GE(out.count("in Level1\n"), 3) << out.right(2000).toStdString() << err.toStdString();
+    EXPECT_GE(out.count("in Level2\n"), 3) << out.right(2000).toStdString() << err.toStdString();
+    EXPECT_FALSE(out.contains("rror")) << out.right(2000).toStdString();
 }
 
 }  // namespace
