@@ -14,7 +14,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -184,62 +186,69 @@ TEST(McpReference, EveryPageSampleCompiles) {
     EXPECT_GE(counts["scenes"], 1);
 }
 
-// The language page's game loop runs in KivoVM without a window: frames pass
-// with no runtime error (a line printed each frame tells them).
-TEST(McpReference, GameLoopSampleRunsHeadless) {
-    const QString page = Page("language");
-    const QString head = "## A game loop: screen, drawing and keys\n```kvo\n";
-    const qsizetype at = page.indexOf(head);
-    ASSERT_GE(at, 0);
-    QString code = page.mid(at + head.size());
+// The sample under a page's heading, with a line printed after each frame.
+QString LoopSample(const std::string& page, const QString& heading, const QString& printed) {
+    const QString text = Page(page);
+    const QString head = heading + "\n```kvo\n";
+    const qsizetype at = text.indexOf(head);
+    EXPECT_GE(at, 0) << heading.toStdString();
+    QString code = text.mid(at + head.size());
     code.truncate(code.indexOf("```"));
-    ASSERT_EQ(code.count("  Display.update();\n"), 1);
-    code.replace("  Display.update();\n", "  Display.update();\n  println(\"frame \", int(x));\n");
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString folder = SampleFolder(dir, 0, code);
+    EXPECT_EQ(code.count("  Display.update();\n"), 1);
+    return code.replace("  Display.update();\n", "  Display.update();\n  " + printed + "\n");
+}
+
+// Compiles folder/main.kvo and runs it in KivoVM without a window or sound
+// until enough of its output has come (or it ends): what it printed, then
+// its error output.
+QByteArray RunHeadless(const QString& folder, const std::function<bool(const QByteArray&)>& enough) {
     QProcess compiler;
     compiler.setWorkingDirectory(folder);
     compiler.start(KIVO_COMPILER_BINARY, {"-i", folder + "/main.kvo", "-o", folder + "/main.kxr"});
-    ASSERT_TRUE(compiler.waitForFinished(60000));
-    ASSERT_EQ(compiler.exitCode(), 0) << compiler.readAllStandardOutput().toStdString();
+    compiler.waitForFinished(60000);
+    if (compiler.exitCode() != 0) return "COMPILE: " + compiler.readAllStandardOutput();
     QProcess vm;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("SDL_VIDEODRIVER", "dummy");
     env.insert("SDL_AUDIODRIVER", "dummy");
-    env.insert("KIVO_SIM_MEMORY", "/" + QFileInfo(dir.path()).fileName());
+    env.insert("KIVO_SIM_MEMORY", "/" + QFileInfo(folder).fileName());
     env.insert("KIVO_FRAME_STEP_MS", "20");
     vm.setProcessEnvironment(env);
     vm.setWorkingDirectory(folder);
     QByteArray out;
     QObject::connect(&vm, &QProcess::readyReadStandardOutput, [&] { out += vm.readAllStandardOutput(); });
     vm.start(KIVO_VM_BINARY, {folder + "/main.kxr"});
-    ASSERT_TRUE(vm.waitForStarted(20000));
-    const bool framed =
-        WaitUntil([&] { return out.count("frame 160\n") >= 5 || vm.state() == QProcess::NotRunning; }, 60000);
+    if (!vm.waitForStarted(20000)) return "the VM did not start";
+    WaitUntil([&] { return enough(out) || vm.state() == QProcess::NotRunning; }, 60000);
     const QByteArray err = vm.readAllStandardError();
     vm.kill();
     vm.waitForFinished(10000);
-    EXPECT_TRUE(framed);
-    EXPECT_GE(out.count("frame 160\n"), 5) << out.toStdString() << err.toStdString();
+    return out + err;
 }
 
+// The language page's game loop runs in KivoVM without a window: frames pass
+// with no runtime error (a line printed each frame tells them).
+TEST(McpReference, GameLoopSampleRunsHeadless) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString code = LoopSample("language", "## A game loop: screen, drawing and keys", "println(\"frame \", int(x));");
+    const QByteArray out = RunHeadless(SampleFolder(dir, 0, code), [](const QByteArray& o) { return o.count("frame 160\n") >= 5; });
+    EXPECT_GE(out.count("frame 160\n"), 5) << out.toStdString();
+}
 
 // The scenes page's main file, as it stands, over two real generated rooms
 // that send each other on at once: it runs headless and enters both rooms.
 TEST(McpReference, ScenesPageLoopRunsTwoRoomsHeadless) {
-    const QString page = Page("scenes");
-    const QString head = "## A complete main file\n```kvo\n";
-    const qsizetype at = page.indexOf(head);
-    ASSERT_GE(at, 0);
-    QString code = page.mid(at + head.size());
-    code.truncate(code.indexOf("```"));
-    ASSERT_EQ(code.count("  Display.update();\n"), 1);
-    code.replace("  Display.update();\n", "  Display.update();\n  println(\"in \", current);\n");
+    const QString code = LoopSample("scenes", "## A complete main file", "println(\"in \", current);");
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    const auto write = [&](const QString& name, const QString& text) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    };
     QStringList features;
-    const auto room = [&](const QString& name, const QString& next) {
+    for (const auto& [name, next] : {std::pair<QString, QString>{"Level1", "Level2"}, {"Level2", "Level1"}}) {
         TSceneDocument scene;
         scene.name = name;
         scene.events.push_back(std::make_unique<TSceneEvent>());
@@ -250,46 +259,17 @@ TEST(McpReference, ScenesPageLoopRunsTwoRoomsHeadless) {
         const QString text = uSceneCodeGen::RoomSourceText(scene);
         uSceneCodeGen::CollectRoomFeatures(scene, features);
         uSceneCodeGen::CollectNamedHelpers(text, features);
-        QFile file(dir.filePath(uSceneCodeGen::RoomFileName(scene)));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text.toUtf8());
-    };
-    room("Level1", "Level2");
-    room("Level2", "Level1");
+        write(uSceneCodeGen::RoomFileName(scene), text);
+    }
     TSceneGame game;
-    const auto write = [&](const QString& name, const QString& text) {
-        QFile file(dir.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text.toUtf8());
-    };
     write("SceneRuntime.gen.kvo", uSceneCodeGen::SharedRuntimeText(features, &game));
     write("Screen.kvo", "use Display\nDisplay.open(320, 240);\n");
     write("main.kvo", code);
-    QProcess compiler;
-    compiler.setWorkingDirectory(dir.path());
-    compiler.start(KIVO_COMPILER_BINARY, {"-i", dir.filePath("main.kvo"), "-o", dir.filePath("main.kxr")});
-    ASSERT_TRUE(compiler.waitForFinished(60000));
-    ASSERT_EQ(compiler.exitCode(), 0) << compiler.readAllStandardOutput().toStdString();
-    QProcess vm;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("SDL_VIDEODRIVER", "dummy");
-    env.insert("SDL_AUDIODRIVER", "dummy");
-    env.insert("KIVO_SIM_MEMORY", "/" + QFileInfo(dir.path()).fileName());
-    env.insert("KIVO_FRAME_STEP_MS", "20");
-    vm.setProcessEnvironment(env);
-    vm.setWorkingDirectory(dir.path());
-    QByteArray out;
-    QObject::connect(&vm, &QProcess::readyReadStandardOutput, [&] { out += vm.readAllStandardOutput(); });
-    vm.start(KIVO_VM_BINARY, {dir.filePath("main.kxr")});
-    ASSERT_TRUE(vm.waitForStarted(20000));
-    WaitUntil([&] {
-        return (out.count("in Level1\n") >= 3 && out.count("in Level2\n") >= 3) || vm.state() == QProcess::NotRunning;
-    }, 60000);
-    const QByteArray err = vm.readAllStandardError();
-    vm.kill();
-    vm.waitForFinished(10000);
-    EXPECT_GE(out.count("in Level1\n"), 3) << out.right(2000).toStdString() << err.toStdString();
-    EXPECT_GE(out.count("in Level2\n"), 3) << out.right(2000).toStdString() << err.toStdString();
+    const QByteArray out = RunHeadless(dir.path(), [](const QByteArray& o) {
+        return o.count("in Level1\n") >= 3 && o.count("in Level2\n") >= 3;
+    });
+    EXPECT_GE(out.count("in Level1\n"), 3) << out.right(2000).toStdString();
+    EXPECT_GE(out.count("in Level2\n"), 3) << out.right(2000).toStdString();
     EXPECT_FALSE(out.contains("rror")) << out.right(2000).toStdString();
 }
 
