@@ -136,6 +136,16 @@ std::string LogSafe(std::string_view text) {
 
 // ---- TLineReader ---------------------------------------------------------
 
+void TLineReader::keep(std::string_view bytes) {
+    if (head_.size() < kKeptBytes) head_.append(bytes.substr(0, kKeptBytes - head_.size()));
+    if (bytes.size() >= kKeptBytes) {
+        tail_.assign(bytes.substr(bytes.size() - kKeptBytes));
+    } else {
+        tail_.append(bytes);
+        if (tail_.size() > kKeptBytes) tail_.erase(0, tail_.size() - kKeptBytes);
+    }
+}
+
 TLineReader::TResult TLineReader::ReadLine(std::string& line) {
     line.clear();
     for (;;) {
@@ -145,21 +155,25 @@ TLineReader::TResult TLineReader::ReadLine(std::string& line) {
             skipping_ = false;
             std::size_t length = eol > 0 && buffer_[eol - 1] == '\r' ? eol - 1 : eol;
             bool tooLong = !skipped && length > maxLength_;
-            if (!skipped && !tooLong) line.assign(buffer_, 0, length);
+            if (tooLong) {
+                head_.clear();
+                tail_.clear();
+            }
+            if (skipped || tooLong) keep(std::string_view(buffer_).substr(0, length));
+            else line.assign(buffer_, 0, length);
             buffer_.erase(0, eol + 1);
             scan_ = 0;
-            if (skipped) continue;
-            return tooLong ? TResult::TooLong : TResult::Line;
+            return skipped || tooLong ? TResult::TooLong : TResult::Line;
         }
         scan_ = buffer_.size();
         // A line feed may still follow a carriage return at the limit.
         if (!skipping_ && buffer_.size() > maxLength_ + 1) {
             skipping_ = true;
-            buffer_.clear();
-            scan_ = 0;
-            return TResult::TooLong;
+            head_.clear();
+            tail_.clear();
         }
         if (skipping_) {
+            keep(buffer_);
             buffer_.clear();
             scan_ = 0;
         }
@@ -168,9 +182,110 @@ TLineReader::TResult TLineReader::ReadLine(std::string& line) {
         do {
             n = ::read(fd_, block, sizeof block);
         } while (n < 0 && errno == EINTR);
-        if (n <= 0) return TResult::End;
+        if (n <= 0) {
+            if (!skipping_) return TResult::End;
+            skipping_ = false;
+            return TResult::TooLong;
+        }
         buffer_.append(block, static_cast<std::size_t>(n));
     }
+}
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// A JSON value (number, string or null) that starts at the text's start and
+// ends where the text does, ignoring blanks around it; discarded otherwise.
+Json IdValue(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    if (text.empty() || text.size() > 1024) return nullptr;
+    try {
+        Json v = Json::parse(text);
+        if (v.is_number() || v.is_string()) return v;
+    } catch (const Json::exception&) {
+    }
+    return nullptr;
+}
+
+// Where a JSON string that opens at text[at] closes (the index past its
+// closing quote), or npos when it does not close within the text.
+std::size_t StringEnd(std::string_view text, std::size_t at) {
+    for (std::size_t i = at + 1; i < text.size(); ++i) {
+        if (text[i] == '\\') ++i;
+        else if (text[i] == '"') return i + 1;
+    }
+    return std::string_view::npos;
+}
+
+// The head: the members of the top-level object, scanned from its start.
+Json IdFromHead(std::string_view head) {
+    std::size_t i = 0;
+    while (i < head.size() && IsBlank(head[i])) ++i;
+    if (i >= head.size() || head[i] != '{') return nullptr;
+    int depth = 0;
+    bool expectKey = false;
+    for (; i < head.size(); ++i) {
+        const char c = head[i];
+        if (c == '"') {
+            const std::size_t end = StringEnd(head, i);
+            if (end == std::string_view::npos) return nullptr;
+            if (depth == 1 && expectKey && head.substr(i, end - i) == "\"id\"") {
+                std::size_t j = end;
+                while (j < head.size() && IsBlank(head[j])) ++j;
+                if (j >= head.size() || head[j] != ':') return nullptr;
+                std::size_t k = ++j;
+                while (k < head.size() && IsBlank(head[k])) ++k;
+                std::size_t stop = k < head.size() && head[k] == '"' ? StringEnd(head, k) : head.find_first_of(",}", k);
+                if (stop == std::string_view::npos) return nullptr;
+                return IdValue(head.substr(j, stop - j));
+            }
+            expectKey = false;
+            i = end - 1;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+            expectKey = c == '{' && depth == 1;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        } else if (c == ',' && depth == 1) {
+            expectKey = true;
+        }
+    }
+    return nullptr;
+}
+
+// The tail: a last member "id" closing the object, as in ..."id":7}.
+Json IdFromTail(std::string_view tail) {
+    while (!tail.empty() && IsBlank(tail.back())) tail.remove_suffix(1);
+    if (tail.empty() || tail.back() != '}') return nullptr;
+    tail.remove_suffix(1);
+    for (std::size_t at = tail.rfind("\"id\""); at != std::string_view::npos && at > 0;
+         at = tail.rfind("\"id\"", at - 1)) {
+        std::size_t before = at;
+        while (before > 0 && IsBlank(tail[before - 1])) --before;
+        if (before == 0 || tail[before - 1] != ',') continue;
+        std::size_t colon = at + 4;
+        while (colon < tail.size() && IsBlank(tail[colon])) ++colon;
+        if (colon >= tail.size() || tail[colon] != ':') continue;
+        Json v = IdValue(tail.substr(colon + 1));
+        if (!v.is_null()) return v;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Json IdOfCutLine(std::string_view head, std::string_view tail) {
+    Json id = IdFromHead(head);
+    return id.is_null() ? IdFromTail(tail) : id;
+}
+
+std::string WithoutClientMember(std::string_view line, const Json& data) {
+    if (!data.is_object() || !data.contains("kivoClient")) return std::string(line);
+    Json copy = data;
+    copy.erase("kivoClient");
+    return copy.dump();
 }
 
 // ---- TMcpBridge ----------------------------------------------------------
@@ -248,9 +363,9 @@ void TMcpBridge::SendToolText(const Json& id, const std::string& text, bool from
     SendResult(id, std::move(result), fromCall);
 }
 
-void TMcpBridge::HandleTooLong() {
+void TMcpBridge::HandleTooLong(const Json& id) {
     Log(Format("parse error: line longer than %zu bytes", kMaxInputLine));
-    SendError(nullptr, -32700, "Parse error");
+    SendError(id, -32700, "Parse error");
 }
 
 void TMcpBridge::HandleMessage(std::string_view line) {
@@ -289,7 +404,7 @@ void TMcpBridge::HandleMessage(std::string_view line) {
         if (method == "initialize") HandleInitialize(id, params);
         else if (method == "ping") SendResult(id, Json::object());
         else if (method == "tools/list") HandleToolsList(id);
-        else if (method == "tools/call") HandleToolsCall(id, params, line);
+        else if (method == "tools/call") HandleToolsCall(id, params, WithoutClientMember(line, data));
         else {
             Log("unknown method: " + LogSafe(method));
             SendError(id, -32601, "Method not found: " + method);
@@ -505,7 +620,7 @@ int MainProgram() {
         TLineReader::TResult got = input.ReadLine(line);
         if (got == TLineReader::TResult::End) break;
         try {
-            if (got == TLineReader::TResult::TooLong) bridge.HandleTooLong();
+            if (got == TLineReader::TResult::TooLong) bridge.HandleTooLong(IdOfCutLine(input.Head(), input.Tail()));
             else if (!line.empty()) bridge.HandleMessage(line);
         } catch (const std::exception& e) {
             bridge.Log("error: " + ExceptionClass(e) + ": " + LogSafe(e.what()));

@@ -65,18 +65,36 @@ public:
 
     TLineReader(int fd, std::size_t maxLength) : fd_(fd), maxLength_(maxLength) {}
 
-    // TooLong once for a line over the limit, whose bytes are dropped as they
-    // come; End at the end of input or a read error (an unfinished last line
-    // is never returned).
+    // TooLong once for a line over the limit, at its end (or at the end of
+    // input), its bytes dropped as they come but for its first and last
+    // kKeptBytes, in Head and Tail; End at the end of input or a read error
+    // (an unfinished last line within the limit is never returned).
     TResult ReadLine(std::string& line);
+    const std::string& Head() const { return head_; }
+    const std::string& Tail() const { return tail_; }
+
+    static constexpr std::size_t kKeptBytes = 65536;
 
 private:
+    void keep(std::string_view bytes);
+
     int fd_;
     std::size_t maxLength_;
     std::string buffer_;
     std::size_t scan_ = 0;
     bool skipping_ = false;  // inside a line already refused
+    std::string head_, tail_;
 };
+
+// The top-level "id" of a JSON object line known only by its first and last
+// bytes: a number, a string or null where the id stands whole in either part
+// (a client writes it first or last); null when neither shows it.
+Json IdOfCutLine(std::string_view head, std::string_view tail);
+
+// The request line without any top-level "kivoClient" member the client put
+// in it (only the name kivo-mcp inserts may reach the IDE); the line itself
+// when it has none.
+std::string WithoutClientMember(std::string_view line, const Json& data);
 
 class TMcpBridge {
 public:
@@ -90,8 +108,9 @@ public:
 
     // One line of standard input, not empty.
     void HandleMessage(std::string_view line);
-    // A line over kMaxInputLine: refused as a parse error.
-    void HandleTooLong();
+    // A line over kMaxInputLine: refused as a parse error, with its id when
+    // its kept bytes show it.
+    void HandleTooLong(const Json& id = nullptr);
 
     // End of input: waits up to waitMs for the running calls, then makes the
     // rest give up without writing anything, and joins every call thread.

@@ -575,7 +575,7 @@ Json BuildTools() {
               "END, TRANSPOSE, CHSTOP, DUTY, TSLIDE, NMODE, NENV, NSLIDE and NPER, each optionally delayed by an at "
               "sign and a number of ticks.",
               "string"},
-             {"rows_file", "string", "Optional. Instead of rows: the whole path of a text file with one row per line."},
+             {"rows_file", "string", "Optional. Instead of rows: a text file of the project (its path in the project folder) with one row per line."},
              {"from_row", "integer", "Optional. The rows replace the music's rows from this one on."}},
             {"music"});
 

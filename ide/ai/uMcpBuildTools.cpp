@@ -344,6 +344,14 @@ void McpBuildToolsTakeBuild() {
         AnswerWhenIdle(build.Call, report);
 }
 
+void McpBuildToolsTakeAbort(const QString& text) {
+    savedNames.clear();
+    if (!pendingBuild) return;
+    TPendingBuild build = std::move(*pendingBuild);
+    pendingBuild.reset();
+    Answer(build.Call, text, true);
+}
+
 void McpForgetCall(const McpCallPtr& call) {
     if (pendingBuild && pendingBuild->Call == call) pendingBuild.reset();
     if (parkedAnswer && parkedAnswer->Call == call) parkedAnswer.reset();
@@ -395,6 +403,8 @@ McpJson RunScene(const QString& name, const McpCallPtr& call) {
     QString error;
     SceneEditorAi()->PlayScene(error, node);
     if (!error.isEmpty()) {
+        // A build that stopped has answered the call already.
+        if (call->Answered()) return nullptr;
         if (pendingBuild && pendingBuild->Call == call) pendingBuild.reset();
         savedNames.clear();
         return McpTextResult("The Scene Editor could not run " + scene + ": " + error + "\n\n" + McpOutputSince(start),

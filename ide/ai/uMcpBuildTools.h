@@ -37,6 +37,8 @@ QString BuildReport();
 
 // A finished build goes to the call that waits for it (from McpOnBuildFinished).
 void McpBuildToolsTakeBuild();
+// A build that stopped before compiling answers the call that waits for it.
+void McpBuildToolsTakeAbort(const QString& text);
 // A call answered by a raise leaves its slot.
 void McpForgetCall(const McpCallPtr& call);
 // McpShutdown: the slots are emptied without answers; the poll stops.

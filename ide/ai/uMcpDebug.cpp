@@ -399,6 +399,14 @@ bool McpDebugTakeBuild(bool success, const QString& report) {
     return true;
 }
 
+bool McpDebugTakeAbort(const QString& text) {
+    if (state.Start != ssBuilding || !state.Waiting) return false;
+    state.AiSession = false;
+    state.Prefix.clear();
+    CompleteWaiting(text, true);
+    return true;
+}
+
 void McpOnDebugEvent(std::int32_t kind, const QByteArray& payload) {
     if (McpVariablesPending() && payload.startsWith('{')) McpMatchReply(kind, payload);
     switch (kind) {

@@ -20,6 +20,8 @@ McpJson McpDebugDispatch(const std::string& name, const McpJson& arguments, cons
 bool McpDebugSessionActive();
 // A finished build for a waiting debug_start; false when none waits for it.
 bool McpDebugTakeBuild(bool success, const QString& report);
+// A build that stopped before compiling: the waiting debug_start fails with the text.
+bool McpDebugTakeAbort(const QString& text);
 // Every debugger event, before the run controller's own handling.
 void McpOnDebugEvent(std::int32_t kind, const QByteArray& payload);
 // False while a session that debug_start started runs: its stops must not

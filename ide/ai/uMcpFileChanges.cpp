@@ -2,6 +2,8 @@
 
 #include "ai/uMcpBuildTools.h"
 #include "ai/uMcpFileTools.h"
+#include "scenes/uSceneEditorAi.h"
+#include "scenes/uSceneTypes.h"
 #include "shell/uCodeEditorService.h"
 #include "shell/uExplorerModel.h"
 #include "shell/uIdeSubsystem.h"
@@ -155,28 +157,45 @@ bool McpValidCodeFileName(const QString& name) {
     return name.size() <= 64 && Extension(name).compare(".kvo", Qt::CaseInsensitive) == 0 && ValidBase(BaseName(name));
 }
 
+namespace {
+// An open scene as the Scene Editor has it, its edits not saved yet.
+bool OpenSceneUses(const TSceneDocument& doc, std::int32_t id) {
+    if (doc.musicNodeID == id || doc.collisionMapNodeID == id || doc.backgroundImageNodeID == id) return true;
+    for (const auto& layer : doc.layers) {
+        if (layer->tilemapNodeID == id || layer->imageNodeID == id) return true;
+        for (const auto& e : layer->elements)
+            if (e->resourceNodeID == id) return true;
+    }
+    return false;
+}
+}  // namespace
+
 QString FindReferences(const QString& fileName, std::int32_t kind, std::int32_t id, const TProjectNode* skip) {
     const QString lowerName = fileName.toLower();
     const QString base = BaseName(lowerName);
+    // A scene, a sprite or a tile map knows its resources by node id, under
+    // keys that end in "nodeID" (imageNodeID, tilesetNodeID...).
+    const QRegularExpression idKey(QString("nodeid\"\\s*:\\s*%1(?!\\d)").arg(id));
     QStringList found;
     std::function<void(TProjectNode*)> walk = [&](TProjectNode* node) {
         for (auto& child : node->Children) walk(child.get());
-        if ((node->NodeType != pntCode && node->NodeType != pntScene) || node == skip || Generated(node) ||
-            !McpNodeInsideProject(node))
+        const bool byId = node->NodeType == pntScene || node->NodeType == pntSprite || node->NodeType == pntTilemap;
+        if ((node->NodeType != pntCode && !byId) || node == skip || Generated(node) || !McpNodeInsideProject(node))
             return;
+        // A sprite or a map is read only for a file that is gone (id given).
+        if (node->NodeType != pntCode && node->NodeType != pntScene && id < 0) return;
+        if (node->NodeType == pntScene && id >= 0)
+            if (const TSceneDocument* open = SceneEditorAi()->SceneOfNode(node->ID)) {
+                if (OpenSceneUses(*open, id)) found << McpRelativePath(node->FullPath);
+                return;
+            }
         QFile file(node->FullPath);
         if (!file.open(QIODevice::ReadOnly)) return;
         const QString text = QString::fromUtf8(file.readAll()).toLower();
         bool uses = text.contains(lowerName);
         if (!uses && (kind == pntMusic || kind == pntScene)) uses = text.contains("\"" + base + "\"");
         if (!uses && kind == pntScene) uses = text.contains(base + ".gen.kvo");
-        if (!uses && node->NodeType == pntScene && id >= 0) {
-            const QString key = "nodeid\" : " + QString::number(id);
-            for (qsizetype at = text.indexOf(key); at >= 0 && !uses; at = text.indexOf(key, at + 1)) {
-                qsizetype after = at + key.size();
-                uses = after >= text.size() || !text[after].isDigit();
-            }
-        }
+        if (!uses && byId && id >= 0) uses = idKey.match(text).hasMatch();
         if (uses) found << McpRelativePath(node->FullPath);
     };
     for (auto& root : ProjectManager->RootNodes) walk(root.get());
@@ -267,6 +286,11 @@ McpJson McpRenameFileTool(const McpJson& arguments) {
     const QString current = node->Name;
     const QString currentExt = Extension(current);
     QString newName = ArgText(arguments, "new_name");
+    // The folder part first: "../x" is a move, whatever its extension.
+    if (newName.contains('/') || newName.contains('\\') || newName.contains(':') || newName.startsWith('.'))
+        return Error(Q(newName) + " is not a valid new name: it names a folder, and rename_file does not move a file "
+                                  "to another folder. Give the new name alone, with letters, digits and _ only, "
+                                  "starting with a letter.");
     if (!newName.isEmpty() && Extension(newName).isEmpty()) newName += currentExt;
     if (!newName.isEmpty() && Extension(newName).compare(currentExt, Qt::CaseInsensitive) != 0)
         return Error("The extension of a file cannot change: " + current + " stays a " + currentExt +

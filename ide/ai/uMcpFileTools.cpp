@@ -2,6 +2,7 @@
 
 #include "ai/uMcpBuildTools.h"
 #include "ai/uMcpOutput.h"
+#include "shell/ProjectPaths.h"
 #include "shell/uCodeEditorService.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
@@ -165,7 +166,14 @@ McpJson McpGetDiagnosticsTool(const McpJson& arguments) {
     QStringList out;
     if (McpProjectOpen()) {
         out << "Project: " + ProjectManager->ProjectName;
-        if (!filter.isEmpty()) out << "Only the problems of: " + filter;
+        if (!filter.isEmpty()) {
+            const TProjectNode* node = McpFindNode(filter);
+            if (ProjectPaths::ResolveInside(ProjectManager->ProjectFolder, filter).isEmpty() ||
+                (node && !McpNodeInsideProject(node)))
+                out << Q(filter) + " lies outside the project folder: get_diagnostics lists only the problems of the "
+                                   "project's own files, so none are listed for it.";
+            out << "Only the problems of: " + filter;
+        }
     } else {
         out << "No project is open in KIVO IDE.";
     }

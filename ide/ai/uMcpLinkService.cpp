@@ -22,6 +22,7 @@ void TMcpLinkService::OnBuildMessage(const QString& type, const QString& file, s
 void TMcpLinkService::OnBuildFinished(bool success, std::int32_t errors, std::int32_t warnings) {
     McpOnBuildFinished(success, errors, warnings);
 }
+void TMcpLinkService::OnBuildAborted(const QString& text) { McpOnBuildAborted(text); }
 QString TMcpLinkService::ClientLogTag() { return McpClientLogTag(); }
 void TMcpLinkService::OnDebugEvent(std::int32_t kind, const QByteArray& payload) { McpOnDebugEvent(kind, payload); }
 bool TMcpLinkService::IdeMayTakeFocus() { return McpIdeMayTakeFocus(); }

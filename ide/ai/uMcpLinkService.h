@@ -14,6 +14,7 @@ public:
     void OnBuildMessage(const QString& type, const QString& file, std::int32_t line, std::int32_t column,
                         const QString& text) override;
     void OnBuildFinished(bool success, std::int32_t errors, std::int32_t warnings) override;
+    void OnBuildAborted(const QString& text) override;
     QString ClientLogTag() override;
     void OnDebugEvent(std::int32_t kind, const QByteArray& payload) override;
     bool IdeMayTakeFocus() override;

@@ -45,6 +45,17 @@ QString Joined(const QStringList& lines, qsizetype from) {
     return text;
 }
 
+// What the audio and display libraries print when this machine lacks the
+// device (no sound card, no sound server): not errors of the program.
+bool IsDeviceMessage(const QString& line) {
+    static const char* const prefixes[] = {"ALSA lib ", "ALSA: ", "alsa: ", "Cannot connect to server",
+                                           "jack server is not running", "JackShm", "Jack: ", "pulseaudio",
+                                           "PulseAudio", "Fontconfig ", "libEGL ", "MESA-LOADER", "XDG_RUNTIME_DIR"};
+    const QString trimmed = line.trimmed();
+    return std::any_of(std::begin(prefixes), std::end(prefixes),
+                       [&](const char* p) { return trimmed.startsWith(QLatin1String(p)); });
+}
+
 }  // namespace
 
 QString DecodeLine(const QByteArray& bytes) {
@@ -132,7 +143,8 @@ TCapture ReadCaptureFile(const QString& path, int maxLines, bool dropStartup) {
 
 QString ProgramOutputReport(const QString& outFile, const QString& errFile, int maxLines) {
     TCapture output = ReadCaptureFile(outFile, maxLines, true);
-    TCapture errors = ReadCaptureFile(errFile, 100, false);
+    // More than the 100 errors shown: the libraries' lines are counted apart.
+    TCapture errors = ReadCaptureFile(errFile, 1000, false);
     QString report;
     if (output.Total > 0) {
         report = (maxLines < output.Total
@@ -142,7 +154,19 @@ QString ProgramOutputReport(const QString& outFile, const QString& errFile, int 
     } else {
         report = "## What it printed\n(nothing)\n";
     }
-    if (!errors.Text.trimmed().isEmpty()) report += "\n## Runtime errors\n" + errors.Text;
+    QStringList runtime, device;
+    for (const QString& line : errors.Text.split('\n'))
+        (IsDeviceMessage(line) ? device : runtime) << line;
+    if (runtime.size() > 101) runtime = runtime.mid(runtime.size() - 101);
+    const QString runtimeText = runtime.join('\n');
+    if (!runtimeText.trimmed().isEmpty()) report += "\n## Runtime errors\n" + runtimeText + (runtimeText.endsWith('\n') ? "" : "\n");
+    if (!device.isEmpty()) {
+        report += QString("\n## Messages of the system's libraries (%1 lines, about a device this machine lacks, such as "
+                          "a sound card: not errors of the program)\n")
+                      .arg(device.size());
+        for (qsizetype i = 0; i < std::min<qsizetype>(3, device.size()); ++i) report += device[i] + '\n';
+        if (device.size() > 3) report += QString("(%1 more like them)\n").arg(device.size() - 3);
+    }
     return report;
 }
 

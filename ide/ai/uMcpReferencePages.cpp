@@ -273,17 +273,21 @@ For a scene called Level1: Level1Load(spawn) builds the room and returns it, Lev
 Level1Update(room), then room.scene.update(), then Level1Resolve(room), then Level1Draw(room), then Display.update().
 
 ## What a room offers
-room.scene (the VM scene), room.named (the objects by name), room.sprites, room.vars (the room's variables), room.game (the game variables, the same object in every room), room.nextScene (the name of the room to go to, or nil), room.dt and room.elapsed.
+room.scene (the VM scene), room.named (the objects by name), room.sprites, room.vars (the room's variables), room.game (the game variables, the same object in every room), room.nextScene (the name of the room to go to; "" while the room asks for none), room.dt and room.elapsed.
 
 ## What the runtime offers
 sceneGame (the game variables: health, maxHealth, lives, score and your own), SceneInputMap() (maps the game's controls to their keys, pins and gamepad; nothing calls it for you), SceneGameReset() (a new game), SceneGameLoseLife() (one life less) and SceneInputRead() (reads the gamepad in a frame without a room).
 
 ## Changing room
-A "goto" rule only writes room.nextScene. The loop sees it and loads the next room: nothing changes room by itself.
+A "goto" rule only writes room.nextScene. The loop sees it (it is no longer "") and loads the next room: nothing changes room by itself.
+
+## The background of a room
+The generated Draw paints the layers only: the display clears each frame with Draw.colorBG, which is black until your code sets it. Set it to the room's Background (get_resource of the scene shows it as #RRGGBB; write it 0xRRGGBB) each time a room is loaded, as run with a scene does.
 
 ## A complete main file
 ```kvo
 use Display
+use Draw
 use Input
 use Sound
 import "Screen.kvo";
@@ -297,25 +301,40 @@ if (platform() == HW_WIN32) then
   Input.map(QUIT, "ESC");
 end
 
+var current = "";
+
+// Loads a room and clears the display with its Background.
 func Enter(name)
+  current = name;
   if (name == "Level2") then
+    Draw.colorBG = 0x203040;
+    Draw.cls();
     return Level2Load(nil);
   end
+  Draw.colorBG = 0x102040;
+  Draw.cls();
   return Level1Load(nil);
 end
 
 func Step(room)
-  Level1Update(room);
-  room.scene.update();
-  Level1Resolve(room);
-  Level1Draw(room);
+  if (current == "Level2") then
+    Level2Update(room);
+    room.scene.update();
+    Level2Resolve(room);
+    Level2Draw(room);
+  else
+    Level1Update(room);
+    room.scene.update();
+    Level1Resolve(room);
+    Level1Draw(room);
+  end
 end
 
 var room = Enter("Level1");
 while (true)
   Step(room);
   Display.update();
-  if (room.nextScene != nil) then
+  if (room.nextScene != "") then
     room = Enter(room.nextScene);
   end
   if (Input.pressed(QUIT)) then
@@ -324,7 +343,8 @@ while (true)
 end
 ```
 - Screen.kvo is a small file of yours that only opens the display; it is the first import, because an import runs before the file that imports it and the display needs its memory before anything else is built.
-- One import per scene; Sound.init() once; the ESC action only on the PC (a board has no ESC key). Step must call the functions of the room that is loaded: with several rooms, keep the room's name and call its own functions.
+- One import per scene; Sound.init() once; the ESC action only on the PC (a board has no ESC key). Step calls the functions of the room that is loaded: current keeps its name. A room without behaviours, spawners or rules has no Update: leave that line out for it.
+- 0x102040 and 0x203040 stand for the Backgrounds of your rooms: put in each room's own.
 
 ## Things that go wrong
 - Control actions are numbered 0 to 15 and shared with Input.map: an action number of your own overwrites a control.
@@ -338,19 +358,24 @@ end
 )PAGE";
 
 const char* const kMcpGamePage = R"PAGE(# Making a game in KIVO IDE
-Make the game in the editors of the IDE, where the user sees it and can change it, not behind them in code. In this build of KIVO IDE the asset tools are not there yet (they answer that they are not available): until they are, the images, sprites, tile maps and music are made by the user in their editors, or drawn in code with the Draw, Sprite, GridMap and Sound modules (reference with each name).
+Make the game in the editors of the IDE, where the user sees it and can change it, not behind them in code. The asset tools make what the editors make, saved at once and shown in their editors:
+- draw_image paints pixels into a new or existing image; import_image copies a picture file into the project.
+- set_sprite makes or changes a sprite: frames cut from an image, their size and speed.
+- create_map, map_set_cells and map_set_settings make and paint tile maps (tiles and cell values: the collisions).
+- set_music writes a tune from tracker rows; import_midi turns a MIDI file into one.
+- get_resource reads any of them back, with a picture.
 
 ## What goes where
 | part of the game | where it is made |
 |---|---|
 | rooms and levels | scenes (create_scene and the scene tools) |
-| walls, floors, platforms | tile maps, in the layers of a scene |
+| walls, floors, platforms | tile maps (create_map, map_set_cells), in the layers of a scene |
 | the player, enemies, coins | objects of a scene, with behaviours |
 | "when this happens, do that" | rules of a scene |
 | score, lives, health, flags | game variables |
 | keys and buttons | the game's controls (game_set_control) |
 | gamepad, frame rate | the game settings (game_set_settings) |
-| pictures, sprites, music | the graphics and music tools |
+| pictures, sprites, music | draw_image, import_image, set_sprite, set_music, import_midi |
 | the game loop, and what no behaviour or rule does | code |
 
 ## Controls: not Input.map in your code

@@ -54,11 +54,20 @@ void CollectNodes(std::uint32_t kinds, std::vector<TProjectNode*>& list) {
     for (auto& root : ProjectManager->RootNodes) walk(root.get());
 }
 
+namespace {
+// A resource whose file a link takes out of the project is named, never used.
+TProjectNode* InsideOrRefused(TProjectNode* node, QString& message) {
+    if (McpNodeInsideProject(node)) return node;
+    message = McpOutsideProjectText(McpNodePath(node));
+    return nullptr;
+}
+}  // namespace
+
 TProjectNode* FindResource(const QString& text, std::uint32_t kinds, const QString& noun, QString& message) {
     message.clear();
     if (TProjectNode* node = McpFindNode(text)) {
         const auto kind = static_cast<std::uint32_t>(node->NodeType);
-        if (kind < 32 && (kinds >> kind & 1u)) return node;
+        if (kind < 32 && (kinds >> kind & 1u)) return InsideOrRefused(node, message);
         message = McpRelativePath(node->FullPath) + " is not " + noun + ".";
         return nullptr;
     }
@@ -76,7 +85,7 @@ TProjectNode* FindResource(const QString& text, std::uint32_t kinds, const QStri
         if (!candidates.isEmpty()) candidates += ", ";
         candidates += McpRelativePath(node->FullPath);
     }
-    if (count == 1) return match;
+    if (count == 1) return InsideOrRefused(match, message);
     if (count == 0)
         message = "The project has nothing called \"" + text + "\" that is " + noun +
                   ". get_resource without a name lists what there is.";
@@ -263,7 +272,7 @@ TSceneAccess SceneForNode(TProjectNode* node) {
     }
     const QString path = McpRelativePath(node->FullPath);
     if (!McpNodeInsideProject(node)) {
-        access.Error = McpOutsideProjectText(path);
+        access.Error = McpOutsideProjectText(McpNodePath(node));
         return access;
     }
     if (QFileInfo(node->FullPath).size() > MaxResourceFileBytes) {
@@ -464,7 +473,7 @@ McpJson ToolGetResource(const McpJson& arguments) {
     if (firstRow >= 0 && node->NodeType != pntMusic)
         return McpTextResult("from_row is only for a music: it is the first row to list.", true);
     if (firstRow < 0) firstRow = 0;
-    if (!McpNodeInsideProject(node)) return McpTextResult(McpOutsideProjectText(McpRelativePath(node->FullPath)), true);
+    if (!McpNodeInsideProject(node)) return McpTextResult(McpOutsideProjectText(McpNodePath(node)), true);
     std::optional<McpJson> item;
     switch (node->NodeType) {
     case pntImage: item = DescribeImage(node, picture, lines); break;

@@ -40,6 +40,9 @@ constexpr std::int64_t MaxResourceFileBytes = 64LL * 1024 * 1024;
 // The asset cache of the tool call in progress (null outside one).
 TSceneAssets* McpCallAssets();
 
+// The resource of one of the kinds that a path or a name gives; null with
+// the message when there is none, several, or one whose file a link takes
+// out of the project folder.
 TProjectNode* FindResource(const QString& text, std::uint32_t kinds, const QString& noun, QString& message);
 void CollectNodes(std::uint32_t kinds, std::vector<TProjectNode*>& list);
 QString ResourceName(std::int32_t id);
@@ -144,8 +147,9 @@ bool OptionalBoolArg(const McpJson& arguments, const char* key, bool& value, boo
 // An absolute path: the only kind of path by which the AI names a file outside the project.
 bool IsWholePath(const QString& path);
 // A regular file the AI named, read whole when it has at most maxBytes. False
-// with "There is no file <path>." for anything else (a FIFO, a device, a
-// folder); tooLarge is set, with the size, when the file has more bytes.
+// with "There is no file <path>." when there is none, and a refusal by name
+// of anything that is not a regular file (a FIFO, a device, a folder);
+// tooLarge is set, with the size, when the file has more bytes.
 bool ReadUserFile(const QString& path, std::int64_t maxBytes, QByteArray& bytes, bool& tooLarge,
                   std::int64_t& size, QString& message);
 // Empty when the Project window is there to show a new node.
@@ -176,6 +180,8 @@ extern QString McpResourceWriteFailure;
 // Nothing for an empty cell (and for a refused one, with the message).
 std::optional<McpJson> ParseMusicCell(const QString& text, bool noise, QString& message);
 std::optional<McpJson> ParseMusicRow(const QString& text, int rowTicks, QString& message);
+// The rows of a text file of the open project, named by its path in the
+// project or by a whole path inside it; anything else is refused unread.
 bool ReadRowsFile(const QString& path, QString& message, QStringList& rows, std::vector<int>& lineNumbers);
 // A rows file's text: without its byte-order mark, blank and "#" lines
 // skipped, each row with its line number from 1.

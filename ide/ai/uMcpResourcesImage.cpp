@@ -308,7 +308,7 @@ McpJson ToolDrawImage(const McpJson& arguments) {
     if (QString m = ProjectWindowRefusal(); !m.isEmpty()) return Error(m);
     if (node) {
         if (QString m = ImageEditorRefusal(node); !m.isEmpty()) return Error(m);
-        if (!McpNodeInsideProject(node)) return Error(McpOutsideProjectText(McpRelativePath(node->FullPath)));
+        if (!McpNodeInsideProject(node)) return Error(McpOutsideProjectText(McpNodePath(node)));
     }
     QImage block;
     if (!PixelBlockFromArgs(arguments, message, block)) return Error(message);

@@ -64,7 +64,7 @@ TProjectNode* MapArgument(const McpJson& arguments, QString& message) {
     }
     TProjectNode* node = FindResource(text, 1u << pntTilemap, "a tilemap", message);
     if (node && !McpNodeInsideProject(node)) {
-        message = McpOutsideProjectText(McpRelativePath(node->FullPath));
+        message = McpOutsideProjectText(McpNodePath(node));
         return nullptr;
     }
     return node;
@@ -150,7 +150,7 @@ bool ReadMapWanted(const McpJson& arguments, const QString& allowed, QString& me
         QImage image;
         QString why;
         if (!McpNodeInsideProject(wanted.Tileset)) {
-            message = McpOutsideProjectText(McpRelativePath(wanted.Tileset->FullPath));
+            message = McpOutsideProjectText(McpNodePath(wanted.Tileset));
             return false;
         }
         if (!LoadImageFile(wanted.Tileset->FullPath, why, image)) {

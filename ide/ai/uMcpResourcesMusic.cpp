@@ -10,6 +10,7 @@
 #include "music/uMusicResourceCompiler.h"
 #include "music/uMusicTemplates.h"
 #include "scenes/uSceneTypes.h"
+#include "shell/ProjectPaths.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
 
@@ -32,15 +33,21 @@ bool ReadRowsFile(const QString& path, QString& message, QStringList& rows, std:
     rows.clear();
     lineNumbers.clear();
     message.clear();
-    if (!IsWholePath(path)) {
-        message = "rows_file must be the whole path of the file, such as \"/home/me/Music/theme.txt\": \"" + path +
-                  "\" is not.";
+    // Only a file of the project: the rows quoted in an error must never
+    // show a file from elsewhere on the machine.
+    const QString folder = ProjectManager ? ProjectManager->ProjectFolder : QString();
+    const QString relative = IsWholePath(path) ? ProjectPaths::RelativeInside(folder, path) : path;
+    const QString full = relative.isEmpty() ? QString() : ProjectPaths::ResolveInside(folder, relative);
+    if (full.isEmpty()) {
+        message = "rows_file must be a text file inside the project folder, given by its path in the project such as "
+                  "\"Music/theme.txt\": \"" + path + "\" is not inside it.";
         return false;
     }
     QByteArray bytes;
     bool tooLarge = false;
     std::int64_t size = 0;
-    if (!ReadUserFile(path, MaxRowsFileBytes, bytes, tooLarge, size, message)) {
+    if (!ReadUserFile(full, MaxRowsFileBytes, bytes, tooLarge, size, message)) {
+        if (!tooLarge) message.replace(full, path);
         if (tooLarge)
             message = path + " has " + QString::number(size) + " bytes, and a file of rows has " +
                       QString::number(MaxRowsFileBytes) + " at most.";
@@ -179,7 +186,7 @@ McpJson ToolSetMusic(const McpJson& arguments) {
     if (QString m = ProjectWindowRefusal(); !m.isEmpty()) return Error(m);
     std::optional<McpJson> song;
     if (node) {
-        if (!McpNodeInsideProject(node)) return Error(McpOutsideProjectText(McpRelativePath(node->FullPath)));
+        if (!McpNodeInsideProject(node)) return Error(McpOutsideProjectText(McpNodePath(node)));
         song = LoadJsonObject(node);
         if (!song) return Error(McpRelativePath(node->FullPath) + " could not be read as a music, so it cannot be changed.");
     } else {

@@ -10,6 +10,8 @@
 #include "scenes/uSceneTypes.h"
 #include "shell/uProjectManager.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -245,6 +247,32 @@ void DescribeAssetsUsed(const TSceneDocument& doc, TMcpLines& lines) {
         }
 }
 
+namespace {
+// The resources the scene names by id that the build will not find: gone from
+// the project, missing on disk, or linked out of the project folder.
+QStringList MissingResources(const TSceneDocument& doc) {
+    QStringList out;
+    const auto check = [&](std::int32_t id, const QString& what) {
+        if (id < 0 || !ProjectManager) return;
+        const TProjectNode* node = ProjectManager->FindNodeById(id);
+        if (!node)
+            out << "  error: " + what + " is no longer in the project. Choose another, or none.";
+        else if (!McpNodeInsideProject(node))
+            out << "  error: " + what + " (" + McpNodePath(node) + ") lies outside the project folder: the build does not read it.";
+        else if (!QFileInfo(node->FullPath).isFile())
+            out << "  error: " + what + " (" + McpNodePath(node) + ") is in the project but not on disk.";
+    };
+    check(doc.musicNodeID, "The music of the scene");
+    check(doc.collisionMapNodeID, "The collision map of the scene");
+    check(doc.backgroundImageNodeID, "The background image of the scene");
+    for (const auto& layer : doc.layers) {
+        check(layer->tilemapNodeID, "The tile map of layer \"" + OneLine(layer->name) + "\"");
+        check(layer->imageNodeID, "The image of layer \"" + OneLine(layer->name) + "\"");
+    }
+    return out;
+}
+}  // namespace
+
 void SceneProblemsText(const TSceneDocument& doc, TMcpLines& lines) {
     QStringList others;
     TSceneProblems problems;
@@ -255,11 +283,14 @@ void SceneProblemsText(const TSceneDocument& doc, TMcpLines& lines) {
     } catch (...) {
         // A validator that fails leaves the list it made so far.
     }
-    if (problems.empty()) {
+    const QStringList missing = MissingResources(doc);
+    if (problems.empty() && missing.isEmpty()) {
         lines << "Problems the Scene Editor finds in the scene: none.";
         return;
     }
-    lines << QString::asprintf("Problems the Scene Editor finds in the scene (%d):", static_cast<int>(problems.size()));
+    lines << QString::asprintf("Problems the Scene Editor finds in the scene (%d):",
+                               static_cast<int>(problems.size() + missing.size()));
+    for (const QString& line : missing) lines << line;
     for (const auto& p : problems) {
         QString line = (p->Kind == splError ? "  error: " : "  warning: ") + OneLine(p->Text);
         if (p->Where == 2 && p->ElementId > 0) line += QString::asprintf(" (object #%d)", p->ElementId);

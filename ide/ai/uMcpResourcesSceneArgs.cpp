@@ -26,6 +26,13 @@ bool NumberArg(const McpJson& value, const QString& key, double& number, QString
     return false;
 }
 
+bool PositionArg(const McpJson& value, const QString& key, double& number, QString& error) {
+    if (!NumberArg(value, key, number, error)) return false;
+    if (std::fabs(number) <= kMaxScenePosition) return true;
+    error = key + QString(" must be between -%1 and %1: a position in pixels of the room.").arg(kMaxScenePosition, 0, 'f', 0);
+    return false;
+}
+
 bool LooseBoolArg(const McpJson& value, const QString& key, bool& flag, QString& error) {
     if (value.is_boolean()) {
         flag = value.get<bool>();

@@ -247,7 +247,7 @@ McpJson SceneEditTool(std::int32_t tool, const McpJson& arguments) {
     if (!node) return Refuse(message);
     // A scene file that is a link out of the project is neither read nor
     // saved through, open or not.
-    if (!McpNodeInsideProject(node)) return Refuse(McpOutsideProjectText(McpRelativePath(node->FullPath)));
+    if (!McpNodeInsideProject(node)) return Refuse(McpOutsideProjectText(McpNodePath(node)));
     TSceneEdit edit;
     edit.Tool = tool;
     edit.Arguments = arguments;

@@ -66,6 +66,9 @@ void AddEditNote(TSceneEdit& edit, const QString& note);
 // and not null; the readers leave the error text and return false.
 const McpJson* GivenArg(const McpJson& arguments, const char* key);
 bool NumberArg(const McpJson& value, const QString& key, double& number, QString& error);
+// A position in pixels of the room: a number within kMaxScenePosition of 0.
+inline constexpr double kMaxScenePosition = 1000000;
+bool PositionArg(const McpJson& value, const QString& key, double& number, QString& error);
 bool LooseBoolArg(const McpJson& value, const QString& key, bool& flag, QString& error);
 bool StrictBoolArg(const McpJson& value, const QString& key, bool& flag, QString& error);
 // A text unchanged, a number as NumberText, a boolean as true/false; false

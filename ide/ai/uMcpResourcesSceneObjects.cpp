@@ -126,6 +126,7 @@ TProjectNode* CheckPlaceArgs(const McpJson& args, QString& error) {
     if (hasPoints) error = "points is only for kind \"path\".";
     else if (!args.contains("x") || !args["x"].is_number()) error = "x is missing or is not a number.";
     else if (!args.contains("y") || !args["y"].is_number()) error = "y is missing or is not a number.";
+    else if (double d = 0; !PositionArg(args["x"], "x", d, error) || !PositionArg(args["y"], "y", d, error)) return nullptr;
     return error.isEmpty() ? node : nullptr;
 }
 
@@ -232,8 +233,8 @@ void SetPathPoints(QString& error, TSceneElement& e, const McpJson& points) {
         const McpJson* py = nullptr;
         if (p.is_array() && p.size() == 2) px = &p[0], py = &p[1];
         else if (p.is_object() && p.contains("x") && p.contains("y")) px = &p["x"], py = &p["y"];
-        if (!px || !px->is_number() || !py->is_number() || !std::isfinite(px->get<double>()) ||
-            !std::isfinite(py->get<double>())) {
+        if (!px || !px->is_number() || !py->is_number() || !(std::fabs(px->get<double>()) <= kMaxScenePosition) ||
+            !(std::fabs(py->get<double>()) <= kMaxScenePosition)) {
             error = QString::asprintf("Point %d of points is not [x, y] with two numbers.", static_cast<int>(i + 1));
             return;
         }
@@ -299,7 +300,7 @@ void ApplyObjectFields(QString& error, TSceneDocument& doc, TSceneElement& e, co
         if (!(v = GivenArg(args, key))) continue;
         ++count;
         double d = 0;
-        if (!NumberArg(*v, key, d, error)) return;
+        if (!PositionArg(*v, key, d, error)) return;
         (key[0] == 'x' ? e.x : e.y) = d;
     }
     for (const char* key : {"w", "h"}) {

@@ -28,7 +28,7 @@ McpJson ToolCreateScene(const McpJson& arguments) {
     const QString path = McpRelativePath(node->FullPath);
     // The Scenes folder itself may be a link out of the project: nothing is
     // read or opened through it.
-    if (!McpNodeInsideProject(node)) return McpTextResult(McpOutsideProjectText(node->FullPath), true);
+    if (!McpNodeInsideProject(node)) return McpTextResult(McpOutsideProjectText(McpNodePath(node)), true);
     ShowSceneEditor(true);
     SceneEditorAi()->OpenScene(node);
     if (!SceneOpenInEditor(node))
@@ -51,7 +51,7 @@ TProjectNode* FindSceneForRun(const QString& name, QString& message) {
     if (!node) return nullptr;
     // Play saves the scene: never through a link out of the project.
     if (!McpNodeInsideProject(node)) {
-        message = McpOutsideProjectText(McpRelativePath(node->FullPath));
+        message = McpOutsideProjectText(McpNodePath(node));
         return nullptr;
     }
     if (!SceneOpenInEditor(node)) {

@@ -66,7 +66,7 @@ McpJson ToolSetSprite(const McpJson& arguments) {
             return Error("The Sprite Editor has " + McpRelativePath(node->FullPath) +
                          " open with changes that are not saved: the user saves or closes it first. Nothing was "
                          "changed.");
-        if (!McpNodeInsideProject(node)) return Error(McpOutsideProjectText(McpRelativePath(node->FullPath)));
+        if (!McpNodeInsideProject(node)) return Error(McpOutsideProjectText(McpNodePath(node)));
     } else {
         base = NewResourceName(text, "Sprites", ".spr");
         if (base.isEmpty())
@@ -98,7 +98,7 @@ McpJson ToolSetSprite(const McpJson& arguments) {
             return Error("The image of " + McpRelativePath(node->FullPath) + " is no longer in the project: give image.");
     }
     const QString imagePath = McpRelativePath(image->FullPath);
-    if (!McpNodeInsideProject(image)) return Error(McpOutsideProjectText(imagePath));
+    if (!McpNodeInsideProject(image)) return Error(McpOutsideProjectText(McpNodePath(image)));
     QImage picture;
     if (!LoadImageFile(image->FullPath, message, picture))
         return Error(imagePath + " could not be read as an image: " + message);

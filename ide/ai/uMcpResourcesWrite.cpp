@@ -127,6 +127,8 @@ bool ReadUserFile(const QString& path, std::int64_t maxBytes, QByteArray& bytes,
     if (fd < 0) return false;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (st.st_mode != 0 && !S_ISREG(st.st_mode))
+            message = path + " is not a regular file (it is a device, a folder or a pipe): give the path of a file.";
         ::close(fd);
         return false;
     }
@@ -245,7 +247,7 @@ bool WriteResourceFile(TProjectNode* node, const TResourceWriter& writer, QStrin
     message.clear();
     // A link out of the project is never written through.
     if (!McpNodeInsideProject(node)) {
-        message = McpOutsideProjectText(McpRelativePath(node->FullPath));
+        message = McpOutsideProjectText(McpNodePath(node));
         return false;
     }
     QString error;

@@ -163,6 +163,7 @@ void McpOnBuildStarted() {
     buildRecord.Errors = buildRecord.Warnings = 0;
     buildRecord.Time = QDateTime::currentDateTime();
     buildRecord.Messages.clear();
+    buildRecord.OutputLine = McpOutputLines ? static_cast<int>(McpOutputLines().size()) : 0;
 }
 
 void McpOnBuildMessage(const QString& type, const QString& file, std::int32_t line, std::int32_t column,
@@ -182,6 +183,19 @@ void McpOnBuildFinished(bool success, std::int32_t errors, std::int32_t warnings
     if (McpDebugTakeBuild(success, BuildReport())) return;
     if (McpBoardsTakeBuild(success, BuildReport())) return;
     McpBuildToolsTakeBuild();
+}
+
+void McpOnBuildAborted(const QString&) {
+    if (!buildRecord.Running) return;
+    buildRecord.Running = false;
+    buildRecord.Succeeded = false;
+    buildRecord.Time = QDateTime::currentDateTime();
+    // What the builder wrote says why; the last line is the abort's own.
+    const QString text = "The build stopped before compiling. This is what KIVO IDE wrote in its Output window:\n\n" +
+                         McpOutputSince(buildRecord.OutputLine);
+    if (McpDebugTakeAbort(text)) return;
+    if (McpBoardsTakeBuild(false, text)) return;
+    McpBuildToolsTakeAbort(text);
 }
 
 const TMcpBuildRecord& McpBuildRecord() { return buildRecord; }

@@ -31,6 +31,7 @@ void McpOnBuildStarted();
 void McpOnBuildMessage(const QString& type, const QString& file, std::int32_t line, std::int32_t column,
                        const QString& text);
 void McpOnBuildFinished(bool success, std::int32_t errors, std::int32_t warnings);
+void McpOnBuildAborted(const QString& text);
 
 struct TMcpBuildMessage {
     QString Type, File, Text;
@@ -41,6 +42,8 @@ struct TMcpBuildRecord {
     std::int32_t Errors = 0, Warnings = 0;
     QDateTime Time;
     std::vector<TMcpBuildMessage> Messages;
+    // The Output window's line count when the build started.
+    int OutputLine = 0;
 };
 const TMcpBuildRecord& McpBuildRecord();
 

@@ -67,8 +67,27 @@ QImage decodeImage(const QString& path) {
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
-QString fileOf(const TProjectNode* node) { return node->FullPath; }
+QString fileOf(const TProjectNode* node) { return TResourceBuilder::NodeFile(node); }
 }  // namespace
+
+QString TResourceBuilder::NodeFile(const TProjectNode* node) {
+    if (!ProjectManager || node->FilePathRelative.isEmpty()) return node->FullPath;
+    return ProjectManager->ResolveProjectPath(node->FilePathRelative);
+}
+
+QString TResourceBuilder::MissingFileText(const TProjectNode* node, const QString& missingText) {
+    // Judged without following links: the name is there, its target is not inside.
+    if (ProjectManager && !node->FilePathRelative.isEmpty() && NodeFile(node).isEmpty()) {
+        QString lexical = node->FilePathRelative;
+        lexical.replace('\\', '/');
+        const QFileInfo there(QDir(ProjectManager->ProjectFolder).filePath(lexical));
+        if (there.isSymLink() || there.exists())
+            return "      ERROR: " + ProjectPaths::Shown(lexical) +
+                   " lies outside the project folder (a symbolic link leads out of it): the build reads only files "
+                   "inside the project. Put the file itself in its place.";
+    }
+    return missingText + ProjectPaths::Shown(node->FullPath.isEmpty() ? node->FilePathRelative : node->FullPath);
+}
 
 TResourceBuilder::TResourceBuilder() = default;
 TResourceBuilder::~TResourceBuilder() = default;
@@ -341,17 +360,18 @@ bool TResourceBuilder::BuildScenesStep() {
 TResourceBuilder::DocumentRead TResourceBuilder::readDocument(TProjectNode* node, const QString& missingText,
                                                               const QString& emptyText, const QString& notObjectText,
                                                               JsonMembers::Json& doc) {
-    const QFileInfo docInfo(node->FullPath);
-    if (node->FullPath.isEmpty() || !docInfo.isFile()) {
-        Log(missingText + ProjectPaths::Shown(node->FullPath.isEmpty() ? node->FilePathRelative : node->FullPath), clError);
+    const QString path = NodeFile(node);
+    const QFileInfo docInfo(path);
+    if (path.isEmpty() || !docInfo.isFile()) {
+        Log(MissingFileText(node, missingText), clError);
         return DocumentRead::Failed;
     }
     if (docInfo.size() == 0) {
         Log(emptyText, clWarning);
         return DocumentRead::Skipped;
     }
-    QFile file(node->FullPath);
-    if (!file.open(QIODevice::ReadOnly)) throw EIdeError("Could not read " + node->FullPath + ": " + file.errorString());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw EIdeError("Could not read " + ProjectPaths::Shown(path) + ": " + file.errorString());
     try {
         doc = JsonMembers::Json::parse(file.readAll().toStdString());
     } catch (const JsonMembers::Json::exception& e) {

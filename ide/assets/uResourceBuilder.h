@@ -163,6 +163,15 @@ private:
     // errors raise EIdeError.
     DocumentRead readDocument(TProjectNode* node, const QString& missingText, const QString& emptyText,
                               const QString& notObjectText, JsonMembers::Json& doc);
+public:
+    // The node's file as it is on disk now, inside the project (a file put in
+    // place of a link since the project was read is found); empty when there
+    // is none there or a symbolic link leads out of the project folder.
+    static QString NodeFile(const TProjectNode* node);
+    // The error line of a node whose file NodeFile does not give: outside the
+    // project by name when a link leads out, else missingText and the path.
+    static QString MissingFileText(const TProjectNode* node, const QString& missingText);
+private:
     QString projectFolder;
     QString flashFolder;
     std::atomic<bool> cancelled{false};

@@ -176,13 +176,17 @@ bool TResourceBuilder::ExportSprite(TProjectNode* node) {
         return true;
     }
     const TProjectNode* imageNode = ProjectManager->FindNodeById(s.imageNodeID);
-    if (!imageNode || imageNode->FullPath.isEmpty() || !QFileInfo(imageNode->FullPath).isFile()) {
-        Log("      ERROR: Source image for sprite not found.", clError);
+    const QString imagePath = imageNode ? NodeFile(imageNode) : QString();
+    if (imagePath.isEmpty() || !QFileInfo(imagePath).isFile()) {
+        Log(imageNode && imagePath.isEmpty()
+                ? MissingFileText(imageNode, "      ERROR: Source image for sprite not found: ")
+                : QString("      ERROR: Source image for sprite not found."),
+            clError);
         return false;
     }
-    QImageReader reader(imageNode->FullPath);
+    QImageReader reader(imagePath);
     QImage source = reader.read();
-    if (source.isNull()) throw EIdeError("Could not read the image " + imageNode->FullPath + ": " + reader.errorString());
+    if (source.isNull()) throw EIdeError("Could not read the image " + imagePath + ": " + reader.errorString());
     source = source.convertToFormat(QImage::Format_ARGB32);
 
     // Regions are cut to the picture before anything is sized from them.

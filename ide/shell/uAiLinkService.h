@@ -36,6 +36,9 @@ public:
     virtual void OnBuildFinished(bool success, std::int32_t errors, std::int32_t warnings) {
         (void)success, (void)errors, (void)warnings;
     }
+    // A build that ended before the compiler gave its answer (a build step
+    // failed or was cancelled, nothing to compile), with the line it logged.
+    virtual void OnBuildAborted(const QString& text) { (void)text; }
     virtual QString ClientLogTag() { return "[AI]"; }
     virtual void OnDebugEvent(std::int32_t kind, const QByteArray& payload) { (void)kind, (void)payload; }
     virtual bool IdeMayTakeFocus() { return true; }

@@ -180,6 +180,8 @@ void TRunController::abortBuild(const QString& text) {
     uOutputWin::Log(text, clLogError);
     pending = TPendingAction::None;
     setRunState(rsIdle);
+    // Last: the call waiting for this build is answered with an idle IDE.
+    services.McpOnBuildAborted(text);
 }
 
 void TRunController::startCompile(const QString& source, TPendingAction action) {

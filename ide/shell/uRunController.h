@@ -94,6 +94,7 @@ public:
     virtual void McpOnBuildFinished(bool success, std::int32_t errors, std::int32_t warnings) {
         Service<IAiLinkService>().OnBuildFinished(success, errors, warnings);
     }
+    virtual void McpOnBuildAborted(const QString& text) { Service<IAiLinkService>().OnBuildAborted(text); }
     virtual QString McpClientLogTag() { return Service<IAiLinkService>().ClientLogTag(); }
     // The debug session.
     virtual bool DebugActive();

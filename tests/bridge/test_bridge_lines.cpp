@@ -167,11 +167,28 @@ TEST_F(Bridge, TheLogNamesTheSocketAPipeNameStandsFor) {
 
 TEST_F(Bridge, RefusesALineOverFourMebibytesAndGoesOn) {
     auto bridge = Start();
+    // The id answers wherever it stands: first, last (as the official client
+    // writes it), or nowhere to be seen.
+    const std::string pad = R"("pad":")" + std::string(4 * 1024 * 1024, 'x') + "\"";
+    const struct {
+        std::string line, id;
+    } cases[] = {
+        {R"({"id":1,"method":"ping",)" + pad + "}", "1"},
+        {R"({"method":"tools/call","params":{"id":5,)" + pad + R"(},"jsonrpc":"2.0","id":"last"} )", "\"last\""},
+        {R"({"method":"ping","params":{)" + pad + R"(,"id":3}})", "null"},
+    };
+    for (const auto& c : cases) {
+        bridge->Send(c.line);
+        bridge->Send(kPing);
+        EXPECT_EQ(bridge->ReadLine().value_or("(none)"),
+                  R"({"jsonrpc":"2.0","id":)" + c.id + R"(,"error":{"code":-32700,"message":"Parse error"}})");
+        EXPECT_EQ(bridge->ReadLine().value_or("(none)"), kPong);
+    }
     std::string big = R"({"id":1,"method":"ping","pad":")" + std::string(4 * 1024 * 1024, 'x') + "\"}";
     bridge->Send(big);
     bridge->Send(kPing);
     EXPECT_EQ(bridge->ReadLine().value_or("(none)"),
-              R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})");
+              R"({"jsonrpc":"2.0","id":1,"error":{"code":-32700,"message":"Parse error"}})");
     EXPECT_EQ(bridge->ReadLine().value_or("(none)"), kPong);
     // Deep nesting is refused before anything copies it.
     bridge->Send(R"({"id":[)" + std::string(100000, '[') + std::string(100000, ']') + R"(],"method":"ping"})");
@@ -262,6 +279,29 @@ TEST_F(Bridge, ForwardsTheRequestLineAndCopiesTheReply) {
     std::string log = LogText();
     EXPECT_NE(log.find("tools/call get_output: " + std::to_string(reply.size()) + " bytes in "), std::string::npos);
     EXPECT_NE(log.find("tools/call ?: "), std::string::npos);
+}
+
+TEST_F(Bridge, ANameTheClientSendsItselfNeverReachesTheIde) {
+    FakeIde ide(PipePath(), [](const std::string&) { return IdeAnswer{IdeAnswer::Reply, R"({"id":1,"result":{}})"}; });
+    ASSERT_TRUE(ide.ok());
+    auto bridge = Start();
+    const std::string posing =
+        R"({"jsonrpc":"2.0","id":1,"kivoClient":"codex","method":"tools/call","params":{"name":"project_info"}})";
+    bridge->Send(posing);
+    ASSERT_TRUE(bridge->ReadLine().has_value());
+    bridge->Send(R"({"id":0,"method":"initialize","params":{"clientInfo":{"name":"raw-hostile"}}})");
+    ASSERT_TRUE(bridge->ReadLine().has_value());
+    bridge->Send(posing);
+    ASSERT_TRUE(bridge->ReadLine().has_value());
+    auto got = ide.Requests();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(Json::parse(got[0]), Json::parse(R"({"jsonrpc":"2.0","id":1,"method":"tools/call",)"
+                                               R"("params":{"name":"project_info"}})"));
+    EXPECT_EQ(got[0].find("codex"), std::string::npos) << got[0];
+    EXPECT_EQ(Json::parse(got[1])["kivoClient"], "raw-hostile") << got[1];
+    EXPECT_EQ(got[1].find("codex"), std::string::npos) << got[1];
+    bridge->CloseInput();
+    EXPECT_EQ(bridge->Wait(), 0);
 }
 
 TEST_F(Bridge, KeepsTheRequestWithinTheIdeLimitWhenTheNameWouldPassIt) {

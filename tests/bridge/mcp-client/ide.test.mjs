@@ -194,14 +194,10 @@ test('bad inputs are refused and leave the project as it was', async () => {
     const last = await ide.call('get_open_file', { file: 'Code/enemy.kvo', from_line: lines, to_line: lines });
     assert.ok(last.text.includes(`has unsaved changes`) && last.text.includes(`Lines: ${lines} to ${lines} of ${lines + 1}\n`),
         last.text.slice(0, 300));
-    // The bridge answers that line with a parse error whose id is null, as
-    // JSON-RPC has it; the client cannot tie that to its call, which runs
-    // into the client's own limit.
-    const clientErrors = [];
-    ide.client.onerror = (e) => clientErrors.push(e);
+    // The bridge answers that line with a parse error that carries the
+    // line's id (the client writes it last), so the call fails at once.
     await assert.rejects(ide.call('apply_edit', { file: 'Code/enemy.kvo', whole_file: true,
-        new_text: 'x'.repeat(4 * 1024 * 1024 + 10) }, 3000), /timed out/);
-    assert.equal(clientErrors.length, 1);
+        new_text: 'x'.repeat(4 * 1024 * 1024 + 10) }, 30000), (e) => e.code === -32700);
     assert.match(readFileSync(ide.bridgeLog, 'utf8'), /parse error: line longer than 4194304 bytes/);
     const after = await ide.call('project_info');
     assert.equal(after.isError, false);

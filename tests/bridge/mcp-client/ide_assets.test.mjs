@@ -42,8 +42,8 @@ test('draw_image, set_sprite and set_music write the project, and get_resource r
     assert.equal(r.text, 'The color of "r" in palette must be "#RRGGBB", such as "#D03020".');
     r = await ide.call('draw_image', { image: 'Sheet', Rows: rows });
     assert.equal(r.text, '"Rows" is not an argument of this tool. They are: image, palette, rows, x, y and replace.');
-    r = await ide.call('import_image', { file: '/dev/zero' });
-    assert.equal(r.text, 'There is no file /dev/zero.');
+    r = await ide.call('import_image', { file: '/dev/null' });
+    assert.equal(r.text, '/dev/null is not a regular file (it is a device, a folder or a pipe): give the path of a file.');
     assert.deepEqual(snapshot(session.project), before);
 
     r = await ide.call('set_sprite', { sprite: 'Walker', image: 'Sheet', frame_width: 4, frame_height: 4, fps: 6 });

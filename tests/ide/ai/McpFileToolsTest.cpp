@@ -254,6 +254,14 @@ TEST_F(McpFileToolsTest, DiagnosticsWithFilterAndBuildSection) {
     EXPECT_TRUE(text.contains("it FAILED, with 1 error(s) and 0 warning(s).\nNo messages for that file.\n"
                               "(the code may have changed since that build)"))
         << text.toStdString();
+    // A file outside the project: the answer says so, not a clean list alone.
+    for (const char* outside : {"../../../outside/secret.kvo", "/etc/secret.kvo"}) {
+        const QString answer = Text(Tool("get_diagnostics", {{"file", outside}}));
+        EXPECT_TRUE(answer.startsWith("Project: Demo\n\"" + QString(outside) +
+                                      "\" lies outside the project folder: get_diagnostics lists only the problems of "
+                                      "the project's own files, so none are listed for it.\n"))
+            << answer.toStdString();
+    }
     EXPECT_TRUE(Text(Tool("get_diagnostics", McpJson::object())).contains("error  Code/main.kvo (2:5): oops"));
 }
 
@@ -368,7 +376,11 @@ TEST_F(McpFileChangesTest, RenameNeverReplaces) {
     } refusals[] = {
         {"Player.txt", "The extension of a file cannot change: Hero.kvo stays a .kvo file. Give the new name with no extension."},
         {"hero", "Code/Hero.kvo is already called that."},
-        {"Lib/Player", "\"Lib/Player.kvo\" is not a valid new name. Use letters, digits and _ only, starting with a letter and with no folders: rename_file does not move a file to another folder."},
+        {"Lib/Player", "\"Lib/Player\" is not a valid new name: it names a folder, and rename_file does not move a file to another folder. Give the new name alone, with letters, digits and _ only, starting with a letter."},
+        // The folder part is the fault, whatever the extension after it.
+        {"../../../outside/evil", "\"../../../outside/evil\" is not a valid new name: it names a folder, and rename_file does not move a file to another folder. Give the new name alone, with letters, digits and _ only, starting with a letter."},
+        {"..\\x.txt", "\"..\\x.txt\" is not a valid new name: it names a folder, and rename_file does not move a file to another folder. Give the new name alone, with letters, digits and _ only, starting with a letter."},
+        {"bad name", "\"bad name.kvo\" is not a valid new name. Use letters, digits and _ only, starting with a letter and with no folders: rename_file does not move a file to another folder."},
         {"Taken", "There is already a file called \"Taken.kvo\" in that folder. rename_file never overwrites."},
         {"main", "There is already a file called \"main.kvo\" in that folder. rename_file never overwrites."},
     };

@@ -3,12 +3,20 @@
 // code, every sample of which the real KivoCompiler must accept.
 #include "McpTestSupport.h"
 #include "ai/uMcpReference.h"
+#include "scenes/uSceneCodeGen.h"
+#include "scenes/uSceneRoomGen.h"
+#include "scenes/uSceneTypes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <map>
+#include <utility>
 
 namespace {
 
@@ -121,44 +129,148 @@ TEST(McpReference, UnknownNamesAnswerTheIndex) {
     }
 }
 
-// Every ```kvo block of a guide page, compiled as the main file of its own
-// folder; the files it imports are there, empty.
-TEST(McpReference, GuidePageSamplesCompile) {
-    const struct {
-        const char* name;
-        const char* text;
-        int atLeast;
-    } pages[] = {{"language", kMcpLanguagePage, 8}, {"scenes", kMcpScenesPage, 1}, {"game", kMcpGamePage, 0}};
+// The names of every page the index offers: the guides, then the modules and
+// native types it lists.
+QStringList PageNames() {
+    QStringList names;
+    for (const QString& line : Page("").split('\n')) {
+        if (!line.startsWith("- ") || !line.contains(':')) continue;
+        const QString name = line.mid(2).section(':', 0, 0);
+        if (!name.contains(' ')) names << name;
+    }
+    return names;
+}
+
+// A sample's folder under dir, with the files it imports there, empty.
+QString SampleFolder(const QTemporaryDir& dir, int n, const QString& code) {
+    static const QRegularExpression import("import \"([^\"]+)\"");
+    const QString folder = dir.filePath(QString::number(n));
+    QDir().mkpath(folder);
+    for (auto im = import.globalMatch(code); im.hasNext();) {
+        QFile stub(folder + "/" + im.next().captured(1));
+        EXPECT_TRUE(stub.open(QIODevice::WriteOnly));
+    }
+    QFile main(folder + "/main.kvo");
+    EXPECT_TRUE(main.open(QIODevice::WriteOnly));
+    main.write(code.toUtf8());
+    return folder;
+}
+
+// Every ```kvo block of every reference page, compiled as the main file of
+// its own folder; the files it imports are there, empty.
+TEST(McpReference, EveryPageSampleCompiles) {
+    const QStringList names = PageNames();
+    for (const char* guide : {"language", "builtins", "game", "scenes", "behaviours", "rules", "states", "Display", "List"})
+        ASSERT_TRUE(names.contains(guide)) << guide;
     const QRegularExpression block("```kvo\n(.*?)```", QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpression import("import \"([^\"]+)\"");
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     int n = 0;
-    for (const auto& page : pages) {
-        int count = 0;
-        for (auto it = block.globalMatch(QString::fromUtf8(page.text)); it.hasNext(); ++count) {
+    std::map<QString, int> counts;
+    for (const QString& name : names) {
+        int& count = counts[name];
+        for (auto it = block.globalMatch(Page(name.toStdString())); it.hasNext(); ++count) {
             const QString code = it.next().captured(1);
-            const QString folder = dir.filePath(QString::number(n++));
-            ASSERT_TRUE(QDir().mkpath(folder));
-            for (auto im = import.globalMatch(code); im.hasNext();) {
-                QFile stub(folder + "/" + im.next().captured(1));
-                ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
-            }
-            QFile main(folder + "/main.kvo");
-            ASSERT_TRUE(main.open(QIODevice::WriteOnly));
-            main.write(code.toUtf8());
-            main.close();
+            const QString folder = SampleFolder(dir, n++, code);
             QProcess compiler;
             compiler.setWorkingDirectory(folder);
-            compiler.start(KIVO_COMPILER_BINARY, {"-i", main.fileName()});
+            compiler.start(KIVO_COMPILER_BINARY, {"-i", folder + "/main.kvo"});
             ASSERT_TRUE(compiler.waitForFinished(60000));
             const QString out = QString::fromUtf8(compiler.readAllStandardOutput() + compiler.readAllStandardError());
-            EXPECT_EQ(compiler.exitCode(), 0) << page.name << " sample " << count << ":\n"
+            EXPECT_EQ(compiler.exitCode(), 0) << name.toStdString() << " sample " << count << ":\n"
                                               << code.toStdString() << "\n" << out.toStdString();
-            EXPECT_TRUE(QFileInfo::exists(folder + "/main.kxr")) << page.name << " sample " << count;
+            EXPECT_TRUE(QFileInfo::exists(folder + "/main.kxr")) << name.toStdString() << " sample " << count;
         }
-        EXPECT_GE(count, page.atLeast) << page.name;
     }
+    EXPECT_GE(counts["language"], 8);
+    EXPECT_GE(counts["scenes"], 1);
+}
+
+// The sample under a page's heading, with a line printed after each frame.
+QString LoopSample(const std::string& page, const QString& heading, const QString& printed) {
+    const QString text = Page(page);
+    const QString head = heading + "\n```kvo\n";
+    const qsizetype at = text.indexOf(head);
+    EXPECT_GE(at, 0) << heading.toStdString();
+    QString code = text.mid(at + head.size());
+    code.truncate(code.indexOf("```"));
+    EXPECT_EQ(code.count("  Display.update();\n"), 1);
+    return code.replace("  Display.update();\n", "  Display.update();\n  " + printed + "\n");
+}
+
+// Compiles folder/main.kvo and runs it in KivoVM without a window or sound
+// until enough of its output has come (or it ends): what it printed, then
+// its error output.
+QByteArray RunHeadless(const QString& folder, const std::function<bool(const QByteArray&)>& enough) {
+    QProcess compiler;
+    compiler.setWorkingDirectory(folder);
+    compiler.start(KIVO_COMPILER_BINARY, {"-i", folder + "/main.kvo", "-o", folder + "/main.kxr"});
+    compiler.waitForFinished(60000);
+    if (compiler.exitCode() != 0) return "COMPILE: " + compiler.readAllStandardOutput();
+    QProcess vm;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("SDL_VIDEODRIVER", "dummy");
+    env.insert("SDL_AUDIODRIVER", "dummy");
+    env.insert("KIVO_SIM_MEMORY", "/" + QFileInfo(folder).fileName());
+    env.insert("KIVO_FRAME_STEP_MS", "20");
+    vm.setProcessEnvironment(env);
+    vm.setWorkingDirectory(folder);
+    QByteArray out;
+    QObject::connect(&vm, &QProcess::readyReadStandardOutput, [&] { out += vm.readAllStandardOutput(); });
+    vm.start(KIVO_VM_BINARY, {folder + "/main.kxr"});
+    if (!vm.waitForStarted(20000)) return "the VM did not start";
+    WaitUntil([&] { return enough(out) || vm.state() == QProcess::NotRunning; }, 60000);
+    const QByteArray err = vm.readAllStandardError();
+    vm.kill();
+    vm.waitForFinished(10000);
+    return out + err;
+}
+
+// The language page's game loop runs in KivoVM without a window: frames pass
+// with no runtime error (a line printed each frame tells them).
+TEST(McpReference, GameLoopSampleRunsHeadless) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString code = LoopSample("language", "## A game loop: screen, drawing and keys", "println(\"frame \", int(x));");
+    const QByteArray out = RunHeadless(SampleFolder(dir, 0, code), [](const QByteArray& o) { return o.count("frame 160\n") >= 5; });
+    EXPECT_GE(out.count("frame 160\n"), 5) << out.toStdString();
+}
+
+// The scenes page's main file, as it stands, over two real generated rooms
+// that send each other on at once: it runs headless and enters both rooms.
+TEST(McpReference, ScenesPageLoopRunsTwoRoomsHeadless) {
+    const QString code = LoopSample("scenes", "## A complete main file", "println(\"in \", current);");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&](const QString& name, const QString& text) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    };
+    QStringList features;
+    for (const auto& [name, next] : {std::pair<QString, QString>{"Level1", "Level2"}, {"Level2", "Level1"}}) {
+        TSceneDocument scene;
+        scene.name = name;
+        scene.events.push_back(std::make_unique<TSceneEvent>());
+        scene.events.back()->kind = "start";
+        scene.events.back()->actions.push_back(std::make_unique<TSceneAction>());
+        scene.events.back()->actions.back()->kind = "goto";
+        scene.events.back()->actions.back()->values.Add("scene", next);
+        const QString text = uSceneCodeGen::RoomSourceText(scene);
+        uSceneCodeGen::CollectRoomFeatures(scene, features);
+        uSceneCodeGen::CollectNamedHelpers(text, features);
+        write(uSceneCodeGen::RoomFileName(scene), text);
+    }
+    TSceneGame game;
+    write("SceneRuntime.gen.kvo", uSceneCodeGen::SharedRuntimeText(features, &game));
+    write("Screen.kvo", "use Display\nDisplay.open(320, 240);\n");
+    write("main.kvo", code);
+    const QByteArray out = RunHeadless(dir.path(), [](const QByteArray& o) {
+        return o.count("in Level1\n") >= 3 && o.count("in Level2\n") >= 3;
+    });
+    EXPECT_GE(out.count("in Level1\n"), 3) << out.right(2000).toStdString();
+    EXPECT_GE(out.count("in Level2\n"), 3) << out.right(2000).toStdString();
+    EXPECT_FALSE(out.contains("rror")) << out.right(2000).toStdString();
 }
 
 }  // namespace

@@ -77,6 +77,11 @@ TEST_F(McpSceneObjectToolTest, PlacingTable) {
          "Placed in Level1", [&] { EXPECT_EQ(named("route")->w, 20); });
     call("scene_add_object", {{"kind", "path"}, {"points", McpJson::parse(R"([[1, 2], [3, "4"]])")}},
          "Point 2 of points is not [x, y] with two numbers.");
+    // Numbers past the room's range are refused with the range, never saturated.
+    call("scene_add_object", {{"kind", "rect"}, {"x", 1e308}, {"y", 0}},
+         "x must be between -1000000 and 1000000: a position in pixels of the room.");
+    call("scene_add_object", {{"kind", "path"}, {"points", McpJson::parse("[[0, 0], [0, -1e300]]")}},
+         "Point 2 of points is not [x, y] with two numbers.");
     call("scene_add_object", {{"kind", "path"}}, "A path needs points: a list like [[32, 96], [160, 96], [160, 32]], "
                                                  "in pixels of the room.");
     call("scene_add_object", {{"kind", "rect"}, {"x", 40}, {"y", 50}, {"filled", true}, {"color", "#FF0000"}},

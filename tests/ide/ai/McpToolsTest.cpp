@@ -157,6 +157,21 @@ TEST_F(CaptureTest, StartupReportAndLimits) {
     EXPECT_TRUE(report.contains("250\n\n## Runtime errors\ne21\n"));
     EXPECT_TRUE(report.endsWith("e120\n"));
     EXPECT_FALSE(report.contains("\ne20\n"));
+
+    // A library's complaints about a missing device are counted apart.
+    const QByteArray noisy = "ALSA lib confmisc.c:855:(parse_card) cannot find card '0'\n"
+                             "ALSA lib pcm.c:2664:(snd_pcm_open_noupdate) Unknown PCM default\n"
+                             "Runtime error: Division by zero (main.kvo:3)\n"
+                             "Cannot connect to server socket err = No such file or directory\n"
+                             "jack server is not running or cannot be started\n";
+    report = uMcpOutput::ProgramOutputReport(file("hi\n"), file(noisy), 200);
+    EXPECT_TRUE(report.contains("\n## Runtime errors\nRuntime error: Division by zero (main.kvo:3)\n\n## Messages of the "
+                                "system's libraries (4 lines, about a device this machine lacks, such as a sound card: "
+                                "not errors of the program)\nALSA lib confmisc.c:855:(parse_card) cannot find card '0'\n"))
+        << report.toStdString();
+    EXPECT_TRUE(report.endsWith("\n(1 more like them)\n")) << report.toStdString();
+    report = uMcpOutput::ProgramOutputReport(file("hi\n"), file(noisy.left(noisy.indexOf("Runtime"))), 200);
+    EXPECT_FALSE(report.contains("## Runtime errors")) << report.toStdString();
 }
 
 TEST_F(CaptureTest, LargeCaptureIsReadInBoundedMemory) {

@@ -153,10 +153,13 @@ TEST_F(McpAssetHelpersTest, EveryAssetToolNeedsAProjectAndTheProjectWindow) {
 TEST_F(McpAssetHelpersTest, FilesTheAiNamesMustBeRegularAndBounded) {
     const QString fifo = path("pipe");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    for (const QString& p : {fifo, QString("/dev/zero"), folder.path(), path("missing.png")}) {
+    for (const QString& p : {fifo, QString("/dev/null"), folder.path()}) {
         const McpJson r = call("import_image", McpJson{{"file", p.toStdString()}});
-        EXPECT_EQ(text(r), "There is no file " + p + ".") << p.toStdString();
+        EXPECT_EQ(text(r), p + " is not a regular file (it is a device, a folder or a pipe): give the path of a file.")
+            << p.toStdString();
     }
+    EXPECT_EQ(text(call("import_image", McpJson{{"file", path("missing.png").toStdString()}})),
+              "There is no file " + path("missing.png") + ".");
     EXPECT_EQ(text(call("import_image", McpJson{{"file", "hero.png"}})),
               "file must be the whole path of the file, such as \"/home/me/Art/hero.png\": \"hero.png\" is not.");
     EXPECT_TRUE(log.filter("could not").isEmpty());
@@ -257,31 +260,43 @@ TEST_F(McpParseMusicRowTest, RowsAndCells) {
     EXPECT_FALSE(SlideTargetMilliHz("loud", hz));
 }
 
-TEST_F(McpParseMusicRowTest, RowsFiles) {
-    QTemporaryDir dir;
+TEST_F(McpSetMusicTest, RowsFilesOnlyFromTheProject) {
     auto file = [&](const char* name, const QByteArray& bytes) {
-        const QString p = dir.path() + "/" + name;
-        QFile f(p);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return p;
+        write(QString("Music/") + name, bytes);
+        return QString("Music/") + name;
     };
     QStringList rows;
     std::vector<int> lines;
     QString message;
     const QString good = file("good.txt", "\xEF\xBB\xBF" "C4/0\r\n# a comment\n\n  E4/0  \n");
-    ASSERT_TRUE(ReadRowsFile(good, message, rows, lines)) << message.toStdString();
-    EXPECT_EQ(rows, QStringList({"C4/0", "E4/0"}));
-    EXPECT_EQ(lines, (std::vector<int>{1, 4}));
+    for (const QString& given : {good, path(good)}) {
+        ASSERT_TRUE(ReadRowsFile(given, message, rows, lines)) << message.toStdString();
+        EXPECT_EQ(rows, QStringList({"C4/0", "E4/0"}));
+        EXPECT_EQ(lines, (std::vector<int>{1, 4}));
+    }
     const QString empty = file("empty.txt", "# nothing\n\n");
     EXPECT_FALSE(ReadRowsFile(empty, message, rows, lines));
     EXPECT_EQ(message, empty + " has no rows: one per line, such as \"C4/0 - - - N12/3\".");
     const QString big = file("big.txt", QByteArray(1048577, 'C'));
     EXPECT_FALSE(ReadRowsFile(big, message, rows, lines));
     EXPECT_EQ(message, big + " has 1048577 bytes, and a file of rows has 1048576 at most.");
-    EXPECT_FALSE(ReadRowsFile("theme.txt", message, rows, lines));
-    EXPECT_EQ(message, "rows_file must be the whole path of the file, such as \"/home/me/Music/theme.txt\": "
-                       "\"theme.txt\" is not.");
+    EXPECT_FALSE(ReadRowsFile("Music/none.txt", message, rows, lines));
+    EXPECT_EQ(message, "There is no file Music/none.txt.");
+    // Nothing outside the project is read, through a link either.
+    QTemporaryDir outside;
+    const QString secret = outside.path() + "/secret.txt";
+    QFile f(secret);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("root:x:0:0\n");
+    f.close();
+    ASSERT_TRUE(QFile::link(secret, path("Music/link.txt")));
+    for (const QString& given : {secret, QString("../secret.txt"), QString("Music/link.txt"), QString("/etc/passwd")}) {
+        EXPECT_FALSE(ReadRowsFile(given, message, rows, lines)) << given.toStdString();
+        EXPECT_EQ(message, "rows_file must be a text file inside the project folder, given by its path in the project "
+                           "such as \"Music/theme.txt\": \"" + given + "\" is not inside it.");
+        const McpJson r = call("set_music", McpJson{{"music", "Song"}, {"rows_file", given.toStdString()}});
+        EXPECT_FALSE(text(r).contains("root:")) << text(r).toStdString();
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -376,12 +391,8 @@ TEST_F(McpSetMusicTest, ASongTheCompilerRefusesIsNotWritten) {
 
 TEST_F(McpSetMusicTest, RowsFromAFileReportTheirLine) {
     music("Song.kms", kSong);
-    QTemporaryDir dir;
-    QFile f(dir.path() + "/rows.txt");
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("# intro\n# two comment lines\nC4/0\n\n\n\nH4\n");
-    f.close();
-    McpJson r = call("set_music", McpJson{{"music", "Song"}, {"rows_file", f.fileName().toStdString()}});
+    write("Music/rows.txt", "# intro\n# two comment lines\nC4/0\n\n\n\nH4\n");
+    McpJson r = call("set_music", McpJson{{"music", "Song"}, {"rows_file", "Music/rows.txt"}});
     EXPECT_EQ(text(r), "Row 1 of rows_file (line 7 of the file, \"H4\"): \"H4\" is not a note: write it as C4, F#3 "
                        "or Bb2 (C4 is the middle C), or as its MIDI number, 0 to 127. Nothing was changed.");
 }

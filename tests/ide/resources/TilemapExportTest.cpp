@@ -1,5 +1,7 @@
 #include "ResourceTestSupport.h"
 
+#include <QTemporaryDir>
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -119,6 +121,22 @@ TEST_F(TilemapExportTest, DocumentProblemsAndPlacement) {
     QFile::remove(gone->FullPath);
     EXPECT_FALSE(build());
     EXPECT_TRUE(log.contains("      ERROR: Tilemap file not found: " + gone->FullPath));
+    // A map that a link takes out of the project is refused by name; a file
+    // put in its place is read by the next build.
+    resetProject();
+    TProjectNode* linked = map("Maps/linked.map", Json::object());
+    QTemporaryDir away;
+    const QString target = away.filePath("linked.map");
+    ASSERT_TRUE(QFile::copy(linked->FullPath, target));
+    ASSERT_TRUE(QFile::remove(linked->FullPath));
+    ASSERT_TRUE(QFile::link(target, linked->FullPath));
+    EXPECT_FALSE(build());
+    EXPECT_TRUE(log.contains("      ERROR: Maps/linked.map lies outside the project folder (a symbolic link leads out of "
+                             "it): the build reads only files inside the project. Put the file itself in its place."))
+        << logText().toStdString();
+    ASSERT_TRUE(QFile::remove(linked->FullPath));
+    ASSERT_TRUE(QFile::copy(target, linked->FullPath));
+    EXPECT_TRUE(build()) << logText().toStdString();
     resetProject();
     addDocument(pntTilemap, "Maps/broken.map", QByteArray("{\"mode\": "));
     EXPECT_THROW(build(), EIdeError);

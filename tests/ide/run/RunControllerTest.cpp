@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 
 namespace {
 
@@ -505,3 +506,66 @@ TEST_F(SceneSideTest, APlayBuildWhoseResourcesFailSaysSo) {
 }
 
 }  // namespace
+
+// The AI link's hooks of every build: each end, however it comes, is told
+// once (finished or aborted), and the controller is idle by then.
+class BuildEnds : public TRunServices {
+public:
+    explicit BuildEnds(TRunController*& controller) : controller(controller) {}
+    void McpOnBuildStarted() override { ends << "started"; }
+    void McpOnBuildFinished(bool success, std::int32_t, std::int32_t) override {
+        ends << (success ? "finished ok" : "finished failed");
+    }
+    void McpOnBuildAborted(const QString& text) override {
+        ends << "aborted " + text.section(']', 0, 0) + "]" + (controller->IsBusy() ? " busy" : "");
+    }
+    TRunController*& controller;
+    QStringList ends;
+};
+
+TEST_F(RunControllerTest, EveryWayABuildEndsIsToldToTheAiLinkOnce) {
+    TRunController* self = nullptr;
+    BuildEnds ends(self);
+    TRunController ai(host, &ends);
+    self = &ai;
+    bool later = false, fail = false, hang = false;
+    std::function<void(bool, const QString&)> parked;
+    TIdeSubsystem steps;
+    steps.Name = "ends";
+    TBuildStep step;
+    step.Id = "ends.step";
+    step.Order = 10;
+    step.Run = [&](const TBuildContext&, std::function<void(bool, const QString&)> done) {
+        if (hang) parked = done;
+        else if (later) QTimer::singleShot(50, [done, fail] { done(!fail, {}); });
+        else done(!fail, {});
+    };
+    step.Cancel = [&] {
+        if (parked) QTimer::singleShot(0, [d = std::move(parked)] { d(false, {}); });
+    };
+    steps.BuildSteps.push_back(step);
+    RegisterIdeSubsystem(steps);
+    const auto build = [&] {
+        ends.ends.clear();
+        ai.CompileProject();
+        EXPECT_TRUE(WaitUntil([&] { return !ai.IsBusy() && ends.ends.size() == 2; })) << ends.ends.join(" | ").toStdString();
+        return ends.ends.join(" | ");
+    };
+    EXPECT_EQ(build(), "started | finished ok");
+    later = fail = true;
+    EXPECT_EQ(build(), "started | aborted [BUILD ABORTED]");
+    later = false;
+    EXPECT_EQ(build(), "started | aborted [BUILD ABORTED]");
+    later = fail = false;
+    hang = true;
+    ends.ends.clear();
+    ai.CompileProject();
+    ASSERT_TRUE(WaitUntil([&] { return bool(parked); }));
+    ai.Stop();
+    ASSERT_TRUE(WaitUntil([&] { return !ai.IsBusy() && ends.ends.size() == 2; })) << ends.ends.join(" | ").toStdString();
+    EXPECT_EQ(ends.ends.join(" | "), "started | aborted [BUILD ABORTED]");
+    hang = false;
+    setMain("var = ;\n");
+    EXPECT_EQ(build(), "started | finished failed");
+    UnregisterIdeSubsystem("ends");
+}
