@@ -34,8 +34,14 @@ QString codeFilePath(const QString& fileName) {
     return ProjectPaths::ResolveInside(ProjectManager->ProjectFolder, "Code/" + fileName);
 }
 
+// A generated name can meet a file of the user's own: only a file that
+// carries the generated-file marker (or an empty one) is ever written over.
 void saveText(const QString& path, const QByteArray& text) {
     if (path.isEmpty()) throw EIdeError("the Code folder leads outside the project");
+    const QFileInfo info(path);
+    if (info.exists() && (!info.isFile() || info.size() > 0) && !IsGeneratedFile(path))
+        throw EIdeError("that file is not one the scene editor generated, so it is kept as it is; rename the room "
+                        "or that file");
     uSceneTypes::SaveTextAtomic(path, text);
 }
 
@@ -97,6 +103,10 @@ bool WriteRoomFile(const TSceneDocument& scene, bool add, QString& path, QString
         words = &own;
     }
     const QString file = RoomFileName(scene), room = SceneIdent(scene.name);
+    if (const QString owner = OtherBuildFileOwner(file); !owner.isEmpty()) {
+        message = "Could not write " + ProjectPaths::Shown(path) + ": that file belongs to " + owner + "; rename the room";
+        return false;
+    }
     QStringList names;
     words->CollectAffixed(room.toUpper() + "_", file, names);
     words->CollectAffixed(room, file, names);

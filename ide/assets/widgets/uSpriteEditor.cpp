@@ -10,6 +10,7 @@
 #include "shell/UtilsIDE.h"
 #include "shell/uEditorHub.h"
 #include "shell/uIdeSubsystem.h"
+#include "shell/uSceneModelService.h"
 #include "shell/uProjectManager.h"
 #include "shell/uPrompts.h"
 #include "shell/widgets/uIDEThemeWidgets.h"
@@ -249,6 +250,8 @@ void TFormSpriteEditor::buildControls() {
                          "(grid mode only)");
     for (QCheckBox* c : {cbClearBackground, chkLoop, chkYoYo, chkOnion}) options->addWidget(c, row++, 0, 1, 2);
     edActor = new QLineEdit(this);
+    // The label names the actor's functions in generated code.
+    edActor->setMaxLength(MaxGeneratedNameLength);
     edPose = new QLineEdit(this);
     btnActorPicker = button(this, "...");
     auto* actorBox = new QWidget(this);
@@ -859,6 +862,7 @@ bool TFormSpriteEditor::saveTabFile(TSpriteEditorTabData* t) {
     QString error;
     if (!t->Doc.SaveToFile(t->File, error)) {
         uOutputWin::Log("Error saving sprite: " + error, clRed);
+        uDialogs::ShowMessage("Error saving sprite", error, TMsgDlgType::mtError);
         t->SaveFailed = true;
         return false;
     }
