@@ -34,15 +34,19 @@ QString codeFilePath(const QString& fileName) {
     return ProjectPaths::ResolveInside(ProjectManager->ProjectFolder, "Code/" + fileName);
 }
 
-// A generated name can meet a file of the user's own: only a file that
-// carries the generated-file marker (or an empty one) is ever written over.
 void saveText(const QString& path, const QByteArray& text) {
     if (path.isEmpty()) throw EIdeError("the Code folder leads outside the project");
+    uSceneTypes::SaveTextAtomic(path, text);
+}
+
+// A room's file name can meet a file of the user's own: only a file that
+// carries the generated-file marker (or an empty one) is ever written over.
+void saveRoomText(const QString& path, const QByteArray& text) {
     const QFileInfo info(path);
-    if (info.exists() && (!info.isFile() || info.size() > 0) && !IsGeneratedFile(path))
+    if (!path.isEmpty() && info.exists() && (!info.isFile() || info.size() > 0) && !IsGeneratedFile(path))
         throw EIdeError("that file is not one the scene editor generated, so it is kept as it is; rename the room "
                         "or that file");
-    uSceneTypes::SaveTextAtomic(path, text);
+    saveText(path, text);
 }
 
 // Closes the node's editors and deletes it with its file (main thread).
@@ -112,7 +116,7 @@ bool WriteRoomFile(const TSceneDocument& scene, bool add, QString& path, QString
     words->CollectAffixed(room, file, names);
     try {
         const QByteArray text = RoomSourceText(scene, &names).toUtf8();
-        saveText(codeFilePath(file), text);
+        saveRoomText(codeFilePath(file), text);
         words->Update(codeFilePath(file), text);
         NoteWrittenFile(codeFilePath(file));
     } catch (const EIdeError& e) {

@@ -248,9 +248,13 @@ TEST_F(SceneBuildStep, DataModeWritesTheTableKeepsOtherExportsAndRemovesOldRoomF
     TTableReader table{read("Build/Flash/Scenes/World.gmap")};
     EXPECT_EQ(table.Word(8), 3);
 
-    // Outside data mode the table of the last build goes, the picture stays.
+    // Outside data mode the table of the last build goes, the picture stays;
+    // Hand now needs its file, and the user's file of that name is kept.
     write("Code/main.kvo", "import \"SceneRuntime.gen.kvo\"\n");
-    ASSERT_TRUE(build());
+    EXPECT_FALSE(build());
+    EXPECT_EQ(read("Code/Hand.gen.kvo"), "// mine\n");
+    EXPECT_TRUE(stepTexts().filter("Hand.gen.kvo: that file is not one the scene editor generated").size() == 1)
+        << stepTexts().join("\n").toStdString();
     EXPECT_EQ(stepTexts().first(),
               "    - Deleting the scene data of the last build: " + path("Build/Flash/Scenes/World.gmap"));
     EXPECT_EQ(step().front().Colour, CleanUp);

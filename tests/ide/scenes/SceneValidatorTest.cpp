@@ -423,11 +423,9 @@ TEST(SceneValidator, RoomsTable) {
 
 TEST(SceneValidator, NamesThatMeetAnotherFileOrNameOfTheBuildOrPassTheBounds) {
     SceneCheckCatalogue catalogue;
-    auto named = [](const QString& room) {
-        TSceneDocument doc;
+    auto named = [](TSceneDocument& doc, const QString& room) {
         freshRoom(doc);
         doc.name = room;
-        return doc;
     };
     const struct {
         QString Room, Problem;
@@ -442,14 +440,17 @@ TEST(SceneValidator, NamesThatMeetAnotherFileOrNameOfTheBuildOrPassTheBounds) {
                            "code. Shorten it (Room > Name)."},
     };
     for (const auto& r : rooms) {
-        TSceneDocument doc = named(r.Room);
+        TSceneDocument doc;
+        named(doc, r.Room);
         EXPECT_EQ(validate(doc), QStringList{r.Problem}) << r.Room.toStdString();
     }
-    TSceneDocument fits = named(QString(48, 'a'));
+    TSceneDocument fits;
+    named(fits, QString(48, 'a'));
     EXPECT_TRUE(validate(fits).isEmpty());
 
     // Templates and states the room finds ignoring capitals.
-    TSceneDocument doc = named("Hall");
+    TSceneDocument doc;
+    named(doc, "Hall");
     doc.AddPrefab("Egg");
     doc.AddPrefab("Nest");
     TScenePrefab* second = doc.AddPrefab("egg");
