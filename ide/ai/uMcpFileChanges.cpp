@@ -4,6 +4,7 @@
 #include "ai/uMcpFileTools.h"
 #include "scenes/uSceneEditorAi.h"
 #include "scenes/uSceneTypes.h"
+#include "shell/uAtomicWrite.h"
 #include "shell/uCodeEditorService.h"
 #include "shell/uExplorerModel.h"
 #include "shell/uIdeSubsystem.h"
@@ -12,8 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
-#include <QTemporaryFile>
 
 namespace {
 
@@ -118,6 +117,23 @@ TProjectNode* ResolveFileArg(const McpJson& arguments, const QString& verb, QStr
     return node;
 }
 
+// A new file of these bytes. It is made exclusively first, so that a file
+// that appeared since the caller's check is never touched (false with an
+// empty reason), then written whole; on failure nothing is left.
+bool createNew(const QString& path, const QByteArray& bytes, QString& reason) {
+    reason.clear();
+    {
+        QFile empty(path);
+        if (!empty.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (!QFileInfo::exists(path)) reason = empty.errorString();
+            return false;
+        }
+    }
+    if (bytes.isEmpty() || TryWriteFileAtomically(path, bytes, reason)) return true;
+    QFile::remove(path);
+    return false;
+}
+
 McpJson CreateTextDocument(const QString& name, const McpJson& arguments) {
     if (!McpValidCodeFileName(BaseName(name) + ".kvo"))
         return Error(Q(name) + " is not a valid name for a text document. Use letters, digits and _ only, starting with "
@@ -128,14 +144,8 @@ McpJson CreateTextDocument(const QString& name, const McpJson& arguments) {
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink() || NodeNamed(name)) return Error(exists);
     int count = 0;
     const QByteArray bytes = AsLines(ArgRawText(arguments, "content"), count);
-    // Written beside it, then moved in without ever replacing a file that
-    // appeared meanwhile.
-    QTemporaryFile temp(ProjectManager->ProjectFolder + "/.kivo-new-XXXXXX");
-    if (!temp.open() || temp.write(bytes) != bytes.size() || !temp.flush())
-        return Error("KIVO IDE could not create " + Q(name) + ".");
-    temp.close();
-    if (!QFile::rename(temp.fileName(), path)) return Error(QFileInfo::exists(path) ? exists : "KIVO IDE could not create " + Q(name) + ".");
-    temp.setAutoRemove(false);
+    const QString failed = "KIVO IDE could not create " + Q(name) + ".";
+    if (QString reason; !createNew(path, bytes, reason)) return Error(reason.isEmpty() ? exists : failed + " " + reason);
     TProjectNode* node = ProjectManager->AddTextFile(path, -1);
     if (!node) return Error("KIVO IDE could not create " + Q(name) + ".");
     Service<ICodeEditorService>().OpenNode(node);
@@ -222,20 +232,9 @@ McpJson McpCreateFileTool(const McpJson& arguments) {
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink() || NodeNamed(name)) return Error(exists);
     if (!HasServiceProvider<ICodeEditorService>()) return Error(kMcpEditorNotReady);
     const QString failed = "KIVO IDE could not create " + Q(name) + ".";
-    {
-        // Created exclusively: a file that appeared since the check is never touched.
-        QFile empty(path);
-        if (!empty.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return Error(QFileInfo::exists(path) ? exists : failed);
-    }
     int count = 0;
     const QByteArray bytes = AsLines(ArgRawText(arguments, "content"), count);
-    if (!bytes.isEmpty()) {
-        QSaveFile save(path);
-        if (!save.open(QIODevice::WriteOnly) || save.write(bytes) != bytes.size() || !save.commit()) {
-            QFile::remove(path);
-            return Error(failed);
-        }
-    }
+    if (QString reason; !createNew(path, bytes, reason)) return Error(reason.isEmpty() ? exists : failed + " " + reason);
     TProjectNode* node = ProjectManager->AddCodeFile(path, code->ID);
     if (!node) {
         QFile::remove(path);

@@ -93,6 +93,8 @@ bool ValidateName(const QString& name, QString& message) {
         message = "\"" + n + "\" can only have letters, digits and \"_\".";
     } else if (Service<ISceneModelService>().IsReservedWord(n)) {
         message = "\"" + n + "\" is a reserved word of the KIVO language.";
+    } else if (n.size() > MaxGeneratedNameLength) {
+        message = QString("\"%1...\" is longer than %2 characters.").arg(n.left(24)).arg(MaxGeneratedNameLength);
     }
     return message.isEmpty();
 }

@@ -1,6 +1,9 @@
 #include "boards/DriverTemplate.h"
 
 #include "boards/uDriverMetadataParser.h"
+#include "shell/IdeServices.h"
+#include "shell/uIdeSubsystem.h"
+#include "shell/uSceneModelService.h"
 
 #include <QDate>
 #include <QStringList>
@@ -34,11 +37,18 @@ QString oneLine(const QString& text) {
 const char* const kRuler = "// ==================================================";
 }  // namespace
 
+bool CheckDriverName(const QString& name, QString& message) {
+    return Service<ISceneModelService>().CheckIdentifier(name, "driver", message);
+}
+
 QString BuildDriverTemplate(const TDriverInfo& info, const QString& today) {
+    // The name becomes the class and part of a string: only as an identifier.
+    QString refused;
+    if (!CheckDriverName(info.Name, refused)) throw EIdeError(refused);
     QString date = today;
     if (date.isEmpty()) date = qEnvironmentVariable("KIVO_TODAY");
     if (date.isEmpty()) date = QDate::currentDate().toString("yyyy-MM-dd");
-    const QString name = oneLine(info.Name), addr = oneLine(info.I2CAddr);
+    const QString name = info.Name.trimmed(), addr = oneLine(info.I2CAddr);
     QStringList l;
     auto add = [&l](int indent, const QString& text) { l << QString(indent, ' ') + text; };
     auto ruler = [&l] { l << kRuler; };
@@ -66,7 +76,8 @@ QString BuildDriverTemplate(const TDriverInfo& info, const QString& today) {
     add(8, "// this.REG_CONFIG = 0x00");
     add(8, "// this.REG_DATA = 0x01");
     l << "";
-    add(8, "println(\"[" + name + "] Driver iniciado en puerto \" + i2c_port.toString())");
+    add(8, "println(" + Service<ISceneModelService>().QuotedText("[" + name + "] Driver iniciado en puerto ") +
+               " + i2c_port.toString())");
     add(4, "end");
     l << "";
     ruler();

@@ -20,6 +20,10 @@ QString CategoryName(int index);
 std::int32_t ParseI2CAddress(const QString& text);
 // "DRV_" + the name with ASCII letters in upper case + ".kvo".
 QString DriverFileName(const QString& name);
+// Whether the name can be a driver's class: the scene model's identifier
+// check (no reserved word, bounded); false with the reason to show.
+bool CheckDriverName(const QString& name, QString& message);
 // today: "yyyy-MM-dd"; empty takes the local date (or KIVO_TODAY when set).
+// Raises EIdeError with CheckDriverName's reason for a name it refuses.
 QString BuildDriverTemplate(const TDriverInfo& info, const QString& today = {});
 }  // namespace DriverTemplate

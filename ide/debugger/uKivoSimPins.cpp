@@ -1,11 +1,11 @@
 #include "debugger/uKivoSimPins.h"
 
 #include "platform/sim_memory_layout.h"
+#include "shell/uAtomicWrite.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <nlohmann/json.hpp>
 
 TPinRow NewPinRow(int gpio) {
@@ -174,13 +174,7 @@ bool WriteSimPinFile(const QString& path, const std::vector<TSimPinEntry>& entri
         error = "cannot create " + QFileInfo(path).path();
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), static_cast<qint64>(text.size())) < 0 ||
-        !file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
+    return TryWriteFileAtomically(path, QByteArray(text.data(), qsizetype(text.size())), error);
 }
 
 QString SimPinFilePath(const QString& projectFolder) {

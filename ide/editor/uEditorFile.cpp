@@ -1,17 +1,11 @@
 #include "editor/uEditorFile.h"
 
+#include "shell/uAtomicWrite.h"
+
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <sys/stat.h>
-
-namespace {
-TEditorFileWriter& writer() {
-    static TEditorFileWriter w;
-    return w;
-}
-}  // namespace
 
 TFileStamp ReadFileStamp(const QString& path) {
     struct stat st {};
@@ -59,33 +53,9 @@ bool ReadEditorFile(const QString& path, TEditorFileText& text, QString& error) 
 }
 
 bool WriteEditorFile(const QString& path, const QByteArray& bytes, QString& error) {
-    const QFileInfo info(path);
-    // The rename would replace a file the user may not write; refuse as the disk would.
-    if (info.exists() && !info.isWritable()) {
-        error = "Permission denied";
-        return false;
-    }
-    if (!info.dir().exists()) {
-        error = "The folder \"" + info.path() + "\" does not exist";
-        return false;
-    }
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-        return false;
-    }
-    const std::int64_t written = writer() ? writer()(file, bytes) : file.write(bytes);
-    if (written != bytes.size()) {
-        error = file.error() != QFileDevice::NoError ? file.errorString() : QString("the file was not written whole");
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
+    if (TryWriteFileAtomically(path, bytes, error)) return true;
+    // The tab names the file already: the reason alone.
+    const QString lead = "Could not write " + path + ": ";
+    if (error.startsWith(lead)) error.remove(0, lead.size());
+    return false;
 }
-
-void SetEditorFileWriter(TEditorFileWriter w) { writer() = std::move(w); }

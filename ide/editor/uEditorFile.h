@@ -7,9 +7,6 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
-#include <functional>
-
-class QIODevice;
 
 struct TFileStamp {
     std::int64_t WriteTimeNs = 0;   // 0: unknown (no file)
@@ -35,13 +32,6 @@ TEditorFileText SplitFileBytes(const QByteArray& bytes);
 // Reads the whole file; false with the reason when it cannot be read.
 bool ReadEditorFile(const QString& path, TEditorFileText& text, QString& error);
 
-// Writes the bytes through a temporary file in the same folder and renames
-// it over the file, so a failed write leaves the old bytes; a file the user
-// may not write is refused. Writes in place only when the folder takes no
-// temporary file. False with the reason on failure.
+// Writes the file whole or not at all (WriteFileAtomically); false with the
+// reason on failure.
 bool WriteEditorFile(const QString& path, const QByteArray& bytes, QString& error);
-
-// Tests replace the writing of the bytes (a writer that fails halfway); an
-// empty function restores the plain write. Returns the bytes written, -1 on error.
-using TEditorFileWriter = std::function<std::int64_t(QIODevice& device, const QByteArray& bytes)>;
-void SetEditorFileWriter(TEditorFileWriter writer);

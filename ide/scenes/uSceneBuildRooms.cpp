@@ -39,6 +39,16 @@ void saveText(const QString& path, const QByteArray& text) {
     uSceneTypes::SaveTextAtomic(path, text);
 }
 
+// A room's file name can meet a file of the user's own: only a file that
+// carries the generated-file marker (or an empty one) is ever written over.
+void saveRoomText(const QString& path, const QByteArray& text) {
+    const QFileInfo info(path);
+    if (!path.isEmpty() && info.exists() && (!info.isFile() || info.size() > 0) && !IsGeneratedFile(path))
+        throw EIdeError("that file is not one the scene editor generated, so it is kept as it is; rename the room "
+                        "or that file");
+    saveText(path, text);
+}
+
 // Closes the node's editors and deletes it with its file (main thread).
 void deleteCodeNode(TProjectNode* node) {
     const std::int32_t id = node->ID;
@@ -97,12 +107,16 @@ bool WriteRoomFile(const TSceneDocument& scene, bool add, QString& path, QString
         words = &own;
     }
     const QString file = RoomFileName(scene), room = SceneIdent(scene.name);
+    if (const QString owner = OtherBuildFileOwner(file); !owner.isEmpty()) {
+        message = "Could not write " + ProjectPaths::Shown(path) + ": that file belongs to " + owner + "; rename the room";
+        return false;
+    }
     QStringList names;
     words->CollectAffixed(room.toUpper() + "_", file, names);
     words->CollectAffixed(room, file, names);
     try {
         const QByteArray text = RoomSourceText(scene, &names).toUtf8();
-        saveText(codeFilePath(file), text);
+        saveRoomText(codeFilePath(file), text);
         words->Update(codeFilePath(file), text);
         NoteWrittenFile(codeFilePath(file));
     } catch (const EIdeError& e) {

@@ -128,6 +128,7 @@ private:
     bool tagKeysBuilt = false;
 
     void checkNames(const QStringList* otherRooms);
+    void checkGeneratedNames();
     void checkResources();
     void checkCameraAndTemplates();
     void checkContinuousCollision();

@@ -119,6 +119,15 @@ bool ProjectCodeImports(const QString& fileName) {
     return TextsImportFile(lower, fileName);
 }
 
+QString OtherBuildFileOwner(const QString& fileName) {
+    static const std::pair<const char*, const char*> owners[] = {{"SceneRuntime.gen.kvo", "the shared scene runtime"},
+                                                                  {"Actors.gen.kvo", "the actors of the sprites"},
+                                                                  {"Board.gen.kvo", "the board's code"}};
+    for (const auto& [file, owner] : owners)
+        if (fileName.compare(QLatin1String(file), Qt::CaseInsensitive) == 0) return owner;
+    return {};
+}
+
 bool IsGeneratedFile(const QString& path) {
     if (path.isEmpty() || !QFileInfo(path).isFile()) return false;
     return ReadFileText(path).left(1000).contains(GeneratedFileMarker());

@@ -30,6 +30,9 @@ bool IsDataMode(const QStringList& userTexts, const QStringList& lowerUserTexts)
 bool ProjectUsesSceneLoad();
 // Whether the user's code imports the file (its name compared ignoring case).
 bool ProjectCodeImports(const QString& fileName);
+// Which other step of a build writes a file of Code/ by this name (capitals
+// ignored), in words for a message; empty when none does.
+QString OtherBuildFileOwner(const QString& fileName);
 // The file exists and carries the generated-file marker in its first 1000
 // characters.
 bool IsGeneratedFile(const QString& path);

@@ -189,28 +189,34 @@ bool IsKeyName(const QString& text) {
     return names.contains(upperAscii(SceneTrim(text)));
 }
 
-bool CheckVariableName(const QString& name, QString& message) {
+bool CheckIdentifierName(const QString& name, const QString& noun, QString& message) {
     const QString t = SceneTrim(name);
     message.clear();
     if (t.isEmpty()) {
-        message = "Give the variable a name first.";
+        message = "Give the " + noun + " a name first.";
         return false;
     }
     if (!isAsciiLetter(t[0]) && t[0] != '_') {
-        message = "A variable name has to start with a letter.";
+        message = "A " + noun + " name has to start with a letter.";
         return false;
     }
     for (QChar c : t)
         if (!isAsciiLetter(c) && !(c >= '0' && c <= '9') && c != '_') {
-            message = "A variable name can only have letters, digits and \"_\".";
+            message = "A " + noun + " name can only have letters, digits and \"_\".";
             return false;
         }
     if (IsReservedWord(t)) {
         message = "\"" + t + "\" is a reserved word of the KIVO language. Pick another name.";
         return false;
     }
+    if (t.size() > MaxNameLength) {
+        message = QString("A %1 name can have at most %2 characters.").arg(noun).arg(MaxNameLength);
+        return false;
+    }
     return true;
 }
+
+bool CheckVariableName(const QString& name, QString& message) { return CheckIdentifierName(name, "variable", message); }
 
 TScenePreludePieces CutRuntimePieces(const QString& source) {
     TScenePreludePieces pieces;

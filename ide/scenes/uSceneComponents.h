@@ -5,6 +5,7 @@
 #pragma once
 
 #include "scenes/uSceneTypes.h"
+#include "shell/uSceneModelService.h"
 
 #include <QString>
 #include <QStringList>
@@ -108,6 +109,11 @@ int ChoiceIndex(const QString& choices, const QString& value);
 bool IsReservedWord(const QString& text);
 void FillKeyNames(QStringList& list);
 bool IsKeyName(const QString& text);
+constexpr int MaxNameLength = MaxGeneratedNameLength;
+// A name that is an identifier of the language as it stands: letters, digits
+// and "_", a letter or "_" first, no reserved word, at most MaxNameLength
+// characters; the message names the noun ("variable", "driver", ...).
+bool CheckIdentifierName(const QString& name, const QString& noun, QString& message);
 bool CheckVariableName(const QString& name, QString& message);
 
 // The catalogue's runtime source cut into pieces at blank lines, each named

@@ -1,11 +1,11 @@
 #include "scenes/uSceneEditorSettings.h"
 
+#include "shell/uAtomicWrite.h"
 #include "shell/uProjectManager.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 
@@ -44,10 +44,8 @@ void TSceneEditorSettings::Load() {
 
 bool TSceneEditorSettings::Save() const {
     if (!QDir().mkpath(QFileInfo(FileName).path())) return false;
-    QSaveFile f(FileName);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    f.write(Config.Text());
-    return f.commit();
+    QString error;
+    return TryWriteFileAtomically(FileName, Config.Text(), error);
 }
 
 void TSceneEditorSettings::ReadUI(TSceneUISettings& ui, int assetsHeadHeight) const {

@@ -5,6 +5,7 @@
 
 #include "shell/IdeServices.h"
 #include "shell/ProjectPaths.h"
+#include "shell/uAtomicWrite.h"
 #include "shell/uProjectManager.h"
 
 #include <QDir>
@@ -18,23 +19,15 @@ namespace {
 const QString kDriver = "DRV_SEESAW_GAMEPAD.kvo";
 const QString kShown = "Code/Drivers/DRV_SEESAW_GAMEPAD.kvo";
 
-// Copies through a temporary file renamed into place, so a copy that fails
-// midway leaves no driver that the next build would take for a whole one.
+// Written whole or not at all, so a copy that fails midway leaves no driver
+// that the next build would take for a whole one.
 bool copyWhole(const QString& from, const QString& to) {
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly)) return false;
     const QByteArray bytes = source.readAll();
     if (source.error() != QFileDevice::NoError) return false;
-    const QString temporary = to + ".part";
-    QFile target(temporary);
-    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    const bool written = target.write(bytes) == bytes.size() && target.flush();
-    target.close();
-    if (!written || !QFile::rename(temporary, to)) {
-        QFile::remove(temporary);
-        return false;
-    }
-    return true;
+    QString error;
+    return TryWriteFileAtomically(to, bytes, error);
 }
 }  // namespace
 

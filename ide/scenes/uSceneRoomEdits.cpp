@@ -1,6 +1,7 @@
 #include "scenes/uSceneRoomEdits.h"
 
 #include "scenes/uSceneCodeGen.h"
+#include "scenes/uSceneComponents.h"
 #include "scenes/uSceneFields.h"
 
 #include <algorithm>
@@ -10,6 +11,10 @@ TSceneEditResult RenameRoom(TSceneEditStep step, const QString& text, const QStr
     TSceneEditResult result;
     const QString name = SceneTrim(text);
     if (name.isEmpty() || name == step.Doc.name) return result;
+    if (name.size() > uSceneComponents::MaxNameLength) {
+        result.Status = QString("A room name can have at most %1 characters.").arg(uSceneComponents::MaxNameLength);
+        return result;
+    }
     const QString ident = uSceneCodeGen::SceneIdent(name);
     for (const QString& other : otherRooms)
         if (SceneSameText(uSceneCodeGen::SceneIdent(other), ident)) {

@@ -417,9 +417,6 @@ QString NormalizePadButton(const QString& text);
 void FillPadButtons(QStringList& list);
 bool SplitGamePrefix(const QString& reference, QString& name);
 
-// Writes the bytes to a unique temporary beside the file (folders made as
-// needed, the old file's mode kept), flushes it and renames it over the file.
-// On any failure the temporary goes and EIdeError is thrown; the file stays
-// as it was ("Could not replace %s: %s" when the rename failed).
+// WriteFileAtomically, with the file's folders made as needed.
 void SaveTextAtomic(const QString& fileName, const QByteArray& bytes);
 }  // namespace uSceneTypes

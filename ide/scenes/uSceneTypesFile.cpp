@@ -7,17 +7,12 @@
 #include "scenes/uSceneTypes.h"
 
 #include "shell/IdeServices.h"
+#include "shell/uAtomicWrite.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace uSceneJson;
 
@@ -430,59 +425,9 @@ TSceneJson WriteValues(const TSceneValues& list) {
 }
 
 void SaveTextAtomic(const QString& fileName, const QByteArray& bytes) {
-    const QFileInfo info(fileName);
-    const QString folder = info.absolutePath();
+    const QString folder = QFileInfo(fileName).absolutePath();
     if (!QDir().mkpath(folder)) throw EIdeError("Could not create the folder " + folder);
-    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
-    mode_t mode = 0644;
-    struct stat st {};
-    if (::stat(target.constData(), &st) == 0) mode = st.st_mode & 07777;
-    else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    // A name of its own for each writer, made exclusively and never through a
-    // link, so that two saves of one file cannot write into each other's.
-    QByteArray temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = target + "." + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
-        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) throw EIdeError("Could not create a temporary file beside " + fileName + ": " + std::strerror(errno));
-    auto fail = [&](const QString& what) {
-        const int code = errno;
-        ::close(fd);
-        ::unlink(temp.constData());
-        throw EIdeError(what + ": " + std::strerror(code));
-    };
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail("Could not write " + fileName);
-        }
-        done += n;
-    }
-    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) fail("Could not write " + fileName);
-    if (::close(fd) != 0) {
-        const int code = errno;
-        ::unlink(temp.constData());
-        throw EIdeError("Could not write " + fileName + ": " + std::strerror(code));
-    }
-    if (::rename(temp.constData(), target.constData()) != 0) {
-        const int code = errno;
-        ::unlink(temp.constData());
-        throw EIdeError(QString("Could not replace %1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(code))));
-    }
-    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    WriteFileAtomically(fileName, bytes);
 }
 
 }  // namespace uSceneTypes

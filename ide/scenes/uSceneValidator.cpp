@@ -5,6 +5,7 @@
 #include "scenes/uSceneCodeGen.h"
 #include "scenes/uSceneCodeGenData.h"
 #include "scenes/uSceneCodeScan.h"
+#include "scenes/uSceneComponents.h"
 #include "shell/uProjectManager.h"
 
 #include <QHash>
@@ -211,6 +212,7 @@ void TSceneValidator::checkNames(const QStringList* otherRooms) {
                        0, -1);
         }
     }
+    checkGeneratedNames();
     if (!otherRooms) return;
     const QString own = SceneIdent(Doc->name);
     for (const QString& other : *otherRooms)
@@ -220,6 +222,67 @@ void TSceneValidator::checkNames(const QStringList* otherRooms) {
                                "one of them.")
                            .arg(other, uSceneCodeGen::RoomFileName(*Doc)),
                        0, -1);
+}
+
+// Names that become a file of the build or a name of its code: each within
+// the compiler's bounds, and none that another file of the build or another
+// name of the room takes already (names that differ only in capitals
+// included: the room finds templates and states ignoring case).
+void TSceneValidator::checkGeneratedNames() {
+    const QString name = SceneTrim(Doc->name);
+    if (name.size() > uSceneComponents::MaxNameLength)
+        AddProblem(splError, 0,
+                   QString("The room's name has %1 characters: at most %2 fit into the names of its generated code. "
+                           "Shorten it (Room > Name).")
+                       .arg(name.size())
+                       .arg(uSceneComponents::MaxNameLength),
+                   0, -1);
+    const QString file = uSceneCodeGen::RoomFileName(*Doc), owner = uSceneCodeGen::OtherBuildFileOwner(file);
+    if (!owner.isEmpty())
+        AddProblem(splError, 0,
+                   QString("This room and %1 generate the same file (%2): one overwrites the other. Rename the room.")
+                       .arg(owner, file),
+                   0, -1);
+    for (std::size_t i = 0; i < Doc->prefabs.size(); ++i) {
+        const QString a = SceneTrim(Doc->prefabs[i]->prefabName);
+        if (a.size() > uSceneComponents::MaxNameLength)
+            AddProblem(splError, 0,
+                       QString("Template \"%1...\" has a name of %2 characters: at most %3 fit into the generated code.")
+                           .arg(a.left(24))
+                           .arg(a.size())
+                           .arg(uSceneComponents::MaxNameLength),
+                       0, -1);
+        for (std::size_t j = 0; j < i; ++j) {
+            const QString b = SceneTrim(Doc->prefabs[j]->prefabName);
+            if (SceneSameText(a, b)) {
+                AddProblem(splError, 0,
+                           QString("Templates \"%1\" and \"%2\" have the same name to the room (capitals aside): "
+                                   "spawning either makes \"%1\". Rename one of them.")
+                               .arg(b, a),
+                           0, -1);
+                break;
+            }
+        }
+    }
+    auto checkStates = [this](const TSceneElement& e, const QString& place, std::int32_t elementId) {
+        for (std::size_t i = 0; i < e.states.size(); ++i)
+            for (std::size_t j = 0; j < i; ++j)
+                if (SceneSameText(SceneTrim(e.states[i]->name), SceneTrim(e.states[j]->name))) {
+                    AddProblem(splError, 2,
+                               QString("%1: states \"%2\" and \"%3\" have the same name to the room (capitals "
+                                       "aside): going to either enters \"%2\". Rename one of them.")
+                                   .arg(place, e.states[j]->name, e.states[i]->name),
+                               elementId, -1);
+                    break;
+                }
+    };
+    for (const auto& layer : Doc->layers)
+        for (const auto& e : layer->elements)
+            if (!e->states.empty())
+                checkStates(*e, SceneTrim(e->name).isEmpty() ? QString("Object %1").arg(e->id) : "\"" + e->name + "\"",
+                            e->id);
+    for (const auto& p : Doc->prefabs)
+        if (p->element) checkStates(*p->element, "Template \"" + p->prefabName + "\"", -1);
 }
 
 void TSceneValidator::checkResources() {

@@ -2,6 +2,7 @@
 
 #include "scenes/uSceneComponents.h"
 #include "scenes/uSceneBuildService.h"
+#include "scenes/uSceneCodeGen.h"
 #include "scenes/uSceneTypes.h"
 #include "shell/IdeServices.h"
 #include "shell/uIdeSubsystem.h"
@@ -13,6 +14,10 @@ namespace {
 class TSceneModelProvider : public ISceneModelService {
 public:
     bool IsReservedWord(const QString& name) override { return uSceneComponents::IsReservedWord(name.trimmed()); }
+    bool CheckIdentifier(const QString& name, const QString& noun, QString& message) override {
+        return uSceneComponents::CheckIdentifierName(name, noun, message);
+    }
+    QString QuotedText(const QString& text) override { return uSceneCodeGen::QuotedText(text); }
     bool SaveTextAtomic(const QString& path, const QByteArray& bytes, QString& error) override {
         try {
             uSceneTypes::SaveTextAtomic(path, bytes);

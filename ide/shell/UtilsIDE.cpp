@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 std::uint32_t swapRedBlue(std::uint32_t value) {
@@ -60,19 +59,10 @@ QString GetTempFolder() {
 bool CopyFileOverwrite(const QString& source, const QString& destination) {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) return false;
-    QSaveFile out(destination);
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    char buffer[65536];
-    for (;;) {
-        qint64 n = in.read(buffer, sizeof buffer);
-        if (n < 0) {
-            out.cancelWriting();
-            break;
-        }
-        if (n == 0) break;
-        if (out.write(buffer, n) != n) break;
-    }
-    return out.commit();
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError) return false;
+    QString error;
+    return TryWriteFileAtomically(destination, bytes, error);
 }
 
 QString AskSaveChangesText(const QString& kindNoun, const QStringList& names) {
@@ -111,21 +101,4 @@ QRect FitBoundsToWorkArea(const QRect& bounds, const QSize& frame, const QRect& 
     left = std::max(left, workArea.left());
     top = std::max(top, workArea.top());
     return QRect(left, top, width, height);
-}
-
-void WriteFileAtomically(const QString& path, const QByteArray& bytes, bool ownerOnly) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) throw EIdeError("Could not write " + path + ": " + file.errorString());
-    // Narrowed before the first byte goes in, so a secret is never readable by others.
-    if (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        file.cancelWriting();
-        throw EIdeError("Could not write " + path + ": " + file.errorString());
-    }
-    // A write cut short by a full disk or a size limit is reported by QSaveFile
-    // as complete: the size of what reached the file tells.
-    if (file.write(bytes) != bytes.size() || !file.flush() || file.size() != bytes.size()) {
-        file.cancelWriting();
-        throw EIdeError("Could not write " + path + ": not all of its bytes could be written");
-    }
-    if (!file.commit()) throw EIdeError("Could not write " + path + ": " + file.errorString());
 }

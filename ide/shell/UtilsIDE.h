@@ -4,6 +4,7 @@
 #pragma once
 
 #include "shell/IdeServices.h"
+#include "shell/uAtomicWrite.h"
 
 #include <QByteArray>
 #include <QRect>
@@ -62,7 +63,3 @@ std::int32_t BaudRateValue(TBaudRate rate);
 // Returns the bounds unchanged when they fit.
 QRect FitBoundsToWorkArea(const QRect& bounds, const QSize& frame, const QRect& workArea);
 
-// Writes a file whole through a temporary file beside it, renamed over the old
-// one: a crash or a full disk never leaves it half written. ownerOnly gives
-// mode 0600 (files that hold secrets). Raises EIdeError with the reason.
-void WriteFileAtomically(const QString& path, const QByteArray& bytes, bool ownerOnly = false);

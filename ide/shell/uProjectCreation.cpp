@@ -1,5 +1,6 @@
 #include "shell/uProjectCreation.h"
 
+#include "shell/uAtomicWrite.h"
 #include "shell/uGitProcess.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectGitService.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <nlohmann/json.hpp>
 #include <pwd.h>
@@ -33,9 +33,7 @@ QString DefaultAuthor() {
 void WriteTextLines(const QString& path, const QStringList& lines) {
     QByteArray bytes;
     for (const QString& line : lines) bytes += line.toUtf8() + "\r\n";
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EIdeError("Could not write " + path + ": " + file.errorString());
+    WriteFileAtomically(path, bytes);
 }
 
 int RunGit(const QString& folder, const QStringList& arguments, QByteArray* out, QByteArray* err) {
@@ -353,6 +351,8 @@ bool TProjectCreator::CopyFolder(const QString& source, const QString& target) {
     const QFileInfoList entries =
         QDir(source).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
+        // A save cut short left it: no part of the project.
+        if (IsAtomicWriteTemporary(entry.fileName())) continue;
         const QString to = target + "/" + entry.fileName();
         if (entry.isDir()) {
             if (entry.fileName().compare("Build", Qt::CaseInsensitive) == 0) {
@@ -408,10 +408,7 @@ bool TProjectCreator::CreateFromExample(const QString& newName, const QString& t
             json["projectname"] = newName.toStdString();
             json["description"] = description.toStdString();
             const std::string text = json.dump(2);
-            QSaveFile out(renamed);
-            if (!out.open(QIODevice::WriteOnly) || out.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
-                !out.commit())
-                throw EIdeError(out.errorString());
+            WriteFileAtomically(renamed, QByteArray(text.data(), qsizetype(text.size())));
         }
     } catch (const std::exception& e) {
         ShowError("An error occurred while modifying the .kpr project file:\n" + QString::fromUtf8(e.what()));

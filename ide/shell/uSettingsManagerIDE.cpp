@@ -1,11 +1,11 @@
 #include "shell/uSettingsManagerIDE.h"
 
 #include "shell/IdeServices.h"
+#include "shell/uAtomicWrite.h"
 #include "shell/uProjectManager.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -81,9 +81,8 @@ void SaveRecentProjects(const TRecentProjectList& list) {
     const QString path = RecentsFilePath();
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         throw EIdeError("Could not create the folder of " + path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) throw EIdeError("Could not write " + path + ": " + file.errorString());
-    QXmlStreamWriter xml(&file);
+    QByteArray bytes;
+    QXmlStreamWriter xml(&bytes);
     xml.setAutoFormatting(true);
     xml.writeStartDocument();
     xml.writeStartElement("Settings");
@@ -99,7 +98,7 @@ void SaveRecentProjects(const TRecentProjectList& list) {
     xml.writeEndElement();
     xml.writeEndElement();
     xml.writeEndDocument();
-    if (xml.hasError() || !file.commit()) throw EIdeError("Could not write " + path + ": " + file.errorString());
+    WriteFileAtomically(path, bytes);
 }
 
 void AddRecentProject(const QString& name, const QString& folder) {

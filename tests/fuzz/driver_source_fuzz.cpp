@@ -3,11 +3,26 @@
 // driver with the same name and address.
 #include "boards/DriverTemplate.h"
 #include "boards/uDriverMetadataParser.h"
+#include "shell/uIdeSubsystem.h"
+#include "shell/uSceneModelService.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+
+namespace {
+// The names below are identifiers by construction: the scene model's checks
+// would pass them, and their quoting needs no escapes.
+class TIdentifierNames : public ISceneModelService {
+public:
+    bool CheckIdentifier(const QString&, const QString&, QString&) override { return true; }
+    QString QuotedText(const QString& text) override { return "\"" + text + "\""; }
+};
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
+    static const bool provided = (ProvideService<ISceneModelService>(std::make_shared<TIdentifierNames>()), true);
+    (void)provided;
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     TDriverParser parser;
     (void)parser.ParseContent(text);

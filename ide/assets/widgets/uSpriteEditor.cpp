@@ -11,6 +11,7 @@
 #include "shell/UtilsIDE.h"
 #include "shell/uEditorHub.h"
 #include "shell/uIdeSubsystem.h"
+#include "shell/uSceneModelService.h"
 #include "shell/uProjectManager.h"
 #include "shell/uPrompts.h"
 #include "shell/widgets/uIDEThemeWidgets.h"
@@ -629,6 +630,7 @@ bool TFormSpriteEditor::saveTabFile(TSpriteEditorTabData* t) {
     QString error;
     if (!t->Doc.SaveToFile(t->File, error)) {
         uOutputWin::Log("Error saving sprite: " + error, clRed);
+        uDialogs::ShowMessage("Error saving sprite", error, TMsgDlgType::mtError);
         t->SaveFailed = true;
         return false;
     }

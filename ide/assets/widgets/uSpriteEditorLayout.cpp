@@ -351,6 +351,8 @@ void TFormSpriteEditor::buildInspectorContent(QWidget* content) {
     section("ACTOR", 10);
     edActor = new QLineEdit(content);
     edActor->setObjectName("edActor");
+    // The label names the actor's functions in generated code.
+    edActor->setMaxLength(MaxGeneratedNameLength);
     edPose = new QLineEdit(content);
     edPose->setObjectName("edPose");
     btnActorPicker = Button(content, "...", "Pick one of the actors this project already has");

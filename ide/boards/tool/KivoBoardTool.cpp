@@ -11,6 +11,7 @@
 #include "boards/uDriverCacheManager.h"
 #include "boards/uESP32Board.h"
 #include "boards/uESP32Paths.h"
+#include "scenes/uScenesSubsystem.h"
 #include "shell/IdeServices.h"
 
 #include <QCoreApplication>
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
     if (a.isEmpty()) return usage();
     // The operations' log lines are the tool's output.
     uOutputWin::SetLogSink([](const QString& text, TColor) { out(text); });
+    // A driver's name becomes code only through the scene model's checks.
+    InstallSceneModelProvider();
     const QString command = a[0];
     try {
         if (command == "device-id" && a.size() == 2) {

@@ -25,18 +25,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-bool isIdentifier(const QString& name) {
-    if (name.isEmpty()) return false;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const QChar c = name.at(i);
-        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-        if (!letter && (i == 0 || !(c >= '0' && c <= '9'))) return false;
-    }
-    return true;
-}
-}  // namespace
-
 TfrmI2CNewDriver::TfrmI2CNewDriver(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Create New I2C Driver");
     setObjectName("frmI2CNewDriver");
@@ -195,8 +183,8 @@ bool TfrmI2CNewDriver::ValidateInputs(bool addressRequired) {
         return false;
     };
     if (edtName->text().trimmed().isEmpty()) return fail(edtName, "The driver name is required.");
-    if (!isIdentifier(edtName->text()))
-        return fail(edtName, "The driver name must be a valid identifier (no spaces or special characters).");
+    QString refused;
+    if (!DriverTemplate::CheckDriverName(edtName->text(), refused)) return fail(edtName, refused);
     if (edtChip->text().trimmed().isEmpty()) return fail(edtChip, "The chip name is required.");
     const QString addr = edtAddr->text().trimmed();
     if (addressRequired && addr.isEmpty())
@@ -232,7 +220,13 @@ void TfrmI2CNewDriver::CreateClick() {
         !uPrompts::Confirm("AI Preview Changed",
                            "The form fields changed after generating the AI preview. Use the existing AI code anyway?"))
         return;
-    const QString text = useAI ? AcceptedCode : DriverTemplate::BuildDriverTemplate(info);
+    QString text = AcceptedCode;
+    try {
+        if (!useAI) text = DriverTemplate::BuildDriverTemplate(info);
+    } catch (const EIdeError& e) {
+        uDialogs::ShowMessage("Create New I2C Driver", e.Message, TMsgDlgType::mtWarning);
+        return;
+    }
     if (!useAI) mmoGeneratedCode->setPlainText(text);
     QString folder = DriversFolder;
     if (!folder.endsWith('/')) folder += '/';

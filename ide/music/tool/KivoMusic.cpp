@@ -18,11 +18,11 @@
 #include "music/uMidiImporter.h"
 #include "music/uMusicTemplates.h"
 #include "shell/IdeServices.h"
+#include "shell/uAtomicWrite.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 #include <cstdio>
 
@@ -48,14 +48,6 @@ bool Number(const QString& text, std::int32_t& value) { return MusicText::TryPar
 int Refused(const QString& message) {
     std::fputs(("error: " + message + "\n").toUtf8().constData(), stderr);
     return 1;
-}
-
-// Written whole through a temporary file, or not at all.
-bool WriteWhole(const QString& path, const QByteArray& bytes, QString& error) {
-    QSaveFile out(path);
-    if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit()) return true;
-    error = QString("cannot write %1: %2").arg(path, out.errorString());
-    return false;
 }
 
 int ImportMidi(const QStringList& a) {
@@ -89,7 +81,7 @@ int ImportMidi(const QStringList& a) {
     if (name.isEmpty()) name = QFileInfo(files[0]).completeBaseName();
     QString json, summary, error;
     if (!ImportMidiFile(files[0], name, options, json, summary, error)) return Refused(error);
-    if (!WriteWhole(files[1], json.toUtf8(), error)) return Refused(error);
+    if (!TryWriteFileAtomically(files[1], json.toUtf8(), error)) return Refused(error);
     Out(summary + "\n");
     return 0;
 }
@@ -154,7 +146,7 @@ int Render(const QStringList& a) {
         frames += got;
         if (got < want) break;
     }
-    if (!WriteWhole(files[1], samples, error)) return Refused(error);
+    if (!TryWriteFileAtomically(files[1], samples, error)) return Refused(error);
     Out(QString("frames %1\n").arg(frames));
     return 0;
 }
@@ -231,11 +223,8 @@ int Run(const QStringList& a) {
         if (a.size() != 3) return Usage();
         TTrackerSheet sheet;
         if (!ReadSheet(a[1], sheet)) return 1;
-        QSaveFile out(a[2]);
-        if (!out.open(QIODevice::WriteOnly) || out.write(sheet.TrackerToJson()) < 0 || !out.commit()) {
-            Out(QString("cannot write %1: %2\n").arg(a[2], out.errorString()));
-            return 1;
-        }
+        QString error;
+        if (!TryWriteFileAtomically(a[2], sheet.TrackerToJson(), error)) return Refused(error);
         return 0;
     }
     if (command == "row-ms") {

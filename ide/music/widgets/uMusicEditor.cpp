@@ -27,7 +27,6 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QSaveFile>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSplitter>
@@ -49,17 +48,10 @@ std::function<bool(const QString&, const QByteArray&, QString&)>& FileWriter() {
     return writer;
 }
 
-// Through a file beside it, renamed over the old one: a failed write leaves
-// the old bytes as they were.
 bool WriteMusicFile(const QString& path, const QByteArray& bytes, QString& error) {
     if (FileWriter()) return FileWriter()(path, bytes, error);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
+    return TryWriteFileAtomically(path, bytes, error);
 }
 
 QToolButton* Button(QWidget* parent, const QString& text, const QString& hint, int x, int w) {
@@ -376,6 +368,7 @@ bool TFormMusicEditor::SaveTab(TMusicEditorTabData* tab) {
     const QByteArray bytes = tab->Sheet.TrackerToJson();
     QString error;
     if (!WriteMusicFile(tab->FilePath, bytes, error)) {
+        if (tab == ActiveTab()) ShowIndicator("● not saved", TTrackerSheet::Red);
         uDialogs::ShowMessage("Error saving music", error, TMsgDlgType::mtError);
         return false;
     }

@@ -2,6 +2,7 @@
 // physics and generation. Each box commits into the room it was filled for;
 // a pair of boxes writes only the box that changed.
 #include "scenes/uSceneColor.h"
+#include "scenes/uSceneComponents.h"
 #include "scenes/uSceneFields.h"
 #include "scenes/uSceneRoomEdits.h"
 #include "scenes/widgets/uSceneEditor.h"
@@ -42,6 +43,7 @@ bool TSceneDocument::*switchField(const TSceneInspector& i, const QToolButton* b
 
 void TSceneInspector::buildRoom(QVBoxLayout* panel) {
     edSceneName = Edit("edSceneName");
+    edSceneName->setMaxLength(uSceneComponents::MaxNameLength);
     Row(panel, "Name", {edSceneName});
     buildRoomNumbers(panel);
     shBgColor = Button("shBgColor", QString());

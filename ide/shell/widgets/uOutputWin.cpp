@@ -1,5 +1,6 @@
 #include "shell/widgets/uOutputWin.h"
 
+#include "shell/uAtomicWrite.h"
 #include "shell/uOutputLog.h"
 #include "shell/widgets/uIDEThemeWidgets.h"
 
@@ -12,7 +13,6 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -102,10 +102,8 @@ TOutputWin::TOutputWin(QWidget* parent) : QWidget(parent) {
         copyTimer->setSingleShot(true);
         copyTimer->setInterval(100);
         connect(copyTimer, &QTimer::timeout, this, [this, copy] {
-            QSaveFile file(copy);
-            if (!file.open(QIODevice::WriteOnly)) return;
-            file.write(Log->toPlainText().toUtf8());
-            (void)file.commit();
+            QString error;
+            (void)TryWriteFileAtomically(copy, Log->toPlainText().toUtf8(), error);
         });
         connect(Log->document(), &QTextDocument::contentsChanged, copyTimer, qOverload<>(&QTimer::start));
     }

@@ -1,5 +1,6 @@
 // get_open_file, get_diagnostics and apply_edit against an editor of ours that
 // holds its tabs as UTF-8 bytes, as the real one does.
+#include "../FullDisk.h"
 #include "McpTestSupport.h"
 #include "ai/uMcpFileTools.h"
 #include "ai/uMcpTools.h"
@@ -324,6 +325,22 @@ TEST_F(McpFileChangesTest, CreateFileNamesAndContent) {
     EXPECT_EQ(read("Notes.md"), "# Notes\r\n");
     QDir code(path("Code"));
     EXPECT_TRUE(code.entryList({".kivo-new-*"}, QDir::Hidden | QDir::Files).isEmpty());
+
+    // A full disk: the reason, and nothing left behind.
+    for (const char* name : {"Full", "Full.md"}) {
+        {
+            TFullDisk full;
+            r = Tool("create_file", {{"name", name}, {"content", "a line"}});
+        }
+        EXPECT_TRUE(IsError(r)) << name;
+        EXPECT_TRUE(Text(r).startsWith("KIVO IDE could not create \"" + QString(name) + (QString(name).contains('.') ? "" : ".kvo") +
+                                       "\". Could not write "))
+            << Text(r).toStdString();
+        EXPECT_TRUE(Text(r).endsWith(": File too large")) << Text(r).toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path("Code/Full.kvo")) || QFileInfo::exists(path("Full.md"))) << name;
+    }
+    EXPECT_TRUE(code.entryList({"*.kivo-save"}, QDir::Hidden | QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(path("")).entryList({"*.kivo-save"}, QDir::Hidden | QDir::Files).isEmpty());
 }
 
 TEST_F(McpFileChangesTest, DeleteGoesToTheTrashOrNowhere) {

@@ -3,12 +3,17 @@
 #include "boards/DriverTemplate.h"
 #include "boards/uDriverCacheManager.h"
 #include "boards/uDriverMetadataParser.h"
+#include "scenes/uScenesSubsystem.h"
+#include "shell/IdeServices.h"
+#include "shell/uIdeSubsystem.h"
+#include "shell/uSceneModelService.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <utime.h>
 
 namespace {
@@ -92,7 +97,14 @@ TEST(DriverMetadataTest, TheExampleBlockLosesItsCommentMarks) {
     EXPECT_EQ(TDriverParser::StripExampleLine("//   x"), "  x");
 }
 
-TEST(DriverMetadataTest, TheTemplateReadsBackAsAValidDriver) {
+// The template takes the driver's name through the scene model's checks.
+class DriverTemplateTest : public ::testing::Test {
+protected:
+    void SetUp() override { InstallSceneModelProvider(); }
+    void TearDown() override { ProvideService<ISceneModelService>(nullptr); }
+};
+
+TEST_F(DriverTemplateTest, TheTemplateReadsBackAsAValidDriver) {
     TDriverInfo info{"Bmp280", "1.2", "Pressure\nsensor", 2, "BMP280", "0x76", 118, "Ana", true, true, true, true};
     const QString text = DriverTemplate::BuildDriverTemplate(info, "2026-12-19");
     const QStringList lines = text.split("\r\n");
@@ -131,7 +143,47 @@ TEST(DriverMetadataTest, TheTemplateReadsBackAsAValidDriver) {
     EXPECT_EQ(DriverTemplate::DriverFileName("seesaw_gamepad"), "DRV_SEESAW_GAMEPAD.kvo");
 }
 
-TEST(DriverMetadataTest, TheTemplateCompilesAndRunsWithTheRealCompilerAndVm) {
+TEST_F(DriverTemplateTest, ANameThatCannotBeAClassIsRefusedWithTheReason) {
+    const struct {
+        QString Name, Reason;
+    } cases[] = {
+        {"X\"); INJ(\"q", "A driver name can only have letters, digits and \"_\"."},
+        {"end", "\"end\" is a reserved word of the KIVO language. Pick another name."},
+        {"While", "\"While\" is a reserved word of the KIVO language. Pick another name."},
+        {"this", "\"this\" is a reserved word of the KIVO language. Pick another name."},
+        {"println", "\"println\" is a reserved word of the KIVO language. Pick another name."},
+        {"9lives", "A driver name has to start with a letter."},
+        {"  ", "Give the driver a name first."},
+        {QString(49, 'D'), "A driver name can have at most 48 characters."},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        QString reason;
+        EXPECT_FALSE(DriverTemplate::CheckDriverName(c.Name, reason)) << c.Name.toStdString();
+        EXPECT_EQ(reason, c.Reason) << c.Name.toStdString();
+        TDriverInfo info{c.Name, "1", "", 2, "X", "0x10", 16, ""};
+        EXPECT_THROW(DriverTemplate::BuildDriverTemplate(info, "2026-01-01"), EIdeError) << c.Name.toStdString();
+        // The command-line tool refuses it the same way, printing no code.
+        QFile json(dir.filePath("driver.json"));
+        ASSERT_TRUE(json.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        json.write(QByteArray::fromStdString(nlohmann::json{{"Name", c.Name.toStdString()}, {"I2CAddr", "0x10"}}.dump()));
+        json.close();
+        QProcess tool;
+        tool.start(KIVO_BOARD_TOOL, {"driver-template", json.fileName()});
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        EXPECT_EQ(tool.exitCode(), 1) << c.Name.toStdString();
+        EXPECT_EQ(tool.readAllStandardOutput(), "") << c.Name.toStdString();
+        EXPECT_EQ(QString::fromUtf8(tool.readAllStandardError()).trimmed(), c.Reason) << c.Name.toStdString();
+    }
+    QString reason;
+    EXPECT_TRUE(DriverTemplate::CheckDriverName(QString(48, 'D'), reason));
+    EXPECT_TRUE(DriverTemplate::CheckDriverName(" _Bmp_280 ", reason));
+    // Without the scene model nothing is generated.
+    ProvideService<ISceneModelService>(nullptr);
+    EXPECT_FALSE(DriverTemplate::CheckDriverName("Bmp280", reason));
+}
+
+TEST_F(DriverTemplateTest, TheTemplateCompilesAndRunsWithTheRealCompilerAndVm) {
     QTemporaryDir project;
     QDir().mkpath(project.filePath("Drivers"));
     TDriverInfo info{"Bmp280", "1.0", "", 2, "BMP280", "0x76", 118, "", true, true, true, true};

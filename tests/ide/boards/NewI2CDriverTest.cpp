@@ -4,6 +4,9 @@
 #include "BoardTestSupport.h"
 #include "boards/uDriverMetadataParser.h"
 #include "boards/widgets/uFormNewI2CDriver.h"
+#include "scenes/uScenesSubsystem.h"
+#include "shell/uIdeSubsystem.h"
+#include "shell/uSceneModelService.h"
 #include "shell/uPrompts.h"
 
 #include <QComboBox>
@@ -20,6 +23,7 @@ class NewI2CDriverTest : public ProjectFixture {
 protected:
     void SetUp() override {
         ProjectFixture::SetUp();
+        InstallSceneModelProvider();
         wizard = std::make_unique<TfrmI2CNewDriver>();
         wizard->DriversFolder = path("library") + "/";
         uPrompts::SetConfirmHandler([this](const QString& title, const QString&) {
@@ -30,6 +34,7 @@ protected:
     void TearDown() override {
         wizard.reset();
         uPrompts::SetConfirmHandler(nullptr);
+        ProvideService<ISceneModelService>(nullptr);
         ProjectFixture::TearDown();
     }
     std::unique_ptr<TfrmI2CNewDriver> wizard;
@@ -43,10 +48,15 @@ TEST_F(NewI2CDriverTest, TheChecksSayWhatIsMissingInOrder) {
         bool addressRequired;
         const char* message;
     } cases[] = {{" ", "X", "0x10", true, "The driver name is required."},
-                 {"my driver", "X", "0x10", true,
-                  "The driver name must be a valid identifier (no spaces or special characters)."},
-                 {"9lives", "X", "0x10", true,
-                  "The driver name must be a valid identifier (no spaces or special characters)."},
+                 {"my driver", "X", "0x10", true, "A driver name can only have letters, digits and \"_\"."},
+                 {"X\"); INJ(\"q", "X", "0x10", true, "A driver name can only have letters, digits and \"_\"."},
+                 {"9lives", "X", "0x10", true, "A driver name has to start with a letter."},
+                 {"end", "X", "0x10", true, "\"end\" is a reserved word of the KIVO language. Pick another name."},
+                 {"While", "X", "0x10", true, "\"While\" is a reserved word of the KIVO language. Pick another name."},
+                 {"this", "X", "0x10", true, "\"this\" is a reserved word of the KIVO language. Pick another name."},
+                 {"println", "X", "0x10", true, "\"println\" is a reserved word of the KIVO language. Pick another name."},
+                 {"Abcdefghijklmnopqrstuvwxyz_abcdefghijklmnopqrstuvw", "X", "0x10", true,
+                  "A driver name can have at most 48 characters."},
                  {"Ok_1", "", "0x10", true, "The chip name is required."},
                  {"Ok_1", "X", "", true,
                   "The I2C address is required to create the driver manually.\r\nLeave it empty only when generating "

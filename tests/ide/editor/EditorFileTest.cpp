@@ -1,5 +1,6 @@
 // The tab's file: bytes, line breaks, stamps, and a save that never leaves a
 // half-written file; the navigation history.
+#include "../FullDisk.h"
 #include "editor/uEditorFile.h"
 #include "editor/uNavigationHistory.h"
 
@@ -60,16 +61,14 @@ TEST(EditorFile, FailedSavesLeaveTheOldBytes) {
     writeAll(path, "old bytes\n");
     QString error;
 
-    // A writer that stops halfway, as a full disk does.
-    SetEditorFileWriter([](QIODevice& device, const QByteArray& bytes) {
-        device.write(bytes.left(bytes.size() / 2));
-        return std::int64_t(-1);
-    });
-    EXPECT_FALSE(WriteEditorFile(path, "new bytes, longer\n", error));
-    SetEditorFileWriter(nullptr);
-    EXPECT_FALSE(error.isEmpty());
+    // A disk that fills halfway through the new bytes.
+    {
+        TFullDisk full(8);
+        EXPECT_FALSE(WriteEditorFile(path, "new bytes, longer\n", error));
+    }
+    EXPECT_EQ(error, "File too large");
     EXPECT_EQ(readAll(path), "old bytes\n");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"a.kvo"});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.kvo"});
 
     if (geteuid() != 0) {
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);

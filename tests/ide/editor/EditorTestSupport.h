@@ -57,7 +57,6 @@ protected:
         uPrompts::SetInputHandler(nullptr);
         uPrompts::SetAskHandler(nullptr);
         uPrompts::SetOpenFileHandler(nullptr);
-        SetEditorFileWriter(nullptr);
         ProjectFixture::TearDown();
     }
 

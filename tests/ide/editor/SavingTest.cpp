@@ -1,7 +1,9 @@
 // Saving writes the bytes the user typed and no others; outside changes are
 // reloaded or reported, never lost; a failed save keeps everything.
+#include "../FullDisk.h"
 #include "EditorTestSupport.h"
 
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -114,14 +116,11 @@ TEST_F(EditorFixture, AFailedSaveKeepsTheFileTheTextAndTheMark) {
         EXPECT_FALSE(tab->Saved) << what;
     };
 
-    // A writer that fails halfway.
-    SetEditorFileWriter([](QIODevice& device, const QByteArray& bytes) {
-        device.write(bytes.left(bytes.size() / 2));
-        return std::int64_t(-1);
-    });
+    // A full disk.
+    std::optional<TFullDisk> full(std::in_place);
     window->BCBSaveClick();
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith("Could not save \"a.kvo\": ")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].startsWith("Could not save \"a.kvo\": File too large")) << messages[0].toStdString();
     expectKept("half write");
     answers = {A::Yes};
     window->BCBCloseClick();
@@ -134,7 +133,8 @@ TEST_F(EditorFixture, AFailedSaveKeepsTheFileTheTextAndTheMark) {
     window->close();
     settle();
     EXPECT_FALSE(FormSourceCode.isNull());
-    SetEditorFileWriter(nullptr);
+    full.reset();
+    EXPECT_TRUE(QDir(path("Code")).entryList({"*.kivo-save"}, QDir::Files | QDir::Hidden).isEmpty());
 
     if (geteuid() != 0) {
         QFile::setPermissions(node->FullPath, QFileDevice::ReadOwner);

@@ -1,5 +1,6 @@
 // The simulator's window-free rules: pin rows, the device rule, the cell
 // texts, the pin file, the cards' texts and the controls' arithmetic.
+#include "../FullDisk.h"
 #include "debugger/uKivoSimPins.h"
 #include "debugger/uKnobMath.h"
 #include "debugger/uScopeSamples.h"
@@ -202,6 +203,15 @@ TEST(GpioSim, PinFile) {
     }
     // No temporary file is left beside it.
     EXPECT_EQ(QDir(dir.filePath("Config")).entryList(QDir::Files), QStringList{"kivo_sim.json"});
+    // A full disk: false with the reason, the old pins whole.
+    {
+        TFullDisk full;
+        EXPECT_FALSE(WriteSimPinFile(path, {{5, "Other"}}, error));
+    }
+    EXPECT_TRUE(error.endsWith(": File too large")) << error.toStdString();
+    ASSERT_TRUE(ReadSimPinFile(path, loaded, error));
+    EXPECT_EQ(loaded.size(), 3u);
+    EXPECT_EQ(QDir(dir.filePath("Config")).entryList(QDir::Files | QDir::Hidden), QStringList{"kivo_sim.json"});
 
     struct Case { const char* text; bool ok; std::size_t rows; };
     const Case cases[] = {{R"({"pins":[{"gpio":60,"connectedTo":"Red LED"},{"gpio":5}]})", true, 1},

@@ -1,4 +1,5 @@
 // kivo-music, the program, run as a user runs it.
+#include "../FullDisk.h"
 #include "MidiTestFiles.h"
 #include "music/MusicText.h"
 #include "music/TrackerSheet.h"
@@ -16,8 +17,9 @@ struct Result {
     QString out, err = {};
 };
 
-Result KivoMusic(const QStringList& args) {
+Result KivoMusic(const QStringList& args, bool fullDisk = false) {
     QProcess p;
+    if (fullDisk) p.setChildProcessModifier(FullDiskChild);
     p.start(KIVO_MUSIC_BINARY, args);
     p.waitForFinished(60000);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
@@ -61,6 +63,14 @@ TEST(KivoMusicTool, FilesAndTemplates) {
     EXPECT_EQ(KivoMusic({"resave", once, twice}).status, 0);
     EXPECT_FALSE(ReadAll(once).isEmpty());
     EXPECT_EQ(ReadAll(once), ReadAll(twice));  // the writer's form is stable
+
+    // A full disk: refused with the reason, the old song whole, no temporary left.
+    const QByteArray song = ReadAll(once);
+    const Result full = KivoMusic({"resave", theme, once}, true);
+    EXPECT_EQ(full.status, 1);
+    EXPECT_TRUE(full.err.startsWith("error: Could not write " + once + ": ")) << full.err.toStdString();
+    EXPECT_EQ(ReadAll(once), song);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"once.kms", "twice.kms"}));
 
     QFile bad(dir.filePath("bad.kms"));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));

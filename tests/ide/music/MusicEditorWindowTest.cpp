@@ -1,5 +1,6 @@
 // The music editor window offscreen: real widgets, keys sent by Qt Test, the
 // preview through the recording fakes, message boxes answered by the tests.
+#include "../FullDisk.h"
 #include "MusicPreviewFakes.h"
 #include "music/widgets/uMusicEditor.h"
 #include "music/widgets/uMusicGrids.h"
@@ -133,21 +134,23 @@ TEST_F(MusicEditorWindow, ModifiedSavedAndFailedSaves) {
     EXPECT_EQ(form->ValidationText(), "● saved");
     EXPECT_NE(ReadAll(node->FullPath).indexOf("\"tickMs\" : 90"), -1);
 
-    // A writer that fails halfway: the old bytes stay, the tab stays modified.
+    // A full disk: the old bytes stay, the tab stays modified, the status and a message say why.
     const QByteArray before = ReadAll(node->FullPath);
-    TFormMusicEditor::SetMusicFileWriter([](const QString&, const QByteArray&, QString& error) {
-        error = "disk full";
-        return false;
-    });
     Tab()->Volume->setValue(12);
-    Key(Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(messages.value(0), "Error saving music|disk full");
-    EXPECT_EQ(ReadAll(node->FullPath), before);
-    EXPECT_TRUE(Tab()->Sheet.modified);
-    answer = uPrompts::TAnswer::Yes;
-    form->CloseFile(node->ID, true);
-    EXPECT_EQ(asked.value(0), "Save music|There are unsaved changes in \"song.kms\". Save before closing?");
-    EXPECT_TRUE(form->IsFileOpen(node));
+    {
+        TFullDisk full;
+        Key(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(messages.value(0), "Error saving music|Could not write " + node->FullPath + ": File too large");
+        EXPECT_EQ(form->ValidationText(), "● not saved");
+        EXPECT_EQ(Caption(), "song.kms*");
+        EXPECT_EQ(ReadAll(node->FullPath), before);
+        EXPECT_TRUE(Tab()->Sheet.modified);
+        answer = uPrompts::TAnswer::Yes;
+        form->CloseFile(node->ID, true);
+        EXPECT_EQ(asked.value(0), "Save music|There are unsaved changes in \"song.kms\". Save before closing?");
+        EXPECT_TRUE(form->IsFileOpen(node));
+    }
+    EXPECT_TRUE(QDir(QFileInfo(node->FullPath).path()).entryList({"*.kivo-save"}, QDir::Files | QDir::Hidden).isEmpty());
 
     // SaveAll: false for the failing tab, the other saved all the same.
     TProjectNode* other = Node("other.kms", &kSong);

@@ -1,5 +1,6 @@
 // The I2C gamepad's driver: its version line, the library it is copied from
 // and the copy into the project, and the shipped driver on the VM.
+#include "../FullDisk.h"
 #include "../IdeTestSupport.h"
 #include "SceneTestSupport.h"
 
@@ -72,9 +73,12 @@ TEST_F(GamepadDriver, TheCopyIntoTheProject) {
     EXPECT_FALSE(uSceneCodeGen::EnsureGamepadDriver(message));
     EXPECT_EQ(message, "Could not copy the I2C gamepad driver to Code/Drivers/DRV_SEESAW_GAMEPAD.kvo.");
     QFile::remove(path("Code/Drivers"));
-    QDir().mkpath(path("Code/Drivers/DRV_SEESAW_GAMEPAD.kvo.part/x"));
-    EXPECT_FALSE(uSceneCodeGen::EnsureGamepadDriver(message));
+    {
+        TFullDisk full;
+        EXPECT_FALSE(uSceneCodeGen::EnsureGamepadDriver(message));
+    }
     EXPECT_FALSE(exists("Code/Drivers/DRV_SEESAW_GAMEPAD.kvo"));
+    EXPECT_TRUE(QDir(path("Code/Drivers")).entryList(QDir::Files | QDir::Hidden).isEmpty());
     QDir(path("Code/Drivers")).removeRecursively();
 
     log.clear();

@@ -34,6 +34,22 @@ protected:
 };
 }  // namespace
 
+TEST(RoomNames, NamesAtTheirBoundsCompileAndRun) {
+    // The longest room name and object name the editor takes.
+    TSceneDocument room;
+    room.name = QString(48, 'R');
+    room.RelativePath = "Scenes\\Long.scn";
+    room.followId = 2;
+    AddElement(EntityLayer(room), ekSprite, QString(48, 'o'), 40, 50, 2).tag = QString(48, 't');
+    room.AddPrefab(QString(48, 'p'))->element->kind = ekSprite;
+    const QString r = QString(48, 'R');
+    EXPECT_EQ(RunRoom(room, (QString("var room = %1Load(DotSpawn)\r\n%1Draw(room)\r\n"
+                                     "println(room.named[\"%2\"].x)\r\n")
+                                 .arg(r, QString(48, 'o')))
+                                .toUtf8()),
+              "40\n");
+}
+
 TEST_F(RoomGoldens, GeneratedRoomsCompile) {
     TSceneDocument plain;
     plain.name = "Plain";

@@ -165,6 +165,47 @@ TEST_F(SceneBuildStep, EachRoomGetsItsFileAndAClashOrAnUnreadableRoomStopsOnlyIt
     EXPECT_TRUE(texts.contains("      + Generated: Code/Cave.gen.kvo")) << texts.join("\n").toStdString();
 }
 
+TEST_F(SceneBuildStep, AFileOfTheUsersOwnOrOfAnotherStepIsNeverWrittenOver) {
+    // A hand-written file by the room's name, without the generated-file marker.
+    const QByteArray mine = "// my own hall\nfunc HallHelp()\n    return 1\nend\n";
+    code("Code/Hall.gen.kvo", mine);
+    room("Scenes/Hall.scn", "Hall");
+    EXPECT_FALSE(build());
+    auto hasLine = [this](const QString& start, const QString& end) {
+        const QStringList texts = stepTexts();
+        return std::any_of(texts.begin(), texts.end(),
+                           [&](const QString& t) { return t.startsWith(start) && t.endsWith(end); });
+    };
+    EXPECT_TRUE(hasLine("      ERROR: Could not write ", "Hall.gen.kvo: that file is not one the scene editor "
+                                                        "generated, so it is kept as it is; rename the room or that file"))
+        << stepTexts().join("\n").toStdString();
+    EXPECT_EQ(read("Code/Hall.gen.kvo"), mine);
+    TSceneDocument hall;
+    hall.name = "Hall";
+    QString file, message;
+    EXPECT_FALSE(uSceneCodeGen::WriteRoomFile(hall, true, file, message));
+    EXPECT_TRUE(message.endsWith("rename the room or that file")) << message.toStdString();
+    EXPECT_EQ(read("Code/Hall.gen.kvo"), mine);
+    // An empty file (a save a full disk cut) and a generated one are written.
+    write("Code/Hall.gen.kvo", "");
+    EXPECT_TRUE(uSceneCodeGen::WriteRoomFile(hall, true, file, message)) << message.toStdString();
+    EXPECT_TRUE(uSceneCodeGen::IsGeneratedFile(path("Code/Hall.gen.kvo")));
+    EXPECT_TRUE(uSceneCodeGen::WriteRoomFile(hall, true, file, message)) << message.toStdString();
+
+    // Rooms named as the files of other steps: refused, and those files are theirs.
+    room("Scenes/SceneRuntime.scn", "SceneRuntime");
+    room("Scenes/Actors.scn", "actors");
+    EXPECT_FALSE(build());
+    const std::string all = stepTexts().join("\n").toStdString();
+    EXPECT_TRUE(hasLine("      ERROR: Could not write ", "SceneRuntime.gen.kvo: that file belongs to the shared scene "
+                                                        "runtime; rename the room")) << all;
+    EXPECT_TRUE(hasLine("      ERROR: Could not write ", "actors.gen.kvo: that file belongs to the actors of the "
+                                                        "sprites; rename the room")) << all;
+    EXPECT_TRUE(hasLine("      ERROR in the scene: This room and the shared scene runtime generate the same file "
+                        "(SceneRuntime.gen.kvo): one overwrites the other. Rename the room.", "")) << all;
+    EXPECT_FALSE(read("Code/SceneRuntime.gen.kvo").contains("GENERATED FROM Scenes/SceneRuntime.scn"));
+}
+
 TEST_F(SceneBuildStep, DataModeWritesTheTableKeepsOtherExportsAndRemovesOldRoomFiles) {
     code("Code/main.kvo", DataModeMain);
     // A picture kept beside the rooms is exported beside the table.
@@ -207,9 +248,13 @@ TEST_F(SceneBuildStep, DataModeWritesTheTableKeepsOtherExportsAndRemovesOldRoomF
     TTableReader table{read("Build/Flash/Scenes/World.gmap")};
     EXPECT_EQ(table.Word(8), 3);
 
-    // Outside data mode the table of the last build goes, the picture stays.
+    // Outside data mode the table of the last build goes, the picture stays;
+    // Hand now needs its file, and the user's file of that name is kept.
     write("Code/main.kvo", "import \"SceneRuntime.gen.kvo\"\n");
-    ASSERT_TRUE(build());
+    EXPECT_FALSE(build());
+    EXPECT_EQ(read("Code/Hand.gen.kvo"), "// mine\n");
+    EXPECT_TRUE(stepTexts().filter("Hand.gen.kvo: that file is not one the scene editor generated").size() == 1)
+        << stepTexts().join("\n").toStdString();
     EXPECT_EQ(stepTexts().first(),
               "    - Deleting the scene data of the last build: " + path("Build/Flash/Scenes/World.gmap"));
     EXPECT_EQ(step().front().Colour, CleanUp);

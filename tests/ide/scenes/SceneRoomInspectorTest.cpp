@@ -24,6 +24,10 @@ TEST_F(SceneRoomInspector, NameIsRefusedWhenItWouldWriteAnotherRoomsFile) {
     EXPECT_FALSE(r.Applied);
     EXPECT_EQ(r.Status, "This room and \"Level 2\" would generate the same file (level_2.gen.kvo). Pick another name.");
     EXPECT_FALSE(RenameRoom(step(), "   ", others).Applied);
+    // A name too long for the names of the generated code.
+    r = RenameRoom(step(), QString(49, 'L'), others);
+    EXPECT_FALSE(r.Applied);
+    EXPECT_EQ(r.Status, "A room name can have at most 48 characters.");
     EXPECT_EQ(doc.AsText(), before);
     EXPECT_TRUE(room.UndoStack.isEmpty());
     ASSERT_TRUE(RenameRoom(step(), " Level 3 ", others).Applied);

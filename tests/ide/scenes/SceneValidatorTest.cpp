@@ -421,6 +421,64 @@ TEST(SceneValidator, RoomsTable) {
     }
 }
 
+TEST(SceneValidator, NamesThatMeetAnotherFileOrNameOfTheBuildOrPassTheBounds) {
+    SceneCheckCatalogue catalogue;
+    auto named = [](TSceneDocument& doc, const QString& room) {
+        freshRoom(doc);
+        doc.name = room;
+    };
+    const struct {
+        QString Room, Problem;
+    } rooms[] = {
+        {"SceneRuntime", "E 0 0 -1 This room and the shared scene runtime generate the same file (SceneRuntime.gen.kvo): "
+                         "one overwrites the other. Rename the room."},
+        {"actors", "E 0 0 -1 This room and the actors of the sprites generate the same file (actors.gen.kvo): one "
+                   "overwrites the other. Rename the room."},
+        {"Board", "E 0 0 -1 This room and the board's code generate the same file (Board.gen.kvo): one overwrites the "
+                  "other. Rename the room."},
+        {QString(49, 'a'), "E 0 0 -1 The room's name has 49 characters: at most 48 fit into the names of its generated "
+                           "code. Shorten it (Room > Name)."},
+    };
+    for (const auto& r : rooms) {
+        TSceneDocument doc;
+        named(doc, r.Room);
+        EXPECT_EQ(validate(doc), QStringList{r.Problem}) << r.Room.toStdString();
+    }
+    TSceneDocument fits;
+    named(fits, QString(48, 'a'));
+    EXPECT_TRUE(validate(fits).isEmpty());
+
+    // Templates and states the room finds ignoring capitals.
+    TSceneDocument doc;
+    named(doc, "Hall");
+    doc.AddPrefab("Egg");
+    doc.AddPrefab("Nest");
+    TScenePrefab* second = doc.AddPrefab("egg");
+    second->element->AddState("Jump");
+    second->element->AddState("JUMP");
+    doc.AddPrefab(QString(49, 'T'));
+    TSceneLayer& layer = *doc.AddLayer("Objects", lkEntities);
+    layer.elements.push_back(std::make_unique<TSceneElement>());
+    TSceneElement& hero = *layer.elements.back();
+    hero.kind = ekSprite;
+    hero.name = "Hero";
+    hero.id = 7;
+    hero.AddState("Run");
+    hero.AddState("Idle");
+    hero.AddState("run");
+    const QStringList problems = validate(doc);
+    for (const QString& expected :
+         {QString("E 0 0 -1 Templates \"Egg\" and \"egg\" have the same name to the room (capitals aside): spawning "
+                  "either makes \"Egg\". Rename one of them."),
+          QString("E 0 0 -1 Template \"TTTTTTTTTTTTTTTTTTTTTTTT...\" has a name of 49 characters: at most 48 fit into the "
+                  "generated code."),
+          QString("E 2 7 -1 \"Hero\": states \"Run\" and \"run\" have the same name to the room (capitals aside): going "
+                  "to either enters \"Run\". Rename one of them."),
+          QString("E 2 -1 -1 Template \"egg\": states \"Jump\" and \"JUMP\" have the same name to the room (capitals "
+                  "aside): going to either enters \"Jump\". Rename one of them.")})
+        EXPECT_TRUE(problems.contains(expected)) << expected.toStdString() << "\nin:\n" << problems.join("\n").toStdString();
+}
+
 TEST(SceneValidator, GeneratedFileNamesOfOtherRooms) {
     SceneCheckCatalogue catalogue;
     TSceneDocument doc;

@@ -1,4 +1,7 @@
+#include "../FullDisk.h"
 #include "../IdeTestSupport.h"
+#include "shell/uProjectCreation.h"
+#include "shell/uSettingsManagerIDE.h"
 #include "shell/UtilsIDE.h"
 #include "shell/widgets/UtilsIDEWidgets.h"
 
@@ -114,6 +117,107 @@ TEST(UtilsIDE, WriteFileAtomicallyReplacesWholeAndCanBeOwnerOnly) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"secret.json"});
     EXPECT_THROW(WriteFileAtomically(dir.filePath("missing/x"), "y"), EIdeError);
+}
+
+namespace {
+QByteArray readBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+}  // namespace
+
+TEST(UtilsIDE, OnAFullDiskEveryWriterKeepsTheOldFileAndSaysWhy) {
+    QTemporaryDir dir;
+    const QString source = dir.filePath("source.bin");
+    WriteFileAtomically(source, QByteArray(5000, 's'));
+    const QString recents = uSettingsManagerIDE::RecentsFilePath();
+    QDir().mkpath(QFileInfo(recents).path());
+    const struct {
+        const char* Name;
+        QString Path;
+        std::function<QString()> Write;   // the reason it gave; empty when it did not fail
+    } writers[] = {
+        {"WriteFileAtomically", dir.filePath("doc.json"),
+         [&] {
+             QString error;
+             return TryWriteFileAtomically(dir.filePath("doc.json"), QByteArray(3000, 'n'), error) ? QString() : error;
+         }},
+        {"CopyFileOverwrite", dir.filePath("copy.bin"),
+         [&] { return CopyFileOverwrite(source, dir.filePath("copy.bin")) ? QString() : QString("false"); }},
+        {"WriteTextLines", dir.filePath("lines.txt"),
+         [&] {
+             try {
+                 uProjectCreation::WriteTextLines(dir.filePath("lines.txt"), QStringList(400, "a line of text"));
+             } catch (const EIdeError& e) {
+                 return e.Message;
+             }
+             return QString();
+         }},
+        {"SaveRecentProjects", recents,
+         [&] {
+             try {
+                 uSettingsManagerIDE::SaveRecentProjects(TRecentProjectList(50, TRecentProjectInfo{"Demo", dir.path(), {}}));
+             } catch (const EIdeError& e) {
+                 return e.Message;
+             }
+             return QString();
+         }},
+    };
+    for (const auto& w : writers) {
+        WriteFileAtomically(w.Path, "old bytes");
+        QString reason;
+        {
+            TFullDisk full;
+            reason = w.Write();
+        }
+        EXPECT_FALSE(reason.isEmpty()) << w.Name;
+        EXPECT_EQ(readBytes(w.Path), "old bytes") << w.Name;
+        for (const QString& folder : {dir.path(), QFileInfo(recents).path()})
+            EXPECT_TRUE(QDir(folder).entryList({"*.kivo-save"}, QDir::Files | QDir::Hidden).isEmpty()) << w.Name;
+    }
+    QString error;
+    {
+        TFullDisk full;
+        EXPECT_FALSE(TryWriteFileAtomically(dir.filePath("doc.json"), "x", error));
+    }
+    EXPECT_TRUE(error.startsWith("Could not write " + dir.filePath("doc.json") + ": File too large")) << error.toStdString();
+}
+
+TEST(UtilsIDE, ASaveRemovesTheTemporariesOfAnEarlierSaveThatWasCutShort) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Hall.scn");
+    WriteFileAtomically(path, "old");
+    auto plant = [&](const QString& name, int ageSeconds) {
+        const QString p = dir.filePath(name);
+        QFile f(p);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1000, 'x'));
+        f.flush();
+        f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime);
+    };
+    // A process that is gone, this one (a save under way), an earlier scene
+    // save's old and new temporaries, and other files' temporaries.
+    plant(".Hall.scn.999999999-abc.kivo-save", 0);
+    plant(".Hall.scn." + QString::number(::getpid()) + "-def.kivo-save", 0);
+    plant("Hall.scn.k3j9.tmp", 3600);
+    plant("Hall.scn.k3ja.tmp", 0);
+    plant(".Cave.scn.999999999-abc.kivo-save", 0);
+    plant("Hall.scn.notes.txt.tmp", 3600);
+    WriteFileAtomically(path, "new");
+    EXPECT_EQ(readBytes(path), "new");
+    QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{".Cave.scn.999999999-abc.kivo-save", ".Hall.scn." + QString::number(::getpid()) + "-def.kivo-save",
+                                 "Hall.scn", "Hall.scn.k3ja.tmp", "Hall.scn.notes.txt.tmp"}));
+    EXPECT_TRUE(IsAtomicWriteTemporary(".Hall.scn.999999999-abc.kivo-save"));
+    for (const char* name : {"Hall.scn", "Hall.scn.k3ja.tmp", ".kivo-save", "a.kivo-save", ".a.b-c.kivo-save"})
+        EXPECT_FALSE(IsAtomicWriteTemporary(name)) << name;
+
+    // A link is written through: the file it names gets the bytes, the link stays.
+    ASSERT_TRUE(QFile::link(path, dir.filePath("link.scn")));
+    WriteFileAtomically(dir.filePath("link.scn"), "through");
+    EXPECT_TRUE(QFileInfo(dir.filePath("link.scn")).isSymLink());
+    EXPECT_EQ(readBytes(path), "through");
 }
 
 TEST(UtilsIDE, CopyFileOverwrite) {

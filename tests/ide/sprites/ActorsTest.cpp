@@ -241,6 +241,8 @@ TEST_F(ActorsTest, NamesAndPoses) {
         {" While ", "\"While\" is a reserved word of the KIVO language."},
         {"PRINTLN", "\"PRINTLN\" is a reserved word of the KIVO language."},
         {"_ok1", ""},
+        {"Aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", ""},   // 48: the longest
+        {"Aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "\"Aaaaaaaaaaaaaaaaaaaaaaaa...\" is longer than 48 characters."},
     };
     for (const auto& [name, text] : names) {
         QString message;

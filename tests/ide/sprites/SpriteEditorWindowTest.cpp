@@ -1,6 +1,7 @@
 // The sprite editor window on real widgets: its tabs and what a switch
 // writes, the questions before closing, the keys, zoom and the status texts,
 // and its layout: the status pane, the inspector, the options and the actor bar.
+#include "../FullDisk.h"
 #include "SpriteTestSupport.h"
 #include "assets/uAssetEditorWindows.h"
 #include "assets/widgets/ImageGridComponent.h"
@@ -111,6 +112,23 @@ TEST_F(SpriteEditorWindowTest, FailedSaveKeepsTheTabsEditsAcrossASwitch) {
     EXPECT_EQ(current()->Doc.State.Actor, "Kept");
     EXPECT_TRUE(current()->Doc.Modified);
     EXPECT_TRUE(current()->Doc.CanUndo());
+}
+
+TEST_F(SpriteEditorWindowTest, ASaveOnAFullDiskTellsTheUserAndKeepsTheFileAndTheMark) {
+    window->OpenSprite(a);
+    const QByteArray before = read("Sprites/a.spr");
+    typeActor("Kept");
+    {
+        TFullDisk full;
+        EXPECT_FALSE(window->SaveCurrentTab());
+    }
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("Error saving sprite: Could not write " + path("Sprites/a.spr") + ": File too large"))
+        << messages[0].toStdString();
+    EXPECT_EQ(read("Sprites/a.spr"), before);
+    EXPECT_TRUE(current()->Doc.Modified);
+    EXPECT_EQ(window->btnSave->text(), QString::fromUtf8("Save \u25CF"));
+    EXPECT_TRUE(QDir(path("Sprites")).entryList({"*.kivo-save"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(SpriteEditorWindowTest, CloseAsksYesNoCancel) {
