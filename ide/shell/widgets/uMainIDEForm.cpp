@@ -18,6 +18,7 @@
 #include "shell/widgets/uMainServices.h"
 #include "shell/widgets/uOutputWin.h"
 #include "shell/widgets/uPromptsWidgets.h"
+#include "shell/widgets/uScreenFit.h"
 #include "shell/widgets/uSettingsForm.h"
 #include "shell/widgets/uShrinkingToolButton.h"
 #include "shell/widgets/uUpdateDialogs.h"
@@ -43,6 +44,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QSet>
 #include <QSplashScreen>
@@ -153,10 +155,11 @@ TMainIDEForm::TMainIDEForm(const QString& folder)
     MainIDEForm = this;
     setObjectName("MainIDEForm");
     setWindowTitle("KIVO IDE");
-    // No larger than the screen it opens on (1080 lines at 150 % are 720).
-    QSize initial(1280, 800);
-    if (QScreen* shown = screen()) initial = initial.boundedTo(shown->availableGeometry().size());
-    resize(initial);
+    // No larger than the screen it opens on, frame included (1080 lines at
+    // 150 % are 720); the keeper fits the frame again once it is known, and
+    // whenever a window in it asks for more room than the screen has.
+    KeepWindowsOnScreen();
+    resize(QSize(1280, 800).boundedTo(ScreenArea(this).size().shrunkBy(WindowFrame(this))));
     setDockNestingEnabled(true);
     // FormCreate, in its order. The application name names the per-user folder.
     QCoreApplication::setApplicationName(GetIdeApplicationName());
@@ -316,7 +319,9 @@ void TMainIDEForm::showDocked(QDockWidget* d) {
     if (!d) return;
     d->show();
     d->raise();
-    if (d->widget()) d->widget()->setFocus();
+    QWidget* shown = d->widget();
+    if (auto* held = qobject_cast<QScrollArea*>(shown); held && held->widget()) shown = held->widget();
+    if (shown) shown->setFocus();
 }
 
 QWidget* TMainIDEForm::CreateDockedForm(const QString& name) {
@@ -327,7 +332,10 @@ QWidget* TMainIDEForm::CreateDockedForm(const QString& name) {
         ShowWindowsConfig();
         return FormWindowsCfg;
     }
-    if (QDockWidget* d = registeredDocks.value(name)) return d->widget();
+    if (QDockWidget* d = registeredDocks.value(name)) {
+        auto* held = qobject_cast<QScrollArea*>(d->widget());
+        return held && held->widget() ? held->widget() : d->widget();
+    }
     return nullptr;
 }
 
@@ -551,7 +559,12 @@ QDockWidget* TMainIDEForm::makeRegisteredDock(const TDockEntry& entry) {
     QWidget* content = entry.Create(this);
     if (!content) return nullptr;
     content->setObjectName(entry.Name);
-    QDockWidget* d = dock(content, entry.Title, Qt::RightDockWidgetArea);
+    // A window that cannot fit the screen scrolls in its dock rather than
+    // making the main window grow past the screen.
+    QWidget* held = ScrollingDockContents(content);
+    held->setObjectName(entry.Name + "Scroll");
+    QDockWidget* d = dock(held, entry.Title, Qt::RightDockWidgetArea);
+    d->setObjectName(entry.Name + "Dock");
     if (entry.FreeOnClose) d->setAttribute(Qt::WA_DeleteOnClose);
     connect(d, &QDockWidget::visibilityChanged, this, [this] { QTimer::singleShot(0, this, [this] { fitWorkArea(); }); });
     // One stack of tabs in the work area, so that the windows shown side by
@@ -578,6 +591,16 @@ void TMainIDEForm::fitWorkArea() {
                              ? ExplorerDock->width() + style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent)
                              : 0;
     resizeDocks({shown.first()}, {std::max(0, width() - explorer)}, Qt::Horizontal);
+    // On a low screen the output gives way to the window in the work area,
+    // which keeps WorkAreaHeight pixels while the output keeps a few lines.
+    constexpr int WorkAreaHeight = 520, OutputLeast = 110;
+    if (OutputDock && OutputDock->isVisibleTo(this) && !OutputDock->isFloating() &&
+        dockWidgetArea(OutputDock) == Qt::BottomDockWidgetArea) {
+        const int below = height() - (MainMenu ? MainMenu->height() : 0) -
+                          style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent);
+        const int most = std::max(OutputLeast, below - WorkAreaHeight);
+        if (OutputDock->height() > most) resizeDocks({OutputDock}, {most}, Qt::Vertical);
+    }
 }
 
 void TMainIDEForm::resizeEvent(QResizeEvent* event) {
