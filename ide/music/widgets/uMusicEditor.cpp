@@ -489,8 +489,7 @@ void TFormMusicEditor::btnValidateClick() {
     const qint64 size = QFileInfo(out).size();
     ShowIndicator(QString("valid - %1 bytes").arg(size), TTrackerSheet::Green);
     tab->Sheet.status = QString("Music is valid. Preview compiled: %1 bytes").arg(size);
-    statusBar->status = tab->Sheet.status;
-    statusBar->update();
+    ShowSheetStatus(tab);
 }
 
 // --- tab building and upkeep
@@ -673,8 +672,7 @@ TMusicEditorTabData* TFormMusicEditor::BuildTab(TProjectNode* node) {
         tab->Sheet.status = QString("Copied %1 ms (row %2) to clipboard for Sound.seekMusic")
                                 .arg(ms)
                                 .arg(QString::number(r - kHeaderRows).rightJustified(3, '0'));
-        statusBar->status = tab->Sheet.status;
-        statusBar->update();
+        ShowSheetStatus(tab);
     });
     connect(headerButtons[0], &QToolButton::clicked, this, [this, tab] {
         TTrackerSheet& s = tab->Sheet;
@@ -804,8 +802,7 @@ void TFormMusicEditor::AfterEdit(TMusicEditorTabData* tab) {
     ShowIndicator(tab->Sheet.indicator, tab->Sheet.indicatorColour);
     UpdateTabCaption(tab);
     UpdateSaveButton();
-    statusBar->status = tab->Sheet.status;
-    statusBar->update();
+    ShowSheetStatus(tab);
 }
 
 void TFormMusicEditor::UpdateTabCaption(TMusicEditorTabData* tab) {
@@ -824,10 +821,23 @@ void TFormMusicEditor::UpdateSaveButton() {
 void TFormMusicEditor::UpdateRecordButton() {
     TMusicEditorTabData* tab = ActiveTab();
     btnRecord->setEnabled(tab);
-    btnRecord->setChecked(tab && tab->Sheet.stepRecord);
+    const bool on = tab && tab->Sheet.stepRecord;
+    btnRecord->setChecked(on);
+    uIDETheme::TButtonLook look = uIDETheme::ButtonLook(0, false);
+    if (on) look.Normal.Background = look.Hover.Background = kRecordOn, look.Normal.Text = uIDETheme::SlateWhite;
+    uIDETheme::SetButtonLook(btnRecord, look);
     btnRecord->setToolTip(!tab ? "Step record keyboard notes into the tracker"
                           : tab->Sheet.stepRecord ? "Step recording: keyboard writes notes into the tracker"
                                                   : "Preview only: keyboard does not write notes");
+}
+
+// The message of the action just done, else the cursor's line: a message
+// is shown once, never again after a later action that has none.
+void TFormMusicEditor::ShowSheetStatus(TMusicEditorTabData* tab) {
+    statusBar->status = tab->Sheet.status.isEmpty() ? tab->Sheet.StatusLineText(inputOctave, octaveEdit->value())
+                                                    : tab->Sheet.status;
+    tab->Sheet.status.clear();
+    statusBar->update();
 }
 
 void TFormMusicEditor::UpdateStatusLine() {
@@ -960,8 +970,7 @@ bool TFormMusicEditor::eventFilter(QObject* watched, QEvent* event) {
                 tab->Sheet.SelectRows(shift && tab->Sheet.cursorRow >= kHeaderRows ? tab->Sheet.cursorRow : index.row(),
                                       index.row());
                 SyncCursor(tab);
-                statusBar->status = tab->Sheet.status;
-                statusBar->update();
+                ShowSheetStatus(tab);
             }
             return true;
         }
@@ -1033,8 +1042,7 @@ bool TFormMusicEditor::FormKeyDown(QKeyEvent* e, bool gridFocused, bool editing)
     // The tracker grid's own keys.
     if (ctrl && !alt && key == Qt::Key_C) {
         QGuiApplication::clipboard()->setText(tab->Sheet.CopyText());
-        statusBar->status = tab->Sheet.status;
-        statusBar->update();
+        ShowSheetStatus(tab);
         return true;
     }
     if (ctrl && !alt && key == Qt::Key_V) return run([](TTrackerSheet& s) { s.Paste(QGuiApplication::clipboard()->text()); });
@@ -1047,8 +1055,13 @@ bool TFormMusicEditor::FormKeyDown(QKeyEvent* e, bool gridFocused, bool editing)
     const bool noteColumn = IsChannelColumn(tab->Sheet.cursorColumn) && SubColumnOf(tab->Sheet.cursorColumn) == 0 &&
                             tab->Sheet.cursorRow >= kHeaderRows;
     if (key == Qt::Key_1 && noteColumn) return run([](TTrackerSheet& s) { s.NoteColumnKey("OFF", false); });
+    // Inst, Vol and Dur hold numbers: a digit typed there is that digit
+    // (it opens the cell's editor), not a note.
+    const bool numberColumn = IsChannelColumn(tab->Sheet.cursorColumn) && SubColumnOf(tab->Sheet.cursorColumn) > 0 &&
+                              tab->Sheet.cursorRow >= kHeaderRows;
+    if (numberColumn && !tab->Sheet.stepRecord && key >= Qt::Key_0 && key <= Qt::Key_9) return false;
     int offset = 0;
-    if (NoteKeyOffset(key, offset) && (tab->Sheet.stepRecord || !noteColumn || e->isAutoRepeat())) {
+    if (NoteKeyOffset(key, offset)) {
         if (!e->isAutoRepeat() && (key & 0xFF) < 256 && heldKeys[key & 0xFF] < 0) NoteKey(tab, key);
         return true;
     }
