@@ -10,7 +10,9 @@
 #include "shell/uProjectManager.h"
 #include "shell/uPrompts.h"
 #include "shell/widgets/uIDEThemeWidgets.h"
+#include "shell/widgets/uScreenFit.h"
 
+#include <QDockWidget>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -880,7 +882,7 @@ bool TFormImageEditorFinal::eventFilter(QObject* watched, QEvent* event) {
         auto* w = qobject_cast<QWidget*>(watched);
         if (w && (w == this || isAncestorOf(w)) && handleKey(static_cast<QKeyEvent*>(event))) return true;
     }
-    if (event->type() == QEvent::Close && watched == parentWidget() && !QuerySaveAll()) {
+    if (event->type() == QEvent::Close && watched && watched == HoldingDock(this) && !QuerySaveAll()) {
         event->ignore();
         return true;
     }
@@ -896,7 +898,7 @@ bool TFormImageEditorFinal::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFormImageEditorFinal::showEvent(QShowEvent* event) {
-    if (parentWidget()) parentWidget()->installEventFilter(this);
+    if (QDockWidget* dock = HoldingDock(this)) dock->installEventFilter(this);
     QWidget::showEvent(event);
 }
 
@@ -1002,9 +1004,9 @@ TImageEditorTabData* TFormImageEditorFinal::OpenImageFile(const QString& path, s
 
 void TFormImageEditorFinal::OpenImageNode(TProjectNode* node) {
     if (!node || node->NodeType != pntImage) return;
-    if (parentWidget()) {
-        parentWidget()->show();
-        parentWidget()->raise();
+    if (QDockWidget* dock = HoldingDock(this)) {
+        dock->show();
+        dock->raise();
     }
     if (TImageEditorTabData* tab = FindTabByNodeID(node->ID)) {
         PageControl1->setCurrentWidget(tab->TabSheet);

@@ -10,7 +10,9 @@
 #include "shell/uProjectManager.h"
 #include "shell/uPrompts.h"
 #include "shell/widgets/uIDEThemeWidgets.h"
+#include "shell/widgets/uScreenFit.h"
 
+#include <QDockWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -468,7 +470,7 @@ void TFormTilemapEditor::buildControls() {
 
 bool TFormTilemapEditor::eventFilter(QObject* watched, QEvent* event) {
     // Closing the dock asks first; a refusal keeps it open.
-    if (event->type() == QEvent::Close && watched == parentWidget() && !QuerySaveMap()) {
+    if (event->type() == QEvent::Close && watched && watched == HoldingDock(this) && !QuerySaveMap()) {
         event->ignore();
         return true;
     }
@@ -478,7 +480,7 @@ bool TFormTilemapEditor::eventFilter(QObject* watched, QEvent* event) {
 
 void TFormTilemapEditor::showEvent(QShowEvent* event) {
     // The dock that holds the window asks before it closes.
-    if (parentWidget()) parentWidget()->installEventFilter(this);
+    if (QDockWidget* dock = HoldingDock(this)) dock->installEventFilter(this);
     RefreshTilesetList();
     refreshDefinitions();
     refreshPaintingLabel();
@@ -644,7 +646,8 @@ void TFormTilemapEditor::tileSizeChanged() {
 void TFormTilemapEditor::btnResizeMapClick() { applyMapSizeFields(); }
 
 void TFormTilemapEditor::applyMapSizeFields() {
-    if (updating || !isVisible() || (currentNodeId < 0 && fileName.isEmpty())) return;
+    // A new map not saved yet is resized as a saved one is.
+    if (updating || !isVisible()) return;
     const int w = edMapWidth->value(), h = edMapHeight->value();
     if (w == doc.mapWidth && h == doc.mapHeight) return;
     if (doc.HasContentOutside(w, h)) {
@@ -871,7 +874,7 @@ bool TFormTilemapEditor::IsMapOpen(TProjectNode* node) { return node && currentN
 void TFormTilemapEditor::setCaption() {
     TProjectNode* node = CurrentNode();
     setWindowTitle(node ? QString(Caption) + " - " + node->Name : QString(Caption));
-    if (parentWidget()) parentWidget()->setWindowTitle(windowTitle());
+    if (QDockWidget* dock = HoldingDock(this)) dock->setWindowTitle(windowTitle());
 }
 
 void TFormTilemapEditor::OpenMap(TProjectNode* node) {
@@ -907,9 +910,9 @@ void TFormTilemapEditor::OpenMap(TProjectNode* node) {
     setCaption();
     resizeViews();
     redraw();
-    if (parentWidget()) {
-        parentWidget()->show();
-        parentWidget()->raise();
+    if (QDockWidget* dock = HoldingDock(this)) {
+        dock->show();
+        dock->raise();
     }
     show();
     raise();
@@ -933,8 +936,8 @@ void TFormTilemapEditor::CloseMap() {
     setCaption();
     resizeViews();
     redraw();
-    if (parentWidget()) {
-        parentWidget()->hide();
+    if (QDockWidget* dock = HoldingDock(this)) {
+        dock->hide();
     } else {
         hide();
     }

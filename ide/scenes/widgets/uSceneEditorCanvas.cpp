@@ -32,7 +32,7 @@ QRect placementOnCanvas(TFormSceneEditor& form) {
 // keeps its full height only while the room keeps CanvasRoom pixels.
 class TStripGivesWay : public QObject {
 public:
-    static constexpr int Full = 150, Least = 80, CanvasRoom = 300;
+    static constexpr int Full = 150, Least = 96, CanvasRoom = 300;
     TStripGivesWay(QWidget* centre, QWidget* strip) : QObject(strip), centre(centre), strip(strip) {
         centre->installEventFilter(this);
     }

@@ -159,7 +159,11 @@ TMainIDEForm::TMainIDEForm(const QString& folder)
     // 150 % are 720); the keeper fits the frame again once it is known, and
     // whenever a window in it asks for more room than the screen has.
     KeepWindowsOnScreen();
-    resize(QSize(1280, 800).boundedTo(ScreenArea(this).size().shrunkBy(WindowFrame(this))));
+    const QSize room = ScreenArea(this).size().shrunkBy(WindowFrame(this));
+    // A screen smaller than that either way (a laptop's) is taken whole: the
+    // room and music editors need its width.
+    const QSize initial(1280, 800);
+    resize(initial.width() <= room.width() && initial.height() <= room.height() ? initial : room);
     setDockNestingEnabled(true);
     // FormCreate, in its order. The application name names the per-user folder.
     QCoreApplication::setApplicationName(GetIdeApplicationName());
@@ -593,7 +597,7 @@ void TMainIDEForm::fitWorkArea() {
     resizeDocks({shown.first()}, {std::max(0, width() - explorer)}, Qt::Horizontal);
     // On a low screen the output gives way to the window in the work area,
     // which keeps WorkAreaHeight pixels while the output keeps a few lines.
-    constexpr int WorkAreaHeight = 520, OutputLeast = 110;
+    constexpr int WorkAreaHeight = 560, OutputLeast = 100;
     if (OutputDock && OutputDock->isVisibleTo(this) && !OutputDock->isFloating() &&
         dockWidgetArea(OutputDock) == Qt::BottomDockWidgetArea) {
         const int below = height() - (MainMenu ? MainMenu->height() : 0) -

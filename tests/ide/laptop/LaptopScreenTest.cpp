@@ -4,6 +4,8 @@
 // the larger part of the editor, the Music Editor's bar shows every control,
 // and a dialog larger than the screen opens within it and scrolls.
 #include "../layout/MainWindowSupport.h"
+#include "assets/widgets/uSpriteEditor.h"
+#include "assets/widgets/uTilemapEditor.h"
 #include "boards/widgets/uFormNewI2CDriver.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
@@ -12,6 +14,7 @@
 #include "subsystems.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
@@ -194,6 +197,10 @@ TEST_F(LaptopScreen, TheRoomCanvasTakesTheLargerPartOfTheSceneEditor) {
     ASSERT_NE(editor, nullptr);
     QWidget* canvas = editor->findChild<QWidget*>("pbCanvas");
     ASSERT_NE(canvas, nullptr);
+    // The whole editor in its dock: no scrolling sideways to its panels.
+    auto* held = form->findChild<QScrollArea*>("FormSceneEditorScroll");
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->horizontalScrollBar()->maximum(), 0) << "the editor needs " << editor->minimumSizeHint().width();
     QTest::qWaitFor([&] { return canvas->height() >= 300; }, 2000);
     EXPECT_GE(canvas->height(), 300);
     EXPECT_GT(canvas->height() * 2, editor->height()) << "editor " << editor->height() << ", canvas " << canvas->height();
@@ -216,4 +223,69 @@ TEST_F(LaptopScreen, EveryControlOfTheMusicBarIsInsideTheWindow) {
     }
     EXPECT_GE(seen, 17);
     expectInsideScreen("the Music Editor");
+}
+
+// The lists of project files in the open editors follow the project as an
+// image is added, renamed and removed: the sprite's images, the map's
+// tilesets, the room's assets strip.
+TEST_F(LaptopScreen, OpenEditorsListsFollowTheProjectsFiles) {
+    open("Sprites\\hero.spr");
+    open("Maps\\level.map");
+    open("Scenes\\Level.scn");
+    auto* sprites = form->findChild<TFormSpriteEditor*>();
+    auto* map = form->findChild<TFormTilemapEditor*>();
+    auto* assets = form->findChild<QLabel*>("lblPaletteCount");
+    ASSERT_TRUE(sprites && map && assets);
+    auto names = [](QComboBox* box) {
+        QStringList all;
+        for (int i = 0; i < box->count(); ++i) all << box->itemText(i);
+        return all;
+    };
+    const int images = sprites->cbImageSelect1->count();
+    const QString assetsBefore = assets->text();
+    auto expectEverywhere = [&](const QString& name, bool there, const char* when) {
+        SCOPED_TRACE(when);
+        settle();
+        EXPECT_EQ(names(sprites->cbImageSelect1).contains(name), there) << names(sprites->cbImageSelect1).join(", ").toStdString();
+        EXPECT_EQ(names(map->cbTilesetSelect).contains(name), there) << names(map->cbTilesetSelect).join(", ").toStdString();
+    };
+
+    const QString folder = project.path() + "/hopper/Images/";
+    ASSERT_TRUE(QFile::copy(folder + "coin.png", folder + "gem.png"));
+    TProjectNode* gem = ProjectManager->AddImageFile(folder + "gem.png", ProjectManager->FindFolderByName("Images")->ID);
+    ASSERT_NE(gem, nullptr);
+    expectEverywhere("gem.png", true, "added");
+    EXPECT_EQ(sprites->cbImageSelect1->count(), images + 1);
+    EXPECT_NE(assets->text(), assetsBefore);
+
+    ASSERT_NE(ProjectManager->RenameNode(gem->ID, "ruby.png"), nullptr);
+    expectEverywhere("gem.png", false, "renamed away");
+    expectEverywhere("ruby.png", true, "renamed");
+
+    ProjectManager->DeleteNode(gem->ID, false);
+    expectEverywhere("ruby.png", false, "removed");
+    EXPECT_EQ(sprites->cbImageSelect1->count(), images);
+    EXPECT_EQ(assets->text(), assetsBefore);
+}
+
+// Opening a document brings its editor to the front, the Sprite Manager too
+// when it was closed.
+TEST_F(LaptopScreen, OpeningADocumentShowsItsEditor) {
+    auto shows = [&](const char* editor) {
+        settle();
+        QWidget* w = form->findChild<QWidget*>(editor);
+        return w && w->isVisible();
+    };
+    const std::vector<std::pair<QString, const char*>> documents = {
+        {"Maps\\level.map", "FormTilemapEditor"}, {"Music\\theme.kms", "FormMusicEditor"},
+        {"Images\\tiles.png", "FormImageEditorFinal"}, {"Maps\\level.map", "FormTilemapEditor"},
+        {"Scenes\\Level.scn", "FormSceneEditor"}, {"Sprites\\hero.spr", "FormSpriteEditor"}};
+    for (const auto& [document, editor] : documents) {
+        open(document);
+        EXPECT_TRUE(shows(editor)) << document.toStdString();
+    }
+    form->findChild<QWidget*>("FormSpriteEditorDock")->close();
+    ASSERT_FALSE(shows("FormSpriteEditor"));
+    open("Sprites\\coin.spr");
+    EXPECT_TRUE(shows("FormSpriteEditor"));
 }

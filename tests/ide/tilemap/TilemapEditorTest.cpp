@@ -205,10 +205,17 @@ TEST_F(TilemapEditorTest, ZoomAndTileNumbers) {
     EXPECT_DOUBLE_EQ(form->Zoom(), 0.3);
 }
 
-TEST_F(TilemapEditorTest, SizeFieldsNeedAMapNodeOrFile) {
+// The new map the editor opens with, not saved yet, is resized by its fields
+// and by Resize Map as a saved one is.
+TEST_F(TilemapEditorTest, SizeFieldsResizeANewMapAndASavedOne) {
     form->edMapWidth->setValue(30);
     form->edMapWidth->editingFinished();
-    EXPECT_EQ(form->Doc().mapWidth, 20);
+    EXPECT_EQ(form->Doc().mapWidth, 30);
+    form->edMapHeight->setValue(12);
+    form->btnResizeMap->click();
+    EXPECT_EQ(form->Doc().mapHeight, 12);
+    EXPECT_TRUE(form->IsModified());
+    form->SetModified(false);
     openPaintedMap();
     click(15, 0);
     form->edMapWidth->setValue(10);
