@@ -14,6 +14,7 @@
 #include "subsystems.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QApplication>
 #include <QDialog>
@@ -23,6 +24,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -34,6 +36,14 @@
 #include <gtest/gtest.h>
 
 namespace {
+#ifdef KIVO_SCALED_SCREEN
+const QSize kScreen(1280, 720);
+// At 150 %, set before the program's QApplication reads it.
+const bool scaled = qputenv("QT_SCALE_FACTOR", "1.5");
+#else
+const QSize kScreen(1366, 768);
+#endif
+
 // The posted layouts and the queued fits they start, a few rounds deep.
 void settle() {
     for (int round = 0; round < 8; ++round) {
@@ -74,8 +84,9 @@ void makeProject(const QString& folder) {
 class LaptopScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 1366, 768))
-            << "the test runs on the screen of its folder's screen.json";
+        // A laptop's 1366 x 768, or 1920 x 1080 at 150 % (1280 x 720 logical).
+        ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry(), QRect(QPoint(0, 0), kScreen))
+            << "the test runs on the screen its CMake target gives";
         SetMainServices(std::make_unique<TQuietServices>());
         RegisterIdeSubsystems();
         ASSERT_TRUE(QFile::link(KIVO_IDE_ICONS, program.path() + "/Icons"));
@@ -192,6 +203,7 @@ TEST_F(LaptopScreen, ADialogTallerThanTheScreenScrollsItsContents) {
 }
 
 TEST_F(LaptopScreen, TheRoomCanvasTakesTheLargerPartOfTheSceneEditor) {
+    if (kScreen.height() < 768) GTEST_SKIP() << "the room's share is measured on the laptop's screen";
     open("Scenes\\Level.scn");
     QWidget* editor = shownDock("FormSceneEditor");
     ASSERT_NE(editor, nullptr);
@@ -288,4 +300,46 @@ TEST_F(LaptopScreen, OpeningADocumentShowsItsEditor) {
     ASSERT_FALSE(shows("FormSpriteEditor"));
     open("Sprites\\coin.spr");
     EXPECT_TRUE(shows("FormSpriteEditor"));
+}
+
+namespace {
+// Every shown label, check box and button under root whose text does not
+// fit its width ("class 'text' width < needed"); a label that wraps or gives
+// way by design (an ignored width) is left out.
+QStringList cutTexts(QWidget* root) {
+    QStringList cut;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->width() <= 0) continue;
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            if (label->wordWrap() || label->text().contains('<') || !label->pixmap().isNull()) continue;
+            if (label->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored) continue;
+            text = label->text();
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            text = button->text();
+        } else {
+            continue;
+        }
+        if (text.trimmed().isEmpty()) continue;
+        const int needed = w->minimumSizeHint().width();
+        if (w->width() < needed)
+            cut << QString("%1 '%2' %3 < %4").arg(w->metaObject()->className(), text).arg(w->width()).arg(needed);
+    }
+    return cut;
+}
+}  // namespace
+
+// Every text of the asset, scene and music editors shows whole at 1366 x 768.
+TEST_F(LaptopScreen, EveryTextOfTheEditorsShowsWhole) {
+    const std::vector<std::pair<QString, const char*>> documents = {
+        {"Scenes\\Level.scn", "FormSceneEditor"}, {"Maps\\level.map", "FormTilemapEditor"},
+        {"Images\\tiles.png", "FormImageEditorFinal"}, {"Sprites\\hero.spr", "FormSpriteEditor"},
+        {"Music\\theme.kms", "FormMusicEditor"}};
+    for (const auto& [document, editor] : documents) {
+        open(document);
+        QWidget* w = form->findChild<QWidget*>(editor);
+        ASSERT_NE(w, nullptr) << editor;
+        const QStringList cut = cutTexts(w);
+        EXPECT_TRUE(cut.isEmpty()) << editor << ":\n  " << cut.join("\n  ").toStdString();
+    }
 }
