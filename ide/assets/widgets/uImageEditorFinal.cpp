@@ -332,6 +332,11 @@ void TFormImageEditorFinal::buildControls() {
     for (QToolButton* panel : {pnlForegroundColor, pnlBackgroundColor}) panel->setFixedSize(60, 24);
     g->addWidget(pnlForegroundColor, row, 0);
     g->addWidget(pnlBackgroundColor, row++, 1);
+    auto* keyNote = new QLabel("Pure black (#000000) is transparent in the game, and is shown so here.", tools);
+    keyNote->setObjectName("lblBlackIsTransparent");
+    keyNote->setWordWrap(true);
+    keyNote->setStyleSheet("color: #9AA0AE;");
+    g->addWidget(keyNote, row++, 0, 1, 2);
     PaletteStrip = new TPaletteStrip(this);
     PaletteStrip->setParent(tools);
     g->addWidget(PaletteStrip, row++, 0, 1, 2);
