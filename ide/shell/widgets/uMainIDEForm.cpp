@@ -308,10 +308,11 @@ void TMainIDEForm::CreateIdeFolders() {
     MainServices().SyncFactoryFiles(programFolder, config);
 }
 
-QDockWidget* TMainIDEForm::dock(QWidget* content, const QString& title, Qt::DockWidgetArea area) {
+QDockWidget* TMainIDEForm::dock(QWidget* content, const QString& title, Qt::DockWidgetArea area, bool scrolling) {
     auto* d = new QDockWidget(title, this);
     d->setObjectName(content->objectName() + "Dock");
-    d->setWidget(content);
+    if (scrolling) ScrollingDockContents(content, d);
+    else d->setWidget(content);
     addDockWidget(area, d);
     connect(d, &QDockWidget::topLevelChanged, this, [d](bool floating) {
         if (floating) QTimer::singleShot(0, d, [d] { FitFormToWorkArea(d); });
@@ -565,10 +566,7 @@ QDockWidget* TMainIDEForm::makeRegisteredDock(const TDockEntry& entry) {
     content->setObjectName(entry.Name);
     // A window that cannot fit the screen scrolls in its dock rather than
     // making the main window grow past the screen.
-    QWidget* held = ScrollingDockContents(content);
-    held->setObjectName(entry.Name + "Scroll");
-    QDockWidget* d = dock(held, entry.Title, Qt::RightDockWidgetArea);
-    d->setObjectName(entry.Name + "Dock");
+    QDockWidget* d = dock(content, entry.Title, Qt::RightDockWidgetArea, /*scrolling=*/true);
     if (entry.FreeOnClose) d->setAttribute(Qt::WA_DeleteOnClose);
     connect(d, &QDockWidget::visibilityChanged, this, [this] { QTimer::singleShot(0, this, [this] { fitWorkArea(); }); });
     // One stack of tabs in the work area, so that the windows shown side by

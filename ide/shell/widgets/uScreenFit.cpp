@@ -160,8 +160,9 @@ QScrollArea* ScrollContents(QWidget* window) {
     return area;
 }
 
-QScrollArea* ScrollingDockContents(QWidget* contents) {
-    QScrollArea* area = bareScrollArea(nullptr, contents->objectName() + "Scroll");
+QScrollArea* ScrollingDockContents(QWidget* contents, QDockWidget* dock) {
+    QScrollArea* area = bareScrollArea(dock, contents->objectName() + "Scroll");
+    dock->setWidget(area);
     area->setWidget(contents);
     return area;
 }

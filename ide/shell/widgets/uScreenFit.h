@@ -24,8 +24,10 @@ bool FitWindowToScreen(QWidget* window);
 // area that fills it, so that it can be smaller than they are; the scroll
 // area is named after the window ("...Scroll"). Does nothing a second time.
 QScrollArea* ScrollContents(QWidget* window);
-// A scroll area for a dock's contents, so that a dock that cannot fit gives
-// way to the screen and scrolls instead of making the main window grow.
-QScrollArea* ScrollingDockContents(QWidget* contents);
+// Puts a window into the dock through a scroll area, so that a dock that
+// cannot fit gives way to the screen and scrolls instead of making the main
+// window grow. The window hears its parent change with the dock already
+// around it (HoldingDock finds it then).
+QScrollArea* ScrollingDockContents(QWidget* contents, QDockWidget* dock);
 // The dock a window lies in (through the scroll area that holds it), or null.
 QDockWidget* HoldingDock(const QWidget* window);
