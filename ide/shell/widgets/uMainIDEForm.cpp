@@ -91,6 +91,8 @@ private:
 
 namespace {
 const char* const kShellCommands = "shell";
+// The main window's size at start on a screen that holds it.
+constexpr int StartWidth = 1280, StartHeight = 800;
 
 // The window's parts that show the open project (the Windows VM settings, the
 // settings dialog's paths, the target button) follow it, whoever opened or
@@ -162,7 +164,7 @@ TMainIDEForm::TMainIDEForm(const QString& folder)
     const QSize room = ScreenArea(this).size().shrunkBy(WindowFrame(this));
     // A screen smaller than that either way (a laptop's) is taken whole: the
     // room and music editors need its width.
-    const QSize initial(1280, 800);
+    const QSize initial(StartWidth, StartHeight);
     resize(initial.width() <= room.width() && initial.height() <= room.height() ? initial : room);
     setDockNestingEnabled(true);
     // FormCreate, in its order. The application name names the per-user folder.
@@ -593,10 +595,11 @@ void TMainIDEForm::fitWorkArea() {
                              ? ExplorerDock->width() + style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent)
                              : 0;
     resizeDocks({shown.first()}, {std::max(0, width() - explorer)}, Qt::Horizontal);
-    // On a low screen the output gives way to the window in the work area,
-    // which keeps WorkAreaHeight pixels while the output keeps a few lines.
+    // On a screen lower than the start-up size (a laptop's) the output gives
+    // way to the window in the work area, which keeps WorkAreaHeight pixels
+    // while the output keeps a few lines.
     constexpr int WorkAreaHeight = 560, OutputLeast = 100;
-    if (OutputDock && OutputDock->isVisibleTo(this) && !OutputDock->isFloating() &&
+    if (height() < StartHeight && OutputDock && OutputDock->isVisibleTo(this) && !OutputDock->isFloating() &&
         dockWidgetArea(OutputDock) == Qt::BottomDockWidgetArea) {
         const int below = height() - (MainMenu ? MainMenu->height() : 0) -
                           style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent);

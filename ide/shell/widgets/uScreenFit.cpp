@@ -36,8 +36,34 @@ bool isKept(const QWidget* w) {
     }
 }
 
+// A scroll area that asks for its contents' whole minimum while the window
+// around it still fits the screen with it, and for no more than fits when it
+// does not: the window grows up to the screen's edge, then its contents scroll.
+class TGivingScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize minimumSizeHint() const override {
+        const QSize least = QScrollArea::minimumSizeHint();
+        if (!widget()) return least;
+        const QSize wanted = widget()->minimumSizeHint().expandedTo(widget()->minimumSize());
+        const QWidget* top = window();
+        if (!top || top == this) return least;
+        const QSize room = ScreenArea(top).size().shrunkBy(WindowFrame(top)) - (top->size() - size());
+        const QMargins frame = contentsMargins();
+        const QSize whole = wanted + QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+        return whole.boundedTo(room).expandedTo(least);
+    }
+
+protected:
+    // The contents asking for another size reach the layouts around.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
+
 QScrollArea* bareScrollArea(QWidget* parent, const QString& name) {
-    auto* area = new QScrollArea(parent);
+    auto* area = new TGivingScrollArea(parent);
     area->setObjectName(name);
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
