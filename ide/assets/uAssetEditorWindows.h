@@ -27,6 +27,8 @@ public:
     virtual bool IsMapOpen(TProjectNode* node) { (void)node; return false; }
     virtual void CloseMap() {}
     virtual void NodeRenamed(TProjectNode* node) { (void)node; }
+    // Files were added to the project, renamed or removed: its lists follow.
+    virtual void ProjectFilesChanged() {}
     virtual void ReloadMap() {}
     // False when a save failed.
     virtual bool SaveIfModified() { return true; }

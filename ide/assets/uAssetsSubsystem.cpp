@@ -13,6 +13,7 @@
 #include <QMetaObject>
 #include <memory>
 #include <thread>
+#include <QTimer>
 
 namespace {
 // The resource build in flight: one at a time, as the run states allow.
@@ -109,18 +110,23 @@ public:
         mapWindow(false).CloseMap();
         imageWindow(false).CloseAll();
     }
+    // The map's list of tilesets follows the project's files.
+    void NodeAdded(TProjectNode*) override { mapWindow(false).ProjectFilesChanged(); }
     void NodeRenamed(TProjectNode* node, const QString&) override { renamed(node); }
     void NodeMoved(TProjectNode* node) override { renamed(node); }
     void NodeRemoved(TProjectNode* node) override {
         if (!node) return;
         if (mapWindow(false).IsMapOpen(node)) mapWindow(false).CloseMap();
         imageWindow(false).CloseImage(node->ID);
+        // Once the node is gone from the project.
+        QTimer::singleShot(0, qApp, [] { mapWindow(false).ProjectFilesChanged(); });
     }
 
 private:
     static void renamed(TProjectNode* node) {
         mapWindow(false).NodeRenamed(node);
         imageWindow(false).NodeRenamed(node);
+        mapWindow(false).ProjectFilesChanged();
     }
 };
 

@@ -25,6 +25,8 @@ public:
     virtual void CloseSprite(std::int32_t nodeId) { (void)nodeId; }
     virtual void CloseAll() {}
     virtual void NodeRenamed(TProjectNode* node) { (void)node; }
+    // Files were added to the project, renamed or removed: its lists follow.
+    virtual void ProjectFilesChanged() {}
     // False when a save failed.
     virtual bool SaveAll() { return true; }
     // The unsaved-changes question; false keeps everything open.

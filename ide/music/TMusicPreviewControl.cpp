@@ -179,6 +179,7 @@ void TMusicPreviewControl::AuditionInstrument(TTrackerSheet* sheet, int id, int 
 
 void TMusicPreviewControl::PlayKeyboardNote(TTrackerSheet* sheet, int note, int instrumentId, bool editing) {
     if (!sheet) return;
+    const int recordedRow = sheet->cursorRow - TrackerCells::kHeaderRows;
     if (sheet->stepRecord) sheet->StepRecord(note, instrumentId, editing);
     if (player && output->IsPlaying() && !audition) return;  // the song plays
     if (instrumentId < 0) {
@@ -186,6 +187,9 @@ void TMusicPreviewControl::PlayKeyboardNote(TTrackerSheet* sheet, int note, int 
         return;
     }
     AuditionInstrument(sheet, instrumentId, note, sheet->stepRecord);
+    // The row lit as playing is the one the note went into, not the
+    // audition's own first row.
+    if (audition && previewed == sheet) playingRow = std::max(0, recordedRow);
 }
 
 void TMusicPreviewControl::DialogPreviewNote(TTrackerSheet* active, const InstrumentJson::TInstrumentRecord& in, int note) {
@@ -246,7 +250,7 @@ void TMusicPreviewControl::TimerTick() {
         if (output->IsPaused()) {
             ClearLevels();
         } else {
-            playingRow = player->PlayingRow();
+            if (!audition) playingRow = player->PlayingRow();
             for (int c = 0; c < 5; ++c) {
                 const int n = player->ChannelMeter(c), s = levels[c];
                 levels[c] = n < s ? (s < 25 ? 0 : s - 24) : n;

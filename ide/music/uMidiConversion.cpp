@@ -271,6 +271,11 @@ private:
         }
     }
 
+    bool Sounding(int tc, int row) const {
+        const TVoice& v = voices[size_t(tc)];
+        return v.lastAssigned >= 0 && assigned[size_t(v.lastAssigned)].endRow > row;
+    }
+
     int VoiceScore(const TMidiNote& n, int tc) const {
         const TVoice& v = voices[size_t(tc)];
         int score = (v.lastMidiChannel == n.channel ? 512 : 0) + 16 * std::max(1, n.endRow - n.startRow) + 2 * n.velocity;
@@ -293,7 +298,13 @@ private:
             }
         } else {
             std::vector<bool> used(c.size(), false);
-            for (int tc = 0; tc < 4; ++tc) {
+            // A free channel goes before one whose note still sounds: a new
+            // note there would cut the held one short.
+            std::vector<int> order;
+            for (int pass = 0; pass < 2; ++pass)
+                for (int tc = 0; tc < 4; ++tc)
+                    if (Sounding(tc, c.empty() ? 0 : c.front()->startRow) == (pass == 1)) order.push_back(tc);
+            for (int tc : order) {
                 int best = -1, bestScore = INT_MIN;
                 for (size_t i = 0; i < c.size(); ++i) {
                     if (used[i] || !CanStart(*c[i], tc)) continue;

@@ -7,7 +7,8 @@ int percent(double zoom) { return std::isfinite(zoom) ? static_cast<int>(std::lr
 }  // namespace
 
 QString SceneStatusReadOut(const TSceneDocument* doc, int selectedCount, double zoom) {
-    if (!doc) return "No scene open";
+    // An empty editor says where a room is made.
+    if (!doc) return "No scene open. A room is made with \"New Scene\": in the explorer's tool bar, or a right-click on its Scenes folder.";
     QString text = QString("%1     world %2x%3 px     %4 layers     %5 objects     %6 selected     zoom %7%")
                        .arg(doc->name)
                        .arg(doc->worldWidth)

@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         setenv(name, QFile::encodeName(name == std::string("HOME") ? home.path() : path).constData(), 1);
     }
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Offscreen, on the screen a test folder may give (offscreen:configfile=...).
+    if (!qEnvironmentVariable("QT_QPA_PLATFORM").startsWith("offscreen")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     QApplication::setApplicationName("KivoIDE");
     RegisterAssetsSubsystem();

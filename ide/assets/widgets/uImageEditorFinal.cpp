@@ -10,7 +10,9 @@
 #include "shell/uProjectManager.h"
 #include "shell/uPrompts.h"
 #include "shell/widgets/uIDEThemeWidgets.h"
+#include "shell/widgets/uScreenFit.h"
 
+#include <QDockWidget>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -330,6 +332,11 @@ void TFormImageEditorFinal::buildControls() {
     for (QToolButton* panel : {pnlForegroundColor, pnlBackgroundColor}) panel->setFixedSize(60, 24);
     g->addWidget(pnlForegroundColor, row, 0);
     g->addWidget(pnlBackgroundColor, row++, 1);
+    auto* keyNote = new QLabel("Pure black (#000000) is transparent in the game, and is shown so here.", tools);
+    keyNote->setObjectName("lblBlackIsTransparent");
+    keyNote->setWordWrap(true);
+    keyNote->setStyleSheet("color: #9AA0AE;");
+    g->addWidget(keyNote, row++, 0, 1, 2);
     PaletteStrip = new TPaletteStrip(this);
     PaletteStrip->setParent(tools);
     g->addWidget(PaletteStrip, row++, 0, 1, 2);
@@ -880,7 +887,7 @@ bool TFormImageEditorFinal::eventFilter(QObject* watched, QEvent* event) {
         auto* w = qobject_cast<QWidget*>(watched);
         if (w && (w == this || isAncestorOf(w)) && handleKey(static_cast<QKeyEvent*>(event))) return true;
     }
-    if (event->type() == QEvent::Close && watched == parentWidget() && !QuerySaveAll()) {
+    if (event->type() == QEvent::Close && watched && watched == HoldingDock(this) && !QuerySaveAll()) {
         event->ignore();
         return true;
     }
@@ -896,7 +903,7 @@ bool TFormImageEditorFinal::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFormImageEditorFinal::showEvent(QShowEvent* event) {
-    if (parentWidget()) parentWidget()->installEventFilter(this);
+    if (QDockWidget* dock = HoldingDock(this)) dock->installEventFilter(this);
     QWidget::showEvent(event);
 }
 
@@ -1002,9 +1009,9 @@ TImageEditorTabData* TFormImageEditorFinal::OpenImageFile(const QString& path, s
 
 void TFormImageEditorFinal::OpenImageNode(TProjectNode* node) {
     if (!node || node->NodeType != pntImage) return;
-    if (parentWidget()) {
-        parentWidget()->show();
-        parentWidget()->raise();
+    if (QDockWidget* dock = HoldingDock(this)) {
+        dock->show();
+        dock->raise();
     }
     if (TImageEditorTabData* tab = FindTabByNodeID(node->ID)) {
         PageControl1->setCurrentWidget(tab->TabSheet);

@@ -1,6 +1,7 @@
 #include "assets/widgets/uImageEditorFinalCanvas.h"
 
 #include "assets/uImageEditorFinalTools.h"
+#include "assets/uSpriteFrames.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -121,7 +122,9 @@ void TImageEditorFinalCanvas::paintEvent(QPaintEvent* event) {
     const int iy1 = std::clamp(int(std::floor(r.bottom() / z)), 0, img.height() - 1);
     const QRect source(QPoint(ix0, iy0), QPoint(ix1, iy1));
     const QRect target(ControlPoint(source.topLeft()), ControlPoint(source.bottomRight() + QPoint(1, 1)) - QPoint(1, 1));
-    p.drawImage(target, img, source);
+    // As the game draws it: pure black is transparent there (the loader's
+    // colour key), over the checkerboard here.
+    p.drawImage(target, uSpriteFrames::WithoutBackground(img.copy(source), 0x000000));
     if (document->ShowGrid() && z >= 8) {
         p.setPen(qcolor(0x454545));
         for (int i = ix0; i <= ix1 + 1; ++i) p.drawLine(roundInt(i * z), r.top(), roundInt(i * z), r.bottom());

@@ -40,6 +40,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <cmath>
+#include <QTimer>
 
 namespace {
 constexpr TColor clRed = 0x3030FF;    // RGB FF3030
@@ -64,13 +65,17 @@ public:
     void ListSpritesOfImage(std::int32_t id, QList<TProjectNode*>& list) override {
         if (window) window->ListSpritesOfImage(id, list);
     }
+    // Opening shows the window, its dock brought to the front.
     void OpenSprite(TProjectNode* node) override {
+        ShowIdeDock(kSpriteEditorDock);
         if (window) window->OpenSprite(node);
     }
     void OpenNewSprite(TProjectNode* node) override {
+        ShowIdeDock(kSpriteEditorDock);
         if (window) window->OpenNewSprite(node);
     }
     void ShowSpriteTab(TProjectNode* node) override {
+        ShowIdeDock(kSpriteEditorDock);
         if (window) window->ShowSpriteTab(node);
     }
     void CloseSprite(std::int32_t id) override {
@@ -81,6 +86,9 @@ public:
     }
     void NodeRenamed(TProjectNode* node) override {
         if (window) window->NodeRenamed(node);
+    }
+    void ProjectFilesChanged() override {
+        if (window) window->ProjectFilesChanged();
     }
     bool SaveAll() override { return !window || window->SaveAll(); }
     bool QuerySaveAll() override { return !window || window->QuerySaveAll(); }
@@ -1214,9 +1222,18 @@ class TSpriteListener : public IProjectListener {
 public:
     bool ProjectMayClose() override { return Service<ISpriteEditorWindow>().QuerySaveAll(); }
     void ProjectClosed() override { Service<ISpriteEditorWindow>().CloseAll(); }
-    void NodeRenamed(TProjectNode* node, const QString&) override { Service<ISpriteEditorWindow>().NodeRenamed(node); }
+    // The open sprite's list of images follows the project's files.
+    void NodeAdded(TProjectNode*) override { Service<ISpriteEditorWindow>().ProjectFilesChanged(); }
+    void NodeRenamed(TProjectNode* node, const QString&) override {
+        Service<ISpriteEditorWindow>().NodeRenamed(node);
+        Service<ISpriteEditorWindow>().ProjectFilesChanged();
+    }
     void NodeMoved(TProjectNode* node) override { Service<ISpriteEditorWindow>().NodeRenamed(node); }
-    void NodeRemoved(TProjectNode* node) override { Service<ISpriteEditorWindow>().CloseSprite(node->ID); }
+    void NodeRemoved(TProjectNode* node) override {
+        Service<ISpriteEditorWindow>().CloseSprite(node->ID);
+        // Once the node is gone from the project.
+        QTimer::singleShot(0, qApp, [] { Service<ISpriteEditorWindow>().ProjectFilesChanged(); });
+    }
 };
 
 }  // namespace

@@ -75,6 +75,7 @@ public:
     void CloseSprite(std::int32_t nodeId);
     void CloseAll();
     void NodeRenamed(TProjectNode* node);
+    void ProjectFilesChanged() { refreshImageList(); }
     bool SaveAll();
     bool QuerySaveAll();
 

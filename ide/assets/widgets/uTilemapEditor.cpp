@@ -3,6 +3,7 @@
 #include "assets/uImageEditorFiles.h"
 #include "assets/widgets/uAssetEditorControls.h"
 #include "assets/uImageEditorFinalDocument.h"
+#include "assets/uSpriteFrames.h"
 #include "assets/uTileExtraction.h"
 #include "shell/IdeServices.h"
 #include "shell/UtilsIDE.h"
@@ -10,7 +11,9 @@
 #include "shell/uProjectManager.h"
 #include "shell/uPrompts.h"
 #include "shell/widgets/uIDEThemeWidgets.h"
+#include "shell/widgets/uScreenFit.h"
 
+#include <QDockWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -95,6 +98,21 @@ TProjectNode* findFolderNoCase(const TNodeList& list, const QString& name) {
 
 }  // namespace
 
+namespace {
+// The tileset as the game draws it: pure black is transparent there (the
+// loader's colour key), so it is here too. Made again when the tileset changes.
+const QImage& shownTileset(const TTileMapDoc& d) {
+    static QImage shown;
+    static qint64 from = 0;
+    if (d.Tileset().isNull()) return d.Tileset();
+    if (d.Tileset().cacheKey() != from || shown.isNull()) {
+        shown = uSpriteFrames::WithoutBackground(d.Tileset(), 0x000000);
+        from = d.Tileset().cacheKey();
+    }
+    return shown;
+}
+}  // namespace
+
 // The map, drawn over the exposed rectangle only.
 class TTileMapView : public QWidget {
 public:
@@ -167,7 +185,7 @@ void TTileMapView::paintEvent(QPaintEvent* e) {
                 const std::uint16_t t = d.tiles[std::size_t(x) + std::size_t(y) * d.mapWidth];
                 if (t == TTileMapDoc::EmptyTile) continue;
                 if (t < count) {
-                    p.drawImage(cellRect(x, y), d.Tileset(),
+                    p.drawImage(cellRect(x, y), shownTileset(d),
                                 QRect((t % columns) * d.tileWidth, (t / columns) * d.tileHeight, d.tileWidth, d.tileHeight));
                 }
                 if (showNumbers) {
@@ -222,7 +240,8 @@ void TTilePaletteView::paintEvent(QPaintEvent* e) {
             const QRect target(QPoint(at(col * d.tileWidth * z), at(row * d.tileHeight * z)),
                                QPoint(at((col + 1) * d.tileWidth * z) - 1, at((row + 1) * d.tileHeight * z) - 1));
             if (!target.intersects(e->rect())) continue;
-            p.drawImage(target, d.Tileset(), QRect(col * d.tileWidth, row * d.tileHeight, d.tileWidth, d.tileHeight));
+            uSpriteFrames::DrawChecker(p, target, std::max(2, int(4 * z)));
+            p.drawImage(target, shownTileset(d), QRect(col * d.tileWidth, row * d.tileHeight, d.tileWidth, d.tileHeight));
         }
     }
     // The strips beyond the last whole column and row hold no tile.
@@ -412,7 +431,8 @@ void TFormTilemapEditor::buildControls() {
     cbSaveToData->setChecked(true);
     shBackgroundColor = new QToolButton(options);
     shBackgroundColor->setFixedSize(24, 18);
-    shBackgroundColor->setToolTip("Background colour of the tiles to extract");
+    shBackgroundColor->setToolTip("Background colour of the tiles to extract. Pure black (#000000) in a tileset is "
+                                  "transparent in the game, and is drawn so here");
     grid->addWidget(new QLabel("Extract background:", options), row, 0);
     grid->addWidget(shBackgroundColor, row++, 1);
     grid->setRowStretch(row, 1);
@@ -468,7 +488,7 @@ void TFormTilemapEditor::buildControls() {
 
 bool TFormTilemapEditor::eventFilter(QObject* watched, QEvent* event) {
     // Closing the dock asks first; a refusal keeps it open.
-    if (event->type() == QEvent::Close && watched == parentWidget() && !QuerySaveMap()) {
+    if (event->type() == QEvent::Close && watched && watched == HoldingDock(this) && !QuerySaveMap()) {
         event->ignore();
         return true;
     }
@@ -478,7 +498,7 @@ bool TFormTilemapEditor::eventFilter(QObject* watched, QEvent* event) {
 
 void TFormTilemapEditor::showEvent(QShowEvent* event) {
     // The dock that holds the window asks before it closes.
-    if (parentWidget()) parentWidget()->installEventFilter(this);
+    if (QDockWidget* dock = HoldingDock(this)) dock->installEventFilter(this);
     RefreshTilesetList();
     refreshDefinitions();
     refreshPaintingLabel();
@@ -644,7 +664,8 @@ void TFormTilemapEditor::tileSizeChanged() {
 void TFormTilemapEditor::btnResizeMapClick() { applyMapSizeFields(); }
 
 void TFormTilemapEditor::applyMapSizeFields() {
-    if (updating || !isVisible() || (currentNodeId < 0 && fileName.isEmpty())) return;
+    // A new map not saved yet is resized as a saved one is.
+    if (updating || !isVisible()) return;
     const int w = edMapWidth->value(), h = edMapHeight->value();
     if (w == doc.mapWidth && h == doc.mapHeight) return;
     if (doc.HasContentOutside(w, h)) {
@@ -871,7 +892,7 @@ bool TFormTilemapEditor::IsMapOpen(TProjectNode* node) { return node && currentN
 void TFormTilemapEditor::setCaption() {
     TProjectNode* node = CurrentNode();
     setWindowTitle(node ? QString(Caption) + " - " + node->Name : QString(Caption));
-    if (parentWidget()) parentWidget()->setWindowTitle(windowTitle());
+    if (QDockWidget* dock = HoldingDock(this)) dock->setWindowTitle(windowTitle());
 }
 
 void TFormTilemapEditor::OpenMap(TProjectNode* node) {
@@ -907,9 +928,9 @@ void TFormTilemapEditor::OpenMap(TProjectNode* node) {
     setCaption();
     resizeViews();
     redraw();
-    if (parentWidget()) {
-        parentWidget()->show();
-        parentWidget()->raise();
+    if (QDockWidget* dock = HoldingDock(this)) {
+        dock->show();
+        dock->raise();
     }
     show();
     raise();
@@ -933,8 +954,8 @@ void TFormTilemapEditor::CloseMap() {
     setCaption();
     resizeViews();
     redraw();
-    if (parentWidget()) {
-        parentWidget()->hide();
+    if (QDockWidget* dock = HoldingDock(this)) {
+        dock->hide();
     } else {
         hide();
     }

@@ -31,6 +31,7 @@ public:
     bool IsMapOpen(TProjectNode* node) override;
     void CloseMap() override;
     void NodeRenamed(TProjectNode* node) override;
+    void ProjectFilesChanged() override { RefreshTilesetList(); }
     void ReloadMap() override;
     bool SaveIfModified() override;
     bool QuerySaveMap() override;

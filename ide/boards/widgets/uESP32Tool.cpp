@@ -10,6 +10,7 @@
 #include "shell/uPrompts.h"
 #include "shell/uSettingsManagerIDE.h"
 #include "shell/widgets/uIDEThemeWidgets.h"
+#include "shell/widgets/uScreenFit.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -944,7 +945,7 @@ bool TFormESP32::FormClose() {
 
 void TFormESP32::watchDock() {
     // The dock around the window is the one that closes.
-    QWidget* dock = parentWidget();
+    QWidget* dock = HoldingDock(this);
     if (dock == watchedDock) return;
     if (watchedDock) watchedDock->removeEventFilter(this);
     watchedDock = dock;

@@ -3,6 +3,7 @@
 #include "debugger/uDebugManager.h"
 #include "debugger/widgets/uFormWatch.h"
 #include "shell/uIdeSubsystem.h"
+#include "shell/widgets/uScreenFit.h"
 
 #include <QPointer>
 #include <memory>
@@ -27,7 +28,7 @@ void ShowWatchWindow() {
     TFormWatch* window = WatchWindow();
     if (!window) return;
     // Closing the dock only hid it.
-    QWidget* dock = window->parentWidget() ? window->parentWidget() : window;
+    QWidget* dock = HoldingDock(window) ? HoldingDock(window) : static_cast<QWidget*>(window);
     dock->show();
     dock->raise();
     window->show();

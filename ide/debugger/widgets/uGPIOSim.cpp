@@ -13,6 +13,7 @@
 #include "shell/IdeServices.h"
 #include "shell/uProjectManager.h"
 #include "shell/widgets/uStampCache.h"
+#include "shell/widgets/uScreenFit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -504,13 +505,13 @@ void TfrmKivoSim::VSTPinListClick(const QModelIndex& index) {
 
 bool TfrmKivoSim::event(QEvent* event) {
     // Closing the dock frees this window: the pins are saved first.
-    if (event->type() == QEvent::ParentChange)
-        if (auto* dock = qobject_cast<QDockWidget*>(parentWidget())) dock->installEventFilter(this);
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
+        if (QDockWidget* dock = HoldingDock(this)) dock->installEventFilter(this);
     return QWidget::event(event);
 }
 
 bool TfrmKivoSim::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Close && watched == parentWidget() && qobject_cast<QDockWidget*>(watched)) SaveSimConfig();
+    if (event->type() == QEvent::Close && watched && watched == HoldingDock(this)) SaveSimConfig();
     if (watched == cardBox && event->type() == QEvent::Resize) LayoutCards();
     if (watched == DeviceEditor || watched == AnalogEditor) {
         auto apply = [this, watched] { watched == DeviceEditor ? ApplyDeviceChoice() : ApplyAnalogEdit(); };

@@ -11,6 +11,7 @@
 #include "shell/uProjectManager.h"
 #include "shell/uPrompts.h"
 #include "shell/widgets/uExplorerForm.h"
+#include "shell/widgets/uFlowLayout.h"
 #include "shell/widgets/uIDEThemeWidgets.h"
 
 #include <QApplication>
@@ -54,14 +55,19 @@ bool WriteMusicFile(const QString& path, const QByteArray& bytes, QString& error
     return TryWriteFileAtomically(path, bytes, error);
 }
 
-QToolButton* Button(QWidget* parent, const QString& text, const QString& hint, int x, int w) {
+// A button of the bar, which wraps onto a second row in a narrow window.
+QToolButton* Button(QWidget* parent, const QString& text, const QString& hint, int w) {
     auto* b = new QToolButton(parent);
     b->setText(text);
     b->setToolTip(hint);
-    b->setGeometry(x, 8, w, 38);
+    b->setFixedSize(w, 38);
     uIDETheme::StyleButton(b, 0);
+    parent->layout()->addWidget(b);
     return b;
 }
+
+// REC shows itself pressed while notes are recorded.
+constexpr TColor kRecordOn = uIDETheme::RGB(0xB4544E);
 
 QSpinBox* Spin(QWidget* parent, int low, int high, int y) {
     auto* s = new QSpinBox(parent);
@@ -99,35 +105,44 @@ TFormMusicEditor::TFormMusicEditor(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(0);
     auto* top = new QWidget(this);
-    top->setFixedHeight(56);
-    top->setStyleSheet("background: #333846;");
-    btnNew = Button(top, "New", "Create new music", 8, 80);
-    btnMidi = Button(top, "MIDI", "Import MIDI into active music", 95, 74);
-    btnValidate = Button(top, "Validate", "Validate and compile preview (F9)", 176, 96);
-    btnSave = Button(top, "Save", "Save .kms file (Ctrl+S)", 279, 80);
+    top->setObjectName("pnMusicBar");
+    top->setAttribute(Qt::WA_StyledBackground);
+    top->setStyleSheet("#pnMusicBar { background: #333846; }");
+    auto* flow = new TFlowLayout(top, 6);
+    flow->setContentsMargins(8, 8, 8, 8);
+    btnNew = Button(top, "New", "Create new music", 80);
+    btnMidi = Button(top, "MIDI", "Import MIDI into active music", 74);
+    btnValidate = Button(top, "Validate", "Validate and compile preview (F9)", 96);
+    btnSave = Button(top, "Save", "Save .kms file (Ctrl+S)", 80);
     uIDETheme::StyleButton(btnSave, 1);
-    btnClose = Button(top, "Close Tab", "Close active music tab", 366, 104);
-    btnPlay = Button(top, "►", "Play preview (F5)", 488, 48);
+    btnClose = Button(top, "Close Tab", "Close active music tab", 104);
+    btnPlay = Button(top, "►", "Play preview (F5)", 48);
     btnPlay->setCheckable(true);
-    btnPause = Button(top, "▌▌", "Pause preview (F6)", 541, 48);
-    btnStop = Button(top, "■", "Stop preview (F8)", 594, 48);
-    btnRecord = Button(top, "REC", "Step record keyboard notes into the tracker", 647, 63);
+    btnPause = Button(top, "▌▌", "Pause preview (F6)", 48);
+    btnStop = Button(top, "■", "Stop preview (F8)", 48);
+    btnRecord = Button(top, "REC", "Step record keyboard notes into the tracker", 63);
     btnRecord->setCheckable(true);
-    auto* insert = Button(top, "+Row", "Insert row below current (Ins)", 720, 54);
-    auto* remove = Button(top, "-Row", "Delete selected row (Shift+Del)", 780, 54);
-    auto* duplicate = Button(top, "Dup", "Duplicate selected row(s) (Ctrl+D)", 840, 54);
-    auto* up = Button(top, "Pitch +", "Transpose selection +1 semitone (Shift+Up)", 910, 72);
-    auto* down = Button(top, "Pitch -", "Transpose selection -1 semitone (Shift+Down)", 991, 70);
-    auto* octUp = Button(top, "+12", "Transpose selected tracker notes +12 semitones (Shift+PgUp)", 1070, 58);
-    auto* octDown = Button(top, "-12", "Transpose selected tracker notes -12 semitones (Shift+PgDn)", 1137, 62);
-    auto* piano = new QLabel("Piano", top);
-    piano->setGeometry(1214, 0, 64, 16);
+    auto* insert = Button(top, "+Row", "Insert row below current (Ins)", 54);
+    auto* remove = Button(top, "-Row", "Delete selected row (Shift+Del)", 54);
+    auto* duplicate = Button(top, "Dup", "Duplicate selected row(s) (Ctrl+D)", 54);
+    auto* up = Button(top, "Pitch +", "Transpose selection +1 semitone (Shift+Up)", 72);
+    auto* down = Button(top, "Pitch -", "Transpose selection -1 semitone (Shift+Down)", 70);
+    auto* octUp = Button(top, "+12", "Transpose selected tracker notes +12 semitones (Shift+PgUp)", 58);
+    auto* octDown = Button(top, "-12", "Transpose selected tracker notes -12 semitones (Shift+PgDn)", 62);
+    auto* range = new QWidget(top);
+    auto* rangeColumn = new QVBoxLayout(range);
+    rangeColumn->setContentsMargins(0, 0, 0, 0);
+    rangeColumn->setSpacing(0);
+    auto* piano = new QLabel("Piano", range);
     piano->setStyleSheet("color: #9AA0AE; font-weight: bold;");
-    octaveEdit = new QSpinBox(top);
-    octaveEdit->setGeometry(1214, 16, 64, 28);
+    octaveEdit = new QSpinBox(range);
     octaveEdit->setRange(0, 3);
     octaveEdit->setValue(3);
     octaveEdit->setToolTip("Visible piano range. Use Ctrl+Left/Ctrl+Right to move it");
+    octaveEdit->setMinimumWidth(64);
+    rangeColumn->addWidget(piano);
+    rangeColumn->addWidget(octaveEdit);
+    flow->addWidget(range);
     layout->addWidget(top);
     pages = new QTabWidget(this);
     layout->addWidget(pages, 1);
@@ -467,8 +482,7 @@ void TFormMusicEditor::btnValidateClick() {
     const qint64 size = QFileInfo(out).size();
     ShowIndicator(QString("valid - %1 bytes").arg(size), TTrackerSheet::Green);
     tab->Sheet.status = QString("Music is valid. Preview compiled: %1 bytes").arg(size);
-    statusBar->status = tab->Sheet.status;
-    statusBar->update();
+    ShowSheetStatus(tab);
 }
 
 // --- tab building and upkeep
@@ -651,8 +665,7 @@ TMusicEditorTabData* TFormMusicEditor::BuildTab(TProjectNode* node) {
         tab->Sheet.status = QString("Copied %1 ms (row %2) to clipboard for Sound.seekMusic")
                                 .arg(ms)
                                 .arg(QString::number(r - kHeaderRows).rightJustified(3, '0'));
-        statusBar->status = tab->Sheet.status;
-        statusBar->update();
+        ShowSheetStatus(tab);
     });
     connect(headerButtons[0], &QToolButton::clicked, this, [this, tab] {
         TTrackerSheet& s = tab->Sheet;
@@ -782,8 +795,7 @@ void TFormMusicEditor::AfterEdit(TMusicEditorTabData* tab) {
     ShowIndicator(tab->Sheet.indicator, tab->Sheet.indicatorColour);
     UpdateTabCaption(tab);
     UpdateSaveButton();
-    statusBar->status = tab->Sheet.status;
-    statusBar->update();
+    ShowSheetStatus(tab);
 }
 
 void TFormMusicEditor::UpdateTabCaption(TMusicEditorTabData* tab) {
@@ -802,10 +814,23 @@ void TFormMusicEditor::UpdateSaveButton() {
 void TFormMusicEditor::UpdateRecordButton() {
     TMusicEditorTabData* tab = ActiveTab();
     btnRecord->setEnabled(tab);
-    btnRecord->setChecked(tab && tab->Sheet.stepRecord);
+    const bool on = tab && tab->Sheet.stepRecord;
+    btnRecord->setChecked(on);
+    uIDETheme::TButtonLook look = uIDETheme::ButtonLook(0, false);
+    if (on) look.Normal.Background = look.Hover.Background = kRecordOn, look.Normal.Text = uIDETheme::SlateWhite;
+    uIDETheme::SetButtonLook(btnRecord, look);
     btnRecord->setToolTip(!tab ? "Step record keyboard notes into the tracker"
                           : tab->Sheet.stepRecord ? "Step recording: keyboard writes notes into the tracker"
                                                   : "Preview only: keyboard does not write notes");
+}
+
+// The message of the action just done, else the cursor's line: a message
+// is shown once, never again after a later action that has none.
+void TFormMusicEditor::ShowSheetStatus(TMusicEditorTabData* tab) {
+    statusBar->status = tab->Sheet.status.isEmpty() ? tab->Sheet.StatusLineText(inputOctave, octaveEdit->value())
+                                                    : tab->Sheet.status;
+    tab->Sheet.status.clear();
+    statusBar->update();
 }
 
 void TFormMusicEditor::UpdateStatusLine() {
@@ -938,8 +963,7 @@ bool TFormMusicEditor::eventFilter(QObject* watched, QEvent* event) {
                 tab->Sheet.SelectRows(shift && tab->Sheet.cursorRow >= kHeaderRows ? tab->Sheet.cursorRow : index.row(),
                                       index.row());
                 SyncCursor(tab);
-                statusBar->status = tab->Sheet.status;
-                statusBar->update();
+                ShowSheetStatus(tab);
             }
             return true;
         }
@@ -1011,8 +1035,7 @@ bool TFormMusicEditor::FormKeyDown(QKeyEvent* e, bool gridFocused, bool editing)
     // The tracker grid's own keys.
     if (ctrl && !alt && key == Qt::Key_C) {
         QGuiApplication::clipboard()->setText(tab->Sheet.CopyText());
-        statusBar->status = tab->Sheet.status;
-        statusBar->update();
+        ShowSheetStatus(tab);
         return true;
     }
     if (ctrl && !alt && key == Qt::Key_V) return run([](TTrackerSheet& s) { s.Paste(QGuiApplication::clipboard()->text()); });
@@ -1025,8 +1048,13 @@ bool TFormMusicEditor::FormKeyDown(QKeyEvent* e, bool gridFocused, bool editing)
     const bool noteColumn = IsChannelColumn(tab->Sheet.cursorColumn) && SubColumnOf(tab->Sheet.cursorColumn) == 0 &&
                             tab->Sheet.cursorRow >= kHeaderRows;
     if (key == Qt::Key_1 && noteColumn) return run([](TTrackerSheet& s) { s.NoteColumnKey("OFF", false); });
+    // Inst, Vol and Dur hold numbers: a digit typed there is that digit
+    // (it opens the cell's editor), not a note.
+    const bool numberColumn = IsChannelColumn(tab->Sheet.cursorColumn) && SubColumnOf(tab->Sheet.cursorColumn) > 0 &&
+                              tab->Sheet.cursorRow >= kHeaderRows;
+    if (numberColumn && !tab->Sheet.stepRecord && key >= Qt::Key_0 && key <= Qt::Key_9) return false;
     int offset = 0;
-    if (NoteKeyOffset(key, offset) && (tab->Sheet.stepRecord || !noteColumn || e->isAutoRepeat())) {
+    if (NoteKeyOffset(key, offset)) {
         if (!e->isAutoRepeat() && (key & 0xFF) < 256 && heldKeys[key & 0xFF] < 0) NoteKey(tab, key);
         return true;
     }

@@ -101,6 +101,7 @@ private:
     void UpdateSaveButton();
     void UpdateRecordButton();
     void UpdateStatusLine();
+    void ShowSheetStatus(TMusicEditorTabData* tab);
     void UpdateKeyLabels();
     void RebuildKeyboardInstruments(TMusicEditorTabData* tab);
     int SelectedKeyboardInstrument(TMusicEditorTabData* tab);

@@ -315,16 +315,17 @@ TInstrumentEditorForm::TInstrumentEditorForm(QWidget* owner, const InstrumentJso
         k->SetMaxValue(max);
         k->SetShowTicks(true);
         k->SetTickCount(2);
-        k->SetShowValue(true);
+        // The value is the label's below (the knob's own falls outside its square).
+        k->SetShowValue(false);
         k->SetKnobColor(RGBValueToTColor(0x3C4A58));
         k->SetTickColor(RGBValueToTColor(0xE8E8E8));
         k->SetScaleColor(RGBValueToTColor(0x788696));
         return k;
     };
     volumeKnob = knob(46, 0, 255);
-    Label(d, "Volume", 44, 314);
+    volumeLabel = Label(d, "Volume", 44, 314);
     dutyKnob = knob(176, 1, 99);
-    auto* dutyLabel = Label(d, "Duty", 178, 314);
+    dutyLabel = Label(d, "Duty", 178, 314);
     Label(d, "ENVELOPE", 330, 126, true)->setFixedWidth(270);
     adsr = Place(d, new TAdsrView, 330, 148, 268, 78);
     info = Place(d, new QLabel, 330, 230, 268, 18);
@@ -403,8 +404,10 @@ TInstrumentEditorForm::TInstrumentEditorForm(QWidget* owner, const InstrumentJso
     });
     connect(volumeKnob, &TPotentiometer::OnChange, this, [this] {
         if (!updating) record.volume = kRound(volumeKnob->Position());
+        ShowKnobValues();
     });
     connect(dutyKnob, &TPotentiometer::OnChange, this, [this] {
+        ShowKnobValues();
         if (updating) return;
         record.duty = kRound(dutyKnob->Position());
         UpdateViews();
@@ -474,6 +477,11 @@ TInstrumentEditorForm::TInstrumentEditorForm(QWidget* owner, const InstrumentJso
 
 QString TInstrumentEditorForm::Name() const { return nameBox->text().trimmed(); }
 
+void TInstrumentEditorForm::ShowKnobValues() {
+    volumeLabel->setText(QString("Volume %1").arg(kRound(volumeKnob->Position())));
+    dutyLabel->setText(QString("Duty %1%").arg(kRound(dutyKnob->Position())));
+}
+
 void TInstrumentEditorForm::FillControls() {
     updating = true;
     auto cap = [](QSpinBox* s, int v) { s->setValue(std::clamp(v, 0, s->maximum())); };
@@ -482,6 +490,7 @@ void TInstrumentEditorForm::FillControls() {
     noiseList->setCurrentIndex(std::clamp(record.noiseMode, 0, 3));
     volumeKnob->SetPosition(std::clamp(record.volume, 0, 255));
     dutyKnob->SetPosition(std::clamp(record.duty, 1, 99));
+    ShowKnobValues();
     adsr->attackMs = record.attackMs, adsr->decayMs = record.decayMs;
     adsr->sustain = record.sustain, adsr->releaseMs = record.releaseMs;
     adsr->update();

@@ -97,12 +97,14 @@ public:
     TVibratoView* vibrato;
     TMiniKeyboard* keys;
     TPotentiometer *volumeKnob, *dutyKnob;
+    QLabel *volumeLabel, *dutyLabel;
     QLabel* info;
     QSpinBox *attack, *decay, *sustainBox, *release, *vibDepth, *vibRate, *vibDelay, *slideTarget, *slideTicks,
         *pwmDepth, *pwmRate, *pwmDelay, *tremDepth, *tremRate, *tremDelay;
     QList<QWidget*> toneOnly, noiseOnly;
 
     void FillControls();
+    void ShowKnobValues();
     void FillPresets();
     void ApplyPreset(int index);
     void UpdateVisibility();

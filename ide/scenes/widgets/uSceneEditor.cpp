@@ -171,6 +171,9 @@ void TFormSceneEditor::createWidgets() {
     statusRow->setContentsMargins(4, 2, 4, 2);
     lblStatus = new QLabel(status);
     lblStatus->setObjectName("lblStatus");
+    // A long message must not widen the editor past the screen: the line
+    // gives way, its whole text in the tip.
+    lblStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     btProblems = toolButton(status, "btProblems", "No problems");
     statusRow->addWidget(lblStatus, 1);
     statusRow->addWidget(btProblems);
@@ -567,7 +570,10 @@ bool TFormSceneEditor::QuerySaveAll() {
 // ---------------------------------------------------------------------------
 // Status line.
 
-void TFormSceneEditor::setStatusInternal(const QString& text) { lblStatus->setText(text); }
+void TFormSceneEditor::setStatusInternal(const QString& text) {
+    lblStatus->setText(text);
+    lblStatus->setToolTip(text);
+}
 void TFormSceneEditor::SetStatus(const QString& text) { setStatusInternal(text); }
 QString TFormSceneEditor::StatusText() const { return lblStatus->text(); }
 

@@ -12,6 +12,7 @@
 #include "shell/widgets/uMainIDEForm.h"
 
 #include <QFileInfo>
+#include <QTimer>
 
 namespace {
 constexpr const char* kDock = "FormSceneEditor";
@@ -47,6 +48,10 @@ public:
         if (FormSceneEditor) FormSceneEditor->CloseAll();
         uSceneCodeGen::ForgetReadScenes();  // the closed project's rooms leave memory
     }
+    // The assets strip and the boxes that name project files follow them.
+    void NodeAdded(TProjectNode* node) override {
+        if (FormSceneEditor) FormSceneEditor->ResourceChanged(node);
+    }
     void NodeRenamed(TProjectNode* node, const QString&) override {
         if (FormSceneEditor) FormSceneEditor->ResourceChanged(node);
     }
@@ -54,7 +59,15 @@ public:
         if (FormSceneEditor) FormSceneEditor->ResourceChanged(node);
     }
     void NodeRemoved(TProjectNode* node) override {
-        if (FormSceneEditor) FormSceneEditor->CloseScene(node);
+        if (!FormSceneEditor) return;
+        FormSceneEditor->CloseScene(node);
+        FormSceneEditor->ForgetAsset(node->ID);
+        // Once the node is gone from the project.
+        QTimer::singleShot(0, FormSceneEditor, [] {
+            if (!FormSceneEditor) return;
+            FormSceneEditor->RebuildPalette();
+            FormSceneEditor->FillNodeCombos();
+        });
     }
 };
 

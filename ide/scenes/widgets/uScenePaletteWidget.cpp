@@ -49,7 +49,7 @@ TScenePaletteStrip::TScenePaletteStrip(TFormSceneEditor& owner, QWidget* box) : 
     btAssetsFold->setObjectName("btAssetsFold");
     btAssetsFold->setText("_");
     btAssetsFold->setToolTip("Fold the strip");
-    btAssetsFold->setFixedSize(20, 20);
+    btAssetsFold->setFixedSize(24, 20);
     auto* title = new QLabel("ASSETS", head);
     title->setObjectName("lblPaletteTitle");
     cbPaletteFilter = new QComboBox(head);

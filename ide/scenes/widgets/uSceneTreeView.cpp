@@ -4,6 +4,7 @@
 #include "scenes/uSceneColor.h"
 #include "scenes/uSceneLayerEdits.h"
 #include "scenes/widgets/uSceneEditor.h"
+#include "shell/widgets/uFlowLayout.h"
 #include "shell/uPrompts.h"
 
 #include <QContextMenuEvent>
@@ -636,14 +637,15 @@ void TFormSceneEditor::RebuildSceneTree() {
             layout->setContentsMargins(0, 0, 0, 0);
             layout->setSpacing(2);
         }
-        // The head: "SCENE" and the buttons that add layers.
-        auto* head = new QHBoxLayout;
+        // The head: "SCENE" and the buttons that add layers, wrapping onto a
+        // second row in a narrow panel so that each shows its whole text.
+        auto* head = new TFlowLayout(nullptr, 4);
         head->setContentsMargins(6, 4, 4, 0);
         auto* title = new QLabel("SCENE", pnLeft);
         QFont bold = title->font();
         bold.setBold(true);
         title->setFont(bold);
-        head->addWidget(title, 1);
+        head->addWidget(title);
         const struct {
             const char* name;
             const char* text;
@@ -657,6 +659,7 @@ void TFormSceneEditor::RebuildSceneTree() {
             button->setText(add.text);
             head->addWidget(button);
             connect(button, &QToolButton::clicked, this, [this, kind = add.kind] { addLayer(kind); });
+            title->setFixedHeight(button->sizeHint().height());  // in line with the buttons
         }
         layout->addLayout(head);
         edSceneFilter = new QLineEdit(pnLeft);

@@ -19,6 +19,7 @@
 #include "shell/widgets/uMainServices.h"
 #include "shell/widgets/uOutputWin.h"
 #include "shell/widgets/uPromptsWidgets.h"
+#include "shell/widgets/uScreenFit.h"
 #include "shell/widgets/uSettingsForm.h"
 #include "shell/widgets/uShrinkingToolButton.h"
 #include "shell/widgets/uUpdateDialogs.h"
@@ -44,6 +45,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QSet>
 #include <QSplashScreen>
@@ -90,6 +92,8 @@ private:
 
 namespace {
 const char* const kShellCommands = "shell";
+// The main window's size at start on a screen that holds it.
+constexpr int StartWidth = 1280, StartHeight = 800;
 
 // The window's parts that show the open project (the Windows VM settings, the
 // settings dialog's paths, the target button) follow it, whoever opened or
@@ -154,10 +158,15 @@ TMainIDEForm::TMainIDEForm(const QString& folder)
     MainIDEForm = this;
     setObjectName("MainIDEForm");
     setWindowTitle("KIVO IDE");
-    // No larger than the screen it opens on (1080 lines at 150 % are 720).
-    QSize initial(1280, 800);
-    if (QScreen* shown = screen()) initial = initial.boundedTo(shown->availableGeometry().size());
-    resize(initial);
+    // No larger than the screen it opens on, frame included (1080 lines at
+    // 150 % are 720); the keeper fits the frame again once it is known, and
+    // whenever a window in it asks for more room than the screen has.
+    KeepWindowsOnScreen();
+    const QSize room = ScreenArea(this).size().shrunkBy(WindowFrame(this));
+    // A screen smaller than that either way (a laptop's) is taken whole: the
+    // room and music editors need its width.
+    const QSize initial(StartWidth, StartHeight);
+    resize(initial.width() <= room.width() && initial.height() <= room.height() ? initial : room);
     setDockNestingEnabled(true);
     // FormCreate, in its order. The application name names the per-user folder.
     QCoreApplication::setApplicationName(GetIdeApplicationName());
@@ -308,10 +317,11 @@ void TMainIDEForm::CreateIdeFolders() {
     MainServices().SyncFactoryFiles(programFolder, config);
 }
 
-QDockWidget* TMainIDEForm::dock(QWidget* content, const QString& title, Qt::DockWidgetArea area) {
+QDockWidget* TMainIDEForm::dock(QWidget* content, const QString& title, Qt::DockWidgetArea area, bool scrolling) {
     auto* d = new QDockWidget(title, this);
     d->setObjectName(content->objectName() + "Dock");
-    d->setWidget(content);
+    if (scrolling) ScrollingDockContents(content, d);
+    else d->setWidget(content);
     addDockWidget(area, d);
     connect(d, &QDockWidget::topLevelChanged, this, [d](bool floating) {
         if (floating) QTimer::singleShot(0, d, [d] { FitFormToWorkArea(d); });
@@ -323,7 +333,9 @@ void TMainIDEForm::showDocked(QDockWidget* d) {
     if (!d) return;
     d->show();
     d->raise();
-    if (d->widget()) d->widget()->setFocus();
+    QWidget* shown = d->widget();
+    if (auto* held = qobject_cast<QScrollArea*>(shown); held && held->widget()) shown = held->widget();
+    if (shown) shown->setFocus();
 }
 
 QWidget* TMainIDEForm::CreateDockedForm(const QString& name) {
@@ -334,7 +346,10 @@ QWidget* TMainIDEForm::CreateDockedForm(const QString& name) {
         ShowWindowsConfig();
         return FormWindowsCfg;
     }
-    if (QDockWidget* d = registeredDocks.value(name)) return d->widget();
+    if (QDockWidget* d = registeredDocks.value(name)) {
+        auto* held = qobject_cast<QScrollArea*>(d->widget());
+        return held && held->widget() ? held->widget() : d->widget();
+    }
     return nullptr;
 }
 
@@ -558,7 +573,9 @@ QDockWidget* TMainIDEForm::makeRegisteredDock(const TDockEntry& entry) {
     QWidget* content = entry.Create(this);
     if (!content) return nullptr;
     content->setObjectName(entry.Name);
-    QDockWidget* d = dock(content, entry.Title, Qt::RightDockWidgetArea);
+    // A window that cannot fit the screen scrolls in its dock rather than
+    // making the main window grow past the screen.
+    QDockWidget* d = dock(content, entry.Title, Qt::RightDockWidgetArea, /*scrolling=*/true);
     if (entry.FreeOnClose) d->setAttribute(Qt::WA_DeleteOnClose);
     connect(d, &QDockWidget::visibilityChanged, this, [this] { QTimer::singleShot(0, this, [this] { fitWorkArea(); }); });
     // One stack of tabs in the work area, so that the windows shown side by
@@ -585,6 +602,17 @@ void TMainIDEForm::fitWorkArea() {
                              ? ExplorerDock->width() + style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent)
                              : 0;
     resizeDocks({shown.first()}, {std::max(0, width() - explorer)}, Qt::Horizontal);
+    // On a screen lower than the start-up size (a laptop's) the output gives
+    // way to the window in the work area, which keeps WorkAreaHeight pixels
+    // while the output keeps a few lines.
+    constexpr int WorkAreaHeight = 560, OutputLeast = 100;
+    if (height() < StartHeight && OutputDock && OutputDock->isVisibleTo(this) && !OutputDock->isFloating() &&
+        dockWidgetArea(OutputDock) == Qt::BottomDockWidgetArea) {
+        const int below = height() - (MainMenu ? MainMenu->height() : 0) -
+                          style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent);
+        const int most = std::max(OutputLeast, below - WorkAreaHeight);
+        if (OutputDock->height() > most) resizeDocks({OutputDock}, {most}, Qt::Vertical);
+    }
 }
 
 void TMainIDEForm::resizeEvent(QResizeEvent* event) {

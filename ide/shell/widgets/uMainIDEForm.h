@@ -136,7 +136,7 @@ protected:
 private:
     void FormShow();
     void buildRibbon();
-    QDockWidget* dock(QWidget* content, const QString& title, Qt::DockWidgetArea area);
+    QDockWidget* dock(QWidget* content, const QString& title, Qt::DockWidgetArea area, bool scrolling = false);
     void showDocked(QDockWidget* dock);
     void createExplorer();
     void registerShellCommands();

@@ -7,6 +7,7 @@
 #include "shell/uUpdateChecker.h"
 #include "shell/widgets/uIDEThemeWidgets.h"
 
+#include <QMouseEvent>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -43,6 +44,16 @@ QFont uiFont(int points, bool bold = false) {
 QColor rgb(const char* hex) { return QColor(hex); }
 
 void errorBox(const QString& text) { uDialogs::ShowMessage("Project Wizard", text, TMsgDlgType::mtError); }
+
+// Where a card's OPEN or CREATE stands: one click there does what a
+// double-click on the card does.
+QRect cardAction(const QRect& row, bool examples) {
+    const QFontMetrics metrics(uiFont(10, true));
+    const QString text = examples ? "CREATE" : "OPEN";
+    const QRect card = row.adjusted(4, 4, -4, -4);
+    return QRect(row.right() - (examples ? 80 : 65) - 6, card.top() + 2, metrics.horizontalAdvance(text) + 12,
+                 metrics.height() + 8);
+}
 
 // One card of the recent or example list.
 class TCardDelegate : public QStyledItemDelegate {
@@ -97,8 +108,7 @@ public:
                     QFontMetrics(third).elidedText(fields.value(2), Qt::ElideMiddle, textWidth));
         p->setFont(uiFont(10, true));
         p->setPen(rgb("#4B91D7"));
-        p->drawText(QPoint(row.right() - (examples ? 80 : 65), card.top() + 6 + QFontMetrics(uiFont(10, true)).ascent()),
-                    examples ? "CREATE" : "OPEN");
+        p->drawText(cardAction(row, examples), Qt::AlignCenter, examples ? "CREATE" : "OPEN");
         p->restore();
     }
 
@@ -274,10 +284,26 @@ TFormProjectWizard::TFormProjectWizard(TProjectManager& m, QWidget* parent)
     // Enter on a row is its double-click; it never reaches the default button.
     ListBoxRecentProjects->installEventFilter(this);
     ListBoxExampleProjects->installEventFilter(this);
+    ListBoxRecentProjects->viewport()->installEventFilter(this);
+    ListBoxExampleProjects->viewport()->installEventFilter(this);
     FormCreate();
 }
 
 bool TFormProjectWizard::eventFilter(QObject* watched, QEvent* event) {
+    // One click on a card's OPEN or CREATE.
+    const bool recentCards = watched == ListBoxRecentProjects->viewport();
+    if ((recentCards || watched == ListBoxExampleProjects->viewport()) && event->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        QListWidget* list = recentCards ? ListBoxRecentProjects : ListBoxExampleProjects;
+        QListWidgetItem* item = list->itemAt(mouse->position().toPoint());
+        if (mouse->button() == Qt::LeftButton && item &&
+            cardAction(list->visualItemRect(item), !recentCards).contains(mouse->position().toPoint())) {
+            list->setCurrentItem(item);
+            if (recentCards) ListBoxRecentProjectsDblClick();
+            else ListBoxExampleProjectsDblClick();
+            return true;
+        }
+    }
     const bool isList = watched == ListBoxRecentProjects || watched == ListBoxExampleProjects;
     if (isList && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();

@@ -105,7 +105,7 @@ TEST_F(BoardsSubsystem, ConfigEsp32OpensTheWindowAndUnsavedSettingsKeepRunFromSe
     QDockWidget* dock = form->Dock("FormESP32");
     ASSERT_NE(dock, nullptr);
     EXPECT_TRUE(dock->isVisibleTo(form.get()));
-    auto* window = qobject_cast<TFormESP32*>(dock->widget());
+    auto* window = dock->findChild<TFormESP32*>();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(uBoardsSubsystem::BoardWindow(), window);
     EXPECT_EQ(window->CbDevices->currentText(), "Default ESP32");

@@ -402,3 +402,26 @@ TEST(ImagePromptsTest, PositiveIntegers) {
 }
 
 }  // namespace
+
+namespace {
+// Pure black is transparent in the game (the loader's colour key): the canvas
+// shows it over its checkerboard, as a transparent pixel, and says so.
+TEST_F(ImageEditorWindowTest, PureBlackIsShownAsTheGameDrawsIt) {
+    QImage picture(8, 8, QImage::Format_ARGB32);
+    picture.fill(qRgb(0, 0, 0));
+    picture.setPixel(1, 1, qRgb(200, 10, 10));
+    picture.setPixel(2, 2, qRgb(1, 0, 0));  // not pure black: drawn as it is
+    picture.save(path("Images/keyed.png"));
+    form->OpenImageNode(manager->AddImageFile(path("Images/keyed.png"), root("Images")->ID));
+    const QImage shown = tab()->Canvas->grab().toImage();
+    auto shownAt = [&](int x, int y) { return QColor(shown.pixel(at(x, y))).rgb() & 0xFFFFFF; };
+    EXPECT_EQ(shownAt(1, 1), 0xC80A0Au);
+    EXPECT_EQ(shownAt(2, 2), 0x010000u);
+    const QRgb black = shownAt(5, 5);
+    EXPECT_TRUE(black == 0x3A3A3A || black == 0x505050) << std::hex << black << ": black shows the checkerboard";
+    EXPECT_EQ(tab()->Document->Image().pixel(5, 5), qRgb(0, 0, 0)) << "the picture itself keeps its black";
+    auto* note = form->findChild<QLabel*>("lblBlackIsTransparent");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->text().contains("#000000"));
+}
+}  // namespace

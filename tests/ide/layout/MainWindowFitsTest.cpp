@@ -1,5 +1,6 @@
 // The main window with every subsystem KivoIDE links, on a common screen:
 // 1280 x 720 logical pixels (a 1920 x 1080 screen at 150 %).
+#include "MainWindowSupport.h"
 #include "ai/widgets/AiSubsystem.h"
 #include "boards/widgets/BoardsSubsystem.h"
 #include "debugger/DebuggerSubsystem.h"
@@ -24,27 +25,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-class TQuietServices : public TMainServices {
-public:
-    void StartUpdateCheck(bool) override {}
-    void ShutdownUpdateCheck(int) override {}
-    bool Confirm(QWidget*, const QString&, const QString&) override { return true; }
-    bool ConfirmCloseEditors() override { return true; }
-};
-
-void copyFolder(const QString& from, const QString& to) {
-    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    QDir().mkpath(to);
-    while (it.hasNext()) {
-        const QString source = it.next();
-        const QString target = to + "/" + QDir(from).relativeFilePath(source);
-        if (it.fileInfo().isDir())
-            QDir().mkpath(target);
-        else
-            QFile::copy(source, target);
-    }
-}
-
 void settle(int ms) {
     QElapsedTimer clock;
     clock.start();
@@ -63,7 +43,7 @@ protected:
         RegisterBoardsSubsystem();
         RegisterAiSubsystem();
         ASSERT_TRUE(QFile::link(KIVO_IDE_ICONS, program.path() + "/Icons"));
-        copyFolder(QString(KIVO_EXAMPLES) + "/hello", project.path() + "/hello");
+        CopyFolder(QString(KIVO_EXAMPLES) + "/hello", project.path() + "/hello");
     }
     void TearDown() override {
         // Closed as a user closes it: the subsystems hear the project close.

@@ -180,4 +180,24 @@ TEST_F(MidoFixtures, RunningStatusReadsAsFullStatus) {
     EXPECT_EQ(full.doc["rows"][0]["ch0"]["note"], 60);
     EXPECT_EQ(full.doc["rows"][3]["ch0"]["note"], 72);
 }
+
+// Balanced voices: a bass held for a bar keeps its channel while the melody
+// above it moves over the free ones; no melody note cuts it short.
+TEST_F(MidoFixtures, AHeldBassKeepsItsChannelUnderAMovingMelody) {
+    const TImport r = Import(Path("held_bass.mid"));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const Json& rows = r.doc["rows"];
+    std::string bass;
+    for (const char* ch : {"ch0", "ch1", "ch2", "ch3"})
+        if (rows[0].contains(ch) && rows[0][ch].value("note", -1) == 48) bass = ch;
+    ASSERT_FALSE(bass.empty()) << rows[0].dump();
+    for (int row = 1; row < 16; ++row) EXPECT_FALSE(rows[row].contains(bass)) << "row " << row << ": " << rows[row].dump();
+    EXPECT_EQ(rows[16][bass], Off);
+    int melody = 0;
+    for (int row : {0, 4, 8, 12})
+        for (const auto& [ch, cell] : rows[row].items())
+            if (ch != bass && cell.is_object() && cell.value("note", -1) >= 72) ++melody;
+    EXPECT_EQ(melody, 4);
+    EXPECT_EQ(r.summary[4], "Tone notes imported: 5, dropped: 0");
+}
 }  // namespace

@@ -314,6 +314,81 @@ TEST_F(MusicEditorWindow, NoteKeysAndStepRecording) {
     EXPECT_EQ(Tab()->Sheet.Cell(17, 3), "---");
 }
 
+// What a user's hands meet on the grid: REC shows itself on, the status line
+// follows each action, a digit in a number column is typed, a note key on a
+// note cell plays, and the row lit as playing is the one recorded into.
+TEST_F(MusicEditorWindow, TheGridAsAUserMeetsIt) {
+    form->OpenFile(Node("song.kms", &kSong));
+    QToolButton* rec = nullptr;
+    for (QToolButton* b : form->findChildren<QToolButton*>())
+        if (b->text() == "REC") rec = b;
+    ASSERT_NE(rec, nullptr);
+    Tab()->Tracker->setFocus();
+
+    // Cleared, then a click elsewhere: the message goes with the action.
+    Tab()->Sheet.SetCursor(1, 2);
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(form->StatusText(), "Cleared 1 cell(s)");
+    QTest::mouseClick(Tab()->Tracker->viewport(), Qt::LeftButton, {},
+                      Tab()->Tracker->visualRect(Tab()->TrackerModel->index(3, 5)).center());
+    EXPECT_TRUE(form->StatusText().startsWith("Row 001")) << form->StatusText().toStdString();
+
+    // 3 in a Dur cell is the digit 3, typed into the cell, no note played.
+    fakes.log.calls.clear();
+    Tab()->Sheet.SetCursor(4, 3);
+    form->ActiveTab()->Tracker->setCurrentIndex(Tab()->TrackerModel->index(3, 4));
+    Key(Qt::Key_3);
+    auto* cellEditor = Tab()->Tracker->findChild<QLineEdit*>();
+    ASSERT_NE(cellEditor, nullptr);
+    EXPECT_EQ(cellEditor->text(), "3");
+    QTest::keyClick(cellEditor, Qt::Key_Return);  // the delegate commits on the next turn of the loop
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Tab()->Sheet.Cell(4, 3) != ".."; }, 2000));
+    EXPECT_EQ(Tab()->Sheet.Cell(4, 3).toInt(), 3);
+    EXPECT_EQ(fakes.log.calls.count("output play"), 0);
+
+    // n on a note cell plays its note and opens no editor.
+    form->ActiveTab()->Tracker->setCurrentIndex(Tab()->TrackerModel->index(4, 1));
+    const QString before = Tab()->Sheet.Cell(1, 4);
+    QTest::keyPress(Tab()->Tracker, Qt::Key_N);
+    QTest::keyRelease(Tab()->Tracker, Qt::Key_N);
+    EXPECT_EQ(fakes.log.calls.count("output play"), 1);
+    EXPECT_EQ(Tab()->Tracker->findChild<QLineEdit*>(), nullptr) << "an editor opened";
+    EXPECT_EQ(Tab()->Sheet.Cell(1, 4), before);
+
+    // REC on: pressed colour; a recorded note lights its own row as playing
+    // and the status line shows the cursor's line, not the last message.
+    const QString off = rec->styleSheet();
+    rec->click();
+    EXPECT_TRUE(rec->styleSheet().contains("#b4544e", Qt::CaseInsensitive)) << rec->styleSheet().toStdString();
+    Tab()->KeyboardInstrument->setCurrentIndex(0);
+    form->ActiveTab()->Tracker->setCurrentIndex(Tab()->TrackerModel->index(4, 1));
+    Key(Qt::Key_Delete);
+    QTest::keyPress(Tab()->Tracker, Qt::Key_Z);
+    QTest::keyRelease(Tab()->Tracker, Qt::Key_Z);
+    EXPECT_EQ(Tab()->Sheet.Cell(1, 4), "C-3");
+    EXPECT_EQ(form->Preview().PlayingRow(), 2);
+    EXPECT_EQ(form->Preview().Previewed(), &Tab()->Sheet);
+    EXPECT_TRUE(form->StatusText().startsWith("Row 003")) << form->StatusText().toStdString();
+    form->Preview().TimerTick();
+    EXPECT_EQ(form->Preview().PlayingRow(), 2);
+    rec->click();
+    EXPECT_EQ(rec->styleSheet(), off);
+}
+
+// The knobs of the instrument dialog show their values as they turn.
+TEST_F(MusicEditorWindow, InstrumentKnobsShowTheirValues) {
+    InstrumentJson::TInstrumentRecord record;
+    record.volume = 185;
+    record.duty = 50;
+    TInstrumentEditorForm dialog(form.get(), record, "Lead", nullptr, nullptr);
+    EXPECT_EQ(dialog.volumeLabel->text(), "Volume 185");
+    EXPECT_EQ(dialog.dutyLabel->text(), "Duty 50%");
+    dialog.volumeKnob->SetPosition(12);
+    dialog.dutyKnob->SetPosition(25);
+    EXPECT_EQ(dialog.volumeLabel->text(), "Volume 12");
+    EXPECT_EQ(dialog.dutyLabel->text(), "Duty 25%");
+}
+
 TEST_F(MusicEditorWindow, InstrumentsPanel) {
     form->OpenFile(Node("song.kms", &kSong));
     TMusicEditorTabData* tab = Tab();

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 class Wizard : public AnsweringFixture {
 protected:
@@ -268,4 +269,26 @@ TEST_F(Wizard, EnterOnARowIsItsDoubleClickAndNeverTheDefaultButton) {
         EXPECT_EQ(newProjectPresses, 0);
         EXPECT_EQ(wizard->PageControl1->currentIndex(), 0);
     }
+}
+
+// OPEN on a recent project's card opens it on one click; a click elsewhere
+// on the card only selects it.
+TEST_F(Wizard, OneClickOnOpenOpensTheProject) {
+    const QString kept = projects.path() + "/Kept";
+    QDir().mkpath(kept);
+    QFile(kept + "/Kept.kpr").open(QIODevice::WriteOnly);
+    uSettingsManagerIDE::SaveRecentProjects({{"Kept", kept, QDateTime::currentDateTime()}});
+    auto wizard = make();
+    wizard->resize(900, 640);
+    wizard->show();
+    QListWidget* list = wizard->ListBoxRecentProjects;
+    ASSERT_EQ(list->count(), 1);
+    const QRect card = list->visualItemRect(list->item(0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(card.left() + 60, card.center().y()));
+    EXPECT_EQ(wizard->result(), 0);
+    EXPECT_TRUE(wizard->isVisible());
+    // OPEN stands at the card's right, on its first line.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(card.right() - 50, card.top() + 14));
+    EXPECT_EQ(wizard->result(), TFormProjectWizard::mrOK);
+    EXPECT_EQ(manager->ProjectName, "Kept");
 }

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 TEST(SceneToolbar, ReadOutAndZoomLabel) {
-    EXPECT_EQ(SceneStatusReadOut(nullptr, 0, 1), "No scene open");
+    EXPECT_EQ(SceneStatusReadOut(nullptr, 0, 1),
+              "No scene open. A room is made with \"New Scene\": in the explorer's tool bar, or a right-click on its "
+              "Scenes folder.");
     TSceneDocument doc;
     doc.name = "Level";
     doc.layers.clear();

@@ -515,8 +515,10 @@ TEST_F(SceneGameTab, NodeCombosListTheProjectAndKeepStaleIds) {
     editor()->FillNodeCombos();
     EXPECT_EQ(music->currentIndex(), 0);
     EXPECT_EQ(doc().musicNodeID, 999);
+    // A file added to the project reaches the boxes at once.
     manager->AddMusicFile(path("Music/theme.kms"), root("Scenes")->ID);
-    EXPECT_TRUE(uSceneNodeCombos::ComboNodesStale(music, pntMusic));
+    EXPECT_FALSE(uSceneNodeCombos::ComboNodesStale(music, pntMusic));
+    EXPECT_EQ(music->count(), 4);
 }
 
 TEST_F(SceneGameTab, ControlsDialogKeepsItsPlace) {

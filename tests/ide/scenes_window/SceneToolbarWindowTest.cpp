@@ -2,6 +2,7 @@
 // tool buttons follow the tool whichever way it is chosen, the zoom buttons
 // reach the label, View items flip what the canvas draws, and each canvas
 // menu item runs its operation.
+#include "scenes/uSceneToolbarText.h"
 #include "SceneCanvasSupport.h"
 
 #include <QAction>
@@ -102,7 +103,7 @@ TEST_F(SceneToolbarWindow, ZoomButtonsMoveTheZoomAndItsLabel) {
     editor()->CloseAll();
     ASSERT_FALSE(editor()->CurrentTab);
     for (const char* name : {"btZoomIn", "btZoomOut", "btZoomFit", "btZoom1To1"}) button(name)->click();
-    EXPECT_EQ(editor()->StatusText(), "No scene open");
+    EXPECT_EQ(editor()->StatusText(), SceneStatusReadOut(nullptr, 0, 1));
 }
 
 TEST_F(SceneToolbarWindow, ViewItemsFlipTheirFlagsAndRepaint) {

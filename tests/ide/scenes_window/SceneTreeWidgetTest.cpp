@@ -1,5 +1,6 @@
 // The scene tree in the real window: its rows for a room, clicks on them,
 // the tree following a selection made elsewhere, and undo giving the rows back.
+#include "scenes/uSceneToolbarText.h"
 #include "SceneWindowSupport.h"
 
 #include "scenes/widgets/uSceneTreeView.h"
@@ -145,7 +146,7 @@ TEST_F(SceneTreeWidget, TheReadOutKeepsAFreshMessage) {
     editor()->CloseAll();
     editor()->SetStatus("");
     editor()->RefreshStatusLine();
-    EXPECT_EQ(editor()->StatusText(), "No scene open");
+    EXPECT_EQ(editor()->StatusText(), SceneStatusReadOut(nullptr, 0, 1));
 }
 
 namespace {

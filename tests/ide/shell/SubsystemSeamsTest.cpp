@@ -213,7 +213,9 @@ TEST_F(SubsystemSeams, DockIsSavedInAndRestoredFromTheLayout) {
     create();
     QDockWidget* dock = form->Dock("FormNotes");
     ASSERT_NE(dock, nullptr);
-    EXPECT_EQ(form->CreateDockedForm("FormNotes"), dock->widget());
+    // The window, in the scroll area that lets it give way to the screen.
+    EXPECT_EQ(form->CreateDockedForm("FormNotes"), dock->findChild<QWidget*>("FormNotes"));
+    EXPECT_NE(form->CreateDockedForm("FormNotes"), nullptr);
     EXPECT_FALSE(dock->isVisibleTo(form.get()));
     dock->show();
     dock->setFloating(true);

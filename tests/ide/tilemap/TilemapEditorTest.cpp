@@ -205,10 +205,17 @@ TEST_F(TilemapEditorTest, ZoomAndTileNumbers) {
     EXPECT_DOUBLE_EQ(form->Zoom(), 0.3);
 }
 
-TEST_F(TilemapEditorTest, SizeFieldsNeedAMapNodeOrFile) {
+// The new map the editor opens with, not saved yet, is resized by its fields
+// and by Resize Map as a saved one is.
+TEST_F(TilemapEditorTest, SizeFieldsResizeANewMapAndASavedOne) {
     form->edMapWidth->setValue(30);
     form->edMapWidth->editingFinished();
-    EXPECT_EQ(form->Doc().mapWidth, 20);
+    EXPECT_EQ(form->Doc().mapWidth, 30);
+    form->edMapHeight->setValue(12);
+    form->btnResizeMap->click();
+    EXPECT_EQ(form->Doc().mapHeight, 12);
+    EXPECT_TRUE(form->IsModified());
+    form->SetModified(false);
     openPaintedMap();
     click(15, 0);
     form->edMapWidth->setValue(10);
@@ -419,4 +426,26 @@ TEST_F(TilemapEditorTest, ExtractionColourFromThePaletteAndClosing) {
     EXPECT_TRUE(form->close());
 }
 
+}  // namespace
+
+namespace {
+// Pure black in a tileset is transparent in the game: the map shows its
+// background through it, other colours as they are.
+TEST_F(TilemapEditorTest, PureBlackTilesShowTheBackgroundAsInTheGame) {
+    QImage img(32, 16, QImage::Format_ARGB32);
+    img.fill(qRgb(0, 0, 0));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 16; x < 32; ++x) img.setPixel(x, y, qRgb(10, 200, 30));
+    img.save(path("Images/black.png"));
+    TProjectNode* set = manager->AddImageFile(path("Images/black.png"), root("Images")->ID);
+    TProjectNode* node = mapNode("k.map", QByteArray("{\"tilesetNodeID\": ") + QByteArray::number(set->ID) +
+                                              ", \"backgroundColor\": 255}");
+    form->OpenMap(node);
+    form->EditDoc().backgroundColor = 0x0000FF;  // $BBGGRR: red
+    form->EditDoc().tiles[0] = 0;
+    form->EditDoc().tiles[1] = 1;
+    const QImage shown = form->pbMap->grab().toImage();
+    EXPECT_EQ(QColor(shown.pixel(cellCentre(0, 0))), QColor(255, 0, 0)) << "black lets the background through";
+    EXPECT_EQ(QColor(shown.pixel(cellCentre(1, 0))), QColor(10, 200, 30));
+}
 }  // namespace

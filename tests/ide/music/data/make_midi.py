@@ -5,6 +5,7 @@ make_midi.py OUT_FOLDER writes:
   song_type1_480.mid  type 1, PPQ 480: a tempo track and three channel tracks
   song_type0_96.mid   the same music as one type 0 track at PPQ 96
   plain_type0.mid     a short melody for the running-status comparison
+  held_bass.mid       a bass note held for a bar under a moving melody
 """
 import os
 import sys
@@ -84,8 +85,22 @@ def write_plain(folder):
     f.save(os.path.join(folder, "plain_type0.mid"))
 
 
+def write_held_bass(folder):
+    """C-3 held for four beats on channel 0, a melody of quarter notes above
+    it on the same channel, one beat apart."""
+    q = 96
+    events = [(0, mido.Message("program_change", channel=0, program=0))]
+    events += note(0, 48, 0, 4 * q)
+    for i, key in enumerate([72, 74, 76, 77]):
+        events += note(0, key, i * q, q)
+    f = mido.MidiFile(type=0, ticks_per_beat=q)
+    f.tracks.append(track(events))
+    f.save(os.path.join(folder, "held_bass.mid"))
+
+
 if __name__ == "__main__":
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     write_song(out)
     write_plain(out)
+    write_held_bass(out)
