@@ -91,6 +91,12 @@ bool TryWriteFileAtomically(const QString& path, const QByteArray& bytes, QStrin
             error = "Could not replace " + path + ": " + reasonOf(EISDIR);
             return false;
         }
+        // The rename would put a file in place of a device, a pipe or a socket
+        // (a document linked to /dev/zero would replace the device itself).
+        if (!S_ISREG(st.st_mode)) {
+            error = "Could not replace " + path + ": it is not a regular file (a device, a pipe or a socket)";
+            return false;
+        }
         // The rename would replace a file the user may not write: refused as the disk would.
         if (::access(targetName.constData(), W_OK) != 0) return failed(reasonOf(errno));
         mode = st.st_mode & 07777;

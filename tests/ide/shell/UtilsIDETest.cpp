@@ -119,6 +119,26 @@ TEST(UtilsIDE, WriteFileAtomicallyReplacesWholeAndCanBeOwnerOnly) {
     EXPECT_THROW(WriteFileAtomically(dir.filePath("missing/x"), "y"), EIdeError);
 }
 
+// A link to something that is not a file (a device, a pipe) is never
+// replaced: the save is refused and the thing stays what it was. (A pipe of
+// the test's own: were the rule broken, a device would be lost.)
+TEST(UtilsIDE, AWriteThroughALinkToAPipeIsRefused) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe");
+    ASSERT_EQ(mkfifo(fifo.toUtf8().constData(), 0600), 0);
+    for (const QString& target : {fifo}) {
+        const QString link = dir.filePath("doc.kms");
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(target, link));
+        QString error;
+        EXPECT_FALSE(TryWriteFileAtomically(link, "bytes", error)) << target.toStdString();
+        EXPECT_TRUE(error.contains("not a regular file")) << error.toStdString();
+        struct stat st;
+        ASSERT_EQ(stat(target.toUtf8().constData(), &st), 0);
+        EXPECT_FALSE(S_ISREG(st.st_mode)) << target.toStdString();
+    }
+}
+
 namespace {
 QByteArray readBytes(const QString& path) {
     QFile f(path);
