@@ -3,6 +3,7 @@
 #pragma once
 
 #include "scenes/uSceneCodeGen.h"
+#include "scenes/uSceneCodeGenTemplate.h"
 #include "scenes/uSceneComponents.h"
 
 #include <QStringList>
@@ -63,6 +64,15 @@ void PropertiesInto(TLoaderText& t, const TLoaderSwitches& s, int indent, const 
 // The body-field statements for the mask bits in use (bit 0 at indent,
 // statement 4 deeper).
 void BodyFieldReads(TLoaderText& t, const TLoaderSwitches& s, int indent);
+
+// Switch NAME of a loader template: a field of TLoaderSwitches, "behaviours"
+// (any in use), "stateValues" (a state changes one), "game", "seesawPad" (the
+// game's gamepad is the seesaw one), or a feature key.
+bool LoaderSwitchOn(const TLoaderSwitches& s, const QString& name);
+bool IsLoaderSwitch(const QString& name);
+// Piece PIECE of templates/FILE, its switches read from s.
+QString LoaderPiece(const QString& file, const QString& piece, const TLoaderSwitches& s,
+                    const TKvoTemplate::TValues& values = {});
 
 QString SceneLoadPiece(const TLoaderSwitches& s);
 QString SceneResolvePiece(const TLoaderSwitches& s);
