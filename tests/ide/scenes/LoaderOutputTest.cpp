@@ -1,7 +1,8 @@
 // The rooms-table loader, for every switch the data-feature scan can turn on
 // alone, none, all, and many mixes of them, compared byte for byte with what
 // it wrote before its fixed text moved into templates: each case's hash is
-// kept in golden/loader.sha256 (KIVO_UPDATE_GOLDENS=1 rewrites it).
+// kept in golden/loader.sha256 (KIVO_UPDATE_GOLDENS=1 rewrites it; the texts
+// themselves go to the folder KIVO_LOADER_TEXTS names, to diff two versions).
 #include "SceneTestSupport.h"
 
 #include "scenes/uSceneCodeGen.h"
@@ -115,6 +116,8 @@ TEST(LoaderOutput, EveryCaseByteForByteAsBefore) {
         const QByteArray hash = QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex() + " " +
                                 QByteArray::number(text.size());
         written += c.Name.toUtf8() + " " + hash + "\n";
+        if (qEnvironmentVariableIsSet("KIVO_LOADER_TEXTS"))
+            WriteTextFile(qEnvironmentVariable("KIVO_LOADER_TEXTS") + "/" + c.Name + ".txt", text);
         ++compared;
         if (expected.value(c.Name) != hash) {
             ++differ;
