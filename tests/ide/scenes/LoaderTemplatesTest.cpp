@@ -1,0 +1,92 @@
+// The templates of the rooms-table loader, each with every switch on and with
+// every switch off, compiled and run by the real KivoCompiler and KivoVM; the
+// values the generator fills are left empty, so what is checked is the fixed
+// text. And the marker lines: every switch a template names is one the
+// generator knows, and a chain, a nested block and a value land as they should.
+#include "SceneTestSupport.h"
+
+#include "scenes/uSceneCodeGenLoader.h"
+
+using namespace uSceneCodeGen;
+
+namespace {
+const QStringList kTemplates = {"loader.kvo", "loader_actions.kvo", "loader_frame.kvo", "loader_room.kvo"};
+
+struct TTemplateCase {
+    QString File;
+    bool On;
+};
+
+class LoaderTemplates : public testing::TestWithParam<TTemplateCase> {};
+
+QString Rendered(const TKvoTemplate& tpl, bool on) {
+    QString text;
+    for (const QString& piece : tpl.PieceNames()) text += tpl.Piece(piece, [on](const QString&) { return on; }) + "\n";
+    return text;
+}
+}  // namespace
+
+TEST_P(LoaderTemplates, CompileAndRun) {
+    const TKvoTemplate& tpl = TKvoTemplate::Embedded(GetParam().File);
+    ASSERT_FALSE(tpl.PieceNames().isEmpty()) << GetParam().File.toStdString();
+    for (const QString& name : tpl.SwitchNames()) EXPECT_TRUE(IsLoaderSwitch(name)) << name.toStdString();
+    const QString text = Rendered(tpl, GetParam().On);
+    EXPECT_FALSE(text.contains("{{")) << "a value left unfilled";
+    EXPECT_FALSE(text.contains("//%")) << "a marker line left in";
+    QTemporaryDir dir;
+    WriteTextFile(dir.filePath("main.kvo"), (text + "println(\"ok\")\n").toUtf8());
+    EXPECT_EQ(RunKivoProgram(dir.path()), "ok\n") << text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EachSwitchSetting, LoaderTemplates,
+                         testing::ValuesIn([] {
+                             std::vector<TTemplateCase> cases;
+                             for (const QString& file : kTemplates)
+                                 for (const bool on : {true, false}) cases.push_back({file, on});
+                             return cases;
+                         }()),
+                         [](const testing::TestParamInfo<TTemplateCase>& info) {
+                             return QString(info.param.File).remove(".kvo").toStdString() +
+                                    (info.param.On ? "_AllOn" : "_AllOff");
+                         });
+
+TEST(KvoTemplate, MarkersSwitchesAndValues) {
+    const TKvoTemplate tpl("//% piece A\n"
+                           "func A(k)\n"
+                           "//% chain\n"
+                           "//% if x\n"
+                           "    {{if|elsif}} (k == 0) then\n"
+                           "//% if y and not z\n"
+                           "        {{body}}\n"
+                           "//% end\n"
+                           "//% end\n"
+                           "//% if z or y\n"
+                           "    {{if|elsif}} (k == 1) then {{call}}()\n"
+                           "//% elsif x\n"
+                           "    // never\n"
+                           "//% else\n"
+                           "    // neither\n"
+                           "//% end\n"
+                           "//% if chained\n"
+                           "    end\n"
+                           "//% end\n"
+                           "end\n"
+                           "\n"
+                           "//% piece B\n"
+                           "//% note only for the reader\n"
+                           "B\n");
+    EXPECT_EQ(tpl.PieceNames(), QStringList({"A", "B"}));
+    EXPECT_EQ(tpl.SwitchNames(), QStringList({"x", "y", "z"}));
+    EXPECT_EQ(tpl.ValueNames(), QStringList({"body", "call"}));
+    const auto with = [](const QStringList& on) { return [on](const QString& n) { return on.contains(n); }; };
+    const TKvoTemplate::TValues values = {{"body", {"a()", "  b()"}}, {"call", {"jump"}}};
+    EXPECT_EQ(tpl.Piece("A", with({"x", "y"}), values).toStdString(),
+              "func A(k)\n    if (k == 0) then\n        a()\n          b()\n    elsif (k == 1) then jump()\n    end\nend\n");
+    EXPECT_EQ(tpl.Piece("A", with({"z"}), values).toStdString(), "func A(k)\n    if (k == 1) then jump()\n    end\nend\n");
+    // A block value without lines leaves no line; nothing on leaves no chain.
+    EXPECT_EQ(tpl.Piece("A", with({"x", "y"}), {}).toStdString(),
+              "func A(k)\n    if (k == 0) then\n    elsif (k == 1) then ()\n    end\nend\n");
+    EXPECT_EQ(tpl.Piece("A", with({}), values).toStdString(), "func A(k)\n    // neither\nend\n");
+    EXPECT_EQ(tpl.Piece("B", with({}), values).toStdString(), "B\n");
+    EXPECT_EQ(tpl.Piece("C", with({}), values).toStdString(), "");
+}
