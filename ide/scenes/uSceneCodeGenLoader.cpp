@@ -103,72 +103,6 @@ QString TLoaderText::Text() const {
     return out;
 }
 
-void Read24(TLoaderText& t, int indent, const QString& x, bool isNew) {
-    t.Add(indent, (isNew ? "var " : "") + x + " = SceneW()");
-    t.Add(indent, x + " = " + x + " + SceneB() * 65536");
-}
-
-void TextInto(TLoaderText& t, int indent, const QString& x) { t.Add(indent, "var " + x + " = SceneText(SceneW())"); }
-
-QString ScrollTerm(const TLoaderSwitches& s, int index) {
-    return s.scroll ? QString(" + secs * st[%1]").arg(index) : QString();
-}
-
-void ValueExpansion(TLoaderText& t, const TLoaderSwitches& s, int i, const QString& prefix, const QString& suffix,
-                    const QString& tag, bool longForm) {
-    if (s.valueFunction && !longForm) {
-        t.Add(i, prefix + "SceneValue()" + suffix);
-        return;
-    }
-    t.Add(i, "var vt" + tag + " = SceneB()");
-    t.Add(i, "if (vt" + tag + " == 3) then");
-    t.Add(i + 4, prefix + "SceneN()" + suffix);
-    t.Add(i, "else");
-    t.Add(i + 4, "var vw" + tag + " = SceneW()");
-    t.Add(i + 4, "if (vt" + tag + " == 1) then");
-    t.Add(i + 8, prefix + "false" + suffix);
-    t.Add(i + 4, "elsif (vt" + tag + " == 2) then");
-    t.Add(i + 8, prefix + "true" + suffix);
-    t.Add(i + 4, "elsif (vt" + tag + " == 4) then");
-    t.Add(i + 8, "var tv" + tag + " = SceneText(vw" + tag + ")");
-    t.Add(i + 8, prefix + "tv" + tag + suffix);
-    t.Add(i + 4, "else");
-    t.Add(i + 8, prefix + "nil" + suffix);
-    t.Add(i + 4, "end");
-    t.Add(i, "end");
-}
-
-void PropertiesInto(TLoaderText& t, const TLoaderSwitches& s, int i, const QString& x) {
-    if (s.decor) {
-        t.Add(i, "var " + x + " = SceneProps()");
-        return;
-    }
-    t.Add(i, "var " + x + " = nil");
-    t.Add(i, "var np = SceneB()");
-    t.Add(i, "if (np > 0) then");
-    t.Add(i + 4, x + " = {}");
-    t.Add(i + 4, "while (np > 0)");
-    TextInto(t, i + 8, "key");
-    ValueExpansion(t, s, i + 8, x + "[key] = ", "", "p");
-    t.Add(i + 8, "np = np - 1");
-    t.Add(i + 4, "end");
-    t.Add(i, "end");
-}
-
-void BodyFieldReads(TLoaderText& t, const TLoaderSwitches& s, int i) {
-    static const char* const statements[15] = {
-        "s.rotates = false",     "s.mass = SceneN()",    "s.friction = SceneN()",       "s.elasticity = SceneN()",
-        "s.gravityScale = SceneN()", "s.damping = SceneN()", "s.angularDamping = SceneN()", "s.category = SceneW()",
-        "s.collideWith = SceneW()",  "s.bullet = true",      "s.vx = SceneN()",             "s.vy = SceneN()",
-        "s.spin = SceneN()",     "s.angularVel = SceneN()", "SceneKeep(room, s)"};
-    for (int k = 0; k < 15; ++k) {
-        if (!s.Has("@data." + BodyFieldNames()[k])) continue;
-        t.Add(i, k == 0 ? QString("if (mask % 2 == 1) then") : QString("if ((mask div %1) % 2 == 1) then").arg(1 << k));
-        t.Add(i + 4, statements[k]);
-        t.Add(i, "end");
-    }
-}
-
 namespace {
 // The switches a template names, each a field of TLoaderSwitches.
 const QHash<QString, bool TLoaderSwitches::*>& LoaderFlags() {
@@ -209,7 +143,7 @@ bool LoaderSwitchOn(const TLoaderSwitches& s, const QString& name) {
 }
 
 bool IsLoaderSwitch(const QString& name) {
-    return name == "behaviours" || name == "stateValues" || name == "game" || name == "seesawPad" || IsFeatureKey(name) || LoaderFlags().contains(name);
+    return name == "behaviours" || name == "stateValues" || name == "game" || name == "seesawPad" || name == "longForm" || IsFeatureKey(name) || LoaderFlags().contains(name);
 }
 
 QString LoaderPiece(const QString& file, const QString& piece, const TLoaderSwitches& s,
@@ -219,15 +153,25 @@ QString LoaderPiece(const QString& file, const QString& piece, const TLoaderSwit
 }
 
 namespace {
-QStringList ValueBlock(const TLoaderSwitches& s, const QString& prefix, const QString& tag, bool longForm) {
-    TLoaderText t;
-    ValueExpansion(t, s, 0, prefix, "", tag, longForm);
-    return t.Lines;
-}
+QStringList PieceLines(const QString& text) { return text.isEmpty() ? QStringList() : text.chopped(1).split('\n'); }
 
 QString LoaderPiece(const QString& piece, const TLoaderSwitches& s, const TKvoTemplate::TValues& values = {}) {
     return LoaderPiece("loader.kvo", piece, s, values);
 }
+}  // namespace
+
+QStringList ValueLines(const TLoaderSwitches& s, const QString& prefix, const QString& tag, bool longForm) {
+    const auto on = [&](const QString& name) { return name == "longForm" ? longForm : LoaderSwitchOn(s, name); };
+    return PieceLines(TKvoTemplate::Embedded("loader.kvo").Piece("Value", on, {{"prefix", {prefix}}, {"tag", {tag}}}));
+}
+
+QStringList PropertyLines(const TLoaderSwitches& s) {
+    return PieceLines(LoaderPiece("Properties", s, {{"value", ValueLines(s, "ep[key] = ", "p")}}));
+}
+
+QStringList BodyFieldLines(const TLoaderSwitches& s) { return PieceLines(LoaderPiece("BodyFields", s)); }
+
+namespace {
 
 QString RoomDataPiece(const TLoaderSwitches& s) {
     TLoaderText lists;
@@ -244,8 +188,8 @@ TScenePreludePieces DataLoaderPieces(const QStringList& features, const TSceneGa
     add("SceneRoomData", RoomDataPiece(s));
     for (const char* reader : {"sceneWorld", "SceneB", "SceneW", "SceneN", "SceneText", "SceneTextIs"})
         add(reader, LoaderPiece(reader, s));
-    if (s.valueFunction) add("SceneValue", LoaderPiece("SceneValue", s, {{"value", ValueBlock(s, "return ", "", true)}}));
-    if (s.propsFunction) add("SceneProps", LoaderPiece("SceneProps", s, {{"value", ValueBlock(s, "p[key] = ", "p", false)}}));
+    if (s.valueFunction) add("SceneValue", LoaderPiece("SceneValue", s, {{"value", ValueLines(s, "return ", "", true)}}));
+    if (s.propsFunction) add("SceneProps", LoaderPiece("SceneProps", s, {{"value", ValueLines(s, "p[key] = ", "p")}}));
     if (s.beh || s.fsm) add("SceneLit", LoaderPiece("SceneLit", s));
     add("SceneLoad", SceneLoadPiece(s));
     add("SceneResolve", SceneResolvePiece(s));

@@ -120,20 +120,9 @@ QString RoomCodePiece(const TLoaderSwitches& s) {
     return ActionsPiece("SceneRoomCode", s, {{"codes", Branches(tests, bodies)}});
 }
 
-QStringList ValueBlock(const TLoaderSwitches& s, const QString& prefix, const QString& tag) {
-    TLoaderText t;
-    ValueExpansion(t, s, 0, prefix, "", tag);
-    return t.Lines;
-}
-
-QStringList BodyFieldBlock(const TLoaderSwitches& s) {
-    TLoaderText t;
-    BodyFieldReads(t, s, 0);
-    return t.Lines;
-}
 }  // namespace
 
-QString SceneDoPiece(const TLoaderSwitches& s) { return ActionsPiece("SceneDo", s, {{"value", ValueBlock(s, "val = ", "d")}}); }
+QString SceneDoPiece(const TLoaderSwitches& s) { return ActionsPiece("SceneDo", s, {{"value", ValueLines(s, "val = ", "d")}}); }
 
 QString SceneGameSetPiece(const TLoaderSwitches& s) { return GameSetPiece(s); }
 
@@ -144,13 +133,13 @@ void AddObjectPieces(const TLoaderSwitches& s, TScenePreludePieces& pieces) {
         pieces.push_back({name, ActionsPiece(name, s, values)});
     };
     if (s.beh || s.fsm) pieces.push_back({"SceneBehRead", BehReadPiece(s)});
-    if (s.tpl) add("SceneSpawn", {{"bodyFields", BodyFieldBlock(s)}});
+    if (s.tpl) add("SceneSpawn", {{"bodyFields", BodyFieldLines(s)}});
     if (s.fsm || s.Act("behaviour")) pieces.push_back({"SceneBehList", BehListPiece(s)});
     if (!s.StateValues.isEmpty()) AddBehValuePieces(s, pieces);
     if (s.fsm) {
         add("SceneFsmData");
         add("SceneFsmNew");
-        add("SceneFsmEnter", {{"value", ValueBlock(s, "vv = ", "m")}});
+        add("SceneFsmEnter", {{"value", ValueLines(s, "vv = ", "m")}});
         add("SceneFsmStep");
     }
     if (s.code) pieces.push_back({"SceneRoomCode", RoomCodePiece(s)});

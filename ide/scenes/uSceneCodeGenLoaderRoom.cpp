@@ -5,16 +5,13 @@
 
 namespace uSceneCodeGen {
 QString SceneLoadPiece(const TLoaderSwitches& s) {
-    TLoaderText lists, props, bodyFields, value;
+    TLoaderText lists;
     for (const auto& def : s.Behaviours)
         if (!def.ListName.isEmpty()) lists.Add(QString("room.%1 = []").arg(def.ListName));
-    PropertiesInto(props, s, 0, "ep");
-    BodyFieldReads(bodyFields, s, 0);
-    ValueExpansion(value, s, 0, "vv = ", "", "r");
     return LoaderPiece("loader_room.kvo", "SceneLoad", s,
                        {{"behaviourLists", lists.Lines},
-                        {"props", props.Lines},
-                        {"bodyFields", bodyFields.Lines},
-                        {"value", value.Lines}});
+                        {"props", PropertyLines(s)},
+                        {"bodyFields", BodyFieldLines(s)},
+                        {"value", ValueLines(s, "vv = ", "r")}});
 }
 }  // namespace uSceneCodeGen
