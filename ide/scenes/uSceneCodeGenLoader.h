@@ -1,5 +1,5 @@
 // The data-mode loader text: the switches its feature keys turn into, and
-// the small line forms every piece of it is written with.
+// the pieces of its templates (templates/loader*.kvo) filled with them.
 #pragma once
 
 #include "scenes/uSceneCodeGen.h"

@@ -1,5 +1,6 @@
 #include "scenes/uSceneCodeGenTemplate.h"
 
+#include <QMutex>
 #include <QRegularExpression>
 #include <map>
 #include <memory>
@@ -45,7 +46,10 @@ const QRegularExpression& ValueMark() {
 }  // namespace
 
 const TKvoTemplate& TKvoTemplate::Embedded(const QString& file) {
+    // Generation runs on the build's worker threads as well as the main one.
+    static QMutex lock;
     static std::map<QString, std::unique_ptr<TKvoTemplate>> loaded;
+    const QMutexLocker locked(&lock);
     auto& slot = loaded[file];
     if (!slot) slot = std::make_unique<TKvoTemplate>(QString::fromUtf8(uSceneTemplateFiles::Text(file.toUtf8().constData())));
     return *slot;
