@@ -150,4 +150,23 @@ QStringList TKvoTemplate::ValueNames() const {
             if (const QString n = it.next().captured(1); !names.contains(n)) names << n;
     return names;
 }
+QStringList TKvoTemplate::Problems() const {
+    static const QStringList known = {"piece", "if", "elsif", "else", "end", "chain", "note"};
+    QStringList problems;
+    int depth = 0;
+    for (qsizetype n = 0; n < Lines.size(); ++n) {
+        const QStringList w = MarkerWords(Lines[n]);
+        if (w.isEmpty()) continue;
+        const QString at = QString("line %1: ").arg(n + 1);
+        if (!known.contains(w[0])) problems << at + "unknown marker " + w[0];
+        else if (w[0] == "piece" && (depth > 0 || w.size() != 2)) problems << at + "piece inside a block or unnamed";
+        else if ((w[0] == "if" || w[0] == "elsif") && w.size() < 2) problems << at + w[0] + " without a switch";
+        else if (w[0] != "if" && w[0] != "piece" && w[0] != "chain" && w[0] != "note" && depth == 0)
+            problems << at + w[0] + " outside a block";
+        if (w[0] == "if") ++depth;
+        if (w[0] == "end" && depth > 0) --depth;
+    }
+    if (depth > 0) problems << QString("%1 block(s) left open").arg(depth);
+    return problems;
+}
 }  // namespace uSceneCodeGen

@@ -34,6 +34,9 @@ public:
     // The switch names and value names the template uses, each once.
     QStringList SwitchNames() const;
     QStringList ValueNames() const;
+    // What is wrong with the marker lines (an unknown one, a block left open
+    // or closed twice, a piece inside a block), one text each with its line.
+    QStringList Problems() const;
 
 private:
     QStringList Lines;

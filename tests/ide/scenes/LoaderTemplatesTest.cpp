@@ -42,6 +42,7 @@ QString CompileComplaint(const QString& folder) {
 TEST_P(LoaderTemplates, Compiles) {
     const TKvoTemplate& tpl = TKvoTemplate::Embedded(GetParam().File);
     ASSERT_FALSE(tpl.PieceNames().isEmpty()) << GetParam().File.toStdString();
+    EXPECT_EQ(tpl.Problems().join('\n').toStdString(), "");
     for (const QString& name : tpl.SwitchNames()) EXPECT_TRUE(IsLoaderSwitch(name)) << name.toStdString();
     const QString text = Rendered(tpl, GetParam().On);
     EXPECT_FALSE(text.contains("{{")) << "a value left unfilled";
@@ -102,4 +103,8 @@ TEST(KvoTemplate, MarkersSwitchesAndValues) {
     EXPECT_EQ(tpl.Piece("A", with({}), values).toStdString(), "func A(k)\n    // neither\nend\n");
     EXPECT_EQ(tpl.Piece("B", with({}), values).toStdString(), "B\n");
     EXPECT_EQ(tpl.Piece("C", with({}), values).toStdString(), "");
+    EXPECT_TRUE(tpl.Problems().isEmpty()) << tpl.Problems().join('\n').toStdString();
+    EXPECT_EQ(TKvoTemplate("//% piece A\n//% if x\n//% piece B\n//% fi\n//% end\n//% else\n//% if y\n").Problems(),
+              QStringList({"line 3: piece inside a block or unnamed", "line 4: unknown marker fi",
+                           "line 6: else outside a block", "1 block(s) left open"}));
 }
