@@ -1,5 +1,6 @@
 // The rooms-table loader, for every switch the data-feature scan can turn on
-// alone, none, all, and many mixes of them, compared byte for byte with what
+// alone, none, all, and many mixes of them, and for the rooms the tests keep
+// as files (one by one and a project's together), compared byte for byte with what
 // it wrote before its fixed text moved into templates: each case's hash is
 // kept in golden/loader.sha256 (KIVO_UPDATE_GOLDENS=1 rewrites it; the texts
 // themselves go to the folder KIVO_LOADER_TEXTS names, to diff two versions).
@@ -8,6 +9,7 @@
 #include "scenes/uSceneCodeGen.h"
 #include "scenes/uSceneCodeGenData.h"
 #include "scenes/uSceneComponents.h"
+#include "scenes/uSceneCodeScan.h"
 
 #include <QCryptographicHash>
 #include <random>
@@ -49,6 +51,35 @@ struct TLoaderCase {
     int Game = 0;  // 0 none, 1 empty, 2 with variables, 3 with odd names
 };
 
+// What a build in data mode scans of these rooms, as the build step does.
+QStringList RoomFileFeatures(const QStringList& files) {
+    QStringList features = {"@data"};
+    for (const QString& file : files) {
+        TSceneDocument scene;
+        scene.LoadFromFile(file);
+        QStringList own;
+        CollectRuntimeNeeds(scene, own);
+        for (const QString& f : own) AddFeature(features, f);
+        CollectDataFeatures(scene, features);
+    }
+    AddDataPiecesUsedByCode(features);
+    return features;
+}
+
+// The rooms kept as files: the project of the window tests, alone and
+// together, and the seeds of the scene fuzzers.
+void AddRoomFileCases(std::vector<TLoaderCase>& cases) {
+    const QString tests = QString(KIVO_SCENE_GOLDENS) + "/../..";
+    const QStringList project = {tests + "/ide/xvfb/scenes/Scenes/Level.scn", tests + "/ide/xvfb/scenes/Scenes/Cave.scn"};
+    for (const QString& file : project) cases.push_back({"room-" + QFileInfo(file).baseName(), RoomFileFeatures({file}), 1});
+    cases.push_back({"project-xvfb", RoomFileFeatures(project), 1});
+    for (const char* seed : {"room_source/full", "room_source/level", "scene/level", "scene_check/room",
+                             "scene_inspect/room", "scene_inspect/sketch", "scene_canvas/far", "scene_canvas/level"}) {
+        const QString file = tests + "/fuzz/corpus_" + seed + ".scn";
+        cases.push_back({"seed-" + QString(seed).replace('/', '-'), RoomFileFeatures({file}), 2});
+    }
+}
+
 std::vector<TLoaderCase> LoaderCases() {
     const QStringList keys = LoaderKeys();
     std::vector<TLoaderCase> cases;
@@ -76,6 +107,7 @@ std::vector<TLoaderCase> LoaderCases() {
                           "@data.rule.var", "@data.call:" + odd, "@data.code:" + odd + QChar(1) + "println(1)"},
                          3});
     }
+    AddRoomFileCases(cases);
     return cases;
 }
 
