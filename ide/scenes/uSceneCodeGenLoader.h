@@ -1,8 +1,9 @@
 // The data-mode loader text: the switches its feature keys turn into, and
-// the small line forms every piece of it is written with.
+// the pieces of its templates (templates/loader*.kvo) filled with them.
 #pragma once
 
 #include "scenes/uSceneCodeGen.h"
+#include "scenes/uSceneCodeGenTemplate.h"
 #include "scenes/uSceneComponents.h"
 
 #include <QStringList>
@@ -41,28 +42,21 @@ public:
     QStringList Lines;
 };
 
-// "if" for the first branch of a chain, "elsif" after it.
-struct TKindChain {
-    bool Any = false;
-    QString Open() {
-        const bool first = !Any;
-        Any = true;
-        return first ? "if" : "elsif";
-    }
-};
+// The read of a typed value after PREFIX: one call of SceneValue, or the long
+// form (always when longForm), its locals told apart by TAG.
+QStringList ValueLines(const TLoaderSwitches& s, const QString& prefix, const QString& tag, bool longForm = false);
+// The free properties of an entity into ep; the body fields in use of s.
+QStringList PropertyLines(const TLoaderSwitches& s);
+QStringList BodyFieldLines(const TLoaderSwitches& s);
 
-// I + x + " = SceneW()" then the high byte; "var " when x is new.
-void Read24(TLoaderText& t, int indent, const QString& x, bool isNew);
-// I + "var " + x + " = SceneText(SceneW())".
-void TextInto(TLoaderText& t, int indent, const QString& x);
-QString ScrollTerm(const TLoaderSwitches& s, int index);
-// The read of a typed value: one call of SceneValue, or the long form.
-void ValueExpansion(TLoaderText& t, const TLoaderSwitches& s, int indent, const QString& prefix,
-                    const QString& suffix, const QString& tag, bool longForm = false);
-void PropertiesInto(TLoaderText& t, const TLoaderSwitches& s, int indent, const QString& x);
-// The body-field statements for the mask bits in use (bit 0 at indent,
-// statement 4 deeper).
-void BodyFieldReads(TLoaderText& t, const TLoaderSwitches& s, int indent);
+// Switch NAME of a loader template: a field of TLoaderSwitches, "behaviours"
+// (any in use), "stateValues" (a state changes one), "game", "seesawPad" (the
+// game's gamepad is the seesaw one), "longForm" (of Value), or a feature key.
+bool LoaderSwitchOn(const TLoaderSwitches& s, const QString& name);
+bool IsLoaderSwitch(const QString& name);
+// Piece PIECE of templates/FILE, its switches read from s.
+QString LoaderPiece(const QString& file, const QString& piece, const TLoaderSwitches& s,
+                    const TKvoTemplate::TValues& values = {});
 
 QString SceneLoadPiece(const TLoaderSwitches& s);
 QString SceneResolvePiece(const TLoaderSwitches& s);
