@@ -215,6 +215,7 @@ int run() {
         for (Quick form : {Quick::FOR_LES_LL, Quick::FOR_LEQ_LL, Quick::FOR_LES_LK, Quick::FOR_LEQ_LK})
             debug_resume[static_cast<int>(form)] = &&debug_for;
         debug_resume[static_cast<int>(Quick::ITER_NEXT)] = &&op_ITER_INC;
+        debug_resume[static_cast<int>(Quick::LOOP_ITER_NEXT)] = &&op_LOOP;
         for (void*& target : switch_dispatch) target = &&after_switch;
         dispatch_ready = true;
     }
@@ -1550,6 +1551,47 @@ quick_ITER_NEXT: {
     }
     goto op_ITER_INC;
 }
+    // With a step budget or a pending event the LOOP runs as written.
+quick_LOOP_ITER_NEXT:
+    if (__builtin_expect(run_step_budget || event_ring.pending.load(std::memory_order_relaxed), 0)) goto op_LOOP;
+    at = ip + length_of(Opcode::LOOP) - 1 - read16(ip);
+    ip = at + 1;
+    goto quick_ITER_NEXT;
+quick_ITER_ELEMENT: {
+    const Value v = slots[ip[0]];
+    if (is_obj_kind(ObjType::Iterator, v) && as<ObjIterator>(v)->object->type == ObjType::List) {
+        const ObjIterator* it = as<ObjIterator>(v);
+        const ObjList* list = static_cast<const ObjList*>(it->object);
+        if (it->position >= 0 && it->position < list->count) {
+            PUSH(list->items[it->position]);
+            ip = at + length_of(Quick::ITER_ELEMENT);
+            NEXT();
+        }
+    }
+    PUSH(v);
+    ip += item_at(Quick::ITER_ELEMENT, 1) - 1;
+    NEXT();
+}
+    // As ARITH, the result stored in the local; an operand that is no
+    // number takes the plain instruction.
+#define QUICK_SET(name, plain, op, float_op)                                  \
+    quick_##name: {                                                          \
+        Value b = PEEK(0), a = PEEK(1);                                      \
+        if (is_int(a) && is_int(b)) {                                        \
+            slots[OPERAND_AT(name, 1)] = op(a, b);                           \
+        } else if (is_number(a) && is_number(b)) {                           \
+            slots[OPERAND_AT(name, 1)] = make_float(as_number(a) float_op as_number(b)); \
+        } else {                                                             \
+            goto op_##plain;                                                 \
+        }                                                                    \
+        sp -= 2;                                                             \
+        ip = at + length_of(Quick::name);                                    \
+        NEXT();                                                              \
+    }
+    QUICK_SET(ADD_SET, ADD, int_value_add, +)
+    QUICK_SET(SUB_SET, SUB, int_value_sub, -)
+    QUICK_SET(MULT_SET, MULT, int_value_mul, *)
+#undef QUICK_SET
 quick_POP_LOOP:
     sp--;
     ip = at + length_of(Quick::POP_LOOP) - read16(at + item_at(Quick::POP_LOOP, 1) + 1);

@@ -42,6 +42,11 @@
 // - ITER_NEXT: the end of a foreach's body over anything but a map (ITER_INC,
 //   SETLOCAL8, POP and a LOOP back to ITER_CHECK, JUMP_IF_FALSE_POP, JUMP):
 //   the position moved on, tested and the body entered again in one step.
+//   LOOP_ITER_NEXT: the LOOP ending such a body, which goes on into its
+//   ITER_NEXT without a dispatch of its own.
+// - ITER_ELEMENT: a foreach's element read from the iterator in its local.
+//   ADD_SET, SUB_SET, MULT_SET: a sum, difference or product (floats too)
+//   assigned to a local as a statement.
 
 // Rewrites one verified function's code in place.
 void quicken(ObjFunction* function);
