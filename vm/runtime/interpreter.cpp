@@ -232,6 +232,7 @@ int run() {
     Value* const stack_end = vm.stack + kStackMax;
     uint64_t steps_left = run_step_budget;
     uint8_t* at = ip;   // the current instruction's first byte
+    Value result;       // what a return gives back
 
 #define NEXT()                 \
     do {                       \
@@ -456,8 +457,9 @@ op_LOOP: {
     POLL();
     NEXT();
 }
-op_RETURN: {
-    Value result = POP();
+op_RETURN:
+    result = POP();
+returning: {
     if (vm.open_upvalues && vm.open_upvalues->location >= slots) close_upvalues(slots);
     const int32_t left = --vm.frame_count;
     // Handlers of the frame just left can never be reached again.
@@ -1504,8 +1506,10 @@ quick_SET_PROPERTY_POP: {
     NEXT();
 }
 quick_RETURN_LOCAL:
-    PUSH(slots[ip[0]]);
-    goto op_RETURN;
+    // The value needs no trip through the stack, which must have room for it.
+    if (sp >= stack_end) goto stack_overflow;
+    result = slots[ip[0]];
+    goto returning;
 quick_MOD_K: {
     Value a = PEEK(0), b = constants[ip[0]];
     if (is_int(a) && is_int(b) && as_int(b) != 0) {
