@@ -72,6 +72,64 @@ TEST(DebuggerSession, StepsIntoOverAndOutOfCalls) {
     EXPECT_EQ(peer.finish().exit_code, 0);
 }
 
+// A method called as a statement and a foreach's body: the loaded code runs
+// them in one step each, the debugger as written.
+TEST(DebuggerSession, StepsThroughStatementCallsAndForeachBodiesInEveryRunMode) {
+    const char* const program =
+        "class Box\n"                        // 1
+        "  def init()\n"                     // 2
+        "    this.n = 0;\n"                  // 3
+        "  end\n"                            // 4
+        "  def add(x)\n"                     // 5
+        "    this.n = this.n + x;\n"         // 6
+        "  end\n"                            // 7
+        "end\n"                              // 8
+        "var b = Box();\n"                   // 9
+        "var l = [];\n"                      // 10
+        "var s = 0.5;\n"                     // 11
+        "for (var i = 0; i < 2; i++)\n"      // 12
+        "  b.add(i);\n"                      // 13
+        "  l.append(i);\n"                   // 14
+        "end\n"                              // 15
+        "foreach (var x in l)\n"             // 16
+        "  s = s + x;\n"                     // 17
+        "end\n"                              // 18
+        "println(b.n, \" \", l, \" \", s);\n";  // 19
+    for (const RunMode& mode : kRunModes) {
+        SCOPED_TRACE(mode.name);
+        IdePeer peer(Files{{"main.kvo", program}}, mode.compile);
+        ASSERT_TRUE(peer.compiled()) << peer.compile_output();
+        ASSERT_TRUE(peer.start(mode.env));
+        expect_frame(peer.next(), kReady.type, kReady.body);
+        peer.send(1, bp("main.kvo", 13));
+        peer.send(3);
+        expect_frame(peer.next(), 1, at("main.kvo", 13));
+        peer.send(5);  // into add
+        expect_frame(peer.next(), 2, at("main.kvo", 6));
+        peer.send(6);  // out to the rest of the caller's line
+        expect_frame(peer.next(), 2, at("main.kvo", 13));
+        peer.send(4);
+        expect_frame(peer.next(), 2, at("main.kvo", 14));
+        peer.send(4);  // over the append, round the loop
+        expect_frame(peer.next(), 2, at("main.kvo", 12));
+        peer.send(3);
+        expect_frame(peer.next(), 1, at("main.kvo", 13));
+        peer.send(2, bp("main.kvo", 13));
+        peer.send(1, bp("main.kvo", 17));
+        peer.send(3);
+        for (int pass = 0; pass < 2; ++pass) {
+            expect_frame(peer.next(), 1, at("main.kvo", 17));
+            peer.send(4);  // the foreach's own line between passes
+            expect_frame(peer.next(), 2, at("main.kvo", 16));
+            peer.send(3);
+        }
+        expect_frame(peer.next(), 4, kNormal);
+        const ProgramRun& run = peer.finish();
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_NE(run.output.find("1 [0, 1] 1.5"), std::string::npos) << run.output;
+    }
+}
+
 TEST(DebuggerSession, OneLineLoopIsHitOnce) {
     IdePeer peer(Files{{"main.kvo", "var n = 0;\nwhile (n < 50) n = n + 1; end\nprintln(n);\n"}});
     ASSERT_TRUE(peer.compiled()) << peer.compile_output();

@@ -206,7 +206,8 @@
     X(ADD_SET, 235, 1, ADD, SETLOCAL8_POP)                                                                                       \
     X(SUB_SET, 236, 1, SUB, SETLOCAL8_POP)                                                                                       \
     X(MULT_SET, 237, 1, MULT, SETLOCAL8_POP)                                                                                     \
-    X(LOOP_ITER_NEXT, 238, 3, LOOP)
+    X(LOOP_ITER_NEXT, 238, 3, LOOP)                                                                                              \
+    X(INVOKE_POP, 239, 1, INVOKE, POP)
 
 enum class Opcode : uint8_t {
 #define KIVO_OPCODE_ENUM(name, code, ...) name = code,

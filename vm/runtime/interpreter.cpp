@@ -205,8 +205,8 @@ int run() {
         dispatch[kDebugCheckCode] = &&debug_check;
         for (int i = 0; i < 256; ++i) debug_resume[i] = dispatch[i];
         void* const leaving[] = {&&switch_CALL,   &&switch_INVOKE, &&switch_INVOKE_INSIDE, &&switch_SUPER_INVOKE,
-                                 &&switch_RETURN, &&switch_THROW,  &&switch_RETURN_LOCAL};
-        static_assert(std::size(kDebugLeaving) == 7 && kDebugLeaveFirst > kLastQuick &&
+                                 &&switch_RETURN, &&switch_THROW,  &&switch_RETURN_LOCAL, &&switch_INVOKE_POP};
+        static_assert(std::size(kDebugLeaving) == 8 && kDebugLeaveFirst > kLastQuick &&
                       kDebugLeaveFirst + std::size(kDebugLeaving) <= kDebugCheckCode);
         for (size_t i = 0; i < std::size(kDebugLeaving); ++i) {
             debug_resume[kDebugLeaving[i]] = leaving[i];
@@ -383,6 +383,9 @@ switch_RETURN_LOCAL:
 switch_THROW:
     table = switch_dispatch;
     goto op_THROW;
+switch_INVOKE_POP:
+    table = switch_dispatch;
+    goto quick_INVOKE_POP;
 after_switch:
     // ip is at + 1, as a handler expects.
     table = dispatch;
@@ -1538,10 +1541,11 @@ quick_MOD_K: {
     // A foreach's way round over a list, a string or an array, the head
     // decoded from the LOOP's operand (checked at load time). A map, a step
     // budget or a pending event takes the instructions as written.
-quick_ITER_NEXT: {
+quick_ITER_NEXT:
+    if (__builtin_expect(run_step_budget || event_ring.pending.load(std::memory_order_relaxed), 0)) goto op_ITER_INC;
+iter_next: {
     const Value v = PEEK(0);
-    if (__builtin_expect(is_obj_kind(ObjType::Iterator, v) && as<ObjIterator>(v)->object->type != ObjType::Map &&
-                             !run_step_budget && !event_ring.pending.load(std::memory_order_relaxed), 1)) {
+    if (__builtin_expect(is_obj_kind(ObjType::Iterator, v) && as<ObjIterator>(v)->object->type != ObjType::Map, 1)) {
         ObjIterator* it = as<ObjIterator>(v);
         it->position++;
         slots[OPERAND(ITER_NEXT, 1)] = make_int(it->position);
@@ -1555,12 +1559,29 @@ quick_ITER_NEXT: {
     }
     goto op_ITER_INC;
 }
+    // The built-in append as a statement, whose nil is never pushed; any
+    // other call runs INVOKE as written.
+quick_INVOKE_POP: {
+    const Value receiver = PEEK(1);
+    if (NAME_AT(ip) == vm.list_append_name && ip[2] == 1 && is_obj_kind(ObjType::List, receiver)) {
+        ObjList* list = as<ObjList>(receiver);
+        if (list->count < list->capacity) {
+            STEP();
+            list->items[list->count++] = sp[-1];
+            sp -= 2;
+            ip = at + length_of(Quick::INVOKE_POP);
+            POLL();
+            NEXT();
+        }
+    }
+    goto op_INVOKE;
+}
     // With a step budget or a pending event the LOOP runs as written.
 quick_LOOP_ITER_NEXT:
     if (__builtin_expect(run_step_budget || event_ring.pending.load(std::memory_order_relaxed), 0)) goto op_LOOP;
     at = ip + length_of(Opcode::LOOP) - 1 - read16(ip);
     ip = at + 1;
-    goto quick_ITER_NEXT;
+    goto iter_next;
 quick_ITER_ELEMENT: {
     const Value v = slots[ip[0]];
     if (is_obj_kind(ObjType::Iterator, v) && as<ObjIterator>(v)->object->type == ObjType::List) {

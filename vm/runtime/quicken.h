@@ -46,7 +46,8 @@
 //   ITER_NEXT without a dispatch of its own.
 // - ITER_ELEMENT: a foreach's element read from the iterator in its local.
 //   ADD_SET, SUB_SET, MULT_SET: a sum, difference or product (floats too)
-//   assigned to a local as a statement.
+//   assigned to a local as a statement. INVOKE_POP: a method called as a
+//   statement (the built-in append of a list that has room is done at once).
 
 // Rewrites one verified function's code in place.
 void quicken(ObjFunction* function);
