@@ -106,13 +106,17 @@ inline const Entry* find_field(const ObjInstance* instance, ObjString* name) {
     return table_probe<false>(fields.entries, fields.capacity, name->hash, ObjectKeyMatch{make_obj(name)});
 }
 
+// Whether i is a position of a list of count items: a negative i is a
+// large unsigned one, so one compare does.
+inline bool inside(int32_t i, int32_t count) { return static_cast<uint32_t>(i) < static_cast<uint32_t>(count); }
+
 // An element of a list at an integer inside it, or of a map at a key it
 // holds; false for everything the full indexing path must handle.
 inline bool fast_element(Value container, Value index, Value* found) {
     if (is_int(index) && is_obj_kind(ObjType::List, container)) {
         ObjList* list = as<ObjList>(container);
         int32_t i = as_int(index);
-        if (i < 0 || i >= list->count) return false;
+        if (!inside(i, list->count)) return false;
         *found = list->items[i];
         return true;
     }
@@ -125,7 +129,7 @@ inline bool fast_store(Value container, Value index, Value value) {
     if (!is_int(index) || !is_obj_kind(ObjType::List, container)) return false;
     ObjList* list = as<ObjList>(container);
     int32_t i = as_int(index);
-    if (i < 0 || i >= list->count) return false;
+    if (!inside(i, list->count)) return false;
     list->items[i] = value;
     return true;
 }
@@ -1158,7 +1162,7 @@ op_ITER_GET: {
     if (is_obj_kind(ObjType::Iterator, v) && as<ObjIterator>(v)->object->type == ObjType::List) {
         ObjIterator* it = as<ObjIterator>(v);
         ObjList* list = static_cast<ObjList*>(it->object);
-        if (it->position >= 0 && it->position < list->count) {
+        if (inside(it->position, list->count)) {
             sp[-1] = list->items[it->position];
             NEXT();
         }
@@ -1587,7 +1591,7 @@ quick_ITER_ELEMENT: {
     if (is_obj_kind(ObjType::Iterator, v) && as<ObjIterator>(v)->object->type == ObjType::List) {
         const ObjIterator* it = as<ObjIterator>(v);
         const ObjList* list = static_cast<const ObjList*>(it->object);
-        if (it->position >= 0 && it->position < list->count) {
+        if (inside(it->position, list->count)) {
             PUSH(list->items[it->position]);
             ip = at + length_of(Quick::ITER_ELEMENT);
             NEXT();
