@@ -207,7 +207,8 @@
     X(SUB_SET, 236, 1, SUB, SETLOCAL8_POP)                                                                                       \
     X(MULT_SET, 237, 1, MULT, SETLOCAL8_POP)                                                                                     \
     X(LOOP_ITER_NEXT, 238, 3, LOOP)                                                                                              \
-    X(INVOKE_POP, 239, 1, INVOKE, POP)
+    X(INVOKE_POP, 239, 1, INVOKE, POP)                                                                                          \
+    X(ADD_RETURN, 240, 1, ADD, RETURN)
 
 enum class Opcode : uint8_t {
 #define KIVO_OPCODE_ENUM(name, code, ...) name = code,
@@ -398,6 +399,7 @@ constexpr uint8_t kLastSuperinstruction = opcode_table::highest_code({KIVO_FUSED
 constexpr int kSuperinstructionCount = kLastSuperinstruction - kFirstSuperinstruction + 1;
 constexpr uint8_t kFirstQuick = opcode_table::lowest_code({KIVO_QUICK_INSTRUCTIONS(KIVO_OPCODE_CODE)});
 constexpr uint8_t kLastQuick = opcode_table::highest_code({KIVO_QUICK_INSTRUCTIONS(KIVO_OPCODE_CODE)});
+static_assert(kFirstQuick >= kOpcodeCount, "a load-time form never has a file instruction's code");
 #undef KIVO_OPCODE_CODE
 
 constexpr const OpcodeInfo& opcode_info(uint8_t code) { return kInstructionTable[code]; }

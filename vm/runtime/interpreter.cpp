@@ -209,8 +209,9 @@ int run() {
         dispatch[kDebugCheckCode] = &&debug_check;
         for (int i = 0; i < 256; ++i) debug_resume[i] = dispatch[i];
         void* const leaving[] = {&&switch_CALL,   &&switch_INVOKE, &&switch_INVOKE_INSIDE, &&switch_SUPER_INVOKE,
-                                 &&switch_RETURN, &&switch_THROW,  &&switch_RETURN_LOCAL, &&switch_INVOKE_POP};
-        static_assert(std::size(kDebugLeaving) == 8 && kDebugLeaveFirst > kLastQuick &&
+                                 &&switch_RETURN, &&switch_THROW,  &&switch_RETURN_LOCAL, &&switch_INVOKE_POP,
+                                 &&switch_ADD_RETURN};
+        static_assert(std::size(kDebugLeaving) == 9 && kDebugLeaveFirst > kLastQuick &&
                       kDebugLeaveFirst + std::size(kDebugLeaving) <= kDebugCheckCode);
         for (size_t i = 0; i < std::size(kDebugLeaving); ++i) {
             debug_resume[kDebugLeaving[i]] = leaving[i];
@@ -390,6 +391,9 @@ switch_THROW:
 switch_INVOKE_POP:
     table = switch_dispatch;
     goto quick_INVOKE_POP;
+switch_ADD_RETURN:
+    table = switch_dispatch;
+    goto quick_ADD_RETURN;
 after_switch:
     // ip is at + 1, as a handler expects.
     table = dispatch;
@@ -1517,6 +1521,19 @@ quick_RETURN_LOCAL:
     if (sp >= stack_end) goto stack_overflow;
     result = slots[ip[0]];
     goto returning;
+    // `return a + b`: a sum of numbers goes back at once, anything else
+    // takes ADD as written.
+quick_ADD_RETURN: {
+    const Value b = PEEK(0), a = PEEK(1);
+    if (is_int(a) && is_int(b))
+        result = int_value_add(a, b);
+    else if (is_number(a) && is_number(b))
+        result = make_float(as_number(a) + as_number(b));
+    else
+        goto op_ADD;
+    sp -= 2;
+    goto returning;
+}
 quick_MOD_K: {
     Value a = PEEK(0), b = constants[ip[0]];
     if (is_int(a) && is_int(b) && as_int(b) != 0) {

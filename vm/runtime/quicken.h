@@ -27,7 +27,7 @@
 // - GET_LOCAL_FIELD: a field of the instance in a local; INDEX_LL, INDEX_LK:
 //   an element of a local list or map at a local or a constant index;
 //   SET_PROPERTY_POP: a field assigned as a statement; RETURN_LOCAL: a local
-//   returned; MOD_K: x % k.
+//   returned; ADD_RETURN: a sum returned; MOD_K: x % k.
 // - Left over once the longer sequences are in place: PUSH_LOCALS,
 //   PUSH_LOCAL_CONSTANT and PUSH_CONSTANTS (two pushes in one step), POP_LOOP
 //   (a block's last local dropped on the way back).
