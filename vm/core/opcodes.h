@@ -208,7 +208,9 @@
     X(MULT_SET, 237, 1, MULT, SETLOCAL8_POP)                                                                                     \
     X(LOOP_ITER_NEXT, 238, 3, LOOP)                                                                                              \
     X(INVOKE_POP, 239, 1, INVOKE, POP)                                                                                          \
-    X(ADD_RETURN, 240, 1, ADD, RETURN)
+    X(ADD_RETURN, 240, 1, ADD, RETURN)                                                                                          \
+    X(INDEX_LL_END, 241, 1, GETLOCAL8, GETLOCAL8, LOAD_INDEX, LOAD_INDEX_END)                                                    \
+    X(INDEX_LK_END, 242, 1, GETLOCAL8, CONSTANT8, LOAD_INDEX, LOAD_INDEX_END)
 
 enum class Opcode : uint8_t {
 #define KIVO_OPCODE_ENUM(name, code, ...) name = code,

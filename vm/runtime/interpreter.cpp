@@ -1450,22 +1450,34 @@ quick_GET_LOCAL_FIELD: {
 #undef QUICK_FOR
 
     // An element of a local list or map at a local or a constant.
-#define QUICK_INDEX(name, index)                                   \
+    // The _END forms know the LOAD_INDEX_END is there: it runs only for an
+    // array.
+#define QUICK_INDEX(name, index, finish)                           \
     quick_##name: {                                                \
         Value container = slots[ip[0]];                            \
         Value found;                                               \
         if (fast_element(container, index, &found)) {              \
             PUSH(found);                                           \
-            ip = at + length_of(Quick::name);                      \
-            SKIP_INDEX_END(found);                                 \
+            finish;                                                \
             NEXT();                                                \
         }                                                          \
         PUSH(container);                                           \
         ip += item_at(Quick::name, 1) - 1;                         \
         NEXT();                                                    \
     }
-    QUICK_INDEX(INDEX_LL, slots[OPERAND(INDEX_LL, 1)])
-    QUICK_INDEX(INDEX_LK, constants[OPERAND(INDEX_LK, 1)])
+#define INDEX_FINISH(name) \
+    do {                                                 \
+        ip = at + length_of(Quick::name);                \
+        SKIP_INDEX_END(found);                           \
+    } while (0)
+#define INDEX_END_FINISH(name) \
+    (ip = at + (is_obj_kind(ObjType::Array, found) ? item_at(Quick::name, 3) : length_of(Quick::name)))
+    QUICK_INDEX(INDEX_LL, slots[OPERAND(INDEX_LL, 1)], INDEX_FINISH(INDEX_LL))
+    QUICK_INDEX(INDEX_LK, constants[OPERAND(INDEX_LK, 1)], INDEX_FINISH(INDEX_LK))
+    QUICK_INDEX(INDEX_LL_END, slots[OPERAND(INDEX_LL_END, 1)], INDEX_END_FINISH(INDEX_LL_END))
+    QUICK_INDEX(INDEX_LK_END, constants[OPERAND(INDEX_LK_END, 1)], INDEX_END_FINISH(INDEX_LK_END))
+#undef INDEX_FINISH
+#undef INDEX_END_FINISH
 #undef QUICK_INDEX
 quick_STORE_INDEX_SET: {
     Value container = PEEK(2);

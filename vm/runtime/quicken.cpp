@@ -47,7 +47,7 @@ bool matches(const Chunk& chunk, uint32_t pos, const QuickInfo& form) {
 // The forms of one pass by the instruction they start with, longest first.
 struct Candidates {
     uint8_t count;
-    uint8_t codes[16];
+    uint8_t codes[24];
 };
 
 constexpr std::array<Candidates, 256> forms_by_first(int pass) {

@@ -25,7 +25,8 @@
 //   local; STORE_LOCALS_SET: c[i] = v between locals; COPY_ELEMENT:
 //   c[i] = d[j] between local lists.
 // - GET_LOCAL_FIELD: a field of the instance in a local; INDEX_LL, INDEX_LK:
-//   an element of a local list or map at a local or a constant index;
+//   an element of a local list or map at a local or a constant index
+//   (INDEX_LL_END, INDEX_LK_END: with the LOAD_INDEX_END after it);
 //   SET_PROPERTY_POP: a field assigned as a statement; RETURN_LOCAL: a local
 //   returned; ADD_RETURN: a sum returned; MOD_K: x % k.
 // - Left over once the longer sequences are in place: PUSH_LOCALS,
