@@ -1,6 +1,8 @@
 // KivoVM under a scripted IDE: breakpoints, steps, the end of a session.
 #include "ide_peer.h"
 
+#include <functional>
+
 namespace {
 
 const Frame kReady{5, "{\"status\":\"ready\"}"};
@@ -26,25 +28,33 @@ void expect_frame(const Frame& got, int type, const std::string& body) {
 
 std::string bp(const std::string& file, int line) { return at(file, line); }
 
-TEST(DebuggerSession, LoopBodyBreakpointIsHitOnEveryPassInEveryRunMode) {
+// A session on the program in every run mode: from ready, through what
+// `session` sends and expects, to a normal end that printed `printed`.
+void in_every_run_mode(const char* program, const std::function<void(IdePeer&)>& session,
+                       const std::string& printed) {
     for (const RunMode& mode : kRunModes) {
         SCOPED_TRACE(mode.name);
-        IdePeer peer(Files{{"main.kvo", kCalls}}, mode.compile);
+        IdePeer peer(Files{{"main.kvo", program}}, mode.compile);
         ASSERT_TRUE(peer.compiled()) << peer.compile_output();
         ASSERT_TRUE(peer.start(mode.env));
-        Frame ready = peer.next();
-        expect_frame(ready, kReady.type, kReady.body);
+        expect_frame(peer.next(), kReady.type, kReady.body);
+        session(peer);
+        expect_frame(peer.next(), 4, kNormal);
+        const ProgramRun& run = peer.finish();
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_NE(run.output.find(printed), std::string::npos) << run.output;
+    }
+}
+
+TEST(DebuggerSession, LoopBodyBreakpointIsHitOnEveryPassInEveryRunMode) {
+    in_every_run_mode(kCalls, [](IdePeer& peer) {
         peer.send(1, bp("main.kvo", 7));
         peer.send(3);
         for (int pass = 0; pass < 3; ++pass) {
             expect_frame(peer.next(), 1, at("main.kvo", 7));
             peer.send(3);
         }
-        expect_frame(peer.next(), 4, kNormal);
-        const ProgramRun& run = peer.finish();
-        EXPECT_EQ(run.exit_code, 0);
-        EXPECT_NE(run.output.find("total 6"), std::string::npos) << run.output;
-    }
+    }, "total 6");
 }
 
 TEST(DebuggerSession, StepsIntoOverAndOutOfCalls) {
@@ -70,6 +80,55 @@ TEST(DebuggerSession, StepsIntoOverAndOutOfCalls) {
     peer.send(3);
     expect_frame(peer.next(), 4, kNormal);
     EXPECT_EQ(peer.finish().exit_code, 0);
+}
+
+// A method called as a statement and a foreach's body: the loaded code runs
+// them in one step each, the debugger as written.
+TEST(DebuggerSession, StepsThroughStatementCallsAndForeachBodiesInEveryRunMode) {
+    const char* const program =
+        "class Box\n"                        // 1
+        "  def init()\n"                     // 2
+        "    this.n = 0;\n"                  // 3
+        "  end\n"                            // 4
+        "  def add(x)\n"                     // 5
+        "    this.n = this.n + x;\n"         // 6
+        "  end\n"                            // 7
+        "end\n"                              // 8
+        "var b = Box();\n"                   // 9
+        "var l = [];\n"                      // 10
+        "var s = 0.5;\n"                     // 11
+        "for (var i = 0; i < 2; i++)\n"      // 12
+        "  b.add(i);\n"                      // 13
+        "  l.append(i);\n"                   // 14
+        "end\n"                              // 15
+        "foreach (var x in l)\n"             // 16
+        "  s = s + x;\n"                     // 17
+        "end\n"                              // 18
+        "println(b.n, \" \", l, \" \", s);\n";  // 19
+    in_every_run_mode(program, [](IdePeer& peer) {
+        peer.send(1, bp("main.kvo", 13));
+        peer.send(3);
+        expect_frame(peer.next(), 1, at("main.kvo", 13));
+        peer.send(5);  // into add
+        expect_frame(peer.next(), 2, at("main.kvo", 6));
+        peer.send(6);  // out to the rest of the caller's line
+        expect_frame(peer.next(), 2, at("main.kvo", 13));
+        peer.send(4);
+        expect_frame(peer.next(), 2, at("main.kvo", 14));
+        peer.send(4);  // over the append, round the loop
+        expect_frame(peer.next(), 2, at("main.kvo", 12));
+        peer.send(3);
+        expect_frame(peer.next(), 1, at("main.kvo", 13));
+        peer.send(2, bp("main.kvo", 13));
+        peer.send(1, bp("main.kvo", 17));
+        peer.send(3);
+        for (int pass = 0; pass < 2; ++pass) {
+            expect_frame(peer.next(), 1, at("main.kvo", 17));
+            peer.send(4);  // the foreach's own line between passes
+            expect_frame(peer.next(), 2, at("main.kvo", 16));
+            peer.send(3);
+        }
+    }, "1 [0, 1] 1.5");
 }
 
 TEST(DebuggerSession, OneLineLoopIsHitOnce) {

@@ -223,7 +223,7 @@ TEST_F(LoaderTest, ValidProgramBecomesFunctionObjects) {
     EXPECT_EQ(a->upvalue_count, 1);
     EXPECT_EQ(a->private_flag, 1);
     ASSERT_EQ(a->chunk.count, 7);
-    EXPECT_EQ(a->chunk.code[4], op(Opcode::ADD));
+    EXPECT_EQ(unquickened(a->chunk.code[4]), op(Opcode::ADD));
     ASSERT_EQ(a->chunk.line_count, 2);
     EXPECT_EQ(a->chunk.lines[1].line, 4);
     EXPECT_EQ(a->chunk.lines[1].count, 2);

@@ -61,12 +61,13 @@ constexpr uint8_t kDebugCheckCode = 254;
 // Written over a call, return or throw of marked code where no position
 // begins: kDebugLeaveFirst + its index in kDebugLeaving. It runs as it
 // stands, and the loop then looks at the function it comes to.
-constexpr uint8_t kDebugLeaveFirst = 240;
+constexpr uint8_t kDebugLeaveFirst = 245;
 inline constexpr uint8_t kDebugLeaving[] = {
     static_cast<uint8_t>(Opcode::CALL),         static_cast<uint8_t>(Opcode::INVOKE),
     static_cast<uint8_t>(Opcode::INVOKE_INSIDE), static_cast<uint8_t>(Opcode::SUPER_INVOKE),
     static_cast<uint8_t>(Opcode::RETURN),       static_cast<uint8_t>(Opcode::THROW),
-    static_cast<uint8_t>(Quick::RETURN_LOCAL)};
+    static_cast<uint8_t>(Quick::RETURN_LOCAL),  static_cast<uint8_t>(Quick::INVOKE_POP),
+    static_cast<uint8_t>(Quick::ADD_RETURN)};
 // Where a frame that a helper pushes while the hook is armed starts (an
 // operator method, a call made by a native): the loop looks at the function
 // there, then runs it from its first instruction. The code is no file

@@ -164,8 +164,9 @@
 // writes one over the first opcode byte of a sequence of file instructions
 // and leaves the rest as it stands (see runtime/quicken.h).
 // X(name, code, pass, the instructions it stands for...). Pass 1 forms are
-// matched on the code as loaded, pass 2 forms on what pass 1 left over, and
-// pass 0 forms (a for loop's back edge) by the loop decoder alone.
+// matched on the code as loaded, pass 2 forms on what pass 1 left over,
+// pass 0 forms (a for loop's back edge) by the loop decoder alone and pass 3
+// (a foreach body's back edge) once ITER_NEXT is in place.
 #define KIVO_QUICK_INSTRUCTIONS(X) \
     X(JN_LES_LL, 200, 1, GETLOCAL8, GETLOCAL8, JN_LES)                                                                           \
     X(JN_LEQ_LL, 201, 1, GETLOCAL8, GETLOCAL8, JN_LEQ)                                                                           \
@@ -200,7 +201,16 @@
     X(SET_PROPERTY_POP, 230, 1, SET_PROPERTY, POP)                                                                               \
     X(RETURN_LOCAL, 231, 1, GETLOCAL8, RETURN)                                                                                   \
     X(INDEX_LK, 232, 1, GETLOCAL8, CONSTANT8, LOAD_INDEX)                                                                        \
-    X(ITER_NEXT, 233, 1, ITER_INC, SETLOCAL8, POP, LOOP)                                                                         
+    X(ITER_NEXT, 233, 1, ITER_INC, SETLOCAL8, POP, LOOP)                                                                         \
+    X(ITER_ELEMENT, 234, 1, GETLOCAL8, ITER_GET)                                                                                 \
+    X(ADD_SET, 235, 1, ADD, SETLOCAL8_POP)                                                                                       \
+    X(SUB_SET, 236, 1, SUB, SETLOCAL8_POP)                                                                                       \
+    X(MULT_SET, 237, 1, MULT, SETLOCAL8_POP)                                                                                     \
+    X(LOOP_ITER_NEXT, 238, 3, LOOP)                                                                                              \
+    X(INVOKE_POP, 239, 1, INVOKE, POP)                                                                                          \
+    X(ADD_RETURN, 240, 1, ADD, RETURN)                                                                                          \
+    X(INDEX_LL_END, 241, 1, GETLOCAL8, GETLOCAL8, LOAD_INDEX, LOAD_INDEX_END)                                                    \
+    X(INDEX_LK_END, 242, 1, GETLOCAL8, CONSTANT8, LOAD_INDEX, LOAD_INDEX_END)
 
 enum class Opcode : uint8_t {
 #define KIVO_OPCODE_ENUM(name, code, ...) name = code,
@@ -391,6 +401,7 @@ constexpr uint8_t kLastSuperinstruction = opcode_table::highest_code({KIVO_FUSED
 constexpr int kSuperinstructionCount = kLastSuperinstruction - kFirstSuperinstruction + 1;
 constexpr uint8_t kFirstQuick = opcode_table::lowest_code({KIVO_QUICK_INSTRUCTIONS(KIVO_OPCODE_CODE)});
 constexpr uint8_t kLastQuick = opcode_table::highest_code({KIVO_QUICK_INSTRUCTIONS(KIVO_OPCODE_CODE)});
+static_assert(kFirstQuick >= kOpcodeCount, "a load-time form never has a file instruction's code");
 #undef KIVO_OPCODE_CODE
 
 constexpr const OpcodeInfo& opcode_info(uint8_t code) { return kInstructionTable[code]; }

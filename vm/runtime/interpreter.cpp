@@ -106,13 +106,17 @@ inline const Entry* find_field(const ObjInstance* instance, ObjString* name) {
     return table_probe<false>(fields.entries, fields.capacity, name->hash, ObjectKeyMatch{make_obj(name)});
 }
 
+// Whether i is a position of a list of count items: a negative i is a
+// large unsigned one, so one compare does.
+inline bool inside(int32_t i, int32_t count) { return static_cast<uint32_t>(i) < static_cast<uint32_t>(count); }
+
 // An element of a list at an integer inside it, or of a map at a key it
 // holds; false for everything the full indexing path must handle.
 inline bool fast_element(Value container, Value index, Value* found) {
     if (is_int(index) && is_obj_kind(ObjType::List, container)) {
         ObjList* list = as<ObjList>(container);
         int32_t i = as_int(index);
-        if (i < 0 || i >= list->count) return false;
+        if (!inside(i, list->count)) return false;
         *found = list->items[i];
         return true;
     }
@@ -125,7 +129,7 @@ inline bool fast_store(Value container, Value index, Value value) {
     if (!is_int(index) || !is_obj_kind(ObjType::List, container)) return false;
     ObjList* list = as<ObjList>(container);
     int32_t i = as_int(index);
-    if (i < 0 || i >= list->count) return false;
+    if (!inside(i, list->count)) return false;
     list->items[i] = value;
     return true;
 }
@@ -205,8 +209,9 @@ int run() {
         dispatch[kDebugCheckCode] = &&debug_check;
         for (int i = 0; i < 256; ++i) debug_resume[i] = dispatch[i];
         void* const leaving[] = {&&switch_CALL,   &&switch_INVOKE, &&switch_INVOKE_INSIDE, &&switch_SUPER_INVOKE,
-                                 &&switch_RETURN, &&switch_THROW,  &&switch_RETURN_LOCAL};
-        static_assert(std::size(kDebugLeaving) == 7 && kDebugLeaveFirst > kLastQuick &&
+                                 &&switch_RETURN, &&switch_THROW,  &&switch_RETURN_LOCAL, &&switch_INVOKE_POP,
+                                 &&switch_ADD_RETURN};
+        static_assert(std::size(kDebugLeaving) == 9 && kDebugLeaveFirst > kLastQuick &&
                       kDebugLeaveFirst + std::size(kDebugLeaving) <= kDebugCheckCode);
         for (size_t i = 0; i < std::size(kDebugLeaving); ++i) {
             debug_resume[kDebugLeaving[i]] = leaving[i];
@@ -215,6 +220,7 @@ int run() {
         for (Quick form : {Quick::FOR_LES_LL, Quick::FOR_LEQ_LL, Quick::FOR_LES_LK, Quick::FOR_LEQ_LK})
             debug_resume[static_cast<int>(form)] = &&debug_for;
         debug_resume[static_cast<int>(Quick::ITER_NEXT)] = &&op_ITER_INC;
+        debug_resume[static_cast<int>(Quick::LOOP_ITER_NEXT)] = &&op_LOOP;
         for (void*& target : switch_dispatch) target = &&after_switch;
         dispatch_ready = true;
     }
@@ -231,6 +237,7 @@ int run() {
     Value* const stack_end = vm.stack + kStackMax;
     uint64_t steps_left = run_step_budget;
     uint8_t* at = ip;   // the current instruction's first byte
+    Value result;       // what a return gives back
 
 #define NEXT()                 \
     do {                       \
@@ -381,6 +388,12 @@ switch_RETURN_LOCAL:
 switch_THROW:
     table = switch_dispatch;
     goto op_THROW;
+switch_INVOKE_POP:
+    table = switch_dispatch;
+    goto quick_INVOKE_POP;
+switch_ADD_RETURN:
+    table = switch_dispatch;
+    goto quick_ADD_RETURN;
 after_switch:
     // ip is at + 1, as a handler expects.
     table = dispatch;
@@ -455,8 +468,9 @@ op_LOOP: {
     POLL();
     NEXT();
 }
-op_RETURN: {
-    Value result = POP();
+op_RETURN:
+    result = POP();
+returning: {
     if (vm.open_upvalues && vm.open_upvalues->location >= slots) close_upvalues(slots);
     const int32_t left = --vm.frame_count;
     // Handlers of the frame just left can never be reached again.
@@ -1152,7 +1166,7 @@ op_ITER_GET: {
     if (is_obj_kind(ObjType::Iterator, v) && as<ObjIterator>(v)->object->type == ObjType::List) {
         ObjIterator* it = as<ObjIterator>(v);
         ObjList* list = static_cast<ObjList*>(it->object);
-        if (it->position >= 0 && it->position < list->count) {
+        if (inside(it->position, list->count)) {
             sp[-1] = list->items[it->position];
             NEXT();
         }
@@ -1436,22 +1450,34 @@ quick_GET_LOCAL_FIELD: {
 #undef QUICK_FOR
 
     // An element of a local list or map at a local or a constant.
-#define QUICK_INDEX(name, index)                                   \
+    // The _END forms know the LOAD_INDEX_END is there: it runs only for an
+    // array.
+#define QUICK_INDEX(name, index, finish)                           \
     quick_##name: {                                                \
         Value container = slots[ip[0]];                            \
         Value found;                                               \
         if (fast_element(container, index, &found)) {              \
             PUSH(found);                                           \
-            ip = at + length_of(Quick::name);                      \
-            SKIP_INDEX_END(found);                                 \
+            finish;                                                \
             NEXT();                                                \
         }                                                          \
         PUSH(container);                                           \
         ip += item_at(Quick::name, 1) - 1;                         \
         NEXT();                                                    \
     }
-    QUICK_INDEX(INDEX_LL, slots[OPERAND(INDEX_LL, 1)])
-    QUICK_INDEX(INDEX_LK, constants[OPERAND(INDEX_LK, 1)])
+#define INDEX_FINISH(name) \
+    do {                                                 \
+        ip = at + length_of(Quick::name);                \
+        SKIP_INDEX_END(found);                           \
+    } while (0)
+#define INDEX_END_FINISH(name) \
+    (ip = at + (is_obj_kind(ObjType::Array, found) ? item_at(Quick::name, 3) : length_of(Quick::name)))
+    QUICK_INDEX(INDEX_LL, slots[OPERAND(INDEX_LL, 1)], INDEX_FINISH(INDEX_LL))
+    QUICK_INDEX(INDEX_LK, constants[OPERAND(INDEX_LK, 1)], INDEX_FINISH(INDEX_LK))
+    QUICK_INDEX(INDEX_LL_END, slots[OPERAND(INDEX_LL_END, 1)], INDEX_END_FINISH(INDEX_LL_END))
+    QUICK_INDEX(INDEX_LK_END, constants[OPERAND(INDEX_LK_END, 1)], INDEX_END_FINISH(INDEX_LK_END))
+#undef INDEX_FINISH
+#undef INDEX_END_FINISH
 #undef QUICK_INDEX
 quick_STORE_INDEX_SET: {
     Value container = PEEK(2);
@@ -1503,8 +1529,23 @@ quick_SET_PROPERTY_POP: {
     NEXT();
 }
 quick_RETURN_LOCAL:
-    PUSH(slots[ip[0]]);
-    goto op_RETURN;
+    // The value needs no trip through the stack, which must have room for it.
+    if (sp >= stack_end) goto stack_overflow;
+    result = slots[ip[0]];
+    goto returning;
+    // `return a + b`: a sum of numbers goes back at once, anything else
+    // takes ADD as written.
+quick_ADD_RETURN: {
+    const Value b = PEEK(0), a = PEEK(1);
+    if (is_int(a) && is_int(b))
+        result = int_value_add(a, b);
+    else if (is_number(a) && is_number(b))
+        result = make_float(as_number(a) + as_number(b));
+    else
+        goto op_ADD;
+    sp -= 2;
+    goto returning;
+}
 quick_MOD_K: {
     Value a = PEEK(0), b = constants[ip[0]];
     if (is_int(a) && is_int(b) && as_int(b) != 0) {
@@ -1533,10 +1574,11 @@ quick_MOD_K: {
     // A foreach's way round over a list, a string or an array, the head
     // decoded from the LOOP's operand (checked at load time). A map, a step
     // budget or a pending event takes the instructions as written.
-quick_ITER_NEXT: {
+quick_ITER_NEXT:
+    if (__builtin_expect(run_step_budget || event_ring.pending.load(std::memory_order_relaxed), 0)) goto op_ITER_INC;
+iter_next: {
     const Value v = PEEK(0);
-    if (__builtin_expect(is_obj_kind(ObjType::Iterator, v) && as<ObjIterator>(v)->object->type != ObjType::Map &&
-                             !run_step_budget && !event_ring.pending.load(std::memory_order_relaxed), 1)) {
+    if (__builtin_expect(is_obj_kind(ObjType::Iterator, v) && as<ObjIterator>(v)->object->type != ObjType::Map, 1)) {
         ObjIterator* it = as<ObjIterator>(v);
         it->position++;
         slots[OPERAND(ITER_NEXT, 1)] = make_int(it->position);
@@ -1550,6 +1592,64 @@ quick_ITER_NEXT: {
     }
     goto op_ITER_INC;
 }
+    // The built-in append as a statement, whose nil is never pushed; any
+    // other call runs INVOKE as written.
+quick_INVOKE_POP: {
+    const Value receiver = PEEK(1);
+    if (NAME_AT(ip) == vm.list_append_name && ip[2] == 1 && is_obj_kind(ObjType::List, receiver)) {
+        ObjList* list = as<ObjList>(receiver);
+        if (list->count < list->capacity) {
+            STEP();
+            list->items[list->count++] = sp[-1];
+            sp -= 2;
+            ip = at + length_of(Quick::INVOKE_POP);
+            POLL();
+            NEXT();
+        }
+    }
+    goto op_INVOKE;
+}
+    // With a step budget or a pending event the LOOP runs as written.
+quick_LOOP_ITER_NEXT:
+    if (__builtin_expect(run_step_budget || event_ring.pending.load(std::memory_order_relaxed), 0)) goto op_LOOP;
+    at = ip + length_of(Opcode::LOOP) - 1 - read16(ip);
+    ip = at + 1;
+    goto iter_next;
+quick_ITER_ELEMENT: {
+    const Value v = slots[ip[0]];
+    if (is_obj_kind(ObjType::Iterator, v) && as<ObjIterator>(v)->object->type == ObjType::List) {
+        const ObjIterator* it = as<ObjIterator>(v);
+        const ObjList* list = static_cast<const ObjList*>(it->object);
+        if (inside(it->position, list->count)) {
+            PUSH(list->items[it->position]);
+            ip = at + length_of(Quick::ITER_ELEMENT);
+            NEXT();
+        }
+    }
+    PUSH(v);
+    ip += item_at(Quick::ITER_ELEMENT, 1) - 1;
+    NEXT();
+}
+    // As ARITH, the result stored in the local; an operand that is no
+    // number takes the plain instruction.
+#define QUICK_SET(name, plain, op, float_op)                                  \
+    quick_##name: {                                                          \
+        Value b = PEEK(0), a = PEEK(1);                                      \
+        if (is_int(a) && is_int(b)) {                                        \
+            slots[OPERAND_AT(name, 1)] = op(a, b);                           \
+        } else if (is_number(a) && is_number(b)) {                           \
+            slots[OPERAND_AT(name, 1)] = make_float(as_number(a) float_op as_number(b)); \
+        } else {                                                             \
+            goto op_##plain;                                                 \
+        }                                                                    \
+        sp -= 2;                                                             \
+        ip = at + length_of(Quick::name);                                    \
+        NEXT();                                                              \
+    }
+    QUICK_SET(ADD_SET, ADD, int_value_add, +)
+    QUICK_SET(SUB_SET, SUB, int_value_sub, -)
+    QUICK_SET(MULT_SET, MULT, int_value_mul, *)
+#undef QUICK_SET
 quick_POP_LOOP:
     sp--;
     ip = at + length_of(Quick::POP_LOOP) - read16(at + item_at(Quick::POP_LOOP, 1) + 1);

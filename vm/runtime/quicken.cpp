@@ -27,7 +27,7 @@ uint32_t instruction_length(const Chunk& chunk, uint32_t pos, uint8_t code) {
 
 bool is_for_loop(uint8_t code) { return quick_info(code).name && quick_info(code).pass == 0; }
 
-bool skips_other_code(uint8_t code) { return code == quick(Quick::ITER_NEXT); }
+bool skips_other_code(uint8_t code) { return code == quick(Quick::ITER_NEXT) || code == quick(Quick::LOOP_ITER_NEXT); }
 
 namespace {
 
@@ -47,7 +47,7 @@ bool matches(const Chunk& chunk, uint32_t pos, const QuickInfo& form) {
 // The forms of one pass by the instruction they start with, longest first.
 struct Candidates {
     uint8_t count;
-    uint8_t codes[16];
+    uint8_t codes[24];
 };
 
 constexpr std::array<Candidates, 256> forms_by_first(int pass) {
@@ -188,6 +188,15 @@ void quicken(ObjFunction* function) {
         if (next < n) {
             const uint8_t form = quickened_form(chunk, pos, kSecondPass);
             if (form) chunk.code[pos] = form;
+        }
+        pos = next;
+    }
+    // A foreach body's back edge goes round at once when it comes to ITER_NEXT.
+    for (pos = 0; pos < n;) {
+        const uint32_t next = pos + instruction_length(chunk, pos, unquickened(chunk.code[pos]));
+        if (chunk.code[pos] == op(Opcode::LOOP)) {
+            const int64_t target = static_cast<int64_t>(next) - read16(chunk.code + pos + 1);
+            if (target >= 0 && chunk.code[target] == quick(Quick::ITER_NEXT)) chunk.code[pos] = quick(Quick::LOOP_ITER_NEXT);
         }
         pos = next;
     }

@@ -25,9 +25,10 @@
 //   local; STORE_LOCALS_SET: c[i] = v between locals; COPY_ELEMENT:
 //   c[i] = d[j] between local lists.
 // - GET_LOCAL_FIELD: a field of the instance in a local; INDEX_LL, INDEX_LK:
-//   an element of a local list or map at a local or a constant index;
+//   an element of a local list or map at a local or a constant index
+//   (INDEX_LL_END, INDEX_LK_END: with the LOAD_INDEX_END after it);
 //   SET_PROPERTY_POP: a field assigned as a statement; RETURN_LOCAL: a local
-//   returned; MOD_K: x % k.
+//   returned; ADD_RETURN: a sum returned; MOD_K: x % k.
 // - Left over once the longer sequences are in place: PUSH_LOCALS,
 //   PUSH_LOCAL_CONSTANT and PUSH_CONSTANTS (two pushes in one step), POP_LOOP
 //   (a block's last local dropped on the way back).
@@ -42,6 +43,12 @@
 // - ITER_NEXT: the end of a foreach's body over anything but a map (ITER_INC,
 //   SETLOCAL8, POP and a LOOP back to ITER_CHECK, JUMP_IF_FALSE_POP, JUMP):
 //   the position moved on, tested and the body entered again in one step.
+//   LOOP_ITER_NEXT: the LOOP ending such a body, which goes on into its
+//   ITER_NEXT without a dispatch of its own.
+// - ITER_ELEMENT: a foreach's element read from the iterator in its local.
+//   ADD_SET, SUB_SET, MULT_SET: a sum, difference or product (floats too)
+//   assigned to a local as a statement. INVOKE_POP: a method called as a
+//   statement (the built-in append of a list that has room is done at once).
 
 // Rewrites one verified function's code in place.
 void quicken(ObjFunction* function);
