@@ -1,12 +1,14 @@
 #include "NodePool.h"
 
+#include "platform/sanitizers.h"
+
 #include <mutex>
 #include <new>
 #include <vector>
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if KIVO_ASAN
 constexpr bool kPooled = false;  // the sanitizer sees every node on its own
 #else
 constexpr bool kPooled = true;

@@ -3,6 +3,7 @@
 #include "SmallBlocks.h"
 
 #include "core/vm.h"
+#include "platform/sanitizers.h"
 
 #include <malloc.h>
 #include <sys/mman.h>
@@ -45,7 +46,7 @@ void reserveHeap() {
 
 // The program's own small blocks (SmallBlocks.h); the sanitizers keep theirs,
 // so that they see every block on its own.
-#if !defined(__SANITIZE_ADDRESS__)
+#if !KIVO_ASAN
 void* operator new(std::size_t size) {
     if (void* p = smallBlockAllocate(size)) return p;
     for (;;) {

@@ -1,10 +1,12 @@
 #include "language/SymbolTree.h"
 
+#include "platform/sanitizers.h"
+
 #include <cstddef>
 #include <new>
 #include <utility>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if KIVO_ASAN
 #include <sanitizer/asan_interface.h>
 #define KIVO_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
 #define KIVO_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)

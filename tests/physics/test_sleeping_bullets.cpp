@@ -299,8 +299,15 @@ TEST_F(Sleeping, WakeUpThroughTheSortedOrderWakesWhatTheAllPairsPassWakes) {
     };
     for (int i = 0; i < 400; i++) {
         float x = rnd(0, 1500), y = rnd(0, 300);
-        BodyDef d = (i % 4 == 0) ? circle_def(BODY_DYNAMIC, x, y, rnd(3, 9))
-                                 : box_def(BODY_DYNAMIC, x, y, rnd(3, 12), rnd(3, 12));
+        // Drawn one after the other: the order of a call's arguments is the
+        // compiler's, and each would build another world.
+        BodyDef d;
+        if (i % 4 == 0) {
+            d = circle_def(BODY_DYNAMIC, x, y, rnd(3, 9));
+        } else {
+            const float h = rnd(3, 12), w = rnd(3, 12);
+            d = box_def(BODY_DYNAMIC, x, y, w, h);
+        }
         d.angle = (i % 3 == 0) ? rnd(-1, 1) : 0.0f;
         if (i % 17 == 0) d.category = 2, d.mask = 2;
         add(d);

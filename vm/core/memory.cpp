@@ -161,9 +161,9 @@ inline size_t class_of(size_t size) { return (size - 1) / kClassStep; }
 // it when the record is freed: a wrong size would hand the block out again
 // as one of another class.
 #ifdef NDEBUG
-constexpr size_t kSizeNote = 0;
+[[maybe_unused]] constexpr size_t kSizeNote = 0;
 #else
-constexpr size_t kSizeNote = kClassStep;
+[[maybe_unused]] constexpr size_t kSizeNote = kClassStep;
 #endif
 
 // A block of a class, from its free list or cut from the current slab.

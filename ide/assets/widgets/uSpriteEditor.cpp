@@ -45,7 +45,6 @@
 namespace {
 constexpr TColor clRed = 0x3030FF;    // RGB FF3030
 constexpr TColor clAmber = 0xB3DEF5;  // RGB F5DEB3
-constexpr TColor clGreen = 0xB0C850;  // RGB 50C8B0
 
 QString projectFolder() { return ProjectManager ? ProjectManager->ProjectFolder : QString(); }
 

@@ -177,7 +177,7 @@ TfrmI2CNewDriver::TfrmI2CNewDriver(QWidget* parent) : QDialog(parent) {
 }
 
 bool TfrmI2CNewDriver::ValidateInputs(bool addressRequired) {
-    auto fail = [this](QLineEdit* field, const QString& text) {
+    auto fail = [](QLineEdit* field, const QString& text) {
         uDialogs::ShowMessage("Create New I2C Driver", text, TMsgDlgType::mtWarning);
         field->setFocus();
         return false;

@@ -722,7 +722,7 @@ TMusicEditorTabData* TFormMusicEditor::BuildTab(TProjectNode* node) {
                 tab->Tracker->viewport()->update();
                 tab->TrackerHeader->viewport()->update();  // the cursor's channel is lit there
             });
-    connect(tab->Tracker->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, tab] {
+    connect(tab->Tracker->selectionModel(), &QItemSelectionModel::selectionChanged, this, [tab] {
         const QModelIndexList picked = tab->Tracker->selectionModel()->selectedIndexes();
         if (picked.isEmpty()) return;
         TGridSelection s{picked[0].column(), picked[0].row(), picked[0].column(), picked[0].row()};

@@ -245,7 +245,7 @@ void TTrackerGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* mod
 
 // --- instrument painting
 
-TInstrumentGridDelegate::TInstrumentGridDelegate(TTrackerSheet& s, QTableView& v) : QStyledItemDelegate(&v), sheet(s), view(v) {}
+TInstrumentGridDelegate::TInstrumentGridDelegate(TTrackerSheet& s, QTableView& v) : QStyledItemDelegate(&v), sheet(s) {}
 
 void TInstrumentGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const int k = index.column(), y = index.row();

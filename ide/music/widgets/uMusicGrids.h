@@ -66,7 +66,6 @@ public:
 
 private:
     TTrackerSheet& sheet;
-    QTableView& view;
 };
 
 // The Cmd column's presets.

@@ -56,7 +56,7 @@ void TSceneInspector::commitTyped() {
 }
 
 void TSceneInspector::wireEdit(QLineEdit* edit, std::function<void()> commit) {
-    const auto run = [this, edit, commit] {
+    const auto run = [edit, commit] {
         // Only a box typed in since it was filled commits.
         if (!edit->isModified()) return;
         edit->setModified(false);

@@ -109,8 +109,8 @@ void TSceneInspector::buildLayerPicture(QVBoxLayout* panel) {
         uSceneNodeCombos::OnPointerEnter(c, [this] { editor.RefreshStaleCombos(); });
     const std::pair<QToolButton*, TLayerSwitch> switches[] = {
         {btWrapX, lsWrapX}, {btWrapY, lsWrapY}, {btSceneMap, lsSceneMap}, {btDecor, lsDecor}};
-    for (const auto& [button, which] : switches)
-        connect(button, &QToolButton::clicked, this, [this, which] { toggleLayer(which); });
+    for (const auto& [button, layerSwitch] : switches)
+        connect(button, &QToolButton::clicked, this, [this, which = layerSwitch] { toggleLayer(which); });
 }
 
 void TSceneInspector::RefreshLayer() {

@@ -72,8 +72,8 @@ TEST(SemanticAgreement, StopsOfTheVmAreFoundOnTheirLine) {
         "func f(a)\n  return a\nend\nfunc f(a, b)\n  return b\nend\nprintln(f(1, 2))\nprintln(f(5))\n",
         "class A\n  def init(a)\n    this.a = a\n  end\nend\nvar a = A(1)\nvar b = A(1, 2)\n",
         "class A\n  def f()\n    return 1\n  end\nend\nvar a = A()\nprintln(A.g())\n",
-        "class A\n  def f(x)\n    return x\n  end\nend\nclass B : A\n  def f(x)\n    return super.f()\n  end\nend\n"
-        "var b = B()\nprintln(b.f(1))\n",
+        ("class A\n  def f(x)\n    return x\n  end\nend\nclass B : A\n  def f(x)\n    return super.f()\n  end\nend\n"
+         "var b = B()\nprintln(b.f(1))\n"),
         "enum Color\n  RED, GREEN\nend\nprintln(Color.RED)\nprintln(Color.BLUE)\n",
         "struct P\n  var x, y\nend\nvar p = P(1, 2)\nvar q = P(1, 2, 3)\n",
         "class A : B\nend\nclass B : A\nend\nvar a = A()\n",

@@ -87,8 +87,8 @@ std::vector<std::string> CatalogueDrift(const std::vector<VmModule>& vmModules, 
                 out.push_back(where + " is documented as (" + std::to_string(*n) + ") but the VM gives " +
                               (m.Number ? std::to_string(*m.Number) : std::string("no number")));
         }
-        for (const auto& [name, member] : doc->second) {
-            (void)member;
+        for (const auto& documented : doc->second) {
+            const std::string& name = documented.first;
             const bool inVm = std::any_of(vm.Members.begin(), vm.Members.end(),
                                           [&](const VmMember& m) { return m.Name == name; });
             if (!inVm) out.push_back(vm.Name + "." + name + " is documented but the VM lacks it");
