@@ -7,6 +7,7 @@
 #include "assets/uBmpWriter.h"
 #include "assets/uPaletteUnifier.h"
 #include "shell/uProjectManager.h"
+#include "shell/JsonReader.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -340,7 +341,7 @@ bool TResourceBuilder::BuildScenesStep() {
 
 TResourceBuilder::DocumentRead TResourceBuilder::readDocument(TProjectNode* node, const QString& missingText,
                                                               const QString& emptyText, const QString& notObjectText,
-                                                              JsonMembers::Json& doc) {
+                                                              const JsonReader::TKind& kind, JsonMembers::Json& doc) {
     const QFileInfo docInfo(node->FullPath);
     if (node->FullPath.isEmpty() || !docInfo.isFile()) {
         Log(missingText + ProjectPaths::Shown(node->FullPath.isEmpty() ? node->FilePathRelative : node->FullPath), clError);
@@ -350,12 +351,16 @@ TResourceBuilder::DocumentRead TResourceBuilder::readDocument(TProjectNode* node
         Log(emptyText, clWarning);
         return DocumentRead::Skipped;
     }
-    QFile file(node->FullPath);
-    if (!file.open(QIODevice::ReadOnly)) throw EIdeError("Could not read " + node->FullPath + ": " + file.errorString());
+    QByteArray bytes;
     try {
-        doc = JsonMembers::Json::parse(file.readAll().toStdString());
-    } catch (const JsonMembers::Json::exception& e) {
-        throw EIdeError("Invalid JSON in " + ProjectPaths::Shown(node->FilePathRelative) + ": " + e.what());
+        bytes = JsonReader::ReadFile(node->FullPath, kind);
+    } catch (const EIdeError& e) {
+        throw EIdeError("Could not read " + node->FullPath + ": " + e.Message);
+    }
+    try {
+        doc = JsonReader::Parse<JsonMembers::Json>(bytes, kind);
+    } catch (const EIdeError& e) {
+        throw EIdeError("Invalid JSON in " + ProjectPaths::Shown(node->FilePathRelative) + ": " + e.Message);
     }
     if (!doc.is_object()) {
         Log(notObjectText, clError);

@@ -87,12 +87,13 @@ TSceneProblem* TSceneValidator::Report(TSceneProblemLevel kind, const QString& t
 }
 
 namespace {
-QString TagKey(const QString& tag) {
-    QString key = SceneTrim(tag);
+// A text as SceneSameText compares it, for lookups in a hash.
+QString FoldKey(QString key) {
     for (QChar& c : key)
         if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + 32);
     return key;
 }
+QString TagKey(const QString& tag) { return FoldKey(SceneTrim(tag)); }
 }  // namespace
 
 bool TSceneValidator::tagInUse(const QString& tag) {
@@ -173,20 +174,23 @@ void TSceneValidator::checkNames(const QStringList* otherRooms) {
             }
             seenTags.insert(tag);
         }
-    QStringList keys, names;
+    // The first variable of each field, and the game's variables by name:
+    // a room or a game may hold thousands.
+    QHash<QString, const TSceneVariable*> fields;
     const TSceneGame& game = uSceneCodeGen::GameSettings();
+    QHash<QString, const TSceneVariable*> gameVariables;
+    for (auto it = game.variables.rbegin(); it != game.variables.rend(); ++it)
+        gameVariables.insert(FoldKey((*it)->name), it->get());
     for (const auto& v : Doc->variables) {
         const QString key = SceneIdent(v->name).toLower();
-        const int at = keys.indexOf(key);
-        if (at >= 0) {
+        if (const auto first = fields.constFind(key); first != fields.cend()) {
             AddProblem(splError, 0,
                        QString("Variables \"%1\" and \"%2\" become the same field: the generated code does not "
                                "compile.")
-                           .arg(names[at], v->name),
+                           .arg((*first)->name, v->name),
                        0, -1);
         } else {
-            keys << key;
-            names << v->name;
+            fields.insert(key, v.get());
         }
         const QString reason = uSceneTypes::VariableValueError(v->type, v->value);
         if (!reason.isEmpty()) {
@@ -202,7 +206,7 @@ void TSceneValidator::checkNames(const QStringList* otherRooms) {
                            .arg(v->name, SceneTrim(v->value), reason, used),
                        0, -1);
         }
-        if (const TSceneVariable* g = game.FindVariable(v->name)) {
+        if (const TSceneVariable* g = gameVariables.value(FoldKey(v->name))) {
             AddProblem(splWarning, 0,
                        QString("Room variable \"%1\" has the name of a game variable: rules that say \"%2\" change "
                                "this room's, which starts again every time the room loads, and game.%3 is the one "
@@ -391,6 +395,17 @@ void TSceneValidator::checkCellValues() {
 }
 
 void TSceneValidator::checkRoutes() {
+    // The first drawn route and the first marker of each tag, in the room's
+    // order: a room may hold thousands of each.
+    QHash<QString, const TSceneElement*> firstRoute, firstMarker;
+    for (const auto& l : Doc->layers)
+        for (const auto& m : l->elements) {
+            const QString key = TagKey(m->tag);
+            if (key.isEmpty()) continue;
+            if (m->kind == ekPath && m->visible && !firstRoute.contains(FoldKey(m->tag)))
+                firstRoute.insert(FoldKey(m->tag), m.get());
+            if ((m->kind == ekShape || m->kind == ekMarker) && !firstMarker.contains(key)) firstMarker.insert(key, m.get());
+        }
     for (const auto& l : Doc->layers)
         for (const auto& e : l->elements) {
             if (e->kind != ekPath || !e->visible) continue;
@@ -409,7 +424,7 @@ void TSceneValidator::checkRoutes() {
                            e->id, -1);
                 continue;
             }
-            const TSceneElement* first = Doc->FindRoutePath(tag);
+            const TSceneElement* first = firstRoute.value(FoldKey(tag));
             if (first && first != e.get()) {
                 AddProblem(splWarning, 2,
                            QString("Routes \"%1\" and \"%2\" share the tag \"%3\": only \"%4\" is followed. Give each "
@@ -418,15 +433,7 @@ void TSceneValidator::checkRoutes() {
                            e->id, -1);
                 continue;
             }
-            const TSceneElement* marker = nullptr;
-            for (const auto& l2 : Doc->layers) {
-                for (const auto& m : l2->elements)
-                    if ((m->kind == ekShape || m->kind == ekMarker) && SceneSameText(SceneTrim(m->tag), tag)) {
-                        marker = m.get();
-                        break;
-                    }
-                if (marker) break;
-            }
+            const TSceneElement* marker = firstMarker.value(TagKey(tag));
             if (marker)
                 AddProblem(splWarning, 2,
                            QString("Route \"%1\" and the marker \"%2\" share the tag \"%3\": the drawn route wins and "

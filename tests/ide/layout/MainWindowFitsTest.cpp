@@ -10,6 +10,7 @@
 #include "shell/uIdeSubsystem.h"
 #include "shell/widgets/uMainIDEForm.h"
 #include "shell/widgets/uMainServices.h"
+#include "../QuietMainServices.h"
 #include "shell/widgets/uShrinkingToolButton.h"
 
 #include <QApplication>
@@ -24,14 +25,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-class TQuietServices : public TMainServices {
-public:
-    void StartUpdateCheck(bool) override {}
-    void ShutdownUpdateCheck(int) override {}
-    bool Confirm(QWidget*, const QString&, const QString&) override { return true; }
-    bool ConfirmCloseEditors() override { return true; }
-};
-
 void copyFolder(const QString& from, const QString& to) {
     QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     QDir().mkpath(to);
