@@ -54,7 +54,7 @@ QByteArray ReadFile(const QString& path, const TKind& kind, bool* exists) {
     for (;;) {
         if (used == bytes.size()) {
             if (used > kind.MaxBytes) throw EIdeError(tooLarge);
-            bytes.resize(qsizetype(std::min<std::int64_t>(kind.MaxBytes + 1, std::int64_t(used) * 2 + 4096)));
+            bytes.resize(qsizetype(std::min<std::int64_t>(kind.MaxBytes, std::int64_t(used) * 2 + 4096) + 1));
         }
         const ssize_t got = ::read(file.fd, bytes.data() + used, size_t(bytes.size() - used));
         if (got < 0) {
