@@ -111,9 +111,34 @@ bool TSceneValidator::tagInUse(const QString& tag) {
     return !key.isEmpty() && tagKeys.contains(key);
 }
 
+const TSceneValidator::TNameIndex& TSceneValidator::names() {
+    if (nameIndex) return *nameIndex;
+    nameIndex = std::make_unique<TNameIndex>();
+    TNameIndex& n = *nameIndex;
+    for (const auto& layer : Doc->layers)
+        for (const auto& e : layer->elements) {
+            if (e->id != 0) n.Objects.insert(FoldKey(e->name));
+            if (e->kind == ekShape || e->kind == ekMarker) n.Zones.insert(FoldKey(e->name));
+        }
+    for (const auto& p : Doc->prefabs) n.Templates.insert(FoldKey(p->prefabName));
+    for (const auto& v : Doc->variables) n.Variables.insert(FoldKey(v->name));
+    const TSceneGame& game = uSceneCodeGen::GameSettings();
+    // The first of a name, as FindVariable finds it.
+    for (auto it = game.variables.rbegin(); it != game.variables.rend(); ++it)
+        n.GameVariables.insert(FoldKey((*it)->name), it->get());
+    return n;
+}
+
+bool TSceneValidator::variableExists(const QString& reference, bool& isGame) {
+    QString name;
+    isGame = uSceneTypes::SplitGamePrefix(SceneTrim(reference), name);
+    return isGame ? names().GameVariables.contains(FoldKey(name)) : names().Variables.contains(FoldKey(name));
+}
+
 void TSceneValidator::Validate(const QStringList* otherRooms) {
     if (!Doc || !Problems) return;
     tagKeysBuilt = false;
+    nameIndex.reset();
     checkNames(otherRooms);
     checkResources();
     checkCameraAndTemplates();
@@ -177,10 +202,7 @@ void TSceneValidator::checkNames(const QStringList* otherRooms) {
     // The first variable of each field, and the game's variables by name:
     // a room or a game may hold thousands.
     QHash<QString, const TSceneVariable*> fields;
-    const TSceneGame& game = uSceneCodeGen::GameSettings();
-    QHash<QString, const TSceneVariable*> gameVariables;
-    for (auto it = game.variables.rbegin(); it != game.variables.rend(); ++it)
-        gameVariables.insert(FoldKey((*it)->name), it->get());
+    const auto& gameVariables = names().GameVariables;
     for (const auto& v : Doc->variables) {
         const QString key = SceneIdent(v->name).toLower();
         if (const auto first = fields.constFind(key); first != fields.cend()) {
@@ -450,7 +472,7 @@ void TSceneValidator::VisitReference(const TSceneFieldDef& field, TSceneValues& 
     case sfkObject:
         if (value.isEmpty()) {
             Report(splWarning, place + ": no object chosen, so it does nothing.");
-        } else if (!Doc->NameTaken(value, 0)) {
+        } else if (!names().Objects.contains(FoldKey(value))) {
             Report(splWarning, QString("%1: there is no object called \"%2\".").arg(place, value));
         }
         break;
@@ -486,7 +508,7 @@ void TSceneValidator::VisitReference(const TSceneFieldDef& field, TSceneValues& 
     case sfkZone:
         if (value.isEmpty()) {
             if (CurrentIsRule && CurrentDef.Id == "zone") Report(splWarning, place + ": no zone chosen, so the rule never fires.");
-        } else if (!Doc->FindZone(value)) {
+        } else if (!names().Zones.contains(FoldKey(value))) {
             Report(splWarning, QString("%1: there is no zone or marker called \"%2\".").arg(place, value));
         }
         break;
@@ -496,7 +518,7 @@ void TSceneValidator::VisitReference(const TSceneFieldDef& field, TSceneValues& 
             break;
         }
         bool isGame = false;
-        if (uSceneCodeGen::FindVariableRef(Doc, value, isGame)) break;
+        if (variableExists(value, isGame)) break;
         if (isGame) {
             QString name;
             uSceneTypes::SplitGamePrefix(SceneTrim(value), name);
@@ -511,7 +533,7 @@ void TSceneValidator::VisitReference(const TSceneFieldDef& field, TSceneValues& 
     case sfkTemplate:
         if (value.isEmpty()) {
             Report(splWarning, place + ": no template chosen, so nothing is created.");
-        } else if (!Doc->FindPrefab(value)) {
+        } else if (!names().Templates.contains(FoldKey(value))) {
             Report(splWarning, QString("%1: there is no template called \"%2\", so nothing is created.").arg(place, value));
         }
         break;
@@ -657,7 +679,7 @@ void TSceneValidator::VisitAction(TSceneAction& action, const QString& place) {
     if (action.kind == "setvar" && Scope == "start") {
         QString name;
         if (uSceneTypes::SplitGamePrefix(SceneTrim(action.GetValue("variable", "")), name))
-            if (const TSceneVariable* g = uSceneCodeGen::GameSettings().FindVariable(name))
+            if (const TSceneVariable* g = names().GameVariables.value(FoldKey(name)))
                 Report(splWarning, QString("%1: changes game.%2 every time this room loads, also when it is repeated "
                                            "after losing a life, so it does not carry over from the room before. Give "
                                            "it its start value in Game > Variables, and put it back with \"Start a new "
