@@ -1,5 +1,6 @@
 #include "uMcpBridge.h"
 
+#include "platform/json_depth.h"
 #include "platform/pipe.h"
 
 #include <cxxabi.h>
@@ -50,26 +51,6 @@ bool WriteAll(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
-}
-
-// Deeper than kMaxJsonDepth? Brackets inside strings do not count.
-bool TooDeep(std::string_view line) {
-    int depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        char c = line[i];
-        if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kMaxJsonDepth) return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
 }
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -370,7 +351,7 @@ void TMcpBridge::HandleTooLong(const Json& id) {
 
 void TMcpBridge::HandleMessage(std::string_view line) {
     Json data;
-    if (TooDeep(line)) {
+    if (json_nests_deeper(line, kMaxJsonDepth)) {
         Log(Format("parse error: nested deeper than %d", kMaxJsonDepth));
         SendError(nullptr, -32700, "Parse error");
         return;

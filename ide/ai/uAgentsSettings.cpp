@@ -2,6 +2,7 @@
 
 #include "shell/JsonMembers.h"
 #include "shell/uProjectManager.h"
+#include "shell/JsonReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,10 +76,13 @@ QString NormalizeProvider(const QString& name, const QString& fallback) {
 }
 
 Json ReadJsonObject(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return Json::object();
-    const QByteArray bytes = file.readAll();
-    Json doc = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    QByteArray bytes;
+    try {
+        bytes = JsonReader::ReadFile(path, JsonReader::Settings);
+    } catch (const EIdeError&) {
+        return Json::object();
+    }
+    Json doc = JsonReader::ParseOrDiscarded<Json>(bytes, JsonReader::Settings);
     return doc.is_object() ? doc : Json::object();
 }
 

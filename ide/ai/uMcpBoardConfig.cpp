@@ -2,6 +2,7 @@
 // the listed keys are read, so no host, credential or topic ever shows. Pure
 // text work, so it can be fuzzed alone.
 #include "ai/uMcpBoards.h"
+#include "shell/JsonReader.h"
 
 #include <QFile>
 
@@ -46,7 +47,7 @@ QString ConfigSummary(const QString& json, bool includeNetwork) {
     if (json.trimmed().isEmpty()) return {};
     McpJson value;
     try {
-        value = McpJson::parse(json.toUtf8().toStdString());
+        value = JsonReader::Parse<McpJson>(json.toUtf8(), JsonReader::Settings);
     } catch (...) {
         return {};
     }
@@ -74,13 +75,11 @@ QString ConfigSummary(const QString& json, bool includeNetwork) {
 }
 
 QString ProfileSummary(const QString& path) {
-    QFile file(path);
-    // A hardware profile is a small settings file; anything huge is no profile.
-    if (!file.open(QIODevice::ReadOnly) || file.size() > 1024 * 1024) return {};
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes;
     McpJson value;
     try {
-        value = McpJson::parse(bytes.toStdString());
+        bytes = JsonReader::ReadFile(path, JsonReader::Settings);
+        value = JsonReader::Parse<McpJson>(bytes, JsonReader::Settings);
     } catch (...) {
         return {};
     }

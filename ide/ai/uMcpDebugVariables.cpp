@@ -4,6 +4,7 @@
 
 #include "shell/uDebugSessionService.h"
 #include "shell/uIdeSubsystem.h"
+#include "shell/JsonReader.h"
 
 #include <list>
 #include <vector>
@@ -257,7 +258,7 @@ bool McpVariablesPending() { return !batches.empty(); }
 void McpMatchReply(std::int32_t kind, const QByteArray& payload) {
     // Text that is not UTF-8 is mended before it can reach an answer.
     const QByteArray data = QString::fromUtf8(payload).toUtf8();
-    const McpJson body = McpJson::parse(data.constData(), data.constData() + data.size(), nullptr, false);
+    const McpJson body = JsonReader::ParseOrDiscarded<McpJson>(data, JsonReader::Message);
     if (body.is_discarded() || !body.is_object()) return;
     auto id = body.find("request_id");
     const std::int64_t wanted = id != body.end() && id->is_number_integer() ? id->get<std::int64_t>() : -1;

@@ -8,6 +8,7 @@
 #include "scenes/uSceneReadCache.h"
 #include "scenes/uSceneEditorAi.h"
 #include "scenes/uSceneTypes.h"
+#include "shell/JsonReader.h"
 #include "shell/uProjectManager.h"
 
 #include <QFile>
@@ -163,16 +164,8 @@ bool ParseColor(const QString& text, std::uint32_t& color) {
 // JSON files.
 
 std::optional<McpJson> LoadJsonObject(const QString& fullPath) {
-    QFile file(fullPath);
-    if (!QFileInfo(fullPath).isFile() || QFileInfo(fullPath).size() > MaxResourceFileBytes) return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    // Sized by the file, never by the limit: a read of the limit allocates all of it.
-    const QByteArray bytes = file.read(std::min<qint64>(file.size(), MaxResourceFileBytes) + 1);
-    if (bytes.size() > MaxResourceFileBytes) return std::nullopt;
-    // The scene files' reader: it refuses a value nested past 512 levels,
-    // which would overflow the stack when written back, before parsing.
     try {
-        McpJson value = uSceneTypes::ParseJSON(bytes);
+        McpJson value = uSceneTypes::ParseJSON(JsonReader::ReadFile(fullPath, {MaxResourceFileBytes, JsonReader::MaxDepth}));
         if (!value.is_object()) return std::nullopt;
         return value;
     } catch (...) {

@@ -13,6 +13,7 @@
 #include "shell/ProjectPaths.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
+#include "shell/JsonReader.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -191,7 +192,7 @@ McpJson ToolSetMusic(const McpJson& arguments) {
         if (!song) return Error(McpRelativePath(node->FullPath) + " could not be read as a music, so it cannot be changed.");
     } else {
         try {
-            McpJson parsed = McpJson::parse(uMusicTemplates::MusicTemplateText(0).toStdString());
+            McpJson parsed = JsonReader::Parse<McpJson>(uMusicTemplates::MusicTemplateText(0).toUtf8(), JsonReader::Song);
             if (parsed.is_object()) song = std::move(parsed);
         } catch (...) {
         }

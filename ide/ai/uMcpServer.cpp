@@ -1,6 +1,7 @@
 #include "ai/uMcpServer.h"
 
 #include "platform/pipe.h"
+#include "shell/JsonReader.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -148,7 +149,7 @@ void RunRequest(const std::shared_ptr<TMcpRequest>& request) {
 
 // The tool a request line calls, for the blocked test; empty for any other line.
 std::string ToolNameOf(const std::string& line) {
-    const McpJson json = McpJson::parse(line, nullptr, false);
+    const McpJson json = JsonReader::ParseOrDiscarded<McpJson>(line, JsonReader::Message);
     if (!json.is_object()) return {};
     const auto params = json.find("params");
     if (params == json.end() || !params->is_object()) return {};
@@ -403,7 +404,7 @@ McpJson McpErrorLine(const McpJson& id, int code, const std::string& message) {
 }
 
 static McpJson ParseLine(const std::string& line) {
-    return McpJson::parse(line, nullptr, false);
+    return JsonReader::ParseOrDiscarded<McpJson>(line, JsonReader::Message);
 }
 
 std::string McpTextReplyLine(const std::string& requestLine, const QString& text, bool isError) {

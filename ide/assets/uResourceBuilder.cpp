@@ -7,6 +7,7 @@
 #include "assets/uBmpWriter.h"
 #include "assets/uPaletteUnifier.h"
 #include "shell/uProjectManager.h"
+#include "shell/JsonReader.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -359,7 +360,7 @@ bool TResourceBuilder::BuildScenesStep() {
 
 TResourceBuilder::DocumentRead TResourceBuilder::readDocument(TProjectNode* node, const QString& missingText,
                                                               const QString& emptyText, const QString& notObjectText,
-                                                              JsonMembers::Json& doc) {
+                                                              const JsonReader::TKind& kind, JsonMembers::Json& doc) {
     const QString path = NodeFile(node);
     const QFileInfo docInfo(path);
     if (path.isEmpty() || !docInfo.isFile()) {
@@ -370,12 +371,16 @@ TResourceBuilder::DocumentRead TResourceBuilder::readDocument(TProjectNode* node
         Log(emptyText, clWarning);
         return DocumentRead::Skipped;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw EIdeError("Could not read " + ProjectPaths::Shown(path) + ": " + file.errorString());
+    QByteArray bytes;
     try {
-        doc = JsonMembers::Json::parse(file.readAll().toStdString());
-    } catch (const JsonMembers::Json::exception& e) {
-        throw EIdeError("Invalid JSON in " + ProjectPaths::Shown(node->FilePathRelative) + ": " + e.what());
+        bytes = JsonReader::ReadFile(path, kind);
+    } catch (const EIdeError& e) {
+        throw EIdeError("Could not read " + ProjectPaths::Shown(path) + ": " + e.Message);
+    }
+    try {
+        doc = JsonReader::Parse<JsonMembers::Json>(bytes, kind);
+    } catch (const EIdeError& e) {
+        throw EIdeError("Invalid JSON in " + ProjectPaths::Shown(node->FilePathRelative) + ": " + e.Message);
     }
     if (!doc.is_object()) {
         Log(notObjectText, clError);

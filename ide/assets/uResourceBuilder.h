@@ -10,6 +10,7 @@
 
 #include "shell/IdeServices.h"
 #include "shell/JsonMembers.h"
+#include "shell/JsonReader.h"
 
 #include <QImage>
 #include <QString>
@@ -162,7 +163,7 @@ private:
     // not an object (notObjectText). Unreadable files and JSON syntax
     // errors raise EIdeError.
     DocumentRead readDocument(TProjectNode* node, const QString& missingText, const QString& emptyText,
-                              const QString& notObjectText, JsonMembers::Json& doc);
+                              const QString& notObjectText, const JsonReader::TKind& kind, JsonMembers::Json& doc);
 public:
     // The node's file as it is on disk now, inside the project (a file put in
     // place of a link since the project was read is found); empty when there

@@ -1,5 +1,6 @@
 #include "assets/uSpriteDoc.h"
 
+#include "shell/JsonReader.h"
 #include "shell/UtilsIDE.h"
 
 #include <QFile>
@@ -381,23 +382,16 @@ bool TSpriteDoc::SaveToFile(const QString& path, QString& errorText) const {
 
 bool TSpriteDoc::LoadFromFile(const QString& path, QString& errorText) {
     errorText.clear();
-    const QFileInfo info(path);
-    if (!info.exists() || info.isDir()) {
+    QByteArray bytes;
+    bool exists = false;
+    try {
+        bytes = JsonReader::ReadFile(path, JsonReader::Sprite, &exists);
+    } catch (const EIdeError& e) {
+        errorText = "Could not read the sprite " + path + ": " + e.Message;
+        return false;
+    }
+    if (!exists || bytes.isEmpty()) {
         errorText = "Sprite file not found or empty: " + path;
-        return false;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        errorText = file.errorString();
-        return false;
-    }
-    if (file.size() == 0) {
-        errorText = "Sprite file not found or empty: " + path;
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        errorText = file.errorString();
         return false;
     }
     return LoadFromBytes(bytes, path, errorText);
@@ -416,9 +410,9 @@ bool TSpriteDoc::LoadFromBytes(const QByteArray& bytes, const QString& path, QSt
     }
     json tree;
     try {
-        tree = json::parse(bytes.constBegin(), bytes.constEnd());
-    } catch (const json::exception& e) {
-        errorText = QString("Error parsing JSON: ") + QString::fromUtf8(e.what());
+        tree = JsonReader::Parse<json>(bytes, JsonReader::Sprite);
+    } catch (const EIdeError& e) {
+        errorText = "Error parsing JSON: " + e.Message;
         return false;
     }
     if (!tree.is_object()) {

@@ -165,7 +165,7 @@ bool TResourceBuilder::ExportSprite(TProjectNode* node) {
     Json doc;
     switch (readDocument(node, "      ERROR: .spr file not found at ",
                          "      WARNING: The sprite is empty (it was never saved in the Sprite Editor). Skipping it.",
-                         "      ERROR: Invalid JSON in " + node->FileName, doc)) {
+                         "      ERROR: Invalid JSON in " + node->FileName, JsonReader::Sprite, doc)) {
     case DocumentRead::Skipped: return true;
     case DocumentRead::Failed: return false;
     case DocumentRead::Read: break;

@@ -1,6 +1,7 @@
 #include "assets/uTileMapDoc.h"
 
 #include "assets/uResourceBuilder.h"
+#include "shell/JsonReader.h"
 #include "shell/UtilsIDE.h"
 
 #include <QFile>
@@ -438,9 +439,9 @@ QByteArray TTileMapDoc::MapText() const {
 bool TTileMapDoc::ReadMapText(const QByteArray& text, QString& reason) {
     json j;
     try {
-        j = json::parse(text.begin(), text.end());
-    } catch (const json::exception& e) {
-        reason = QString::fromUtf8(e.what());
+        j = JsonReader::Parse<json>(text, JsonReader::TileMap);
+    } catch (const EIdeError& e) {
+        reason = e.Message;
         return false;
     }
     if (!j.is_object()) {
@@ -518,20 +519,15 @@ bool TTileMapDoc::ReadMapText(const QByteArray& text, QString& reason) {
 
 bool TTileMapDoc::LoadMapFile(const QString& path, bool& read, QString& reason) {
     read = false;
-    QFile file(path);
-    if (!file.exists() || QFileInfo(path).size() == 0) return true;
-    if (!file.open(QIODevice::ReadOnly)) {
-        reason = file.errorString();
+    QByteArray text;
+    bool exists = false;
+    try {
+        text = JsonReader::ReadFile(path, JsonReader::TileMap, &exists);
+    } catch (const EIdeError& e) {
+        reason = e.Message;
         return false;
     }
-    // A .map holds at most MaxMapCells cells of two layers; far beyond that
-    // size it is no map we could take.
-    constexpr qint64 maxBytes = 512LL * 1024 * 1024;
-    if (file.size() > maxBytes) {
-        reason = "the file is too large";
-        return false;
-    }
-    const QByteArray text = file.readAll();
+    if (!exists || text.isEmpty()) return true;
     if (!ReadMapText(text, reason)) return false;
     read = true;
     return true;

@@ -109,7 +109,7 @@ bool TResourceBuilder::ExportTilemap(TProjectNode* node, bool skipTiles, bool sk
     Json doc;
     switch (readDocument(node, "      ERROR: Tilemap file not found: ",
                          "      WARNING: The map is empty (it was never saved in the Tilemap Editor). Skipping it.",
-                         "      ERROR: Invalid JSON in tilemap file", doc)) {
+                         "      ERROR: Invalid JSON in tilemap file", JsonReader::TileMap, doc)) {
     case DocumentRead::Skipped: return true;
     case DocumentRead::Failed: return false;
     case DocumentRead::Read: break;

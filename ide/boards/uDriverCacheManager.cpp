@@ -1,6 +1,7 @@
 #include "boards/uDriverCacheManager.h"
 
 #include "shell/UtilsIDE.h"
+#include "shell/JsonReader.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -180,6 +181,9 @@ void TDriverCacheManager::EnsureUpToDate() {
 }
 
 bool TDriverCacheManager::SaveCache() {
+    // A cache that is a link leads out of the drivers' folder, to a device
+    // even: it is left as it is, never written through.
+    if (QFileInfo(CacheFile).isSymLink()) return false;
     try {
         Json top = Json::object();
         const QDateTime now = QDateTime::currentDateTime();
@@ -202,10 +206,13 @@ bool TDriverCacheManager::SaveCache() {
 }
 
 bool TDriverCacheManager::LoadCache() {
-    QFile f(CacheFile);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    const QByteArray bytes = f.readAll();
-    const Json top = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+    QByteArray bytes;
+    try {
+        bytes = JsonReader::ReadFile(CacheFile, JsonReader::Settings);
+    } catch (const EIdeError&) {
+        return false;
+    }
+    const Json top = JsonReader::ParseOrDiscarded<Json>(bytes, JsonReader::Settings);
     if (!top.is_object() || str(top, "version") != "1.0") return false;
     Generated = parseStamp(str(top, "generated"));
     TDriverMetadataArray loaded;

@@ -1,4 +1,5 @@
 #include "boards/uDriverMetadataParser.h"
+#include "shell/JsonReader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -196,18 +197,20 @@ TDriverMetadata TDriverParser::ParseContent(const QString& text, const QString& 
 }
 
 TDriverMetadata TDriverParser::ParseFile(const QString& path) {
-    if (!QFileInfo::exists(path)) {
+    QByteArray bytes;
+    bool exists = false;
+    try {
+        bytes = JsonReader::ReadFile(path, JsonReader::Settings, &exists);
+    } catch (const EIdeError& e) {
+        TDriverMetadata m;
+        m.ErrorMessage = "Error reading the file: " + e.Message;
+        return m;
+    }
+    if (!exists) {
         TDriverMetadata m;
         m.ErrorMessage = "File not found: " + path;
         return m;
     }
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        TDriverMetadata m;
-        m.ErrorMessage = "Error reading the file: " + f.errorString();
-        return m;
-    }
-    const QByteArray bytes = f.readAll();
     TDriverMetadata m = ParseContent(QString::fromUtf8(bytes), path);
     m.FileName = QFileInfo(path).fileName();
     m.FilePath = path;

@@ -5,6 +5,7 @@
 #include "shell/UtilsIDE.h"
 #include "shell/uCompilerComm.h"
 #include "shell/uProjectManager.h"
+#include "shell/JsonReader.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -470,7 +471,7 @@ void TBoardTools::LoadActiveProfile() {
         Settings.ComboBox1 = device.Chip;
         RefreshChipOptions();
     }
-    const Json config = Json::parse(device.Config.toStdString(), nullptr, false);
+    const Json config = JsonReader::ParseOrDiscarded<Json>(device.Config.toUtf8(), JsonReader::Settings);
     try {
         ApplyConfigDocument(config);
     } catch (const std::exception& e) {
@@ -513,7 +514,7 @@ bool TBoardTools::WriteDeployConfigFor(TESP32DeviceStore& devices, const QString
         return false;
     }
     try {
-        Json doc = Json::parse(device.Config.toStdString());
+        Json doc = JsonReader::Parse<Json>(device.Config.toUtf8(), JsonReader::Settings);
         if (!doc.is_object()) {
             uOutputWin::Log("Error: active ESP32 device profile config is not a JSON object: " + device.Name,
                             clLogError);

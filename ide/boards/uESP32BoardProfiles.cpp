@@ -8,6 +8,7 @@
 #include "shell/IdeServices.h"
 #include "shell/uProjectManager.h"
 #include "shell/uPrompts.h"
+#include "shell/JsonReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,7 +68,7 @@ void TBoardTools::ApplyDeviceToControls(const TESP32Device& device, bool markMod
     }
     if (!device.Config.trimmed().isEmpty()) {
         try {
-            const Json config = Json::parse(device.Config.toStdString());
+            const Json config = JsonReader::Parse<Json>(device.Config.toUtf8(), JsonReader::Settings);
             if (config.is_object()) ApplyConfigDocument(config);
         } catch (const std::exception& e) {
             uOutputWin::Log("Warning: could not apply device profile config: " + QString::fromUtf8(e.what()),
@@ -373,11 +374,10 @@ bool TBoardTools::AddBoardFromHardwareProfile(const QString& path, const QString
     }
     nlohmann::ordered_json doc;
     {
-        QFile f(file);
-        QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
         try {
-            doc = nlohmann::ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size());
+            QByteArray bytes = JsonReader::ReadFile(file, JsonReader::Settings);
+            if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+            doc = JsonReader::Parse<nlohmann::ordered_json>(bytes, JsonReader::Settings);
         } catch (const std::exception& e) {
             error = "The hardware profile " + hw + " could not be read: " + QString::fromUtf8(e.what());
             return false;

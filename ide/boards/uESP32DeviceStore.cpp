@@ -4,6 +4,7 @@
 #include "shell/IdeServices.h"
 #include "shell/UtilsIDE.h"
 #include "shell/uRibbonModel.h"
+#include "shell/JsonReader.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -31,7 +32,7 @@ QString stringMember(const Json& object, const char* key) {
 // or not an object.
 Json parseObject(const QString& text) {
     if (text.trimmed().isEmpty()) return nullptr;
-    Json v = Json::parse(text.toStdString(), nullptr, false);
+    Json v = JsonReader::ParseOrDiscarded<Json>(text.toUtf8(), JsonReader::Settings);
     return v.is_object() ? v : Json(nullptr);
 }
 
@@ -53,14 +54,16 @@ void TESP32DeviceStore::Load() {
         resetDocument();
         return;
     }
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        LastError = file.errorString();
-    } else {
-        QByteArray bytes = file.readAll();
+    QByteArray bytes;
+    try {
+        bytes = JsonReader::ReadFile(FileName, JsonReader::Settings);
+    } catch (const EIdeError& e) {
+        LastError = "device_profiles.json cannot be read: " + e.Message;
+    }
+    if (LastError.isEmpty()) {
         if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
         try {
-            Json root = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+            Json root = JsonReader::Parse<Json>(bytes, JsonReader::Settings);
             if (!root.is_object())
                 LastError = "device_profiles.json root is not a JSON object.";
             else if (!root.contains("profiles") || !root["profiles"].is_array())
@@ -190,7 +193,7 @@ Json TESP32DeviceStore::DeviceToJson(const TESP32Device& d) {
     o["chip"] = utf8(d.Chip);
     o["flash_size"] = utf8(d.FlashSize);
     o["source_hw_profile"] = utf8(d.SourceHwProfile);
-    Json config = d.Config.trimmed().isEmpty() ? Json(nullptr) : Json::parse(d.Config.toStdString(), nullptr, false);
+    Json config = d.Config.trimmed().isEmpty() ? Json(nullptr) : JsonReader::ParseOrDiscarded<Json>(d.Config.toUtf8(), JsonReader::Settings);
     o["config"] = (config.is_discarded() || config.is_null()) ? Json::object() : config;
     return o;
 }
@@ -325,8 +328,8 @@ bool DevicesEqual(const TESP32Device& a, const TESP32Device& b) {
     const QString ta = a.Config.trimmed(), tb = b.Config.trimmed();
     if (ta == tb) return true;
     if (ta.isEmpty() || tb.isEmpty()) return false;
-    Json ja = Json::parse(ta.toStdString(), nullptr, false);
-    Json jb = Json::parse(tb.toStdString(), nullptr, false);
+    Json ja = JsonReader::ParseOrDiscarded<Json>(ta.toUtf8(), JsonReader::Settings);
+    Json jb = JsonReader::ParseOrDiscarded<Json>(tb.toUtf8(), JsonReader::Settings);
     if (ja.is_discarded() || jb.is_discarded()) return false;
     fillSecondCore(ja);
     fillSecondCore(jb);

@@ -7,6 +7,7 @@
 #include "shell/UtilsIDE.h"
 #include "shell/uProjectManager.h"
 #include "shell/uPrompts.h"
+#include "shell/JsonReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,11 +56,14 @@ QByteArray KhpText(const Json& document) {
 }
 
 QString HardwareProfileSummary(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    QByteArray bytes = f.readAll();
+    QByteArray bytes;
+    try {
+        bytes = JsonReader::ReadFile(path, JsonReader::Settings);
+    } catch (const EIdeError&) {
+        return {};
+    }
     if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-    const Json doc = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+    const Json doc = JsonReader::ParseOrDiscarded<Json>(bytes, JsonReader::Settings);
     if (doc.is_discarded() || !doc.is_object()) return {};
     const QString chip = str(doc, "target_chip", "Unknown chip");
     QString display = "Display: not configured";
@@ -132,19 +136,21 @@ void TBoardTools::ApplyHardwareProfile(const Json& doc, const QString& logText) 
 }
 
 bool TBoardTools::ApplyHardwareProfileFile(const QString& path, QString& error) {
-    if (!QFileInfo::exists(path)) {
+    QByteArray bytes;
+    bool exists = false;
+    try {
+        bytes = JsonReader::ReadFile(path, JsonReader::Settings, &exists);
+    } catch (const EIdeError& e) {
+        error = "Error reading the profile: " + e.Message;
+        return false;
+    }
+    if (!exists) {
         error = "Hardware profile file not found: " + path;
         return false;
     }
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        error = "Error reading the profile: " + f.errorString();
-        return false;
-    }
-    QByteArray bytes = f.readAll();
     if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
     try {
-        const Json doc = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+        const Json doc = JsonReader::Parse<Json>(bytes, JsonReader::Settings);
         if (!doc.is_object()) throw EIdeError("Hardware profile root is not a JSON object.");
         ApplyHardwareProfile(doc, "Hardware profile applied. Use Save Profile to persist it.");
         SourceHwProfile = QFileInfo(path).completeBaseName();

@@ -2,6 +2,7 @@
 
 #include "shell/IdeServices.h"
 #include "shell/uProjectManager.h"
+#include "shell/JsonReader.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -113,7 +114,7 @@ void DispatchProgressLines(QString& buffer, const std::function<void(const QStri
 void ParseAgentResponse(const QString& line, TKivoI2CAgentResponse& response) {
     response.RawResponse = line;
     const QByteArray bytes = line.trimmed().toUtf8();
-    const Json j = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+    const Json j = JsonReader::ParseOrDiscarded<Json>(bytes, JsonReader::Message);
     if (!j.is_object()) throw EIdeError("Agent response is not a JSON object.");
     response.Ok = flag(j, "ok", false);
     if (response.Ok) {

@@ -5,6 +5,7 @@
 #include "shell/uDebuggerProtocol.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
+#include "shell/JsonReader.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -115,7 +116,7 @@ void TDebugManager::DispatchEvent(std::int32_t type, const QByteArray& body) {
     case EVENT_BREAKPOINT_HIT:
     case EVENT_STEP_DONE: {
         try {
-            const auto position = nlohmann::json::parse(body.constData(), body.constData() + body.size());
+            const auto position = JsonReader::Parse<nlohmann::json>(body, JsonReader::Message);
             if (position.is_object()) {
                 const auto file = position.find("file");
                 const auto line = position.find("line");
@@ -246,8 +247,7 @@ bool TDebugManager::Evaluate(const QString& expression, const nlohmann::json& pa
 }
 
 bool TDebugManager::DebugEvaluate(const QString& expression, const QByteArray& pathJson, std::int32_t requestId) {
-    const nlohmann::json path = nlohmann::json::parse(pathJson.constData(), pathJson.constData() + pathJson.size(),
-                                                      nullptr, false);
+    const auto path = JsonReader::ParseOrDiscarded<nlohmann::json>(pathJson, JsonReader::Message);
     return !path.is_discarded() && Evaluate(expression, path, requestId);
 }
 

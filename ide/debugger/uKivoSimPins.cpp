@@ -1,6 +1,7 @@
 #include "debugger/uKivoSimPins.h"
 
 #include "platform/sim_memory_layout.h"
+#include "shell/JsonReader.h"
 #include "shell/uAtomicWrite.h"
 
 #include <QDir>
@@ -128,17 +129,11 @@ QString CheckNewPin(const QString& text, const std::vector<TPinRow>& rows, int* 
 }
 
 bool ReadSimPinFile(const QString& path, std::vector<TSimPinEntry>& entries, QString& error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
     nlohmann::ordered_json root;
     try {
-        root = nlohmann::ordered_json::parse(bytes.begin(), bytes.end());
-    } catch (const nlohmann::json::exception& e) {
-        error = QString::fromUtf8(e.what());
+        root = JsonReader::ReadDocument<nlohmann::ordered_json>(path, JsonReader::Settings);
+    } catch (const EIdeError& e) {
+        error = e.Message;
         return false;
     }
     if (!root.is_object() || !root.contains("pins")) {

@@ -1,6 +1,7 @@
 #include "debugger/uWatchTreeManager.h"
 
 #include "debugger/uDebugManager.h"
+#include "shell/JsonReader.h"
 
 #include <QFont>
 #include <algorithm>
@@ -56,7 +57,7 @@ std::vector<std::int32_t> dimsOf(const nlohmann::json& object, const QString& ty
 }
 bool parseObject(const QByteArray& text, nlohmann::json& out) {
     try {
-        out = nlohmann::json::parse(text.constData(), text.constData() + text.size());
+        out = JsonReader::Parse<nlohmann::json>(text, JsonReader::Message);
     } catch (const std::exception&) {
         return false;
     }

@@ -1,11 +1,12 @@
 #include "music/MusicDocument.h"
 
 #include "shell/IdeServices.h"
+#include "shell/JsonReader.h"
 
 namespace MusicDocument {
 namespace {
 // Far deeper than any document; a guard for the stack.
-constexpr int kMaxDepth = 512;
+constexpr int kMaxDepth = JsonReader::Song.MaxDepth;
 
 void Write(const Json& value, std::string& out, int depth) {
     if (depth > kMaxDepth) throw EIdeError("music document is nested too deeply");
@@ -49,6 +50,6 @@ Json ParseMusicJson(const QByteArray& utf8) {
     // The parser would skip the mark silently.
     if (utf8.startsWith("\xEF\xBB\xBF"))
         throw EIdeError("music text is not valid JSON: it begins with a UTF-8 byte-order mark");
-    return Json::parse(utf8.begin(), utf8.end());
+    return JsonReader::Parse<Json>(utf8, JsonReader::Song);
 }
 }  // namespace MusicDocument

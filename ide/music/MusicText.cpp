@@ -334,7 +334,7 @@ std::unique_ptr<TSongDef> SongFromJson(const QByteArray& utf8) {
     Json root;
     try {
         root = MusicDocument::ParseMusicJson(utf8);
-    } catch (const Json::exception& e) {
+    } catch (const std::exception& e) {
         throw EIdeError(QString::fromUtf8(e.what()));
     }
     if (!root.is_object()) throw EIdeError("Generated music JSON is not an object");

@@ -1,6 +1,7 @@
 #include "music/ProfileAudioSampleRate.h"
 
 #include "shell/JsonMembers.h"
+#include "shell/JsonReader.h"
 
 #include <QFile>
 #include <nlohmann/json.hpp>
@@ -9,11 +10,14 @@ int ProfileAudioSampleRate(const QString& projectFolder, const QString& profileI
     using Json = nlohmann::ordered_json;
     const QString id = profileId.trimmed();
     if (projectFolder.trimmed().isEmpty() || id.isEmpty()) return defaultRate;
-    QFile file(projectFolder + "/Config/ESP32/device_profiles.json");
-    if (!file.open(QIODevice::ReadOnly)) return defaultRate;
-    QByteArray bytes = file.readAll();
+    QByteArray bytes;
+    try {
+        bytes = JsonReader::ReadFile(projectFolder + "/Config/ESP32/device_profiles.json", JsonReader::Settings);
+    } catch (const EIdeError&) {
+        return defaultRate;
+    }
     if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-    const Json root = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    const Json root = JsonReader::ParseOrDiscarded<Json>(bytes, JsonReader::Settings);
     const Json* profiles = JsonMembers::Member(root, "profiles");
     if (!profiles || !profiles->is_array()) return defaultRate;
     for (const Json& p : *profiles) {

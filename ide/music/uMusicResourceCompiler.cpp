@@ -2,6 +2,7 @@
 
 #include "music/InstrumentJson.h"
 #include "music/MusicDocument.h"
+#include "shell/JsonReader.h"
 #include "shell/IdeServices.h"
 #include "shell/JsonMembers.h"
 #include "shell/UtilsIDE.h"
@@ -641,15 +642,16 @@ bool CompileMusicText(const QString& jsonText, const QString& outputFile, QStrin
 
 bool CompileMusicFile(const QString& sourceFile, const QString& outputFile, QString& error) {
     error.clear();
-    if (!QFileInfo::exists(sourceFile)) {
-        error = "music source file not found: " + sourceFile;
+    QByteArray text;
+    bool exists = false;
+    try {
+        text = JsonReader::ReadFile(sourceFile, JsonReader::Song, &exists);
+    } catch (const EIdeError& e) {
+        error = "Could not read " + sourceFile + ": " + e.Message;
         return false;
     }
-    QFile file(sourceFile);
-    QByteArray text;
-    if (file.open(QIODevice::ReadOnly)) text = file.readAll();
-    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
-        error = "Could not read " + sourceFile + ": " + file.errorString();
+    if (!exists) {
+        error = "music source file not found: " + sourceFile;
         return false;
     }
     QByteArray bytes;

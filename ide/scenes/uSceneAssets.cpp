@@ -27,9 +27,9 @@ QString fileOf(const TProjectNode* node, std::int32_t kind) {
 
 // A document's root object; a null value for an empty file or a root that
 // is not an object. Syntax errors throw.
-TSceneJson readDocument(const QString& file) {
+TSceneJson readDocument(const QString& file, const JsonReader::TKind& kind) {
     bool exists = false;
-    const QByteArray bytes = uSceneJson::ReadFileBytes(file, exists);
+    const QByteArray bytes = uSceneJson::ReadFileBytes(file, exists, kind);
     if (bytes.isEmpty()) return {};
     TSceneJson root = uSceneTypes::ParseJSON(bytes);
     return root.is_object() ? root : TSceneJson();
@@ -109,7 +109,7 @@ std::unique_ptr<TSceneSpriteAsset> TSceneAssets::loadSprite(std::int32_t id) {
     asset->NodeId = id;
     const QString file = fileOf(findNode(id), pntSprite);
     if (file.isEmpty()) return asset;
-    const TSceneJson root = readDocument(file);
+    const TSceneJson root = readDocument(file, JsonReader::Sprite);
     if (root.is_null()) return asset;
     using namespace uSceneJson;
     asset->ImageNodeId = Int(root, "imageNodeID", -1);
@@ -211,7 +211,7 @@ std::unique_ptr<TSceneTilemapAsset> TSceneAssets::loadTilemap(std::int32_t id) {
     const QString file = fileOf(findNode(id), pntTilemap);
     if (file.isEmpty()) return asset;
     asset->FileAge = uSceneCodeGen::FileStamp(file);
-    const TSceneJson root = readDocument(file);
+    const TSceneJson root = readDocument(file, JsonReader::TileMap);
     if (root.is_null()) return asset;
     using namespace uSceneJson;
     asset->MapWidth = Int(root, "mapWidth", 20);

@@ -7,6 +7,7 @@
 #include "scenes/uSceneComponents.h"
 #include "scenes/uSceneTypes.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -126,6 +127,17 @@ private:
     bool tagInUse(const QString& tag);
     QSet<QString> tagKeys;
     bool tagKeysBuilt = false;
+    // The names references point at, folded the same way and gathered on the
+    // first question: each object's behaviours and each rule ask.
+    struct TNameIndex {
+        QSet<QString> Objects, Zones, Templates, Variables;
+        QHash<QString, const TSceneVariable*> GameVariables;
+    };
+    const TNameIndex& names();
+    std::unique_ptr<TNameIndex> nameIndex;
+    // The variable a reference ("score", "game.lives") names, as the
+    // generators resolve it.
+    bool variableExists(const QString& reference, bool& isGame);
 
     void checkNames(const QStringList* otherRooms);
     void checkGeneratedNames();

@@ -12,9 +12,6 @@
 
 namespace uSceneCodeGen {
 namespace {
-// Far above the largest map the asset cache takes; a hostile file cannot
-// make the build read more.
-constexpr qint64 kMaxMapFile = 256LL * 1024 * 1024;
 
 const TProjectNode* NodeOf(std::int32_t id) {
     return (id >= 0 && ProjectManager) ? ProjectManager->FindNodeById(id) : nullptr;
@@ -566,9 +563,8 @@ bool ReadTileMapMode(std::int32_t nodeId, bool& hasTiles, bool& hasCellValues, Q
     }
     TSceneJson root;
     try {
-        if (QFileInfo(file).size() > kMaxMapFile) throw EIdeError("the file is too large");
         bool exists = false;
-        root = uSceneTypes::ParseJSON(uSceneJson::ReadFileBytes(file, exists));
+        root = uSceneTypes::ParseJSON(uSceneJson::ReadFileBytes(file, exists, JsonReader::TileMap));
         if (!exists) {
             reason = "its map " + relative + " does not exist";
             return false;

@@ -500,7 +500,7 @@ QString TilesetBitmapPath(std::int32_t nodeId) {
     const QString file = NodeFilePath(nodeOf(nodeId));
     if (file.isEmpty()) return {};
     bool exists = false;
-    const TSceneJson root = uSceneTypes::ParseJSON(uSceneJson::ReadFileBytes(file, exists));
+    const TSceneJson root = uSceneTypes::ParseJSON(uSceneJson::ReadFileBytes(file, exists, JsonReader::TileMap));
     if (!root.is_object()) return {};
     const std::int32_t tileset = uSceneJson::Int(root, "tilesetNodeID", -1);
     return tileset >= 0 ? ResourcePath(tileset, ".bmp") : QString();

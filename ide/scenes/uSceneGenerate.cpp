@@ -18,7 +18,8 @@ int RoomTextOfFile(const QString& sceneFile, const QStringList* namesInUse, QStr
     }
     const QString absolute = QFileInfo(sceneFile).absoluteFilePath();
     const QString relative = ProjectPaths::RelativeInside(ProjectManager->ProjectFolder, absolute);
-    if (!QFileInfo(absolute).isFile()) {
+    // A FIFO or a device is there: the reader says what it is.
+    if (!QFileInfo::exists(absolute) || QFileInfo(absolute).isDir()) {
         error = "no such scene file: " + sceneFile;
         return 2;
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "scenes/uSceneTypes.h"
+#include "shell/JsonReader.h"
 
 namespace uSceneJson {
 // Readers ask for members in the order the writer puts them, so the search
@@ -71,6 +72,7 @@ inline std::string Utf8(const QString& text) { return text.toStdString(); }
 void ReadVariables(const TSceneJson& root, TSceneVariables& vars);
 TSceneJson WriteVariables(const TSceneVariables& vars);
 // A file's bytes whole (other programs may keep it open); exists false and no
-// bytes for a missing file; EIdeError with the reason when it cannot be read.
-QByteArray ReadFileBytes(const QString& fileName, bool& exists);
+// bytes for a missing file; EIdeError with the reason when it cannot be read,
+// is no regular file or is larger than its kind allows.
+QByteArray ReadFileBytes(const QString& fileName, bool& exists, const JsonReader::TKind& kind);
 }  // namespace uSceneJson

@@ -386,13 +386,6 @@ void raiseNextId(TSceneDocument& doc, std::int32_t id) {
     if (id >= doc.NextElementId) doc.NextElementId = id == 2147483647 ? id : id + 1;
 }
 
-QByteArray readWhole(const QString& fileName, bool& exists) {
-    exists = QFileInfo::exists(fileName);
-    if (!exists) return {};
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) throw EIdeError(f.errorString());
-    return f.readAll();
-}
 }  // namespace
 
 void uSceneJson::ReadVariables(const TSceneJson& root, TSceneVariables& vars) { readVariables(root, vars); }
@@ -403,7 +396,9 @@ TSceneJson uSceneJson::WriteVariables(const TSceneVariables& vars) {
     sink.End();
     return std::move(sink.Root["variables"]);
 }
-QByteArray uSceneJson::ReadFileBytes(const QString& fileName, bool& exists) { return readWhole(fileName, exists); }
+QByteArray uSceneJson::ReadFileBytes(const QString& fileName, bool& exists, const JsonReader::TKind& kind) {
+    return JsonReader::ReadFile(fileName, kind, &exists);
+}
 
 namespace uSceneTypes {
 
@@ -569,7 +564,7 @@ void TSceneDocument::LoadFromFile(const QString& fileName) {
     Reset();
     FileName = fileName;
     bool exists = false;
-    const QByteArray bytes = readWhole(fileName, exists);
+    const QByteArray bytes = uSceneJson::ReadFileBytes(fileName, exists, JsonReader::Scene);
     if (exists && !bytes.isEmpty()) {
         const TSceneJson root = uSceneTypes::ParseJSON(bytes);
         if (root.is_object()) ReadJSON(root);

@@ -305,7 +305,7 @@ void TSceneGame::ReadJSON(const TSceneJson& root) {
 void TSceneGame::LoadFromFile(const QString& fileName) {
     Reset();
     bool exists = false;
-    const QByteArray bytes = ReadFileBytes(fileName, exists);
+    const QByteArray bytes = ReadFileBytes(fileName, exists, JsonReader::Game);
     if (exists && !bytes.isEmpty()) {
         const TSceneJson root = uSceneTypes::ParseJSON(bytes);
         if (root.is_object()) ReadJSON(root);

@@ -5,6 +5,7 @@
 #include "scenes/uSceneJsonWrite.h"
 
 #include "shell/IdeServices.h"
+#include "shell/JsonReader.h"
 
 #include <charconv>
 #include <utility>
@@ -320,24 +321,6 @@ TSceneJson JSONReal(double value) { return TSceneJson(value); }
 TSceneJson ParseJSON(const QByteArray& raw) {
     QByteArray bytes = raw;
     if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-    // The parser itself would nest as deep as the text does: refuse a text
-    // deeper than any file of ours before it gets there.
-    int depth = 0;
-    bool inString = false;
-    const char* text = bytes.constData();  // no detach check per byte
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > 512) throw EIdeError("JSON nesting deeper than 512 levels");
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
     bool blank = true;
     for (char c : std::as_const(bytes))
         if (static_cast<unsigned char>(c) > 32) {
@@ -345,11 +328,7 @@ TSceneJson ParseJSON(const QByteArray& raw) {
             break;
         }
     if (blank) return TSceneJson(TSceneJson::value_t::discarded);
-    try {
-        return TSceneJson::parse(bytes.constData(), bytes.constData() + bytes.size());
-    } catch (const nlohmann::json::exception& e) {
-        throw EIdeError(QString::fromUtf8(e.what()));
-    }
+    return JsonReader::Parse<TSceneJson>(bytes, JsonReader::Scene);
 }
 
 }  // namespace uSceneTypes

@@ -88,12 +88,13 @@ TSceneProblem* TSceneValidator::Report(TSceneProblemLevel kind, const QString& t
 }
 
 namespace {
-QString TagKey(const QString& tag) {
-    QString key = SceneTrim(tag);
+// A text as SceneSameText compares it, for lookups in a hash.
+QString FoldKey(QString key) {
     for (QChar& c : key)
         if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + 32);
     return key;
 }
+QString TagKey(const QString& tag) { return FoldKey(SceneTrim(tag)); }
 }  // namespace
 
 bool TSceneValidator::tagInUse(const QString& tag) {
@@ -111,9 +112,34 @@ bool TSceneValidator::tagInUse(const QString& tag) {
     return !key.isEmpty() && tagKeys.contains(key);
 }
 
+const TSceneValidator::TNameIndex& TSceneValidator::names() {
+    if (nameIndex) return *nameIndex;
+    nameIndex = std::make_unique<TNameIndex>();
+    TNameIndex& n = *nameIndex;
+    for (const auto& layer : Doc->layers)
+        for (const auto& e : layer->elements) {
+            if (e->id != 0) n.Objects.insert(FoldKey(e->name));
+            if (e->kind == ekShape || e->kind == ekMarker) n.Zones.insert(FoldKey(e->name));
+        }
+    for (const auto& p : Doc->prefabs) n.Templates.insert(FoldKey(p->prefabName));
+    for (const auto& v : Doc->variables) n.Variables.insert(FoldKey(v->name));
+    const TSceneGame& game = uSceneCodeGen::GameSettings();
+    // The first of a name, as FindVariable finds it.
+    for (auto it = game.variables.rbegin(); it != game.variables.rend(); ++it)
+        n.GameVariables.insert(FoldKey((*it)->name), it->get());
+    return n;
+}
+
+bool TSceneValidator::variableExists(const QString& reference, bool& isGame) {
+    QString name;
+    isGame = uSceneTypes::SplitGamePrefix(SceneTrim(reference), name);
+    return isGame ? names().GameVariables.contains(FoldKey(name)) : names().Variables.contains(FoldKey(name));
+}
+
 void TSceneValidator::Validate(const QStringList* otherRooms) {
     if (!Doc || !Problems) return;
     tagKeysBuilt = false;
+    nameIndex.reset();
     checkNames(otherRooms);
     checkResources();
     checkCameraAndTemplates();
@@ -174,20 +200,20 @@ void TSceneValidator::checkNames(const QStringList* otherRooms) {
             }
             seenTags.insert(tag);
         }
-    QStringList keys, names;
-    const TSceneGame& game = uSceneCodeGen::GameSettings();
+    // The first variable of each field, and the game's variables by name:
+    // a room or a game may hold thousands.
+    QHash<QString, const TSceneVariable*> fields;
+    const auto& gameVariables = names().GameVariables;
     for (const auto& v : Doc->variables) {
         const QString key = SceneIdent(v->name).toLower();
-        const int at = keys.indexOf(key);
-        if (at >= 0) {
+        if (const auto first = fields.constFind(key); first != fields.cend()) {
             AddProblem(splError, 0,
                        QString("Variables \"%1\" and \"%2\" become the same field: the generated code does not "
                                "compile.")
-                           .arg(names[at], v->name),
+                           .arg((*first)->name, v->name),
                        0, -1);
         } else {
-            keys << key;
-            names << v->name;
+            fields.insert(key, v.get());
         }
         const QString reason = uSceneTypes::VariableValueError(v->type, v->value);
         if (!reason.isEmpty()) {
@@ -203,7 +229,7 @@ void TSceneValidator::checkNames(const QStringList* otherRooms) {
                            .arg(v->name, SceneTrim(v->value), reason, used),
                        0, -1);
         }
-        if (const TSceneVariable* g = game.FindVariable(v->name)) {
+        if (const TSceneVariable* g = gameVariables.value(FoldKey(v->name))) {
             AddProblem(splWarning, 0,
                        QString("Room variable \"%1\" has the name of a game variable: rules that say \"%2\" change "
                                "this room's, which starts again every time the room loads, and game.%3 is the one "
@@ -455,6 +481,17 @@ void TSceneValidator::checkCellValues() {
 }
 
 void TSceneValidator::checkRoutes() {
+    // The first drawn route and the first marker of each tag, in the room's
+    // order: a room may hold thousands of each.
+    QHash<QString, const TSceneElement*> firstRoute, firstMarker;
+    for (const auto& l : Doc->layers)
+        for (const auto& m : l->elements) {
+            const QString key = TagKey(m->tag);
+            if (key.isEmpty()) continue;
+            if (m->kind == ekPath && m->visible && !firstRoute.contains(FoldKey(m->tag)))
+                firstRoute.insert(FoldKey(m->tag), m.get());
+            if ((m->kind == ekShape || m->kind == ekMarker) && !firstMarker.contains(key)) firstMarker.insert(key, m.get());
+        }
     for (const auto& l : Doc->layers)
         for (const auto& e : l->elements) {
             if (e->kind != ekPath || !e->visible) continue;
@@ -473,7 +510,7 @@ void TSceneValidator::checkRoutes() {
                            e->id, -1);
                 continue;
             }
-            const TSceneElement* first = Doc->FindRoutePath(tag);
+            const TSceneElement* first = firstRoute.value(FoldKey(tag));
             if (first && first != e.get()) {
                 AddProblem(splWarning, 2,
                            QString("Routes \"%1\" and \"%2\" share the tag \"%3\": only \"%4\" is followed. Give each "
@@ -482,15 +519,7 @@ void TSceneValidator::checkRoutes() {
                            e->id, -1);
                 continue;
             }
-            const TSceneElement* marker = nullptr;
-            for (const auto& l2 : Doc->layers) {
-                for (const auto& m : l2->elements)
-                    if ((m->kind == ekShape || m->kind == ekMarker) && SceneSameText(SceneTrim(m->tag), tag)) {
-                        marker = m.get();
-                        break;
-                    }
-                if (marker) break;
-            }
+            const TSceneElement* marker = firstMarker.value(TagKey(tag));
             if (marker)
                 AddProblem(splWarning, 2,
                            QString("Route \"%1\" and the marker \"%2\" share the tag \"%3\": the drawn route wins and "
@@ -507,7 +536,7 @@ void TSceneValidator::VisitReference(const TSceneFieldDef& field, TSceneValues& 
     case sfkObject:
         if (value.isEmpty()) {
             Report(splWarning, place + ": no object chosen, so it does nothing.");
-        } else if (!Doc->NameTaken(value, 0)) {
+        } else if (!names().Objects.contains(FoldKey(value))) {
             Report(splWarning, QString("%1: there is no object called \"%2\".").arg(place, value));
         }
         break;
@@ -543,7 +572,7 @@ void TSceneValidator::VisitReference(const TSceneFieldDef& field, TSceneValues& 
     case sfkZone:
         if (value.isEmpty()) {
             if (CurrentIsRule && CurrentDef.Id == "zone") Report(splWarning, place + ": no zone chosen, so the rule never fires.");
-        } else if (!Doc->FindZone(value)) {
+        } else if (!names().Zones.contains(FoldKey(value))) {
             Report(splWarning, QString("%1: there is no zone or marker called \"%2\".").arg(place, value));
         }
         break;
@@ -553,7 +582,7 @@ void TSceneValidator::VisitReference(const TSceneFieldDef& field, TSceneValues& 
             break;
         }
         bool isGame = false;
-        if (uSceneCodeGen::FindVariableRef(Doc, value, isGame)) break;
+        if (variableExists(value, isGame)) break;
         if (isGame) {
             QString name;
             uSceneTypes::SplitGamePrefix(SceneTrim(value), name);
@@ -568,7 +597,7 @@ void TSceneValidator::VisitReference(const TSceneFieldDef& field, TSceneValues& 
     case sfkTemplate:
         if (value.isEmpty()) {
             Report(splWarning, place + ": no template chosen, so nothing is created.");
-        } else if (!Doc->FindPrefab(value)) {
+        } else if (!names().Templates.contains(FoldKey(value))) {
             Report(splWarning, QString("%1: there is no template called \"%2\", so nothing is created.").arg(place, value));
         }
         break;
@@ -714,7 +743,7 @@ void TSceneValidator::VisitAction(TSceneAction& action, const QString& place) {
     if (action.kind == "setvar" && Scope == "start") {
         QString name;
         if (uSceneTypes::SplitGamePrefix(SceneTrim(action.GetValue("variable", "")), name))
-            if (const TSceneVariable* g = uSceneCodeGen::GameSettings().FindVariable(name))
+            if (const TSceneVariable* g = names().GameVariables.value(FoldKey(name)))
                 Report(splWarning, QString("%1: changes game.%2 every time this room loads, also when it is repeated "
                                            "after losing a life, so it does not carry over from the room before. Give "
                                            "it its start value in Game > Variables, and put it back with \"Start a new "

@@ -3,6 +3,7 @@
 #include "platform/pipe.h"
 #include "shell/IdeServices.h"
 #include "shell/uProcessTree.h"
+#include "shell/JsonReader.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -249,7 +250,7 @@ void TCompilerComm::handleBody(const QByteArray& raw) {
     const QByteArray body = uCompilerComm::FixPathEncoding(raw);
     nlohmann::json event;
     try {
-        event = nlohmann::json::parse(body.constData(), body.constData() + body.size());
+        event = JsonReader::Parse<nlohmann::json>(body, JsonReader::Message);
     } catch (const std::exception& e) {
         uOutputWin::Log(QString("[COMPILE] A message of the compiler could not be read: ") + e.what(),
                         clLogWarning);

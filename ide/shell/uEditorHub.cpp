@@ -1,6 +1,7 @@
 #include "shell/uEditorHub.h"
 
 #include "shell/IdeServices.h"
+#include "shell/ProjectPaths.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
 
@@ -81,6 +82,15 @@ bool TEditorHub::IsNodeOpen(TProjectNode* node) {
 }
 
 void TEditorHub::OpenNode(TProjectNode* node) {
+    // A file whose path leads out of the project (a link to elsewhere) has no
+    // path here: its editor would show an empty document and save it nowhere.
+    if (node && node->NodeType != pntFolder && node->FullPath.isEmpty() && !node->FilePathRelative.isEmpty()) {
+        uDialogs::ShowMessage("Open", ProjectPaths::Shown(node->FilePathRelative) +
+                                          " lies outside the project (a link that points out of it), so it has not "
+                                          "been opened.",
+                              TMsgDlgType::mtError);
+        return;
+    }
     if (IDocumentEditor* e = editorFor(node)) {
         e->Open(node);
         return;

@@ -8,6 +8,7 @@
 #include "shell/IdeServices.h"
 #include "shell/uProjectManager.h"
 #include "shell/uSettingsManagerIDE.h"
+#include "shell/JsonReader.h"
 
 #include <QDate>
 #include <QDir>
@@ -397,11 +398,7 @@ bool TProjectCreator::CreateFromExample(const QString& newName, const QString& t
         return false;
     }
     try {
-        QFile file(renamed);
-        if (!file.open(QIODevice::ReadOnly)) throw EIdeError(file.errorString());
-        const QByteArray bytes = file.readAll();
-        file.close();
-        auto json = nlohmann::ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size());
+        auto json = JsonReader::ReadDocument<nlohmann::ordered_json>(renamed, JsonReader::Project);
         if (json.is_object()) {
             json.erase("projectname");
             json.erase("description");

@@ -1,6 +1,7 @@
 // The project file: one compact JSON object, the project's settings and its
 // whole node tree, rewritten whenever the model changes.
 #include "shell/JsonMembers.h"
+#include "shell/JsonReader.h"
 #include "shell/ProjectPaths.h"
 #include "shell/uProjectManager.h"
 
@@ -148,19 +149,21 @@ void TProjectManager::SaveProjectFile(const QString& fileName) {
 void TProjectManager::LoadProjectFile(const QString& fileName) {
     if (ProjectFolder.isEmpty()) throw EIdeError("The project folder is not set.");
     const QString path = QDir(ProjectFolder).filePath(fileName);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw EIdeError("Could not read " + path + ": " + file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) throw EIdeError("Could not read " + path + ": " + file.errorString());
+    QByteArray bytes;
+    try {
+        bytes = JsonReader::ReadFile(path, JsonReader::Project);
+    } catch (const EIdeError& e) {
+        throw EIdeError("Could not read " + path + ": " + e.Message);
+    }
     LoadProjectFromBytes(bytes);
 }
 
 void TProjectManager::LoadProjectFromBytes(const QByteArray& bytes) {
     Json doc;
     try {
-        doc = Json::parse(bytes.begin(), bytes.end());
-    } catch (const Json::exception& e) {
-        throw EIdeError(QString("The project file is not valid JSON: ") + e.what());
+        doc = JsonReader::Parse<Json>(bytes, JsonReader::Project);
+    } catch (const EIdeError& e) {
+        throw EIdeError("The project file is not valid JSON: " + e.Message);
     }
     if (!doc.is_object()) throw EIdeError("The project file does not hold a JSON object.");
     const Json* nodes = jm::Member(doc, "nodes");

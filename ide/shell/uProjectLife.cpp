@@ -1,6 +1,7 @@
 #include "shell/uProjectLife.h"
 
 #include "shell/IdeServices.h"
+#include "shell/JsonReader.h"
 #include "shell/ProjectPaths.h"
 #include "shell/UtilsIDE.h"
 #include "shell/uAssetEditorServices.h"
@@ -58,7 +59,7 @@ bool OpenProject(const QString& path, const TMayClose& round) {
     const QString name = info.isDir() ? info.fileName() : info.completeBaseName();
     const QString file = name + ".kpr";
     const QString filePath = QDir(folder).filePath(file);
-    if (!QFileInfo(folder).isDir() || (!info.isDir() && !info.isFile())) {
+    if (!QFileInfo(folder).isDir() || !info.exists()) {
         openError("The project file " + ProjectPaths::Shown(path) + " does not exist.");
         return false;
     }
@@ -67,17 +68,23 @@ bool OpenProject(const QString& path, const TMayClose& round) {
         return false;
     }
     // What can be checked before the open project is closed: a file that
-    // cannot be read, or is no project, keeps it open.
-    const bool hasFile = QFileInfo(filePath).isFile();
+    // cannot be read, or is no project, keeps it open. A FIFO or a device
+    // counts as there, so that the reader names what it is.
+    const bool hasFile = QFileInfo::exists(filePath) && !QFileInfo(filePath).isDir();
     if (hasFile) {
-        QFile project(filePath);
-        if (!project.open(QIODevice::ReadOnly)) {
-            openError("Could not read " + filePath + ": " + project.errorString());
+        QByteArray bytes;
+        try {
+            bytes = JsonReader::ReadFile(filePath, JsonReader::Project);
+        } catch (const EIdeError& e) {
+            openError("Could not read " + filePath + ": " + e.Message);
             return false;
         }
-        const QByteArray bytes = project.readAll();
-        if (!nlohmann::ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false)
-                 .is_object()) {
+        if (!JsonReader::ParseOrDiscarded<nlohmann::ordered_json>(bytes, JsonReader::Project).is_object()) {
+            if (JsonReader::TooDeep({bytes.constData(), size_t(bytes.size())}, JsonReader::Project.MaxDepth)) {
+                openError("The project file " + filePath + " is not a KIVO project (" +
+                          JsonReader::TooDeepText(JsonReader::Project.MaxDepth) + ").");
+                return false;
+            }
             openError("The project file " + filePath + " is not a KIVO project (it does not hold a JSON object).");
             return false;
         }

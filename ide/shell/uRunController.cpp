@@ -9,6 +9,7 @@
 #include "shell/uProjectManager.h"
 #include "shell/uRibbonModel.h"
 #include "shell/uSceneBuildService.h"
+#include "shell/JsonReader.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -895,7 +896,7 @@ void TRunController::Continue() {
 void TRunController::OnDebugEvent(std::int32_t kind, const QByteArray& payload) {
     services.McpOnDebugEvent(kind, payload);
     try {
-        const auto body = nlohmann::json::parse(payload.constData(), payload.constData() + payload.size());
+        const auto body = JsonReader::Parse<nlohmann::json>(payload, JsonReader::Message);
         if (body.is_object() && body.contains("error")) {
             services.WatchHandleError(payload);
             return;

@@ -1,4 +1,5 @@
 #include "shell/uUpdateManifest.h"
+#include "shell/JsonReader.h"
 
 #include <QDate>
 #include <nlohmann/json.hpp>
@@ -88,9 +89,9 @@ bool ParseManifest(const QByteArray& bytes, TUpdateManifest& manifest, QString& 
     if (body.startsWith("\xEF\xBB\xBF")) body.remove(0, 3);
     json doc;
     try {
-        doc = json::parse(body.constData(), body.constData() + body.size());
-    } catch (const json::exception& e) {
-        error = QString("version.json is not valid JSON: ") + QString::fromUtf8(e.what());
+        doc = JsonReader::Parse<json>(body, JsonReader::Message);
+    } catch (const EIdeError& e) {
+        error = "version.json is not valid JSON: " + e.Message;
         return false;
     }
     if (!doc.is_object()) {

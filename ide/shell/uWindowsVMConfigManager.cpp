@@ -4,6 +4,7 @@
 
 #include "shell/JsonMembers.h"
 #include "shell/UtilsIDE.h"
+#include "shell/JsonReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,13 +73,11 @@ void TWindowsVMConfigManager::Load(const QString& projectFolder) {
     uOutputWin::Log("Load config from: " + path, clSilver);
     QString failure;
     try {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) throw EIdeError(file.errorString());
-        QByteArray bytes = file.readAll();
+        QByteArray bytes = JsonReader::ReadFile(path, JsonReader::Settings);
         if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
         Json root;
         try {
-            root = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+            root = JsonReader::Parse<Json>(bytes, JsonReader::Settings);
         } catch (const std::exception& e) {
             failure = QString("Error parsing config file \"windows.cfg\": ") + e.what();
         }

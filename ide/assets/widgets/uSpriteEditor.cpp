@@ -399,6 +399,11 @@ void TFormSpriteEditor::OpenSprite(TProjectNode* node) {
     if (index < 0) {
         createTab(node);
         index = int(tabs.size()) - 1;
+        ActivateTab(index);
+        // A file that cannot be read stays closed: a save of the empty tab
+        // would replace it.
+        if (tabs[std::size_t(index)]->ReadFailed) removeTab(index);
+        return;
     }
     ActivateTab(index);
 }
@@ -722,7 +727,10 @@ void TFormSpriteEditor::loadTabIntoControls(TSpriteEditorTabData* t) {
     const bool modifiedBefore = t->Doc.Modified;
     updating = true;
     // A tab whose save failed keeps its document: the file is the old copy.
-    if (!t->SaveFailed && QFileInfo(t->File).isFile() && QFileInfo(t->File).size() > 0) loadTabFile(t);
+    // Only a new sprite's file is missing or empty; anything else there (a
+    // FIFO, a device, a file too large) is read, so that the reader refuses it.
+    const QFileInfo file(t->File);
+    if (!t->SaveFailed && file.exists() && !(file.isFile() && file.size() == 0)) t->ReadFailed = !loadTabFile(t);
     if (t->Node) {
         t->FileSize = t->Node->FileSize;
         if (t->Doc.State.ImageNodeID < 1 && !t->SaveFailed) {

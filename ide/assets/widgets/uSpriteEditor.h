@@ -42,6 +42,7 @@ struct TSpriteEditorTabData {
     std::int64_t FileSize = 0;
     TSpriteDoc Doc;
     bool Loaded = false;
+    bool ReadFailed = false;  // its file is there but could not be read
     TFrameBitmaps Frames;
     double Zoom = 1.0;
     std::int32_t PanX = 0, PanY = 0;

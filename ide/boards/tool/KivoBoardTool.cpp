@@ -13,6 +13,7 @@
 #include "boards/uESP32Paths.h"
 #include "scenes/uScenesSubsystem.h"
 #include "shell/IdeServices.h"
+#include "shell/JsonReader.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -37,11 +38,27 @@ int fail(const QString& text) {
     return 1;
 }
 
-bool readFile(const QString& path, QByteArray& bytes) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    bytes = f.readAll();
-    return true;
+// A document argument; the reason it cannot be read, or empty.
+QString readDocument(const QString& path, QByteArray& bytes) {
+    try {
+        bytes = JsonReader::ReadFile(path, JsonReader::Settings);
+    } catch (const EIdeError& e) {
+        return "cannot read " + path + ": " + e.Message;
+    }
+    return {};
+}
+
+// A JSON object argument, or the reason it is none.
+QString readObject(const QString& path, nlohmann::ordered_json& doc) {
+    QByteArray bytes;
+    if (QString error = readDocument(path, bytes); !error.isEmpty()) return error;
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+    try {
+        doc = JsonReader::Parse<nlohmann::ordered_json>(bytes, JsonReader::Settings);
+    } catch (const EIdeError& e) {
+        return path + ": not a JSON object (" + e.Message + ")";
+    }
+    return doc.is_object() ? QString() : path + ": not a JSON object";
 }
 }  // namespace
 
@@ -60,11 +77,8 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (command == "config-normalize" && a.size() == 2) {
-            QByteArray bytes;
-            if (!readFile(a[1], bytes)) return fail("cannot read " + a[1]);
-            if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-            const auto doc = nlohmann::ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-            if (doc.is_discarded() || !doc.is_object()) return fail(a[1] + ": not a JSON object");
+            nlohmann::ordered_json doc;
+            if (QString error = readObject(a[1], doc); !error.isEmpty()) return fail(error);
             TBoardTools tools;
             tools.ApplyConfigDocument(doc);
             out(tools.CurrentConfigText());
@@ -83,8 +97,8 @@ int main(int argc, char** argv) {
         }
         if (command == "check-board" && a.size() == 5) {
             QByteArray head, table;
-            if (!readFile(a[1], head)) return fail("cannot read " + a[1]);
-            if (!readFile(a[2], table)) return fail("cannot read " + a[2]);
+            if (QString error = readDocument(a[1], head); !error.isEmpty()) return fail(error);
+            if (QString error = readDocument(a[2], table); !error.isEmpty()) return fail(error);
             out(uESP32Tool::CheckBoardPartitions(head, table, uESP32Tool::BootloaderOffset(a[3]),
                                                  uESP32Paths::FlashSizeFromText(a[4])));
             return 0;
@@ -95,10 +109,8 @@ int main(int argc, char** argv) {
             return QFile::exists(cache.CacheFile) ? 0 : fail("cannot write " + cache.CacheFile);
         }
         if (command == "driver-template" && a.size() == 2) {
-            QByteArray bytes;
-            if (!readFile(a[1], bytes)) return fail("cannot read " + a[1]);
-            const auto doc = nlohmann::ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-            if (doc.is_discarded() || !doc.is_object()) return fail(a[1] + ": not a JSON object");
+            nlohmann::ordered_json doc;
+            if (QString error = readObject(a[1], doc); !error.isEmpty()) return fail(error);
             auto text = [&doc](const char* key) {
                 const auto it = doc.find(key);
                 return it != doc.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();

@@ -3,6 +3,7 @@
 #include "editor/uGitGutter.h"
 #include "editor/uTextDiff.h"
 #include "shell/widgets/uIDEThemeWidgets.h"
+#include "shell/JsonReader.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QApplication>
@@ -40,11 +41,11 @@ bool ExpandCompactJson(const QByteArray& text, QStringList& lines) {
     while (i < text.size() && (text[i] == '\t' || text[i] == '\n' || text[i] == '\r' || text[i] == ' ')) ++i;
     if (i >= text.size() || (text[i] != '[' && text[i] != '{')) return false;
     try {
-        const auto json = nlohmann::ordered_json::parse(text.constData() + i, text.constData() + text.size());
+        const auto json = JsonReader::Parse<nlohmann::ordered_json>(text.mid(i), JsonReader::Message);
         const std::string pretty = json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
         lines = QString::fromStdString(pretty).split('\n');
         return true;
-    } catch (const nlohmann::json::exception&) {
+    } catch (const std::exception&) {
         return false;
     }
 }

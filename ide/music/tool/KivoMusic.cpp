@@ -14,6 +14,7 @@
 #include "music/MusicText.h"
 #include "music/TrackerCells.h"
 #include "music/TrackerSheet.h"
+#include "shell/JsonReader.h"
 #include "music/uKmuPlayer.h"
 #include "music/uMidiImporter.h"
 #include "music/uMusicTemplates.h"
@@ -117,12 +118,16 @@ int Render(const QStringList& a) {
         else files << a[i];
     }
     if (files.size() != 2) return Usage();
-    QFile in(files[0]);
-    if (!in.open(QIODevice::ReadOnly)) return Refused(QString("cannot read %1: %2").arg(files[0], in.errorString()));
     // As a tab's preview gets it: the editor's reader, then its writer.
     TTrackerSheet sheet;
     QString error;
-    if (!sheet.LoadTrackerText(in.readAll(), error)) return Refused(error);
+    QByteArray text;
+    try {
+        text = JsonReader::ReadFile(files[0], JsonReader::Song);
+    } catch (const EIdeError& e) {
+        return Refused(QString("cannot read %1: %2").arg(files[0], e.Message));
+    }
+    if (!sheet.LoadTrackerText(text, error)) return Refused(error);
     std::unique_ptr<TSongDef> song;
     try {
         song = MusicText::SongFromJson(sheet.TrackerToJson());
@@ -152,13 +157,15 @@ int Render(const QStringList& a) {
 }
 
 bool ReadSheet(const QString& path, TTrackerSheet& sheet) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Out(QString("cannot read %1: %2\n").arg(path, file.errorString()));
+    QByteArray text;
+    try {
+        text = JsonReader::ReadFile(path, JsonReader::Song);
+    } catch (const EIdeError& e) {
+        Out(QString("cannot read %1: %2\n").arg(path, e.Message));
         return false;
     }
     QString error;
-    if (!sheet.LoadTrackerText(file.readAll(), error)) {
+    if (!sheet.LoadTrackerText(text, error)) {
         Out(error + "\n");
         return false;
     }
@@ -188,7 +195,7 @@ int Run(const QStringList& a) {
     if (command == "command-text") {
         const bool timed = a.size() == 3 && a[1] == "--timed";
         if (a.size() != (timed ? 3 : 2)) return Usage();
-        const auto j = MusicText::Json::parse(a.last().toStdString(), nullptr, false);
+        const auto j = JsonReader::ParseOrDiscarded<MusicText::Json>(a.last().toUtf8(), JsonReader::Message);
         if (j.is_discarded()) {
             Out("not JSON\n");
             return 1;

@@ -2,6 +2,7 @@
 
 #include "music/uMusicResourceCompiler.h"
 #include "music/uMidiImporter.h"
+#include "shell/JsonReader.h"
 #include "music/widgets/uMusicEditorSeams.h"
 #include "music/widgets/uMusicGrids.h"
 #include "music/widgets/uMusicStatusBar.h"
@@ -304,12 +305,18 @@ void TFormMusicEditor::OpenFile(TProjectNode* node) {
 }
 
 void TFormMusicEditor::LoadTrackerFile(TMusicEditorTabData* tab) {
-    QFile file(tab->FilePath);
-    if (!file.exists()) return;
     QString error;
-    const bool readable = file.open(QIODevice::ReadOnly);
-    if (!readable) error = file.errorString();
-    if (!readable || !tab->Sheet.LoadTrackerText(file.readAll(), error))
+    QByteArray text;
+    bool exists = false;
+    bool readable = true;
+    try {
+        text = JsonReader::ReadFile(tab->FilePath, JsonReader::Song, &exists);
+    } catch (const EIdeError& e) {
+        error = e.Message;
+        readable = false;
+    }
+    if (readable && !exists) return;
+    if (!readable || !tab->Sheet.LoadTrackerText(text, error))
         uDialogs::ShowMessage("Music file could not be opened as tracker data",
                               error + "\n" + "A new tracker view was created; save only if you want to replace the file.",
                               TMsgDlgType::mtWarning);
@@ -443,7 +450,7 @@ void TFormMusicEditor::btnImportMidiClick() {
         return;
     }
     try {
-        const InstrumentJson::Json root = InstrumentJson::Json::parse(json.toStdString());
+        const InstrumentJson::Json root = JsonReader::Parse<InstrumentJson::Json>(json.toUtf8(), JsonReader::Song);
         if (!root.is_object()) throw std::runtime_error("Generated music JSON is not an object");
         preview->StopPreview();
         tab->Sheet.PushUndo();

@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     TProjectManager manager;
     if (!project.isEmpty()) {
         const QFileInfo info(project);
-        if (!info.isFile()) {
+        if (!info.exists() || info.isDir()) {
             print(stderr, "error: no such project file: " + project);
             return 2;
         }

@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
         }
         info = QFileInfo(QDir(project).filePath(found.first()));
     }
-    if (!info.isFile()) {
+    if (!info.exists() || info.isDir()) {
         print(stderr, "error: no such project file: " + project);
         return 2;
     }

@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     TProjectManager manager;
     if (!project.isEmpty()) {
         const QFileInfo info(project);
-        if (!info.isFile()) {
+        if (!info.exists() || info.isDir()) {
             ToolPrint(stderr, "error: no such project file: " + project);
             return 2;
         }

@@ -13,6 +13,7 @@
 #include "scenes/widgets/uScenePaletteWidget.h"
 #include "scenes/widgets/uScenePanelSplitter.h"
 #include "shell/IdeServices.h"
+#include "shell/ProjectPaths.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
 #include "shell/uPrompts.h"
@@ -232,6 +233,11 @@ void TFormSceneEditor::OpenScene(TProjectNode* node) {
     TSceneDocument& doc = tab->Document;
     const QString path = nodeFullPath(node);
     try {
+        // A link that leads out of the project is not the project's scene:
+        // its save would go elsewhere, or nowhere.
+        const QString folder = ProjectManager ? ProjectManager->ProjectFolder : QString();
+        if (!folder.isEmpty() && ProjectPaths::RelativeInside(folder, path).isNull())
+            throw EIdeError(ProjectPaths::Shown(node->FilePathRelative) + " lies outside the project");
         doc.LoadFromFile(path);
     } catch (const EIdeError& e) {
         uDialogs::ShowMessage(kTitle, "Could not read the scene, so it has not been opened: " + e.Message,

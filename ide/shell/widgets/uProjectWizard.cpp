@@ -6,6 +6,7 @@
 #include "shell/uSettingsManagerIDE.h"
 #include "shell/uUpdateChecker.h"
 #include "shell/widgets/uIDEThemeWidgets.h"
+#include "shell/JsonReader.h"
 
 #include <QMouseEvent>
 #include <QApplication>
@@ -370,11 +371,15 @@ void TFormProjectWizard::LoadExamples() {
     for (const QFileInfo& entry : examples.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
         QString name = entry.fileName();
         QString description = "Could not read the description.";
-        QFile file(entry.filePath() + "/" + entry.fileName() + ".kpr");
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = file.read(4 << 20);
-            const auto doc = nlohmann::ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size(),
-                                                           nullptr, false);
+        QByteArray bytes;
+        bool readable = true;
+        try {
+            bytes = JsonReader::ReadFile(entry.filePath() + "/" + entry.fileName() + ".kpr", JsonReader::Project);
+        } catch (const EIdeError&) {
+            readable = false;
+        }
+        if (readable) {
+            const auto doc = JsonReader::ParseOrDiscarded<nlohmann::ordered_json>(bytes, JsonReader::Project);
             if (doc.is_object()) {
                 if (auto it = doc.find("projectname"); it != doc.end() && it->is_string()) {
                     name = QString::fromStdString(it->get<std::string>());

@@ -11,6 +11,7 @@
 #include "shell/uIdeSubsystem.h"
 #include "shell/widgets/uMainIDEForm.h"
 #include "shell/widgets/uMainServices.h"
+#include "../QuietMainServices.h"
 #include "shell/widgets/uShrinkingToolButton.h"
 
 #include <QApplication>

@@ -5,6 +5,7 @@
 
 #include "scenes/uSceneCodeGenData.h"
 #include "shell/uProjectManager.h"
+#include "shell/JsonReader.h"
 
 using namespace uSceneCodeGen;
 
@@ -194,12 +195,12 @@ TEST_F(RoomRecord, MapsThatCannotBeUsed) {
     TProjectNode* huge = map("huge.map", "tiles");
     {
         QFile f(path("Maps/huge.map"));
-        ASSERT_TRUE(f.resize(256LL * 1024 * 1024 + 1));  // sparse: nothing is written
+        ASSERT_TRUE(f.resize(JsonReader::TileMap.MaxBytes + 1));  // sparse: nothing is written
     }
     bool tiles = true, cellValues = true;
     QString reason;
     EXPECT_FALSE(ReadTileMapMode(huge->ID, tiles, cellValues, reason));
-    EXPECT_EQ(reason, "its map Maps/huge.map cannot be read: the file is too large");
+    EXPECT_EQ(reason, "its map Maps/huge.map cannot be read: the file is larger than 512 MiB");
     EXPECT_FALSE(tiles || cellValues);
     EXPECT_FALSE(ReadTileMapMode(987654, tiles, cellValues, reason));
     EXPECT_EQ(reason, "its map is not in the project");
