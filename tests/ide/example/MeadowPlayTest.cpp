@@ -1,0 +1,208 @@
+// Meadow as a user gets it: copied by the wizard from the Examples folder,
+// built by the run controller (resources, the scene build step, the
+// compiler) and played by the real KivoVM on a private Xvfb display, the
+// keys pressed by xdotool while the VM holds at each frame. The same game
+// with its rooms loaded as data prints the same lines.
+#include "ExampleSupport.h"
+
+#include "shell/uProjectCreation.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+
+namespace {
+
+// The loop of the main file with the rooms loaded by name from the rooms table.
+QByteArray DataModeMain() {
+    QByteArray text = kMeadowMain;
+    text.replace("import \"Meadow.gen.kvo\"\nimport \"Cave.gen.kvo\"\n", "import \"SceneRuntime.gen.kvo\"\n");
+    for (const char* room : {"Meadow", "Cave"}) {
+        const QByteArray name = room;
+        text.replace(name + "Load(nil)", "SceneLoad(\"" + name + "\", nil)");
+        for (const char* call : {"FollowCamera", "Update", "Resolve", "Draw"})
+            text.replace(name + call + "(room)", QByteArray("Scene") + call + "(room)");
+    }
+    return text;
+}
+
+// A private X display, gone with the object.
+class TXvfb {
+public:
+    TXvfb() {
+        for (int attempt = 0; attempt < 5 && display.isEmpty(); ++attempt) {
+            const QString name = ":" + QString::number(QRandomGenerator::global()->bounded(400, 800));
+            server.start("Xvfb", {name, "-screen", "0", "800x600x24", "-nolisten", "tcp"});
+            if (!server.waitForStarted(5000)) return;
+            if (WaitUntil([&] { return server.state() != QProcess::Running || xdotool({"getdisplaygeometry"}, name); },
+                          10000) &&
+                server.state() == QProcess::Running)
+                display = name;
+            else
+                server.kill(), server.waitForFinished(2000);
+        }
+    }
+    ~TXvfb() {
+        server.kill();
+        server.waitForFinished(5000);
+    }
+    static bool xdotool(const QStringList& args, const QString& on, QByteArray* out = nullptr) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", on);
+        p.setProcessEnvironment(env);
+        p.start("xdotool", args);
+        p.waitForFinished(30000);
+        if (out) *out = p.readAllStandardOutput();
+        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+    QString display;
+    QProcess server;
+};
+
+constexpr int kRight = 79, kUp = 82, kEscape = 41;  // SDL scancodes
+
+class MeadowPlay : public ExampleFixture {
+protected:
+    // The program the last build wrote.
+    QString program() const {
+        QDirIterator it(manager->ProjectFolder + "/Build", {"*.kxr"}, QDir::Files, QDirIterator::Subdirectories);
+        QString found;
+        while (it.hasNext()) {
+            const QString p = it.next();
+            if (!QFileInfo(p).fileName().startsWith("_Play_")) found = p;
+        }
+        return found;
+    }
+    // Holds RIGHT from the start; after the life is lost and the meadow
+    // starts again, jumps the slime; in the cave lets go and quits. The
+    // game's own lines (room, score and lives) are what it returns.
+    QStringList play(const TXvfb& x) {
+        QProcess vm;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", x.display);
+        env.insert("SDL_VIDEODRIVER", "x11");
+        env.insert("SDL_AUDIODRIVER", "dummy");
+        env.insert("KIVO_FRAME_STEP_MS", "20");
+        QStringList gates;
+        for (int f = 1; f <= 2500; ++f) gates << QString::number(f);
+        env.insert("KIVO_FRAME_GATE", gates.join(','));
+        env.insert("KIVO_SIM_MEMORY", "/kivo-meadow-" + QString::number(QCoreApplication::applicationPid()));
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
+        vm.setProcessEnvironment(env);
+        vm.setWorkingDirectory(QFileInfo(program()).path());
+        vm.start(KIVO_VM_BINARY, {program()});
+        EXPECT_TRUE(vm.waitForStarted(10000));
+        QStringList lines, game;
+        QByteArray pending;
+        // The next line KivoVM prints; at its end, ended is set.
+        bool ended = false;
+        auto next = [&]() -> QString {
+            while (!pending.contains('\n')) {
+                if (vm.state() == QProcess::NotRunning && !vm.bytesAvailable()) {
+                    ended = true;
+                    return {};
+                }
+                vm.waitForReadyRead(200);
+                pending += vm.readAllStandardOutput();
+            }
+            const qsizetype end = pending.indexOf('\n');
+            const QString line = QString::fromUtf8(pending.left(end));
+            pending.remove(0, end + 1);
+            return line;
+        };
+        QString window;
+        auto key = [&](const char* action, const char* name, int code) {
+            EXPECT_TRUE(TXvfb::xdotool({action, name}, x.display));
+            const QString echo = QString("key %1 %2").arg(code).arg(QString(action) == "keydown" ? "down" : "up");
+            for (QString line = next(); line != echo; line = next()) {
+                if (ended) return;
+                lines << line;
+            }
+        };
+        int meadows = 0, restart = -1, cave = -1;
+        bool quit = false;
+        for (QString line = next(); !ended; line = next()) {
+            if (line.startsWith("room ") || line.startsWith("score ")) {
+                game << line;
+                if (line == "room Meadow" && ++meadows == 2) restart = -2;
+                if (line == "room Cave") cave = -2;
+            }
+            lines << line;
+            if (!line.startsWith("frame ")) continue;
+            const int frame = line.mid(6).toInt();
+            if (restart == -2) restart = frame;
+            if (cave == -2) cave = frame;
+            if (window.isEmpty()) {
+                QByteArray id;
+                TXvfb::xdotool({"search", "--sync", "--class", "KivoVM"}, x.display, &id);
+                window = QString::fromUtf8(id).split('\n').value(0);
+                EXPECT_TRUE(TXvfb::xdotool({"windowfocus", "--sync", window}, x.display)) << window.toStdString();
+                key("keydown", "Right", kRight);
+            }
+            if (restart >= 0 && frame == restart + kJumpAfter) key("keydown", "Up", kUp);
+            if (restart >= 0 && frame == restart + kJumpAfter + 4) key("keyup", "Up", kUp);
+            if (cave >= 0 && frame == cave + 25) {
+                shoot(x, "cave.png");
+                key("keyup", "Right", kRight);
+                key("keydown", "Escape", kEscape);
+                quit = true;
+            }
+            if (restart < 0 && meadows == 1 && frame == 40) shoot(x, "meadow.png");
+            vm.write("\n");
+            if (frame >= 2400 || quit) break;
+        }
+        vm.closeWriteChannel();
+        EXPECT_TRUE(vm.waitForFinished(30000));
+        if (vm.state() != QProcess::NotRunning) vm.kill(), vm.waitForFinished(5000);
+        for (QString line = next(); !ended; line = next()) lines << line;
+        EXPECT_TRUE(quit) << lines.join('\n').toStdString() << vm.readAllStandardError().toStdString();
+        EXPECT_EQ(vm.exitCode(), 0) << vm.readAllStandardError().toStdString();
+        return game;
+    }
+    // A picture of the screen, kept where KIVO_EXAMPLE_SHOTS says.
+    static void shoot(const TXvfb& x, const QString& name) {
+        const QString folder = qEnvironmentVariable("KIVO_EXAMPLE_SHOTS");
+        if (folder.isEmpty()) return;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", x.display);
+        p.setProcessEnvironment(env);
+        p.start("import", {"-window", "root", folder + "/" + name});
+        p.waitForFinished(30000);
+    }
+    static constexpr int kJumpAfter = 52;
+};
+
+}  // namespace
+
+TEST_F(MeadowPlay, TheWizardsCopyBuildsAndPlaysInBothModes) {
+    for (const char* tool : {"Xvfb", "xdotool"})
+        if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " is not installed";
+    TProjectCreator creator(*manager);
+    creator.ExampleFolder = kExampleFolder;
+    const QString target = projects.path() + "/MyMeadow";
+    ASSERT_TRUE(creator.CreateFromExample("MyMeadow", target, "Mine")) << messages.join("\n").toStdString();
+    ASSERT_EQ(manager->ProjectFolder, target);
+    ASSERT_NO_FATAL_FAILURE(BuildProject());
+    ASSERT_FALSE(program().isEmpty());
+    EXPECT_EQ(messages, QStringList());
+
+    if (qEnvironmentVariableIntValue("KIVO_EXAMPLE_KEEP") == 1) projects.setAutoRemove(false), std::cout << target.toStdString() << "\n";
+    TXvfb x;
+    ASSERT_FALSE(x.display.isEmpty()) << "Xvfb did not start";
+    const QStringList expected = {"room Meadow",          "score 10 lives 3", "score 20 lives 3",
+                                  "score 20 lives 2",     "room Meadow",      "score 30 lives 2",
+                                  "score 40 lives 2",     "room Cave"};
+    const QStringList source = play(x);
+    EXPECT_EQ(source, expected);
+
+    // The rooms as data: the same game, the same lines.
+    QFile main(target + "/Code/meadow.kvo");
+    ASSERT_TRUE(main.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    main.write(DataModeMain());
+    main.close();
+    ASSERT_NO_FATAL_FAILURE(BuildProject());
+    EXPECT_TRUE(QFileInfo::exists(target + "/Scenes/World.gmap") || QFileInfo::exists(target + "/Build/Flash/Scenes/World.gmap"));
+    EXPECT_EQ(play(x), source);
+}
