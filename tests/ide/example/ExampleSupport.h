@@ -12,6 +12,7 @@
 #include "assets/widgets/uTilemapEditor.h"
 #include "scenes/uSceneCodeGen.h"
 #include "scenes/uSceneGamepadDriver.h"
+#include "scenes/uScenesSubsystem.h"
 #include "scenes/widgets/uSceneEditorSubsystem.h"
 #include "shell/uExplorerModel.h"
 
@@ -71,9 +72,11 @@ protected:
         QDir().mkpath(drivers);
         QFile::copy(KIVO_EXAMPLES "/../ide/Resources/DriversI2C/input/DRV_SEESAW_GAMEPAD.kvo",
                     drivers + "/DRV_SEESAW_GAMEPAD.kvo");
+        // The scene step of the resource build and the Scene Editor.
+        RegisterScenesSubsystem();
         RegisterSceneEditorSubsystem();
         for (const TIdeSubsystem& s : IdeSubsystems())
-            if (s.Name == "scenes.editor" && s.Start) s.Start();
+            if ((s.Name == "scenes" || s.Name == "scenes.editor") && s.Start) s.Start();
         model = std::make_unique<TExplorerTreeModel>();
         commands = std::make_unique<TExplorerCommands>(*model);
         McpSetExplorer(commands.get());
@@ -93,8 +96,9 @@ protected:
         commands.reset();
         model.reset();
         for (const TIdeSubsystem& s : IdeSubsystems())
-            if (s.Name == "scenes.editor" && s.Stop) s.Stop();
+            if ((s.Name == "scenes" || s.Name == "scenes.editor") && s.Stop) s.Stop();
         UnregisterIdeSubsystem("scenes.editor");
+        UnregisterIdeSubsystem("scenes");
         uSceneCodeGen::DiscardGameSettings();
         ProjectFixture::TearDown();
     }

@@ -324,7 +324,7 @@ void makeCave() {
     // Rocks fall from a crack in the roof, made from a template.
     Tool("scene_add_object",
                          {{"scene", "Cave"}, {"resource", "Sprites/rock.spr"}, {"name", "Rock"}, {"tag", "enemy"}, {"x", 200},
-                          {"y", 24},
+                          {"y", 24}, {"body", "kinematic"},
                           {"behaviours", {behaviour("linear", {{"vy", 90}}), behaviour("offscreen", {{"margin", 8}})}}});
     Tool("scene_add_template", {{"scene", "Cave"}, {"object", "Rock"}, {"name", "FallingRock"}});
     Tool("scene_remove_object", {{"scene", "Cave"}, {"object", "Rock"}});

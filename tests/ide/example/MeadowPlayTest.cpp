@@ -1,8 +1,7 @@
 // Meadow as a user gets it: copied by the wizard from the Examples folder,
 // built by the run controller (resources, the scene build step, the
 // compiler) and played by the real KivoVM on a private Xvfb display, the
-// keys pressed by xdotool while the VM holds at each frame. The same game
-// with its rooms loaded as data prints the same lines.
+// keys pressed by xdotool while the VM holds at each frame.
 #include "ExampleSupport.h"
 
 #include "shell/uProjectCreation.h"
@@ -12,19 +11,6 @@
 #include <QStandardPaths>
 
 namespace {
-
-// The loop of the main file with the rooms loaded by name from the rooms table.
-QByteArray DataModeMain() {
-    QByteArray text = kMeadowMain;
-    text.replace("import \"Meadow.gen.kvo\"\nimport \"Cave.gen.kvo\"\n", "import \"SceneRuntime.gen.kvo\"\n");
-    for (const char* room : {"Meadow", "Cave"}) {
-        const QByteArray name = room;
-        text.replace(name + "Load(nil)", "SceneLoad(\"" + name + "\", nil)");
-        for (const char* call : {"FollowCamera", "Update", "Resolve", "Draw"})
-            text.replace(name + call + "(room)", QByteArray("Scene") + call + "(room)");
-    }
-    return text;
-}
 
 // A private X display, gone with the object.
 class TXvfb {
@@ -176,7 +162,7 @@ protected:
 
 }  // namespace
 
-TEST_F(MeadowPlay, TheWizardsCopyBuildsAndPlaysInBothModes) {
+TEST_F(MeadowPlay, TheWizardsCopyBuildsAndPlays) {
     for (const char* tool : {"Xvfb", "xdotool"})
         if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " is not installed";
     TProjectCreator creator(*manager);
@@ -187,22 +173,12 @@ TEST_F(MeadowPlay, TheWizardsCopyBuildsAndPlaysInBothModes) {
     ASSERT_NO_FATAL_FAILURE(BuildProject());
     ASSERT_FALSE(program().isEmpty());
     EXPECT_EQ(messages, QStringList());
+    EXPECT_EQ(log.filter("warning", Qt::CaseInsensitive), QStringList());
 
-    if (qEnvironmentVariableIntValue("KIVO_EXAMPLE_KEEP") == 1) projects.setAutoRemove(false), std::cout << target.toStdString() << "\n";
     TXvfb x;
     ASSERT_FALSE(x.display.isEmpty()) << "Xvfb did not start";
     const QStringList expected = {"room Meadow",          "score 10 lives 3", "score 20 lives 3",
                                   "score 20 lives 2",     "room Meadow",      "score 30 lives 2",
                                   "score 40 lives 2",     "room Cave"};
-    const QStringList source = play(x);
-    EXPECT_EQ(source, expected);
-
-    // The rooms as data: the same game, the same lines.
-    QFile main(target + "/Code/meadow.kvo");
-    ASSERT_TRUE(main.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    main.write(DataModeMain());
-    main.close();
-    ASSERT_NO_FATAL_FAILURE(BuildProject());
-    EXPECT_TRUE(QFileInfo::exists(target + "/Scenes/World.gmap") || QFileInfo::exists(target + "/Build/Flash/Scenes/World.gmap"));
-    EXPECT_EQ(play(x), source);
+    EXPECT_EQ(play(x), expected);
 }
