@@ -5,6 +5,9 @@
 #include "ExampleSupport.h"
 
 #include "shell/uProjectCreation.h"
+#include "shell/widgets/uProjectWizard.h"
+
+#include <QListWidget>
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -165,8 +168,25 @@ protected:
 TEST_F(MeadowPlay, TheWizardsCopyBuildsAndPlays) {
     for (const char* tool : {"Xvfb", "xdotool"})
         if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " is not installed";
+    // The wizard lists the IDE's Examples folder, the kit's examples in the build tree.
+    QTemporaryDir ide;
+    ASSERT_TRUE(QFile::link(KIVO_EXAMPLES, ide.filePath("Examples")));
+    manager->IdeFolder = ide.path() + "/";
+    QString chosen;
+    {
+        TFormProjectWizard wizard(*manager);
+        for (int i = 0; i < wizard.ListBoxExampleProjects->count(); ++i) {
+            const QStringList row = TFormProjectWizard::SplitRow(wizard.ListBoxExampleProjects->item(i)->text());
+            if (row.value(0) == "meadow") {
+                EXPECT_TRUE(row.value(1).startsWith("Meadow: a platform game of two rooms")) << row.value(1).toStdString();
+                chosen = row.value(2);
+            }
+        }
+    }
+    ASSERT_EQ(QFileInfo(chosen).canonicalFilePath(), QFileInfo(kExampleFolder).canonicalFilePath());
+    manager->IdeFolder = KIVO_EXAMPLES "/../ide/";
     TProjectCreator creator(*manager);
-    creator.ExampleFolder = kExampleFolder;
+    creator.ExampleFolder = chosen;
     const QString target = projects.path() + "/MyMeadow";
     ASSERT_TRUE(creator.CreateFromExample("MyMeadow", target, "Mine")) << messages.join("\n").toStdString();
     ASSERT_EQ(manager->ProjectFolder, target);
