@@ -5,6 +5,8 @@
 // the test writes it there instead (after a change to the game below).
 #include "ExampleSupport.h"
 
+#include "music/TrackerSheet.h"
+
 #include <cmath>
 
 namespace {
@@ -216,6 +218,20 @@ void makeMusic() {
                        "A2/1:32", "A3/0:4")}});
 }
 
+// The songs as the Music Editor keeps them: opened in its tracker sheet and
+// saved from it (the tool writes the same song in a shape of its own).
+void saveInMusicEditor(const QString& project) {
+    for (const char* song : {"meadow", "cave"}) {
+        const QString path = project + "/Music/" + song + ".kms";
+        TTrackerSheet sheet;
+        QString error;
+        ASSERT_TRUE(sheet.LoadTrackerText(FileBytes(path), error)) << error.toStdString();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(sheet.TrackerToJson());
+    }
+}
+
 void makeGameSettings() {
     Tool("game_set_settings", {{"fps", 50}, {"gamepad", true}, {"gamepad_address", 80}});
     Tool("game_set_control", {{"name", "left"}, {"key", "LEFT"}, {"gpio_esp32", 32}, {"pad", "joyLeft"}});
@@ -363,6 +379,7 @@ TEST_F(MeadowMake, TheEditorsWriteTheShippedExample) {
     makeSprites();
     makeMaps();
     makeMusic();
+    saveInMusicEditor(made);
     makeGameSettings();
     makeMeadow();
     makeCave();
