@@ -193,6 +193,7 @@ TEST_F(MeadowPlay, TheWizardsCopyBuildsAndPlays) {
     ASSERT_NO_FATAL_FAILURE(BuildProject());
     ASSERT_FALSE(program().isEmpty());
     EXPECT_EQ(messages, QStringList());
+    EXPECT_FALSE(log.filter("Processing scene: Meadow.scn").isEmpty()) << log.join('\n').toStdString();
     EXPECT_EQ(log.filter("warning", Qt::CaseInsensitive), QStringList());
 
     TXvfb x;
