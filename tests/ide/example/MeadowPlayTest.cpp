@@ -144,7 +144,11 @@ protected:
         vm.closeWriteChannel();
         EXPECT_TRUE(vm.waitForFinished(30000));
         if (vm.state() != QProcess::NotRunning) vm.kill(), vm.waitForFinished(5000);
-        for (QString line = next(); !ended; line = next()) lines << line;
+        while (true) {
+            const QString line = next();
+            if (ended) break;
+            lines << line;
+        }
         EXPECT_TRUE(quit) << lines.join('\n').toStdString() << vm.readAllStandardError().toStdString();
         EXPECT_EQ(vm.exitCode(), 0) << vm.readAllStandardError().toStdString();
         return game;
