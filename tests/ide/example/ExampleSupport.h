@@ -10,6 +10,7 @@
 #include "ai/uMcpFileChanges.h"
 #include "ai/uMcpResources.h"
 #include "assets/widgets/uTilemapEditor.h"
+#include "boards/widgets/BoardsSubsystem.h"
 #include "scenes/uSceneCodeGen.h"
 #include "scenes/uSceneGamepadDriver.h"
 #include "scenes/uScenesSubsystem.h"
@@ -72,11 +73,13 @@ protected:
         QDir().mkpath(drivers);
         QFile::copy(KIVO_EXAMPLES "/../ide/Resources/DriversI2C/input/DRV_SEESAW_GAMEPAD.kvo",
                     drivers + "/DRV_SEESAW_GAMEPAD.kvo");
-        // The scene step of the resource build and the Scene Editor.
+        // The scene step of the resource build, the Scene Editor and the
+        // board code step (Code/Board.gen.kvo for the build target).
+        RegisterBoardsSubsystem();
         RegisterScenesSubsystem();
         RegisterSceneEditorSubsystem();
         for (const TIdeSubsystem& s : IdeSubsystems())
-            if ((s.Name == "scenes" || s.Name == "scenes.editor") && s.Start) s.Start();
+            if ((s.Name == "boards" || s.Name == "scenes" || s.Name == "scenes.editor") && s.Start) s.Start();
         model = std::make_unique<TExplorerTreeModel>();
         commands = std::make_unique<TExplorerCommands>(*model);
         McpSetExplorer(commands.get());
@@ -96,9 +99,10 @@ protected:
         commands.reset();
         model.reset();
         for (const TIdeSubsystem& s : IdeSubsystems())
-            if ((s.Name == "scenes" || s.Name == "scenes.editor") && s.Stop) s.Stop();
+            if ((s.Name == "boards" || s.Name == "scenes" || s.Name == "scenes.editor") && s.Stop) s.Stop();
         UnregisterIdeSubsystem("scenes.editor");
         UnregisterIdeSubsystem("scenes");
+        UnregisterIdeSubsystem("boards");
         uSceneCodeGen::DiscardGameSettings();
         ProjectFixture::TearDown();
     }
@@ -122,6 +126,7 @@ use Display
 use Draw
 use Input
 use Sound
+import "Board.gen.kvo"
 import "Screen.kvo"
 import "Meadow.gen.kvo"
 import "Cave.gen.kvo"
