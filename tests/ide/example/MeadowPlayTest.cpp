@@ -4,6 +4,7 @@
 // keys pressed by xdotool while the VM holds at each frame.
 #include "ExampleSupport.h"
 
+#include "boards/uESP32Paths.h"
 #include "shell/uProjectCreation.h"
 #include "shell/widgets/uProjectWizard.h"
 
@@ -206,4 +207,25 @@ TEST_F(MeadowPlay, TheWizardsCopyBuildsAndPlays) {
                                   "score 20 lives 2",     "room Meadow",      "score 30 lives 2",
                                   "score 40 lives 2",     "room Cave"};
     EXPECT_EQ(play(x), expected);
+}
+
+// The same project built for a board: the board tools add one from its
+// hardware profile and make it the build target.
+TEST_F(MeadowPlay, BuildsForABoard) {
+    TProjectCreator creator(*manager);
+    creator.ExampleFolder = kExampleFolder;
+    const QString target = projects.path() + "/BoardMeadow";
+    ASSERT_TRUE(creator.CreateFromExample("BoardMeadow", target, "")) << messages.join("\n").toStdString();
+    // The hardware profiles the IDE ships, as its first start puts them in the user's folder.
+    const QString profiles = uESP32Paths::HWProfilesFolder();
+    QDir().mkpath(profiles);
+    for (const QFileInfo& p : QDir(KIVO_EXAMPLES "/../ide/Resources/HWProfiles").entryInfoList({"*.khp"}))
+        QFile::copy(p.filePath(), profiles + p.fileName());
+    Tool("board_add", {{"profile", "ESP32 DevKit"}, {"name", "Kit"}});
+    Tool("set_build_target", {{"target", "Kit"}});
+    log.clear();
+    ASSERT_NO_FATAL_FAILURE(BuildProject());
+    EXPECT_TRUE(FileBytes(target + "/Code/Board.gen.kvo").contains("The board \"Kit\" has no board code."));
+    EXPECT_TRUE(FileBytes(target + "/Code/SceneRuntime.gen.kvo").contains("Input.map(1, 33)    // right"));
+    EXPECT_EQ(log.filter("warning", Qt::CaseInsensitive), QStringList());
 }
