@@ -11,7 +11,6 @@
 #include <QListWidget>
 
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 
 namespace {
@@ -20,17 +19,15 @@ namespace {
 class TXvfb {
 public:
     TXvfb() {
-        for (int attempt = 0; attempt < 5 && display.isEmpty(); ++attempt) {
-            const QString name = ":" + QString::number(QRandomGenerator::global()->bounded(400, 800));
-            server.start("Xvfb", {name, "-screen", "0", "800x600x24", "-nolisten", "tcp"});
-            if (!server.waitForStarted(5000)) return;
-            if (WaitUntil([&] { return server.state() != QProcess::Running || xdotool({"getdisplaygeometry"}, name); },
-                          10000) &&
-                server.state() == QProcess::Running)
-                display = name;
-            else
-                server.kill(), server.waitForFinished(2000);
-        }
+        // Xvfb picks a free display and writes its number to standard output.
+        server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"});
+        if (!server.waitForStarted(5000)) return;
+        QByteArray number;
+        WaitUntil([&] {
+            number += server.readAllStandardOutput();
+            return number.contains('\n') || server.state() != QProcess::Running;
+        }, 20000);
+        if (number.contains('\n') && server.state() == QProcess::Running) display = ":" + number.trimmed();
     }
     ~TXvfb() {
         server.kill();
