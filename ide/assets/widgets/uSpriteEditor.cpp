@@ -11,7 +11,6 @@
 #include "shell/UtilsIDE.h"
 #include "shell/uEditorHub.h"
 #include "shell/uIdeSubsystem.h"
-#include "shell/uSceneModelService.h"
 #include "shell/uProjectManager.h"
 #include "shell/uPrompts.h"
 #include "shell/widgets/uIDEThemeWidgets.h"

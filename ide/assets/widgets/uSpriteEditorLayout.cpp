@@ -6,6 +6,8 @@
 #include "assets/widgets/uSpriteEditor.h"
 #include "assets/widgets/uSpritePreview.h"
 #include "assets/widgets/uSpriteStrip.h"
+#include "shell/uSceneModelService.h"
+#include "shell/uSceneModelService.h"
 
 #include <QCheckBox>
 #include <QComboBox>
