@@ -7,7 +7,6 @@
 #include "assets/widgets/uSpritePreview.h"
 #include "assets/widgets/uSpriteStrip.h"
 #include "shell/uSceneModelService.h"
-#include "shell/uSceneModelService.h"
 
 #include <QCheckBox>
 #include <QComboBox>
