@@ -11,7 +11,6 @@
 #include "shell/uIdeSubsystem.h"
 #include "shell/widgets/uMainIDEForm.h"
 #include "shell/widgets/uMainServices.h"
-#include "../QuietMainServices.h"
 #include "shell/widgets/uShrinkingToolButton.h"
 
 #include <QApplication>

@@ -2,19 +2,11 @@
 // check nothing, and a copy of an example project.
 #pragma once
 
-#include "shell/widgets/uMainServices.h"
+#include "../QuietMainServices.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-
-class TQuietServices : public TMainServices {
-public:
-    void StartUpdateCheck(bool) override {}
-    void ShutdownUpdateCheck(int) override {}
-    bool Confirm(QWidget*, const QString&, const QString&) override { return true; }
-    bool ConfirmCloseEditors() override { return true; }
-};
 
 inline void CopyFolder(const QString& from, const QString& to) {
     QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
