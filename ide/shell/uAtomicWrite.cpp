@@ -91,9 +91,11 @@ bool TryWriteFileAtomically(const QString& path, const QByteArray& bytes, QStrin
             error = "Could not replace " + path + ": " + reasonOf(EISDIR);
             return false;
         }
-        // The rename would put a file in place of a device, a pipe or a socket
-        // (a document linked to /dev/zero would replace the device itself).
-        if (!S_ISREG(st.st_mode)) {
+        // The rename would put a file in place of a device, or of a pipe or a
+        // socket a link leads to (a document linked to /dev/zero would
+        // replace the device itself). A pipe standing at the path is the
+        // folder's own entry and is replaced like a file.
+        if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || (!S_ISREG(st.st_mode) && target != QFileInfo(path).absoluteFilePath())) {
             error = "Could not replace " + path + ": it is not a regular file (a device, a pipe or a socket)";
             return false;
         }

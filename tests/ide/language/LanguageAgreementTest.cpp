@@ -126,9 +126,13 @@ TEST(LanguageAgreement, ModelAndCompilerAgreeOnSamplesAndBrokenCopies) {
         auto addCase = [&](const QString& kind, const QString& change, const QByteArray& broken) {
             const QString folder = work.path() + "/" + QString::number(++n);
             QDir().mkpath(folder);
-            // The sample's neighbours, for its imports.
-            for (const QFileInfo& f : QFileInfo(s).dir().entryInfoList({"*.kvo"}, QDir::Files))
-                QFile::copy(f.absoluteFilePath(), folder + "/" + f.fileName());
+            // The sample's neighbours and the folders below it, for its imports.
+            const QDir home = QFileInfo(s).dir();
+            for (QDirIterator f(home.path(), {"*.kvo"}, QDir::Files, QDirIterator::Subdirectories); f.hasNext();) {
+                const QString target = folder + "/" + home.relativeFilePath(f.next());
+                QDir().mkpath(QFileInfo(target).path());
+                QFile::copy(f.filePath(), target);
+            }
             QFile::remove(folder + "/" + QFileInfo(s).fileName());
             QFile out(folder + "/" + QFileInfo(s).fileName());
             ASSERT_TRUE(out.open(QIODevice::WriteOnly));
