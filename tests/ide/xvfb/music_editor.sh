@@ -2,7 +2,7 @@
 # The music editor in the real KivoIDE under Xvfb, on a copy of the hopper
 # example: Music/theme.kms double-clicked in the explorer opens its tab
 # (music-editor.png: a note cell's colour, the header gradient, the M
-# buttons); c#4 typed into row 001 of Tone 0; H-4 typed beside it into Tone 1
+# buttons); c#4 typed into row 001's opened cell of Tone 0; H-4 typed beside it into Tone 1
 # gets the red underline (music-editor-error.png) and Ctrl+Z takes it back;
 # Ctrl+S writes note 61 into row 1 and nothing into its Tone 1; "New" with
 # the template "Chiptune lead" and the name lead writes Music/lead.kms with
@@ -17,8 +17,10 @@ command -v python3 >/dev/null || { echo "SKIP: python3 is not installed"; exit 7
 project=$tmp/hopper
 cp -r "$example" "$project"
 shot() { sleep 0.4; import -window root "$tmp/shot.png"; }
-# The grid at 1366x860 with the explorer and output docks: row y of song row N, column x of a cell.
-row_y() { echo $((279 + 22 * $1)); }
+# The grid at 1366x860 with the explorer and output docks, below the
+# toolbar's two rows: its header's top, row y of song row N, column x of a cell.
+head_y=268
+row_y() { echo $((head_y + 53 + 22 * $1)); }
 tone0_note_x=689 tone1_note_x=869
 
 start_ide "$project/hopper.kpr"
@@ -30,15 +32,20 @@ xdotool mousemove 100 471 click --repeat 2 --delay 80 1
 sleep 1.5
 shot
 cp "$tmp/shot.png" "$out/music-editor.png"
-has_colour "$tmp/shot.png" "40x14+845+272" 7FE0FF || fail "no tone note colour in row 000 of Tone 1"
-has_colour "$tmp/shot.png" "16x16+802+227" 634E3A || fail "no M button of Tone 0"
-top=$(pixel "$tmp/shot.png" "760,226") bottom=$(pixel "$tmp/shot.png" "760,244")
+has_colour "$tmp/shot.png" "40x14+845+$(($(row_y 0) - 7))" 7FE0FF || fail "no tone note colour in row 000 of Tone 1"
+has_colour "$tmp/shot.png" "16x16+802+$((head_y + 1))" 634E3A || fail "no M button of Tone 0"
+top=$(pixel "$tmp/shot.png" "760,$head_y") bottom=$(pixel "$tmp/shot.png" "760,$((head_y + 18))")
 [[ $top != "$bottom" ]] || fail "the header row is not a gradient ($top)"
 
+# A note key on a note cell plays a note: the cell's editor opens with F2.
 click $tone0_note_x "$(row_y 1)"
+xdotool key F2
+sleep 0.3
 xdotool type --delay 30 'c#4'
 xdotool key Return
 click $tone1_note_x "$(row_y 1)"
+xdotool key F2
+sleep 0.3
 xdotool type --delay 30 'H-4'
 xdotool key Return
 shot

@@ -53,7 +53,10 @@ rows = json.load(open(sys.argv[1]))["rows"]
 print(len(rows), rows[0].get("ch0", {}).get("note"))
 PY
 }
-first_row_y=279 tone0_note_x=689
+# The grid at 1366x860 below the toolbar's two rows: its header's top, song
+# row 000, the note column of Tone 0.
+head_y=268
+first_row_y=$((head_y + 53)) tone0_note_x=689
 
 start_ide "$project/hopper.kpr"
 window '^KIVO IDE' >/dev/null || fail "no main window"
@@ -72,7 +75,7 @@ xdotool key F5
 sleep 1.2
 shot
 cp "$tmp/shot.png" "$out/music-playing.png"
-has_colour "$tmp/shot.png" "600x100+660+268" 558822 || fail "no green playing row"
+has_colour "$tmp/shot.png" "600x100+660+$head_y" 558822 || fail "no green playing row"
 louder "$(loudest_since_mark)" 0.05 || fail "the device was given silence while the song played"
 xdotool key F8
 sleep 0.6
@@ -111,7 +114,7 @@ read -r rows note < <(saved_rows)
 [[ $rows == 33 && $note == 72 ]] || fail "Ctrl+Z did not bring the theme back ($rows rows)"
 
 # Edit on the selected instrument: the dialog, a key of its keyboard, Escape.
-click 1069 406
+click 1055 470                     # the instruments' Edit, below the grid
 window '^Edit instrument$' >/dev/null || fail "no instrument dialog"
 sleep 0.5
 shot

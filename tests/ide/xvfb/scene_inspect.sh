@@ -57,7 +57,9 @@ ox=$((600 + rx - 1)) oy=$((190 + ry - 1))
 has_colour "$tmp/shot.png" "40x40+$((ox + 20))+$((oy + 80))" FFD700 && fail "the player is outlined before it is picked"
 
 # 1. "player" in the tree: outlined on the canvas, named in the inspector.
-click 485 289
+# Its row is the first below the layer's, under the room panel's two-row head.
+player_y=314
+click 485 $player_y
 shot
 has_colour "$tmp/shot.png" "40x40+$((ox + 20))+$((oy + 80))" FFD700 || fail "the picked player is not outlined"
 (($(light_pixels "$tmp/shot.png" 150x20+1140+282) > 20)) || fail "the name box does not show the player's name"
@@ -180,7 +182,7 @@ xdotool search --onlyvisible --class KivoVM >/dev/null 2>&1 && fail "Esc did not
 sleep 0.5
 
 # 8. A name typed without Enter, the IDE closed with Yes: the saved room has it.
-click 485 289                                       # player: the Object page
+click 485 $player_y                                 # player: the Object page
 click 1075 182
 xdotool mousemove 1160 400
 for _ in $(seq 20); do xdotool click 4; done       # the panel's head

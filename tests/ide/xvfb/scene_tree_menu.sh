@@ -33,12 +33,16 @@ sleep 1
 click 10 471                                        # the Scenes folder's arrow
 xdotool mousemove 100 497 click --repeat 2 --delay 80 1   # Level.scn
 sleep 1.5
+# The scene tree's rows below the room panel's head (its add-layer buttons on
+# two rows): the layer's, then its objects' (N from 0), 24 pixels apart.
+layer_y=282
+object_y() { echo $((314 + 24 * $1)); }
 shot
-[[ $(pixel "$tmp/shot.png" 450,289) == 22DD44 ]] || fail "the player's row does not show its green sprite"
-[[ $(pixel "$tmp/shot.png" 450,313) == FFCC00 ]] || fail "the coin's row does not show its gold sprite"
+[[ $(pixel "$tmp/shot.png" 450,$(object_y 0)) == 22DD44 ]] || fail "the player's row does not show its green sprite"
+[[ $(pixel "$tmp/shot.png" 450,$(object_y 1)) == FFCC00 ]] || fail "the coin's row does not show its gold sprite"
 
 # 1. The menu on "player": Duplicate is one step, and Ctrl+Z takes it back.
-click 485 289 3
+click 485 "$(object_y 0)" 3
 shot
 cp "$tmp/shot.png" "$out/scene-tree-menu.png"
 xdotool key Down Down Return                        # Rename, then Duplicate
@@ -46,13 +50,13 @@ sleep 0.5
 xdotool key ctrl+s
 for _ in $(seq 50); do grep -F '"player2"' "$scene" >/dev/null 2>&1 && break; sleep 0.1; done
 grep -F '"player2"' "$scene" >/dev/null || fail "Duplicate from the menu made no player2"
-click 800 495                                       # the status line: the canvas's keys
+click 630 220                                       # the canvas beside the room: its keys
 xdotool key ctrl+z ctrl+s
 sleep 0.5
 grep -F '"player2"' "$scene" >/dev/null && fail "Ctrl+Z did not take the copy back"
 
 # 2. The menu on the layer row: Rename puts the caret in the layer's name box.
-click 470 257 3
+click 470 "$layer_y" 3
 shot
 cp "$tmp/shot.png" "$out/scene-tree-menu-layer.png"
 xdotool key Down Return                             # Rename
