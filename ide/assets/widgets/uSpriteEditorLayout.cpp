@@ -55,7 +55,10 @@ protected:
 // whole text stays its text (and the hint says it all).
 class TElidedLabel : public QLabel {
 public:
-    using QLabel::QLabel;
+    explicit TElidedLabel(QWidget* parent) : QLabel(parent) {
+        // It gives way by design: its width is the pane's, not its text's.
+        setSizePolicy(QSizePolicy::Ignored, sizePolicy().verticalPolicy());
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
