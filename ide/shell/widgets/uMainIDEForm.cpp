@@ -602,11 +602,11 @@ void TMainIDEForm::fitWorkArea() {
                              ? ExplorerDock->width() + style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent)
                              : 0;
     resizeDocks({shown.first()}, {std::max(0, width() - explorer)}, Qt::Horizontal);
-    // On a screen lower than the start-up size (a laptop's) the output gives
-    // way to the window in the work area, which keeps WorkAreaHeight pixels
-    // while the output keeps a few lines.
-    constexpr int WorkAreaHeight = 560, OutputLeast = 100;
-    if (height() < StartHeight && OutputDock && OutputDock->isVisibleTo(this) && !OutputDock->isFloating() &&
+    // On a low screen (a laptop's) the output gives way to the window in the
+    // work area, which keeps WorkAreaHeight pixels while the output keeps a
+    // few lines.
+    constexpr int WorkAreaHeight = 620, OutputLeast = 100;
+    if (OutputDock && OutputDock->isVisibleTo(this) && !OutputDock->isFloating() &&
         dockWidgetArea(OutputDock) == Qt::BottomDockWidgetArea) {
         const int below = height() - (MainMenu ? MainMenu->height() : 0) -
                           style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent);

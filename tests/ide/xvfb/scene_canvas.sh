@@ -38,8 +38,8 @@ ox=$((600 + rx - 1)) oy=$((180 + ry - 1))
 [[ $(pixel "$tmp/shot.png" "$(at 40 40 | tr ' ' ,)") == FF3333 ]] || fail "the room is not on the canvas"
 
 # hero.spr from the strip onto room (40, 40): its 32 x 32 frame snaps to 16..48.
-xdotool mousemove 637 395 mousedown 1
-for step in 1 2 3 4 5 6 7 8; do xdotool mousemove $((637 + step * 15)) $((395 - step * 12)); sleep 0.05; done
+xdotool mousemove 642 553 mousedown 1
+for step in 1 2 3 4 5 6 7 8; do xdotool mousemove $((642 + step * 8)) $((553 - step * 30)); sleep 0.05; done
 xdotool mousemove $(at 40 40); sleep 0.2
 xdotool mousemove $(at 40 40) mouseup 1
 sleep 0.5
@@ -113,9 +113,9 @@ xdotool search --onlyvisible --name '^Game controls' >/dev/null 2>&1 && fail "Cl
 shot
 cp "$tmp/shot.png" "$out/scene-game-controls.png"
 # Pins: jump's "GPIO 12" in the text colour, the others' "none" in amber.
-has_colour "$tmp/shot.png" 60x16+1245+302 D6DAE2 || fail "the summary does not show jump's pin"
-has_colour "$tmp/shot.png" 60x16+1245+302 C98A3C && fail "jump's pin is amber"
-has_colour "$tmp/shot.png" 60x16+1245+206 C98A3C || fail "the summary does not mark left as having no pin"
+has_colour "$tmp/shot.png" 60x16+1255+444 D6DAE2 || fail "the summary does not show jump's pin"
+has_colour "$tmp/shot.png" 60x16+1255+444 C98A3C && fail "jump's pin is amber"
+has_colour "$tmp/shot.png" 60x16+1255+348 C98A3C || fail "the summary does not mark left as having no pin"
 xdotool mousemove $(at 160 200) click 1
 xdotool key ctrl+s
 sleep 0.5

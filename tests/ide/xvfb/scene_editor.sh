@@ -29,7 +29,7 @@ xdotool mousemove 100 523 click --repeat 2 --delay 80 1   # Cave.scn
 sleep 1
 shot
 click 626 178                                       # the Level tab, right of the scene tree
-click 1077 466                                      # Creation code, below the side panel
+click 1090 608                                      # Creation code, below the side panel
 code=$(window '^Creation code - Level$') || fail "no creation-code dialog"
 xdotool windowactivate --sync "$code" 2>/dev/null || true
 sleep 0.3
@@ -63,7 +63,7 @@ for _ in $(seq 100); do xdotool search --onlyvisible --class KivoVM >/dev/null 2
 xdotool search --onlyvisible --class KivoVM >/dev/null 2>&1 && fail "Esc did not end the preview"
 sleep 1
 
-click 1077 466                                      # Creation code again
+click 1090 608                                      # Creation code again
 code=$(window '^Creation code - Level$') || fail "no creation-code dialog the second time"
 xdotool windowactivate --sync "$code" 2>/dev/null || true
 xdotool key ctrl+End Return
