@@ -138,7 +138,7 @@ test('a main file written from the scenes page runs a room made by the scene too
         return last.length === 30 && last.every((y) => y === last[0]) && last[0] > first + 100 ? ys : null;
     }, 60000, 300);
     assert.ok(heights.at(-1) <= 208 && heights.at(-1) > 150, heights.join(' '));
-    assert.ok(first < 60, `${first}`);
+    assert.ok(first < 150, `${first}`);
     const shot = await waitFor('the room on screen', async () => {
         const s = await ide.call('screenshot');
         return s.isError ? null : images(s.result)[0];

@@ -32,7 +32,7 @@ sleep 1
 click 10 471                                              # the Scenes folder's arrow
 xdotool mousemove 100 497 click --repeat 2 --delay 80 1   # Level.scn
 sleep 1
-click 1077 466                                            # Creation code, below the side panel
+click 1090 608                                            # Creation code, below the side panel
 code=$(window '^Creation code - Level$') || fail "no creation-code dialog"
 xdotool windowactivate --sync "$code" 2>/dev/null || true
 sleep 0.3

@@ -175,7 +175,7 @@ shot 5-stopped
 
 # 6. Ctrl+A then Space in the log: all of it stays, the space comes at its end.
 cp "$log" "$tmp/before.txt"
-click_in "$main" 600 720
+click_in "$main" 600 770
 xdotool key ctrl+a
 xdotool key space
 sleep 0.6
@@ -184,7 +184,7 @@ shot 6-log-kept
 
 # 7. The Output window floated (a double-click on its title), then the layout
 # saved from the settings dialog.
-click_in "$main" 60 549 2
+click_in "$main" 60 691 2
 output=$(window '^Output$' 50) || fail "the Output window did not float"
 floating=$(geometry "$output")
 click_in "$main" 166 11

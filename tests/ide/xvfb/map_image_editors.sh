@@ -101,7 +101,10 @@ import -window "$imgwin" "$out/image-editor.png"
 read -r px py <<<"$(pixelxy 3 1)"
 read -r wx wy <<<"$(xdotool getwindowgeometry "$imgwin" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')"
 pencil=$(convert "$out/image-editor.png" -format "%[pixel:p{$((px - wx)),$((py - wy))}]" info:)
-[[ $pencil == "srgb(0,0,0)" || $pencil == "black" ]] || fail "the pencil pixel shows $pencil"
+# Pure black is shown as the game will draw it, transparent over the
+# checkerboard (a neutral grey); the saved picture's black is checked below.
+grey() { [[ $1 =~ ^srgb\(([0-9]+),([0-9]+),([0-9]+)\)$ ]] && [[ ${BASH_REMATCH[1]} == "${BASH_REMATCH[2]}" && ${BASH_REMATCH[2]} == "${BASH_REMATCH[3]}" ]]; }
+[[ $pencil == "srgb(0,0,0)" || $pencil == "black" ]] || grey "$pencil" || fail "the pencil pixel shows $pencil"
 before=$(convert "$tmp/project/Images/tiles.png" -alpha off -format "%[pixel:p{42,6}]" info:)
 click "$(field imagesave)"
 for _ in $(seq 100); do [[ $(field image) == "tiles.png" ]] && break; sleep 0.05; done
