@@ -241,7 +241,7 @@ TEST_F(FlashingTest, FlashFirmwarePausesTheSerialMonitorAroundTheWrite) {
     EXPECT_TRUE(chip.waitForFinished(10000));
 }
 
-// Upload Program: the image built and written with the Part's own lines and
+// Upload Program: the image built and written with the upload's own lines and
 // no board check, so an erased board gets the image and no question.
 TEST_F(FlashingTest, UploadProgramBuildsAndWritesWithoutTheBoardCheck) {
     int result = -1;
