@@ -119,7 +119,7 @@ protected:
     }
     void expectInsideScreen(const QString& after) {
         settle();
-        QTest::qWaitFor([&] { return screen().contains(frameOf(form.get())); }, 2000);
+        (void)QTest::qWaitFor([&] { return screen().contains(frameOf(form.get())); }, 2000);
         EXPECT_TRUE(screen().contains(frameOf(form.get())))
             << "after " << after.toStdString() << ": the main window's frame " << text(frameOf(form.get()));
     }
@@ -213,7 +213,7 @@ TEST_F(LaptopScreen, TheRoomCanvasTakesTheLargerPartOfTheSceneEditor) {
     auto* held = form->findChild<QScrollArea*>("FormSceneEditorScroll");
     ASSERT_NE(held, nullptr);
     EXPECT_EQ(held->horizontalScrollBar()->maximum(), 0) << "the editor needs " << editor->minimumSizeHint().width();
-    QTest::qWaitFor([&] { return canvas->height() >= 300; }, 2000);
+    (void)QTest::qWaitFor([&] { return canvas->height() >= 300; }, 2000);
     EXPECT_GE(canvas->height(), 300);
     EXPECT_GT(canvas->height() * 2, editor->height()) << "editor " << editor->height() << ", canvas " << canvas->height();
     expectInsideScreen("the Scene Editor");
