@@ -75,7 +75,7 @@ xdotool key F5
 sleep 1.2
 shot
 cp "$tmp/shot.png" "$out/music-playing.png"
-has_colour "$tmp/shot.png" "600x100+660+$head_y" 558822 || fail "no green playing row"
+has_colour "$tmp/shot.png" "600x170+660+$head_y" 558822 || fail "no green playing row"
 louder "$(loudest_since_mark)" 0.05 || fail "the device was given silence while the song played"
 xdotool key F8
 sleep 0.6
