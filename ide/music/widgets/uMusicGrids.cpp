@@ -345,5 +345,10 @@ void SetupInstrumentGrid(QTableView& view) {
     view.setStyleSheet("QTableView { background: #1B232C; color: #E8E8E8; }");
     view.setFont(Mono(false));
     const int widths[TTrackerSheet::kInstrumentColumns] = {48, 140, 70, 110, 80, 70, 56, 56, 56, 56, 56, 56, 56, 96, 96, 100, 52};
-    for (int c = 0; c < TTrackerSheet::kInstrumentColumns; ++c) view.setColumnWidth(c, widths[c]);
+    // At least as wide as the caption of the first row, drawn in bold.
+    const QFontMetrics caption(Mono(true));
+    for (int c = 0; c < TTrackerSheet::kInstrumentColumns; ++c) {
+        const QString text = view.model() ? view.model()->index(0, c).data().toString() : QString();
+        view.setColumnWidth(c, std::max(widths[c], caption.horizontalAdvance(text) + 8));
+    }
 }

@@ -92,6 +92,11 @@ QString ShowVarValue(const TSceneComponent& component, const QString& key) {
     return f ? f->DefaultValue : QString();
 }
 
+bool ShownOnScreen(const TSceneElement& e) {
+    const TSceneComponent* c = ShowVarComponent(e);
+    return c && SceneSameText(SceneTrim(ShowVarValue(*c, "screen")), "true");
+}
+
 void ScanShownVariables(const TSceneDocument& scene, bool& anyShown, bool& inWorld) {
     anyShown = inWorld = false;
     for (const auto& l : scene.layers) {
@@ -100,7 +105,7 @@ void ScanShownVariables(const TSceneDocument& scene, bool& anyShown, bool& inWor
             const TSceneComponent* c = ShowVarComponent(*e);
             if (!c) continue;
             anyShown = true;
-            if (!SceneSameText(SceneTrim(ShowVarValue(*c, "screen")), "true")) inWorld = true;
+            if (!ShownOnScreen(*e)) inWorld = true;
         }
     }
 }
@@ -222,9 +227,10 @@ void EmitShownVariables(TRoomGenContext& g) {
             int value = ShowColourValues[0];
             for (int i = 0; i < 6; ++i)
                 if (SceneSameText(colour, ShowColours[i])) value = ShowColourValues[i];
-            const bool screen = SceneSameText(SceneTrim(ShowVarValue(*p, "screen")), "true");
-            g.AddLine("    Draw.text(" + NumberText(e->x) + (screen ? "" : " - cam[0]") + ", " + NumberText(e->y) +
-                      (screen ? "" : " - cam[1]") + ", " + text + ", " + QString::number(value) + ")");
+            // In the world it moves by the whole pixels Draw.scene moves its sprite by.
+            const bool screen = ShownOnScreen(*e);
+            g.AddLine("    Draw.text(" + NumberText(e->x) + (screen ? "" : " - int(cam[0])") + ", " + NumberText(e->y) +
+                      (screen ? "" : " - int(cam[1])") + ", " + text + ", " + QString::number(value) + ")");
         }
     }
 }

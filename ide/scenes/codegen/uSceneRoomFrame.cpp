@@ -113,6 +113,8 @@ void EmitLayerStack(TRoomGenContext& g) {
     if (g.Shapes) g.AddLine("// It also paints the shapes placed in the editor.");
     if (g.DecorLayers) g.AddLine("// It also paints the Decor layers, which Draw.scene never does.");
     if (shown) g.AddLine("// It also writes the \"Show a variable\" texts, over everything.");
+    if (g.Extras[TRoomGenContext::xScreen])
+        g.AddLine("// The objects that show them fixed on screen are painted there, under the texts.");
     g.AddLine("func " + g.Room + "Draw(room)");
     if (camera) g.AddLine("    var cam = room.scene.getCamera()");
     if (g.Scrolling) g.AddLine("    var secs = (clock() - room.clock0) / 1000.0");
@@ -148,6 +150,7 @@ void EmitLayerStack(TRoomGenContext& g) {
         }
     }
     if (!sceneDrawn) g.AddLine("    Draw.scene(room.scene)");
+    if (g.Extras[TRoomGenContext::xScreen]) g.AddLine("    foreach (var s in room.onScreen) Draw.sprite(s) end");
     if (shown) EmitShownVariables(g);
     if (g.Shapes) g.AddLine("    Draw.color = prevColor");
     g.Lines << "end" << "";

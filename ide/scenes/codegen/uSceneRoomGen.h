@@ -30,7 +30,7 @@ struct TRoomGenContext {
     bool DecorSprites = false, DecorImages = false, AnyRule = false, Shapes = false;
     int TileGrids = 0;
     enum Extra { xRotates, xKeep, xMass, xFriction, xElasticity, xGravityScale, xDamping, xAngularDamping,
-                 xCategory, xCollideWith, xBullet, xVx, xVy, xSpin, xAngularVel, xCount };
+                 xCategory, xCollideWith, xBullet, xVx, xVy, xSpin, xAngularVel, xScreen, xCount };
     bool Extras[xCount] = {};
     bool AnyExtra() const;
     QString EntityStruct() const { return AnyExtra() ? Room + "Entity" : QString("SceneEntity"); }
@@ -148,6 +148,8 @@ bool LayerHasDecorContent(const TSceneLayer& layer);
 void DecorRowRange(const TSceneDocument& scene, const TSceneLayer& layer, int& first, int& end);
 const TSceneComponent* ShowVarComponent(const TSceneElement& e);
 QString ShowVarValue(const TSceneComponent& component, const QString& key);
+// The object shows a variable fixed on screen: its own picture stays there too.
+bool ShownOnScreen(const TSceneElement& e);
 void ScanShownVariables(const TSceneDocument& scene, bool& anyShown, bool& inWorld);
 void EmitComponents(TRoomGenContext& g, QStringList& list, const TSceneElement& e, const QString& sprite,
                     bool hasSprite, const QString& indent);

@@ -30,6 +30,7 @@ void emitRecord(TRoomGenContext& g) {
     if (g.Scrolling) g.AddLine("    room.clock0 = clock()");
     if (g.DecorRows) g.AddLine("    room.decor = []");
     if (g.Extras[TRoomGenContext::xKeep]) g.AddLine("    room.bound = []");
+    if (g.Extras[TRoomGenContext::xScreen]) g.AddLine("    room.onScreen = []");
     if (!g.Logic) return;
     g.Lines << "    room.made = []" << "    room.tagged = {}" << "    room.tagNames = []" << "    room.vars = " + g.Room + "Vars()";
     // A text no constant literal can hold starts as "" in the struct.
@@ -222,12 +223,19 @@ void emitEntities(TRoomGenContext& g) {
         "            if (e.vx != 0) then s.vx = e.vx end",
         "            if (e.vy != 0) then s.vy = e.vy end",
         "            if (e.spin != 0) then s.spin = e.spin end",
-        "            if (e.angularVel != 0) then s.angularVel = e.angularVel end"};
+        "            if (e.angularVel != 0) then s.angularVel = e.angularVel end",
+        nullptr};
     for (int x = 0; x < TRoomGenContext::xCount; ++x)
         if (g.Extras[x] && extraLines[x]) g.AddLine(extraLines[x]);
     if (g.Extras[TRoomGenContext::xKeep]) g.AddLine("            if (e.keep) then SceneKeep(room, s) end");
-    g.Lines << "            room.sprites.append(s)" << "            if (e.name != \"\") then room.named[e.name] = s end"
-            << "            room.scene.addSprite(s)";
+    g.Lines << "            room.sprites.append(s)" << "            if (e.name != \"\") then room.named[e.name] = s end";
+    if (g.Extras[TRoomGenContext::xScreen])
+        g.Lines << "            // Out of the scene, it stays on screen with its text: the camera"
+                << "            // never moves it, the physics never meets it, " + g.Room + "Draw paints it."
+                << "            if (e.screen) then" << "                room.onScreen.append(s)" << "            else"
+                << "                room.scene.addSprite(s)" << "            end";
+    else
+        g.AddLine("            room.scene.addSprite(s)");
     if (g.Logic) g.AddLine("            SceneTag(room, s, e.tag)");
     g.AddLine("        end");
     if (g.Logic)

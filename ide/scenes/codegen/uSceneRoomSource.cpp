@@ -170,6 +170,7 @@ void gatherFacts(TRoomGenContext& g) {
         x[TRoomGenContext::xVy] |= e.EffectiveVY() != 0;
         x[TRoomGenContext::xSpin] |= e.spin != 0;
         x[TRoomGenContext::xAngularVel] |= e.EffectiveAngularVel() != 0;
+        x[TRoomGenContext::xScreen] |= uSceneCodeGen::ShownOnScreen(e);
     });
     for (const auto& p : s.prefabs)
         if (p->element && p->element->kind == ekSprite && p->element->keepInRoom) g.Extras[TRoomGenContext::xKeep] = true;
@@ -300,6 +301,7 @@ const TExtraText ExtraTexts[TRoomGenContext::xCount] = {
     {"vy", "    var vy = 0            // sprite.vy it starts with, in px/s"},
     {"spin", "    var spin = 0          // sprite.spin: it turns as it is drawn, in degrees/s"},
     {"angularVel", "    var angularVel = 0    // sprite.angularVel it starts with, in degrees/s"},
+    {"screen", "    var screen = false    // true: it stays on screen with its \"Show a variable\" text"},
 };
 
 void emitEntityStruct(TRoomGenContext& g) {
@@ -334,6 +336,8 @@ void emitRoomStruct(TRoomGenContext& g) {
     if (g.Extras[TRoomGenContext::xKeep])
         g.AddLine("    var bound = nil       // boxes of the sprites " + r + "Resolve keeps inside the room");
     if (g.DecorRows) g.AddLine("    var decor = nil       // sprite per row of " + g.ROOM + "_DECOR (never in the scene)");
+    if (g.Extras[TRoomGenContext::xScreen])
+        g.AddLine("    var onScreen = nil    // the sprites that stay on screen with their text (never in the scene)");
     g.Lines << "    var tpl = nil         // sprite templates by path, shared"
             << "    var game = nil        // sceneGame: the game variables, the same in every room";
     if (g.Logic) {
@@ -436,7 +440,8 @@ QString entityRow(TRoomGenContext& g, const TSceneLayer& layer, int layerIndex, 
         NumberText(e.EffectiveElasticity()), NumberText(e.EffectiveGravityScale()), NumberText(e.EffectiveDamping()),
         NumberText(e.EffectiveAngularDamping()), QString::number(e.EffectiveCategory()),
         QString::number(e.EffectiveCollideWith()), BoolText(e.IsBullet()), NumberText(e.EffectiveVX()),
-        NumberText(e.EffectiveVY()), NumberText(e.spin), NumberText(e.EffectiveAngularVel())};
+        NumberText(e.EffectiveVY()), NumberText(e.spin), NumberText(e.EffectiveAngularVel()),
+        BoolText(uSceneCodeGen::ShownOnScreen(e))};
     for (int i = 0; i < TRoomGenContext::xCount; ++i)
         if (g.Extras[i]) a << values[i];
     return "    " + g.EntityStruct() + "(" + a.join(", ") + ")";

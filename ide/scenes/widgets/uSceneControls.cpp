@@ -223,7 +223,8 @@ TFormSceneControls::TFormSceneControls(QWidget* editor) : QDialog(editor, Qt::Wi
         auto* b = new QToolButton(this);
         b->setText(text);
         b->setToolTip(hint);
-        b->setGeometry(S(x), S(y), S(w), S(28));
+        SetToggleLook(b, false);  // its padding, for the width its text needs
+        b->setGeometry(S(x), S(y), std::max(S(w), b->sizeHint().width()), S(28));
         return b;
     };
 
@@ -300,6 +301,12 @@ TFormSceneControls::TFormSceneControls(QWidget* editor) : QDialog(editor, Qt::Wi
     at(lblBoards, 16, 320);
     btEveryBoard = toggle("Show every board", "Also the board families this project has no profile for", 0, 314, 150);
     btEveryBoard->move(rx + S(368), S(314));
+    // As wide as its widest toggle needs in the font of the day.
+    const int needed = std::max(btBus->geometry().right(), btEveryBoard->geometry().right()) + 1 + S(16);
+    if (needed > width()) {
+        setMinimumWidth(needed);
+        resize(needed, height());
+    }
     for (int b = 0; b < BoardCount; ++b) {
         const auto i = static_cast<size_t>(b);
         lblBoard[i] = new QLabel(BoardLabels[b], this);

@@ -1,5 +1,5 @@
 // The rows of the logic dialogs' lists (a main text at the left, a
-// secondary one at the right, each shortened at its end to fit) and their
+// secondary one at the right, the secondary giving way first) and their
 // bar buttons and column captions.
 #pragma once
 
@@ -7,44 +7,67 @@
 #include "scenes/uSceneDialogHelpers.h"
 #include "scenes/widgets/uSceneButtonColours.h"
 
+#include <QHelpEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QToolButton>
+#include <QToolTip>
+
+#include <algorithm>
+#include <utility>
 
 inline constexpr int DialogSecondaryRole = Qt::UserRole + 1;
 
 // A rule or action row: the main text at the left, the secondary at the
-// right, each shortened at its end to fit.
+// right. The main text goes whole where the row has room for it, the
+// secondary in what is left; a text cut ends in "…", and the row's tooltip
+// then holds both whole.
 class TSceneDialogRowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    // The two texts as a row `width` wide draws them.
+    static std::pair<QString, QString> ShownTexts(const QFontMetrics& fm, const QString& main, const QString& second,
+                                                  int width) {
+        const QString first = fm.elidedText(main, Qt::ElideRight, std::max(0, width - TextLeft - TextRight));
+        const int left = width - TextLeft - fm.horizontalAdvance(first) - TextGap - TextRight;
+        // Too little room shows no second text rather than a lone "…".
+        const QString rest = left >= fm.horizontalAdvance(QChar(0x2026)) * 3
+                                 ? fm.elidedText(second, Qt::ElideRight, left)
+                                 : QString();
+        return {first, rest};
+    }
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const bool focused = option.state & QStyle::State_Selected;
         p->fillRect(option.rect, QColor(focused ? 0x3A6E9E : 0x1A1C22));
-        const QFontMetrics fm(option.font);
-        const QString second = fitEnd(fm, index.data(DialogSecondaryRole).toString(), option.rect.width() / 2);
-        const int secondWidth = second.isEmpty() ? 0 : fm.horizontalAdvance(second) + 10;
-        const QString main = fitEnd(fm, index.data().toString(), option.rect.width() - secondWidth - 16);
+        const auto [main, second] = ShownTexts(QFontMetrics(option.font), index.data().toString(),
+                                               index.data(DialogSecondaryRole).toString(), option.rect.width());
         p->setFont(option.font);
         p->setPen(QColor(0xD6DAE2));
-        p->drawText(option.rect.adjusted(8, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, main);
+        p->drawText(option.rect.adjusted(TextLeft, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, main);
         if (!second.isEmpty()) {
             p->setPen(QColor(0x9AA0AE));
-            p->drawText(option.rect.adjusted(0, 0, -10, 0), Qt::AlignVCenter | Qt::AlignRight, second);
+            p->drawText(option.rect.adjusted(0, 0, -TextRight, 0), Qt::AlignVCenter | Qt::AlignRight, second);
         }
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         return {QStyledItemDelegate::sizeHint(option, index).width(), 24};
     }
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() == QEvent::ToolTip && index.isValid()) {
+            const QString main = index.data().toString(), second = index.data(DialogSecondaryRole).toString();
+            if (ShownTexts(QFontMetrics(option.font), main, second, option.rect.width()) != std::pair(main, second)) {
+                QToolTip::showText(event->globalPos(), second.isEmpty() ? main : main + "\n" + second, view);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
 
 private:
-    // Characters dropped from the end until it fits.
-    static QString fitEnd(const QFontMetrics& fm, QString text, int width) {
-        while (!text.isEmpty() && fm.horizontalAdvance(text) > width) text.chop(1);
-        return text;
-    }
+    static constexpr int TextLeft = 8, TextRight = 10, TextGap = 16;
 };
 
 inline QToolButton* DialogButton(QWidget* parent, const char* name, const QString& text, const QString& hint) {

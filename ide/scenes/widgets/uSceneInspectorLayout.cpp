@@ -86,7 +86,7 @@ void TSceneInspector::buildBehaviourBlocks() {
         del->setObjectName(QString("btCompDel%1").arg(b));
         del->setToolTip("Detach this behaviour");
         del->setProperty("tag", b);
-        del->setFixedSize(22, 20);
+        del->setFixedSize(std::max(22, del->minimumSizeHint().width()), 20);
         auto* grid = new TSceneValueGrid("Setting", "Value", pnObjBlocks);
         grid->setObjectName(QString("vleComp%1").arg(b));
         grid->setProperty("tag", b);
@@ -172,8 +172,8 @@ void TSceneInspector::LayoutObjectBody() {
             continue;
         }
         pnComp[b]->setGeometry(0, y, width, BlockHeadHeight);
-        lblCompHeads[b]->resize(std::max(10, width - 24 - 30), 16);
-        btCompDels[b]->move(width - 26, 2);
+        lblCompHeads[b]->resize(std::max(10, width - 24 - btCompDels[b]->width() - 8), 16);
+        btCompDels[b]->move(width - btCompDels[b]->width() - 4, 2);
         y += BlockHeadStep;
         vleComps[b]->setVisible(CompUnfolded[b]);
         if (CompUnfolded[b]) {

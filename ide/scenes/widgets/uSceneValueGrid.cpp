@@ -63,6 +63,8 @@ void TSceneValueGrid::Fill(const SceneDialogHelpers::TSceneValueRows& rows) {
         choices.push_back(rows[r].Choices);
         fixed.push_back(rows[r].Fixed);
     }
+    // The captions show whole; the values take the rest.
+    resizeColumnToContents(0);
     filling = false;
 }
 

@@ -42,13 +42,17 @@ TSceneVarList::TSceneVarList(TSceneVarHooks hooks_, const QString& addHint, cons
     btRemove->setToolTip("Delete the selected variable");
     lblHelp = new QLabel(help, this);
     lblHelp->setWordWrap(true);
-    grid->addWidget(header, 0, 0, 1, 4);
-    grid->addWidget(List, 1, 0, 1, 4);
+    // The name and its type on one row, the buttons under them: on one row
+    // the four left the name a few pixels in a narrow panel.
+    edName->setMinimumWidth(edName->fontMetrics().horizontalAdvance(edName->placeholderText() + "MMMM"));
+    grid->addWidget(header, 0, 0, 1, 2);
+    grid->addWidget(List, 1, 0, 1, 2);
     grid->addWidget(edName, 2, 0);
     grid->addWidget(cbType, 2, 1);
-    grid->addWidget(btAdd, 2, 2);
-    grid->addWidget(btRemove, 2, 3);
-    grid->addWidget(lblHelp, 3, 0, 1, 4);
+    grid->addWidget(btAdd, 3, 0);
+    grid->addWidget(btRemove, 3, 1);
+    grid->addWidget(lblHelp, 4, 0, 1, 2);
+    grid->setColumnStretch(0, 1);
 
     connect(List->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] { EditingDone(); });
     connect(List, &QTableWidget::currentCellChanged, this, [this](int row) { syncTypeCombo(row + 1); });

@@ -4,9 +4,20 @@
 // the larger part of the editor, the Music Editor's bar shows every control,
 // and a dialog larger than the screen opens within it and scrolls.
 #include "../layout/MainWindowSupport.h"
+#include "assets/widgets/uFormNewFinalImage.h"
 #include "assets/widgets/uSpriteEditor.h"
 #include "assets/widgets/uTilemapEditor.h"
 #include "boards/widgets/uFormNewI2CDriver.h"
+#include "music/widgets/uMusicEditorSeams.h"
+#include "music/widgets/uMusicTemplateDialog.h"
+#include "scenes/uSceneComponents.h"
+#include "scenes/widgets/uFormSceneCode.h"
+#include "scenes/widgets/uFormSceneProblems.h"
+#include "scenes/widgets/uSceneControls.h"
+#include "scenes/widgets/uSceneDialogRows.h"
+#include "scenes/widgets/uSceneEditor.h"
+#include "scenes/widgets/uSceneLogic.h"
+#include "scenes/widgets/uSceneMachine.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
 #include "shell/widgets/uMainIDEForm.h"
@@ -19,10 +30,13 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -30,8 +44,11 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QSpinBox>
+#include <QStyleOptionComboBox>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -303,13 +320,87 @@ TEST_F(LaptopScreen, OpeningADocumentShowsItsEditor) {
 }
 
 namespace {
-// Every shown label, check box and button under root whose text does not
-// fit its width ("class 'text' width < needed"); a label that wraps or gives
-// way by design (an ignored width) is left out.
+QString cutLine(const QWidget* w, const QString& text, int width, int needed) {
+    return QString("%1 %2 '%3' %4 < %5").arg(w->metaObject()->className(), w->objectName(), text).arg(width).arg(needed);
+}
+
+// The cells of an item view and the sections of its header that are
+// narrower than their text. A dialog's rule or action row keeps its main
+// text whole; its second text may give way, the whole row in its tooltip.
+void cutCells(QAbstractItemView* view, QStringList& cut) {
+    QAbstractItemModel* model = view->model();
+    if (!model) return;
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    auto* rows = dynamic_cast<TSceneDialogRowDelegate*>(view->itemDelegate());
+    for (int r = 0; r < model->rowCount(); ++r)
+        for (int c = 0; c < model->columnCount(); ++c) {
+            const QModelIndex index = model->index(r, c);
+            const QString text = index.data().toString();
+            const int width = view->visualRect(index).width();
+            if (text.isEmpty() || width <= 0) continue;
+            const QFontMetrics fm(view->font());
+            if (rows) {
+                const QString second = index.data(DialogSecondaryRole).toString();
+                const QString shown = TSceneDialogRowDelegate::ShownTexts(fm, text, second, width).first;
+                if (shown != text) cut << cutLine(view, text, width, fm.horizontalAdvance(text)) + ", drawn '" + shown + "'";
+                continue;
+            }
+            const int icon = index.data(Qt::DecorationRole).isNull() ? 0 : view->iconSize().width() + 4;
+            const int room = width - 2 * margin - icon;
+            // A view that wraps its words needs the lines' height too.
+            const bool wraps = (qobject_cast<QListView*>(view) && qobject_cast<QListView*>(view)->wordWrap()) ||
+                               (qobject_cast<QTableView*>(view) && qobject_cast<QTableView*>(view)->wordWrap());
+            const QRect lines = fm.boundingRect(QRect(0, 0, room, 0), Qt::TextWordWrap, text);
+            if (wraps ? lines.width() > room || lines.height() > view->visualRect(index).height()
+                      : fm.horizontalAdvance(text) > room)
+                cut << cutLine(view, text, width, fm.horizontalAdvance(text) + 2 * margin + icon);
+        }
+    if (auto* table = qobject_cast<QTableView*>(view)) {
+        QHeaderView* head = table->horizontalHeader();
+        if (!head->isVisible()) return;
+        const int margin = head->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, head);
+        for (int c = 0; c < model->columnCount(); ++c) {
+            const QString text = model->headerData(c, Qt::Horizontal).toString();
+            const int needed = head->fontMetrics().horizontalAdvance(text) + 2 * margin;
+            if (!text.isEmpty() && head->sectionSize(c) < needed) cut << cutLine(head, text, head->sectionSize(c), needed);
+        }
+    }
+}
+
+// Every shown text under root that its widget cuts: labels, check boxes and
+// buttons narrower than their text, combo boxes whose field is narrower than
+// the item shown, line edits narrower than their hint, item views' cells.
+// A label that wraps or gives way by design (an ignored width) is left out.
 QStringList cutTexts(QWidget* root) {
     QStringList cut;
-    for (QWidget* w : root->findChildren<QWidget*>()) {
+    QList<QWidget*> all = root->findChildren<QWidget*>();
+    all.prepend(root);
+    for (QWidget* w : all) {
         if (!w->isVisible() || w->width() <= 0) continue;
+        if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
+            cutCells(view, cut);
+            continue;
+        }
+        if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            option.editable = combo->isEditable();
+            option.currentText = combo->currentText();
+            const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+            const int needed = combo->fontMetrics().horizontalAdvance(combo->currentText()) +
+                               (combo->itemIcon(combo->currentIndex()).isNull() ? 0 : combo->iconSize().width() + 4);
+            if (!combo->currentText().isEmpty() && field.width() < needed)
+                cut << cutLine(combo, combo->currentText(), field.width(), needed);
+            continue;
+        }
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            if (!edit->text().isEmpty() || edit->placeholderText().isEmpty()) continue;
+            const int frame = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) : 0;
+            const QMargins m = edit->textMargins();
+            const int needed = edit->fontMetrics().horizontalAdvance(edit->placeholderText()) + 2 * frame + 4 + m.left() + m.right();
+            if (edit->width() < needed) cut << cutLine(edit, edit->placeholderText(), edit->width(), needed);
+            continue;
+        }
         QString text;
         if (auto* label = qobject_cast<QLabel*>(w)) {
             if (label->wordWrap() || label->text().contains('<') || !label->pixmap().isNull()) continue;
@@ -322,10 +413,34 @@ QStringList cutTexts(QWidget* root) {
         }
         if (text.trimmed().isEmpty()) continue;
         const int needed = w->minimumSizeHint().width();
-        if (w->width() < needed)
-            cut << QString("%1 '%2' %3 < %4").arg(w->metaObject()->className(), text).arg(w->width()).arg(needed);
+        if (w->width() < needed) cut << cutLine(w, text, w->width(), needed);
     }
     return cut;
+}
+
+void expectWhole(QWidget* root, const std::string& what) {
+    settle();
+    const QStringList cut = cutTexts(root);
+    EXPECT_TRUE(cut.isEmpty()) << what << ":\n  " << cut.join("\n  ").toStdString();
+}
+
+// Runs `open`, which shows a modal dialog; while it is up its texts are
+// swept and it is closed.
+void expectModalWhole(const std::function<void()>& open, const std::string& what) {
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || seen) return;
+        seen = true;
+        expectWhole(dialog, what);
+        dialog->reject();
+    });
+    poll.start();
+    open();
+    poll.stop();
+    EXPECT_TRUE(seen) << what << " did not open";
 }
 }  // namespace
 
@@ -339,7 +454,159 @@ TEST_F(LaptopScreen, EveryTextOfTheEditorsShowsWhole) {
         open(document);
         QWidget* w = form->findChild<QWidget*>(editor);
         ASSERT_NE(w, nullptr) << editor;
-        const QStringList cut = cutTexts(w);
-        EXPECT_TRUE(cut.isEmpty()) << editor << ":\n  " << cut.join("\n  ").toStdString();
+        expectWhole(w, editor);
     }
+}
+
+// The Scene Editor with objects that carry every behaviour between them, a
+// rule of every event, every action, a state machine with every kind of
+// transition, the room and game pages, and every dialog of the scene, asset
+// and music editors: each text shows whole.
+TEST_F(LaptopScreen, EveryTextOfTheDialogsAndPanelsShowsWhole) {
+    open("Scenes\\Level.scn");
+    auto* scenes = form->findChild<TFormSceneEditor*>();
+    ASSERT_NE(scenes, nullptr);
+    TProjectNode* level = ProjectManager->FindNodeByRelativePath("Scenes\\Level.scn");
+    TProjectNode* hero = ProjectManager->FindNodeByRelativePath("Sprites\\hero.spr");
+    ASSERT_TRUE(level && hero);
+    const TSceneComponentDefs& behaviours = uSceneComponents::BehaviourDefs();
+    const TSceneRuleDefs &events = uSceneComponents::RuleEventDefs(), &actions = uSceneComponents::RuleActionDefs(),
+                         &transitions = uSceneComponents::TransitionDefs();
+    std::vector<std::int32_t> objects;
+    QString error;
+    scenes->EditScene(error, level, [&](QString&, TSceneDocument& doc) {
+        TSceneLayer* layer = nullptr;
+        for (const auto& l : doc.layers)
+            if (l->kind == lkEntities && !l->isDecor) layer = l.get();
+        ASSERT_NE(layer, nullptr);
+        // The inspector shows four behaviours of an object.
+        for (size_t b = 0; b < behaviours.size(); b += 4) {
+            auto e = std::make_unique<TSceneElement>();
+            e->id = doc.NewElementId();
+            e->kind = ekSprite;
+            e->name = QString("Thing%1").arg(b / 4);
+            e->resourceNodeID = hero->ID;
+            e->x = 40 + 40 * static_cast<double>(b), e->y = 60;
+            for (size_t k = b; k < std::min(b + 4, behaviours.size()); ++k) e->AddComponent(behaviours[k].Id);
+            objects.push_back(e->id);
+            layer->elements.push_back(std::move(e));
+        }
+        TSceneElement& first = *layer->elements[layer->elements.size() - objects.size()];
+        for (const char* name : {"Walk", "Rest"}) {
+            TSceneState& state = *first.AddState(name);
+            for (const auto& c : first.components) state.behaviours << c->kind;
+            for (const TSceneRuleDef& a : actions) {
+                state.actions.push_back(std::make_unique<TSceneAction>());
+                state.actions.back()->kind = a.Id;
+            }
+            for (const TSceneRuleDef& t : transitions) {
+                state.transitions.push_back(std::make_unique<TSceneTransition>());
+                state.transitions.back()->kind = t.Id;
+                state.transitions.back()->target = QString(name) == "Walk" ? "Rest" : "Walk";
+            }
+        }
+        for (const TSceneRuleDef& ev : events) {
+            doc.events.push_back(std::make_unique<TSceneEvent>());
+            doc.events.back()->kind = ev.Id;
+        }
+        for (const TSceneRuleDef& a : actions) {
+            doc.events.front()->actions.push_back(std::make_unique<TSceneAction>());
+            doc.events.front()->actions.back()->kind = a.Id;
+        }
+    });
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+
+    for (std::int32_t id : objects) {
+        scenes->SelectElement(id);
+        expectWhole(scenes, "the Scene Editor, object " + std::to_string(id) + " selected");
+    }
+    scenes->SelectElement(objects.front());
+    expectModalWhole([&] { scenes->findChild<QToolButton*>("btAddBehaviour")->click(); }, "Add behaviour");
+    for (int page : {1, 2}) {
+        scenes->TabClick(page);
+        expectWhole(scenes, page == 1 ? "the Room page" : "the Game page");
+    }
+    scenes->TabClick(0);
+
+    scenes->btOpenLogicClick();
+    TFormSceneLogic* logic = scenes->LogicDialog;
+    ASSERT_TRUE(logic && logic->isVisible());
+    for (int r = 0; r < static_cast<int>(events.size()); ++r) {
+        logic->SelectRule(r);
+        expectWhole(logic, "Room logic, the rule " + events[r].Caption.toStdString());
+    }
+    logic->SelectRule(0);
+    for (int a = 0; a < static_cast<int>(actions.size()); ++a) {
+        logic->SelectAction(a);
+        expectWhole(logic, "Room logic, the action " + actions[a].Caption.toStdString());
+    }
+    expectModalWhole([&] { logic->btLogicAddRule->click(); }, "+ Rule...");
+    expectModalWhole([&] { logic->btLogicAddAction->click(); }, "+ Action...");
+    logic->close();
+
+    scenes->SelectElement(objects.front());
+    scenes->btStatesEditClick();
+    TFormSceneMachine* machine = scenes->MachineDialog;
+    ASSERT_TRUE(machine && machine->isVisible());
+    for (int s = 0; s < 2; ++s) {
+        machine->SelectState(s);
+        for (int a = 0; a < static_cast<int>(actions.size()); ++a) {
+            machine->SelectStateAction(a);
+            expectWhole(machine, "States, the action " + actions[a].Caption.toStdString());
+        }
+        for (int t = 0; t < static_cast<int>(transitions.size()); ++t) {
+            machine->SelectTransition(t);
+            expectWhole(machine, "States, the transition " + transitions[t].Caption.toStdString());
+        }
+    }
+    machine->close();
+
+    scenes->OpenControlsDialog(-1);
+    ASSERT_NE(scenes->dlgControls, nullptr);
+    expectWhole(scenes->dlgControls, "Game controls");
+    scenes->dlgControls->close();
+    scenes->ShowProblemsWindow();
+    ASSERT_NE(scenes->ProblemsWindow(), nullptr);
+    expectWhole(scenes->ProblemsWindow(), "Problems");
+    scenes->ProblemsWindow()->close();
+    scenes->btOpenCodeClick();
+    expectWhole(scenes->CreationCodeDialog(), "the room's code");
+    scenes->CreationCodeDialog()->close();
+    scenes->btObjCodeEditClick();
+    ASSERT_NE(scenes->ObjectCodeDialog(), nullptr);
+    expectWhole(scenes->ObjectCodeDialog(), "the object's code");
+    scenes->ObjectCodeDialog()->close();
+
+    expectModalWhole(
+        [] {
+            QString name = "picture";
+            int w = 64, h = 64;
+            std::uint32_t fg = 0xFFFFFF, bg = 0;
+            uFormNewFinalImage::ShowNewImageDialog(name, w, h, fg, bg);
+        },
+        "New Image");
+    open("Music\\theme.kms");
+    QWidget* music = form->findChild<QWidget*>("FormMusicEditor");
+    expectModalWhole(
+        [&] {
+            InstrumentJson::TInstrumentRecord record = InstrumentJson::DefaultInstrument();
+            QString name = "Lead";
+            uMusicEditorSeams::ShowInstrumentEditor()(music, record, name, {}, {});
+        },
+        "the instrument");
+    expectModalWhole(
+        [&] {
+            uMusicEditorSeams::TMidiFileSummary file;
+            file.channels[0] = {0, 120, 36, 60, 33, 1, false};
+            file.channels[9] = {9, 40, 35, 49, 0, 1, true};
+            TMidiImportOptions options;
+            uMusicEditorSeams::ShowMidiImportOptions()(music, "song.mid", "Song", file, options);
+        },
+        "Import MIDI");
+    expectModalWhole(
+        [&] {
+            int index = 0;
+            uMusicTemplates::PickMusicTemplate(music, index);
+        },
+        "the music template");
 }

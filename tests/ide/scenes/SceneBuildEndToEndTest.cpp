@@ -147,3 +147,126 @@ TEST_F(SceneBuildEndToEnd, InDataModeASpriteEveryRoomShowsIsLoadedOnce) {
     EXPECT_TRUE(uSceneCodeGen::LastRuntimeNames().contains("@data.always"));
     EXPECT_TRUE(exists("Build/Flash/Sprites/hero.bmp")) << "the sprite step's export stays";
 }
+
+namespace {
+// The least x and y of the pixels of each kind on screen, printed after
+// the camera's place on frames 0, 20 and 39 of a hero running under a
+// following camera: red and blue for the two frames, yellow and cyan for
+// their texts.
+const QByteArray HudMainKvo = R"(import "Screen.kvo"
+import "Hud.gen.kvo"
+var room = HudLoad(nil)
+HudFollowCamera(room)
+func Places()
+    var at = [999, 999, 999, 999, 999, 999, 999, 999]
+    for (var y = 0; y < 120; y++)
+        for (var x = 0; x < 160; x++)
+            var p = Draw.getPixel(x, y)
+            var r = (p >> 16) & 255
+            var g = (p >> 8) & 255
+            var b = p & 255
+            var k = -1
+            if (r > 128 and g < 64 and b < 64) then
+                k = 0
+            elsif (r > 200 and g > 200 and b < 64) then
+                k = 1
+            elsif (r < 64 and g < 64 and b > 128) then
+                k = 2
+            elsif (r < 64 and g > 200 and b > 200) then
+                k = 3
+            end
+            if (k >= 0) then
+                if (x < at[2 * k]) then at[2 * k] = x end
+                if (y < at[2 * k + 1]) then at[2 * k + 1] = y end
+            end
+        end
+    end
+    return at
+end
+var i = 0
+while (i < 40)
+    HudUpdate(room)
+    room.scene.update()
+    HudResolve(room)
+    Draw.cls()
+    HudDraw(room)
+    if (i == 0 or i == 20 or i == 39) then
+        var cam = room.scene.getCamera()
+        var line = int(cam[0]).toString() + " " + int(cam[1]).toString()
+        foreach (var v in Places()) line = line + " " + v.toString() end
+        println(line)
+    end
+    Display.update()
+    i = i + 1
+end
+)";
+}  // namespace
+
+// A score display is a frame sprite that shows a variable. Fixed on screen,
+// the frame stays there with its text while the camera follows the hero; in
+// the world, frame and text move together by the camera's whole pixels.
+TEST_F(SceneBuildEndToEnd, AScoreFrameStaysWhereItsTextIs) {
+    auto sprite = [&](const QString& name, int w, int h, QRgb colour) {
+        TProjectNode* picture = addImage("Images/" + name + ".png", Filled(w, h, colour), 1, false);
+        return addDocument(pntSprite, "Sprites/" + name + ".spr",
+                           Json{{"imageNodeID", picture->ID},
+                                {"regions", {{{"x", 0}, {"y", 0}, {"width", w}, {"height", h}}}}})
+            ->ID;
+    };
+    TSceneDocument hud;
+    hud.name = "Hud";
+    hud.worldWidth = 800;
+    hud.worldHeight = hud.viewHeight = 120;
+    hud.viewWidth = 160;
+    hud.physicsEnabled = false;
+    hud.AddVariable("coins");
+    TSceneLayer* objects = hud.AddLayer("Objects", lkEntities);
+    auto place = [&](std::int32_t id, const QString& name, std::int32_t resource, double x, double y) -> TSceneElement& {
+        objects->elements.push_back(std::make_unique<TSceneElement>());
+        TSceneElement& e = *objects->elements.back();
+        e.id = id, e.kind = ekSprite, e.name = name, e.resourceNodeID = resource, e.x = x, e.y = y;
+        return e;
+    };
+    TSceneElement& hero = place(1, "hero", sprite("hero", 8, 8, 0xFFFFFFFF), 80, 100);
+    hero.AddComponent("linear")->values.Set("vx", "100");
+    hud.followId = 1;
+    const std::pair<const char*, const char*> displays[] = {{"true", "yellow"}, {"false", "cyan"}};
+    const std::int32_t frames[] = {sprite("frame", 24, 12, 0xFFFF0000), sprite("sign", 24, 12, 0xFF0000FF)};
+    for (int k = 0; k < 2; ++k) {
+        TSceneComponent* show = place(2 + k, k ? "Sign" : "Frame", frames[k], k ? 130 : 30, k ? 60 : 20).AddComponent("showvar");
+        show->values.Set("variable", "coins");
+        show->values.Set("label", "Coins:");
+        show->values.Set("screen", displays[k].first);
+        show->values.Set("color", displays[k].second);
+    }
+    room(hud);
+    write("Code/Screen.kvo", "use Display\nDisplay.open(160, 120)\n");
+    manager->AddCodeFile(path("Code/Screen.kvo"), root("Code")->ID);
+    manager->AddCodeFile(write("Code/main.kvo", HudMainKvo), root("Code")->ID);
+    ASSERT_TRUE(build()) << logText().toStdString();
+
+    const QByteArray out = run();
+    struct TSeen {
+        QPoint camera, frame, text, worldFrame, worldText;
+    };
+    std::vector<TSeen> seen;
+    for (const QByteArray& line : out.split('\n')) {
+        std::vector<int> n;
+        for (const QByteArray& word : line.trimmed().split(' ')) n.push_back(word.toInt());
+        if (n.size() == 10)
+            seen.push_back({{n[0], n[1]}, {n[2], n[3]}, {n[4], n[5]}, {n[6], n[7]}, {n[8], n[9]}});
+    }
+    ASSERT_EQ(seen.size(), 3u) << out.constData();
+    EXPECT_EQ(seen[0].camera, QPoint(0, 0)) << out.constData();
+    EXPECT_GE(seen[2].camera.x(), 20) << "the camera moved: " << out.constData();
+    for (const TSeen& at : seen) {
+        SCOPED_TRACE(out.constData());
+        for (QPoint p : {at.frame, at.text, at.worldFrame, at.worldText}) EXPECT_LT(p.x(), 999) << "all on screen";
+        // A frame is centred on its object's place (pivot 12, 6), where its text starts.
+        EXPECT_EQ(at.frame, QPoint(30 - 12, 20 - 6));
+        EXPECT_EQ(at.text, seen[0].text);
+        EXPECT_EQ(at.worldFrame, QPoint(130 - 12, 60 - 6) - at.camera);
+        // Both texts are the same, so each lies on its frame alike.
+        EXPECT_EQ(at.worldText - at.worldFrame, at.text - at.frame);
+    }
+}
