@@ -54,7 +54,7 @@ protected:
 TEST_F(CheckHookTest, DefinitionHoverAndSignature) {
     using Json = nlohmann::ordered_json;
     EXPECT_EQ(ask("hopper", "--definition", placeOf("Code/main.kvo", "Hero(")),
-              R"j({"file":"actors.kvo","line":24,"column":1,"name":"Hero","kind":"ntClass"})j");
+              R"j({"file":"Code/actors.kvo","line":24,"column":1,"name":"Hero","kind":"ntClass"})j");
     EXPECT_EQ(ask("hopper", "--definition", placeOf("Code/main.kvo", "open(320")), "{}");
     const Json open = Json::parse(ask("hopper", "--hover", placeOf("Code/main.kvo", "open(320")));
     ASSERT_GE(open["lines"].size(), 3u);
