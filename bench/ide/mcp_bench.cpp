@@ -1,6 +1,6 @@
 // The AI link's round trips as an AI client makes them: lines written to the
 // real kivo-mcp, which calls this process's pipe server, whose tools run on
-// the main thread. get_open_file of examples/hopper/main.kvo (median of 100
+// the main thread. get_open_file of examples/hopper/Code/main.kvo (median of 100
 // calls); on an X11 display, of a running 320 x 240 game window: screenshot,
 // PNG encoding included (median of 20), press_key with a 30 ms hold (median
 // of 50) and pause, capture and stop (median of 20); and get_variable of 12

@@ -165,7 +165,7 @@ def main():
     flash = os.path.join(example, "Build", "Flash")
     shutil.copytree(flash, work, dirs_exist_ok=True)
     shutil.copy(os.path.join(example, "boot.cfg"), work)
-    built = subprocess.run([compiler, "-i", os.path.join(example, "main.kvo"), "-o", os.path.join(work, "main.kxr")],
+    built = subprocess.run([compiler, "-i", os.path.join(example, "Code", "main.kvo"), "-o", os.path.join(work, "main.kxr")],
                            capture_output=True, timeout=120)
     if built.returncode != 0:
         fail("the game does not compile:\n" + built.stdout.decode(errors="replace")[-3000:])

@@ -26,6 +26,8 @@ TILE = 16
 
 # Node ids of the project: 0-5 its folders, then one a file.
 IDS = {}
+# The sources, under Code, the main file first.
+CODE = ("Code\\main.kvo", "Code\\actors.kvo", "Code\\level.kvo")
 
 
 def node_id(relative):
@@ -310,7 +312,7 @@ def file_node(relative, nodetype, metadata):
 
 def project():
     """hopper.kpr, in the form the IDE's project model writes it."""
-    code = [file_node(n, 1, {"IsASTDirty": True}) for n in ("main.kvo", "actors.kvo", "level.kvo")]
+    code = [file_node(n, 1, {"IsASTDirty": True}) for n in CODE]
     images = []
     for name in ("title", "skin", "tiles", "hero", "coin", "slime", "lift"):
         w, h = Image.open(os.path.join(PROJECT, "Images", name + ".png")).size
@@ -331,12 +333,12 @@ def project():
     music = [file_node("Music\\theme.kms", 5,
                        {"TickMs": 72, "Volume": 185, "LoopEnabled": True, "LoopStartEvent": 0, "ZoomFactor": 1.0})]
     folders = [folder(i, n) for i, n in enumerate(("Code", "Images", "Sprites", "Maps", "Music", "Scenes"))]
-    for f, children in zip(folders[1:5], (images, sprites, maps, music)):
+    for f, children in zip(folders[:5], (code, images, sprites, maps, music)):
         f["children"] = children
     doc = {"projectname": "hopper", "description": "Hopper: a small platform game for the board's screen.",
-           "mainfilename": "main.kvo", "mainfileid": code[0]["id"], "active_esp32_profile_id": "",
+           "mainfilename": CODE[0], "mainfileid": code[0]["id"], "active_esp32_profile_id": "",
            "active_esp32_chip": "ESP32", "target_id": "windows", "line_numbers": True,
-           "nodes": folders + code}
+           "nodes": folders}
     with open(os.path.join(PROJECT, "hopper.kpr"), "w", newline="\n") as f:
         f.write(json.dumps(doc, separators=(",", ":")))
 
@@ -345,7 +347,7 @@ def main():
     for sub in ("Images", "Sprites", "Maps", "Music"):
         os.makedirs(os.path.join(PROJECT, sub), exist_ok=True)
     # The code keeps the first ids, in the order the project lists it.
-    for n in ("main.kvo", "actors.kvo", "level.kvo"):
+    for n in CODE:
         node_id(n)
     # The hero's frames: 0-1 standing, 2-5 running, 6 in the air; the game
     # picks them itself (fps 0). Its collider leaves the arms out.

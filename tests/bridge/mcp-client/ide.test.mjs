@@ -57,7 +57,7 @@ test('project_info lists the files, open_project lists and opens a project', asy
     const info = await ide.call('project_info');
     assert.equal(info.isError, false);
     assert.match(info.text, /^Project: hopper\nFolder: /);
-    for (const line of ['  main.kvo  (code, main file)', '  actors.kvo  (code)', '  level.kvo  (code)'])
+    for (const line of ['  Code/main.kvo  (code, main file)', '  Code/actors.kvo  (code)', '  Code/level.kvo  (code)'])
         assert.ok(info.text.includes(line), info.text);
 
     const list = await ide.call('open_project');

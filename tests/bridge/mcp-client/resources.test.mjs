@@ -99,7 +99,7 @@ test('get_resource lists and describes the images, sprites, map and music of hop
         [{ name: 'nothing' },
             'The project has nothing called "nothing" that is an image, a sprite, a tilemap, a music or a scene. ' +
             'get_resource without a name lists what there is.'],
-        [{ name: 'main.kvo' }, 'main.kvo is not an image, a sprite, a tilemap, a music or a scene.'],
+        [{ name: 'main.kvo' }, 'Code/main.kvo is not an image, a sprite, a tilemap, a music or a scene.'],
         [{ name: '../hopper.kpr' },
             'The project has nothing called "../hopper.kpr" that is an image, a sprite, a tilemap, a music or a scene. ' +
             'get_resource without a name lists what there is.'],

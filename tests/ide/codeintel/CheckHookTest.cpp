@@ -13,9 +13,10 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         const QDir source(KIVO_EXAMPLES "/hopper");
-        QDir().mkpath(dir.path() + "/hopper");
-        for (const QString& name : source.entryList({"*.kvo", "*.kpr"}, QDir::Files))
-            ASSERT_TRUE(QFile::copy(source.filePath(name), dir.path() + "/hopper/" + name));
+        QDir().mkpath(dir.path() + "/hopper/Code");
+        ASSERT_TRUE(QFile::copy(source.filePath("hopper.kpr"), dir.path() + "/hopper/hopper.kpr"));
+        for (const QString& name : QDir(source.filePath("Code")).entryList({"*.kvo"}, QDir::Files))
+            ASSERT_TRUE(QFile::copy(source.filePath("Code/" + name), dir.path() + "/hopper/Code/" + name));
         QDir().mkpath(dir.path() + "/loose/sub");
         put("loose/a.kvo", "import \"b.kvo\";\n/* \xE2\x86\x92 */ var s = addUp(1, 2);\nx = rgb(1, \n");
         put("loose/sub/b.kvo", "func addUp(a, b)\n  return a + b;\nend\n");
@@ -52,10 +53,10 @@ protected:
 
 TEST_F(CheckHookTest, DefinitionHoverAndSignature) {
     using Json = nlohmann::ordered_json;
-    EXPECT_EQ(ask("hopper", "--definition", placeOf("main.kvo", "Hero(")),
-              R"j({"file":"actors.kvo","line":24,"column":1,"name":"Hero","kind":"ntClass"})j");
-    EXPECT_EQ(ask("hopper", "--definition", placeOf("main.kvo", "open(320")), "{}");
-    const Json open = Json::parse(ask("hopper", "--hover", placeOf("main.kvo", "open(320")));
+    EXPECT_EQ(ask("hopper", "--definition", placeOf("Code/main.kvo", "Hero(")),
+              R"j({"file":"Code/actors.kvo","line":24,"column":1,"name":"Hero","kind":"ntClass"})j");
+    EXPECT_EQ(ask("hopper", "--definition", placeOf("Code/main.kvo", "open(320")), "{}");
+    const Json open = Json::parse(ask("hopper", "--hover", placeOf("Code/main.kvo", "open(320")));
     ASSERT_GE(open["lines"].size(), 3u);
     EXPECT_EQ(open["lines"][0], "func Display.open(width, height)");
     EXPECT_EQ(open["lines"].back(), "Declared in module Display");
@@ -76,7 +77,7 @@ TEST_F(CheckHookTest, Completion) {
         return n;
     };
     // Right after "Display." of main.kvo: Display's members only.
-    QString at = placeOf("main.kvo", "Display.open(320");
+    QString at = placeOf("Code/main.kvo", "Display.open(320");
     at = at.left(at.lastIndexOf(':') + 1) + QString::number(at.mid(at.lastIndexOf(':') + 1).toInt() + 8);
     const Json members = Json::parse(ask("hopper", "--complete", at));
     const std::vector<std::string> shown = names(members);

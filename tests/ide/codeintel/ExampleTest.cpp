@@ -13,7 +13,9 @@ protected:
     void SetUp() override {
         CodeIntelFixture::SetUp();
         const QDir source(KIVO_EXAMPLES "/hopper");
-        for (const QString& name : source.entryList({"*.kvo", "*.kpr"}, QDir::Files)) {
+        QStringList names = QDir(source.filePath("Code")).entryList({"*.kvo"}, QDir::Files);
+        for (QString& name : names) name.prepend("Code/");
+        for (const QString& name : names << "hopper.kpr") {
             QFile f(source.filePath(name));
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
             write(name, f.readAll());

@@ -12,8 +12,10 @@ class HopperCompletion : public CompletionTest {};
 TEST_F(HopperCompletion, EveryModuleDotListsTheModulesMembers) {
     const QDir source(QStringLiteral(KIVO_EXAMPLES "/hopper"));
     ASSERT_TRUE(source.exists("hopper.kpr"));
-    for (const QString& name : source.entryList({"*.kvo", "*.kpr"}, QDir::Files))
-        ASSERT_TRUE(QFile::copy(source.filePath(name), path(name)));
+    QStringList names = QDir(source.filePath("Code")).entryList({"*.kvo"}, QDir::Files);
+    for (QString& name : names) name.prepend("Code/");
+    QDir().mkpath(path("Code"));
+    for (const QString& name : names << "hopper.kpr") ASSERT_TRUE(QFile::copy(source.filePath(name), path(name)));
     manager->LoadProjectFile(path("hopper.kpr"));
     manager->ParseAllCodeNodes();
 

@@ -1,4 +1,4 @@
-// The shipped example Meadow: a projects folder of the test's own with the
+// The shipped examples: a projects folder of the test's own with the
 // IDE's templates, the real Scene Editor and Tilemap Editor started as the
 // IDE starts them, the AI link's tools called as the pipe server calls them,
 // and a run controller on the real KivoCompiler.
@@ -10,6 +10,7 @@
 #include "ai/uMcpFileChanges.h"
 #include "ai/uMcpResources.h"
 #include "assets/widgets/uTilemapEditor.h"
+#include "boards/uESP32Paths.h"
 #include "boards/widgets/BoardsSubsystem.h"
 #include "scenes/uSceneCodeGen.h"
 #include "scenes/uSceneGamepadDriver.h"
@@ -55,6 +56,14 @@ inline void BuildProject() {
     const McpJson r = RunTool("build");
     ASSERT_FALSE(IsError(r)) << Text(r).toStdString();
     ASSERT_TRUE(Text(r).contains("succeeded")) << Text(r).toStdString();
+}
+
+// The hardware profiles the IDE ships, as its first start puts them in the user's folder.
+inline void InstallShippedHwProfiles() {
+    const QString profiles = uESP32Paths::HWProfilesFolder();
+    QDir().mkpath(profiles);
+    for (const QFileInfo& p : QDir(KIVO_EXAMPLES "/../ide/Resources/HWProfiles").entryInfoList({"*.khp"}))
+        QFile::copy(p.filePath(), profiles + p.fileName());
 }
 
 class ExampleFixture : public ProjectFixture {

@@ -4,7 +4,6 @@
 // keys pressed by xdotool while the VM holds at each frame.
 #include "ExampleSupport.h"
 
-#include "boards/uESP32Paths.h"
 #include "shell/uProjectCreation.h"
 #include "shell/widgets/uProjectWizard.h"
 
@@ -213,11 +212,7 @@ TEST_F(MeadowPlay, BuildsForABoard) {
     creator.ExampleFolder = kExampleFolder;
     const QString target = projects.path() + "/BoardMeadow";
     ASSERT_TRUE(creator.CreateFromExample("BoardMeadow", target, "")) << messages.join("\n").toStdString();
-    // The hardware profiles the IDE ships, as its first start puts them in the user's folder.
-    const QString profiles = uESP32Paths::HWProfilesFolder();
-    QDir().mkpath(profiles);
-    for (const QFileInfo& p : QDir(KIVO_EXAMPLES "/../ide/Resources/HWProfiles").entryInfoList({"*.khp"}))
-        QFile::copy(p.filePath(), profiles + p.fileName());
+    InstallShippedHwProfiles();
     Tool("board_add", {{"profile", "ESP32 DevKit"}, {"name", "Kit"}});
     Tool("set_build_target", {{"target", "Kit"}});
     log.clear();

@@ -180,7 +180,7 @@ TEST_F(TypeInferenceTest, LongCallChainsAndDeepSumsCostNoStack) {
 
 TEST_F(TypeInferenceTest, TheHopperExampleAsItRuns) {
     SourceProject p;
-    const std::string folder = std::string(KIVO_SOURCE_DIR) + "/examples/hopper/";
+    const std::string folder = std::string(KIVO_SOURCE_DIR) + "/examples/hopper/Code/";
     std::vector<std::string> classes, structs, enums;
     for (const char* name : {"main.kvo", "level.kvo", "actors.kvo"}) {
         std::ifstream in(folder + name, std::ios::binary);

@@ -45,11 +45,11 @@ TEST_F(ActorsBuildTest, HopperLoadsAPoseThroughTheGeneratedCode) {
     manager->PathVM = KIVO_VM_BINARY;
     label("hero.spr", "Hero", "run");
     label("slime.spr", "Hero", "hurt");
-    QByteArray main = read("main.kvo");
+    QByteArray main = read("Code/main.kvo");
     const QByteArray anchor = "import \"actors.kvo\";\n";
     ASSERT_TRUE(main.contains(anchor));
-    main.replace(anchor, anchor + "import \"Code/Actors.gen.kvo\"\nprintln(\"frames \", ActorHeroLoad().run.frames)\n");
-    write("main.kvo", main);
+    main.replace(anchor, anchor + "import \"Actors.gen.kvo\"\nprintln(\"frames \", ActorHeroLoad().run.frames)\n");
+    write("Code/main.kvo", main);
 
     TestHost host;
     TRunController controller(host);

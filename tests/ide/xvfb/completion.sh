@@ -32,7 +32,7 @@ for _ in $(seq 100); do [[ -s $tmp/status ]] && break; sleep 0.05; done
 wait_field tabs '^1 main.kvo' "main.kvo did not open"
 sleep 0.5
 
-line=$(grep -n 'Display.open(320, 240);' "$tmp/project/main.kvo" | head -1 | cut -d: -f1)
+line=$(grep -n 'Display.open(320, 240);' "$tmp/project/Code/main.kvo" | head -1 | cut -d: -f1)
 [[ -n $line ]] || fail "no Display.open line in main.kvo"
 xdotool mousemove --sync $(field editor) click 1
 xdotool key --clearmodifiers ctrl+Home

@@ -107,7 +107,7 @@ xdotool key ctrl+a
 xdotool type --delay 20 jumper
 xdotool key Return
 for _ in $(seq 300); do [[ -f $project/jumper.kpr ]] && break; sleep 0.1; done
-[[ -f $project/jumper.kpr && -f $project/main.kvo ]] || fail "the example made no project"
+[[ -f $project/jumper.kpr && -f $project/Code/main.kvo ]] || fail "the example made no project"
 in_log "Project opened: $project" || fail "the project did not open"
 xdotool search --onlyvisible --name '^Project Wizard$' >/dev/null 2>&1 && fail "the wizard stayed open"
 sleep 0.5
@@ -118,8 +118,8 @@ field=$(colours "$out/first-hour-2-project.png" 260 16 $((X + 72)) $((Y + 261)))
 (( field <= 2 )) || fail "the Output field shows something before any compile ($field colours)"
 
 # 3. A syntax error on disk, then Compile on the Build tab.
-cp "$project/main.kvo" "$tmp/main.kvo"
-printf 'var = ;\n' >>"$project/main.kvo"
+cp "$project/Code/main.kvo" "$tmp/main.kvo"
+printf 'var = ;\n' >>"$project/Code/main.kvo"
 click_in "$main" 99 11
 sleep 0.3
 click_in "$main" 250 55
@@ -132,7 +132,7 @@ sleep 0.3
 shot 3-error
 
 # 4. The error removed: Compile writes the program, and "Output:" shows it.
-cp "$tmp/main.kvo" "$project/main.kvo"
+cp "$tmp/main.kvo" "$project/Code/main.kvo"
 click_in "$main" 250 55
 for _ in $(seq 600); do
   [[ $(grep -c 'Build completed successfully' "$log" || true) -ge 1 ]] && break

@@ -16,8 +16,9 @@ fail_details() {
   true
 }
 
-mkdir -p "$tmp/hopper"
-cp "$examples"/hopper/*.kvo "$examples"/hopper/hopper.kpr "$tmp/hopper/"
+mkdir -p "$tmp/hopper/Code"
+cp "$examples"/hopper/hopper.kpr "$tmp/hopper/"
+cp "$examples"/hopper/Code/*.kvo "$tmp/hopper/Code/"
 "$host" "$tmp/hopper/hopper.kpr" "$tmp/status" >"$tmp/host.log" 2>&1 &
 pids+=($!)
 
