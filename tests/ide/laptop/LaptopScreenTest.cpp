@@ -37,6 +37,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -522,6 +523,17 @@ TEST_F(LaptopScreen, EveryTextOfTheDialogsAndPanelsShowsWhole) {
     }
     scenes->SelectElement(objects.front());
     expectModalWhole([&] { scenes->findChild<QToolButton*>("btAddBehaviour")->click(); }, "Add behaviour");
+    // The tree shortens a layer's name beside its buttons: over the name, its tooltip holds it whole.
+    auto* tree = scenes->findChild<QAbstractItemView*>("vstScene");
+    ASSERT_NE(tree, nullptr);
+    QStringList tips;
+    for (int y = 2; y < tree->viewport()->height(); y += 4) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(100, y), tree->viewport()->mapToGlobal(QPointF(100, y)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tree->viewport(), &move);
+        if (!tips.contains(tree->toolTip())) tips << tree->toolTip();
+    }
+    EXPECT_TRUE(tips.contains("Objects") && tips.contains("Thing0")) << tips.join(", ").toStdString();
     for (int page : {1, 2}) {
         scenes->TabClick(page);
         expectWhole(scenes, page == 1 ? "the Room page" : "the Game page");
