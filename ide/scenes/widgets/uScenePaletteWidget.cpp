@@ -259,6 +259,9 @@ void TScenePaletteBox::mouseMoveEvent(QMouseEvent* event) {
     const int at = uScenePalette::PaletteIndexAt(strip.grid, static_cast<int>(strip.entries.size()), p.x(), p.y());
     if (at != hover) {
         hover = at;
+        // The caption shortens a long name, and a short strip hides it: the tooltip holds it whole.
+        setToolTip(at >= 0 && at < static_cast<int>(strip.entries.size()) ? strip.entries[static_cast<std::size_t>(at)].Name
+                                                                         : QString());
         update();
     }
     if (!(event->buttons() & Qt::LeftButton) || pressIndex < 0 || pressIndex >= static_cast<int>(strip.entries.size())) return;
