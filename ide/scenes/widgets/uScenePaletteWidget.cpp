@@ -236,8 +236,10 @@ void TScenePaletteBox::paintEvent(QPaintEvent* event) {
             const QImage thumb = strip.form.Assets.Thumbnail(e.NodeId, uScenePalette::Thumb);
             painter.drawImage(QPoint(cx - thumb.width() / 2, ty), thumb);
         }
-        painter.setPen(selected ? QColor(Qt::white) : Caption);
+        // A strip too short for the caption leaves it out rather than show half of it: the name is in the tooltip.
         const QRect text(QPoint(c.Left + 2, c.Top + uScenePalette::CaptionTop), QPoint(c.Right - 2 - 6, c.Bottom - 2 - 6));
+        if (text.top() + metrics.height() > height()) continue;
+        painter.setPen(selected ? QColor(Qt::white) : Caption);
         painter.drawText(text, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
                          metrics.elidedText(e.Name, Qt::ElideRight, text.width()));
     }
