@@ -236,8 +236,10 @@ void TScenePaletteBox::paintEvent(QPaintEvent* event) {
             const QImage thumb = strip.form.Assets.Thumbnail(e.NodeId, uScenePalette::Thumb);
             painter.drawImage(QPoint(cx - thumb.width() / 2, ty), thumb);
         }
-        painter.setPen(selected ? QColor(Qt::white) : Caption);
+        // A strip too short for the caption leaves it out rather than show half of it: the name is in the tooltip.
         const QRect text(QPoint(c.Left + 2, c.Top + uScenePalette::CaptionTop), QPoint(c.Right - 2 - 6, c.Bottom - 2 - 6));
+        if (text.top() + metrics.height() > height()) continue;
+        painter.setPen(selected ? QColor(Qt::white) : Caption);
         painter.drawText(text, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
                          metrics.elidedText(e.Name, Qt::ElideRight, text.width()));
     }
@@ -259,6 +261,9 @@ void TScenePaletteBox::mouseMoveEvent(QMouseEvent* event) {
     const int at = uScenePalette::PaletteIndexAt(strip.grid, static_cast<int>(strip.entries.size()), p.x(), p.y());
     if (at != hover) {
         hover = at;
+        // The caption shortens a long name, and a short strip hides it: the tooltip holds it whole.
+        setToolTip(at >= 0 && at < static_cast<int>(strip.entries.size()) ? strip.entries[static_cast<std::size_t>(at)].Name
+                                                                         : QString());
         update();
     }
     if (!(event->buttons() & Qt::LeftButton) || pressIndex < 0 || pressIndex >= static_cast<int>(strip.entries.size())) return;

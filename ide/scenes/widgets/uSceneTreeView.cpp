@@ -540,7 +540,13 @@ void TSceneTreeView::mouseMoveEvent(QMouseEvent* event) {
     if (index != HoverRow || zone != HoverZone) {
         HoverRow = index;
         HoverZone = zone;
-        const QString hint = zone ? SceneTreeZoneHint(zone, row->kind == strObject) : QString();
+        QString hint = zone ? SceneTreeZoneHint(zone, row->kind == strObject) : QString();
+        // A name the row has to shorten, behind its buttons or chip, shows whole here.
+        if (!zone && row && editor.CurrentTab) {
+            const TSceneDocument& doc = editor.CurrentTab->Document;
+            if (const TSceneLayer* layer = row->kind == strLayer ? LayerOfRow(doc, *row) : nullptr) hint = layer->name;
+            else if (const TSceneElement* el = row->kind == strObject ? ElementOfRow(doc, *row) : nullptr) hint = el->name;
+        }
         setToolTip(hint);
         QToolTip::hideText();
         viewport()->setCursor(zone ? Qt::PointingHandCursor : Qt::ArrowCursor);

@@ -37,6 +37,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -522,6 +523,27 @@ TEST_F(LaptopScreen, EveryTextOfTheDialogsAndPanelsShowsWhole) {
     }
     scenes->SelectElement(objects.front());
     expectModalWhole([&] { scenes->findChild<QToolButton*>("btAddBehaviour")->click(); }, "Add behaviour");
+    // The tree shortens a layer's name beside its buttons: over the name, its tooltip holds it whole.
+    // So does the assets strip's caption under a picture.
+    // The tooltips of `holder` as the pointer moves over `area` down (or across) at `at`.
+    auto tipsAlong = [](QWidget* area, QWidget* holder, bool down, int at) {
+        QStringList tips;
+        for (int k = 2; k < (down ? area->height() : area->width()); k += 4) {
+            const QPointF p = down ? QPointF(at, k) : QPointF(k, at);
+            QMouseEvent move(QEvent::MouseMove, p, area->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(area, &move);
+            if (!tips.contains(holder->toolTip())) tips << holder->toolTip();
+        }
+        return tips;
+    };
+    auto* tree = scenes->findChild<QAbstractItemView*>("vstScene");
+    ASSERT_NE(tree, nullptr);
+    const QStringList names = tipsAlong(tree->viewport(), tree, true, 100);
+    EXPECT_TRUE(names.contains("Objects") && names.contains("Thing0")) << names.join(", ").toStdString();
+    auto* strip = scenes->findChild<QScrollArea*>("sbPalette");
+    ASSERT_NE(strip, nullptr);
+    const QStringList assets = tipsAlong(strip->widget(), strip->widget(), false, 20);
+    EXPECT_TRUE(assets.contains("hero.spr")) << assets.join(", ").toStdString();
     for (int page : {1, 2}) {
         scenes->TabClick(page);
         expectWhole(scenes, page == 1 ? "the Room page" : "the Game page");

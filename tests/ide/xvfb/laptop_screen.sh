@@ -2,9 +2,11 @@
 # KivoIDE on a laptop's screen (1366 x 768) under Xvfb, on a copy of the
 # hopper example with a room added: the Scene Editor with the room, the Music
 # Editor and the Tilemap Editor, each opened from the explorer in the default
-# layout, the main window inside the screen after each (screenshots
-# laptop-scene-editor.png, laptop-music-editor.png, laptop-tilemap-editor.png,
-# beside the committed references here).
+# layout, the main window inside the screen after each; in the room an object
+# with behaviours selected and the room's rules (screenshots
+# laptop-scene-editor.png, laptop-scene-object.png, laptop-scene-rules.png,
+# laptop-music-editor.png, laptop-tilemap-editor.png, beside the committed
+# references here).
 # Usage: laptop_screen.sh KIVOIDE EXAMPLE_PROJECT ROOM_FILE OUT_DIR
 set -euo pipefail
 ide=$1 example=$2 room=$3 out=$4
@@ -24,6 +26,29 @@ for node in project["nodes"]:
         node["children"] = [{"id": 40, "name": "Level.scn", "filename": "Level.scn",
                              "filepathrelative": "Scenes\\Level.scn", "filesize": 0, "nodetype": 7, "metadata": {}}]
 json.dump(project, open(path, "w"))
+EOF
+# The room gets a hero that shows the score and patrols, and two rules.
+python3 - "$project/Scenes/Level.scn" <<'EOF'
+import json, sys
+path = sys.argv[1]
+room = json.load(open(path))
+hero = {"id": 1, "kind": "sprite", "name": "Hero", "tag": "player", "resourceNodeID": 17, "x": 100, "y": 80,
+        "w": 16, "h": 16, "visible": True,
+        "components": [
+            {"kind": "showvar", "enabled": True,
+             "values": {"variable": "score", "label": "Score:", "color": "yellow", "screen": "true"}},
+            {"kind": "patrol", "enabled": True, "values": {}}]}
+for layer in room["layers"]:
+    if layer["name"] == "Objects":
+        layer["elements"] = [hero]
+room["variables"] = [{"name": "score", "type": "int", "value": "0"}]
+room["events"] = [
+    {"kind": "collide", "enabled": True, "values": {"taga": "player", "tagb": "coin", "cooldown": "0.5"},
+     "actions": [{"kind": "setvar", "values": {"variable": "score", "op": "add", "value": "10"}},
+                 {"kind": "destroy", "values": {"target": "other"}}]},
+    {"kind": "start", "enabled": True, "values": {},
+     "actions": [{"kind": "setvar", "values": {"variable": "score", "op": "set", "value": "0"}}]}]
+json.dump(room, open(path, "w"))
 EOF
 
 inside() {  # what was opened
@@ -50,6 +75,13 @@ inside "the start"
 expand 5                                     # Scenes
 open_row 6 "the room"
 import -window root "$out/laptop-scene-editor.png"
+click 480 314                                # the hero, in the room's tree
+for _ in 1 2 3 4 5 6 7 8; do click 1200 420 5; done  # the inspector down to its behaviours
+import -window root "$out/laptop-scene-object.png"
+click 1055 151                               # Logic
+window '^Room logic' >/dev/null || fail "the room's rules did not open"
+import -window root "$out/laptop-scene-rules.png"
+click 1081 156                               # its Close
 expand 4                                     # Music
 open_row 5 "theme.kms"
 import -window root "$out/laptop-music-editor.png"
