@@ -196,7 +196,8 @@ TScenePreludePieces DataLoaderPieces(const QStringList& features, const TSceneGa
     add("SceneDraw", SceneDrawPiece(s));
     if (s.rules || s.beh || s.fsm || s.tpl) add("SceneUpdate", SceneUpdatePiece(s));
     if (s.rules || s.start || s.fsm) add("SceneDo", SceneDoPiece(s));
-    if ((s.Act("setvar") || s.Rule("var") || s.Way("var")) && game) add("SceneGameSet", SceneGameSetPiece(s));
+    if ((s.Act("setvar") || s.Rule("var") || s.Way("var") || s.Has("@data.showvar")) && game)
+        add("SceneGameSet", SceneGameSetPiece(s));
     if (s.Act("call")) add("SceneCall", SceneCallPiece(s));
     AddObjectPieces(s, pieces);
     return pieces;

@@ -92,6 +92,17 @@ QString ShowVarValue(const TSceneComponent& component, const QString& key) {
     return f ? f->DefaultValue : QString();
 }
 
+int ShowVarColour(const TSceneComponent& component) {
+    const QString colour = SceneTrim(ShowVarValue(component, "color"));
+    for (int i = 0; i < 6; ++i)
+        if (SceneSameText(colour, ShowColours[i])) return ShowColourValues[i];
+    return ShowColourValues[0];
+}
+
+bool ShowVarFixed(const TSceneComponent& component) {
+    return SceneSameText(SceneTrim(ShowVarValue(component, "screen")), "true");
+}
+
 void ScanShownVariables(const TSceneDocument& scene, bool& anyShown, bool& inWorld) {
     anyShown = inWorld = false;
     for (const auto& l : scene.layers) {
@@ -100,7 +111,7 @@ void ScanShownVariables(const TSceneDocument& scene, bool& anyShown, bool& inWor
             const TSceneComponent* c = ShowVarComponent(*e);
             if (!c) continue;
             anyShown = true;
-            if (!SceneSameText(SceneTrim(ShowVarValue(*c, "screen")), "true")) inWorld = true;
+            if (!ShowVarFixed(*c)) inWorld = true;
         }
     }
 }
@@ -218,11 +229,8 @@ void EmitShownVariables(TRoomGenContext& g) {
             }
             const QString label = ShowVarValue(*p, "label");
             if (!label.isEmpty()) text = QuotedText(label + " ") + " + " + text;
-            const QString colour = SceneTrim(ShowVarValue(*p, "color"));
-            int value = ShowColourValues[0];
-            for (int i = 0; i < 6; ++i)
-                if (SceneSameText(colour, ShowColours[i])) value = ShowColourValues[i];
-            const bool screen = SceneSameText(SceneTrim(ShowVarValue(*p, "screen")), "true");
+            const int value = ShowVarColour(*p);
+            const bool screen = ShowVarFixed(*p);
             g.AddLine("    Draw.text(" + NumberText(e->x) + (screen ? "" : " - cam[0]") + ", " + NumberText(e->y) +
                       (screen ? "" : " - cam[1]") + ", " + text + ", " + QString::number(value) + ")");
         }

@@ -148,6 +148,8 @@ bool LayerHasDecorContent(const TSceneLayer& layer);
 void DecorRowRange(const TSceneDocument& scene, const TSceneLayer& layer, int& first, int& end);
 const TSceneComponent* ShowVarComponent(const TSceneElement& e);
 QString ShowVarValue(const TSceneComponent& component, const QString& key);
+int ShowVarColour(const TSceneComponent& component);  // as RGB
+bool ShowVarFixed(const TSceneComponent& component);   // "Fixed on screen"
 void ScanShownVariables(const TSceneDocument& scene, bool& anyShown, bool& inWorld);
 void EmitComponents(TRoomGenContext& g, QStringList& list, const TSceneElement& e, const QString& sprite,
                     bool hasSprite, const QString& indent);
