@@ -532,6 +532,49 @@ TEST_F(RoomsAsDataVm, ThePlatformControlPlaysTheSameFramesAsInCodeMode) {
     EXPECT_NE(lines[1], lines[5]) << "it falls: " << source.toStdString();
 }
 
+TEST_F(RoomsAsDataVm, ASpawnerOnAMarkerMakesItsCopiesAsInCodeMode) {
+    TSceneDocument pit;
+    pit.name = "Pit";
+    TSceneLayer& objects = *pit.AddLayer("Objects", lkEntities);
+    image(objects, "Hero", "hero", 10, 10);
+    marker(objects, "Crack", "", 100, 20, 1, 1);
+    TSceneComponent* spawner = objects.elements.back()->AddComponent("spawner");
+    spawner->values.Add("prefab", "Drop");
+    spawner->values.Add("interval", "0.05");
+    spawner->values.Add("maxalive", "3");
+    // A copy is made of a sprite: a one-frame sheet beside the program.
+    TProjectNode* stone = manager->AddSpriteFile(write("Sprites/stone.spr"), root("Sprites")->ID);
+    QImage sheet(4, 4, QImage::Format_RGB32);
+    sheet.fill(Qt::gray);
+    QDir().mkpath(path("Build/Flash/Sprites"));
+    sheet.save(path("Build/Flash/Sprites/stone.bmp"), "BMP");
+    write("Build/Flash/Sprites/stone.json", R"({"frameWidth": 4, "frameHeight": 4, "totalFrames": 1, "sheet": 1})");
+    TScenePrefab* drop = pit.AddPrefab("Drop");
+    drop->element->kind = ekSprite;
+    drop->element->resourceNodeID = stone->ID;
+    drop->element->AddComponent("linear")->values.Add("vy", "50");
+    save(pit, "Scenes/Pit.scn");
+    // Every third frame a copy at the marker, until three are alive. (Their
+    // fall is not compared: a room file steps its behaviours in the order the
+    // room names them, the shared loader in the catalogue's, so a copy made
+    // this frame falls from the next one as data.)
+    const auto game = [&](const QByteArray& head, const QByteArray& load, const QByteArray& room) {
+        return playFrames(head, load, room, 12, "",
+                          "    var line = [len(room.sprites)]\n"
+                          "    foreach (var s in room.sprites) line.append(s.x) end\n"
+                          "    println(line)\n");
+    };
+    const QByteArray source = game("import \"Pit.gen.kvo\"\n", "PitLoad(nil)", "Pit");
+    const QByteArray data = game("", "SceneLoad(\"Pit\", nil)", "Scene");
+    EXPECT_FALSE(exists("Code/Pit.gen.kvo")) << "the room runs as data";
+    EXPECT_EQ(data.toStdString(), source.toStdString());
+    const QList<QByteArray> lines = source.split('\n');
+    ASSERT_EQ(lines.size(), 13) << source.toStdString();
+    EXPECT_EQ(lines[2].toStdString(), "[1, 12]");
+    EXPECT_EQ(lines[3].toStdString(), "[2, 12, 100]");
+    EXPECT_EQ(lines[11].toStdString(), "[4, 12, 100, 100, 100]");
+}
+
 TEST_F(RoomsAsDataVm, ShownVariablesWriteTheirTextsAndAFixedOneKeepsItsSpriteOnScreen) {
     write("Scenes/Game.json", R"({"version": 1, "variables": [{"name": "score", "type": "int", "value": "0"},
         {"name": "alive", "type": "bool", "value": "true"}, {"name": "who", "type": "string", "value": "Ann"}]})");
