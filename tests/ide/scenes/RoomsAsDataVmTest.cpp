@@ -125,23 +125,29 @@ protected:
         if (from < 0 || to < 0) return "RUN:" + printed.toStdString();
         return printed.mid(from + loaded.size(), to - from - loaded.size()).toStdString();
     }
-    // One room played in one mode for count frames: the room file's functions
-    // (room "Walk", the file imported by head) or the shared runtime's
-    // ("Scene", the room loaded by name); then runs after the load, each
-    // after every frame, with f the frame's number.
-    QByteArray playFrames(const QByteArray& head, const QByteArray& load, const QByteArray& room, int count,
-                      const QByteArray& then, const QByteArray& each) {
-        return play("import \"SceneRuntime.gen.kvo\"\n" + head +
-                    "use Display, Math\n"
-                    "Display.open(320, 240)\n"
-                    "var room = " + load + "\n" + then +
-                    "for (var f = 1; f <= " + QByteArray::number(count) + "; f++)\n"
-                    "    " + room + "Update(room)\n"
-                    "    room.scene.update()\n"
-                    "    " + room + "Resolve(room)\n"
-                    "    " + room + "Draw(room)\n"
-                    "    Display.update()\n" + each +
-                    "end\n");
+    // The room played for count frames as its own file, then loaded by name
+    // as data: then runs after the load, each after every frame (f is the
+    // frame's number). Both must print the same; the trace is returned.
+    QByteArray sameBothWays(const QByteArray& room, int count, const QByteArray& then, const QByteArray& each) {
+        const auto game = [&](const QByteArray& head, const QByteArray& load, const QByteArray& prefix) {
+            return play("import \"SceneRuntime.gen.kvo\"\n" + head +
+                        "use Display, Math\n"
+                        "Display.open(320, 240)\n"
+                        "var room = " + load + "\n" + then +
+                        "for (var f = 1; f <= " + QByteArray::number(count) + "; f++)\n"
+                        "    " + prefix + "Update(room)\n"
+                        "    room.scene.update()\n"
+                        "    " + prefix + "Resolve(room)\n"
+                        "    " + prefix + "Draw(room)\n"
+                        "    Display.update()\n" + each +
+                        "end\n");
+        };
+        const QByteArray source = game("import \"" + room + ".gen.kvo\"\n", room + "Load(nil)", room);
+        EXPECT_TRUE(exists(QString::fromUtf8("Code/" + room + ".gen.kvo")));
+        const QByteArray data = game("", "SceneLoad(\"" + room + "\", nil)", "Scene");
+        EXPECT_FALSE(exists(QString::fromUtf8("Code/" + room + ".gen.kvo"))) << "a room that runs as data loses its old file";
+        EXPECT_EQ(data.toStdString(), source.toStdString());
+        return source;
     }
     TProjectNode* dot = nullptr;
     std::int32_t next = 1;
@@ -461,20 +467,13 @@ TEST_F(RoomsAsDataVm, SourceAndDataPlayTheSameFrames) {
          {{"goto", {{"scene", "Cave"}}}});
     save(walk, "Scenes/Walk.scn");
 
-    const auto game = [&](const QByteArray& head, const QByteArray& load, const QByteArray& room) {
-        return playFrames(head, load, room, 16, "",
-                      "    var line = [sceneGame.score, sceneGame.lives, room.nextScene]\n"
-                      "    foreach (var s in room.sprites)\n"
-                      "        line.append(Math.round(s.x * 100))\n"
-                      "        line.append(Math.round(s.y * 100))\n"
-                      "    end\n"
-                      "    println(line)\n");
-    };
-    const QByteArray source = game("import \"Walk.gen.kvo\"\n", "WalkLoad(nil)", "Walk");
-    EXPECT_TRUE(exists("Code/Walk.gen.kvo"));
-    const QByteArray data = game("", "SceneLoad(\"Walk\", nil)", "Scene");
-    EXPECT_FALSE(exists("Code/Walk.gen.kvo")) << "a room that runs as data loses its old file";
-    EXPECT_EQ(data.toStdString(), source.toStdString());
+    const QByteArray source = sameBothWays("Walk", 16, "",
+                                           "    var line = [sceneGame.score, sceneGame.lives, room.nextScene]\n"
+                                           "    foreach (var s in room.sprites)\n"
+                                           "        line.append(Math.round(s.x * 100))\n"
+                                           "        line.append(Math.round(s.y * 100))\n"
+                                           "    end\n"
+                                           "    println(line)\n");
     // Both traces are the real play. Nothing moves in the first frame; the
     // balls' pair counts once a frame; the hero dashes from the fourth frame
     // on and takes the coin; the every rule adds its 1 from then; the ghost,
@@ -512,20 +511,14 @@ TEST_F(RoomsAsDataVm, ThePlatformControlPlaysTheSameFramesAsInCodeMode) {
     // No key is pressed: the hero falls towards the floor under the room's
     // gravity, its rotation fixed by the control as the room file fixes it,
     // frame by frame the same in both modes.
-    const auto game = [&](const QByteArray& head, const QByteArray& load, const QByteArray& room) {
-        return playFrames(head, load, room, 40,
-                      "var b = room.behPlatformer[0]\n"
-                      "println([len(room.behPlatformer), b.speed, b.jump, b.aleft, b.aright, b.ajump, b.face, "
-                      "b.spr.rotates])\n",
-                      "    if (f % 8 == 0) then\n"
-                      "        println([Math.round(b.spr.x * 100), Math.round(b.spr.y * 100), b.spr.onGround(), "
-                      "b.spr.angle])\n"
-                      "    end\n");
-    };
-    const QByteArray source = game("import \"Field.gen.kvo\"\n", "FieldLoad(nil)", "Field");
-    const QByteArray data = game("", "SceneLoad(\"Field\", nil)", "Scene");
-    EXPECT_FALSE(exists("Code/Field.gen.kvo")) << "the room runs as data";
-    EXPECT_EQ(data.toStdString(), source.toStdString());
+    const QByteArray source = sameBothWays("Field", 40,
+                                           "var b = room.behPlatformer[0]\n"
+                                           "println([len(room.behPlatformer), b.speed, b.jump, b.aleft, b.aright, b.ajump, b.face, "
+                                           "b.spr.rotates])\n",
+                                           "    if (f % 8 == 0) then\n"
+                                           "        println([Math.round(b.spr.x * 100), Math.round(b.spr.y * 100), b.spr.onGround(), "
+                                           "b.spr.angle])\n"
+                                           "    end\n");
     const QList<QByteArray> lines = source.split('\n');
     ASSERT_EQ(lines.size(), 7) << source.toStdString();
     EXPECT_EQ(lines[0].toStdString(), "[1, 120, 200, 0, 1, 4, 1, false]");
@@ -558,16 +551,10 @@ TEST_F(RoomsAsDataVm, ASpawnerOnAMarkerMakesItsCopiesAsInCodeMode) {
     // fall is not compared: a room file steps its behaviours in the order the
     // room names them, the shared loader in the catalogue's, so a copy made
     // this frame falls from the next one as data.)
-    const auto game = [&](const QByteArray& head, const QByteArray& load, const QByteArray& room) {
-        return playFrames(head, load, room, 12, "",
-                          "    var line = [len(room.sprites)]\n"
-                          "    foreach (var s in room.sprites) line.append(s.x) end\n"
-                          "    println(line)\n");
-    };
-    const QByteArray source = game("import \"Pit.gen.kvo\"\n", "PitLoad(nil)", "Pit");
-    const QByteArray data = game("", "SceneLoad(\"Pit\", nil)", "Scene");
-    EXPECT_FALSE(exists("Code/Pit.gen.kvo")) << "the room runs as data";
-    EXPECT_EQ(data.toStdString(), source.toStdString());
+    const QByteArray source = sameBothWays("Pit", 12, "",
+                                           "    var line = [len(room.sprites)]\n"
+                                           "    foreach (var s in room.sprites) line.append(s.x) end\n"
+                                           "    println(line)\n");
     const QList<QByteArray> lines = source.split('\n');
     ASSERT_EQ(lines.size(), 13) << source.toStdString();
     EXPECT_EQ(lines[2].toStdString(), "[1, 12]");
