@@ -116,6 +116,8 @@ std::vector<TLoaderCase> LoaderCases() {
     cases.push_back({"showvar-sprite", {"@data", later[0], later[1]}, 2});
     cases.push_back({"showvar-nogame", {"@data", later[0], later[1]}, 0});
     cases.push_back({"spriteless", {"@data", "@data.tpl", "@data.beh.spawner", "spawner", later[2]}, 2});
+    // A game loop that calls SceneUpdate over rooms with no program.
+    cases.push_back({"update-named", {"@data", "SceneUpdate"}, 2});
     cases.push_back({"later-all", QStringList{"@data"} + keys + later, 2});
     return cases;
 }

@@ -573,7 +573,6 @@ TEST_F(RoomsAsDataVm, ShownVariablesWriteTheirTextsAndAFixedOneKeepsItsSpriteOnS
     hud.name = "Hud";
     TSceneLayer& objects = *hud.AddLayer("Objects", lkEntities);
     TSceneElement& hero = image(objects, "Hero", "hero", 500, 100);
-    hero.AddComponent("linear");  // a room with no program has no SceneUpdate
     hud.followId = hero.id;
     hud.smooth = 1;
     const auto show = [](TSceneElement& e, const TPairs& values) {
@@ -581,7 +580,8 @@ TEST_F(RoomsAsDataVm, ShownVariablesWriteTheirTextsAndAFixedOneKeepsItsSpriteOnS
         for (const auto& [k, v] : values) c->values.Add(k, v);
     };
     // A frame fixed on screen with the score, a sign in the world with the
-    // lives, and two markers.
+    // lives, and two markers; no rule or behaviour, and the loop still calls
+    // SceneUpdate.
     TSceneElement& board = image(objects, "Board", "", 100, 50);
     board.resourceNodeID = frame->ID;
     board.w = board.h = 16;
