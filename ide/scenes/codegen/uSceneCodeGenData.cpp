@@ -2,6 +2,7 @@
 
 #include "scenes/uSceneCodeGen.h"
 #include "scenes/uSceneJsonRead.h"
+#include "scenes/uSceneRoomGen.h"
 #include "shell/IdeServices.h"
 #include "shell/UtilsIDE.h"
 #include "shell/uProjectManager.h"
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace uSceneCodeGen {
 namespace {
@@ -100,12 +102,32 @@ struct TBodyField {
 };
 using TBodyFields = std::array<TBodyField, 15>;
 
+// The body field that "$spr.FIELD = LITERAL" sets, as its bit and what the
+// table holds for it. A flag is on when it is not the sprite's default
+// (rotates false, bullet true); Keep in room is the loader's, no sprite field.
+bool BodyFieldLiteral(const QString& field, const QString& literal, int& bit, TBodyField& out) {
+    bit = static_cast<int>(BodyFieldNames().indexOf(field));
+    if (bit < 0 || field == "keep") return false;
+    static const std::array<int, 15> kinds = {0, 1, 1, 1, 1, 1, 1, 2, 2, 0, 1, 1, 1, 1, 0};
+    out.kind = kinds[static_cast<size_t>(bit)];
+    out.value = 0;
+    if (out.kind == 0) {
+        if (literal != "true" && literal != "false") return false;
+        out.on = (literal == "true") == (field == "bullet");
+        return true;
+    }
+    out.on = true;
+    if (!StrictNumber(literal, out.value)) return false;
+    return out.kind == 1 || (out.value == std::floor(out.value) && out.value >= 0 && out.value <= 65535);
+}
+
 // The body fields in mask-bit order; a real value differs from its default
-// when it prints differently.
-TBodyFields BodyFields(const TSceneElement& e) {
+// when it prints differently. A behaviour of the object whose init code sets
+// one to a constant gives it that value, as its code does after the object's.
+TBodyFields BodyFields(const TSceneDocument& scene, const TSceneElement& e) {
     // Equal numbers print alike, so only a different one needs its text.
     const auto differs = [](double value, double def) { return value != def && NumberText(value) != NumberText(def); };
-    return {{
+    TBodyFields fields = {{
         {!e.rotates, 0, 0},
         {differs(e.EffectiveMass(), 1), 1, e.EffectiveMass()},
         {differs(e.EffectiveFriction(), 0), 1, e.EffectiveFriction()},
@@ -122,19 +144,33 @@ TBodyFields BodyFields(const TSceneElement& e) {
         {differs(e.EffectiveAngularVel(), 0), 1, e.EffectiveAngularVel()},
         {e.keepInRoom, 0, 0},
     }};
+    for (const auto& placed : e.components) {
+        const int number = BehaviourNumber(placed->kind);
+        if (!placed->enabled || number < 0) continue;
+        const TSceneComponentDef& def = uSceneComponents::BehaviourDefs()[static_cast<size_t>(number)];
+        if (def.InitCode.isEmpty() || (def.NeedsPhysics && !scene.physicsEnabled)) continue;
+        for (const QString& line : def.InitCode.split('\n')) {
+            QString field, value;
+            int bit = -1;
+            TBodyField set{};
+            if (SpriteFieldLine(line, field, value) && BodyFieldLiteral(field, value, bit, set))
+                fields[static_cast<size_t>(bit)] = set;
+        }
+    }
+    return fields;
 }
 
-void PutBodyFields(TSceneWorldWriter& w, const TSceneElement& e) {
-    const std::int32_t mask = BodyFieldMask(e);
+void PutBodyFields(TSceneWorldWriter& w, const TSceneDocument& s, const TSceneElement& e) {
+    const std::int32_t mask = BodyFieldMask(s, e);
     const std::int32_t lengthAt = w.Position();
     w.PutByte(0);
     if (mask == 0) return;
     w.PutWord(mask);
-    PutBodyFieldValues(w, e);
+    PutBodyFieldValues(w, s, e);
     w.PatchByte(lengthAt, w.Position() - lengthAt - 1);
 }
 
-void PutObject(TSceneWorldWriter& w, const TSceneElement& e, std::int32_t layerIndex, bool decor,
+void PutObject(TSceneWorldWriter& w, const TSceneDocument& s, const TSceneElement& e, std::int32_t layerIndex, bool decor,
                const QStringList& commonSprites) {
     const QString resource = ElementResource(e);
     w.PutText(e.name);
@@ -166,7 +202,7 @@ void PutObject(TSceneWorldWriter& w, const TSceneElement& e, std::int32_t layerI
         PutTypedValue(w, p->Value);
         if (clean && !w.FirstError().isEmpty()) w.ExtendError(QString(" (property \"%1\")").arg(p->Name));
     }
-    if (!decor) PutBodyFields(w, e);
+    if (!decor) PutBodyFields(w, s, e);
 }
 
 void PutShapes(TSceneWorldWriter& w, const TSceneLayer& layer) {
@@ -386,8 +422,61 @@ qsizetype DecorRows(const TSceneLayer& l) {
     return n;
 }
 
-void PutPaintSteps(TSceneWorldWriter& w, const TSceneDocument& s, const TGrids& g) {
-    qsizetype count = g.SceneMap == 255 ? 1 : 0;
+// A "Show a variable" of the room and, when its object is an entity fixed on
+// screen with the text, the entity's index (65535: none).
+struct TShownText {
+    const TSceneElement* Element;
+    const TSceneComponent* Show;
+    const TSceneVariable* Variable;
+    std::int32_t Entity;
+};
+
+std::vector<TShownText> ShownTexts(const TSceneDocument& s, QStringList& messages) {
+    std::vector<TShownText> list;
+    std::int32_t entity = 0;
+    for (const auto& l : s.layers) {
+        if (l->kind != lkEntities) continue;
+        for (const auto& e : l->elements) {
+            const bool isEntity = IsEntityLayer(*l) && IsEntityKind(*e);
+            if (const TSceneComponent* show = ShowVarComponent(*e)) {
+                const QString name = SceneTrim(ShowVarValue(*show, "variable"));
+                bool isGame = false;
+                const TSceneVariable* v = name.isEmpty() ? nullptr : FindVariableRef(&s, name, isGame);
+                if (v && !isGame)
+                    messages << "\"Show a variable\" on " + name + " does not run as data yet: only game variables do.";
+                else if (v)
+                    list.push_back({e.get(), show, v, isEntity && ShowVarFixed(*show) ? entity : 65535});
+            }
+            if (isEntity) ++entity;
+        }
+    }
+    return list;
+}
+
+// The texts, over everything: the last paint step.
+void PutShownTexts(TSceneWorldWriter& w, const std::vector<TShownText>& texts, QStringList* keys) {
+    w.PutByte(5);
+    TBlock block(w, false);
+    PutCount(w, static_cast<qsizetype>(texts.size()), "more than 255 \"Show a variable\" texts");
+    for (const TShownText& t : texts) {
+        w.PutNumber(t.Element->x);
+        w.PutNumber(t.Element->y);
+        const QString label = ShowVarValue(*t.Show, "label");
+        w.PutText(label.isEmpty() ? QString() : label + " ");
+        w.PutText(t.Variable->name);
+        w.PutByte(t.Variable->type == 2 || t.Variable->type == 3 ? t.Variable->type : 0);
+        w.Put24(ShowVarColour(*t.Show));
+        w.PutBool(ShowVarFixed(*t.Show));
+        w.PutWord(t.Entity);
+        if (t.Entity != 65535) AddKey(keys, "@data.showsprite");
+    }
+    AddKey(keys, "@data.showvar");
+}
+
+void PutPaintSteps(TSceneWorldWriter& w, const TSceneDocument& s, const TGrids& g, QStringList& messages,
+                   QStringList* keys) {
+    const std::vector<TShownText> texts = ShownTexts(s, messages);
+    qsizetype count = (g.SceneMap == 255 ? 1 : 0) + (texts.empty() ? 0 : 1);
     for (size_t i = 0; i < s.layers.size(); ++i) {
         const TSceneLayer& l = *s.layers[i];
         if (g.LayerGrid[i] >= 0) ++count;
@@ -439,6 +528,7 @@ void PutPaintSteps(TSceneWorldWriter& w, const TSceneDocument& s, const TGrids& 
         w.PutByte(0);
         TBlock block(w, false);
     }
+    if (!texts.empty()) PutShownTexts(w, texts, keys);
 }
 
 void PutObjects(TSceneWorldWriter& w, const TSceneDocument& s, const QStringList& common, QStringList* keys) {
@@ -452,7 +542,7 @@ void PutObjects(TSceneWorldWriter& w, const TSceneDocument& s, const QStringList
         for (const auto& e : s.layers[i]->elements) {
             if (!IsEntityKind(*e)) continue;
             if (e->useCollider) AddKey(keys, "@data.collider");
-            PutObject(w, *e, static_cast<std::int32_t>(i), false, common);
+            PutObject(w, s, *e, static_cast<std::int32_t>(i), false, common);
         }
     }
     TBlock block(w, true);
@@ -463,7 +553,7 @@ void PutObjects(TSceneWorldWriter& w, const TSceneDocument& s, const QStringList
     for (size_t i = 0; i < s.layers.size(); ++i) {
         if (!IsDecorLayer(*s.layers[i])) continue;
         for (const auto& e : s.layers[i]->elements)
-            if (IsEntityKind(*e)) PutObject(w, *e, static_cast<std::int32_t>(i), true, common);
+            if (IsEntityKind(*e)) PutObject(w, s, *e, static_cast<std::int32_t>(i), true, common);
     }
 }
 
@@ -510,8 +600,14 @@ void PutCollider(TSceneWorldWriter& w, const TSceneElement& e) {
     w.PutSignedWord(std::max(1, e.colliderH));
 }
 
-void PutBodyFieldValues(TSceneWorldWriter& w, const TSceneElement& element) {
-    for (const TBodyField& f : BodyFields(element)) {
+bool IsBodyFieldLiteral(const QString& field, const QString& literal) {
+    int bit = -1;
+    TBodyField unused{};
+    return BodyFieldLiteral(field, literal, bit, unused);
+}
+
+void PutBodyFieldValues(TSceneWorldWriter& w, const TSceneDocument& scene, const TSceneElement& element) {
+    for (const TBodyField& f : BodyFields(scene, element)) {
         if (!f.on || f.kind == 0) continue;
         if (f.kind == 1) w.PutNumber(f.value);
         else w.PutWord(static_cast<std::int32_t>(f.value));
@@ -527,9 +623,9 @@ std::vector<const TSceneElement*> RoomEntities(const TSceneDocument& scene) {
     return list;
 }
 
-std::int32_t BodyFieldMask(const TSceneElement& element) {
+std::int32_t BodyFieldMask(const TSceneDocument& scene, const TSceneElement& element) {
     std::int32_t mask = 0;
-    const TBodyFields fields = BodyFields(element);
+    const TBodyFields fields = BodyFields(scene, element);
     for (int bit = 0; bit < 15; ++bit)
         if (fields[static_cast<size_t>(bit)].on) mask |= 1 << bit;
     return mask;
@@ -629,7 +725,7 @@ bool WriteRoomRecord(TSceneWorldWriter& writer, const TSceneDocument& scene, QSt
     const TGrids grids = PlanLayers(scene, messages);
     PutLayers(writer, scene, grids, keys);
     PutCollision(writer, scene, grids, messages, keys);
-    PutPaintSteps(writer, scene, grids);
+    PutPaintSteps(writer, scene, grids, messages, keys);
     PutObjects(writer, scene, commonSprites, keys);
     {
         TBlock start(writer, true);

@@ -18,9 +18,12 @@ QString RoomIndexName(const TSceneDocument& scene);
 // Adds a data-mode key once. Keys that carry a function name or code compare
 // exactly, as the language does; the others ignore letter case.
 void AddDataKey(QStringList& keys, const QString& key);
-// Bit k set: body field k differs from its default and goes in the table.
-std::int32_t BodyFieldMask(const TSceneElement& element);
+// Bit k set: body field k differs from its default and goes in the table
+// (the object's own value, or the constant a behaviour's init code gives it).
+std::int32_t BodyFieldMask(const TSceneDocument& scene, const TSceneElement& element);
 const QStringList& BodyFieldNames();
+// Whether "$spr.FIELD = LITERAL" sets a body field the table carries.
+bool IsBodyFieldLiteral(const QString& field, const QString& literal);
 
 // Encodes the room after the writer's current end. Messages name what is
 // left out; keys (when given) name the loader pieces the record needs.
@@ -58,17 +61,26 @@ std::vector<const TSceneElement*> RoomEntities(const TSceneDocument& scene);
 // The collider flag and, when set, its box as four signed words.
 void PutCollider(TSceneWorldWriter& writer, const TSceneElement& element);
 // The values of the body fields the mask names, in bit order.
-void PutBodyFieldValues(TSceneWorldWriter& writer, const TSceneElement& element);
+void PutBodyFieldValues(TSceneWorldWriter& writer, const TSceneDocument& scene, const TSceneElement& element);
 
 // Object programs as data: behaviours, templates and state machines. Each
 // writer returns '' or the first reason it cannot; a writer error already
 // held becomes the reason at the end.
 int BehaviourNumber(const QString& id);
 int BehaviourFieldIndex(const TSceneComponentDef& def, const QString& name);
-// "$spr.field = $key" lines, each as "field=key"; false for any other line.
+// One "$spr.field = value" line, trimmed; false for a line of another shape.
+bool SpriteFieldLine(const QString& line, QString& field, QString& value);
+// The "$spr.field = $key" lines of a behaviour's init code, each as
+// "field=key"; a line that gives a body field a constant is left to the body
+// fields. False for any other line.
 bool SpriteFieldAssignments(const QString& text, QStringList& list);
+// Without a sprite, the behaviours that need one are left out, as a room file
+// leaves them out.
 QString WriteBehaviours(TSceneWorldWriter& writer, const TSceneDocument& scene, const TSceneElement& element,
-                        QStringList* keys);
+                        QStringList* keys, bool hasSprite = true);
+// The objects of the room without a sprite (markers, shapes, hidden sprites)
+// that carry a behaviour needing none, such as a spawner on a marker.
+std::vector<const TSceneElement*> SpritelessOwners(const TSceneDocument& scene);
 QString WriteTemplate(TSceneWorldWriter& writer, const TSceneDocument& scene, const TSceneElement& element,
                       std::int32_t machineIndex, QStringList* keys);
 QString WriteStateMachine(TSceneWorldWriter& writer, const TSceneDocument& scene, const TSceneElement& element,

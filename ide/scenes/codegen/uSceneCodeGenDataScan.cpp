@@ -62,7 +62,7 @@ void CollectDataSceneKeys(const TSceneDocument& scene, QStringList& features) {
                 if (!layer->isDecor && placed) {
                     if (e->kind == ekImage && !ResourcePath(e->resourceNodeID, ".bmp").isEmpty())
                         AddDataKey(features, "@data.imgent");
-                    const std::int32_t mask = BodyFieldMask(*e);
+                    const std::int32_t mask = BodyFieldMask(scene, *e);
                     for (int bit = 0; bit < 15; ++bit)
                         if (mask & (1 << bit)) AddDataKey(features, "@data." + BodyFieldNames()[bit]);
                 }

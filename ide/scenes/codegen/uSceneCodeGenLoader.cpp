@@ -194,9 +194,11 @@ TScenePreludePieces DataLoaderPieces(const QStringList& features, const TSceneGa
     add("SceneLoad", SceneLoadPiece(s));
     add("SceneResolve", SceneResolvePiece(s));
     add("SceneDraw", SceneDrawPiece(s));
-    if (s.rules || s.beh || s.fsm || s.tpl) add("SceneUpdate", SceneUpdatePiece(s));
+    // A game's loop calls it whatever its rooms hold.
+    if (s.rules || s.beh || s.fsm || s.tpl || s.Has("SceneUpdate")) add("SceneUpdate", SceneUpdatePiece(s));
     if (s.rules || s.start || s.fsm) add("SceneDo", SceneDoPiece(s));
-    if ((s.Act("setvar") || s.Rule("var") || s.Way("var")) && game) add("SceneGameSet", SceneGameSetPiece(s));
+    if ((s.Act("setvar") || s.Rule("var") || s.Way("var") || s.Has("@data.showvar")) && game)
+        add("SceneGameSet", SceneGameSetPiece(s));
     if (s.Act("call")) add("SceneCall", SceneCallPiece(s));
     AddObjectPieces(s, pieces);
     return pieces;

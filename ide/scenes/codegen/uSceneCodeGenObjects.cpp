@@ -120,29 +120,33 @@ bool IsIdent(const QString& t) {
 }
 }  // namespace
 
+bool SpriteFieldLine(const QString& line, QString& field, QString& value) {
+    const QString t = SceneTrim(line);
+    const qsizetype eq = t.indexOf('=');
+    if (!t.startsWith("$spr.") || eq < 0) return false;
+    field = SceneTrim(t.mid(5, eq - 5));
+    value = SceneTrim(t.mid(eq + 1));
+    return IsIdent(field) && !value.isEmpty();
+}
+
 bool SpriteFieldAssignments(const QString& text, QStringList& list) {
     list.clear();
     for (const QString& raw : text.split('\n')) {
-        const QString line = SceneTrim(raw);
-        if (line.isEmpty()) continue;
-        const qsizetype eq = line.indexOf('=');
-        if (!line.startsWith("$spr.") || eq < 0) {
+        if (SceneTrim(raw).isEmpty()) continue;
+        QString field, value;
+        const bool shaped = SpriteFieldLine(raw, field, value);
+        if (shaped && value.startsWith('$') && IsIdent(SceneTrim(value.mid(1)))) {
+            list << field + "=" + SceneTrim(value.mid(1));
+        } else if (!shaped || !IsBodyFieldLiteral(field, value)) {
             list.clear();
             return false;
         }
-        const QString field = SceneTrim(line.mid(5, eq - 5));
-        QString value = SceneTrim(line.mid(eq + 1));
-        if (!value.startsWith('$') || !IsIdent(field) || !IsIdent(SceneTrim(value.mid(1)))) {
-            list.clear();
-            return false;
-        }
-        list << field + "=" + SceneTrim(value.mid(1));
     }
     return true;
 }
 
 QString WriteBehaviours(TSceneWorldWriter& w, const TSceneDocument& scene, const TSceneElement& element,
-                        QStringList* keys) {
+                        QStringList* keys, bool hasSprite) {
     const std::int32_t countAt = w.Position();
     w.PutByte(0);
     qsizetype count = 0;
@@ -152,6 +156,8 @@ QString WriteBehaviours(TSceneWorldWriter& w, const TSceneDocument& scene, const
         if (!found) return "the behaviour \"" + placed->kind + "\" is unknown to this IDE";
         const TSceneComponentDef& def = *found;
         if (def.NeedsPhysics && !scene.physicsEnabled) continue;
+        // Its text is one of the room's paint steps, no program of the object.
+        if (SceneSameText(def.Id, "showvar") || (def.SpritesOnly && !hasSprite)) continue;
         QStringList assignments;
         const QString notYet = "\"" + def.Caption + "\" does not run as data yet";
         if ((def.StructName.isEmpty() && def.InitCode.isEmpty()) || !SpriteFieldAssignments(def.InitCode, assignments))
@@ -191,9 +197,9 @@ QString WriteTemplate(TSceneWorldWriter& w, const TSceneDocument& scene, const T
     w.PutWord(std::max(0, e.frame));
     w.PutByte(e.bodyType);
     PutCollider(w, e);
-    const std::int32_t mask = BodyFieldMask(e);
+    const std::int32_t mask = BodyFieldMask(scene, e);
     w.PutWord(mask);
-    PutBodyFieldValues(w, e);
+    PutBodyFieldValues(w, scene, e);
     for (int bit = 0; bit < 15; ++bit)
         if (mask & (1 << bit)) AddKey(keys, "@data." + BodyFieldNames()[bit]);
     const QString error = WriteBehaviours(w, scene, e, keys);
@@ -297,6 +303,25 @@ QString WriteStateMachine(TSceneWorldWriter& w, const TSceneDocument& scene, con
     return w.FirstError();
 }
 
+std::vector<const TSceneElement*> SpritelessOwners(const TSceneDocument& scene) {
+    std::vector<const TSceneElement*> list;
+    for (const auto& l : scene.layers) {
+        if (l->kind != lkEntities || l->isDecor) continue;
+        for (const auto& e : l->elements) {
+            if (e->visible && (e->kind == ekSprite || e->kind == ekImage)) continue;  // an entity
+            for (const auto& placed : e->components) {
+                const TSceneComponentDef* def = DefOf(placed->kind);
+                if (placed->enabled && def && !def->SpritesOnly && !SceneSameText(def->Id, "showvar") &&
+                    !(def->NeedsPhysics && !scene.physicsEnabled)) {
+                    list.push_back(e.get());
+                    break;
+                }
+            }
+        }
+    }
+    return list;
+}
+
 QString CheckObjectsAsData(const TSceneDocument& scene) {
     TSceneWorldWriter scratch;
     QStringList roomBehaviours;
@@ -312,6 +337,10 @@ QString CheckObjectsAsData(const TSceneDocument& scene) {
             error = WriteStateMachine(scratch, scene, e, roomBehaviours, nullptr);
             if (!error.isEmpty()) return "the states of template \"" + prefab->prefabName + "\": " + error;
         }
+    }
+    for (const TSceneElement* e : SpritelessOwners(scene)) {
+        const QString error = WriteBehaviours(scratch, scene, *e, nullptr, false);
+        if (!error.isEmpty()) return e->DisplayName() + ": " + error;
     }
     for (const TSceneElement* e : RoomEntities(scene)) {
         QString error = WriteBehaviours(scratch, scene, *e, nullptr);
@@ -361,13 +390,22 @@ QString PutProgramSections(TSceneWorldWriter& w, const TSceneDocument& scene, QS
         for (size_t i = 0; go && i < entities.size(); ++i)
             if (!entities[i]->components.empty() || entities[i]->HasStates())
                 owners.emplace_back(static_cast<std::int32_t>(i), entities[i]);
-        w.PutWord(static_cast<std::int32_t>(owners.size()));
+        // Then the objects without a sprite (markers, shapes, hidden ones)
+        // whose behaviours need none, as 65535: no machine, as in a room file.
+        const std::vector<const TSceneElement*> spriteless = go ? SpritelessOwners(scene) : std::vector<const TSceneElement*>();
+        w.PutWord(static_cast<std::int32_t>(owners.size() + spriteless.size()));
         std::int32_t next = 0;
         for (const auto& [index, e] : owners) {
             w.PutWord(index);
             keep(WriteBehaviours(w, scene, *e, keys));
             w.PutByte(e->HasStates() ? next++ : 255);
         }
+        for (const TSceneElement* e : spriteless) {
+            w.PutWord(65535);
+            keep(WriteBehaviours(w, scene, *e, keys, false));
+            w.PutByte(255);
+        }
+        if (!spriteless.empty()) AddKey(keys, "@data.spriteless");
     });
     block([&] {
         std::vector<const TSceneElement*> list;

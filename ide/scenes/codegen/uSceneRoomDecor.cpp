@@ -92,9 +92,20 @@ QString ShowVarValue(const TSceneComponent& component, const QString& key) {
     return f ? f->DefaultValue : QString();
 }
 
+int ShowVarColour(const TSceneComponent& component) {
+    const QString colour = SceneTrim(ShowVarValue(component, "color"));
+    for (int i = 0; i < 6; ++i)
+        if (SceneSameText(colour, ShowColours[i])) return ShowColourValues[i];
+    return ShowColourValues[0];
+}
+
+bool ShowVarFixed(const TSceneComponent& component) {
+    return SceneSameText(SceneTrim(ShowVarValue(component, "screen")), "true");
+}
+
 bool ShownOnScreen(const TSceneElement& e) {
     const TSceneComponent* c = ShowVarComponent(e);
-    return c && SceneSameText(SceneTrim(ShowVarValue(*c, "screen")), "true");
+    return c && ShowVarFixed(*c);
 }
 
 void ScanShownVariables(const TSceneDocument& scene, bool& anyShown, bool& inWorld) {
@@ -105,7 +116,7 @@ void ScanShownVariables(const TSceneDocument& scene, bool& anyShown, bool& inWor
             const TSceneComponent* c = ShowVarComponent(*e);
             if (!c) continue;
             anyShown = true;
-            if (!ShownOnScreen(*e)) inWorld = true;
+            if (!ShowVarFixed(*c)) inWorld = true;
         }
     }
 }
@@ -223,10 +234,7 @@ void EmitShownVariables(TRoomGenContext& g) {
             }
             const QString label = ShowVarValue(*p, "label");
             if (!label.isEmpty()) text = QuotedText(label + " ") + " + " + text;
-            const QString colour = SceneTrim(ShowVarValue(*p, "color"));
-            int value = ShowColourValues[0];
-            for (int i = 0; i < 6; ++i)
-                if (SceneSameText(colour, ShowColours[i])) value = ShowColourValues[i];
+            const int value = ShowVarColour(*p);
             // In the world it moves by the whole pixels Draw.scene moves its sprite by.
             const bool screen = ShownOnScreen(*e);
             g.AddLine("    Draw.text(" + NumberText(e->x) + (screen ? "" : " - int(cam[0])") + ", " + NumberText(e->y) +

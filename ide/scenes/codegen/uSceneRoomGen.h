@@ -148,6 +148,8 @@ bool LayerHasDecorContent(const TSceneLayer& layer);
 void DecorRowRange(const TSceneDocument& scene, const TSceneLayer& layer, int& first, int& end);
 const TSceneComponent* ShowVarComponent(const TSceneElement& e);
 QString ShowVarValue(const TSceneComponent& component, const QString& key);
+int ShowVarColour(const TSceneComponent& component);  // as RGB
+bool ShowVarFixed(const TSceneComponent& component);   // "Fixed on screen"
 // The object shows a variable fixed on screen: its own picture stays there too.
 bool ShownOnScreen(const TSceneElement& e);
 void ScanShownVariables(const TSceneDocument& scene, bool& anyShown, bool& inWorld);

@@ -127,32 +127,31 @@ protected:
 
 // The main file of Meadow: the loop the generated room files show at their
 // top, for two rooms, with each room's background set as Play sets it. It
-// prints the room it enters and the score and lives when they change.
-inline const char* const kMeadowMain = R"KVO(// Meadow: the game loop. The rooms are made in the Scene Editor; this file
+// prints the room it enters and the score and lives when they change. The
+// shipped one runs the rooms' own files; asData, the same loop loads each
+// room by name out of the rooms table and runs it with the shared runtime.
+inline QByteArray MeadowMain(bool asData) {
+    const char* const head = asData ? R"KVO(// Meadow with its rooms as data: the game loop of meadow.kvo, each room
+// loaded by name out of the rooms table (Scenes/World.gmap).
+)KVO"
+                                    : R"KVO(// Meadow: the game loop. The rooms are made in the Scene Editor; this file
 // runs them as the usage example at the top of Code/Meadow.gen.kvo shows,
 // and prints the room it enters and the score and lives when they change.
-use Display
-use Draw
-use Input
-use Sound
-import "Board.gen.kvo"
-import "Screen.kvo"
-import "Meadow.gen.kvo"
-import "Cave.gen.kvo"
-
-const QUIT = 15
-Sound.init()
-SceneInputMap()
-if (platform() == HW_WIN32) then
-    Input.map(QUIT, "ESC")
-end
-
-var roomName = ""
-var room = nil
-
-// Each room clears the screen with its own Background, as on the canvas.
-func Enter(name)
-    if (name == "Cave") then
+)KVO";
+    const char* const imports = asData ? "import \"SceneRuntime.gen.kvo\"\n"
+                                       : "import \"Meadow.gen.kvo\"\nimport \"Cave.gen.kvo\"\n";
+    const char* const enter = asData ? R"KVO(    if (name == "Cave") then
+        roomName = "Cave"
+        Draw.colorBG = 0x1E1E32
+    else
+        roomName = "Meadow"
+        Draw.colorBG = 0x78C8F0
+    end
+    Draw.cls()
+    room = SceneLoad(roomName, nil)
+    SceneFollowCamera(room)
+)KVO"
+                                     : R"KVO(    if (name == "Cave") then
         roomName = "Cave"
         Draw.colorBG = 0x1E1E32
         Draw.cls()
@@ -165,14 +164,13 @@ func Enter(name)
         room = MeadowLoad(nil)
         MeadowFollowCamera(room)
     end
-    println("room " + roomName)
-end
-
-var score = sceneGame.score
-var lives = sceneGame.lives
-Enter("Meadow")
-while (not Input.pressed(QUIT))
-    if (roomName == "Cave") then
+)KVO";
+    const char* const frame = asData ? R"KVO(    SceneUpdate(room)
+    room.scene.update()
+    SceneResolve(room)
+    SceneDraw(room)
+)KVO"
+                                     : R"KVO(    if (roomName == "Cave") then
         CaveUpdate(room)
         room.scene.update()
         CaveResolve(room)
@@ -183,7 +181,34 @@ while (not Input.pressed(QUIT))
         MeadowResolve(room)
         MeadowDraw(room)
     end
-    Display.update()
+)KVO";
+    return QByteArray(head) + R"KVO(use Display
+use Draw
+use Input
+use Sound
+import "Board.gen.kvo"
+import "Screen.kvo"
+)KVO" + imports + R"KVO(
+const QUIT = 15
+Sound.init()
+SceneInputMap()
+if (platform() == HW_WIN32) then
+    Input.map(QUIT, "ESC")
+end
+
+var roomName = ""
+var room = nil
+
+// Each room clears the screen with its own Background, as on the canvas.
+func Enter(name)
+)KVO" + enter + R"KVO(    println("room " + roomName)
+end
+
+var score = sceneGame.score
+var lives = sceneGame.lives
+Enter("Meadow")
+while (not Input.pressed(QUIT))
+)KVO" + frame + R"KVO(    Display.update()
     if (sceneGame.score != score or sceneGame.lives != lives) then
         score = sceneGame.score
         lives = sceneGame.lives
@@ -193,3 +218,4 @@ while (not Input.pressed(QUIT))
 end
 Display.close()
 )KVO";
+}

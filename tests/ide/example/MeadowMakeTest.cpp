@@ -384,7 +384,7 @@ TEST_F(MeadowMake, TheEditorsWriteTheShippedExample) {
     makeMeadow();
     makeCave();
     // The code, typed in the code editor: the display first, then the loop.
-    for (const auto& [file, text] : {std::pair{"Screen.kvo", kScreen}, std::pair{"meadow.kvo", kMeadowMain}}) {
+    for (const auto& [file, text] : {std::pair{"Screen.kvo", QByteArray(kScreen)}, std::pair{"meadow.kvo", MeadowMain(false)}}) {
         QFile code(made + "/Code/" + file);
         ASSERT_TRUE(code.open(QIODevice::WriteOnly | QIODevice::Truncate));
         code.write(text);

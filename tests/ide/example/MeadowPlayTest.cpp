@@ -151,18 +151,25 @@ protected:
         return game;
     }
     // A picture of the screen, kept where KIVO_EXAMPLE_SHOTS says.
-    static void shoot(const TXvfb& x, const QString& name) {
+    void shoot(const TXvfb& x, const QString& name) const {
         const QString folder = qEnvironmentVariable("KIVO_EXAMPLE_SHOTS");
         if (folder.isEmpty()) return;
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("DISPLAY", x.display);
         p.setProcessEnvironment(env);
-        p.start("import", {"-window", "root", folder + "/" + name});
+        p.start("import", {"-window", "root", folder + "/" + shotPrefix + name});
         p.waitForFinished(30000);
     }
     static constexpr int kJumpAfter = 52;
+    QString shotPrefix;
 };
+
+// What the scripted run prints: a coin and a second, a life lost to the slime
+// and the meadow again, two more coins, the goal and the cave.
+const QStringList kPlayedLines = {"room Meadow",      "score 10 lives 3", "score 20 lives 3", "score 20 lives 2",
+                                  "room Meadow",      "score 30 lives 2", "score 40 lives 2", "room Cave"};
+
 
 }  // namespace
 
@@ -199,10 +206,35 @@ TEST_F(MeadowPlay, TheWizardsCopyBuildsAndPlays) {
 
     TXvfb x;
     ASSERT_FALSE(x.display.isEmpty()) << "Xvfb did not start";
-    const QStringList expected = {"room Meadow",          "score 10 lives 3", "score 20 lives 3",
-                                  "score 20 lives 2",     "room Meadow",      "score 30 lives 2",
-                                  "score 40 lives 2",     "room Cave"};
-    EXPECT_EQ(play(x), expected);
+    EXPECT_EQ(play(x), kPlayedLines);
+}
+
+// The same game with its rooms as data (the main file calls SceneLoad): the
+// build writes the rooms table and no room files, every behaviour and text
+// of the rooms goes into the table, and the run prints the same lines.
+TEST_F(MeadowPlay, AsDataPlaysTheSameLines) {
+    for (const char* tool : {"Xvfb", "xdotool"})
+        if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " is not installed";
+    TProjectCreator creator(*manager);
+    creator.ExampleFolder = kExampleFolder;
+    const QString target = projects.path() + "/DataMeadow";
+    ASSERT_TRUE(creator.CreateFromExample("DataMeadow", target, "")) << messages.join("\n").toStdString();
+    QFile main(target + "/Code/meadow.kvo");
+    ASSERT_TRUE(main.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    main.write(MeadowMain(true));
+    main.close();
+    ASSERT_NO_FATAL_FAILURE(BuildProject());
+    ASSERT_FALSE(program().isEmpty());
+    EXPECT_EQ(messages, QStringList());
+    EXPECT_EQ(log.filter("warning", Qt::CaseInsensitive), QStringList()) << log.join('\n').toStdString();
+    EXPECT_FALSE(log.filter("2 room(s) are only data").isEmpty()) << log.join('\n').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(target + "/Build/Flash/Scenes/World.gmap"));
+    EXPECT_FALSE(QFileInfo::exists(target + "/Code/Meadow.gen.kvo"));
+
+    TXvfb x;
+    ASSERT_FALSE(x.display.isEmpty()) << "Xvfb did not start";
+    shotPrefix = "data-";
+    EXPECT_EQ(play(x), kPlayedLines);
 }
 
 // The same project built for a board: the board tools add one from its

@@ -104,6 +104,48 @@ TEST_F(BehavioursAsData, BehavioursOfEntitiesAndTemplates) {
     EXPECT_FALSE(keys.contains("@data.beh.patrol"));
 }
 
+TEST_F(BehavioursAsData, ThePlatformControlAndShownVariablesGoAsData) {
+    scene.physicsEnabled = true;
+    TSceneElement& hero = entity("Hero", ekSprite);
+    behaviour(hero, "platformer", {{"speed", "120"}, {"ajump", "up"}});
+    behaviour(hero, "showvar", {{"variable", "game.score"}, {"label", "Score:"}, {"color", "red"}});
+    TSceneElement& sign = entity("Sign", ekMarker);
+    sign.x = 300, sign.y = 20;
+    behaviour(sign, "showvar", {{"variable", "game.lives"}, {"label", ""}, {"screen", "false"}});
+    behaviour(entity("Note", ekMarker), "showvar", {{"variable", "roomvar"}});
+    // A spawner needs no sprite: on a marker it goes, a linear motion not.
+    TSceneElement& rocks = entity("Rocks", ekMarker);
+    behaviour(rocks, "linear");
+    behaviour(rocks, "spawner", {{"prefab", "Copy"}, {"interval", "1.5"}});
+    TScenePrefab* copy = scene.AddPrefab("Copy");
+    copy->element->kind = ekSprite;
+    behaviour(*copy->element, "platformer");
+    const QStringList lines = DecodedRecord(scene, messages, keys);
+    // The hero's "Fixed rotation" is the body field its control sets; the
+    // texts are the last paint step, the hero's sprite fixed with its own.
+    EXPECT_EQ(lines.filter("step 5").value(0).toStdString(),
+              "step 5 [0,0 'Score: ' score type=0 ff0000 fixed=1 entity=0] [300,20 '' lives type=0 ffffff fixed=0 "
+              "entity=65535]");
+    EXPECT_EQ(lines.filter(QRegularExpression("^entity Hero .* mask=1$")).size(), 1) << lines.join('\n').toStdString();
+    EXPECT_EQ(encode(), (QStringList{
+                            "templates 1",
+                            "  tpl res= tag= flips=0 angle=0 frame=0 body=0 mask=1 beh=[5(90,260,0,1,4,t,0)] m=255",
+                            "owners 2",
+                            "  owner 0 beh=[5(120,260,0,1,2,t,0)] m=255",
+                            "  owner 65535 beh=[11(0,1.5,1,8,n,t,0,0)] m=255",
+                            "machines 0",
+                        }));
+    EXPECT_EQ(messages, QStringList{"\"Show a variable\" on roomvar does not run as data yet: only game variables do."});
+    for (const char* key : {"@data.beh.platformer", "@data.rotates", "@data.showvar", "@data.showsprite",
+                            "@data.beh.spawner", "@data.spriteless"})
+        EXPECT_TRUE(keys.contains(key)) << key;
+    EXPECT_FALSE(keys.contains("@data.beh.showvar"));
+    EXPECT_EQ(CheckObjectsAsData(scene), "");
+    // Without the room's physics the control is left out, and so is what it sets.
+    scene.physicsEnabled = false;
+    EXPECT_EQ(BodyFieldMask(scene, hero), 0);
+}
+
 TEST_F(BehavioursAsData, StateMachinesOfEntitiesThenTemplates) {
     TSceneElement& guard = entity("Guard");
     behaviour(guard, "linear");
@@ -150,12 +192,6 @@ TEST_F(BehavioursAsData, ARefusedProgramLeavesTheRoomWithoutAny) {
         QString Message;
     };
     const std::vector<TCase> cases = {
-        {[](BehavioursAsData& t) {
-             t.scene.physicsEnabled = true;
-             behaviour(t.entity("Hero", ekSprite), "platformer");
-         },
-         "Hero: \"Platform control\" does not run as data yet."},
-        {[](BehavioursAsData& t) { behaviour(t.entity(""), "showvar"); }, "image#2: \"Show a variable\" does not run as data yet."},
         {[](BehavioursAsData& t) { behaviour(t.entity("X"), "wobble"); }, "X: the behaviour \"wobble\" is unknown to this IDE."},
         {[](BehavioursAsData& t) {
              TSceneState& s = state(t.entity("X"), "idle", {});
@@ -193,7 +229,11 @@ TEST_F(BehavioursAsData, SpriteFieldTextsAndPositions) {
     EXPECT_EQ(list, (QStringList{"frameRate=rate", "loop=loop"}));
     EXPECT_TRUE(SpriteFieldAssignments("", list));
     EXPECT_TRUE(list.isEmpty());
-    for (const char* bad : {"$spr.rotates = false", "$spr. = $x", "spr.x = $y", "$spr.x $y", "$spr.a b = $c"})
+    // A constant for a body field the table carries goes as that field.
+    EXPECT_TRUE(SpriteFieldAssignments("$spr.rotates = false\n$spr.loop = $loop\n$spr.mass = 2.5", list));
+    EXPECT_EQ(list, QStringList{"loop=loop"});
+    for (const char* bad : {"$spr. = $x", "spr.x = $y", "$spr.x $y", "$spr.a b = $c", "$spr.rotates = maybe",
+                            "$spr.keep = true", "$spr.mass = heavy", "$spr.category = -1", "$spr.frame = 2"})
         EXPECT_FALSE(SpriteFieldAssignments(bad, list)) << bad;
     EXPECT_EQ(BehaviourNumber("LINEAR"), 0);
     EXPECT_EQ(BehaviourNumber("spawner"), 11);
@@ -212,7 +252,7 @@ TEST_F(BehavioursAsData, WhatOnlyARoomFileRuns) {
     behaviour(a, "linear");
     state(a, "idle", {});
     EXPECT_EQ(DataOnlyFeatures(scene), "") << "they go as data";
-    behaviour(a, "showvar");
+    behaviour(a, "wobble");  // unknown here: the object programs cannot go
     scene.AddPrefab("T");
     a.code = " println(1) ";
     EXPECT_EQ(DataOnlyFeatures(scene), ", behaviours, state machines, templates, object code");

@@ -80,7 +80,7 @@ TEST_F(DataFeatureScan, LayersAndBodies) {
     decor->elements[0]->kind = ekImage;
     EXPECT_EQ(scan(), (QStringList{"@data", "@data.image", "@data.imgwrap", "@data.imgent", "@data.mass",
                                    "@data.shapes", "@data.decorimg", "@data.decor", "@data.scroll"}));
-    EXPECT_EQ(BodyFieldMask(*objects->elements[1]), 1 << 14);
+    EXPECT_EQ(BodyFieldMask(scene, *objects->elements[1]), 1 << 14);
     QStringList keys = {"@data.x"};
     AddDataKey(keys, "@DATA.X");
     AddDataKey(keys, "@data.code:A" + QString(QChar(1)) + "x");

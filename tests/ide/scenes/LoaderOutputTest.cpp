@@ -108,6 +108,17 @@ std::vector<TLoaderCase> LoaderCases() {
                          3});
     }
     AddRoomFileCases(cases);
+    // The keys that came after the cases above were captured: the "Show a
+    // variable" texts alone, with a sprite fixed on screen, without a game;
+    // a spawner on a marker; and all of them with every other key.
+    const QStringList later = {"@data.showvar", "@data.showsprite", "@data.spriteless"};
+    cases.push_back({"showvar", {"@data", later[0]}, 2});
+    cases.push_back({"showvar-sprite", {"@data", later[0], later[1]}, 2});
+    cases.push_back({"showvar-nogame", {"@data", later[0], later[1]}, 0});
+    cases.push_back({"spriteless", {"@data", "@data.tpl", "@data.beh.spawner", "spawner", later[2]}, 2});
+    // A game loop that calls SceneUpdate over rooms with no program.
+    cases.push_back({"update-named", {"@data", "SceneUpdate"}, 2});
+    cases.push_back({"later-all", QStringList{"@data"} + keys + later, 2});
     return cases;
 }
 

@@ -125,6 +125,30 @@ protected:
         if (from < 0 || to < 0) return "RUN:" + printed.toStdString();
         return printed.mid(from + loaded.size(), to - from - loaded.size()).toStdString();
     }
+    // The room played for count frames as its own file, then loaded by name
+    // as data: then runs after the load, each after every frame (f is the
+    // frame's number). Both must print the same; the trace is returned.
+    QByteArray sameBothWays(const QByteArray& room, int count, const QByteArray& then, const QByteArray& each) {
+        const auto game = [&](const QByteArray& head, const QByteArray& load, const QByteArray& prefix) {
+            return play("import \"SceneRuntime.gen.kvo\"\n" + head +
+                        "use Display, Math\n"
+                        "Display.open(320, 240)\n"
+                        "var room = " + load + "\n" + then +
+                        "for (var f = 1; f <= " + QByteArray::number(count) + "; f++)\n"
+                        "    " + prefix + "Update(room)\n"
+                        "    room.scene.update()\n"
+                        "    " + prefix + "Resolve(room)\n"
+                        "    " + prefix + "Draw(room)\n"
+                        "    Display.update()\n" + each +
+                        "end\n");
+        };
+        const QByteArray source = game("import \"" + room + ".gen.kvo\"\n", room + "Load(nil)", room);
+        EXPECT_TRUE(exists(QString::fromUtf8("Code/" + room + ".gen.kvo")));
+        const QByteArray data = game("", "SceneLoad(\"" + room + "\", nil)", "Scene");
+        EXPECT_FALSE(exists(QString::fromUtf8("Code/" + room + ".gen.kvo"))) << "a room that runs as data loses its old file";
+        EXPECT_EQ(data.toStdString(), source.toStdString());
+        return source;
+    }
     TProjectNode* dot = nullptr;
     std::int32_t next = 1;
 };
@@ -443,30 +467,13 @@ TEST_F(RoomsAsDataVm, SourceAndDataPlayTheSameFrames) {
          {{"goto", {{"scene", "Cave"}}}});
     save(walk, "Scenes/Walk.scn");
 
-    const auto game = [&](const QByteArray& head, const QByteArray& load, const QByteArray& room) {
-        return play("import \"SceneRuntime.gen.kvo\"\n" + head +
-                    "use Display, Math\n"
-                    "Display.open(320, 240)\n"
-                    "var room = " + load + "\n"
-                    "for (var f = 1; f <= 16; f++)\n"
-                    "    " + room + "Update(room)\n"
-                    "    room.scene.update()\n"
-                    "    " + room + "Resolve(room)\n"
-                    "    " + room + "Draw(room)\n"
-                    "    Display.update()\n"
-                    "    var line = [sceneGame.score, sceneGame.lives, room.nextScene]\n"
-                    "    foreach (var s in room.sprites)\n"
-                    "        line.append(Math.round(s.x * 100))\n"
-                    "        line.append(Math.round(s.y * 100))\n"
-                    "    end\n"
-                    "    println(line)\n"
-                    "end\n");
-    };
-    const QByteArray source = game("import \"Walk.gen.kvo\"\n", "WalkLoad(nil)", "Walk");
-    EXPECT_TRUE(exists("Code/Walk.gen.kvo"));
-    const QByteArray data = game("", "SceneLoad(\"Walk\", nil)", "Scene");
-    EXPECT_FALSE(exists("Code/Walk.gen.kvo")) << "a room that runs as data loses its old file";
-    EXPECT_EQ(data.toStdString(), source.toStdString());
+    const QByteArray source = sameBothWays("Walk", 16, "",
+                                           "    var line = [sceneGame.score, sceneGame.lives, room.nextScene]\n"
+                                           "    foreach (var s in room.sprites)\n"
+                                           "        line.append(Math.round(s.x * 100))\n"
+                                           "        line.append(Math.round(s.y * 100))\n"
+                                           "    end\n"
+                                           "    println(line)\n");
     // Both traces are the real play. Nothing moves in the first frame; the
     // balls' pair counts once a frame; the hero dashes from the fourth frame
     // on and takes the coin; the every rule adds its 1 from then; the ghost,
@@ -482,6 +489,162 @@ TEST_F(RoomsAsDataVm, SourceAndDataPlayTheSameFrames) {
     EXPECT_EQ(frames[4].count(','), 14) << "the ghost is gone";
     EXPECT_TRUE(frames[6].startsWith("[7102, 113, , ")) << source.toStdString();
     EXPECT_TRUE(frames[7].startsWith("[8103, 213, Cave, ")) << source.toStdString();
+}
+
+TEST_F(RoomsAsDataVm, ThePlatformControlPlaysTheSameFramesAsInCodeMode) {
+    TSceneDocument field;
+    field.name = "Field";
+    field.physicsEnabled = true;
+    field.gravity = 600;
+    TSceneLayer& objects = *field.AddLayer("Objects", lkEntities);
+    TSceneElement& hero = image(objects, "Hero", "hero", 40, 0);
+    hero.bodyType = btDynamic;
+    TSceneComponent* control = hero.AddComponent("platformer");
+    control->values.Add("speed", "120");
+    control->values.Add("jump", "200");
+    control->values.Add("face", "the way it moves");
+    TSceneElement& floor = image(objects, "Floor", "floor", 0, 40);
+    floor.bodyType = btStatic;
+    floor.useCollider = true;
+    floor.colliderW = 200, floor.colliderH = 8;
+    save(field, "Scenes/Field.scn");
+    // No key is pressed: the hero falls towards the floor under the room's
+    // gravity, its rotation fixed by the control as the room file fixes it,
+    // frame by frame the same in both modes.
+    const QByteArray source = sameBothWays("Field", 40,
+                                           "var b = room.behPlatformer[0]\n"
+                                           "println([len(room.behPlatformer), b.speed, b.jump, b.aleft, b.aright, b.ajump, b.face, "
+                                           "b.spr.rotates])\n",
+                                           "    if (f % 8 == 0) then\n"
+                                           "        println([Math.round(b.spr.x * 100), Math.round(b.spr.y * 100), b.spr.onGround(), "
+                                           "b.spr.angle])\n"
+                                           "    end\n");
+    const QList<QByteArray> lines = source.split('\n');
+    ASSERT_EQ(lines.size(), 7) << source.toStdString();
+    EXPECT_EQ(lines[0].toStdString(), "[1, 120, 200, 0, 1, 4, 1, false]");
+    EXPECT_NE(lines[1], lines[5]) << "it falls: " << source.toStdString();
+}
+
+TEST_F(RoomsAsDataVm, ASpawnerOnAMarkerMakesItsCopiesAsInCodeMode) {
+    TSceneDocument pit;
+    pit.name = "Pit";
+    TSceneLayer& objects = *pit.AddLayer("Objects", lkEntities);
+    image(objects, "Hero", "hero", 10, 10);
+    marker(objects, "Crack", "", 100, 20, 1, 1);
+    TSceneComponent* spawner = objects.elements.back()->AddComponent("spawner");
+    spawner->values.Add("prefab", "Drop");
+    spawner->values.Add("interval", "0.05");
+    spawner->values.Add("maxalive", "3");
+    // A copy is made of a sprite: a one-frame sheet beside the program.
+    TProjectNode* stone = manager->AddSpriteFile(write("Sprites/stone.spr"), root("Sprites")->ID);
+    QImage sheet(4, 4, QImage::Format_RGB32);
+    sheet.fill(Qt::gray);
+    QDir().mkpath(path("Build/Flash/Sprites"));
+    sheet.save(path("Build/Flash/Sprites/stone.bmp"), "BMP");
+    write("Build/Flash/Sprites/stone.json", R"({"frameWidth": 4, "frameHeight": 4, "totalFrames": 1, "sheet": 1})");
+    TScenePrefab* drop = pit.AddPrefab("Drop");
+    drop->element->kind = ekSprite;
+    drop->element->resourceNodeID = stone->ID;
+    drop->element->AddComponent("linear")->values.Add("vy", "50");
+    save(pit, "Scenes/Pit.scn");
+    // Every third frame a copy at the marker, until three are alive. (Their
+    // fall is not compared: a room file steps its behaviours in the order the
+    // room names them, the shared loader in the catalogue's, so a copy made
+    // this frame falls from the next one as data.)
+    const QByteArray source = sameBothWays("Pit", 12, "",
+                                           "    var line = [len(room.sprites)]\n"
+                                           "    foreach (var s in room.sprites) line.append(s.x) end\n"
+                                           "    println(line)\n");
+    const QList<QByteArray> lines = source.split('\n');
+    ASSERT_EQ(lines.size(), 13) << source.toStdString();
+    EXPECT_EQ(lines[2].toStdString(), "[1, 12]");
+    EXPECT_EQ(lines[3].toStdString(), "[2, 12, 100]");
+    EXPECT_EQ(lines[11].toStdString(), "[4, 12, 100, 100, 100]");
+}
+
+TEST_F(RoomsAsDataVm, ShownVariablesWriteTheirTextsAndAFixedOneKeepsItsSpriteOnScreen) {
+    write("Scenes/Game.json", R"({"version": 1, "variables": [{"name": "score", "type": "int", "value": "0"},
+        {"name": "alive", "type": "bool", "value": "true"}, {"name": "who", "type": "string", "value": "Ann"}]})");
+    TProjectNode* frame = manager->AddImageFile(write("Images/frame.png"), root("Images")->ID);
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    picture.save(path("Build/Flash/Images/frame.bmp"), "BMP");
+    TSceneDocument hud;
+    hud.name = "Hud";
+    TSceneLayer& objects = *hud.AddLayer("Objects", lkEntities);
+    TSceneElement& hero = image(objects, "Hero", "hero", 500, 100);
+    hud.followId = hero.id;
+    hud.smooth = 1;
+    const auto show = [](TSceneElement& e, const TPairs& values) {
+        TSceneComponent* c = e.AddComponent("showvar");
+        for (const auto& [k, v] : values) c->values.Add(k, v);
+    };
+    // A frame fixed on screen with the score, a sign in the world with the
+    // lives, and two markers; no rule or behaviour, and the loop still calls
+    // SceneUpdate.
+    TSceneElement& board = image(objects, "Board", "", 100, 50);
+    board.resourceNodeID = frame->ID;
+    board.w = board.h = 16;
+    show(board, {{"variable", "game.score"}, {"label", "Score:"}, {"color", "yellow"}});
+    TSceneElement& sign = image(objects, "Sign", "", 380, 150);
+    sign.resourceNodeID = frame->ID;
+    sign.w = sign.h = 16;
+    show(sign, {{"variable", "game.lives"}, {"label", "Lives:"}, {"color", "green"}, {"screen", "false"}});
+    marker(objects, "Up", "", 10, 200, 8, 8);
+    show(*objects.elements.back(), {{"variable", "game.alive"}, {"label", "Alive:"}});
+    marker(objects, "Name", "", 10, 220, 8, 8);
+    show(*objects.elements.back(), {{"variable", "game.who"}, {"label", ""}});
+    save(hud, "Scenes/Hud.scn");
+
+    const QByteArray out = play(
+        "import \"SceneRuntime.gen.kvo\"\n"
+        "use Display, Draw\n"
+        "Display.open(320, 240)\n"
+        "func Has(x, y, w, h, c)\n"
+        "    for (var j = 0; j < h; j++)\n"
+        "        for (var i = 0; i < w; i++)\n"
+        "            if (Draw.getPixel(int(x) + i, int(y) + j) == c) then return true end\n"
+        "        end\n"
+        "    end\n"
+        "    return false\n"
+        "end\n"
+        "func Frame(room)\n"
+        "    SceneUpdate(room)\n"
+        "    room.scene.update()\n"
+        "    SceneResolve(room)\n"
+        "    Draw.cls()\n"
+        "    SceneDraw(room)\n"
+        "end\n"
+        "func Texts(room)\n"
+        "    var l = []\n"
+        "    foreach (var t in room.draw[len(room.draw) - 1][1]) l.append(t[9]) end\n"
+        "    return l\n"
+        "end\n"
+        "var room = SceneLoad(\"Hud\", nil)\n"
+        "SceneFollowCamera(room)\n"
+        "println([room.scene.spriteCount(), len(room.sprites), room.named[\"Board\"] != nil])\n"
+        "sceneGame.score = 7\n"
+        "Frame(room)\n"
+        "println(Texts(room))\n"
+        "Display.update()\n"
+        "sceneGame.score = 8\n"
+        "sceneGame.alive = false\n"
+        "Frame(room)\n"
+        "println(Texts(room))\n"
+        "var cam = room.scene.getCamera()\n"
+        "println([cam[0] > 200, Has(100, 50, 40, 8, 0xFFFF00), Has(100, 62, 16, 4, 0x0000FF),\n"
+        "         Has(380 - cam[0], 150 - cam[1], 40, 8, 0x00FF00), Has(380 - cam[0], 162 - cam[1], 16, 4, 0x0000FF),\n"
+        "         Has(10, 200, 40, 8, 0xFFFFFF)])\n");
+    // The board's sprite leaves the scene for the screen; the lives' sign
+    // stays in the world. With the camera far to the right, the score and
+    // its frame are at their places on screen and the sign where the camera
+    // puts it.
+    EXPECT_EQ(out.toStdString(),
+              "[2, 3, true]\n"
+              "[Score: 7, Lives: 3, Alive: true, Ann]\n"
+              "[Score: 8, Lives: 3, Alive: false, Ann]\n"
+              "[true, true, true, true, true, true]\n");
+    EXPECT_FALSE(exists("Code/Hud.gen.kvo")) << "the room runs as data";
 }
 
 TEST_F(RoomsAsDataVm, TheRoomsOwnCodeReadsEveryRoomFieldInBothModes) {

@@ -296,6 +296,15 @@ inline QStringList DecodeRoom(TTableReader& r) {
             line += QString(" rows=%1..%2 ").arg(from).arg(r.NextWord());
             line += shapes();
         }
+        if (kind == 5)
+            for (int t = r.Next(); t > 0; --t) {
+                const QString x = r.Num();
+                line += " [" + x + "," + r.Num();
+                const QString label = r.NextText();
+                line += " '" + label + "' " + r.NextText();
+                const int type = r.Next(), colour = r.Next24(), fixed = r.Next();
+                line += QString(" type=%1 %2 fixed=%3 entity=%4]").arg(type).arg(colour, 6, 16, QChar('0')).arg(fixed).arg(r.NextWord());
+            }
         if (r.Pos - start != length) line += " !length";
         out << line;
     }
