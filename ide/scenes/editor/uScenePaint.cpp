@@ -1,7 +1,7 @@
-#include "scenes/uScenePaint.h"
+#include "scenes/editor/uScenePaint.h"
 
-#include "scenes/uSceneAssets.h"
-#include "scenes/uSceneColor.h"
+#include "scenes/editor/uSceneAssets.h"
+#include "scenes/model/uSceneColor.h"
 
 #include <QPainter>
 #include <algorithm>

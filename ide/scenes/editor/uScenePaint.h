@@ -4,7 +4,7 @@
 // buffer with it and the render service pictures a whole room with it.
 #pragma once
 
-#include "scenes/uSceneGeometry.h"
+#include "scenes/editor/uSceneGeometry.h"
 
 #include <QImage>
 #include <QSize>

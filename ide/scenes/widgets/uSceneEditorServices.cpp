@@ -2,8 +2,8 @@
 // reading and painting a room, edits with one undo step, Play of a room.
 #include "scenes/widgets/uSceneEditor.h"
 
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneColor.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/model/uSceneColor.h"
 #include "shell/IdeServices.h"
 #include "shell/uProjectManager.h"
 

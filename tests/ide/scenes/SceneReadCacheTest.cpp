@@ -3,9 +3,9 @@
 // clock tick) or a save through the document gives the new one.
 #include "../IdeTestSupport.h"
 
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneCodeScan.h"
-#include "scenes/uSceneReadCache.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneCodeScan.h"
+#include "scenes/codegen/uSceneReadCache.h"
 
 namespace {
 class SceneReadCache : public ProjectFixture {
