@@ -41,6 +41,17 @@ TEST_F(SceneReadCache, AnUnchangedFileIsReadOnceAndAsReadSceneNodeReadsIt) {
     EXPECT_EQ(first->NodeId, node->ID);
 }
 
+TEST_F(SceneReadCache, ASaveThroughTheDocumentForgetsItsFileAtOnce) {
+    ASSERT_TRUE(read());
+    ASSERT_EQ(uSceneCodeGen::ReadScenesKept(), 1);
+    TSceneDocument other;
+    other.SaveToFile(path("Scenes/Other.scn"));
+    EXPECT_EQ(uSceneCodeGen::ReadScenesKept(), 1);
+    TSceneDocument doc;
+    doc.SaveToFile(path("Scenes/Level.scn"));
+    EXPECT_EQ(uSceneCodeGen::ReadScenesKept(), 0);
+}
+
 TEST_F(SceneReadCache, EveryChangeOfTheFileIsSeen) {
     ASSERT_EQ(read()->worldWidth, 111);
     // The same size at once: the stamp may not tell, the bytes do.
