@@ -4,7 +4,7 @@
 // variables, without its picture and (at 640 x 480) with it; the list of a
 // project of 400 resources; a 100 x 60 map with its picture; 256 rows of a
 // 4096-row song; and a sprite of 64 frames of 32 x 32 with its sheet.
-#include "scenes/uSceneTypes.h"
+#include "scenes/model/uSceneTypes.h"
 #include "shell/uProjectManager.h"
 
 #include "mcp_bridge_client.h"

@@ -4,9 +4,9 @@
 // 30 calls; each includes the snapshot, the views' refresh, the problem list
 // and the report).
 #include "ai/uMcpFileChanges.h"
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneEditorAi.h"
-#include "scenes/uSceneTypes.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/editor/uSceneEditorAi.h"
+#include "scenes/model/uSceneTypes.h"
 #include "scenes/widgets/uSceneEditorSubsystem.h"
 #include "shell/uExplorerModel.h"
 #include "shell/uIdeSubsystem.h"

@@ -4,9 +4,9 @@
 // 2,000 image entities from one BMP and one frame of a room of 500 sprites
 // with a collide, a zone and an every rule, both timed by the program itself
 // with clock(). Medians of the in-process measures.
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneCodeGenData.h"
-#include "scenes/uSceneDataTable.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneCodeGenData.h"
+#include "scenes/codegen/uSceneDataTable.h"
 #include "shell/uProjectManager.h"
 
 #include "../stopwatch.h"

@@ -3,8 +3,8 @@
 // snapshot; the game settings when nothing changed; the shared runtime of 100
 // game variables and 14 controls on every board with a gamepad; and a 128 x
 // 128 tile map of 16-pixel tiles rendered and made a thumbnail. Medians.
-#include "scenes/uSceneAssets.h"
-#include "scenes/uSceneCodeGen.h"
+#include "scenes/editor/uSceneAssets.h"
+#include "scenes/codegen/uSceneCodeGen.h"
 #include "shell/uProjectManager.h"
 
 #include "../stopwatch.h"

@@ -4,7 +4,7 @@
 // message boxes silenced, its rooms and the Scene Editor started on it.
 #pragma once
 
-#include "scenes/uSceneTypes.h"
+#include "scenes/model/uSceneTypes.h"
 #include "scenes/widgets/uSceneEditor.h"
 #include "scenes/widgets/uSceneEditorSubsystem.h"
 #include "shell/IdeServices.h"

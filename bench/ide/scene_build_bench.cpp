@@ -2,9 +2,9 @@
 // and in data mode with the rooms table; the scan of 200 code files of 20 KB
 // that decides data mode; and the Play harness of a room that reaches 5
 // others. Medians.
-#include "scenes/uSceneBuildStep.h"
-#include "scenes/uSceneCodeScan.h"
-#include "scenes/uScenePlay.h"
+#include "scenes/buildstep/uSceneBuildStep.h"
+#include "scenes/codegen/uSceneCodeScan.h"
+#include "scenes/buildstep/uScenePlay.h"
 #include "shell/IdeServices.h"
 #include "shell/uProjectManager.h"
 

@@ -5,7 +5,7 @@
 // step, RefreshAllPanels with 100 room variables and 14 controls, the assets
 // strip rebuilt and painted with 2,000 assets, and RenderScene of the room.
 // Medians, each as "NAME VALUE ms".
-#include "scenes/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneCodeGen.h"
 #include "scenes/widgets/uSceneCanvasWidget.h"
 #include "scenes/widgets/uSceneEditor.h"
 #include "scenes/widgets/uSceneEditorCanvas.h"

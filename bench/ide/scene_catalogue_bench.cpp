@@ -1,7 +1,7 @@
 // The scene catalogue: its first build in a fresh process, the lookups the
 // generators make once per field of every placed object, and the name
 // checks. Medians of the repeated measures; the build happens once.
-#include "scenes/uSceneComponents.h"
+#include "scenes/catalogue/uSceneComponents.h"
 
 #include "../stopwatch.h"
 

@@ -4,8 +4,8 @@
 // as the build validates them; one undo on that room through the command,
 // until its problems are shown again; opening it until its tab is current;
 // and one check of a 40-line creation code. Medians, each as "NAME VALUE ms".
-#include "scenes/uSceneCheck.h"
-#include "scenes/uSceneCodeGen.h"
+#include "scenes/check/uSceneCheck.h"
+#include "scenes/codegen/uSceneCodeGen.h"
 #include "scenes/widgets/uFormSceneCode.h"
 #include "scenes/widgets/uSceneCodeIntel.h"
 #include "scenes/widgets/uSceneEditor.h"

@@ -6,8 +6,8 @@
 // with the rules and state dialogs open, both overlays over 1600 x 1000, the
 // state overlay with a 100,000 px ring at zoom 8, and LoadRoom of 200 rules
 // of 5 actions. Medians, each as "NAME VALUE ms".
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneComponents.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/catalogue/uSceneComponents.h"
 #include "scenes/widgets/uSceneEditor.h"
 #include "scenes/widgets/uSceneEditorSubsystem.h"
 #include "scenes/widgets/uSceneLogic.h"

@@ -2,7 +2,7 @@
 // and 10 templates; 20,000 named entities on 4 layers with 50 tags, written
 // whole and pruned against 200 names in use; and the 1,000-entity file
 // compiled by KivoCompiler, for information. Medians.
-#include "scenes/uSceneRoomGen.h"
+#include "scenes/codegen/uSceneRoomGen.h"
 #include "shell/uProjectManager.h"
 
 #include "../stopwatch.h"

@@ -1,8 +1,8 @@
 // The room validator on rooms of 10,000 and 100,000 variables, routes and
 // tagged objects: each check looks its names up, never scans the room again
 // per entry, so ten times the room takes about ten times as long.
-#include "scenes/uSceneCheck.h"
-#include "scenes/uSceneTypes.h"
+#include "scenes/check/uSceneCheck.h"
+#include "scenes/model/uSceneTypes.h"
 
 #include "../stopwatch.h"
 

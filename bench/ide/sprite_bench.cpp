@@ -2,7 +2,7 @@
 // view over a 4096 x 4096 sheet, opening a tab of 1024 frames, both Cut All
 // modes on 4096 sprites, a save of 1000 regions and the actors step over 200
 // labelled sprites with nothing changed. Median of several rounds each.
-#include "scenes/uScenesSubsystem.h"
+#include "scenes/codegen/uSceneModelProvider.h"
 #include "assets/uActors.h"
 #include "assets/uSheetCutter.h"
 #include "assets/uSpriteCatalog.h"

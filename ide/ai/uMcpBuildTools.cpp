@@ -12,7 +12,7 @@
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
 #include "shell/uRunController.h"
-#include "scenes/uSceneEditorAi.h"
+#include "scenes/editor/uSceneEditorAi.h"
 
 #include <QCoreApplication>
 #include <QFile>

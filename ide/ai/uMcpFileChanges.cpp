@@ -2,8 +2,8 @@
 
 #include "ai/uMcpBuildTools.h"
 #include "ai/uMcpFileTools.h"
-#include "scenes/uSceneEditorAi.h"
-#include "scenes/uSceneTypes.h"
+#include "scenes/editor/uSceneEditorAi.h"
+#include "scenes/model/uSceneTypes.h"
 #include "shell/uAtomicWrite.h"
 #include "shell/uCodeEditorService.h"
 #include "shell/uExplorerModel.h"

@@ -2,10 +2,10 @@
 
 #include "music/MusicTables.h"
 #include "music/MusicText.h"
-#include "scenes/uSceneAssets.h"
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneEditorAi.h"
-#include "scenes/uSceneTypes.h"
+#include "scenes/editor/uSceneAssets.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/editor/uSceneEditorAi.h"
+#include "scenes/model/uSceneTypes.h"
 #include "shell/uProjectManager.h"
 
 #include <QFileInfo>

@@ -3,10 +3,10 @@
 // one undoable step.
 #include "ai/uMcpResourcesSceneEdit.h"
 
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneComponents.h"
-#include "scenes/uSceneEditorAi.h"
-#include "scenes/uSceneTypes.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/catalogue/uSceneComponents.h"
+#include "scenes/editor/uSceneEditorAi.h"
+#include "scenes/model/uSceneTypes.h"
 
 #include <cmath>
 

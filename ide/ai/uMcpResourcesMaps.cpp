@@ -6,7 +6,7 @@
 #include "ai/uMcpResources.h"
 
 #include "assets/uAssetEditorWindows.h"
-#include "scenes/uSceneAssets.h"
+#include "scenes/editor/uSceneAssets.h"
 #include "shell/uExplorerModel.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"

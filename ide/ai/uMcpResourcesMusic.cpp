@@ -9,7 +9,7 @@
 #include "music/uMidiImporter.h"
 #include "music/uMusicResourceCompiler.h"
 #include "music/uMusicTemplates.h"
-#include "scenes/uSceneTypes.h"
+#include "scenes/model/uSceneTypes.h"
 #include "shell/ProjectPaths.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"

@@ -1,6 +1,6 @@
 #include "ai/uMcpResourcesPages.h"
 
-#include "scenes/uSceneComponents.h"
+#include "scenes/catalogue/uSceneComponents.h"
 
 namespace {
 

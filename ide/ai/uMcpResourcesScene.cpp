@@ -3,11 +3,11 @@
 // settings and the problems the editor's validator finds.
 #include "ai/uMcpResources.h"
 
-#include "scenes/uSceneAssets.h"
-#include "scenes/uSceneCheck.h"
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneEditorAi.h"
-#include "scenes/uSceneTypes.h"
+#include "scenes/editor/uSceneAssets.h"
+#include "scenes/check/uSceneCheck.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/editor/uSceneEditorAi.h"
+#include "scenes/model/uSceneTypes.h"
 #include "shell/uProjectManager.h"
 
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // is checked on the double, so no number of any size reaches a conversion.
 #include "ai/uMcpResourcesSceneEdit.h"
 
-#include "scenes/uSceneTypes.h"
+#include "scenes/model/uSceneTypes.h"
 
 #include <algorithm>
 #include <cmath>

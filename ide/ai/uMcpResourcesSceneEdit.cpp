@@ -1,9 +1,9 @@
 #include "ai/uMcpResourcesSceneEdit.h"
 
 #include "ai/uMcpFileTools.h"
-#include "scenes/uSceneCheck.h"
-#include "scenes/uSceneEditorAi.h"
-#include "scenes/uSceneTypes.h"
+#include "scenes/check/uSceneCheck.h"
+#include "scenes/editor/uSceneEditorAi.h"
+#include "scenes/model/uSceneTypes.h"
 #include "shell/uProjectManager.h"
 
 #include <cmath>

@@ -3,8 +3,8 @@
 // catalogue before anything of the object is touched.
 #include "ai/uMcpResourcesSceneEdit.h"
 
-#include "scenes/uSceneComponents.h"
-#include "scenes/uSceneTypes.h"
+#include "scenes/catalogue/uSceneComponents.h"
+#include "scenes/model/uSceneTypes.h"
 
 #include <cmath>
 

@@ -2,8 +2,8 @@
 // refuse a key they do not know.
 #include "ai/uMcpResourcesSceneEdit.h"
 
-#include "scenes/uSceneAssets.h"
-#include "scenes/uSceneTypes.h"
+#include "scenes/editor/uSceneAssets.h"
+#include "scenes/model/uSceneTypes.h"
 #include "shell/uProjectManager.h"
 
 #include <algorithm>

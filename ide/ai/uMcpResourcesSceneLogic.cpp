@@ -1,9 +1,9 @@
 // The room-wide logic edits of the scene tools: rules, templates and variables.
 #include "ai/uMcpResourcesSceneEdit.h"
 
-#include "scenes/uSceneCheck.h"
-#include "scenes/uSceneComponents.h"
-#include "scenes/uSceneTypes.h"
+#include "scenes/check/uSceneCheck.h"
+#include "scenes/catalogue/uSceneComponents.h"
+#include "scenes/model/uSceneTypes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,10 +2,10 @@
 // and paths, changing their fields, and removing them.
 #include "ai/uMcpResourcesSceneEdit.h"
 
-#include "scenes/uSceneAssets.h"
-#include "scenes/uSceneCheck.h"
-#include "scenes/uSceneEditorAi.h"
-#include "scenes/uSceneTypes.h"
+#include "scenes/editor/uSceneAssets.h"
+#include "scenes/check/uSceneCheck.h"
+#include "scenes/editor/uSceneEditorAi.h"
+#include "scenes/model/uSceneTypes.h"
 #include "shell/uProjectManager.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 #include "ai/uMcpFileChanges.h"
 #include "ai/uMcpFileTools.h"
 #include "ai/uMcpResources.h"
-#include "scenes/uSceneEditorAi.h"
-#include "scenes/uSceneTypes.h"
+#include "scenes/editor/uSceneEditorAi.h"
+#include "scenes/model/uSceneTypes.h"
 #include "shell/uExplorerModel.h"
 #include "shell/uProjectManager.h"
 

@@ -3,7 +3,7 @@
 #include "ai/uMcpFileTools.h"
 
 #include "music/MusicText.h"
-#include "scenes/uSceneAssets.h"
+#include "scenes/editor/uSceneAssets.h"
 #include "shell/uAssetEditorServices.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"

@@ -2,7 +2,7 @@
 # looked up by its path under BASE through NAMESPACE::Text (run with cmake -P).
 file(GLOB_RECURSE texts RELATIVE ${BASE} ${BASE}/*.kvo)
 list(SORT texts)
-file(RELATIVE_PATH folder ${CMAKE_CURRENT_LIST_DIR}/../../.. ${BASE})
+file(RELATIVE_PATH folder ${CMAKE_CURRENT_LIST_DIR}/../.. ${BASE})
 set(body "// Generated from ${folder}: edit the .kvo files there.\n#include <cstring>\n\nnamespace ${NAMESPACE} {\nconst char* Text(const char* name) {\n    static const struct {\n        const char* name;\n        const char* text;\n    } files[] = {\n")
 foreach(t ${texts})
   file(READ ${BASE}/${t} content)

@@ -1,10 +1,7 @@
-// The scene model as a subsystem of KivoIDE: what other subsystems take from
-// it through the shell's services.
+// The scene subsystem's registration in KivoIDE: the scene model's service,
+// the scene step of the resource build and the note on a main file that
+// loads no room. Tools reach the service without it
+// (codegen/uSceneModelProvider.h).
 #pragma once
-
-// ISceneModelService (shell/uSceneModelService.h) answered by the scene
-// model's word table and atomic writer. Programs without KivoIDE's
-// subsystems (kivo-assets, tests) call it themselves.
-void InstallSceneModelProvider();
 
 void RegisterScenesSubsystem();

@@ -2,7 +2,7 @@
 // same text, and the shared runtime made from the settings holds no line
 // break of its own inside a line: every CR is followed by LF and every LF
 // follows a CR, whatever names and values the file held.
-#include "scenes/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneCodeGen.h"
 #include "shell/IdeServices.h"
 
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 // leaves a room (or game) whose snapshot reads back to the same snapshot.
 #include "ai/uMcpResourcesSceneEdit.h"
 #include "FuzzProject.h"
-#include "scenes/uSceneTypes.h"
+#include "scenes/model/uSceneTypes.h"
 
 #include <QGuiApplication>
 #include <cstdint>

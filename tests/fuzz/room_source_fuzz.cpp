@@ -4,7 +4,7 @@
 #include "ASTNode.h"
 #include "Diagnostics.h"
 #include "Parser.h"
-#include "scenes/uSceneRoomGen.h"
+#include "scenes/codegen/uSceneRoomGen.h"
 #include "shell/IdeServices.h"
 
 #include <cstdint>

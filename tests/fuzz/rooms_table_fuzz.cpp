@@ -2,8 +2,8 @@
 // room of the rooms table: no crash, and a record the writer accepts walks
 // to its end with every length agreeing with what follows.
 #include "../ide/scenes/RoomsTableReader.h"
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneCodeGenData.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneCodeGenData.h"
 #include "FuzzProject.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // Arbitrary bytes as a sprite document and as a tile-map document of a
 // project, read through the scene asset cache: no crash, and nothing it
 // keeps is larger than its limits.
-#include "scenes/uSceneAssets.h"
+#include "scenes/editor/uSceneAssets.h"
 #include "FuzzProject.h"
 
 #include <QDir>

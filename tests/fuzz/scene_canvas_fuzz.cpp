@@ -1,10 +1,10 @@
 // Arbitrary bytes as a scene text, then the room canvas's painting, geometry, hit tests,
 // snapping, resizing, turning, route edits and arrangement on the room read:
 // numbers from a file are anything, and none of it may crash, overflow or hang.
-#include "scenes/uSceneArrange.h"
-#include "scenes/uScenePaint.h"
-#include "scenes/uSceneRoutes.h"
-#include "scenes/uSceneSnap.h"
+#include "scenes/editor/uSceneArrange.h"
+#include "scenes/editor/uScenePaint.h"
+#include "scenes/editor/uSceneRoutes.h"
+#include "scenes/editor/uSceneSnap.h"
 #include "shell/IdeServices.h"
 
 #include <cstdint>

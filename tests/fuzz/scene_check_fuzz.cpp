@@ -3,10 +3,10 @@
 // definition scans; as a compiler message to the Play error mapping; as
 // scene_editor.xml to the settings reader. None may crash or hang, and the
 // validator never changes the room.
-#include "scenes/uSceneCheck.h"
-#include "scenes/uSceneEditorSettings.h"
-#include "scenes/uScenePlayError.h"
-#include "scenes/uSceneTypes.h"
+#include "scenes/check/uSceneCheck.h"
+#include "scenes/editor/uSceneEditorSettings.h"
+#include "scenes/buildstep/uScenePlayError.h"
+#include "scenes/model/uSceneTypes.h"
 #include "shell/IdeServices.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Arbitrary bytes as a scene file. The reader repairs what it can without a
 // crash, and the snapshot it then gives is a fixed point of reading and
 // writing: the scene editor compares snapshots as plain texts.
-#include "scenes/uSceneTypes.h"
+#include "scenes/model/uSceneTypes.h"
 #include "shell/IdeServices.h"
 
 #include <cstdint>

@@ -4,10 +4,10 @@
 // short texts, ring radii, visible dashes and card and label places on a
 // 1600 x 1000 view at zooms 0.25 and 8, and the behaviour sketches. None
 // may crash, hang or draw an unbounded number of dashes.
-#include "scenes/uSceneBehaviourSketch.h"
-#include "scenes/uSceneLogicRows.h"
-#include "scenes/uSceneOverlays.h"
-#include "scenes/uSceneTreeRows.h"
+#include "scenes/editor/uSceneBehaviourSketch.h"
+#include "scenes/editor/uSceneLogicRows.h"
+#include "scenes/editor/uSceneOverlays.h"
+#include "scenes/editor/uSceneTreeRows.h"
 #include "shell/IdeServices.h"
 
 #include <algorithm>

@@ -2,9 +2,9 @@
 // text: as a code file to the import, word and member scans and to the
 // names a room asks for next; as a driver file to its version line. None
 // may crash or hang.
-#include "scenes/uSceneCodeScan.h"
-#include "scenes/uSceneGamepadDriver.h"
-#include "scenes/uScenePlay.h"
+#include "scenes/codegen/uSceneCodeScan.h"
+#include "scenes/buildstep/uSceneGamepadDriver.h"
+#include "scenes/buildstep/uScenePlay.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -4,7 +4,7 @@
 //   kivo-assets cut SHEET [...]    what Cut All adds to an empty sprite
 //   kivo-assets actors PROJECT.kpr Code/Actors.gen.kvo as the build writes it
 // Exit status: 0 done, 1 the operation failed, 2 a usage error.
-#include "scenes/uScenesSubsystem.h"
+#include "scenes/codegen/uSceneModelProvider.h"
 #include "assets/uActors.h"
 #include "assets/uMapImageToolCommands.h"
 #include "assets/uSheetCutter.h"

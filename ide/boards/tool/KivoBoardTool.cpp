@@ -11,7 +11,7 @@
 #include "boards/uDriverCacheManager.h"
 #include "boards/uESP32Board.h"
 #include "boards/uESP32Paths.h"
-#include "scenes/uScenesSubsystem.h"
+#include "scenes/codegen/uSceneModelProvider.h"
 #include "shell/IdeServices.h"
 #include "shell/JsonReader.h"
 

@@ -4,7 +4,7 @@
 // ISceneCodeGen.
 #pragma once
 
-#include "scenes/uSceneTypes.h"
+#include "scenes/model/uSceneTypes.h"
 
 #include <QString>
 

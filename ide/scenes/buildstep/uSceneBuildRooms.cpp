@@ -1,13 +1,13 @@
 // One room's generated file, the shared runtime, and what decides whether a
 // room of data mode still needs its program text.
-#include "scenes/uSceneBuildStep.h"
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneCodeScan.h"
-#include "scenes/uSceneComponents.h"
-#include "scenes/uSceneGamepadDriver.h"
-#include "scenes/uSceneMainThread.h"
-#include "scenes/uSceneReadCache.h"
-#include "scenes/uSceneRoomGen.h"
+#include "scenes/buildstep/uSceneBuildStep.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneCodeScan.h"
+#include "scenes/catalogue/uSceneComponents.h"
+#include "scenes/buildstep/uSceneGamepadDriver.h"
+#include "scenes/buildstep/uSceneMainThread.h"
+#include "scenes/codegen/uSceneReadCache.h"
+#include "scenes/codegen/uSceneRoomGen.h"
 
 #include "shell/IdeServices.h"
 #include "shell/ProjectPaths.h"

@@ -1,9 +1,9 @@
-#include "scenes/uSceneBuildService.h"
+#include "scenes/buildstep/uSceneBuildService.h"
 
 #include "assets/uResourceBuilder.h"
-#include "scenes/uSceneBuildStep.h"
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneCodeScan.h"
+#include "scenes/buildstep/uSceneBuildStep.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneCodeScan.h"
 #include "shell/uIdeSubsystem.h"
 
 #include <memory>

@@ -1,11 +1,11 @@
-#include "scenes/uSceneBuildStep.h"
+#include "scenes/buildstep/uSceneBuildStep.h"
 
 #include "assets/uResourceBuilder.h"
-#include "scenes/uSceneCheck.h"
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneCodeScan.h"
-#include "scenes/uSceneMainThread.h"
-#include "scenes/uSceneRoomGen.h"
+#include "scenes/check/uSceneCheck.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneCodeScan.h"
+#include "scenes/buildstep/uSceneMainThread.h"
+#include "scenes/codegen/uSceneRoomGen.h"
 
 #include "shell/IdeServices.h"
 #include "shell/ProjectPaths.h"

@@ -4,11 +4,11 @@
 // The entry points the scene editor calls are in uSceneBuild.h.
 #pragma once
 
-#include "scenes/uSceneBuild.h"
-#include "scenes/uSceneCodeGenData.h"
-#include "scenes/uSceneCodeScan.h"
-#include "scenes/uSceneDataTable.h"
-#include "scenes/uSceneTypes.h"
+#include "scenes/buildstep/uSceneBuild.h"
+#include "scenes/codegen/uSceneCodeGenData.h"
+#include "scenes/codegen/uSceneCodeScan.h"
+#include "scenes/codegen/uSceneDataTable.h"
+#include "scenes/model/uSceneTypes.h"
 
 #include <QString>
 #include <QStringList>

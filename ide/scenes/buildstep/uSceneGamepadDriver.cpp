@@ -1,7 +1,7 @@
-#include "scenes/uSceneGamepadDriver.h"
+#include "scenes/buildstep/uSceneGamepadDriver.h"
 
-#include "scenes/uSceneBuildStep.h"
-#include "scenes/uSceneMainThread.h"
+#include "scenes/buildstep/uSceneBuildStep.h"
+#include "scenes/buildstep/uSceneMainThread.h"
 
 #include "shell/IdeServices.h"
 #include "shell/ProjectPaths.h"

@@ -1,6 +1,6 @@
 // The IDE's I2C driver library as the scene build searches it, and the
 // version line of a driver file.
-#include "scenes/uSceneGamepadDriver.h"
+#include "scenes/buildstep/uSceneGamepadDriver.h"
 
 #include "shell/uProjectManager.h"
 

@@ -1,4 +1,4 @@
-#include "scenes/uSceneMainNote.h"
+#include "scenes/buildstep/uSceneMainNote.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "scenes/uSceneMainThread.h"
+#include "scenes/buildstep/uSceneMainThread.h"
 
 #include "assets/uResourceBuilder.h"
 #include "shell/IdeServices.h"

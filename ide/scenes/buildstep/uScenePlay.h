@@ -2,8 +2,8 @@
 // clean-up of what earlier previews left behind.
 #pragma once
 
-#include "scenes/uSceneBuild.h"
-#include "scenes/uSceneTypes.h"
+#include "scenes/buildstep/uSceneBuild.h"
+#include "scenes/model/uSceneTypes.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "scenes/uScenePlayError.h"
+#include "scenes/buildstep/uScenePlayError.h"
 
-#include "scenes/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneCodeGen.h"
 
 #include "shell/uProjectManager.h"
 

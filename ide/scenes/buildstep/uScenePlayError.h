@@ -3,7 +3,7 @@
 // the problem text, and the code piece a double click opens.
 #pragma once
 
-#include "scenes/uSceneProblems.h"
+#include "scenes/editor/uSceneProblems.h"
 
 namespace uScenePlayError {
 // errorFile is the file the compiler named ('' when unknown); a message in

@@ -1,7 +1,7 @@
 // The twelve behaviours, in the order every list shows them (a behaviour's
 // position is its number in the rooms table). Their ids, keys and choice
 // texts are stored in scene files: they stay exactly so.
-#include "scenes/uSceneComponents.h"
+#include "scenes/catalogue/uSceneComponents.h"
 
 namespace {
 TSceneFieldDef stateCanSet(TSceneFieldDef f) {

@@ -1,6 +1,6 @@
 // The catalogue's lookups and word tables over the built-in catalogue, or
 // over the one a test installs through SetCatalogueForTests.
-#include "scenes/uSceneComponents.h"
+#include "scenes/catalogue/uSceneComponents.h"
 
 #include <QSet>
 

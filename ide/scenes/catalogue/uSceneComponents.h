@@ -4,7 +4,7 @@
 // once and never change while the IDE runs, so any thread may read them.
 #pragma once
 
-#include "scenes/uSceneTypes.h"
+#include "scenes/model/uSceneTypes.h"
 #include "shell/uSceneModelService.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 // The catalogues of rule events, actions and state-machine transitions. Their
 // ids, keys and choice texts are stored in scene files: they stay exactly so.
-#include "scenes/uSceneComponents.h"
+#include "scenes/catalogue/uSceneComponents.h"
 
 namespace {
 const char* const TargetHint =

@@ -1,9 +1,9 @@
 // The runtime library the generated rooms call, in the KIVO language, kept in
-// ide/scenes/runtime and built into the library: the prelude of small pieces
+// ide/scenes/catalogue/runtime and built into the library: the prelude of small pieces
 // (only those a project names are written, because on a board every function
 // costs memory), the three texts written whole on demand and the code of the
 // behaviours that run every frame.
-#include "scenes/uSceneComponents.h"
+#include "scenes/catalogue/uSceneComponents.h"
 
 namespace uSceneRuntimeFiles {
 const char* Text(const char* name);

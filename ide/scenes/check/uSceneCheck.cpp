@@ -1,7 +1,7 @@
-#include "scenes/uSceneCheck.h"
+#include "scenes/check/uSceneCheck.h"
 
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneCodeGenData.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneCodeGenData.h"
 #include "shell/ProjectPaths.h"
 #include "shell/uProjectManager.h"
 

@@ -4,8 +4,8 @@
 // the IDE's main thread; the walk never changes the room by itself.
 #pragma once
 
-#include "scenes/uSceneComponents.h"
-#include "scenes/uSceneTypes.h"
+#include "scenes/catalogue/uSceneComponents.h"
+#include "scenes/model/uSceneTypes.h"
 
 #include <QHash>
 #include <QSet>

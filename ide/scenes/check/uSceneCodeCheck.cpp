@@ -1,4 +1,4 @@
-#include "scenes/uSceneCodeCheck.h"
+#include "scenes/check/uSceneCodeCheck.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
 // The validator: room-wide checks around the reference walk, in the words
 // shown to the person who built the room.
-#include "scenes/uSceneCheck.h"
+#include "scenes/check/uSceneCheck.h"
 
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneCodeGenData.h"
-#include "scenes/uSceneCodeScan.h"
-#include "scenes/uSceneComponents.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneCodeGenData.h"
+#include "scenes/codegen/uSceneCodeScan.h"
+#include "scenes/catalogue/uSceneComponents.h"
 #include "shell/uProjectManager.h"
 
 #include <QHash>

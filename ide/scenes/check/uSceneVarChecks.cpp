@@ -1,6 +1,6 @@
-#include "scenes/uSceneVarChecks.h"
+#include "scenes/check/uSceneVarChecks.h"
 
-#include "scenes/uSceneComponents.h"
+#include "scenes/catalogue/uSceneComponents.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // values against their types, new names, and the default value of a type.
 #pragma once
 
-#include "scenes/uSceneTypes.h"
+#include "scenes/model/uSceneTypes.h"
 
 #include <QString>
 #include <QStringList>

@@ -5,8 +5,8 @@
 // VariableIdent, QuotedText, QuotedLiteral and CommentText.
 #pragma once
 
-#include "scenes/uSceneComponents.h"
-#include "scenes/uSceneTypes.h"
+#include "scenes/catalogue/uSceneComponents.h"
+#include "scenes/model/uSceneTypes.h"
 #include "shell/uESP32I2CBus.h"
 
 #include <QString>

@@ -1,8 +1,8 @@
-#include "scenes/uSceneCodeGenData.h"
+#include "scenes/codegen/uSceneCodeGenData.h"
 
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneJsonRead.h"
-#include "scenes/uSceneRoomGen.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/model/uSceneJsonRead.h"
+#include "scenes/codegen/uSceneRoomGen.h"
 #include "shell/IdeServices.h"
 #include "shell/UtilsIDE.h"
 #include "shell/uProjectManager.h"

@@ -3,9 +3,9 @@
 // source, the sprites every room places).
 #pragma once
 
-#include "scenes/uSceneComponents.h"
-#include "scenes/uSceneTypes.h"
-#include "scenes/uSceneWorldWriter.h"
+#include "scenes/catalogue/uSceneComponents.h"
+#include "scenes/model/uSceneTypes.h"
+#include "scenes/codegen/uSceneWorldWriter.h"
 
 #include <QStringList>
 #include <vector>

@@ -1,9 +1,9 @@
 // The data-mode feature scan: the "@data" keys naming the loader pieces a
 // room needs, so the runtime holds only those.
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneCodeGenData.h"
-#include "scenes/uSceneCodeScan.h"
-#include "scenes/uSceneComponents.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneCodeGenData.h"
+#include "scenes/codegen/uSceneCodeScan.h"
+#include "scenes/catalogue/uSceneComponents.h"
 
 #include <cmath>
 

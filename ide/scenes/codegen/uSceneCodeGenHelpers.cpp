@@ -1,8 +1,8 @@
 // The small rules every generated text is made of: identifiers, literals,
 // behaviour parameters, features, code scans and resource paths.
-#include "scenes/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneCodeGen.h"
 
-#include "scenes/uSceneJsonRead.h"
+#include "scenes/model/uSceneJsonRead.h"
 #include "shell/ProjectPaths.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"

@@ -1,9 +1,9 @@
 // The data-mode loader: one generic loader in the shared runtime that
 // rebuilds any room of Scenes/World.gmap by name. Only the parts some room
 // needs are written: every conditional line hangs on a feature key.
-#include "scenes/uSceneCodeGenLoader.h"
+#include "scenes/codegen/uSceneCodeGenLoader.h"
 
-#include "scenes/uSceneCodeGenData.h"
+#include "scenes/codegen/uSceneCodeGenData.h"
 
 #include <QHash>
 

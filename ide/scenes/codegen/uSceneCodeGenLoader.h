@@ -2,9 +2,9 @@
 // the pieces of its templates (templates/loader*.kvo) filled with them.
 #pragma once
 
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneCodeGenTemplate.h"
-#include "scenes/uSceneComponents.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneCodeGenTemplate.h"
+#include "scenes/catalogue/uSceneComponents.h"
 
 #include <QStringList>
 #include <vector>

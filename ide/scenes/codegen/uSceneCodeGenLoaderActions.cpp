@@ -2,9 +2,9 @@
 // what it rebuilds of the objects' programs: behaviours, template copies,
 // state machines, creation code, the followed camera and the zones. Their
 // fixed text is templates/loader_actions.kvo; here are the lists it is filled with.
-#include "scenes/uSceneCodeGenLoader.h"
+#include "scenes/codegen/uSceneCodeGenLoader.h"
 
-#include "scenes/uSceneCodeGenData.h"
+#include "scenes/codegen/uSceneCodeGenData.h"
 
 namespace uSceneCodeGen {
 namespace {

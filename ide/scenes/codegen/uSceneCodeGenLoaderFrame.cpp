@@ -2,7 +2,7 @@
 // map, the paint of its whole layer stack, and one frame of its rules,
 // machines and behaviours. Their fixed text is templates/loader_frame.kvo;
 // here are the lists of the behaviours in use it is filled with.
-#include "scenes/uSceneCodeGenLoader.h"
+#include "scenes/codegen/uSceneCodeGenLoader.h"
 
 namespace uSceneCodeGen {
 namespace {

@@ -1,7 +1,7 @@
 // SceneLoad of the data-mode loader: one room rebuilt from its record, read
 // in exactly the order the room encoder writes it. Its fixed text is
 // templates/loader_room.kvo; here are the lists it is filled with.
-#include "scenes/uSceneCodeGenLoader.h"
+#include "scenes/codegen/uSceneCodeGenLoader.h"
 
 namespace uSceneCodeGen {
 QString SceneLoadPiece(const TLoaderSwitches& s) {

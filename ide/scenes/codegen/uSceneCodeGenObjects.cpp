@@ -1,8 +1,8 @@
 // Object programs as data: the behaviours of each object, the room's
 // templates and the state machines, as sections 10 to 12 of a room record.
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneCodeGenData.h"
-#include "scenes/uSceneComponents.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneCodeGenData.h"
+#include "scenes/catalogue/uSceneComponents.h"
 
 #include <algorithm>
 

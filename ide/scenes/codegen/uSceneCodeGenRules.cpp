@@ -1,8 +1,8 @@
 // Rules and actions as data: the start actions and rules sections of a room
 // record, and the action records the state machines share.
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneCodeGenData.h"
-#include "scenes/uSceneComponents.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneCodeGenData.h"
+#include "scenes/catalogue/uSceneComponents.h"
 
 #include <algorithm>
 #include <cmath>

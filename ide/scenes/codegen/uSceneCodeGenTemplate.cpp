@@ -1,4 +1,4 @@
-#include "scenes/uSceneCodeGenTemplate.h"
+#include "scenes/codegen/uSceneCodeGenTemplate.h"
 
 #include <QMutex>
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
-#include "scenes/uSceneCodeScan.h"
+#include "scenes/codegen/uSceneCodeScan.h"
 
 #include "language/uProjectCodeScan.h"
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneComponents.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/catalogue/uSceneComponents.h"
 #include "shell/uProjectManager.h"
 
 #include <QFile>

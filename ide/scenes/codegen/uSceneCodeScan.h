@@ -3,7 +3,7 @@
 // and which runtime pieces that code names.
 #pragma once
 
-#include "scenes/uSceneTypes.h"
+#include "scenes/model/uSceneTypes.h"
 
 #include <QString>
 #include <QStringList>

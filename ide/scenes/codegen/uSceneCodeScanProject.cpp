@@ -1,10 +1,10 @@
 // The project's scene and music nodes as the scene build walks them, and the
 // tile-map exports no room of data mode loads.
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneCodeGenData.h"
-#include "scenes/uSceneCodeScan.h"
-#include "scenes/uSceneReadCache.h"
-#include "scenes/uSceneRoomGen.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneCodeGenData.h"
+#include "scenes/codegen/uSceneCodeScan.h"
+#include "scenes/codegen/uSceneReadCache.h"
+#include "scenes/codegen/uSceneRoomGen.h"
 
 #include "shell/IdeServices.h"
 #include "shell/ProjectPaths.h"

@@ -1,8 +1,8 @@
-#include "scenes/uSceneDataTable.h"
+#include "scenes/codegen/uSceneDataTable.h"
 
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneCodeGenData.h"
-#include "scenes/uSceneCodeScan.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneCodeGenData.h"
+#include "scenes/codegen/uSceneCodeScan.h"
 #include "shell/IdeServices.h"
 #include "shell/ProjectPaths.h"
 #include "shell/uProjectManager.h"

@@ -3,8 +3,8 @@
 // not at all.
 #pragma once
 
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneTypes.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/model/uSceneTypes.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -2,7 +2,7 @@
 // Scenes/Game.json changes (never over unsaved edits), migrated once per
 // load, saved on request. A file that cannot be read is remembered with its
 // error: the object is then read-only and is never written over the file.
-#include "scenes/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneCodeGen.h"
 
 #include "shell/IdeServices.h"
 #include "shell/uProjectManager.h"

@@ -1,7 +1,7 @@
 // One room's file of a scene file inside the open project, as kivo-scenegen
 // --room prints it.
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneRoomGen.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneRoomGen.h"
 
 #include "shell/IdeServices.h"
 #include "shell/ProjectPaths.h"

@@ -1,8 +1,8 @@
-#include "scenes/uSceneMigrate.h"
+#include "scenes/codegen/uSceneMigrate.h"
 
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneCodeScan.h"
-#include "scenes/uSceneReadCache.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneCodeScan.h"
+#include "scenes/codegen/uSceneReadCache.h"
 
 #include "shell/uProjectManager.h"
 

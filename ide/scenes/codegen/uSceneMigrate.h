@@ -2,7 +2,7 @@
 // each for themselves, every conflict explained in a message.
 #pragma once
 
-#include "scenes/uSceneTypes.h"
+#include "scenes/model/uSceneTypes.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "scenes/uSceneReadCache.h"
+#include "scenes/codegen/uSceneReadCache.h"
 
-#include "scenes/uSceneCodeScan.h"
+#include "scenes/codegen/uSceneCodeScan.h"
 #include "shell/ProjectPaths.h"
 #include "shell/uProjectManager.h"
 
@@ -119,6 +119,9 @@ std::shared_ptr<const TSceneDocument> ReadSceneShared(const TProjectNode* node, 
     if (!stampOf(path, after) || !(after == stamp)) return document;
     if (entry.Racy && (!contentHash(path, entry.Hash) || entry.Hash != hashBefore)) return document;
     entry.Document = document;
+    // Before the first room is kept: a save from then on forgets its file.
+    static std::once_flag listening;
+    std::call_once(listening, [] { uSceneTypes::SetRoomSavedListener(ForgetReadScene); });
     std::lock_guard guard(lock);
     if (const auto at = findPath(path); at != entries.end()) dropAt(at);
     entries.push_front(std::move(entry));

@@ -8,7 +8,7 @@
 // the files kept; safe from any thread.
 #pragma once
 
-#include "scenes/uSceneTypes.h"
+#include "scenes/model/uSceneTypes.h"
 
 #include <QString>
 #include <memory>

@@ -1,5 +1,5 @@
 // Rule and state actions as lines of the room file.
-#include "scenes/uSceneRoomGen.h"
+#include "scenes/codegen/uSceneRoomGen.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Object code (the code typed on objects in the scene editor, one function
 // per distinct code, called for each object carrying it) and <Room>Spawn,
 // which builds a copy of a template.
-#include "scenes/uSceneRoomGen.h"
+#include "scenes/codegen/uSceneRoomGen.h"
 
 #include <cmath>
 

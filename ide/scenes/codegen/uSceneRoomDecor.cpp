@@ -1,6 +1,6 @@
 // What an object carries and how a layer is painted: behaviour components,
 // Decor layers, shapes and the "Show a variable" texts.
-#include "scenes/uSceneRoomGen.h"
+#include "scenes/codegen/uSceneRoomGen.h"
 
 #include "shell/UtilsIDE.h"
 

@@ -1,6 +1,6 @@
 // The functions of a room file that run every frame or on demand: one frame
 // of logic, grid collision, the layer stack, camera follow and the zones.
-#include "scenes/uSceneRoomGen.h"
+#include "scenes/codegen/uSceneRoomGen.h"
 
 namespace {
 using uSceneCodeGen::BoolText;

@@ -4,7 +4,7 @@
 // same facts, lists and line order. Lines end with CR LF in the joined text.
 #pragma once
 
-#include "scenes/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneCodeGen.h"
 
 #include <QHash>
 #include <QString>

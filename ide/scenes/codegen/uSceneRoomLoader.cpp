@@ -1,5 +1,5 @@
 // <Room>Load(spawn): the function that builds the room at run time.
-#include "scenes/uSceneRoomGen.h"
+#include "scenes/codegen/uSceneRoomGen.h"
 
 namespace {
 using uSceneCodeGen::BoolText;

@@ -1,6 +1,6 @@
 // State machines: objects with equal states share one machine, written as
 // <Room>Fsm<N> with its _Enter and _Step functions.
-#include "scenes/uSceneRoomGen.h"
+#include "scenes/codegen/uSceneRoomGen.h"
 
 namespace {
 using uSceneCodeGen::BoolText;

@@ -1,6 +1,6 @@
 // The build's pruning of a room file: on a board every constant and table
 // takes RAM, so what the project's code never names becomes a comment.
-#include "scenes/uSceneRoomGen.h"
+#include "scenes/codegen/uSceneRoomGen.h"
 
 #include <QHash>
 #include <QSet>

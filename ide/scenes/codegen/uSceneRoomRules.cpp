@@ -1,5 +1,5 @@
 // <Room>Events(room): every rule of the room checked once a frame.
-#include "scenes/uSceneRoomGen.h"
+#include "scenes/codegen/uSceneRoomGen.h"
 
 namespace {
 using uSceneCodeGen::CommentText;

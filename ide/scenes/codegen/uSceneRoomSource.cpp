@@ -1,8 +1,8 @@
 // The room file's frame: the facts read off the room, the header, the
 // constants, structs and tables, then the functions in their fixed order;
 // and the small line routines every emitter shares.
-#include "scenes/uSceneCodeScan.h"
-#include "scenes/uSceneRoomGen.h"
+#include "scenes/codegen/uSceneCodeScan.h"
+#include "scenes/codegen/uSceneRoomGen.h"
 
 #include <QSet>
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Code/SceneRuntime.gen.kvo: the game variables, the controls and the I2C
 // gamepad of the game, and the runtime pieces something in the project names
 // (on a board every function takes RAM, so nothing unnamed is written).
-#include "scenes/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneCodeGen.h"
 
 #include "shell/IdeServices.h"
 #include "shell/uProjectManager.h"

@@ -1,6 +1,6 @@
-#include "scenes/uSceneWorldWriter.h"
+#include "scenes/codegen/uSceneWorldWriter.h"
 
-#include "scenes/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneCodeGen.h"
 
 #include <cmath>
 #include <cstring>

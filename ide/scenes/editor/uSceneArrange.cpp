@@ -1,8 +1,8 @@
-#include "scenes/uSceneArrange.h"
+#include "scenes/editor/uSceneArrange.h"
 
-#include "scenes/uSceneAssets.h"
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneSnap.h"
+#include "scenes/editor/uSceneAssets.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/editor/uSceneSnap.h"
 
 #include <algorithm>
 #include <cmath>

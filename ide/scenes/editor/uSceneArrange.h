@@ -6,7 +6,7 @@
 // caller takes exactly one undo step, and none when nothing changes.
 #pragma once
 
-#include "scenes/uSceneGeometry.h"
+#include "scenes/editor/uSceneGeometry.h"
 
 #include <QList>
 #include <functional>

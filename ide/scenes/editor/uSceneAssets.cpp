@@ -1,9 +1,9 @@
 // The scene asset cache: sprite documents cut into frames, images with black
 // made transparent, tile maps rendered from their tilesets, thumbnails.
-#include "scenes/uSceneAssets.h"
+#include "scenes/editor/uSceneAssets.h"
 
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneJsonRead.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/model/uSceneJsonRead.h"
 #include "shell/IdeServices.h"
 #include "shell/UtilsIDE.h"
 #include "shell/uProjectManager.h"

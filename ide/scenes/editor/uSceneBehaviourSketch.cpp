@@ -1,7 +1,7 @@
-#include "scenes/uSceneBehaviourSketch.h"
+#include "scenes/editor/uSceneBehaviourSketch.h"
 
-#include "scenes/uSceneComponents.h"
-#include "scenes/uSceneOverlays.h"
+#include "scenes/catalogue/uSceneComponents.h"
+#include "scenes/editor/uSceneOverlays.h"
 
 #include <algorithm>
 #include <cmath>

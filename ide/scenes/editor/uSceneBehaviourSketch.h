@@ -5,7 +5,7 @@
 // left out.
 #pragma once
 
-#include "scenes/uSceneTypes.h"
+#include "scenes/model/uSceneTypes.h"
 
 #include <QPointF>
 #include <QRectF>

@@ -1,4 +1,4 @@
-#include "scenes/uSceneBoxHints.h"
+#include "scenes/editor/uSceneBoxHints.h"
 
 const std::vector<TSceneBoxHint>& SceneBoxHints() {
     static const std::vector<TSceneBoxHint> hints = {

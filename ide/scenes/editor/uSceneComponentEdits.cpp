@@ -1,8 +1,8 @@
-#include "scenes/uSceneComponentEdits.h"
+#include "scenes/editor/uSceneComponentEdits.h"
 
-#include "scenes/uSceneCheck.h"
-#include "scenes/uSceneComponents.h"
-#include "scenes/uSceneDialogHelpers.h"
+#include "scenes/check/uSceneCheck.h"
+#include "scenes/catalogue/uSceneComponents.h"
+#include "scenes/editor/uSceneDialogHelpers.h"
 
 #include <algorithm>
 #include <cmath>

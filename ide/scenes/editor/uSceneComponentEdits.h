@@ -4,7 +4,7 @@
 // summary. A refusal's Status is the text of its message box.
 #pragma once
 
-#include "scenes/uSceneObjectEdits.h"
+#include "scenes/editor/uSceneObjectEdits.h"
 
 // The panel's hint for the selection ("" when there is none to give).
 QString BehavioursHint(const TSceneDocument& doc, const TSceneSelection& selection);

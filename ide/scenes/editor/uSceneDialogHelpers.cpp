@@ -1,6 +1,6 @@
-#include "scenes/uSceneDialogHelpers.h"
+#include "scenes/editor/uSceneDialogHelpers.h"
 
-#include "scenes/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneCodeGen.h"
 #include "shell/uProjectManager.h"
 
 #include <QFileInfo>

@@ -4,8 +4,8 @@
 // filter of the picker.
 #pragma once
 
-#include "scenes/uSceneComponents.h"
-#include "scenes/uSceneTypes.h"
+#include "scenes/catalogue/uSceneComponents.h"
+#include "scenes/model/uSceneTypes.h"
 
 #include <QColor>
 #include <QString>

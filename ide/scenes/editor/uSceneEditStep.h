@@ -3,8 +3,8 @@
 // room is marked modified once the change is made.
 #pragma once
 
-#include "scenes/uSceneHistory.h"
-#include "scenes/uSceneTypes.h"
+#include "scenes/editor/uSceneHistory.h"
+#include "scenes/model/uSceneTypes.h"
 
 struct TSceneEditStep {
     TSceneDocument& Doc;

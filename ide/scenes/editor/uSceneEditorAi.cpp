@@ -1,4 +1,4 @@
-#include "scenes/uSceneEditorAi.h"
+#include "scenes/editor/uSceneEditorAi.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "scenes/uSceneEditorSettings.h"
+#include "scenes/editor/uSceneEditorSettings.h"
 
 #include "shell/uAtomicWrite.h"
 #include "shell/uProjectManager.h"

@@ -5,7 +5,7 @@
 // is replaced whole on the next write; no error is ever shown.
 #pragma once
 
-#include "scenes/uSceneTypes.h"
+#include "scenes/model/uSceneTypes.h"
 #include "shell/uXmlConfig.h"
 
 #include <QRect>

@@ -1,4 +1,4 @@
-#include "scenes/uSceneFields.h"
+#include "scenes/editor/uSceneFields.h"
 
 #include "shell/uProjectManager.h"
 

@@ -1,6 +1,6 @@
-#include "scenes/uSceneGeometry.h"
+#include "scenes/editor/uSceneGeometry.h"
 
-#include "scenes/uSceneAssets.h"
+#include "scenes/editor/uSceneAssets.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 // clamped to +-CoordLimit and all sums are 64-bit, so no value overflows.
 #pragma once
 
-#include "scenes/uSceneTypes.h"
+#include "scenes/model/uSceneTypes.h"
 
 #include <QPointF>
 #include <array>

@@ -1,4 +1,4 @@
-#include "scenes/uSceneHistory.h"
+#include "scenes/editor/uSceneHistory.h"
 
 #include <QElapsedTimer>
 

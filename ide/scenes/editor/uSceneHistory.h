@@ -9,7 +9,7 @@
 // of reading a large room back from its text.
 #pragma once
 
-#include "scenes/uSceneTypes.h"
+#include "scenes/model/uSceneTypes.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "scenes/uSceneKeys.h"
+#include "scenes/editor/uSceneKeys.h"
 
 #include <Qt>
 

@@ -1,8 +1,8 @@
-#include "scenes/uSceneLayerEdits.h"
+#include "scenes/editor/uSceneLayerEdits.h"
 
-#include "scenes/uSceneAssets.h"
-#include "scenes/uSceneObjectEdits.h"
-#include "scenes/uSceneRoomEdits.h"
+#include "scenes/editor/uSceneAssets.h"
+#include "scenes/editor/uSceneObjectEdits.h"
+#include "scenes/editor/uSceneRoomEdits.h"
 
 #include <algorithm>
 #include <cmath>

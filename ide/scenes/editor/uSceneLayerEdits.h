@@ -3,8 +3,8 @@
 // the section was filled for.
 #pragma once
 
-#include "scenes/uSceneEditStep.h"
-#include "scenes/uSceneObjectEdits.h"
+#include "scenes/editor/uSceneEditStep.h"
+#include "scenes/editor/uSceneObjectEdits.h"
 
 #include <QString>
 #include <array>

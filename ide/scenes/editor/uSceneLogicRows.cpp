@@ -1,7 +1,7 @@
-#include "scenes/uSceneLogicRows.h"
+#include "scenes/editor/uSceneLogicRows.h"
 
-#include "scenes/uSceneComponents.h"
-#include "scenes/uSceneDialogHelpers.h"
+#include "scenes/catalogue/uSceneComponents.h"
+#include "scenes/editor/uSceneDialogHelpers.h"
 
 #include <algorithm>
 #include <cmath>

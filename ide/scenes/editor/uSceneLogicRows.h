@@ -6,8 +6,8 @@
 // when an edit returns true.
 #pragma once
 
-#include "scenes/uSceneDialogHelpers.h"
-#include "scenes/uSceneTypes.h"
+#include "scenes/editor/uSceneDialogHelpers.h"
+#include "scenes/model/uSceneTypes.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
-#include "scenes/uSceneObjectEdits.h"
+#include "scenes/editor/uSceneObjectEdits.h"
 
-#include "scenes/uSceneCheck.h"
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneTreeRows.h"
+#include "scenes/check/uSceneCheck.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/editor/uSceneTreeRows.h"
 
 #include <algorithm>
 #include <cmath>

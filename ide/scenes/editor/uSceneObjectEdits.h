@@ -4,9 +4,9 @@
 // Names that would break the generated code are refused where typed.
 #pragma once
 
-#include "scenes/uSceneEditStep.h"
-#include "scenes/uSceneSelection.h"
-#include "scenes/uSceneTypes.h"
+#include "scenes/editor/uSceneEditStep.h"
+#include "scenes/editor/uSceneSelection.h"
+#include "scenes/model/uSceneTypes.h"
 
 #include <QString>
 

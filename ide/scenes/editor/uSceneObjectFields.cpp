@@ -1,7 +1,7 @@
-#include "scenes/uSceneObjectFields.h"
+#include "scenes/editor/uSceneObjectFields.h"
 
-#include "scenes/uSceneAssets.h"
-#include "scenes/uSceneObjectEdits.h"
+#include "scenes/editor/uSceneAssets.h"
+#include "scenes/editor/uSceneObjectEdits.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,9 +5,9 @@
 // refresh put in it.
 #pragma once
 
-#include "scenes/uSceneEditStep.h"
-#include "scenes/uSceneSelection.h"
-#include "scenes/uSceneTypes.h"
+#include "scenes/editor/uSceneEditStep.h"
+#include "scenes/editor/uSceneSelection.h"
+#include "scenes/model/uSceneTypes.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "scenes/uSceneOverlays.h"
+#include "scenes/editor/uSceneOverlays.h"
 
-#include "scenes/uSceneComponents.h"
+#include "scenes/catalogue/uSceneComponents.h"
 
 #include <QtMath>
 #include <algorithm>

@@ -4,7 +4,7 @@
 // ring labels go. Any value a room holds gives bounded geometry.
 #pragma once
 
-#include "scenes/uSceneTypes.h"
+#include "scenes/model/uSceneTypes.h"
 
 #include <QPointF>
 #include <QRectF>

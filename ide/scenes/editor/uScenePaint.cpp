@@ -1,7 +1,8 @@
-#include "scenes/uScenePaint.h"
+#include "scenes/editor/uScenePaint.h"
 
-#include "scenes/uSceneAssets.h"
-#include "scenes/uSceneColor.h"
+#include "scenes/editor/uSceneAssets.h"
+#include "scenes/model/uSceneColor.h"
+#include "shell/IdeServices.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -231,5 +232,48 @@ void PaintLayers(QPainter& painter, QSize size, const TSceneView& view, std::int
             paintElement(p, *e, opacity);
         }
     }
+}
+
+QImage RenderRoom(const TSceneDocument& document, TSceneAssets* assets, double scale, double* usedScale, int maxSide) {
+    if (usedScale) *usedScale = 0;
+    if (!(scale >= 1)) scale = 1;
+    maxSide = std::clamp(maxSide, 1, 8192);
+    const int w = std::max(1, document.worldWidth), h = std::max(1, document.worldHeight);
+    const int longer = std::max(w, h);
+    // A valid room of any size is painted, fitted to maxSide when too big.
+    int bw, bh;
+    if (longer * scale <= maxSide) {
+        bw = std::max(1, static_cast<int>(std::nearbyint(w * scale)));
+        bh = std::max(1, static_cast<int>(std::nearbyint(h * scale)));
+    } else {
+        scale = static_cast<double>(maxSide) / longer;
+        bw = w == longer ? maxSide : std::max(1, static_cast<int>(std::nearbyint(w * scale)));
+        bh = w == longer ? std::max(1, static_cast<int>(std::nearbyint(h * scale))) : maxSide;
+    }
+    // A copy read back from the room's text, as the editor opens it, at the
+    // scale with every layer shown.
+    TSceneDocument copy;
+    try {
+        copy.LoadFromText(document.AsText());
+    } catch (const EIdeError&) {
+        return {};
+    }
+    copy.editorZoom = scale;
+    copy.editorLayer = -1;
+    QImage image(bw, bh, QImage::Format_ARGB32);
+    if (image.isNull()) return {};
+    image.fill(SceneColor(copy.backgroundColor));
+    TSceneView view;
+    view.Document = &copy;
+    view.Assets = assets;
+    view.DeviceScreen = false;
+    {
+        QPainter painter(&image);
+        // Room pixel (0, 0) on the image's corner.
+        const TScenePoint room = WorldToScreen(view, 0, 0);
+        PaintLayers(painter, image.size(), view, room.X, room.Y);
+    }
+    if (usedScale) *usedScale = scale;
+    return image;
 }
 }  // namespace uScenePaint

@@ -1,4 +1,4 @@
-#include "scenes/widgets/uScenePaintList.h"
+#include "scenes/editor/uScenePaintList.h"
 
 #include <QPainter>
 #include <QPolygonF>

@@ -1,6 +1,6 @@
-#include "scenes/uScenePalette.h"
+#include "scenes/editor/uScenePalette.h"
 
-#include "scenes/uSceneTypes.h"
+#include "scenes/model/uSceneTypes.h"
 #include "shell/uProjectManager.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "scenes/uSceneProblems.h"
+#include "scenes/editor/uSceneProblems.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // colours, and the game controls the Fix button adds.
 #pragma once
 
-#include "scenes/uSceneCheck.h"
+#include "scenes/check/uSceneCheck.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
-#include "scenes/uSceneRoomEdits.h"
+#include "scenes/editor/uSceneRoomEdits.h"
 
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneComponents.h"
-#include "scenes/uSceneFields.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/catalogue/uSceneComponents.h"
+#include "scenes/editor/uSceneFields.h"
 
 #include <algorithm>
 #include <cmath>

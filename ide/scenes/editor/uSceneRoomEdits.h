@@ -4,8 +4,8 @@
 // switches, the integer lists and the gravity, each at most one undo step.
 #pragma once
 
-#include "scenes/uSceneEditStep.h"
-#include "scenes/uSceneObjectEdits.h"
+#include "scenes/editor/uSceneEditStep.h"
+#include "scenes/editor/uSceneObjectEdits.h"
 
 #include <QList>
 #include <QPair>

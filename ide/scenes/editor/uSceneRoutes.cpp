@@ -1,6 +1,6 @@
-#include "scenes/uSceneRoutes.h"
+#include "scenes/editor/uSceneRoutes.h"
 
-#include "scenes/uSceneSnap.h"
+#include "scenes/editor/uSceneSnap.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // normalise the route so its x, y is the nodes' top-left again.
 #pragma once
 
-#include "scenes/uSceneGeometry.h"
+#include "scenes/editor/uSceneGeometry.h"
 
 namespace uSceneRoutes {
 constexpr int NodeReach = 6;     // pixels on each axis

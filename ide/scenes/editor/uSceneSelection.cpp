@@ -1,4 +1,4 @@
-#include "scenes/uSceneSelection.h"
+#include "scenes/editor/uSceneSelection.h"
 
 TSceneElement* TSceneSelection::PrimaryElement(const TSceneDocument& document) const {
     return Ids.isEmpty() ? nullptr : document.FindElement(Ids.last());

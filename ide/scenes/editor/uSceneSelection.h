@@ -3,7 +3,7 @@
 // reader and dropped by PruneSelection. The window listens to Changed.
 #pragma once
 
-#include "scenes/uSceneTypes.h"
+#include "scenes/model/uSceneTypes.h"
 
 #include <QList>
 #include <cstdint>

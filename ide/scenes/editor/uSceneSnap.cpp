@@ -1,8 +1,8 @@
-#include "scenes/uSceneSnap.h"
+#include "scenes/editor/uSceneSnap.h"
 
-#include "scenes/uSceneAssets.h"
-#include "scenes/uSceneRoutes.h"
-#include "scenes/uScenePaint.h"
+#include "scenes/editor/uSceneAssets.h"
+#include "scenes/editor/uSceneRoutes.h"
+#include "scenes/editor/uScenePaint.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // pixels unless named canvas pixels.
 #pragma once
 
-#include "scenes/uSceneGeometry.h"
+#include "scenes/editor/uSceneGeometry.h"
 
 #include <QList>
 

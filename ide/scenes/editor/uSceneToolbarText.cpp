@@ -1,4 +1,4 @@
-#include "scenes/uSceneToolbarText.h"
+#include "scenes/editor/uSceneToolbarText.h"
 
 #include <cmath>
 

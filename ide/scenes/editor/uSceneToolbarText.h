@@ -2,7 +2,7 @@
 // canvas menu, without a window.
 #pragma once
 
-#include "scenes/uSceneTypes.h"
+#include "scenes/model/uSceneTypes.h"
 
 #include <QString>
 

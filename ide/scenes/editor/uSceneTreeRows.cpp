@@ -1,6 +1,6 @@
-#include "scenes/uSceneTreeRows.h"
+#include "scenes/editor/uSceneTreeRows.h"
 
-#include "scenes/uSceneComponents.h"
+#include "scenes/catalogue/uSceneComponents.h"
 #include "shell/uProjectManager.h"
 
 #include <algorithm>

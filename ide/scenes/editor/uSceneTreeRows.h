@@ -5,9 +5,9 @@
 // undo step.
 #pragma once
 
-#include "scenes/uSceneEditStep.h"
-#include "scenes/uSceneSelection.h"
-#include "scenes/uSceneTypes.h"
+#include "scenes/editor/uSceneEditStep.h"
+#include "scenes/editor/uSceneSelection.h"
+#include "scenes/model/uSceneTypes.h"
 
 #include <QRgb>
 #include <QString>

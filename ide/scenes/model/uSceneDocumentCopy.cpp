@@ -1,6 +1,6 @@
 // Whole-document copies: the undo history keeps a room ready to swap in
 // rather than read back from its snapshot text.
-#include "scenes/uSceneTypes.h"
+#include "scenes/model/uSceneTypes.h"
 
 void TSceneDocument::copyValues(const TSceneDocument& s) {
     NextElementId = s.NextElementId, NodeId = s.NodeId;

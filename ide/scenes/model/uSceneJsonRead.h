@@ -3,7 +3,7 @@
 // even, clamped to 32 bits), booleans only true and false, texts only strings.
 #pragma once
 
-#include "scenes/uSceneTypes.h"
+#include "scenes/model/uSceneTypes.h"
 #include "shell/JsonReader.h"
 
 namespace uSceneJson {

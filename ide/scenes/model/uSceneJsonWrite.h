@@ -4,7 +4,7 @@
 // same calls in the same order and give the same document.
 #pragma once
 
-#include "scenes/uSceneTypes.h"
+#include "scenes/model/uSceneTypes.h"
 
 #include <string>
 #include <vector>

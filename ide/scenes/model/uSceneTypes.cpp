@@ -1,6 +1,6 @@
 // The scene model's objects: copies, lookups and the queries the editor and
 // the generators ask.
-#include "scenes/uSceneTypes.h"
+#include "scenes/model/uSceneTypes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -419,4 +419,7 @@ bool SplitGamePrefix(const QString& reference, QString& name);
 
 // WriteFileAtomically, with the file's folders made as needed.
 void SaveTextAtomic(const QString& fileName, const QByteArray& bytes);
+// Told the file's name after every save of a room: the code generation's
+// cache of rooms read forgets what it kept of that file. One listener.
+void SetRoomSavedListener(void (*listener)(const QString& fileName));
 }  // namespace uSceneTypes

@@ -1,10 +1,9 @@
 // The scene file: its JSON form (members always in one order, so that two
 // snapshots of one room are one text), its repairs on reading, and the
 // atomic save that every scene file and generated text goes through.
-#include "scenes/uSceneJsonRead.h"
-#include "scenes/uSceneJsonWrite.h"
-#include "scenes/uSceneReadCache.h"
-#include "scenes/uSceneTypes.h"
+#include "scenes/model/uSceneJsonRead.h"
+#include "scenes/model/uSceneJsonWrite.h"
+#include "scenes/model/uSceneTypes.h"
 
 #include "shell/IdeServices.h"
 #include "shell/uAtomicWrite.h"
@@ -13,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 
 using namespace uSceneJson;
 
@@ -553,9 +553,15 @@ void TSceneDocument::ReadJSON(const TSceneJson& root) {
     if (editorLayer < 0) editorLayer = 0;
 }
 
+namespace {
+std::atomic<void (*)(const QString&)> roomSavedListener{nullptr};
+}  // namespace
+
+void uSceneTypes::SetRoomSavedListener(void (*listener)(const QString& fileName)) { roomSavedListener = listener; }
+
 void TSceneDocument::SaveToFile(const QString& fileName) {
     uSceneTypes::SaveTextAtomic(fileName, QByteArray::fromStdString(documentText(*this, false, true)));
-    uSceneCodeGen::ForgetReadScene(fileName);
+    if (const auto listener = roomSavedListener.load()) listener(fileName);
     FileName = fileName;
     Modified = false;
 }

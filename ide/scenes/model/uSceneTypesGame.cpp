@@ -1,7 +1,7 @@
 // The game settings every room shares (Scenes/Game.json): variables, controls,
 // the I2C gamepad and the frame rate, with the repairs made on reading.
-#include "scenes/uSceneJsonRead.h"
-#include "scenes/uSceneTypes.h"
+#include "scenes/model/uSceneJsonRead.h"
+#include "scenes/model/uSceneTypes.h"
 
 #include "shell/IdeServices.h"
 

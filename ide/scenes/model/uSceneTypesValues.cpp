@@ -1,8 +1,8 @@
 // The value conversions of the scene model and the JSON text forms of its
 // files: locale-free numbers, word maps, sanitisers, masks and lists.
-#include "scenes/uSceneTypes.h"
+#include "scenes/model/uSceneTypes.h"
 
-#include "scenes/uSceneJsonWrite.h"
+#include "scenes/model/uSceneJsonWrite.h"
 
 #include "shell/IdeServices.h"
 #include "shell/JsonReader.h"

@@ -5,7 +5,7 @@
 // print those collections instead, one name a line. Without --project the
 // game settings are the defaults. Exit status 0; 2 for a usage error or a
 // file that does not load.
-#include "scenes/uSceneCheck.h"
+#include "scenes/check/uSceneCheck.h"
 #include "SceneToolProject.h"
 #include "uSceneGenerationSetup.h"
 

@@ -9,11 +9,11 @@
 // PROJECT is a .kpr file or a folder holding one. Exit status: 0 on success,
 // 1 when generation failed, 2 for a usage error, a project file that cannot
 // be read or (--play) no such room.
-#include "scenes/uSceneBuildStep.h"
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneCodeScan.h"
-#include "scenes/uScenePlay.h"
-#include "scenes/uSceneRoomGen.h"
+#include "scenes/buildstep/uSceneBuildStep.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneCodeScan.h"
+#include "scenes/buildstep/uScenePlay.h"
+#include "scenes/codegen/uSceneRoomGen.h"
 #include "SceneToolProject.h"
 #include "uSceneGenerationSetup.h"
 

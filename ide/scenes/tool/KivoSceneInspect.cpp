@@ -6,8 +6,8 @@
 // One row a line, its fields tab-separated and unshortened; a tab or line
 // break inside a text is printed as a blank. Exit status 0; 2 for a usage
 // error, a file that does not load or an unknown element id.
-#include "scenes/uSceneLogicRows.h"
-#include "scenes/uSceneTreeRows.h"
+#include "scenes/editor/uSceneLogicRows.h"
+#include "scenes/editor/uSceneTreeRows.h"
 #include "SceneToolProject.h"
 
 #include <QCoreApplication>

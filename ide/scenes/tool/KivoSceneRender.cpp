@@ -6,20 +6,15 @@
 // load, 1 when the picture cannot be written. Runs with QT_QPA_PLATFORM=offscreen.
 #include "SceneToolProject.h"
 
-#include "scenes/widgets/uSceneEditor.h"
+#include "scenes/editor/uSceneAssets.h"
+#include "scenes/editor/uScenePaint.h"
 #include "shell/IdeServices.h"
 
-#include <QApplication>
 #include <QFileInfo>
-#include <QTemporaryDir>
-#include <memory>
+#include <QGuiApplication>
 
 int main(int argc, char** argv) {
-    // The editor keeps its settings in the user's data folder: a private one
-    // keeps the user's untouched and the picture independent of them.
-    QTemporaryDir home;
-    if (home.isValid()) qputenv("XDG_DATA_HOME", home.path().toUtf8());
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 4 || args.size() > 5) {
         ToolPrint(stderr, "usage: kivo-scenerender FILE.scn SCALE OUT.png [MAXSIDE]");
@@ -45,9 +40,9 @@ int main(int argc, char** argv) {
         ToolPrint(stderr, "error: " + e.Message);
         return 2;
     }
-    auto editor = std::make_unique<TFormSceneEditor>();
+    TSceneAssets assets;
     double used = 0;
-    const QImage image = editor->RenderScene(&room, scale, &used, maxSide);
+    const QImage image = uScenePaint::RenderRoom(room, &assets, scale, &used, maxSide);
     if (image.isNull() || !image.save(args[3], "PNG")) {
         ToolPrint(stderr, "error: could not write " + args[3]);
         return 1;

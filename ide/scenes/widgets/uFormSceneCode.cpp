@@ -6,7 +6,7 @@
 #include "editor/widgets/uFormHint.h"
 #include "editor/widgets/uSynKIVOColor.h"
 #include "language/widgets/uScintillaIndentTarget.h"
-#include "scenes/uSceneColor.h"
+#include "scenes/model/uSceneColor.h"
 #include "scenes/widgets/uSceneCodeIntel.h"
 
 #include <QApplication>

@@ -4,8 +4,8 @@
 // under the caret. Closing hides it; it stays bound.
 #pragma once
 
-#include "scenes/uSceneCodeCheck.h"
-#include "scenes/uSceneTypes.h"
+#include "scenes/check/uSceneCodeCheck.h"
+#include "scenes/model/uSceneTypes.h"
 
 #include <QColor>
 #include <QDialog>

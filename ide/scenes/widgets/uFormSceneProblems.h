@@ -4,7 +4,7 @@
 // editor gives it; closing hides it.
 #pragma once
 
-#include "scenes/uSceneCheck.h"
+#include "scenes/check/uSceneCheck.h"
 
 #include <QDialog>
 #include <QRect>

@@ -1,6 +1,6 @@
 #include "scenes/widgets/uSceneButtonColours.h"
 
-#include "scenes/uSceneDialogHelpers.h"
+#include "scenes/editor/uSceneDialogHelpers.h"
 
 #include <QAbstractButton>
 

@@ -3,7 +3,7 @@
 // those keys and the canvas call.
 #include "scenes/widgets/uSceneEditor.h"
 
-#include "scenes/uSceneRoutes.h"
+#include "scenes/editor/uSceneRoutes.h"
 #include "scenes/widgets/uSceneCanvasWidget.h"
 #include "scenes/widgets/uSceneEditorCanvas.h"
 #include "scenes/widgets/uSceneInspector.h"

@@ -4,7 +4,7 @@
 // rectangles of a band or a new shape.
 #include "scenes/widgets/uSceneCanvasWidget.h"
 
-#include "scenes/uSceneRoutes.h"
+#include "scenes/editor/uSceneRoutes.h"
 #include "scenes/widgets/uSceneEditor.h"
 #include "scenes/widgets/uSceneEditorCanvas.h"
 

@@ -1,7 +1,7 @@
 #include "scenes/widgets/uSceneCanvasWidget.h"
 
-#include "scenes/uScenePaint.h"
-#include "scenes/uSceneRoutes.h"
+#include "scenes/editor/uScenePaint.h"
+#include "scenes/editor/uSceneRoutes.h"
 #include "scenes/widgets/uSceneEditor.h"
 #include "scenes/widgets/uSceneEditorCanvas.h"
 #include "shell/uProjectManager.h"

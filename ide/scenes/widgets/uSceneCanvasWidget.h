@@ -6,7 +6,7 @@
 // works on the window's current tab.
 #pragma once
 
-#include "scenes/uSceneSnap.h"
+#include "scenes/editor/uSceneSnap.h"
 
 #include <QHash>
 #include <QImage>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "editor/widgets/uCodeEditor.h"
-#include "scenes/uSceneCodeCheck.h"
+#include "scenes/check/uSceneCodeCheck.h"
 
 #include <QPointer>
 #include <QString>

@@ -2,9 +2,9 @@
 
 #include "scenes/widgets/uSceneButtonColours.h"
 
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneComponents.h"
-#include "scenes/uSceneKeys.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/catalogue/uSceneComponents.h"
+#include "scenes/editor/uSceneKeys.h"
 #include "scenes/widgets/uSceneToggleLook.h"
 #include "shell/uRibbonModel.h"
 

@@ -4,7 +4,7 @@
 // page's undo and save Game.json with the rooms.
 #pragma once
 
-#include "scenes/uSceneTypes.h"
+#include "scenes/model/uSceneTypes.h"
 
 #include <QDialog>
 #include <QRect>

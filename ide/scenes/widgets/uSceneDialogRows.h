@@ -3,8 +3,8 @@
 // bar buttons and column captions.
 #pragma once
 
-#include "scenes/uSceneComponents.h"
-#include "scenes/uSceneDialogHelpers.h"
+#include "scenes/catalogue/uSceneComponents.h"
+#include "scenes/editor/uSceneDialogHelpers.h"
 #include "scenes/widgets/uSceneButtonColours.h"
 
 #include <QHelpEvent>

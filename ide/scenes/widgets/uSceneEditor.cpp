@@ -1,9 +1,9 @@
 #include "scenes/widgets/uSceneEditor.h"
 
-#include "scenes/uSceneBoxHints.h"
-#include "scenes/uSceneBuild.h"
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneColor.h"
+#include "scenes/editor/uSceneBoxHints.h"
+#include "scenes/buildstep/uSceneBuild.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/model/uSceneColor.h"
 #include "scenes/widgets/uFormSceneCode.h"
 #include "scenes/widgets/uFormSceneProblems.h"
 #include "scenes/widgets/uSceneControls.h"

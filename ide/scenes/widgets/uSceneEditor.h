@@ -4,15 +4,15 @@
 // inspectors) fill the members of uFormSceneEditorPanels.cpp.
 #pragma once
 
-#include "scenes/uSceneArrange.h"
-#include "scenes/uSceneAssets.h"
-#include "scenes/uSceneCheck.h"
-#include "scenes/uSceneEditorSettings.h"
-#include "scenes/uSceneHistory.h"
-#include "scenes/uSceneProblems.h"
-#include "scenes/uSceneSelection.h"
-#include "scenes/uSceneTypes.h"
-#include "scenes/widgets/uScenePaintList.h"
+#include "scenes/editor/uSceneArrange.h"
+#include "scenes/editor/uSceneAssets.h"
+#include "scenes/check/uSceneCheck.h"
+#include "scenes/editor/uSceneEditorSettings.h"
+#include "scenes/editor/uSceneHistory.h"
+#include "scenes/editor/uSceneProblems.h"
+#include "scenes/editor/uSceneSelection.h"
+#include "scenes/model/uSceneTypes.h"
+#include "scenes/editor/uScenePaintList.h"
 
 #include <QImage>
 #include <QPointer>

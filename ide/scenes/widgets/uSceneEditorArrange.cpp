@@ -4,7 +4,7 @@
 // and refreshes what shows the room.
 #include "scenes/widgets/uSceneEditor.h"
 
-#include "scenes/uSceneSnap.h"
+#include "scenes/editor/uSceneSnap.h"
 #include "scenes/widgets/uSceneCanvasWidget.h"
 #include "scenes/widgets/uSceneEditorCanvas.h"
 #include "scenes/widgets/uSceneTreeView.h"

@@ -1,6 +1,6 @@
 #include "scenes/widgets/uSceneEditorCanvas.h"
 
-#include "scenes/uScenePaint.h"
+#include "scenes/editor/uScenePaint.h"
 #include "scenes/widgets/uSceneCanvasWidget.h"
 #include "scenes/widgets/uSceneEditor.h"
 #include "scenes/widgets/uScenePaletteWidget.h"

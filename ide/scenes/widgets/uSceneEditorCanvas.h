@@ -2,7 +2,7 @@
 // the tools and the painter work on.
 #pragma once
 
-#include "scenes/uSceneGeometry.h"
+#include "scenes/editor/uSceneGeometry.h"
 
 class TFormSceneEditor;
 

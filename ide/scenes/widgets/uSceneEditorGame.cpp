@@ -2,8 +2,8 @@
 // frame rate, Defaults, and the controls dialog they open.
 #include "scenes/widgets/uSceneEditor.h"
 
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneCodeScan.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneCodeScan.h"
 #include "scenes/widgets/uSceneControls.h"
 #include "scenes/widgets/uSceneGamePage.h"
 #include "scenes/widgets/uSceneVarList.h"

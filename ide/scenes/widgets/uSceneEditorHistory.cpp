@@ -2,8 +2,8 @@
 // page's, and the look of the Undo, Redo and Save buttons.
 #include "scenes/widgets/uSceneEditor.h"
 
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneColor.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/model/uSceneColor.h"
 #include "scenes/widgets/uSceneButtonColours.h"
 #include "shell/IdeServices.h"
 

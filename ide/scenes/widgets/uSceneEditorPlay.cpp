@@ -2,9 +2,9 @@
 // build's files, and the compiler's first error mapped back to the room.
 #include "scenes/widgets/uSceneEditor.h"
 
-#include "scenes/uSceneBuild.h"
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uScenePlayError.h"
+#include "scenes/buildstep/uSceneBuild.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/buildstep/uScenePlayError.h"
 #include "shell/IdeServices.h"
 #include "shell/uProjectManager.h"
 

@@ -2,8 +2,8 @@
 // button, the jump to a problem's place and the Fix of missing controls.
 #include "scenes/widgets/uSceneEditor.h"
 
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneColor.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/model/uSceneColor.h"
 #include "scenes/widgets/uFormSceneProblems.h"
 #include "scenes/widgets/uSceneButtonColours.h"
 

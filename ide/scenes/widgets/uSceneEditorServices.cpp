@@ -2,14 +2,10 @@
 // reading and painting a room, edits with one undo step, Play of a room.
 #include "scenes/widgets/uSceneEditor.h"
 
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneColor.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/editor/uScenePaint.h"
 #include "shell/IdeServices.h"
 #include "shell/uProjectManager.h"
-
-#include <QPainter>
-#include <algorithm>
-#include <cmath>
 
 void TFormSceneEditor::ResourceChanged(TProjectNode* node) {
     if (!node) return;
@@ -31,60 +27,11 @@ TSceneDocument* TFormSceneEditor::SceneOfNode(const TProjectNode* node) const {
 }
 
 QImage TFormSceneEditor::RenderScene(const TSceneDocument* document, double scale, double* usedScale, int maxSide) {
-    if (usedScale) *usedScale = 0;
-    if (!document) return {};
-    if (!(scale >= 1)) scale = 1;
-    maxSide = std::clamp(maxSide, 1, 8192);
-    const int w = std::max(1, document->worldWidth), h = std::max(1, document->worldHeight);
-    const int longer = std::max(w, h);
-    // A valid room of any size is painted, fitted to maxSide when too big.
-    int bw, bh;
-    if (longer * scale <= maxSide) {
-        bw = std::max(1, static_cast<int>(std::nearbyint(w * scale)));
-        bh = std::max(1, static_cast<int>(std::nearbyint(h * scale)));
-    } else {
-        scale = static_cast<double>(maxSide) / longer;
-        bw = w == longer ? maxSide : std::max(1, static_cast<int>(std::nearbyint(w * scale)));
-        bh = w == longer ? std::max(1, static_cast<int>(std::nearbyint(h * scale))) : maxSide;
-    }
-    auto temp = std::make_unique<TSceneTab>();
-    try {
-        temp->Document.LoadFromText(document->AsText());
-    } catch (const EIdeError&) {
+    if (!document) {
+        if (usedScale) *usedScale = 0;
         return {};
     }
-    temp->Document.editorZoom = scale;
-    temp->Document.editorLayer = -1;
-    TSceneTab* const current = CurrentTab;
-    const QPoint origin = ViewOrigin;
-    const bool deviceScreen = ViewFlags[2];
-    const bool was = Updating;
-    Updating = true;
-    CurrentTab = temp.get();
-    ViewOrigin = QPoint(0, 0);
-    ViewFlags[2] = false;
-    QImage image(bw, bh, QImage::Format_ARGB32);
-    struct TRestore {
-        TFormSceneEditor* form;
-        TSceneTab* current;
-        QPoint origin;
-        bool deviceScreen, updating;
-        ~TRestore() {
-            form->CurrentTab = current;
-            form->ViewOrigin = origin;
-            form->ViewFlags[2] = deviceScreen;
-            form->Updating = updating;
-        }
-    } restore{this, current, origin, deviceScreen, was};
-    if (image.isNull()) return {};
-    image.fill(SceneColor(temp->Document.backgroundColor));
-    {
-        QPainter painter(&image);
-        // Room pixel (0, 0) on the image's corner; no grid, handles or guides.
-        PaintLayers(painter, 0, 0);
-    }
-    if (usedScale) *usedScale = scale;
-    return image;
+    return uScenePaint::RenderRoom(*document, &Assets, scale, usedScale, maxSide);
 }
 
 // The room a service call works on, opened and made the current tab (the

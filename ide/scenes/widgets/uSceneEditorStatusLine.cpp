@@ -1,5 +1,5 @@
 // The status line's read-out of the current room.
-#include "scenes/uSceneToolbarText.h"
+#include "scenes/editor/uSceneToolbarText.h"
 #include "scenes/widgets/uSceneEditor.h"
 
 #include <QLabel>

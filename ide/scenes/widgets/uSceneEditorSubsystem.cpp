@@ -1,9 +1,9 @@
 #include "scenes/widgets/uSceneEditorSubsystem.h"
 
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneCodeScan.h"
-#include "scenes/uSceneEditorAi.h"
-#include "scenes/uSceneReadCache.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneCodeScan.h"
+#include "scenes/editor/uSceneEditorAi.h"
+#include "scenes/codegen/uSceneReadCache.h"
 #include "scenes/widgets/uSceneEditor.h"
 #include "shell/uAssetEditorServices.h"
 #include "shell/uIdeSubsystem.h"

@@ -2,10 +2,10 @@
 // of its tool buttons, the View menu and the canvas's right-click menu.
 #include "scenes/widgets/uSceneEditor.h"
 
-#include "scenes/uSceneBuild.h"
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneDialogHelpers.h"
-#include "scenes/uSceneToolbarText.h"
+#include "scenes/buildstep/uSceneBuild.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/editor/uSceneDialogHelpers.h"
+#include "scenes/editor/uSceneToolbarText.h"
 #include "scenes/widgets/uSceneButtonColours.h"
 #include "scenes/widgets/uSceneCanvasWidget.h"
 #include "scenes/widgets/uSceneEditorCanvas.h"

@@ -1,7 +1,7 @@
 #include "scenes/widgets/uSceneGamePage.h"
 
-#include "scenes/uSceneBoxHints.h"
-#include "scenes/uSceneCodeGen.h"
+#include "scenes/editor/uSceneBoxHints.h"
+#include "scenes/codegen/uSceneCodeGen.h"
 #include "scenes/widgets/uSceneControls.h"
 #include "scenes/widgets/uSceneEditor.h"
 #include "scenes/widgets/uSceneVarList.h"

@@ -1,9 +1,9 @@
 // The COMPONENTS block (the object's behaviours, each a header, a value grid
 // and a delete button, and "+ Add behaviour..." through the picker) and the
 // TEMPLATES block (the room's templates, made from a sprite, renamed, removed).
-#include "scenes/uSceneComponentEdits.h"
-#include "scenes/uSceneComponents.h"
-#include "scenes/uSceneDialogHelpers.h"
+#include "scenes/editor/uSceneComponentEdits.h"
+#include "scenes/catalogue/uSceneComponents.h"
+#include "scenes/editor/uSceneDialogHelpers.h"
 #include "scenes/widgets/uSceneEditor.h"
 #include "scenes/widgets/uSceneInspector.h"
 #include "scenes/widgets/uSceneInspectorRows.h"

@@ -1,8 +1,8 @@
 // The INSTANCE section's size, angle and frame boxes, the physics block with
 // its switches and collider lines, and the shape row with its colour swatch.
-#include "scenes/uSceneColor.h"
-#include "scenes/uSceneObjectEdits.h"
-#include "scenes/uSceneObjectFields.h"
+#include "scenes/model/uSceneColor.h"
+#include "scenes/editor/uSceneObjectEdits.h"
+#include "scenes/editor/uSceneObjectFields.h"
 #include "scenes/widgets/uSceneEditor.h"
 #include "scenes/widgets/uSceneInspector.h"
 #include "scenes/widgets/uSceneInspectorRows.h"

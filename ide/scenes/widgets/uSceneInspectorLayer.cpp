@@ -2,7 +2,7 @@
 // parallax, offset, scroll, the repeat, scene map and decor switches,
 // opacity and the help line. Each edit goes to the layer the section was
 // filled for, while it still sits at its index with its name.
-#include "scenes/uSceneLayerEdits.h"
+#include "scenes/editor/uSceneLayerEdits.h"
 #include "scenes/widgets/uSceneEditor.h"
 #include "scenes/widgets/uSceneInspector.h"
 #include "scenes/widgets/uSceneInspectorRows.h"

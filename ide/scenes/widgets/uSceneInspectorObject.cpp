@@ -1,8 +1,8 @@
 // The INSTANCE section: the selected objects' name, tag, position, body,
 // the physics numbers and groups, the custom properties and the summary
 // lines of their states and code.
-#include "scenes/uSceneFields.h"
-#include "scenes/uSceneObjectEdits.h"
+#include "scenes/editor/uSceneFields.h"
+#include "scenes/editor/uSceneObjectEdits.h"
 #include "scenes/widgets/uSceneEditor.h"
 #include "scenes/widgets/uSceneInspector.h"
 #include "scenes/widgets/uSceneInspectorRows.h"

@@ -1,17 +1,17 @@
 // The ROOM section: name, sizes, background, music, collision, camera,
 // physics and generation. Each box commits into the room it was filled for;
 // a pair of boxes writes only the box that changed.
-#include "scenes/uSceneColor.h"
-#include "scenes/uSceneComponents.h"
-#include "scenes/uSceneFields.h"
-#include "scenes/uSceneRoomEdits.h"
+#include "scenes/model/uSceneColor.h"
+#include "scenes/catalogue/uSceneComponents.h"
+#include "scenes/editor/uSceneFields.h"
+#include "scenes/editor/uSceneRoomEdits.h"
 #include "scenes/widgets/uSceneEditor.h"
 #include "scenes/widgets/uSceneInspector.h"
 #include "scenes/widgets/uSceneInspectorRows.h"
 #include "scenes/widgets/uSceneNodeCombos.h"
 #include "scenes/widgets/uSceneToggleLook.h"
 
-#include "scenes/uSceneCheck.h"
+#include "scenes/check/uSceneCheck.h"
 #include "shell/uPrompts.h"
 
 #include <QComboBox>

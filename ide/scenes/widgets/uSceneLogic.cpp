@@ -1,9 +1,9 @@
 #include "scenes/widgets/uSceneLogic.h"
 
-#include "scenes/uSceneComponents.h"
-#include "scenes/uSceneDialogHelpers.h"
-#include "scenes/uSceneLogicRows.h"
-#include "scenes/uSceneTypes.h"
+#include "scenes/catalogue/uSceneComponents.h"
+#include "scenes/editor/uSceneDialogHelpers.h"
+#include "scenes/editor/uSceneLogicRows.h"
+#include "scenes/model/uSceneTypes.h"
 #include "scenes/widgets/uScenePicker.h"
 #include "scenes/widgets/uSceneDialogRows.h"
 #include "scenes/widgets/uSceneValueGrid.h"

@@ -1,7 +1,7 @@
 #include "scenes/widgets/uSceneMachine.h"
 
-#include "scenes/uSceneLogicRows.h"
-#include "scenes/uSceneTypes.h"
+#include "scenes/editor/uSceneLogicRows.h"
+#include "scenes/model/uSceneTypes.h"
 #include "scenes/widgets/uSceneDialogRows.h"
 #include "scenes/widgets/uScenePicker.h"
 #include "scenes/widgets/uSceneValueGrid.h"

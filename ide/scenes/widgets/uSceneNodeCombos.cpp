@@ -1,7 +1,7 @@
 #include "scenes/widgets/uSceneNodeCombos.h"
 
-#include "scenes/uSceneFields.h"
-#include "scenes/uSceneRoomEdits.h"
+#include "scenes/editor/uSceneFields.h"
+#include "scenes/editor/uSceneRoomEdits.h"
 #include "scenes/widgets/uSceneEditor.h"
 #include "shell/uProjectManager.h"
 

@@ -2,12 +2,12 @@
 // on: the behaviour sketches, then what the state machines do (dots, rings,
 // and for the selected object its card, links and ring labels).
 // The canvas calls both at its overlay step; they change nothing.
-#include "scenes/uSceneBehaviourSketch.h"
-#include "scenes/uSceneGeometry.h"
-#include "scenes/uSceneOverlays.h"
+#include "scenes/editor/uSceneBehaviourSketch.h"
+#include "scenes/editor/uSceneGeometry.h"
+#include "scenes/editor/uSceneOverlays.h"
 #include "scenes/widgets/uSceneEditor.h"
 #include "scenes/widgets/uSceneEditorCanvas.h"
-#include "scenes/widgets/uScenePaintList.h"
+#include "scenes/editor/uScenePaintList.h"
 #include "shell/widgets/uStampCache.h"
 
 #include <QFontMetricsF>

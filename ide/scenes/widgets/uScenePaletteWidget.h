@@ -4,7 +4,7 @@
 // drops it onto the canvas, a double click assigns or places it.
 #pragma once
 
-#include "scenes/uScenePalette.h"
+#include "scenes/editor/uScenePalette.h"
 
 #include <QWidget>
 #include <functional>

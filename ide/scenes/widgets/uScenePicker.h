@@ -4,7 +4,7 @@
 // handler (a test's) answers instead.
 #pragma once
 
-#include "scenes/uSceneDialogHelpers.h"
+#include "scenes/editor/uSceneDialogHelpers.h"
 
 #include <QDialog>
 #include <functional>

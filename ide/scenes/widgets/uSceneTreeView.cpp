@@ -1,8 +1,8 @@
 #include "scenes/widgets/uSceneTreeView.h"
 
-#include "scenes/uSceneArrange.h"
-#include "scenes/uSceneColor.h"
-#include "scenes/uSceneLayerEdits.h"
+#include "scenes/editor/uSceneArrange.h"
+#include "scenes/model/uSceneColor.h"
+#include "scenes/editor/uSceneLayerEdits.h"
 #include "scenes/widgets/uSceneEditor.h"
 #include "shell/widgets/uFlowLayout.h"
 #include "shell/uPrompts.h"

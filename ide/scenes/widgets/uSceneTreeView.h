@@ -4,7 +4,7 @@
 // the room, so the window rebuilds them after every change of its structure.
 #pragma once
 
-#include "scenes/uSceneTreeRows.h"
+#include "scenes/editor/uSceneTreeRows.h"
 
 #include <QAbstractItemModel>
 #include <QStyledItemDelegate>

@@ -4,7 +4,7 @@
 // never while Fill runs.
 #pragma once
 
-#include "scenes/uSceneDialogHelpers.h"
+#include "scenes/editor/uSceneDialogHelpers.h"
 
 #include <QTableWidget>
 

@@ -1,6 +1,6 @@
 #include "scenes/widgets/uSceneVarList.h"
 
-#include "scenes/uSceneVarChecks.h"
+#include "scenes/check/uSceneVarChecks.h"
 
 #include <QComboBox>
 #include <QGridLayout>

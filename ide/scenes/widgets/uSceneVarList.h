@@ -5,7 +5,7 @@
 // through its hooks.
 #pragma once
 
-#include "scenes/uSceneTypes.h"
+#include "scenes/model/uSceneTypes.h"
 
 #include <QTableWidget>
 #include <QWidget>

@@ -2,8 +2,8 @@
 // made for the test: kinds and fields by their case, values checked by their
 // type and range, lists read whole before the object changes.
 #include "ai/uMcpResourcesSceneEdit.h"
-#include "scenes/uSceneComponents.h"
-#include "scenes/uSceneTypes.h"
+#include "scenes/catalogue/uSceneComponents.h"
+#include "scenes/model/uSceneTypes.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // nothing written until a save.
 #include "McpSceneSupport.h"
 
-#include "scenes/uSceneComponents.h"
+#include "scenes/catalogue/uSceneComponents.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "McpTestSupport.h"
 #include "ai/uMcpReference.h"
 #include "ai/uMcpResourcesPages.h"
-#include "scenes/uSceneComponents.h"
+#include "scenes/catalogue/uSceneComponents.h"
 
 namespace {
 

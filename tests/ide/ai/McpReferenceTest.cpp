@@ -3,9 +3,9 @@
 // code, every sample of which the real KivoCompiler must accept.
 #include "McpTestSupport.h"
 #include "ai/uMcpReference.h"
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneRoomGen.h"
-#include "scenes/uSceneTypes.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneRoomGen.h"
+#include "scenes/model/uSceneTypes.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,9 +7,9 @@
 
 #include "ai/uMcpFileChanges.h"
 #include "ai/uMcpResources.h"
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneEditorAi.h"
-#include "scenes/uSceneTypes.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/editor/uSceneEditorAi.h"
+#include "scenes/model/uSceneTypes.h"
 #include "scenes/widgets/uSceneEditor.h"
 #include "scenes/widgets/uSceneEditorSubsystem.h"
 #include "shell/uExplorerModel.h"

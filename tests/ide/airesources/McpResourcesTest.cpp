@@ -3,10 +3,10 @@
 #include "../IdeTestSupport.h"
 
 #include "ai/uMcpResources.h"
-#include "scenes/uSceneAssets.h"
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneEditorAi.h"
-#include "scenes/uSceneTypes.h"
+#include "scenes/editor/uSceneAssets.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/editor/uSceneEditorAi.h"
+#include "scenes/model/uSceneTypes.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -3,7 +3,7 @@
 #include "boards/DriverTemplate.h"
 #include "boards/uDriverCacheManager.h"
 #include "boards/uDriverMetadataParser.h"
-#include "scenes/uScenesSubsystem.h"
+#include "scenes/codegen/uSceneModelProvider.h"
 #include "shell/IdeServices.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uSceneModelService.h"

@@ -4,7 +4,7 @@
 #include "BoardTestSupport.h"
 #include "boards/uDriverMetadataParser.h"
 #include "boards/widgets/uFormNewI2CDriver.h"
-#include "scenes/uScenesSubsystem.h"
+#include "scenes/codegen/uSceneModelProvider.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uSceneModelService.h"
 #include "shell/uPrompts.h"

@@ -6,7 +6,7 @@
 #include "assets/uSpriteDoc.h"
 #include "assets/uTileMapDoc.h"
 #include "music/TrackerSheet.h"
-#include "scenes/uSceneTypes.h"
+#include "scenes/model/uSceneTypes.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "boards/widgets/uFormNewI2CDriver.h"
 #include "music/widgets/uMusicEditorSeams.h"
 #include "music/widgets/uMusicTemplateDialog.h"
-#include "scenes/uSceneComponents.h"
+#include "scenes/catalogue/uSceneComponents.h"
 #include "scenes/widgets/uFormSceneCode.h"
 #include "scenes/widgets/uFormSceneProblems.h"
 #include "scenes/widgets/uSceneControls.h"

@@ -4,9 +4,9 @@
 #include "../IdeTestSupport.h"
 #include "RoomRecordSupport.h"
 
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneCodeGenData.h"
-#include "scenes/uSceneDataTable.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneCodeGenData.h"
+#include "scenes/codegen/uSceneDataTable.h"
 
 using namespace uSceneCodeGen;
 

@@ -3,8 +3,8 @@
 #include "../IdeTestSupport.h"
 #include "SceneTestSupport.h"
 
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneMigrate.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneMigrate.h"
 
 namespace {
 struct TControlRow {

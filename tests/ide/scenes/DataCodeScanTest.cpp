@@ -3,8 +3,8 @@
 #include "../IdeTestSupport.h"
 #include "RoomRecordSupport.h"
 
-#include "scenes/uSceneCodeGenData.h"
-#include "scenes/uSceneCodeScan.h"
+#include "scenes/codegen/uSceneCodeGenData.h"
+#include "scenes/codegen/uSceneCodeScan.h"
 
 using namespace uSceneCodeGen;
 

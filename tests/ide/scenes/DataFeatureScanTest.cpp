@@ -1,8 +1,8 @@
 // The "@data" keys of the data-mode feature scan.
 #include "../IdeTestSupport.h"
 
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneCodeGenData.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneCodeGenData.h"
 
 using namespace uSceneCodeGen;
 

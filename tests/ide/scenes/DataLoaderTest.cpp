@@ -3,7 +3,7 @@
 // switch alone and all of them together accepted by KivoCompiler.
 #include "SceneTestSupport.h"
 
-#include "scenes/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneCodeGen.h"
 
 #include <QImage>
 

@@ -4,7 +4,7 @@
 #include "../IdeTestSupport.h"
 #include "SceneTestSupport.h"
 
-#include "scenes/uSceneGamepadDriver.h"
+#include "scenes/buildstep/uSceneGamepadDriver.h"
 
 #include <QCoreApplication>
 

@@ -6,10 +6,10 @@
 // themselves go to the folder KIVO_LOADER_TEXTS names, to diff two versions).
 #include "SceneTestSupport.h"
 
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneCodeGenData.h"
-#include "scenes/uSceneComponents.h"
-#include "scenes/uSceneCodeScan.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneCodeGenData.h"
+#include "scenes/catalogue/uSceneComponents.h"
+#include "scenes/codegen/uSceneCodeScan.h"
 
 #include <QCryptographicHash>
 #include <random>

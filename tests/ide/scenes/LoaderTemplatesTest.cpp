@@ -6,7 +6,7 @@
 // generator knows, and a chain, a nested block and a value land as they should.
 #include "SceneTestSupport.h"
 
-#include "scenes/uSceneCodeGenLoader.h"
+#include "scenes/codegen/uSceneCodeGenLoader.h"
 
 using namespace uSceneCodeGen;
 

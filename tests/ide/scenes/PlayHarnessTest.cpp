@@ -3,9 +3,9 @@
 #include "../IdeTestSupport.h"
 #include "SceneTestSupport.h"
 
-#include "scenes/uSceneBuildStep.h"
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uScenePlay.h"
+#include "scenes/buildstep/uSceneBuildStep.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/buildstep/uScenePlay.h"
 
 namespace {
 const QString Rule = "// =============================================================================";

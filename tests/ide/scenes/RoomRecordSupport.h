@@ -3,8 +3,8 @@
 
 #include "RoomsTableReader.h"
 
-#include "scenes/uSceneCodeGenData.h"
-#include "scenes/uSceneTypes.h"
+#include "scenes/codegen/uSceneCodeGenData.h"
+#include "scenes/model/uSceneTypes.h"
 
 #include <gtest/gtest.h>
 #include <utility>

@@ -3,7 +3,7 @@
 #include "../IdeTestSupport.h"
 #include "RoomsTableReader.h"
 
-#include "scenes/uSceneCodeGenData.h"
+#include "scenes/codegen/uSceneCodeGenData.h"
 #include "shell/uProjectManager.h"
 #include "shell/JsonReader.h"
 

@@ -2,7 +2,7 @@
 #include "../IdeTestSupport.h"
 #include "SceneTestSupport.h"
 
-#include "scenes/uSceneRoomGen.h"
+#include "scenes/codegen/uSceneRoomGen.h"
 
 namespace {
 class RoomGenProject : public ProjectFixture {

@@ -5,7 +5,7 @@
 
 #include "SceneTestSupport.h"
 
-#include "scenes/uSceneRoomGen.h"
+#include "scenes/codegen/uSceneRoomGen.h"
 
 #include <QImage>
 #include <QTemporaryDir>

@@ -4,7 +4,7 @@
 #include "RoomsTableReader.h"
 #include "SceneTestSupport.h"
 
-#include "scenes/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneCodeGen.h"
 
 namespace {
 class RoomsAsDataSceneGen : public ProjectFixture {

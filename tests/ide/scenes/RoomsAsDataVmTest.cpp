@@ -5,7 +5,7 @@
 #include "RoomRecordSupport.h"
 #include "SceneTestSupport.h"
 
-#include "scenes/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneCodeGen.h"
 
 #include <QImage>
 

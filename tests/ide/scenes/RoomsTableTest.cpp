@@ -5,8 +5,8 @@
 #include "RoomsTableReader.h"
 #include "SceneTestSupport.h"
 
-#include "scenes/uSceneCodeGenData.h"
-#include "scenes/uSceneDataTable.h"
+#include "scenes/codegen/uSceneCodeGenData.h"
+#include "scenes/codegen/uSceneDataTable.h"
 #include "shell/uProjectManager.h"
 
 using namespace uSceneCodeGen;

@@ -3,8 +3,8 @@
 #include "../IdeTestSupport.h"
 #include "RoomRecordSupport.h"
 
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneCodeGenData.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneCodeGenData.h"
 
 using namespace uSceneCodeGen;
 

@@ -2,7 +2,7 @@
 // layer, align and distribute, other layers, the grid, and the elements that
 // placing makes. `beforeChange` stands for the undo step: it must come once
 // before a change and never without one.
-#include "scenes/uSceneArrange.h"
+#include "scenes/editor/uSceneArrange.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // map documents in a project.
 #include "../IdeTestSupport.h"
 
-#include "scenes/uSceneAssets.h"
+#include "scenes/editor/uSceneAssets.h"
 
 #include <QImage>
 

@@ -1,9 +1,9 @@
 // What the behaviour overlay sketches for each kind, and that no value
 // gives unbounded geometry.
-#include "scenes/uSceneBehaviourSketch.h"
+#include "scenes/editor/uSceneBehaviourSketch.h"
 
-#include "scenes/uSceneComponents.h"
-#include "scenes/uSceneOverlays.h"
+#include "scenes/catalogue/uSceneComponents.h"
+#include "scenes/editor/uSceneOverlays.h"
 
 #include <gtest/gtest.h>
 

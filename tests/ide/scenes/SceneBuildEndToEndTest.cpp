@@ -4,9 +4,9 @@
 #include "../resources/ResourceTestSupport.h"
 #include "SceneTestSupport.h"
 
-#include "scenes/uSceneBuildService.h"
-#include "scenes/uSceneBuildStep.h"
-#include "scenes/uSceneCodeGen.h"
+#include "scenes/buildstep/uSceneBuildService.h"
+#include "scenes/buildstep/uSceneBuildStep.h"
+#include "scenes/codegen/uSceneCodeGen.h"
 
 namespace {
 using Json = nlohmann::ordered_json;

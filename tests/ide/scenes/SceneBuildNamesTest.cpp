@@ -5,8 +5,8 @@
 #include "RoomTestSupport.h"
 
 #include "language/uProjectCodeScan.h"
-#include "scenes/uSceneBuildStep.h"
-#include "scenes/uSceneCodeScan.h"
+#include "scenes/buildstep/uSceneBuildStep.h"
+#include "scenes/codegen/uSceneCodeScan.h"
 
 namespace {
 class SceneBuildNames : public ProjectFixture {

@@ -7,11 +7,11 @@
 #include "SceneTestSupport.h"
 
 #include "assets/uResourceBuilder.h"
-#include "scenes/uSceneBuildService.h"
-#include "scenes/uSceneBuildStep.h"
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneCodeScan.h"
-#include "scenes/uSceneMainThread.h"
+#include "scenes/buildstep/uSceneBuildService.h"
+#include "scenes/buildstep/uSceneBuildStep.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneCodeScan.h"
+#include "scenes/buildstep/uSceneMainThread.h"
 #include "shell/uAssetEditorServices.h"
 #include "shell/uIdeSubsystem.h"
 

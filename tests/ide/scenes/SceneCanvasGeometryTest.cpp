@@ -4,9 +4,9 @@
 #include "../IdeTestSupport.h"
 #include "SceneCanvasTestSupport.h"
 
-#include "scenes/uSceneAssets.h"
-#include "scenes/uSceneGeometry.h"
-#include "scenes/uSceneSnap.h"
+#include "scenes/editor/uSceneAssets.h"
+#include "scenes/editor/uSceneGeometry.h"
+#include "scenes/editor/uSceneSnap.h"
 
 #include <QImage>
 #include <limits>

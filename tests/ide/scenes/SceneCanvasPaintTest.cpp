@@ -3,8 +3,8 @@
 #include "../IdeTestSupport.h"
 #include "SceneCanvasTestSupport.h"
 
-#include "scenes/uSceneAssets.h"
-#include "scenes/uScenePaint.h"
+#include "scenes/editor/uSceneAssets.h"
+#include "scenes/editor/uScenePaint.h"
 
 #include <QImage>
 

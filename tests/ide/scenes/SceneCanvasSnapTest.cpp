@@ -1,7 +1,7 @@
 // The canvas tools' arithmetic: grid and object snapping, hit tests of plain
 // and turned elements, handles, resizing and turning.
 #include "SceneCanvasTestSupport.h"
-#include "scenes/uSceneSnap.h"
+#include "scenes/editor/uSceneSnap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Rooms built in code for the canvas tests.
 #pragma once
 
-#include "scenes/uSceneTypes.h"
+#include "scenes/model/uSceneTypes.h"
 
 #include <memory>
 

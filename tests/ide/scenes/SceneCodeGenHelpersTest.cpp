@@ -3,7 +3,7 @@
 #include "../IdeTestSupport.h"
 #include "SceneTestSupport.h"
 
-#include "scenes/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneCodeGen.h"
 #include "shell/uAssetEditorServices.h"
 
 #include <cmath>

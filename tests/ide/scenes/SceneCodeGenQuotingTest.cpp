@@ -2,7 +2,7 @@
 // what the program holds at run time is exactly what the user typed.
 #include "SceneTestSupport.h"
 
-#include "scenes/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneCodeGen.h"
 
 namespace {
 const QStringList QuotingCases = {

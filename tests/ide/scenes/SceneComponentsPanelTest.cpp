@@ -1,8 +1,8 @@
 // The behaviour blocks and the templates block: headers and hints, and the
 // edits, each one undo step and each refusal none.
-#include "scenes/uSceneComponentEdits.h"
+#include "scenes/editor/uSceneComponentEdits.h"
 
-#include "scenes/uSceneComponents.h"
+#include "scenes/catalogue/uSceneComponents.h"
 
 #include "SceneInspectSupport.h"
 

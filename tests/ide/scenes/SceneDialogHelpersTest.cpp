@@ -1,6 +1,6 @@
 // The dialogs' shared pieces: button colours, settings texts, pick lists,
 // the value grid, the behaviours offered and the picker's filter.
-#include "scenes/uSceneDialogHelpers.h"
+#include "scenes/editor/uSceneDialogHelpers.h"
 
 #include <gtest/gtest.h>
 

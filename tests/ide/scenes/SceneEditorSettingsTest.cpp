@@ -1,6 +1,6 @@
 // scene_editor.xml: the ranges each value is accepted in, the scene key, and
 // a missing or malformed file reading as the defaults.
-#include "scenes/uSceneEditorSettings.h"
+#include "scenes/editor/uSceneEditorSettings.h"
 
 #include "SceneTestSupport.h"
 

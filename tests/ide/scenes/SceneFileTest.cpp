@@ -2,7 +2,7 @@
 // and the atomic save.
 #include "SceneTestSupport.h"
 
-#include "scenes/uSceneTypes.h"
+#include "scenes/model/uSceneTypes.h"
 #include "shell/IdeServices.h"
 
 #include <QFile>

@@ -3,8 +3,8 @@
 #include "../IdeTestSupport.h"
 #include "SceneTestSupport.h"
 
-#include "scenes/uSceneBuildStep.h"
-#include "scenes/uSceneCodeGen.h"
+#include "scenes/buildstep/uSceneBuildStep.h"
+#include "scenes/codegen/uSceneCodeGen.h"
 
 #include <unistd.h>
 

@@ -3,7 +3,7 @@
 // after, twice over.
 #pragma once
 
-#include "scenes/uSceneHistory.h"
+#include "scenes/editor/uSceneHistory.h"
 
 #include <gtest/gtest.h>
 

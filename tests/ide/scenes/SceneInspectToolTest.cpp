@@ -1,6 +1,6 @@
 // kivo-sceneinspect on a room written by the test: its lines, and exit 2
 // for a file that does not load or an element that is not there.
-#include "scenes/uSceneTypes.h"
+#include "scenes/model/uSceneTypes.h"
 
 #include "SceneTestSupport.h"
 

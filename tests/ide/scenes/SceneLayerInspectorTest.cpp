@@ -1,7 +1,7 @@
 // The LAYER section's help line and gap warnings, and its edits: the name
 // as typed, offsets written per axis, opacity limited, new layers placed.
-#include "scenes/uSceneAssets.h"
-#include "scenes/uSceneLayerEdits.h"
+#include "scenes/editor/uSceneAssets.h"
+#include "scenes/editor/uSceneLayerEdits.h"
 
 #include "SceneInspectSupport.h"
 

@@ -1,8 +1,8 @@
 // The rules and state-machine dialogs' row texts and the edits behind their
 // buttons and grids, on a small catalogue.
-#include "scenes/uSceneLogicRows.h"
+#include "scenes/editor/uSceneLogicRows.h"
 
-#include "scenes/uSceneComponents.h"
+#include "scenes/catalogue/uSceneComponents.h"
 
 #include <gtest/gtest.h>
 

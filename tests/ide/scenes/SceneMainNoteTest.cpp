@@ -1,6 +1,6 @@
 // The line a compile logs when the main file loads none of the rooms: the
 // room file and the line of the example to copy.
-#include "scenes/uSceneMainNote.h"
+#include "scenes/buildstep/uSceneMainNote.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The INSTANCE section's size, angle, frame, shape and switch edits without
 // a window: the ranges, the axis a pair writes, merged steps, and which
 // edits change nothing.
-#include "scenes/uSceneObjectFields.h"
+#include "scenes/editor/uSceneObjectFields.h"
 
 #include "SceneInspectSupport.h"
 

@@ -1,9 +1,9 @@
 // The INSTANCE section's texts, enabled rows and edits: each edit lands on
 // the object it was made for, is one undo step, and a refusal changes
 // nothing.
-#include "scenes/uSceneObjectEdits.h"
+#include "scenes/editor/uSceneObjectEdits.h"
 
-#include "scenes/uSceneComponents.h"
+#include "scenes/catalogue/uSceneComponents.h"
 
 #include "SceneInspectSupport.h"
 

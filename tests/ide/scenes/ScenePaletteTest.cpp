@@ -3,10 +3,10 @@
 // names.
 #include "../IdeTestSupport.h"
 
-#include "scenes/uSceneFields.h"
-#include "scenes/uScenePalette.h"
-#include "scenes/uSceneKeys.h"
-#include "scenes/uSceneVarChecks.h"
+#include "scenes/editor/uSceneFields.h"
+#include "scenes/editor/uScenePalette.h"
+#include "scenes/editor/uSceneKeys.h"
+#include "scenes/check/uSceneVarChecks.h"
 
 #include <QLocale>
 

@@ -1,6 +1,6 @@
 // A failed Play build's error mapped back to the room's code, as a table;
 // only the room's own generated file is mapped into its code.
-#include "scenes/uScenePlayError.h"
+#include "scenes/buildstep/uScenePlayError.h"
 
 #include "SceneTestSupport.h"
 

@@ -3,7 +3,7 @@
 // small room.
 #include "SceneTestSupport.h"
 
-#include "scenes/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneCodeGen.h"
 
 using namespace uSceneCodeGen;
 

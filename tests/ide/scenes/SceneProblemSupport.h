@@ -1,7 +1,7 @@
 // A problem of the scene validator's list, made by hand.
 #pragma once
 
-#include "scenes/uSceneCheck.h"
+#include "scenes/check/uSceneCheck.h"
 
 #include <memory>
 

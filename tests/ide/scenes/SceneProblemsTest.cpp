@@ -1,10 +1,10 @@
 // The problem list without its window: the Play error in front, the map
 // size check, the button, and the controls the Fix button adds.
 #include "SceneProblemSupport.h"
-#include "scenes/uSceneProblems.h"
+#include "scenes/editor/uSceneProblems.h"
 
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneColor.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/model/uSceneColor.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // clock tick) or a save through the document gives the new one.
 #include "../IdeTestSupport.h"
 
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneCodeScan.h"
-#include "scenes/uSceneReadCache.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneCodeScan.h"
+#include "scenes/codegen/uSceneReadCache.h"
 
 namespace {
 class SceneReadCache : public ProjectFixture {
@@ -39,6 +39,17 @@ TEST_F(SceneReadCache, AnUnchangedFileIsReadOnceAndAsReadSceneNodeReadsIt) {
     ASSERT_TRUE(uSceneCodeGen::ReadSceneNode(node, plain, error));
     EXPECT_EQ(first->AsText(), plain.AsText());
     EXPECT_EQ(first->NodeId, node->ID);
+}
+
+TEST_F(SceneReadCache, ASaveThroughTheDocumentForgetsItsFileAtOnce) {
+    ASSERT_TRUE(read());
+    ASSERT_EQ(uSceneCodeGen::ReadScenesKept(), 1);
+    TSceneDocument other;
+    other.SaveToFile(path("Scenes/Other.scn"));
+    EXPECT_EQ(uSceneCodeGen::ReadScenesKept(), 1);
+    TSceneDocument doc;
+    doc.SaveToFile(path("Scenes/Level.scn"));
+    EXPECT_EQ(uSceneCodeGen::ReadScenesKept(), 0);
 }
 
 TEST_F(SceneReadCache, EveryChangeOfTheFileIsSeen) {

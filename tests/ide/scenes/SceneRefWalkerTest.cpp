@@ -1,6 +1,6 @@
 // The reference walk over a room, and the renaming, counting and call
 // collection built on it, on a small catalogue of known fields.
-#include "scenes/uSceneCheck.h"
+#include "scenes/check/uSceneCheck.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The ROOM section's edits: the name and its file clash, the world size
 // and its bounds, the integer lists and the gravity, each one undo step.
-#include "scenes/uSceneRoomEdits.h"
+#include "scenes/editor/uSceneRoomEdits.h"
 
 #include "SceneInspectSupport.h"
 

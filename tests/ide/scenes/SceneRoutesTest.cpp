@@ -1,7 +1,7 @@
 // Routes on the canvas: node and segment hits in canvas pixels, the band,
 // where new nodes go, and the node edits, each leaving the route normalised.
-#include "scenes/uSceneRoutes.h"
-#include "scenes/uSceneSnap.h"
+#include "scenes/editor/uSceneRoutes.h"
+#include "scenes/editor/uSceneSnap.h"
 
 #include <gtest/gtest.h>
 

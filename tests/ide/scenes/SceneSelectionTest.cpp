@@ -1,6 +1,6 @@
 // The selection of a room's objects: order, the primary element, the
 // announcements, and ids whose elements are gone.
-#include "scenes/uSceneSelection.h"
+#include "scenes/editor/uSceneSelection.h"
 
 #include <gtest/gtest.h>
 

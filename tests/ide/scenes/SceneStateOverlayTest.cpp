@@ -1,9 +1,9 @@
 // The state overlay's colours, short texts and geometry: rings of any size
 // give only the dashes that cross the view, the card moves left near the
 // edge, and labels try their directions in order.
-#include "scenes/uSceneOverlays.h"
+#include "scenes/editor/uSceneOverlays.h"
 
-#include "scenes/uSceneComponents.h"
+#include "scenes/catalogue/uSceneComponents.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

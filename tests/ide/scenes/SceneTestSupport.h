@@ -2,7 +2,7 @@
 // headless, in a private folder; and a small test catalogue.
 #pragma once
 
-#include "scenes/uSceneComponents.h"
+#include "scenes/catalogue/uSceneComponents.h"
 
 #include <QDir>
 #include <QFile>

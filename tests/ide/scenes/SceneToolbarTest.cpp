@@ -1,6 +1,6 @@
 // The status line's read-out, the zoom label, Generate's status and log
 // texts and the canvas menu's enabled items.
-#include "scenes/uSceneToolbarText.h"
+#include "scenes/editor/uSceneToolbarText.h"
 
 #include <gtest/gtest.h>
 

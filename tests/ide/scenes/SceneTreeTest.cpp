@@ -1,6 +1,6 @@
 // The scene tree's rows, hot zones, drops, texts and colours, and the layer
 // operations it runs, each one undo step.
-#include "scenes/uSceneTreeRows.h"
+#include "scenes/editor/uSceneTreeRows.h"
 
 #include "SceneInspectSupport.h"
 

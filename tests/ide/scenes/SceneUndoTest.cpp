@@ -1,8 +1,8 @@
 // Undo and redo by snapshots: the stacks, the merge rule on a stepped clock,
 // pending drag snapshots, cancelling a drag and the Game page's stacks.
-#include "scenes/uSceneHistory.h"
+#include "scenes/editor/uSceneHistory.h"
 
-#include "scenes/uSceneEditStep.h"
+#include "scenes/editor/uSceneEditStep.h"
 
 #include "../IdeTestSupport.h"
 #include "shell/IdeServices.h"

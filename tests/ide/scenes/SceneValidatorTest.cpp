@@ -1,7 +1,7 @@
 // The validator on small rooms: each row builds one room and lists every
 // problem it must give, in list order, with its level, place and ids.
-#include "scenes/uSceneCheck.h"
-#include "scenes/uSceneCodeGen.h"
+#include "scenes/check/uSceneCheck.h"
+#include "scenes/codegen/uSceneCodeGen.h"
 
 #include "../IdeTestSupport.h"
 #include "SceneTestSupport.h"

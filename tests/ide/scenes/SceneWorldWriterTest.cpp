@@ -1,7 +1,7 @@
 // The rooms table file: its head, text directory, value encodings, literals
 // and limits, read back with a reader written from the file's layout alone.
 #include "RoomsTableReader.h"
-#include "scenes/uSceneWorldWriter.h"
+#include "scenes/codegen/uSceneWorldWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // section, the controls and the I2C gamepad.
 #include "SceneTestSupport.h"
 
-#include "scenes/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneCodeGen.h"
 
 using namespace uSceneCodeGen;
 

@@ -3,7 +3,7 @@
 // grey one.
 #include "SceneWindowSupport.h"
 
-#include "scenes/uSceneDialogHelpers.h"
+#include "scenes/editor/uSceneDialogHelpers.h"
 #include "scenes/widgets/uSceneButtonColours.h"
 
 #include <QToolButton>

@@ -10,7 +10,7 @@
 #include "editor/widgets/uCodeIntelligence.h"
 #include "language/uLanguageModel.h"
 #include "language/uTypeInferenceTable.h"
-#include "scenes/uSceneCodeCheck.h"
+#include "scenes/check/uSceneCodeCheck.h"
 #include "scenes/widgets/uFormSceneCode.h"
 #include "scenes/widgets/uSceneCodeIntel.h"
 #include "shell/uCodeEditorService.h"

@@ -3,8 +3,8 @@
 // and no ring for a distance that is no number or encloses the whole view.
 #include "SceneWindowSupport.h"
 
-#include "scenes/uSceneGeometry.h"
-#include "scenes/uSceneOverlays.h"
+#include "scenes/editor/uSceneGeometry.h"
+#include "scenes/editor/uSceneOverlays.h"
 #include "scenes/widgets/uSceneEditorCanvas.h"
 
 #include <QPainter>

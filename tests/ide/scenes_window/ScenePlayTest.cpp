@@ -4,7 +4,7 @@
 #include "SceneRunSupport.h"
 
 #include "editor/widgets/uCodeEdit.h"
-#include "scenes/uSceneCheck.h"
+#include "scenes/check/uSceneCheck.h"
 #include "scenes/widgets/uFormSceneCode.h"
 #include "scenes/widgets/uFormSceneProblems.h"
 #include "shell/uCompilerComm.h"

@@ -5,7 +5,7 @@
 #include "SceneCanvasSupport.h"
 #include "SceneTyping.h"
 
-#include "scenes/uSceneColor.h"
+#include "scenes/model/uSceneColor.h"
 #include "scenes/widgets/uSceneInspector.h"
 #include "scenes/widgets/uSceneNodeCombos.h"
 

@@ -4,7 +4,7 @@
 #include "SceneTyping.h"
 #include "SceneWindowSupport.h"
 
-#include "scenes/uSceneLogicRows.h"
+#include "scenes/editor/uSceneLogicRows.h"
 #include "scenes/widgets/uSceneLogic.h"
 #include "scenes/widgets/uScenePicker.h"
 #include "scenes/widgets/uSceneValueGrid.h"

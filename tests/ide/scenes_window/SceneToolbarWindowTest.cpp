@@ -2,7 +2,7 @@
 // tool buttons follow the tool whichever way it is chosen, the zoom buttons
 // reach the label, View items flip what the canvas draws, and each canvas
 // menu item runs its operation.
-#include "scenes/uSceneToolbarText.h"
+#include "scenes/editor/uSceneToolbarText.h"
 #include "SceneCanvasSupport.h"
 
 #include <QAction>

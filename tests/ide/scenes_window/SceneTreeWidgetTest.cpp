@@ -1,6 +1,6 @@
 // The scene tree in the real window: its rows for a room, clicks on them,
 // the tree following a selection made elsewhere, and undo giving the rows back.
-#include "scenes/uSceneToolbarText.h"
+#include "scenes/editor/uSceneToolbarText.h"
 #include "SceneWindowSupport.h"
 
 #include "scenes/widgets/uSceneTreeView.h"

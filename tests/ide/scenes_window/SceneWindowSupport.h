@@ -5,9 +5,9 @@
 
 #include "../IdeTestSupport.h"
 
-#include "scenes/uSceneCodeGen.h"
-#include "scenes/uSceneEditorAi.h"
-#include "scenes/uSceneEditorSettings.h"
+#include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/editor/uSceneEditorAi.h"
+#include "scenes/editor/uSceneEditorSettings.h"
 #include "scenes/widgets/uSceneEditor.h"
 #include "scenes/widgets/uSceneEditorSubsystem.h"
 #include "shell/uPrompts.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "../IdeTestSupport.h"
-#include "scenes/uScenesSubsystem.h"
+#include "scenes/codegen/uSceneModelProvider.h"
 #include "assets/uSpriteCatalog.h"
 #include "assets/uSpriteDoc.h"
 #include "shell/uSceneModelService.h"

@@ -5,7 +5,7 @@
 // document's state, and where the controls lie on the screen).
 // Usage: sprite_xvfb_host PROJECT_FILE SPRITE STATUS_FILE
 #include "StatusFile.h"
-#include "scenes/uScenesSubsystem.h"
+#include "scenes/codegen/uSceneModelProvider.h"
 #include "assets/uAssetsSubsystem.h"
 #include "assets/widgets/ImageGridComponent.h"
 #include "assets/widgets/uSpriteEditor.h"

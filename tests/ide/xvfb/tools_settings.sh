@@ -64,14 +64,8 @@ JSON
 copy=$tmp/projects/pad-tool
 cp -r "$game" "$copy"
 
-# 1. The tools, in a home where KivoIDE never ran: none of the window-free
-# ones even links the IDE's reader and writer of its settings (kivo-scenerender
-# paints with the Scene Editor's window, which still links the main window's).
-for tool in "$scenegen" "$scenecheck" "$sceneinspect" "$assets" "$music" "$boardtool" "$lint"; do
-  if nm -C "$tool" | grep -E 'TProjectManager::(LoadIdeConfig|SaveIdeConfig)' >/dev/null; then
-    fail "$(basename "$tool") links the IDE's settings"
-  fi
-done
+# 1. The tools, in a home where KivoIDE never ran (that none of them links
+# the IDE's reader and writer of its settings is the test tools_window_free).
 [[ ! -e $settings ]] || fail "the IDE's settings folder is there before any tool ran"
 run_tool() {  # name command...
   local name=$1
