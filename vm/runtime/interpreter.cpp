@@ -26,12 +26,12 @@ uint64_t run_step_budget = 0;
 
 namespace {
 
-// Where a global lives in vm.globals, remembered by name. A hit is checked
-// against the live slot array (a rehash moves every slot) and against the key
-// the slot holds (a deletion leaves a tombstone), so a stale line is only
-// ever a miss, never a wrong answer.
+// Where a global lives in vm.globals, remembered by name with the layout
+// of the slots it was found in: while no slot has moved or been emptied
+// since, the slot still holds that global.
 struct GlobalCacheLine {
     ObjString* name;
+    uint64_t layout;
     Entry* entry;
 };
 constexpr int kGlobalCacheLines = 256;
@@ -47,18 +47,14 @@ __attribute__((noinline)) Entry* find_global_missed(ObjString* name) {
     if (vm.globals.count == 0) return nullptr;
     Entry* entry = table_find_entry(vm.globals.entries, vm.globals.capacity, key);
     if (entry->key != key) return nullptr;
-    global_line(name) = {name, entry};
+    global_line(name) = {name, vm.globals_layout, entry};
     return entry;
 }
 
-inline Entry* find_global(ObjString* name) {
+// The remembered slot of the global, or null when it must be looked up.
+inline Entry* cached_global(ObjString* name) {
     const GlobalCacheLine& line = global_line(name);
-    // One unsigned compare puts the line's slot inside the live array.
-    const uintptr_t offset = reinterpret_cast<uintptr_t>(line.entry) - reinterpret_cast<uintptr_t>(vm.globals.entries);
-    if (__builtin_expect(line.name == name && offset < sizeof(Entry) * static_cast<size_t>(vm.globals.capacity) &&
-                             line.entry->key == make_obj(name), 1))
-        return line.entry;
-    return find_global_missed(name);
+    return __builtin_expect(line.name == name && line.layout == vm.globals_layout, 1) ? line.entry : nullptr;
 }
 
 // A class's own method by name when it is a closure, cached by class and
@@ -480,21 +476,25 @@ returning: {
         return 0;
     }
     sp = slots;
-    if (event_ring.dispatch_state == DISPATCH_CALLBACK && frame->closure->function == event_ring.callback_function &&
-        left == event_ring.callback_frame) {
-        event_ring.callback_function = nullptr;
-        event_ring.callback_frame = -1;
-        event_ring.dispatch_state = DISPATCH_IDLE;
-    } else {
-        *sp++ = result;
-    }
-    vm.stack_top = sp;
     // The caller's frame lies just below in the same array: nothing inside
     // this frame's run can have moved it without a reload.
+    const bool callback_done = event_ring.dispatch_state == DISPATCH_CALLBACK &&
+                               frame->closure->function == event_ring.callback_function &&
+                               left == event_ring.callback_frame;
     --frame;
     ip = frame->ip;
     slots = frame->slots;
     constants = frame->constants;
+    if (__builtin_expect(!callback_done, 1)) {
+        *sp++ = result;
+        // A return is where a step out of a function is seen.
+        POLL();
+        NEXT();
+    }
+    event_ring.callback_function = nullptr;
+    event_ring.callback_frame = -1;
+    event_ring.dispatch_state = DISPATCH_IDLE;
+    vm.stack_top = sp;
     POLL();
     NEXT();
 }
@@ -528,7 +528,12 @@ op_DEFGLOBAL: {
 op_GETGLOBAL: {
     ObjString* name = NAME_AT(ip);
     ip += 2;
-    Entry* entry = find_global(name);
+    Entry* entry = cached_global(name);
+    if (__builtin_expect(entry != nullptr, 1)) {
+        PUSH(entry->value);
+        NEXT();
+    }
+    entry = find_global_missed(name);
     if (!entry) {
         RAISE(ERR_NAME_NOT_FOUND, "Undefined variable '%s'.", name->chars());
         NEXT();
@@ -539,7 +544,12 @@ op_GETGLOBAL: {
 op_SETGLOBAL: {
     ObjString* name = NAME_AT(ip);
     ip += 2;
-    Entry* entry = find_global(name);
+    Entry* entry = cached_global(name);
+    if (__builtin_expect(entry != nullptr, 1)) {
+        entry->value = PEEK(0);
+        NEXT();
+    }
+    entry = find_global_missed(name);
     if (!entry) {
         RAISE(ERR_NAME_NOT_FOUND, "Undefined variable '%s'.", name->chars());
         NEXT();
@@ -1378,9 +1388,9 @@ quick_GET_LOCAL_FIELD: {
     }
     QUICK_EQUALITY_BRANCH(JF_EQU, EQU, OP_EQU, a == b, plain_equal(a, b))
     QUICK_EQUALITY_BRANCH(JF_NEQ, NEQ, OP_NEQ, a != b, plain_not_equal(a, b))
-#define QUICK_EQUALITY_OPERANDS(name, method, int_test, test, right)  \
+#define QUICK_EQUALITY_OPERANDS(name, method, int_test, test, left, right) \
     quick_##name: {                                                  \
-        Value a = slots[ip[0]], b = right;                           \
+        Value a = left, b = right;                                   \
         bool holds;                                                  \
         if (is_int(a) && is_int(b))                                  \
             holds = (int_test);                                      \
@@ -1394,10 +1404,17 @@ quick_GET_LOCAL_FIELD: {
         BRANCH(at + length_of(Quick::name), holds);                  \
         NEXT();                                                      \
     }
-    QUICK_EQUALITY_OPERANDS(JF_EQU_LL, OP_EQU, a == b, plain_equal(a, b), slots[OPERAND(JF_EQU_LL, 1)])
-    QUICK_EQUALITY_OPERANDS(JF_NEQ_LL, OP_NEQ, a != b, plain_not_equal(a, b), slots[OPERAND(JF_NEQ_LL, 1)])
-    QUICK_EQUALITY_OPERANDS(JF_EQU_LK, OP_EQU, a == b, plain_equal(a, b), constants[OPERAND(JF_EQU_LK, 1)])
-    QUICK_EQUALITY_OPERANDS(JF_NEQ_LK, OP_NEQ, a != b, plain_not_equal(a, b), constants[OPERAND(JF_NEQ_LK, 1)])
+    QUICK_EQUALITY_OPERANDS(JF_EQU_LL, OP_EQU, a == b, plain_equal(a, b), slots[ip[0]], slots[OPERAND(JF_EQU_LL, 1)])
+    QUICK_EQUALITY_OPERANDS(JF_NEQ_LL, OP_NEQ, a != b, plain_not_equal(a, b), slots[ip[0]],
+                            slots[OPERAND(JF_NEQ_LL, 1)])
+    QUICK_EQUALITY_OPERANDS(JF_EQU_LK, OP_EQU, a == b, plain_equal(a, b), slots[ip[0]],
+                            constants[OPERAND(JF_EQU_LK, 1)])
+    QUICK_EQUALITY_OPERANDS(JF_NEQ_LK, OP_NEQ, a != b, plain_not_equal(a, b), slots[ip[0]],
+                            constants[OPERAND(JF_NEQ_LK, 1)])
+    QUICK_EQUALITY_OPERANDS(JF_EQU_KK, OP_EQU, a == b, plain_equal(a, b), constants[ip[0]],
+                            constants[OPERAND(JF_EQU_KK, 1)])
+    QUICK_EQUALITY_OPERANDS(JF_NEQ_KK, OP_NEQ, a != b, plain_not_equal(a, b), constants[ip[0]],
+                            constants[OPERAND(JF_NEQ_KK, 1)])
 #undef QUICK_EQUALITY_OPERANDS
 #undef QUICK_EQUALITY_BRANCH
 
