@@ -26,10 +26,16 @@ uint64_t run_step_budget = 0;
 
 namespace {
 
+// What is left of the run's budget (run is never entered twice). Counted
+// out of line: without a budget a step is one test, and the loop keeps no
+// register for the count.
+uint64_t steps_left;
+[[gnu::noinline]] bool budget_spent() { return steps_left-- == 0; }
+
 // Where a global lives in vm.globals, remembered by name with the layout
 // of the slots it was found in: while no slot has moved or been emptied
 // since, the slot still holds that global.
-struct GlobalCacheLine {
+struct alignas(32) GlobalCacheLine {
     ObjString* name;
     uint64_t layout;
     Entry* entry;
@@ -51,10 +57,8 @@ __attribute__((noinline)) Entry* find_global_missed(ObjString* name) {
     return entry;
 }
 
-// The remembered slot of the global, or null when it must be looked up.
-inline Entry* cached_global(ObjString* name) {
-    const GlobalCacheLine& line = global_line(name);
-    return __builtin_expect(line.name == name && line.layout == vm.globals_layout, 1) ? line.entry : nullptr;
+inline bool line_holds(const GlobalCacheLine& line, ObjString* name) {
+    return __builtin_expect(line.name == name && line.layout == vm.globals_layout, 1);
 }
 
 // A class's own method by name when it is a closure, cached by class and
@@ -231,7 +235,7 @@ int run() {
     Value* slots = frame->slots;
     Value* constants = frame->constants;
     Value* const stack_end = vm.stack + kStackMax;
-    uint64_t steps_left = run_step_budget;
+    steps_left = run_step_budget;
     uint8_t* at = ip;   // the current instruction's first byte
     Value result;       // what a return gives back
 
@@ -291,7 +295,7 @@ int run() {
 // Only backward jumps and calls can make a program run on without end.
 #define STEP()                                                                     \
     do {                                                                           \
-        if (run_step_budget && steps_left-- == 0) FATAL("Step budget exhausted."); \
+        if (__builtin_expect(run_step_budget != 0, 0) && budget_spent()) FATAL("Step budget exhausted."); \
     } while (0)
 #define NAME_AT(p) as_string(constants[read16(p)])
 // The first operand byte of the i-th instruction of a load-time form: from
@@ -528,8 +532,10 @@ op_DEFGLOBAL: {
 op_GETGLOBAL: {
     ObjString* name = NAME_AT(ip);
     ip += 2;
-    Entry* entry = cached_global(name);
-    if (__builtin_expect(entry != nullptr, 1)) {
+    const GlobalCacheLine& line = global_line(name);
+    Entry* entry;
+    if (line_holds(line, name)) {
+        entry = line.entry;
         PUSH(entry->value);
         NEXT();
     }
@@ -544,8 +550,10 @@ op_GETGLOBAL: {
 op_SETGLOBAL: {
     ObjString* name = NAME_AT(ip);
     ip += 2;
-    Entry* entry = cached_global(name);
-    if (__builtin_expect(entry != nullptr, 1)) {
+    const GlobalCacheLine& line = global_line(name);
+    Entry* entry;
+    if (line_holds(line, name)) {
+        entry = line.entry;
         entry->value = PEEK(0);
         NEXT();
     }
