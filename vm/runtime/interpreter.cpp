@@ -1432,8 +1432,9 @@ quick_GET_LOCAL_FIELD: {
     // event or a counter that is not an integer, the LOOP runs as written; a
     // bound that is not an integer leaves the test to the condition. One step
     // of a budget is one way round.
-// A constant bound is an integer (the loop decoder sees to it), and so is
-// the counter just counted: `i < n` on the counter tests the bound alone.
+// A constant bound is an integer and the condition tests the counter (the
+// loop decoder sees to both), which is an integer just counted: `i < n`
+// tests the bound alone.
 #define QUICK_FOR(name, test, right, right_is_int)                                   \
     quick_##name: {                                                                  \
         const ForLoop* loop = vm.last_loop;                                          \
@@ -1446,12 +1447,9 @@ quick_GET_LOCAL_FIELD: {
             const Value counted = int_value_add(count, make_int(1));                 \
             *counter = counted;                                                      \
             const Value b = right;                                                   \
-            if (__builtin_expect(loop->counter == loop->left && (right_is_int || is_int(b)), 1)) { \
+            if (__builtin_expect(right_is_int || is_int(b), 1)) {                    \
                 int32_t x = as_int(counted), y = as_int(b);                          \
                 ip = __builtin_expect(test, 1) ? loop->body : loop->exit;            \
-            } else if (const Value a = slots[loop->left]; is_int(a) && is_int(b)) {  \
-                int32_t x = as_int(a), y = as_int(b);                                \
-                ip = test ? loop->body : loop->exit;                                 \
             } else {                                                                 \
                 ip = loop->condition;                                                \
             }                                                                        \

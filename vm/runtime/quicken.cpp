@@ -123,6 +123,8 @@ uint8_t for_loop_form(const Chunk& chunk, uint32_t pos, ForLoop* loop) {
     // byte of its instruction (the condition's constant follows its local).
     loop->counter = code[inc + 1];
     loop->left = code[cond + 1];
+    // A condition on another local than the counter runs as written.
+    if (loop->left != loop->counter) return 0;
     if (two_locals) {
         loop->right = code[cond + item_at(Quick::JN_LES_LL, 1) + 1];
         loop->limit = NIL_VAL;
