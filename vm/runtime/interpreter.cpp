@@ -1344,10 +1344,11 @@ op_ITER_GET: {
     QUICK_BRANCH_LL(JN_GEQ_LL, x >= y)
 #undef QUICK_BRANCH_LL
 
-#define QUICK_ARITH_SET(name, op, right)                           \
+// A constant operand is an integer (the quickener sees to it).
+#define QUICK_ARITH_SET(name, op, right, right_is_int)             \
     quick_##name: {                                                \
         Value a = slots[ip[0]], b = right;                         \
-        if (is_int(a) && is_int(b)) {                              \
+        if (is_int(a) && (right_is_int || is_int(b))) {            \
             slots[OPERAND_AT(name, 1)] = op(a, b);                 \
             ip = at + length_of(Quick::name);                      \
         } else {                                                   \
@@ -1357,12 +1358,12 @@ op_ITER_GET: {
         }                                                          \
         NEXT();                                                    \
     }
-    QUICK_ARITH_SET(ADD_LL_SET, int_value_add, slots[ip[1]])
-    QUICK_ARITH_SET(SUB_LL_SET, int_value_sub, slots[ip[1]])
-    QUICK_ARITH_SET(MULT_LL_SET, int_value_mul, slots[ip[1]])
-    QUICK_ARITH_SET(ADD_LK_SET, int_value_add, constants[ip[1]])
-    QUICK_ARITH_SET(SUB_LK_SET, int_value_sub, constants[ip[1]])
-    QUICK_ARITH_SET(MULT_LK_SET, int_value_mul, constants[ip[1]])
+    QUICK_ARITH_SET(ADD_LL_SET, int_value_add, slots[ip[1]], false)
+    QUICK_ARITH_SET(SUB_LL_SET, int_value_sub, slots[ip[1]], false)
+    QUICK_ARITH_SET(MULT_LL_SET, int_value_mul, slots[ip[1]], false)
+    QUICK_ARITH_SET(ADD_LK_SET, int_value_add, constants[ip[1]], true)
+    QUICK_ARITH_SET(SUB_LK_SET, int_value_sub, constants[ip[1]], true)
+    QUICK_ARITH_SET(MULT_LK_SET, int_value_mul, constants[ip[1]], true)
 #undef QUICK_ARITH_SET
 
 quick_GET_LOCAL_FIELD: {

@@ -157,6 +157,12 @@ bool foreach_head_at_loop(const Chunk& chunk, uint32_t pos) {
     return exit < n && body < n;
 }
 
+// The forms storing a local and a constant into a local. Taken only for an
+// integer constant, which they then never test: any other runs as written.
+bool adds_a_constant(uint8_t form) {
+    return form == quick(Quick::ADD_LK_SET) || form == quick(Quick::SUB_LK_SET) || form == quick(Quick::MULT_LK_SET);
+}
+
 // The for loops' back edges are the forms no sequence matching makes.
 }  // namespace
 
@@ -172,7 +178,9 @@ void quicken(ObjFunction* function) {
         const uint32_t next = pos + instruction_length(chunk, pos);
         if (next < n) {
             const uint8_t form = quickened_form(chunk, pos, kFirstPass);
-            if (form && (form != quick(Quick::ITER_NEXT) || foreach_head_at_loop(chunk, pos))) chunk.code[pos] = form;
+            if (form && (form != quick(Quick::ITER_NEXT) || foreach_head_at_loop(chunk, pos)) &&
+                (!adds_a_constant(form) || is_int(chunk.constants[chunk.code[pos + 2]])))
+                chunk.code[pos] = form;
         }
         ForLoop loop;
         if (chunk.code[pos] == op(Opcode::LOOP) && loops.size() < UINT16_MAX) {
