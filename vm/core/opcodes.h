@@ -168,6 +168,13 @@
 // pass 0 forms (a for loop's back edge) by the loop decoder alone and pass 3
 // (a foreach body's back edge) once ITER_NEXT is in place.
 #define KIVO_QUICK_INSTRUCTIONS(X) \
+    X(ADD_LK_INT, 190, 1, ADD_LK)                                                                                                \
+    X(SUB_LK_INT, 191, 1, SUB_LK)                                                                                                \
+    X(MULT_LK_INT, 192, 1, MULT_LK)                                                                                              \
+    X(JN_LES_LK_INT, 193, 1, JN_LES_LK)                                                                                          \
+    X(JN_LEQ_LK_INT, 194, 1, JN_LEQ_LK)                                                                                          \
+    X(JN_GRT_LK_INT, 195, 1, JN_GRT_LK)                                                                                          \
+    X(JN_GEQ_LK_INT, 196, 1, JN_GEQ_LK)                                                                                          \
     X(JN_LES_LL, 200, 1, GETLOCAL8, GETLOCAL8, JN_LES)                                                                           \
     X(JN_LEQ_LL, 201, 1, GETLOCAL8, GETLOCAL8, JN_LEQ)                                                                           \
     X(JN_GRT_LL, 202, 1, GETLOCAL8, GETLOCAL8, JN_GRT)                                                                           \

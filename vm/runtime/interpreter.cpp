@@ -827,7 +827,8 @@ op_GET_SUPER: {
 op_CALL: {
     int argc = *ip++;
     STEP();
-    Value callee = PEEK(argc);
+    // The callee's slot, the new frame's first.
+    Value callee = *(sp - argc - 1);
     if (is_obj_kind(ObjType::Closure, callee)) {
         CALL_CLOSURE(as<ObjClosure>(callee), argc);
     } else if (is_obj_kind(ObjType::Class, callee) && argc < kConstructorCacheSize &&
@@ -1303,6 +1304,34 @@ op_ITER_GET: {
     FUSED_BRANCH_LK(JN_GEQ_LK, x >= y)
 #undef FUSED_BRANCH
 #undef FUSED_BRANCH_LK
+
+    // The same with an integer constant (the quickener sees to it): only the
+    // local is tested; anything else takes the superinstruction.
+#define QUICK_INT_CONSTANT(name, op)                                \
+    quick_##name##_INT: {                                          \
+        Value a = slots[ip[0]];                                    \
+        if (__builtin_expect(!is_int(a), 0)) goto op_##name;       \
+        PUSH(op(a, constants[ip[1]]));                             \
+        ip += length_of(Opcode::name) - 1;                         \
+        NEXT();                                                    \
+    }
+    QUICK_INT_CONSTANT(ADD_LK, int_value_add)
+    QUICK_INT_CONSTANT(SUB_LK, int_value_sub)
+    QUICK_INT_CONSTANT(MULT_LK, int_value_mul)
+#undef QUICK_INT_CONSTANT
+#define QUICK_BRANCH_INT_CONSTANT(name, test)                       \
+    quick_##name##_INT: {                                          \
+        Value a = slots[ip[0]];                                    \
+        if (__builtin_expect(!is_int(a), 0)) goto op_##name;       \
+        int32_t x = as_int(a), y = as_int(constants[ip[1]]);       \
+        BRANCH(at + length_of(Opcode::name), test);                \
+        NEXT();                                                    \
+    }
+    QUICK_BRANCH_INT_CONSTANT(JN_LES_LK, x < y)
+    QUICK_BRANCH_INT_CONSTANT(JN_LEQ_LK, x <= y)
+    QUICK_BRANCH_INT_CONSTANT(JN_GRT_LK, x > y)
+    QUICK_BRANCH_INT_CONSTANT(JN_GEQ_LK, x >= y)
+#undef QUICK_BRANCH_INT_CONSTANT
 
 #define FUSED_INC_LOCAL(name)                                  \
     op_##name: {                                               \

@@ -17,6 +17,8 @@
 
 // The forms and the sequences they stand for are in the instruction table
 // (core/opcodes.h, Quick). What each does:
+// - ADD_LK_INT ... JN_GEQ_LK_INT: a superinstruction of a local and an
+//   integer constant, which only the local's kind is asked.
 // - JN_xx_LL: compare two locals and branch; JF_EQU/JF_NEQ: compare and
 //   branch; JF_xx_LL/JF_xx_LK/JF_xx_KK: a local against a local or a
 //   constant, or two constants, then the branch.
