@@ -1426,13 +1426,14 @@ quick_GET_LOCAL_FIELD: {
     }
     QUICK_EQUALITY_BRANCH(JF_EQU, EQU, OP_EQU, a == b, plain_equal(a, b))
     QUICK_EQUALITY_BRANCH(JF_NEQ, NEQ, OP_NEQ, a != b, plain_not_equal(a, b))
-#define QUICK_EQUALITY_OPERANDS(name, method, int_test, test, left, right) \
+// A constant is never an instance: two of them need no operator method.
+#define QUICK_EQUALITY_OPERANDS(name, method, int_test, test, left, right, constants_only) \
     quick_##name: {                                                  \
         Value a = left, b = right;                                   \
         bool holds;                                                  \
         if (is_int(a) && is_int(b))                                  \
             holds = (int_test);                                      \
-        else if (plain_operator(a, b, method))                       \
+        else if (constants_only || plain_operator(a, b, method))     \
             holds = (test);                                          \
         else {                                                       \
             PUSH(a);                                                 \
@@ -1442,17 +1443,18 @@ quick_GET_LOCAL_FIELD: {
         BRANCH(at + length_of(Quick::name), holds);                  \
         NEXT();                                                      \
     }
-    QUICK_EQUALITY_OPERANDS(JF_EQU_LL, OP_EQU, a == b, plain_equal(a, b), slots[ip[0]], slots[OPERAND(JF_EQU_LL, 1)])
+    QUICK_EQUALITY_OPERANDS(JF_EQU_LL, OP_EQU, a == b, plain_equal(a, b), slots[ip[0]], slots[OPERAND(JF_EQU_LL, 1)],
+                            false)
     QUICK_EQUALITY_OPERANDS(JF_NEQ_LL, OP_NEQ, a != b, plain_not_equal(a, b), slots[ip[0]],
-                            slots[OPERAND(JF_NEQ_LL, 1)])
+                            slots[OPERAND(JF_NEQ_LL, 1)], false)
     QUICK_EQUALITY_OPERANDS(JF_EQU_LK, OP_EQU, a == b, plain_equal(a, b), slots[ip[0]],
-                            constants[OPERAND(JF_EQU_LK, 1)])
+                            constants[OPERAND(JF_EQU_LK, 1)], false)
     QUICK_EQUALITY_OPERANDS(JF_NEQ_LK, OP_NEQ, a != b, plain_not_equal(a, b), slots[ip[0]],
-                            constants[OPERAND(JF_NEQ_LK, 1)])
+                            constants[OPERAND(JF_NEQ_LK, 1)], false)
     QUICK_EQUALITY_OPERANDS(JF_EQU_KK, OP_EQU, a == b, plain_equal(a, b), constants[ip[0]],
-                            constants[OPERAND(JF_EQU_KK, 1)])
+                            constants[OPERAND(JF_EQU_KK, 1)], true)
     QUICK_EQUALITY_OPERANDS(JF_NEQ_KK, OP_NEQ, a != b, plain_not_equal(a, b), constants[ip[0]],
-                            constants[OPERAND(JF_NEQ_KK, 1)])
+                            constants[OPERAND(JF_NEQ_KK, 1)], true)
 #undef QUICK_EQUALITY_OPERANDS
 #undef QUICK_EQUALITY_BRANCH
 
