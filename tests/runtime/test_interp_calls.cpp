@@ -4,6 +4,8 @@
 
 #include "core/native.h"
 
+#include <string>
+
 namespace {
 
 using CallsTest = InterpTest;
@@ -78,6 +80,33 @@ TEST_F(CallsTest, RecursionArityAndStackOverflow) {
     EXPECT_EQ(global_text("err"), "Stack overflow: too many nested calls.");
     EXPECT_EQ(global("fib10"), make_int(55));
     EXPECT_GT(vm.frame_capacity, 32);   // the frame array grew on the way
+}
+
+// The interpreter remembers where a global lives: a deletion, or a rehash
+// that moves every slot, must never leave it reading the old slot.
+TEST_F(CallsTest, AGlobalIsFoundAgainAfterItsSlotsMoveOrItIsDeleted) {
+    auto read_g = [this](const char* into) {
+        Fn s;
+        s.try_catch([into](Fn& f) { f.get("g").def(into); });
+        s.ret_nil();
+        ASSERT_EQ(run_script(s), 0) << err_text;
+    };
+    table_set(&vm.globals, str("g"), make_int(1));
+    read_g("first");
+    EXPECT_EQ(global("first"), make_int(1));
+    table_delete(&vm.globals, str("g"));
+    read_g("deleted");
+    EXPECT_TRUE(is_empty(global("deleted")));
+    EXPECT_EQ(global_text("err"), "Undefined variable 'g'.");
+    table_set(&vm.globals, str("g"), make_int(2));
+    read_g("again");
+    const int32_t capacity = vm.globals.capacity;
+    for (int i = 0; vm.globals.capacity == capacity; ++i)
+        table_set(&vm.globals, make_obj(copy_string(("filler" + std::to_string(i)).c_str())), NIL_VAL);
+    table_set(&vm.globals, str("g"), make_int(3));
+    read_g("moved");
+    EXPECT_EQ(global("again"), make_int(2));
+    EXPECT_EQ(global("moved"), make_int(3));
 }
 
 TEST_F(CallsTest, ClosuresShareACapturedVariable) {

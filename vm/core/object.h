@@ -267,7 +267,10 @@ struct ObjException : Obj {
 // ---- kind tests and casts --------------------------------------------------
 
 inline ObjType obj_type(Value v) { return as_obj(v)->type; }
-inline bool is_obj_kind(ObjType kind, Value v) { return is_obj(v) && as_obj(v)->type == kind; }
+// Past the class test the payload is the value less its class bits.
+inline bool is_obj_kind(ObjType kind, Value v) {
+    return is_obj(v) && reinterpret_cast<const Obj*>(static_cast<uintptr_t>(v - kObjectBits))->type == kind;
+}
 inline bool is_string(Value v) { return is_obj_kind(ObjType::String, v); }
 inline bool is_list(Value v) { return is_obj_kind(ObjType::List, v); }
 inline bool is_map(Value v) { return is_obj_kind(ObjType::Map, v); }

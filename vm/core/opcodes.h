@@ -168,6 +168,13 @@
 // pass 0 forms (a for loop's back edge) by the loop decoder alone and pass 3
 // (a foreach body's back edge) once ITER_NEXT is in place.
 #define KIVO_QUICK_INSTRUCTIONS(X) \
+    X(ADD_LK_INT, 190, 1, ADD_LK)                                                                                                \
+    X(SUB_LK_INT, 191, 1, SUB_LK)                                                                                                \
+    X(MULT_LK_INT, 192, 1, MULT_LK)                                                                                              \
+    X(JN_LES_LK_INT, 193, 1, JN_LES_LK)                                                                                          \
+    X(JN_LEQ_LK_INT, 194, 1, JN_LEQ_LK)                                                                                          \
+    X(JN_GRT_LK_INT, 195, 1, JN_GRT_LK)                                                                                          \
+    X(JN_GEQ_LK_INT, 196, 1, JN_GEQ_LK)                                                                                          \
     X(JN_LES_LL, 200, 1, GETLOCAL8, GETLOCAL8, JN_LES)                                                                           \
     X(JN_LEQ_LL, 201, 1, GETLOCAL8, GETLOCAL8, JN_LEQ)                                                                           \
     X(JN_GRT_LL, 202, 1, GETLOCAL8, GETLOCAL8, JN_GRT)                                                                           \
@@ -210,7 +217,9 @@
     X(INVOKE_POP, 239, 1, INVOKE, POP)                                                                                          \
     X(ADD_RETURN, 240, 1, ADD, RETURN)                                                                                          \
     X(INDEX_LL_END, 241, 1, GETLOCAL8, GETLOCAL8, LOAD_INDEX, LOAD_INDEX_END)                                                    \
-    X(INDEX_LK_END, 242, 1, GETLOCAL8, CONSTANT8, LOAD_INDEX, LOAD_INDEX_END)
+    X(INDEX_LK_END, 242, 1, GETLOCAL8, CONSTANT8, LOAD_INDEX, LOAD_INDEX_END)                                                  \
+    X(JF_EQU_KK, 243, 1, CONSTANT8, CONSTANT8, EQU, JUMP_IF_FALSE_POP)                                                          \
+    X(JF_NEQ_KK, 244, 1, CONSTANT8, CONSTANT8, NEQ, JUMP_IF_FALSE_POP)
 
 enum class Opcode : uint8_t {
 #define KIVO_OPCODE_ENUM(name, code, ...) name = code,

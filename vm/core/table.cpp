@@ -2,13 +2,22 @@
 
 #include "core/memory.h"
 #include "core/object.h"
+#include "core/vm.h"
 
 #include <cmath>
 #include <cstring>
 
 #include <sys/mman.h>
 
-void table_free_entries(Table* table) { free_array(table->entries, static_cast<size_t>(table->capacity)); }
+// The interpreter remembers where globals live; see VM::globals_layout.
+static void slots_moved(const Table* table) {
+    if (table == &vm.globals) ++vm.globals_layout;
+}
+
+void table_free_entries(Table* table) {
+    slots_moved(table);
+    free_array(table->entries, static_cast<size_t>(table->capacity));
+}
 
 static uint32_t hash_other_key(Value key) {
     if (key == FALSE_VAL) return 0;
@@ -116,6 +125,7 @@ void table_adjust_capacity(Table* table, int32_t requested) {
         ++count;
     }
     if (table->entries && !table->borrowed) free_array(table->entries, table->capacity);
+    slots_moved(table);
     table->borrowed = 0;
     table->entries = entries;
     table->capacity = capacity;
@@ -168,6 +178,7 @@ bool table_delete(Table* table, Value key) {
     entry->key = EMPTY_VAL;
     entry->value = TRUE_VAL;
     table->tombstones++;
+    slots_moved(table);
     return true;
 }
 
@@ -195,6 +206,7 @@ int32_t table_remove_white(Table* table) {
             ++removed;
         }
     }
+    if (removed) slots_moved(table);
     return removed;
 }
 

@@ -45,7 +45,9 @@ constexpr uint64_t kQuietNaN = 0x7FF8000000000000ULL;
 
 inline bool is_float(Value v) { return (v & kFloatTagMask) != kFloatTagMask; }
 inline bool is_immediate(Value v) { return (v & kClassMask) == kImmediateBits; }
-inline bool is_obj(Value v) { return (v & kClassMask) == kObjectBits; }
+// An object's class bits are all the top bits: one compare tells it.
+static_assert(kObjectBits == kClassMask);
+inline bool is_obj(Value v) { return v >= kObjectBits; }
 inline bool is_nil(Value v) { return v == NIL_VAL; }
 inline bool is_bool(Value v) { return (v | 1) == TRUE_VAL; }
 inline bool is_true(Value v) { return v == TRUE_VAL; }

@@ -26,12 +26,18 @@ uint64_t run_step_budget = 0;
 
 namespace {
 
-// Where a global lives in vm.globals, remembered by name. A hit is checked
-// against the live slot array (a rehash moves every slot) and against the key
-// the slot holds (a deletion leaves a tombstone), so a stale line is only
-// ever a miss, never a wrong answer.
-struct GlobalCacheLine {
+// What is left of the run's budget (run is never entered twice). Counted
+// out of line: without a budget a step is one test, and the loop keeps no
+// register for the count.
+uint64_t steps_left;
+[[gnu::noinline]] bool budget_spent() { return steps_left-- == 0; }
+
+// Where a global lives in vm.globals, remembered by name with the layout
+// of the slots it was found in: while no slot has moved or been emptied
+// since, the slot still holds that global.
+struct alignas(32) GlobalCacheLine {
     ObjString* name;
+    uint64_t layout;
     Entry* entry;
 };
 constexpr int kGlobalCacheLines = 256;
@@ -47,18 +53,12 @@ __attribute__((noinline)) Entry* find_global_missed(ObjString* name) {
     if (vm.globals.count == 0) return nullptr;
     Entry* entry = table_find_entry(vm.globals.entries, vm.globals.capacity, key);
     if (entry->key != key) return nullptr;
-    global_line(name) = {name, entry};
+    global_line(name) = {name, vm.globals_layout, entry};
     return entry;
 }
 
-inline Entry* find_global(ObjString* name) {
-    const GlobalCacheLine& line = global_line(name);
-    // One unsigned compare puts the line's slot inside the live array.
-    const uintptr_t offset = reinterpret_cast<uintptr_t>(line.entry) - reinterpret_cast<uintptr_t>(vm.globals.entries);
-    if (__builtin_expect(line.name == name && offset < sizeof(Entry) * static_cast<size_t>(vm.globals.capacity) &&
-                             line.entry->key == make_obj(name), 1))
-        return line.entry;
-    return find_global_missed(name);
+inline bool line_holds(const GlobalCacheLine& line, ObjString* name) {
+    return __builtin_expect(line.name == name && line.layout == vm.globals_layout, 1);
 }
 
 // A class's own method by name when it is a closure, cached by class and
@@ -235,7 +235,7 @@ int run() {
     Value* slots = frame->slots;
     Value* constants = frame->constants;
     Value* const stack_end = vm.stack + kStackMax;
-    uint64_t steps_left = run_step_budget;
+    steps_left = run_step_budget;
     uint8_t* at = ip;   // the current instruction's first byte
     Value result;       // what a return gives back
 
@@ -295,7 +295,7 @@ int run() {
 // Only backward jumps and calls can make a program run on without end.
 #define STEP()                                                                     \
     do {                                                                           \
-        if (run_step_budget && steps_left-- == 0) FATAL("Step budget exhausted."); \
+        if (__builtin_expect(run_step_budget != 0, 0) && budget_spent()) FATAL("Step budget exhausted."); \
     } while (0)
 #define NAME_AT(p) as_string(constants[read16(p)])
 // The first operand byte of the i-th instruction of a load-time form: from
@@ -480,21 +480,25 @@ returning: {
         return 0;
     }
     sp = slots;
-    if (event_ring.dispatch_state == DISPATCH_CALLBACK && frame->closure->function == event_ring.callback_function &&
-        left == event_ring.callback_frame) {
-        event_ring.callback_function = nullptr;
-        event_ring.callback_frame = -1;
-        event_ring.dispatch_state = DISPATCH_IDLE;
-    } else {
-        *sp++ = result;
-    }
-    vm.stack_top = sp;
     // The caller's frame lies just below in the same array: nothing inside
     // this frame's run can have moved it without a reload.
+    const bool callback_done = event_ring.dispatch_state == DISPATCH_CALLBACK &&
+                               frame->closure->function == event_ring.callback_function &&
+                               left == event_ring.callback_frame;
     --frame;
     ip = frame->ip;
     slots = frame->slots;
     constants = frame->constants;
+    if (__builtin_expect(!callback_done, 1)) {
+        *sp++ = result;
+        // A return is where a step out of a function is seen.
+        POLL();
+        NEXT();
+    }
+    event_ring.callback_function = nullptr;
+    event_ring.callback_frame = -1;
+    event_ring.dispatch_state = DISPATCH_IDLE;
+    vm.stack_top = sp;
     POLL();
     NEXT();
 }
@@ -528,7 +532,14 @@ op_DEFGLOBAL: {
 op_GETGLOBAL: {
     ObjString* name = NAME_AT(ip);
     ip += 2;
-    Entry* entry = find_global(name);
+    const GlobalCacheLine& line = global_line(name);
+    Entry* entry;
+    if (line_holds(line, name)) {
+        entry = line.entry;
+        PUSH(entry->value);
+        NEXT();
+    }
+    entry = find_global_missed(name);
     if (!entry) {
         RAISE(ERR_NAME_NOT_FOUND, "Undefined variable '%s'.", name->chars());
         NEXT();
@@ -539,7 +550,14 @@ op_GETGLOBAL: {
 op_SETGLOBAL: {
     ObjString* name = NAME_AT(ip);
     ip += 2;
-    Entry* entry = find_global(name);
+    const GlobalCacheLine& line = global_line(name);
+    Entry* entry;
+    if (line_holds(line, name)) {
+        entry = line.entry;
+        entry->value = PEEK(0);
+        NEXT();
+    }
+    entry = find_global_missed(name);
     if (!entry) {
         RAISE(ERR_NAME_NOT_FOUND, "Undefined variable '%s'.", name->chars());
         NEXT();
@@ -809,7 +827,8 @@ op_GET_SUPER: {
 op_CALL: {
     int argc = *ip++;
     STEP();
-    Value callee = PEEK(argc);
+    // The callee's slot, the new frame's first.
+    Value callee = *(sp - argc - 1);
     if (is_obj_kind(ObjType::Closure, callee)) {
         CALL_CLOSURE(as<ObjClosure>(callee), argc);
     } else if (is_obj_kind(ObjType::Class, callee) && argc < kConstructorCacheSize &&
@@ -1286,6 +1305,34 @@ op_ITER_GET: {
 #undef FUSED_BRANCH
 #undef FUSED_BRANCH_LK
 
+    // The same with an integer constant (the quickener sees to it): only the
+    // local is tested; anything else takes the superinstruction.
+#define QUICK_INT_CONSTANT(name, op)                                \
+    quick_##name##_INT: {                                          \
+        Value a = slots[ip[0]];                                    \
+        if (__builtin_expect(!is_int(a), 0)) goto op_##name;       \
+        PUSH(op(a, constants[ip[1]]));                             \
+        ip += length_of(Opcode::name) - 1;                         \
+        NEXT();                                                    \
+    }
+    QUICK_INT_CONSTANT(ADD_LK, int_value_add)
+    QUICK_INT_CONSTANT(SUB_LK, int_value_sub)
+    QUICK_INT_CONSTANT(MULT_LK, int_value_mul)
+#undef QUICK_INT_CONSTANT
+#define QUICK_BRANCH_INT_CONSTANT(name, test)                       \
+    quick_##name##_INT: {                                          \
+        Value a = slots[ip[0]];                                    \
+        if (__builtin_expect(!is_int(a), 0)) goto op_##name;       \
+        int32_t x = as_int(a), y = as_int(constants[ip[1]]);       \
+        BRANCH(at + length_of(Opcode::name), test);                \
+        NEXT();                                                    \
+    }
+    QUICK_BRANCH_INT_CONSTANT(JN_LES_LK, x < y)
+    QUICK_BRANCH_INT_CONSTANT(JN_LEQ_LK, x <= y)
+    QUICK_BRANCH_INT_CONSTANT(JN_GRT_LK, x > y)
+    QUICK_BRANCH_INT_CONSTANT(JN_GEQ_LK, x >= y)
+#undef QUICK_BRANCH_INT_CONSTANT
+
 #define FUSED_INC_LOCAL(name)                                  \
     op_##name: {                                               \
         Value* local = &slots[ip[0]];                          \
@@ -1326,10 +1373,11 @@ op_ITER_GET: {
     QUICK_BRANCH_LL(JN_GEQ_LL, x >= y)
 #undef QUICK_BRANCH_LL
 
-#define QUICK_ARITH_SET(name, op, right)                           \
+// A constant operand is an integer (the quickener sees to it).
+#define QUICK_ARITH_SET(name, op, right, right_is_int)             \
     quick_##name: {                                                \
         Value a = slots[ip[0]], b = right;                         \
-        if (is_int(a) && is_int(b)) {                              \
+        if (is_int(a) && (right_is_int || is_int(b))) {            \
             slots[OPERAND_AT(name, 1)] = op(a, b);                 \
             ip = at + length_of(Quick::name);                      \
         } else {                                                   \
@@ -1339,12 +1387,12 @@ op_ITER_GET: {
         }                                                          \
         NEXT();                                                    \
     }
-    QUICK_ARITH_SET(ADD_LL_SET, int_value_add, slots[ip[1]])
-    QUICK_ARITH_SET(SUB_LL_SET, int_value_sub, slots[ip[1]])
-    QUICK_ARITH_SET(MULT_LL_SET, int_value_mul, slots[ip[1]])
-    QUICK_ARITH_SET(ADD_LK_SET, int_value_add, constants[ip[1]])
-    QUICK_ARITH_SET(SUB_LK_SET, int_value_sub, constants[ip[1]])
-    QUICK_ARITH_SET(MULT_LK_SET, int_value_mul, constants[ip[1]])
+    QUICK_ARITH_SET(ADD_LL_SET, int_value_add, slots[ip[1]], false)
+    QUICK_ARITH_SET(SUB_LL_SET, int_value_sub, slots[ip[1]], false)
+    QUICK_ARITH_SET(MULT_LL_SET, int_value_mul, slots[ip[1]], false)
+    QUICK_ARITH_SET(ADD_LK_SET, int_value_add, constants[ip[1]], true)
+    QUICK_ARITH_SET(SUB_LK_SET, int_value_sub, constants[ip[1]], true)
+    QUICK_ARITH_SET(MULT_LK_SET, int_value_mul, constants[ip[1]], true)
 #undef QUICK_ARITH_SET
 
 quick_GET_LOCAL_FIELD: {
@@ -1378,13 +1426,14 @@ quick_GET_LOCAL_FIELD: {
     }
     QUICK_EQUALITY_BRANCH(JF_EQU, EQU, OP_EQU, a == b, plain_equal(a, b))
     QUICK_EQUALITY_BRANCH(JF_NEQ, NEQ, OP_NEQ, a != b, plain_not_equal(a, b))
-#define QUICK_EQUALITY_OPERANDS(name, method, int_test, test, right)  \
+// A constant is never an instance: two of them need no operator method.
+#define QUICK_EQUALITY_OPERANDS(name, method, int_test, test, left, right, constants_only) \
     quick_##name: {                                                  \
-        Value a = slots[ip[0]], b = right;                           \
+        Value a = left, b = right;                                   \
         bool holds;                                                  \
         if (is_int(a) && is_int(b))                                  \
             holds = (int_test);                                      \
-        else if (plain_operator(a, b, method))                       \
+        else if (constants_only || plain_operator(a, b, method))     \
             holds = (test);                                          \
         else {                                                       \
             PUSH(a);                                                 \
@@ -1394,10 +1443,18 @@ quick_GET_LOCAL_FIELD: {
         BRANCH(at + length_of(Quick::name), holds);                  \
         NEXT();                                                      \
     }
-    QUICK_EQUALITY_OPERANDS(JF_EQU_LL, OP_EQU, a == b, plain_equal(a, b), slots[OPERAND(JF_EQU_LL, 1)])
-    QUICK_EQUALITY_OPERANDS(JF_NEQ_LL, OP_NEQ, a != b, plain_not_equal(a, b), slots[OPERAND(JF_NEQ_LL, 1)])
-    QUICK_EQUALITY_OPERANDS(JF_EQU_LK, OP_EQU, a == b, plain_equal(a, b), constants[OPERAND(JF_EQU_LK, 1)])
-    QUICK_EQUALITY_OPERANDS(JF_NEQ_LK, OP_NEQ, a != b, plain_not_equal(a, b), constants[OPERAND(JF_NEQ_LK, 1)])
+    QUICK_EQUALITY_OPERANDS(JF_EQU_LL, OP_EQU, a == b, plain_equal(a, b), slots[ip[0]], slots[OPERAND(JF_EQU_LL, 1)],
+                            false)
+    QUICK_EQUALITY_OPERANDS(JF_NEQ_LL, OP_NEQ, a != b, plain_not_equal(a, b), slots[ip[0]],
+                            slots[OPERAND(JF_NEQ_LL, 1)], false)
+    QUICK_EQUALITY_OPERANDS(JF_EQU_LK, OP_EQU, a == b, plain_equal(a, b), slots[ip[0]],
+                            constants[OPERAND(JF_EQU_LK, 1)], false)
+    QUICK_EQUALITY_OPERANDS(JF_NEQ_LK, OP_NEQ, a != b, plain_not_equal(a, b), slots[ip[0]],
+                            constants[OPERAND(JF_NEQ_LK, 1)], false)
+    QUICK_EQUALITY_OPERANDS(JF_EQU_KK, OP_EQU, a == b, plain_equal(a, b), constants[ip[0]],
+                            constants[OPERAND(JF_EQU_KK, 1)], true)
+    QUICK_EQUALITY_OPERANDS(JF_NEQ_KK, OP_NEQ, a != b, plain_not_equal(a, b), constants[ip[0]],
+                            constants[OPERAND(JF_NEQ_KK, 1)], true)
 #undef QUICK_EQUALITY_OPERANDS
 #undef QUICK_EQUALITY_BRANCH
 
@@ -1407,8 +1464,9 @@ quick_GET_LOCAL_FIELD: {
     // event or a counter that is not an integer, the LOOP runs as written; a
     // bound that is not an integer leaves the test to the condition. One step
     // of a budget is one way round.
-// A constant bound is an integer (the loop decoder sees to it), and so is
-// the counter just counted: `i < n` on the counter tests the bound alone.
+// A constant bound is an integer and the condition tests the counter (the
+// loop decoder sees to both), which is an integer just counted: `i < n`
+// tests the bound alone.
 #define QUICK_FOR(name, test, right, right_is_int)                                   \
     quick_##name: {                                                                  \
         const ForLoop* loop = vm.last_loop;                                          \
@@ -1421,12 +1479,9 @@ quick_GET_LOCAL_FIELD: {
             const Value counted = int_value_add(count, make_int(1));                 \
             *counter = counted;                                                      \
             const Value b = right;                                                   \
-            if (__builtin_expect(loop->counter == loop->left && (right_is_int || is_int(b)), 1)) { \
+            if (__builtin_expect(right_is_int || is_int(b), 1)) {                    \
                 int32_t x = as_int(counted), y = as_int(b);                          \
                 ip = __builtin_expect(test, 1) ? loop->body : loop->exit;            \
-            } else if (const Value a = slots[loop->left]; is_int(a) && is_int(b)) {  \
-                int32_t x = as_int(a), y = as_int(b);                                \
-                ip = test ? loop->body : loop->exit;                                 \
             } else {                                                                 \
                 ip = loop->condition;                                                \
             }                                                                        \

@@ -104,8 +104,10 @@ uint8_t for_loop_form(const Chunk& chunk, uint32_t pos, ForLoop* loop) {
     switch (code[cond]) {
     case quick(Quick::JN_LES_LL): length = length_of(Quick::JN_LES_LL); form = quick(Quick::FOR_LES_LL); break;
     case quick(Quick::JN_LEQ_LL): length = length_of(Quick::JN_LEQ_LL); form = quick(Quick::FOR_LEQ_LL); break;
-    case op(Opcode::JN_LES_LK): length = length_of(Opcode::JN_LES_LK); form = quick(Quick::FOR_LES_LK); break;
-    case op(Opcode::JN_LEQ_LK): length = length_of(Opcode::JN_LEQ_LK); form = quick(Quick::FOR_LEQ_LK); break;
+    case op(Opcode::JN_LES_LK):
+    case quick(Quick::JN_LES_LK_INT): length = length_of(Opcode::JN_LES_LK); form = quick(Quick::FOR_LES_LK); break;
+    case op(Opcode::JN_LEQ_LK):
+    case quick(Quick::JN_LEQ_LK_INT): length = length_of(Opcode::JN_LEQ_LK); form = quick(Quick::FOR_LEQ_LK); break;
     default: return 0;
     }
     const bool two_locals = code[cond] == quick(Quick::JN_LES_LL) || code[cond] == quick(Quick::JN_LEQ_LL);
@@ -123,6 +125,8 @@ uint8_t for_loop_form(const Chunk& chunk, uint32_t pos, ForLoop* loop) {
     // byte of its instruction (the condition's constant follows its local).
     loop->counter = code[inc + 1];
     loop->left = code[cond + 1];
+    // A condition on another local than the counter runs as written.
+    if (loop->left != loop->counter) return 0;
     if (two_locals) {
         loop->right = code[cond + item_at(Quick::JN_LES_LL, 1) + 1];
         loop->limit = NIL_VAL;
@@ -155,6 +159,21 @@ bool foreach_head_at_loop(const Chunk& chunk, uint32_t pos) {
     return exit < n && body < n;
 }
 
+// The forms of a local and a constant (its index the second operand byte).
+// Taken only for an integer constant, which they then never test: any other
+// runs as written.
+bool takes_an_int_constant(uint8_t form) {
+    switch (form) {
+    case quick(Quick::ADD_LK_SET): case quick(Quick::SUB_LK_SET): case quick(Quick::MULT_LK_SET):
+    case quick(Quick::ADD_LK_INT): case quick(Quick::SUB_LK_INT): case quick(Quick::MULT_LK_INT):
+    case quick(Quick::JN_LES_LK_INT): case quick(Quick::JN_LEQ_LK_INT):
+    case quick(Quick::JN_GRT_LK_INT): case quick(Quick::JN_GEQ_LK_INT):
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The for loops' back edges are the forms no sequence matching makes.
 }  // namespace
 
@@ -170,7 +189,9 @@ void quicken(ObjFunction* function) {
         const uint32_t next = pos + instruction_length(chunk, pos);
         if (next < n) {
             const uint8_t form = quickened_form(chunk, pos, kFirstPass);
-            if (form && (form != quick(Quick::ITER_NEXT) || foreach_head_at_loop(chunk, pos))) chunk.code[pos] = form;
+            if (form && (form != quick(Quick::ITER_NEXT) || foreach_head_at_loop(chunk, pos)) &&
+                (!takes_an_int_constant(form) || is_int(chunk.constants[chunk.code[pos + 2]])))
+                chunk.code[pos] = form;
         }
         ForLoop loop;
         if (chunk.code[pos] == op(Opcode::LOOP) && loops.size() < UINT16_MAX) {

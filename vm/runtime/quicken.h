@@ -17,9 +17,11 @@
 
 // The forms and the sequences they stand for are in the instruction table
 // (core/opcodes.h, Quick). What each does:
+// - ADD_LK_INT ... JN_GEQ_LK_INT: a superinstruction of a local and an
+//   integer constant, which only the local's kind is asked.
 // - JN_xx_LL: compare two locals and branch; JF_EQU/JF_NEQ: compare and
-//   branch; JF_xx_LL/JF_xx_LK: a local against a local or a constant, then
-//   the branch.
+//   branch; JF_xx_LL/JF_xx_LK/JF_xx_KK: a local against a local or a
+//   constant, or two constants, then the branch.
 // - ADD_LL_SET ... MULT_LK_SET: the result goes straight into the local;
 //   STORE_INDEX_SET: a list element written and the list put back into its
 //   local; STORE_LOCALS_SET: c[i] = v between locals; COPY_ELEMENT:
