@@ -97,7 +97,10 @@ has_colour "$tmp/shot.png" "60x6+$((ox + 145))+$((oy + 97))" FFD060 || fail "the
 
 # 4. Room logic: "When the room starts" -> "Destroy" every object with tag "gold".
 click 1172 182                                      # the Room page
-click 1074 301                                      # Room logic...
+xdotool mousemove 1160 450
+for _ in $(seq 30); do xdotool click 5; done       # the page's foot
+sleep 0.3
+click 1088 273                                      # Room logic...
 logic=$(window '^Room logic - Level') || fail "no rules dialog"
 eval "$(xdotool getwindowgeometry --shell "$logic")"
 lx=$X ly=$Y
@@ -127,7 +130,7 @@ xdotool type --delay 40 gold
 xdotool key Return
 shot
 cp "$tmp/shot.png" "$out/scene-rules.png"
-tag_cell=230x24+$((lx + 646))+$((ly + 283))
+tag_cell=230x24+$((lx + 598))+$((ly + 283))
 (($(light_pixels "$tmp/shot.png" "$tag_cell") > 20)) || fail "the dialog shows no tag"
 
 # 5. Ctrl+G in the editor writes the generated room.
