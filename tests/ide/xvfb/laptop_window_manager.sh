@@ -190,8 +190,11 @@ session() {  # placed|maximised
   wizard=$(window '^Create New I2C Driver') || fail "$mode, the new-driver wizard did not open"
   inside "$wizard" "the new-driver wizard opened (its own frame)"
   inside "$main" "the new-driver wizard opened"
-  xdotool key --window "$wizard" Escape
+  # Through the focus: sent to the wizard's window, the key's release would
+  # find the window gone with the press that closed it.
+  xdotool windowfocus --sync "$wizard" key Escape
   for _ in $(seq 100); do xwininfo -id "$wizard" 2>/dev/null | grep -q IsViewable || break; sleep 0.1; done
+  ! xwininfo -id "$wizard" 2>/dev/null | grep -q IsViewable || fail "$mode, Escape did not close the new-driver wizard"
   inside "$main" "the new-driver wizard closed"
   end_processes "$ide_pid"
 }
