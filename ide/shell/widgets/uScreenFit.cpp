@@ -5,6 +5,7 @@
 #include <QDockWidget>
 #include <QEvent>
 #include <QLayout>
+#include <QMargins>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
@@ -16,6 +17,8 @@
 namespace {
 const char* const kFitPending = "kivoScreenFitPending";
 const char* const kFitted = "kivoScreenFitted";
+// The frame a window was last fitted with.
+const char* const kFittedFrame = "kivoScreenFittedFrame";
 
 QWidget* mainWindow() {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -92,11 +95,13 @@ public:
                 const QSize needed = w->minimumSizeHint();
                 if (needed.width() > room.width() || needed.height() > room.height()) ScrollContents(w);
             }
-            FitWindowToScreen(w);
+            fit(w);
         }
-        // A dialog that is dragged stays where it is put; the main window
-        // learns its frame from a move, and it must never outgrow the screen.
-        if (type == QEvent::Move && !main) return false;
+        // A dialog that is dragged stays where it is put, but one the window
+        // manager has just framed (its frame not the one it was fitted with,
+        // a guess until then) fits again; the main window learns its frame
+        // from a move too, and it must never outgrow the screen.
+        if (type == QEvent::Move && !main && WindowFrame(w) == w->property(kFittedFrame).value<QMargins>()) return false;
         schedule(w);
         return false;
     }
@@ -109,8 +114,12 @@ private:
         QTimer::singleShot(0, this, [guard] {
             if (!guard) return;
             guard->setProperty(kFitPending, false);
-            if (guard->isVisible()) FitWindowToScreen(guard);
+            if (guard->isVisible()) fit(guard);
         });
+    }
+    static void fit(QWidget* w) {
+        FitWindowToScreen(w);
+        w->setProperty(kFittedFrame, QVariant::fromValue(WindowFrame(w)));
     }
 };
 }  // namespace

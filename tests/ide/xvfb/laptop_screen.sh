@@ -13,20 +13,9 @@ ide=$1 example=$2 room=$3 out=$4
 screen=1366x768x24
 source "$(dirname "$0")/ide_session.sh"
 
+source "$(dirname "$0")/laptop_project.sh"
 project=$tmp/project
-cp -r "$example" "$project"
-mkdir -p "$project/Scenes"
-cp "$room" "$project/Scenes/Level.scn"
-python3 - "$project/hopper.kpr" <<'EOF'
-import json, sys
-path = sys.argv[1]
-project = json.load(open(path))
-for node in project["nodes"]:
-    if node["name"] == "Scenes":
-        node["children"] = [{"id": 40, "name": "Level.scn", "filename": "Level.scn",
-                             "filepathrelative": "Scenes\\Level.scn", "filesize": 0, "nodetype": 7, "metadata": {}}]
-json.dump(project, open(path, "w"))
-EOF
+laptop_project "$example" "$room" "$project"
 # The room gets a hero that shows the score and patrols, and two rules.
 python3 - "$project/Scenes/Level.scn" <<'EOF'
 import json, sys
