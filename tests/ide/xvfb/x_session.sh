@@ -5,7 +5,7 @@
 # Before sourcing: out (the screenshot folder); screen (WxHxD, 1280x800x24
 # unless set). After: tmp, pids, DISPLAY, fail TEXT (prints TEXT, then what
 # fail_details prints when the script defines it, and leaves a picture of the
-# screen in $out/failure.png) and window NAME [TRIES].
+# screen in $out/failure.png), window NAME [TRIES], settle and shot_until.
 for tool in Xvfb xdotool import convert; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
@@ -13,6 +13,7 @@ mkdir -p "$out"
 tmp=$(mktemp -d)
 pids=()
 source "$(dirname "${BASH_SOURCE[0]}")/end_processes.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/settle.sh"
 cleanup() {
   end_processes "${pids[@]}"
   rm -rf "$tmp"
@@ -45,6 +46,17 @@ window() {  # name [tries]
     w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
     [[ -n $w ]] && { echo "$w"; return 0; }
     sleep 0.05
+  done
+  return 1
+}
+# Screenshots into $tmp/shot.png until the command given holds (tries of
+# 100 ms, 15 s): for what a program draws in its own time, such as a game's
+# frames or a check run after a pause in typing.
+shot_until() {  # command...
+  for _ in $(seq 150); do
+    import -window root "$tmp/shot.png"
+    "$@" && return 0
+    sleep 0.1
   done
   return 1
 }
