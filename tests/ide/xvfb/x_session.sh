@@ -26,11 +26,8 @@ fail() {
   exit 1
 }
 
-Xvfb -displayfd 3 -screen 0 "${screen:-1280x800x24}" -nolisten tcp 3>"$tmp/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [[ -s $tmp/display ]] && break; sleep 0.05; done
-[[ -s $tmp/display ]] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$tmp/display")"
+source "$(dirname "${BASH_SOURCE[0]}")/x_server.sh"
+start_x_server "${screen:-1280x800x24}" || fail "Xvfb did not start"
 export HOME=$tmp/home XDG_DATA_HOME=$tmp/home/.local/share XDG_CONFIG_HOME=$tmp/home/.config
 export XDG_CACHE_HOME=$tmp/home/.cache XDG_RUNTIME_DIR=$tmp/run
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
