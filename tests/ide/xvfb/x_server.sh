@@ -1,13 +1,16 @@
 # Sourced: start_x_server WxHxD starts a private X server (Xvfb), adds its pid
-# to pids and exports DISPLAY. Its number is drawn from 100..499, not the first
-# free one: an X server of another user of the machine that cannot see this
-# one's process takes its lock for stale, and the low numbers are where every
-# server looks first.
+# to pids and exports DISPLAY. Its number is drawn from 1000..9999, never one
+# whose socket is in use: a machine shared with other users may hold X
+# servers whose lock files this one cannot see (another /tmp) but whose
+# abstract sockets it shares, and a client would reach theirs. A server that
+# does not answer as its own is dropped and another number tried.
 start_x_server() {  # screen
-  local n server
+  local n server width height
+  IFS=x read -r width height _ <<<"$1"
   for _ in $(seq 10); do
-    n=$((RANDOM % 400 + 100))
+    n=$((RANDOM % 9000 + 1000))
     [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
+    awk -v s="@/tmp/.X11-unix/X$n" '$NF == s { f = 1 } END { exit !f }' /proc/net/unix 2>/dev/null && continue
     : >"$tmp/display"
     Xvfb ":$n" -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$tmp/display" 2>/dev/null &
     server=$!
@@ -16,7 +19,7 @@ start_x_server() {  # screen
       kill -0 "$server" 2>/dev/null || break
       sleep 0.05
     done
-    if [[ -s $tmp/display ]]; then
+    if [[ -s $tmp/display ]] && [[ $(DISPLAY=":$n" xdotool getdisplaygeometry 2>/dev/null) == "$width $height" ]]; then
       pids+=("$server")
       export DISPLAY=":$n"
       return 0
