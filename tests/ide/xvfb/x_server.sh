@@ -3,7 +3,10 @@
 # whose socket is in use: a machine shared with other users may hold X
 # servers whose lock files this one cannot see (another /tmp) but whose
 # abstract sockets it shares, and a client would reach theirs. A server that
-# does not answer as its own is dropped and another number tried.
+# does not answer as its own is dropped and another number tried. It never
+# resets: a server resets when its last client leaves, and refuses the
+# clients that come meanwhile, such as the program started after a script's
+# xdotool.
 start_x_server() {  # screen
   local n server width height
   IFS=x read -r width height _ <<<"$1"
@@ -12,7 +15,7 @@ start_x_server() {  # screen
     [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
     awk -v s="@/tmp/.X11-unix/X$n" '$NF == s { f = 1 } END { exit !f }' /proc/net/unix 2>/dev/null && continue
     : >"$tmp/display"
-    Xvfb ":$n" -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$tmp/display" 2>/dev/null &
+    Xvfb ":$n" -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$tmp/display" 2>/dev/null &
     server=$!
     for _ in $(seq 200); do
       [[ -s $tmp/display ]] && break
