@@ -42,7 +42,7 @@ fail() {
 }
 
 source "$(dirname "$0")/x_server.sh"
-start_x_server 1366x860x24 || fail "Xvfb did not start"
+start_x_server 1366x860x24 reset || fail "Xvfb did not start"
 export HOME=$tmp/home XDG_DATA_HOME=$tmp/home/.local/share XDG_CONFIG_HOME=$tmp/home/.config
 export XDG_CACHE_HOME=$tmp/home/.cache XDG_RUNTIME_DIR=$tmp/run
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"

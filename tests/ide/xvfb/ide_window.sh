@@ -33,7 +33,7 @@ fail() {
 }
 
 source "$(dirname "$0")/x_server.sh"
-start_x_server 1366x860x24 || fail "Xvfb did not start"
+start_x_server 1366x860x24 reset || fail "Xvfb did not start"
 export HOME=$tmp/home XDG_DATA_HOME=$tmp/home/.local/share XDG_CONFIG_HOME=$tmp/home/.config
 export XDG_CACHE_HOME=$tmp/home/.cache XDG_RUNTIME_DIR=$tmp/run
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
@@ -43,9 +43,9 @@ export KIVO_UPDATE_URL=$tmp/no-version.json
 # Under the sanitizers: what Qt's system libraries keep is not ours to report.
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
-# Waits up to 10 s for a visible window whose name matches; prints its id.
+# Waits up to 30 s for a visible window whose name matches; prints its id.
 window() {
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     local w
     w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
     [[ -n $w ]] && { echo "$w"; return 0; }

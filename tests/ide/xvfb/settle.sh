@@ -1,7 +1,8 @@
 # Sourced: settle [PID...] waits until the X server and the programs a script
 # started (the pids array, unless told) are all asleep, every thread of them,
-# in three looks 40 ms apart: what a click or a key asked of them is then
-# done and drawn, however slow the machine. A program that never goes quiet
+# in eight looks 40 ms apart: what a click or a key asked of them is then
+# done and drawn, however slow the machine, and so is what their short timers
+# (a batched log, a deferred layout) had left to do. A program that never goes quiet
 # (a running game) is given up on after 20 s, said on the error output, and
 # the check that follows decides.
 settle() {  # [pid...]
@@ -17,7 +18,7 @@ settle() {  # [pid...]
       done
     done
     if [[ -z $busy ]]; then
-      ((++quiet >= 3)) && return 0
+      ((++quiet >= 8)) && return 0
     else
       quiet=0
     fi

@@ -35,10 +35,11 @@ unset QT_QPA_PLATFORM
 lsan=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lsan.supp
 export LSAN_OPTIONS="suppressions=$lsan${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
-# Waits (200 tries of 50 ms unless told) for a visible window whose name
+# Waits (600 tries of 50 ms unless told: a sanitized program starting on a
+# loaded machine may take a while) for a visible window whose name
 # matches; prints its id.
 window() {  # name [tries]
-  for _ in $(seq "${2:-200}"); do
+  for _ in $(seq "${2:-600}"); do
     local w
     w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
     [[ -n $w ]] && { echo "$w"; return 0; }
