@@ -44,6 +44,26 @@ inline const RunMode* suite_run_mode() {
     return nullptr;
 }
 
+// The modes a test that goes through them itself takes: all three in the
+// plain suite. Under a suite mode the peer adds that mode to each, so only the
+// modes after it in the list make a run that no other suite makes: with the
+// plain mode, itself or a mode before it, it repeats a run of the plain suite
+// or of an earlier mode's suite.
+inline std::vector<RunMode> own_run_modes() {
+    const RunMode* suite = suite_run_mode();
+    std::vector<RunMode> modes;
+    bool after = suite == nullptr;
+    for (const RunMode& mode : kRunModes) {
+        if (after) modes.push_back(mode);
+        if (&mode == suite) after = true;
+    }
+    return modes;
+}
+#define SKIP_WHEN_EVERY_OWN_MODE_RAN_ELSEWHERE()                                          \
+    if (own_run_modes().empty())                                                          \
+    GTEST_SKIP() << "each of its run modes with this suite's is run by the plain suite or an " \
+                    "earlier mode's"
+
 struct Frame {
     int type = -1;   // -1: nothing arrived in time
     std::string body;

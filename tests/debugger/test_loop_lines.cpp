@@ -71,7 +71,8 @@ const char* const kBody =
     "println(\"after \", t);\n";  // 6
 
 TEST(LoopLines, LastBodyLineIsHitOncePerPassAndStepsLeaveByTheLoopLine) {
-    for (const RunMode& mode : kRunModes)
+    SKIP_WHEN_EVERY_OWN_MODE_RAN_ELSEWHERE();
+    for (const RunMode& mode : own_run_modes())
         for (const Loop& loop : kLoops) {
             SCOPED_TRACE(std::string(mode.name) + ", " + loop.name);
             {
@@ -97,6 +98,7 @@ TEST(LoopLines, LastBodyLineIsHitOncePerPassAndStepsLeaveByTheLoopLine) {
 }
 
 TEST(LoopLines, BreakContinueAndATrailingIfRunTheLinesTheyRun) {
+    SKIP_WHEN_EVERY_OWN_MODE_RAN_ELSEWHERE();
     const char* const jumps =
         "var t = 0;\n"                        // 1
         "@\n"                                 // 2
@@ -114,7 +116,7 @@ TEST(LoopLines, BreakContinueAndATrailingIfRunTheLinesTheyRun) {
         "  end\n"                             // 6
         "end\n"                               // 7
         "println(\"after \", t);\n";          // 8
-    for (const RunMode& mode : kRunModes)
+    for (const RunMode& mode : own_run_modes())
         for (const Loop& loop : kLoops) {
             SCOPED_TRACE(std::string(mode.name) + ", " + loop.name);
             for (auto [word, hits] : {std::pair<const char*, int>{"continue", 2}, {"break", 1}}) {
@@ -133,6 +135,7 @@ TEST(LoopLines, BreakContinueAndATrailingIfRunTheLinesTheyRun) {
 }
 
 TEST(LoopLines, ALoopInAFunctionWithLocalsAfterIt) {
+    SKIP_WHEN_EVERY_OWN_MODE_RAN_ELSEWHERE();
     const char* const in_function =
         "func f()\n"                          // 1
         "  var t = 0;\n"                      // 2
@@ -144,7 +147,7 @@ TEST(LoopLines, ALoopInAFunctionWithLocalsAfterIt) {
         "  return u;\n"                       // 8
         "end\n"                               // 9
         "println(f());\n";                    // 10
-    for (const RunMode& mode : kRunModes)
+    for (const RunMode& mode : own_run_modes())
         for (const Loop& loop : kLoops) {
             SCOPED_TRACE(std::string(mode.name) + ", " + loop.name);
             Session s(program(in_function, loop.header), mode);
@@ -166,6 +169,7 @@ TEST(LoopLines, ALoopInAFunctionWithLocalsAfterIt) {
 
 // The if that ends a function jumps to its implicit return when not taken.
 TEST(LoopLines, AFunctionsLastIfNotTakenNeverStopsOnItsBranch) {
+    SKIP_WHEN_EVERY_OWN_MODE_RAN_ELSEWHERE();
     const char* const source =
         "func g(x)\n"              // 1
         "  var y = 1;\n"           // 2
@@ -176,7 +180,7 @@ TEST(LoopLines, AFunctionsLastIfNotTakenNeverStopsOnItsBranch) {
         "g(false);\n"              // 7
         "g(false);\n"              // 8
         "println(\"done\");\n";    // 9
-    for (const RunMode& mode : kRunModes) {
+    for (const RunMode& mode : own_run_modes()) {
         SCOPED_TRACE(mode.name);
         {
             Session s(source, mode);

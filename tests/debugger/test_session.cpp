@@ -32,7 +32,8 @@ std::string bp(const std::string& file, int line) { return at(file, line); }
 // `session` sends and expects, to a normal end that printed `printed`.
 void in_every_run_mode(const char* program, const std::function<void(IdePeer&)>& session,
                        const std::string& printed) {
-    for (const RunMode& mode : kRunModes) {
+    SKIP_WHEN_EVERY_OWN_MODE_RAN_ELSEWHERE();
+    for (const RunMode& mode : own_run_modes()) {
         SCOPED_TRACE(mode.name);
         IdePeer peer(Files{{"main.kvo", program}}, mode.compile);
         ASSERT_TRUE(peer.compiled()) << peer.compile_output();

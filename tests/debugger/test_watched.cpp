@@ -201,6 +201,7 @@ TEST(Watched, AnExceptionUnwindsThroughUnwatchedAndWatchedFunctions) {
 // Marked code checks only where a breakpoint's line can begin anew and
 // where control leaves it; each case counts the hits of one breakpoint.
 TEST(Watched, ABreakpointLineIsHitOnceEachTimeItIsReachedAnew) {
+    SKIP_WHEN_EVERY_OWN_MODE_RAN_ELSEWHERE();
     struct Case {
         const char* name;
         const char* source;
@@ -257,7 +258,7 @@ TEST(Watched, ABreakpointLineIsHitOnceEachTimeItIsReachedAnew) {
          2, 4, "t 3"},
     };
     for (const Case& c : cases)
-        for (const RunMode& mode : kRunModes) {
+        for (const RunMode& mode : own_run_modes()) {
             SCOPED_TRACE(std::string(c.name) + ", " + mode.name);
             IdePeer peer(Files{{"main.kvo", c.source}}, mode.compile);
             ASSERT_TRUE(peer.compiled()) << peer.compile_output();

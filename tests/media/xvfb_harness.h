@@ -135,7 +135,7 @@ struct XServer {
     XServer() {
         int fds[2];
         if (pipe(fds) != 0) return;
-        pid = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp"}, {}, "", fds[1]);
+        pid = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset"}, {}, "", fds[1]);
         close(fds[1]);
         std::string number;
         char c;

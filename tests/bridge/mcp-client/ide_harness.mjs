@@ -52,7 +52,7 @@ export async function waitFor(what, check, timeoutMs = 20000, stepMs = 100) {
 function startXvfb(dir) {
     const displayFile = join(dir, 'display');
     const fd = openSync(displayFile, 'w');
-    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], {
+    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp', '-noreset'], {
         stdio: ['ignore', 'ignore', 'ignore', fd],
     });
     closeSync(fd);

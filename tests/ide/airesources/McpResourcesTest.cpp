@@ -177,7 +177,7 @@ TEST_F(McpPictureItemTest, SizesNotesAndBlocks) {
               "Picture: the image (enlarged 4 times). Transparent pixels are shown in gray.");
 }
 
-TEST_F(McpPictureItemTest, LargeMapAndSheetStayBounded) {
+TEST_F(McpPictureItemTest, LargeMapStaysBounded) {
     TProjectNode* tiles = image("big.png", 128, 128);
     QByteArray cells;
     for (int i = 0; i < 256 * 256; ++i) cells += i ? ",0" : "0";
@@ -190,13 +190,15 @@ TEST_F(McpPictureItemTest, LargeMapAndSheetStayBounded) {
     EXPECT_EQ(picture(r).size(), QSize(1568, 1568));
     EXPECT_TRUE(text(r).contains("Picture: the map drawn with its tileset (reduced to 1568 x 1568)."));
     EXPECT_TRUE(text(r).contains("It has 65536 cells, too many to list here: look at the picture."));
+}
 
+TEST_F(McpPictureItemTest, LargeSheetStaysBounded) {
     TProjectNode* sheet = image("frames.png", 4096, 4096);
     QByteArray regions;
     for (int i = 0; i < 64; ++i) regions += QByteArray(i ? "," : "") + "{\"x\":0,\"y\":0,\"width\":4096,\"height\":4096}";
     sprite("giant.spr", "{\"imageNodeID\": " + QByteArray::number(sheet->ID) + ", \"regions\": [" + regions + "]}");
     McpLargestPictureSide = 0;
-    r = get({{"name", "giant"}});
+    McpJson r = get({{"name", "giant"}});
     EXPECT_LE(McpLargestPictureSide, 1568);
     const QImage shown = picture(r);
     EXPECT_EQ(shown.width(), 1568);

@@ -19,7 +19,7 @@ class TXvfb {
 public:
     TXvfb() {
         // Xvfb picks a free display and writes its number to standard output.
-        server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"});
+        server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset"});
         if (!server.waitForStarted(5000)) return;
         QByteArray number;
         WaitUntil([&] {

@@ -132,7 +132,7 @@ void FillGame(TSceneGame& game, int kind) {
 }
 
 // Every piece of the loader, kept or not, then the runtime written with it.
-QByteArray LoaderOutput(const TLoaderCase& c) {
+QByteArray LoaderText(const TLoaderCase& c) {
     TSceneGame game;
     FillGame(game, c.Game);
     const TSceneGame* g = c.Game == 0 ? nullptr : &game;
@@ -143,7 +143,15 @@ QByteArray LoaderOutput(const TLoaderCase& c) {
 }
 }  // namespace
 
-TEST(LoaderOutput, EveryCaseByteForByteAsBefore) {
+// The cases in parts of their own, each every kLoaderParts-th case, so that
+// the parts run beside each other.
+constexpr int kLoaderParts = 8;
+class LoaderOutput : public ::testing::TestWithParam<int> {};
+
+TEST_P(LoaderOutput, EveryCaseByteForByteAsBefore) {
+    // Rewriting the kept hashes takes every case: the first part does it.
+    const bool update = qEnvironmentVariableIsSet("KIVO_UPDATE_GOLDENS");
+    if (update && GetParam() != 0) GTEST_SKIP() << "the first part rewrites the hashes of every case";
     const QString manifest = QString(KIVO_SCENE_GOLDENS) + "/loader.sha256";
     const std::vector<TLoaderCase> cases = LoaderCases();
     QByteArray written;
@@ -154,8 +162,10 @@ TEST(LoaderOutput, EveryCaseByteForByteAsBefore) {
     QTemporaryDir dir;
     dir.setAutoRemove(false);
     int compared = 0, differ = 0;
-    for (const TLoaderCase& c : cases) {
-        const QByteArray text = LoaderOutput(c);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        if (!update && static_cast<int>(i % kLoaderParts) != GetParam()) continue;
+        const TLoaderCase& c = cases[i];
+        const QByteArray text = LoaderText(c);
         const QByteArray hash = QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex() + " " +
                                 QByteArray::number(text.size());
         written += c.Name.toUtf8() + " " + hash + "\n";
@@ -174,3 +184,5 @@ TEST(LoaderOutput, EveryCaseByteForByteAsBefore) {
     if (differ == 0) dir.remove();
     std::printf("loader cases compared: %d\n", compared);
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, LoaderOutput, ::testing::Range(0, kLoaderParts));

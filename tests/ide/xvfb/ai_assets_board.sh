@@ -56,10 +56,10 @@ for _ in {1..16}; do rows+="\"$dark$pink\","; done
 ok_call draw_image "{\"image\":\"Floor\",\"palette\":{\"k\":\"#303030\",\"p\":\"#E040C0\"},\"rows\":[${rows%,}]}" \
   "Created Images/Floor.bmp"
 ok_call create_map '{"name":"Room","width":20,"height":8,"tileset":"Floor.bmp","mode":"tiles"}' "Created Maps/Room.map"
-sleep 1
+settle
 import -window root "$tmp/map-before.png"
 ok_call map_set_cells '{"map":"Room","rects":[[2,6,16,2,1]]}' "Changed 32 cells of Maps/Room.map"
-sleep 1
+settle
 import -window root "$out/ai-tilemap-cells.png"
 # Pink before the call only in the editor's tileset palette; after it, also
 # right of the palette, in a box of 16 x 2 tiles.
@@ -89,7 +89,7 @@ call board_run '{}' >"$tmp/run.json" &
 runner=$!
 pids+=("$runner")
 dialog=$(window ' asks to send the program to a board' 400) || fail "no consent dialog"
-sleep 0.5
+settle
 import -window root "$out/ai-board-dialog.png"
 kill -0 "$runner" 2>/dev/null || fail "board_run answered without asking: $(cat "$tmp/run.json")"
 eval "$(xdotool getwindowgeometry --shell "$dialog")"

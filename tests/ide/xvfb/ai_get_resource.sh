@@ -28,18 +28,18 @@ call() { node "$client/call_tool.mjs" "$bridge" "$@"; }
 start_ide "$project/scenes.kpr"
 window '^KIVO IDE' >/dev/null || fail "no main window"
 in_log "Project opened" || fail "the project did not open"
-sleep 1
+settle
 click 10 471                                              # the Scenes folder's arrow
 xdotool mousemove 100 497 click --repeat 2 --delay 80 1   # Level.scn
-sleep 1
+settle
 click 1090 608                                            # Creation code, below the side panel
 code=$(window '^Creation code - Level$') || fail "no creation-code dialog"
 xdotool windowactivate --sync "$code" 2>/dev/null || true
-sleep 0.3
+settle
 xdotool type --delay 20 'println("the AI reads this")'
 eval "$(xdotool getwindowgeometry --shell "$code")"
 click $((X + WIDTH - 50)) $((Y + HEIGHT - 25))            # Close: keeps the text, not saved
-sleep 0.5
+settle
 
 call get_resource '{"name":"Level"}' >"$tmp/reply.json" || fail "the client call failed"
 node - "$tmp/reply.json" "$out/ai-get-resource-picture.png" <<'JS' || fail "the reply: $(head -c 2000 "$tmp/reply.json")"

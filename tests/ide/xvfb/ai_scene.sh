@@ -19,7 +19,7 @@ in_log "Project opened" 300 || fail "the project did not open"
 
 ok_call create_scene '{"name":"Level2"}' "Created Scenes/Level2.scn"
 ok_call scene_set_settings '{"scene":"Level2","width":160,"height":64,"background":"#102040"}' "Changed the settings of Level2"
-sleep 1
+settle
 import -window root "$tmp/before.png"
 room=$(box_of "$tmp/before.png" 102040) || fail "the room is not on the screen"
 box_of "$tmp/before.png" FF0000 "$room" >/dev/null && fail "red is on the screen before the block is placed"
@@ -27,7 +27,7 @@ box_of "$tmp/before.png" FF0000 "$room" >/dev/null && fail "red is on the screen
 ok_call scene_add_object \
   '{"scene":"Level2","kind":"rect","x":32,"y":16,"w":96,"h":32,"color":"#FF0000","filled":true,"name":"block"}' \
   "Placed"
-sleep 1
+settle
 import -window root "$out/ai-scene-placed.png"
 block=$(box_of "$out/ai-scene-placed.png" FF0000 "$room") || fail "the placed block is not on the screen"
 read -r bw bh bx by <<<"$block"
@@ -41,7 +41,7 @@ read -r rw rh rx ry <<<"$room"
 # The user: a click on an empty part of the room, then Ctrl+Z.
 click $((rx + rw - 10)) $((ry + rh - 10))
 xdotool key ctrl+z
-sleep 1
+settle
 import -window root "$out/ai-scene-undone.png"
 box_of "$out/ai-scene-undone.png" FF0000 "$room" >/dev/null && fail "the block is still there after Ctrl+Z"
 [[ $(pixel "$out/ai-scene-undone.png" $((bx + bw / 2)),$((by + bh / 2))) == 102040 ]] ||

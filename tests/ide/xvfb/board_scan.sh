@@ -19,7 +19,7 @@ ln -s ../../ttyUSB9 "$KIVO_SERIAL_DEV_DIR/serial/by-id/usb-Silicon_Labs_CP2102_U
 start_ide "$project/hopper.kpr"
 window '^KIVO IDE' >/dev/null || fail "no main window"
 in_log "Project opened" || fail "the project did not open"
-sleep 1
+settle
 click 166 11                       # the Config tab
 click 91 55                        # ESP32
 in_log "Default ESP32 device profile created for this project." || fail "no default board"
@@ -30,7 +30,7 @@ in_log "  Found: $KIVO_SERIAL_DEV_DIR/ttyUSB9 - usb-Silicon_Labs_CP2102_USB_to_U
 in_log "  Found: $KIVO_SERIAL_DEV_DIR/ttyACM3" || fail "no bare port line"
 log_since | grep -F "ttyACM3 -" >/dev/null && fail "a port without a name got one"
 click 840 272                      # Deploy
-sleep 0.5
+settle
 import -window root "$tmp/shot.png"
 cp "$tmp/shot.png" "$out/board-tools-scan.png"
 # The summary's port line is green: a port this computer has.

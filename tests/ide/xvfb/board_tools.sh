@@ -17,7 +17,7 @@ command -v python3 >/dev/null || { echo "SKIP: python3 is not installed"; exit 7
 
 project=$tmp/hopper
 cp -r "$example" "$project"
-shot() { sleep 0.5; import -window root "$tmp/shot.png"; }
+shot() { settle; import -window root "$tmp/shot.png"; }
 password='pw-Xvfb-7391'
 
 # One driver in the user's library.
@@ -43,7 +43,7 @@ KVO
 start_ide "$project/hopper.kpr"
 window '^KIVO IDE' >/dev/null || fail "no main window"
 in_log "Project opened" || fail "the project did not open"
-sleep 1
+settle
 [[ ! -e $project/Config/ESP32/device_profiles.json ]] || fail "opening the project wrote a board into it"
 click 166 11                       # the Config tab
 click 91 55                        # ESP32
@@ -77,13 +77,13 @@ has_colour "$tmp/shot.png" "200x16+464+417" FFB000 || fail "the flash size line 
 click 666 272                      # Display
 shot
 cp "$tmp/shot.png" "$out/board-tools-display.png"
-sleep 0.5
+settle
 ! grep -F -- "$password" "$tmp/log.txt" >/dev/null || fail "the Wi-Fi password is in the log"
 
 click 33 11                        # the Home tab
 click 954 55                       # I2C Controller
 window 'KIVO IDE' >/dev/null
-sleep 1
+settle
 shot
 cp "$tmp/shot.png" "$out/i2c-driver-manager-list.png"
 [[ -f $XDG_DATA_HOME/KivoIDE/DriversI2C/drivers.cache.json ]] || fail "the driver cache was not written"

@@ -38,14 +38,14 @@ editor=$(window '^Code Editor$') || fail "no code editor window"
 for _ in $(seq 100); do [[ -s $tmp/status ]] && break; sleep 0.05; done
 wait_tabs 1
 [[ $(field tabs) == "1 main.kvo" ]] || fail "the tab is $(field tabs)"
-sleep 0.5
+settle
 
 # A line typed at the end, then Ctrl+S.
 click "$(field editor)"
 xdotool key --clearmodifiers ctrl+End
 xdotool type --delay 20 'println("typed");'
 xdotool key --clearmodifiers ctrl+s
-sleep 0.5
+settle
 expected=$tmp/expected.kvo
 { cat "$tmp/original.kvo"; printf 'println("typed");'; } >"$expected"
 cmp -s "$main" "$expected" || fail "the saved file is not the original plus the typed line"
@@ -53,11 +53,11 @@ cmp -s "$main" "$expected" || fail "the saved file is not the original plus the 
 
 # Typing again, then Close Tab: the question; Cancel keeps the tab.
 xdotool type --delay 20 ' // more'
-sleep 0.3
+settle
 [[ $(field tabs) == "1 main.kvo *" ]] || fail "after typing the tab is $(field tabs)"
 click "$(field close)"
 box=$(window '^Unsaved changes$') || fail "no Unsaved changes box"
-sleep 0.5
+settle
 import -window root "$out/unsaved-changes.png"
 xdotool windowfocus --sync "$box" 2>/dev/null || true
 xdotool key --clearmodifiers Escape
@@ -68,7 +68,7 @@ wait_tabs 1
 click "$(field close)"
 box=$(window '^Unsaved changes$') || fail "no Unsaved changes box the second time"
 xdotool windowfocus --sync "$box" 2>/dev/null || true
-sleep 0.3
+settle
 xdotool key --clearmodifiers alt+n
 gone '^Unsaved changes$' || fail "No left the box open"
 wait_tabs 0
@@ -78,12 +78,12 @@ cmp -s "$main" "$expected" || fail "No changed the file"
 click "$(field open)"
 dialog=$(window '^Open File$') || fail "no Open File dialog"
 xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-sleep 0.5
+settle
 xdotool type --delay 10 "$main"
 xdotool key --clearmodifiers Return
 gone '^Open File$' || fail "the dialog stayed"
 wait_tabs 1
-sleep 1
+settle
 import -window root "$out/code-editor.png"
 
 # The keyword "func" of line 2 holds the keyword colour; the minimap shows text.

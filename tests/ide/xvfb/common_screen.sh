@@ -14,7 +14,7 @@ cp -r "$example" "$tmp/project"
 start_ide "$tmp/project/$(basename "$example").kpr"
 w=$(window '^KIVO IDE') || fail "the main window did not show"
 in_log "Project opened" || fail "the project did not open"
-sleep 1
+settle
 eval "$(xdotool getwindowgeometry --shell "$w")"
 [[ $((X + WIDTH)) -le 1920 && $((Y + HEIGHT)) -le 1080 ]] ||
   fail "the window (${WIDTH}x${HEIGHT} at $X,$Y) does not fit the 1920x1080 screen"

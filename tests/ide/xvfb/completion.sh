@@ -30,7 +30,7 @@ pids+=($!)
 window '^Code Editor$' >/dev/null || fail "no code editor window"
 for _ in $(seq 100); do [[ -s $tmp/status ]] && break; sleep 0.05; done
 wait_field tabs '^1 main.kvo' "main.kvo did not open"
-sleep 0.5
+settle
 
 line=$(grep -n 'Display.open(320, 240);' "$tmp/project/Code/main.kvo" | head -1 | cut -d: -f1)
 [[ -n $line ]] || fail "no Display.open line in main.kvo"
@@ -43,12 +43,12 @@ xdotool key --clearmodifiers ctrl+space
 wait_field completion '^1 ' "Ctrl+Space opened no popup"
 for m in open update loadTFT fps viewWidth; do has_row "$m"; done
 rows | grep -x println >/dev/null && fail "the vocabulary shows after a dot"
-sleep 0.3
+settle
 import -window root "$out/completion-members.png"
 
 xdotool type --delay 60 'up'
 wait_field completion '^1 update$' "typing up did not narrow the list to update"
-sleep 0.3
+settle
 import -window root "$out/completion-narrowed.png"
 xdotool key --clearmodifiers Return
 wait_field caretline '^Display.update$' "Enter did not insert update"
@@ -60,7 +60,7 @@ wait_field completion '^1 ' "Ctrl+Space on an empty line opened no popup"
 # The file's constants and classes, the imported files' classes, modules,
 # built-ins and keywords.
 for r in VIEW_W Game Keys Hero Slime Level Display Sprite println rgb while class; do has_row "$r"; done
-sleep 0.3
+settle
 import -window root "$out/completion-words.png"
 
 # The popup is drawn: its dark background inside the blue frame.

@@ -28,6 +28,7 @@ rm -f "$out"/first-hour-*.png
 tmp=$(mktemp -d)
 pids=()
 source "$(dirname "$0")/end_processes.sh"
+source "$(dirname "$0")/settle.sh"
 cleanup() {
   end_processes "${pids[@]}"
   rm -rf "$tmp"
@@ -40,11 +41,8 @@ fail() {
   exit 1
 }
 
-Xvfb -displayfd 3 -screen 0 1366x860x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [[ -s $tmp/display ]] && break; sleep 0.05; done
-[[ -s $tmp/display ]] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$tmp/display")"
+source "$(dirname "$0")/x_server.sh"
+start_x_server 1366x860x24 reset || fail "Xvfb did not start"
 export HOME=$tmp/home XDG_DATA_HOME=$tmp/home/.local/share XDG_CONFIG_HOME=$tmp/home/.config
 export XDG_CACHE_HOME=$tmp/home/.cache XDG_RUNTIME_DIR=$tmp/run
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
@@ -96,7 +94,7 @@ window '^Starting KIVO$' >/dev/null || fail "no splash"
 shot 1-splash
 wizard=$(window '^Project Wizard$') || fail "no wizard after the splash"
 main=$(window '^KIVO IDE') || fail "no main window"
-sleep 0.5
+settle
 shot 1-wizard
 
 # 2. The hopper example, by a double-click on its row, named "jumper".
@@ -110,7 +108,7 @@ for _ in $(seq 300); do [[ -f $project/jumper.kpr ]] && break; sleep 0.1; done
 [[ -f $project/jumper.kpr && -f $project/Code/main.kvo ]] || fail "the example made no project"
 in_log "Project opened: $project" || fail "the project did not open"
 xdotool search --onlyvisible --name '^Project Wizard$' >/dev/null 2>&1 && fail "the wizard stayed open"
-sleep 0.5
+settle
 shot 2-project
 # Nothing compiled yet: the field "Output:" (68..336, 260..277 in the window) is empty.
 eval "$(xdotool getwindowgeometry --shell "$main")"
@@ -121,14 +119,14 @@ field=$(colours "$out/first-hour-2-project.png" 260 16 $((X + 72)) $((Y + 261)))
 cp "$project/Code/main.kvo" "$tmp/main.kvo"
 printf 'var = ;\n' >>"$project/Code/main.kvo"
 click_in "$main" 99 11
-sleep 0.3
+settle
 click_in "$main" 250 55
 in_log "First error: " || fail "the failed compile reported no first error"
 grep -q '^\[ERROR\] ' "$log" || fail "no [ERROR] line"
 # The start line, an empty line, then the title block's rule.
 grep -A2 -xF '[COMPILE] === STARTING COMPILATION ===' "$log" | sed -n 2,3p >"$tmp/head.txt"
 printf '\n%s\n' "$(printf '_%.0s' $(seq 69))" | cmp -s - "$tmp/head.txt" || fail "no title block after the start line"
-sleep 0.3
+settle
 shot 3-error
 
 # 4. The error removed: Compile writes the program, and "Output:" shows it.
@@ -140,7 +138,7 @@ for _ in $(seq 600); do
 done
 grep -q 'Build completed successfully' "$log" || fail "the compile did not succeed"
 [[ -f $project/Build/Flash/main.kxr ]] || fail "no Build/Flash/main.kxr"
-sleep 0.3
+settle
 shot 4-compiled
 eval "$(xdotool getwindowgeometry --shell "$main")"
 # The field "Output:" holds text now.
@@ -170,7 +168,7 @@ click_in "$main" 370 55
 in_log "[KIVO program stopped]" || fail "Stop was not logged"
 for _ in $(seq 100); do xdotool search --onlyvisible --class KivoVM >/dev/null 2>&1 || break; sleep 0.1; done
 xdotool search --onlyvisible --class KivoVM >/dev/null 2>&1 && fail "Stop left the program's window open"
-sleep 0.5
+settle
 shot 5-stopped
 
 # 6. Ctrl+A then Space in the log: all of it stays, the space comes at its end.
@@ -178,7 +176,7 @@ cp "$log" "$tmp/before.txt"
 click_in "$main" 600 770
 xdotool key ctrl+a
 xdotool key space
-sleep 0.6
+settle
 { cat "$tmp/before.txt"; printf ' '; } | cmp -s - "$log" || fail "the log changed under Ctrl+A, Space"
 shot 6-log-kept
 
@@ -188,11 +186,11 @@ click_in "$main" 60 691 2
 output=$(window '^Output$' 50) || fail "the Output window did not float"
 floating=$(geometry "$output")
 click_in "$main" 166 11
-sleep 0.3
+settle
 click_in "$main" 161 55
 settings=$(window '^Settings$' 50) || fail "no settings dialog"
 [[ $(geometry "$settings") == *" 1037x711" ]] || fail "the settings dialog is $(geometry "$settings")"
-sleep 0.3
+settle
 shot 7-settings
 click_in "$settings" 984 688
 layout=$XDG_DATA_HOME/KivoIDE/layout.xml
@@ -213,14 +211,14 @@ KIVO_SPLASH_MS=0 "$ide" >"$tmp/ide2.log" 2>&1 &
 ide_pid=$!
 pids+=($ide_pid)
 wizard=$(window '^Project Wizard$') || fail "no wizard at the second start"
-sleep 0.5
+settle
 click_in "$wizard" 374 162
-sleep 0.3
+settle
 xdotool key Return
 in_log "Project opened: $project" || fail "Enter on the recent project opened nothing"
 output=$(window '^Output$' 50) || fail "the Output window is not floating after the restart"
 [[ $(geometry "$output") == "$floating" ]] || fail "the Output window is at $(geometry "$output"), not $floating"
-sleep 0.5
+settle
 shot 9-reopened
 main=$(window '^KIVO IDE') || fail "no main window at the second start"
 "$close_request" "$main" || true

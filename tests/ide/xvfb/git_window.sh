@@ -20,13 +20,10 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() { echo "FAIL: $*" >&2; tail -n 20 "$tmp/driver.log" >&2 2>/dev/null; exit 1; }
 
-Xvfb -displayfd 3 -screen 0 1024x860x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [[ -s $tmp/display ]] && break; sleep 0.05; done
-[[ -s $tmp/display ]] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$tmp/display")"
+source "$(dirname "$0")/x_server.sh"
+start_x_server 1024x860x24 || fail "Xvfb did not start"
 export HOME=$tmp/home XDG_DATA_HOME=$tmp/home/.local/share XDG_CONFIG_HOME=$tmp/home/.config
 export XDG_CACHE_HOME=$tmp/home/.cache XDG_RUNTIME_DIR=$tmp/run GIT_CONFIG_NOSYSTEM=1
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"

@@ -27,7 +27,7 @@ under_box() {  # x-from x-to line: the line's lower half down to its last row, w
   echo "$(($2 - $1))x8+$1+$(row_y "$3")"
 }
 marks_x=(360 380) git_x=(416 422) text_x=(440 1280)
-shot() { sleep 0.2; import -window root "$tmp/shot.png"; }
+shot() { settle; import -window root "$tmp/shot.png"; }
 # Shoots until a colour shows in a box (5 s at most).
 await_colour() {  # WxH+X+Y RRGGBB what
   # By the clock, not a count of pictures: under load the analysis pause and
@@ -51,7 +51,7 @@ git -C "$project" -c user.name=Kivo -c user.email=kivo@example.org commit -q -m 
 start_ide "$project/hello.kpr"
 window '^KIVO IDE' >/dev/null || fail "no main window"
 in_log "Project opened" || fail "the project did not open"
-sleep 1
+settle
 shot
 has_colour "$tmp/shot.png" "$(row_box "${git_x[@]}" 6)" 5FB872 && fail "a green bar before any edit"
 
@@ -69,7 +69,7 @@ has_colour "$tmp/shot.png" "$(under_box "${text_x[@]}" 6)" FF0000 && fail "the s
 xdotool key F9
 await_colour "$(row_box "${marks_x[@]}" 7)" E0403A "the breakpoint mark of line 7"
 xdotool key ctrl+s
-sleep 0.5
+settle
 {
   sed -n 1,5p "$tmp/main.orig"
   printf 'var extra = 1;\nprintln(greet("again");\n'
@@ -77,9 +77,9 @@ sleep 0.5
 } >"$tmp/main.expected"
 cmp -s "$project/main.kvo" "$tmp/main.expected" || fail "the saved main.kvo is not the original plus the typed lines"
 xdotool key ctrl+f
-sleep 0.5
+settle
 xdotool type --delay 20 greet
-sleep 1
+settle
 import -window root "$out/editor-marks.png"
 # The marks stay after saving: the git part compares with the commit.
 for line in 6 7; do
@@ -101,24 +101,24 @@ KVO
 click 553 162                                   # the editor's Open button
 dialog=$(window '^Open File$') || fail "no Open File dialog"
 xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-sleep 0.5
+settle
 xdotool type --delay 10 "$tmp/merge.kvo"
 xdotool key Return
-sleep 1
+settle
 await_colour "$(row_box "${text_x[@]}" 2)" 2A5A4F "the conflict's start marker line"
 click 700 "$(row_y 3)" 3
-sleep 0.5
+settle
 xdotool key Up Return                           # the last item: keep both
 in_log "[Git] No conflict marks left in \"merge.kvo\"" || fail "no log line for the resolved conflict"
 (( $(log_count "No conflict marks left") == 1 )) || fail "the resolved conflict was logged more than once"
-sleep 0.5
+settle
 import -window root "$out/editor-conflict.png"
 for line in 1 2 3 4 5 6; do
   has_colour "$out/editor-conflict.png" "$(row_box "${text_x[@]}" $line)" 2A5A4F &&
     fail "line $line still has the conflict colour"
 done
 xdotool key ctrl+s
-sleep 0.5
+settle
 printf '%s\n' '// Two greetings met in a merge.' 'println("Hello from main");' \
   'println("Hello from the branch");' 'println("after");' >"$tmp/merge.expected"
 merged=$project/Code/merge.kvo

@@ -22,7 +22,7 @@ start_ide() {  # project file
   ide_pid=$!
   pids+=($ide_pid)
 }
-click() { xdotool mousemove "$1" "$2" click "${3:-1}"; sleep 0.3; }
+click() { xdotool mousemove "$1" "$2" click "${3:-1}"; settle; }
 # The log copy holds the whole log each time it is written: in_log and
 # log_count read only what came after the last log_mark.
 log_from=0

@@ -20,18 +20,20 @@ mkdir -p "$out"
 tmp=$(mktemp -d)
 pids=()
 source "$(dirname "$0")/end_processes.sh"
+source "$(dirname "$0")/settle.sh"
 cleanup() {
   end_processes "${pids[@]}"
   rm -rf "$tmp"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() {
+  echo "FAIL: $*" >&2
+  for f in "$tmp"/*.log; do [[ -f $f ]] && { echo "--- $f" >&2; tail -n 20 "$f" >&2; }; done
+  exit 1
+}
 
-Xvfb -displayfd 3 -screen 0 1366x860x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [[ -s $tmp/display ]] && break; sleep 0.05; done
-[[ -s $tmp/display ]] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$tmp/display")"
+source "$(dirname "$0")/x_server.sh"
+start_x_server 1366x860x24 reset || fail "Xvfb did not start"
 export HOME=$tmp/home XDG_DATA_HOME=$tmp/home/.local/share XDG_CONFIG_HOME=$tmp/home/.config
 export XDG_CACHE_HOME=$tmp/home/.cache XDG_RUNTIME_DIR=$tmp/run
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
@@ -41,9 +43,9 @@ export KIVO_UPDATE_URL=$tmp/no-version.json
 # Under the sanitizers: what Qt's system libraries keep is not ours to report.
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
-# Waits up to 10 s for a visible window whose name matches; prints its id.
+# Waits up to 30 s for a visible window whose name matches; prints its id.
 window() {
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     local w
     w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
     [[ -n $w ]] && { echo "$w"; return 0; }
@@ -69,7 +71,7 @@ size=$(xdotool getwindowgeometry "$splash" | sed -n 's/.*Geometry: //p')
 xdotool search --onlyvisible --name '^KIVO IDE' >/dev/null 2>&1 && fail "the main window came before the splash ended"
 window '^KIVO IDE' >/dev/null || fail "no main window after the splash"
 window '^Project Wizard$' >/dev/null || fail "no wizard at first show"
-sleep 1
+settle
 import -window root "$out/wizard.png"
 # The wizard over the main window: its side panel and its lists of cards.
 check "$out/wizard.png" 250,500 1E2027 "the wizard's side panel"
@@ -91,17 +93,17 @@ mkdir -p "$tmp/projects/wizproj"
 KIVO_SPLASH_MS=0 "$ide" >"$tmp/wizard.log" 2>&1 &
 pids+=($!)
 window '^Project Wizard$' >/dev/null || fail "no wizard at the second start"
-sleep 0.5
+settle
 click() { xdotool mousemove "$1" "$2" click 1; }
 click 586 108
-sleep 0.5
+settle
 click 810 88
 xdotool key ctrl+a
 xdotool type --delay 20 wizproj
 click 765 119
 xdotool key ctrl+a
 xdotool type --delay 5 "$tmp/projects/wizproj"
-sleep 0.5
+settle
 import -window root "$out/wizard-config.png"
 check "$out/wizard-config.png" 551,53 535D70 "the Project Configuration tab"
 check "$out/wizard-config.png" 700,260 262931 "the configuration page"
@@ -110,7 +112,7 @@ for _ in $(seq 100); do [[ -f $tmp/projects/wizproj/wizproj.kpr ]] && break; sle
 [[ -f $tmp/projects/wizproj/wizproj.kpr ]] || { tail -n 40 "$tmp/wizard.log" >&2; fail "Finish created no project"; }
 for _ in $(seq 100); do xdotool search --onlyvisible --name '^Project Wizard$' >/dev/null 2>&1 || break; sleep 0.05; done
 xdotool search --onlyvisible --name '^Project Wizard$' >/dev/null 2>&1 && fail "the wizard stayed open after Finish"
-sleep 1
+settle
 import -window root "$out/wizard-project.png"
 check "$out/wizard-project.png" 130,400 1A1C22 "the explorer of the created project"
 end_processes "${pids[-1]}"
@@ -123,7 +125,7 @@ KIVO_SPLASH_MS=0 "$ide" "$tmp/example/$(basename "$example").kpr" >"$tmp/second.
 pids+=($!)
 window '^KIVO IDE' >/dev/null || fail "no main window on the example project"
 xdotool search --onlyvisible --name '^Project Wizard$' >/dev/null 2>&1 && fail "the wizard opened over a project"
-sleep 1
+settle
 import -window root "$out/main-window.png"
 check "$out/main-window.png" 1200,60 262931 "the ribbon"
 check "$out/main-window.png" 600,10 262931 "the ribbon's tab row"
@@ -141,14 +143,14 @@ rm -rf "$proj/Build"
 KIVO_SPLASH_MS=0 "$ide" "$proj/hopper.kpr" >"$tmp/third.log" 2>&1 &
 pids+=($!)
 main=$(window '^KIVO IDE') || fail "no main window on the project copy"
-sleep 0.5
+settle
 # The ribbon's places: the Build tab, then Compile, Run and Stop on it.
 click 99 11
-sleep 0.3
+settle
 click 271 55
 for _ in $(seq 300); do [[ -f $proj/Build/Flash/main.kxr ]] && break; sleep 0.1; done
 [[ -f $proj/Build/Flash/main.kxr ]] || { tail -n 40 "$tmp/third.log" >&2; fail "Compile wrote no program"; }
-sleep 0.5
+settle
 click 334 55
 game=""
 for _ in $(seq 200); do

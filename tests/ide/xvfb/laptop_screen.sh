@@ -58,7 +58,7 @@ open_row() {  # row, what
 start_ide "$project/hopper.kpr"
 main=$(window '^KIVO IDE') || fail "no main window"
 in_log "Project opened" || fail "the project did not open"
-sleep 1
+settle
 inside "the start"
 # Bottom up, so that an opened folder moves none of the rows still to come.
 expand 5                                     # Scenes

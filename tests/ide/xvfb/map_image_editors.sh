@@ -40,7 +40,7 @@ pids+=($!)
 mapwin=$(window '^Tilemap Editor - level.map$') || fail "no tile map window"
 imgwin=$(window '^Image Editor$') || fail "no image editor window"
 for _ in $(seq 100); do [[ -s $tmp/status ]] && break; sleep 0.05; done
-sleep 0.5
+settle
 [[ $(field tiles) -gt 0 ]] || fail "the map shows no tileset ($(field tiles) tiles)"
 
 # A palette tile, a brush stroke over row 2 from column 2 to 6.
@@ -63,7 +63,7 @@ read -r cw0 _ <<<"$(field cell)"
 xdotool mousemove --sync $(cellxy 8 8) keydown ctrl click 4 keyup ctrl
 for _ in $(seq 100); do read -r cw _ <<<"$(field cell)"; (( cw > cw0 )) && break; sleep 0.05; done
 (( cw > cw0 )) || fail "Ctrl+wheel did not zoom the map"
-sleep 0.5
+settle
 import -window "$mapwin" "$out/tilemap-editor.png"
 read -r px py <<<"$(cellxy 4 2)"
 read -r wx wy <<<"$(xdotool getwindowgeometry "$mapwin" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')"
@@ -96,7 +96,7 @@ xdotool mousemove --sync $(pixelxy 60 12)
 xdotool windowfocus --sync "$imgwin" 2>/dev/null || true
 xdotool key --clearmodifiers Right Right
 wait_field floating 1
-sleep 0.3
+settle
 import -window "$imgwin" "$out/image-editor.png"
 read -r px py <<<"$(pixelxy 3 1)"
 read -r wx wy <<<"$(xdotool getwindowgeometry "$imgwin" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')"

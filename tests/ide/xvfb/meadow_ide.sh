@@ -27,7 +27,7 @@ printed() { grep -E '^  (room|score) ' "$log" | sed 's/^  //' || true; }
 pids+=($!)
 wizard=$(window '^Project Wizard$' 400) || fail "no wizard"
 main=$(window '^KIVO IDE' 400) || fail "no main window"
-sleep 0.5
+settle
 # The examples are listed by folder name: hello, hopper, meadow.
 click_in "$wizard" 700 300 2
 name=$(window '^Create Project from Example$' 100) || fail "the double-click asked for no name"
@@ -39,7 +39,7 @@ in_log "Project opened: $project" 300 || fail "the example did not open as mymea
 [[ -f $project/mymeadow.kpr && -f $project/Scenes/Meadow.scn ]] || fail "the wizard did not copy Meadow"
 
 click_in "$main" 99 11   # Build
-sleep 0.3
+settle
 click_in "$main" 312 55  # Run
 game=$(program_window) || fail "Run opened no game window"
 in_log "  room Meadow" 300 || fail "the game did not print its first room"

@@ -16,7 +16,7 @@ command -v python3 >/dev/null || { echo "SKIP: python3 is not installed"; exit 7
 
 project=$tmp/hopper
 cp -r "$example" "$project"
-shot() { sleep 0.4; import -window root "$tmp/shot.png"; }
+shot() { settle; import -window root "$tmp/shot.png"; }
 # The grid at 1366x860 with the explorer and output docks, below the
 # toolbar's two rows: its header's top, row y of song row N, column x of a cell.
 head_y=268
@@ -26,10 +26,10 @@ tone0_note_x=689 tone1_note_x=869
 start_ide "$project/hopper.kpr"
 window '^KIVO IDE' >/dev/null || fail "no main window"
 in_log "Project opened" || fail "the project did not open"
-sleep 1
+settle
 click 10 445                       # the Music folder's arrow
 xdotool mousemove 100 471 click --repeat 2 --delay 80 1
-sleep 1.5
+settle
 shot
 cp "$tmp/shot.png" "$out/music-editor.png"
 has_colour "$tmp/shot.png" "40x14+845+$(($(row_y 0) - 7))" 7FE0FF || fail "no tone note colour in row 000 of Tone 1"
@@ -40,21 +40,21 @@ top=$(pixel "$tmp/shot.png" "760,$head_y") bottom=$(pixel "$tmp/shot.png" "760,$
 # A note key on a note cell plays a note: the cell's editor opens with F2.
 click $tone0_note_x "$(row_y 1)"
 xdotool key F2
-sleep 0.3
+settle
 xdotool type --delay 30 'c#4'
 xdotool key Return
 click $tone1_note_x "$(row_y 1)"
 xdotool key F2
-sleep 0.3
+settle
 xdotool type --delay 30 'H-4'
 xdotool key Return
 shot
 cp "$tmp/shot.png" "$out/music-editor-error.png"
 has_colour "$tmp/shot.png" "56x4+842+$(($(row_y 1) + 7))" E85F5F || fail "no red underline under H-4"
 xdotool key ctrl+z
-sleep 0.3
+settle
 xdotool key ctrl+s
-sleep 0.8
+settle
 python3 - "$project/Music/theme.kms" <<'PY' || fail "the saved theme.kms does not hold the typed note"
 import json, sys
 rows = json.load(open(sys.argv[1]))["rows"]
@@ -66,10 +66,10 @@ click 409 168                      # the editor's New
 dialog=$(window 'pick a template') || fail "no template dialog"
 xdotool windowactivate --sync "$dialog" 2>/dev/null || true
 xdotool key Down Down
-sleep 0.2
+settle
 xdotool key Return
 window 'New Music' >/dev/null || fail "no name question"
-sleep 0.3
+settle
 xdotool type --delay 30 'lead'
 xdotool key Return
 for _ in $(seq 50); do [[ -f $project/Music/lead.kms ]] && break; sleep 0.1; done
@@ -78,7 +78,7 @@ import json, sys
 doc = json.load(open(sys.argv[1]))
 assert len(doc["rows"]) == 10 and doc["rowTicks"] == 6, doc
 PY
-sleep 0.5
+settle
 shot
 cp "$tmp/shot.png" "$out/music-editor-new.png"
 echo "PASS"

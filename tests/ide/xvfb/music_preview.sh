@@ -36,7 +36,7 @@ song.save(sys.argv[1])
 PY
 audio=$tmp/audio.raw
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$audio
-shot() { sleep 0.4; import -window root "$tmp/shot.png"; }
+shot() { settle; import -window root "$tmp/shot.png"; }
 # What the device was given after a mark: its loudest sample (0..1).
 mark=0
 audio_mark() { mark=$(stat -c %s "$audio" 2>/dev/null || echo 0); }
@@ -61,10 +61,10 @@ first_row_y=$((head_y + 53)) tone0_note_x=689
 start_ide "$project/hopper.kpr"
 window '^KIVO IDE' >/dev/null || fail "no main window"
 in_log "Project opened" || fail "the project did not open"
-sleep 1
+settle
 click 10 445                       # the Music folder's arrow
 xdotool mousemove 100 471 click --repeat 2 --delay 80 1
-sleep 1.5
+settle
 read -r rows note < <(saved_rows)
 [[ $rows == 33 && $note == 72 ]] || fail "unexpected theme.kms ($rows rows, first note $note)"
 
@@ -72,20 +72,24 @@ read -r rows note < <(saved_rows)
 click $tone0_note_x $((first_row_y + 22))
 audio_mark
 xdotool key F5
-sleep 1.2
-shot
+sounds_since_mark() { louder "$(loudest_since_mark)" "$1"; }
+until_sound() {  # level: waits up to 15 s for the device to be given more
+  for _ in $(seq 150); do sounds_since_mark "$1" && return 0; sleep 0.1; done
+  return 1
+}
+until_sound 0.05 || fail "the device was given silence while the song played"
+shot_until has_colour "$tmp/shot.png" "600x170+660+$head_y" 558822 || fail "no green playing row"
 cp "$tmp/shot.png" "$out/music-playing.png"
-has_colour "$tmp/shot.png" "600x170+660+$head_y" 558822 || fail "no green playing row"
-louder "$(loudest_since_mark)" 0.05 || fail "the device was given silence while the song played"
 xdotool key F8
-sleep 0.6
+settle
+# Then listened to for a while: nothing more may sound.
 audio_mark
 sleep 0.6
 louder "$(loudest_since_mark)" 0 && fail "the device still sounds after F8"
 
 # MIDI import: the file dialog, the options, Import, the summary box.
 click 493 168
-sleep 1
+settle
 xdotool type --delay 20 "$tmp/tune.mid"
 xdotool key Return
 window 'Import MIDI' >/dev/null || fail "no MIDI import dialog"
@@ -100,33 +104,32 @@ for _ in $(seq 20); do
   xdotool windowactivate --sync "$summary" >/dev/null 2>&1 || true
   xdotool key Return
 done
-sleep 0.5
+settle
 click $tone0_note_x $first_row_y
 xdotool key ctrl+s
-sleep 0.8
+settle
 read -r rows note < <(saved_rows)
 [[ $rows == 18 && $note == 72 ]] || fail "the tab does not hold the imported notes ($rows rows, first note $note)"
 xdotool key ctrl+z
-sleep 0.3
+settle
 xdotool key ctrl+s
-sleep 0.8
+settle
 read -r rows note < <(saved_rows)
 [[ $rows == 33 && $note == 72 ]] || fail "Ctrl+Z did not bring the theme back ($rows rows)"
 
 # Edit on the selected instrument: the dialog, a key of its keyboard, Escape.
 click 1055 470                     # the instruments' Edit, below the grid
 window '^Edit instrument$' >/dev/null || fail "no instrument dialog"
-sleep 0.5
+settle
 shot
 cp "$tmp/shot.png" "$out/instrument-editor.png"
 has_colour "$tmp/shot.png" "270x80+648+165" 7FC8FF || fail "no envelope curve in the instrument dialog"
 audio_mark
 xdotool mousemove 404 620 mousedown 1
-sleep 0.6
+sleep 0.6                          # held, as a hand does
 xdotool mouseup 1
-sleep 0.4
-louder "$(loudest_since_mark)" 0.02 || fail "a key of the instrument dialog gave no sound"
+until_sound 0.02 || fail "a key of the instrument dialog gave no sound"
 xdotool key Escape
-sleep 0.5
+settle
 xdotool search --onlyvisible --name '^Edit instrument$' >/dev/null 2>&1 && fail "Escape did not close the instrument dialog"
 echo "PASS"

@@ -68,7 +68,7 @@ JSON
 start_ide "$proj/rooms.kpr"
 main=$(window '^KIVO IDE') || fail "no main window"
 in_log "Project opened" || fail "the project did not open"
-sleep 0.5
+settle
 # The Build tab, then Run on it.
 click 99 11
 click 334 55

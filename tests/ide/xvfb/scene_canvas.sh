@@ -17,7 +17,7 @@ source "$(dirname "$0")/ide_session.sh"
 
 project=$tmp/canvas
 cp -r "$fixture" "$project"
-shot() { sleep 0.4; import -window root "$tmp/shot.png"; }
+shot() { settle; import -window root "$tmp/shot.png"; }
 # Room pixels to the screen at 100 %: (ox, oy) is room (0, 0), found on the
 # first picture (the panels around the canvas set where it lands).
 ox=0 oy=0
@@ -27,10 +27,10 @@ green() { [[ $(pixel "$tmp/shot.png" "$((ox + $1)),$((oy + $2))") == 22DD44 ]]; 
 start_ide "$project/canvas.kpr"
 window '^KIVO IDE' >/dev/null || fail "no main window"
 in_log "Project opened" || fail "the project did not open"
-sleep 1
+settle
 click 10 471                                        # the Scenes folder's arrow
 xdotool mousemove 100 497 click --repeat 2 --delay 80 1   # Level.scn
-sleep 1.5
+settle
 shot
 # The room's red, less the grid line drawn over its first column and row.
 read -r rx ry <<<"$(convert "$tmp/shot.png" -crop 760x400+600+180 +repage -fill black +opaque "#FF3333" -trim -format "%X %Y" info:)"
@@ -42,17 +42,17 @@ xdotool mousemove 642 553 mousedown 1
 for step in 1 2 3 4 5 6 7 8; do xdotool mousemove $((642 + step * 8)) $((553 - step * 30)); sleep 0.05; done
 xdotool mousemove $(at 40 40); sleep 0.2
 xdotool mousemove $(at 40 40) mouseup 1
-sleep 0.5
+settle
 xdotool key 2                                      # Place
 click $(at 120 40)
 click $(at 200 40)
 xdotool key 1                                      # Select
 xdotool mousemove $(at 200 40) mousedown 1 mousemove $(at 230 40) mousemove $(at 264 40) mouseup 1
-sleep 0.3
+settle
 xdotool key 4                                      # Zone
 xdotool mousemove $(at 284 8) mousedown 1 mousemove $(at 300 30) mousemove $(at 312 56) mouseup 1
 xdotool key 1
-sleep 0.3
+settle
 shot
 cp "$tmp/shot.png" "$out/scene-canvas-edit.png"
 green 24 34 || fail "the dropped sprite is not at its snapped place"
@@ -74,7 +74,7 @@ click $(at 40 56)
 click $(at 150 56)
 xdotool key Return
 xdotool key ctrl+s
-sleep 0.5
+settle
 scene=$project/Scenes/Level.scn
 grep -E '"name": ?"hero2"' "$scene" >/dev/null || fail "the saved room has no hero2"
 grep -E '"name": ?"hero3"' "$scene" >/dev/null && fail "the saved room kept an undone placement"
@@ -83,14 +83,13 @@ grep -E '"kind": ?"path"' "$scene" >/dev/null || fail "the route is not a path"
 
 click 1064 151                                      # Play
 game=$(program_window) || fail "Play opened no program window"
-sleep 1.5
-shot
-cp "$tmp/shot.png" "$out/scene-canvas-play.png"
 eval "$(xdotool getwindowgeometry --shell "$game")"
 # The game's 16-bit colour of 22DD44, at the sprites' centres: (32, 32) and (112, 32).
-[[ $(pixel "$tmp/shot.png" $((X + 32)),$((Y + 32))) == 20DE41 ]] || fail "the game does not show the dropped sprite at its place"
-[[ $(pixel "$tmp/shot.png" $((X + 112)),$((Y + 32))) == 20DE41 ]] || fail "the game does not show hero2 at its place"
-[[ $(pixel "$tmp/shot.png" $((X + 192)),$((Y + 32))) == 20DE41 ]] && fail "the game shows the undone hero3"
+sprite_at() { [[ $(pixel "$tmp/shot.png" $((X + $1)),$((Y + $2))) == 20DE41 ]]; }
+shot_until sprite_at 32 32 || fail "the game does not show the dropped sprite at its place"
+cp "$tmp/shot.png" "$out/scene-canvas-play.png"
+sprite_at 112 32 || fail "the game does not show hero2 at its place"
+sprite_at 192 32 && fail "the game shows the undone hero3"
 xdotool windowactivate --sync "$game" 2>/dev/null || true
 tap_key "$game" Escape
 for _ in $(seq 100); do xdotool search --onlyvisible --class KivoVM >/dev/null 2>&1 || break; sleep 0.1; done
@@ -98,7 +97,7 @@ xdotool search --onlyvisible --class KivoVM >/dev/null 2>&1 && fail "Esc did not
 
 click 1270 182                                      # the Game page
 xdotool mousemove 1150 300 click --repeat 10 --delay 50 5   # down to the controls
-sleep 0.3
+settle
 click 1101 368                                      # Edit controls...
 dlg=$(window '^Game controls') || fail "Edit controls... opened no window"
 eval "$(xdotool getwindowgeometry --shell "$dlg")"
@@ -108,7 +107,7 @@ click $((X + 380)) $((Y + 387))                     # the ESP32-S3 row's GPIO
 xdotool key ctrl+a
 xdotool type 12
 click $((X + 708)) $((Y + 577))                     # Close, the typed pin not confirmed
-sleep 0.3
+settle
 xdotool search --onlyvisible --name '^Game controls' >/dev/null 2>&1 && fail "Close left the controls window open"
 shot
 cp "$tmp/shot.png" "$out/scene-game-controls.png"
@@ -118,6 +117,6 @@ has_colour "$tmp/shot.png" 60x16+1255+444 C98A3C && fail "jump's pin is amber"
 has_colour "$tmp/shot.png" 60x16+1255+348 C98A3C || fail "the summary does not mark left as having no pin"
 xdotool mousemove $(at 160 200) click 1
 xdotool key ctrl+s
-sleep 0.5
+settle
 grep -E '"gpioS3": ?12' "$project/Scenes/Game.json" >/dev/null || fail "Game.json does not hold jump's pin"
 echo "PASS"

@@ -15,34 +15,33 @@ source "$(dirname "$0")/ide_session.sh"
 
 project=$tmp/scenes
 cp -r "$fixture" "$project"
-shot() { sleep 0.4; import -window root "$tmp/shot.png"; }
+shot() { settle; import -window root "$tmp/shot.png"; }
 wait_gone() { for _ in $(seq 100); do window "$1" 1 >/dev/null || return 0; sleep 0.1; done; return 1; }
 
 start_ide "$project/scenes.kpr"
 main=$(window '^KIVO IDE') || fail "no main window"
 in_log "Project opened" || fail "the project did not open"
-sleep 1
+settle
 click 10 471                                        # the Scenes folder's arrow
 xdotool mousemove 100 497 click --repeat 2 --delay 80 1   # Level.scn
-sleep 1
+settle
 xdotool mousemove 100 523 click --repeat 2 --delay 80 1   # Cave.scn
-sleep 1
+settle
 shot
 click 626 178                                       # the Level tab, right of the scene tree
 click 1090 608                                      # Creation code, below the side panel
 code=$(window '^Creation code - Level$') || fail "no creation-code dialog"
 xdotool windowactivate --sync "$code" 2>/dev/null || true
-sleep 0.3
+settle
 xdotool type --delay 20 'println("the room is up")'
 xdotool key Return
 xdotool type --delay 20 'var = ;'
-sleep 1.2                                           # the check runs 500 ms after typing
-shot
-cp "$tmp/shot.png" "$out/scene-code-dialog.png"
+# The check runs 500 ms after typing.
 eval "$(xdotool getwindowgeometry --shell "$code")"
-has_colour "$tmp/shot.png" "${WIDTH}x${HEIGHT}+$X+$Y" E07A72 || fail "no error colour on the help line"
+shot_until has_colour "$tmp/shot.png" "${WIDTH}x${HEIGHT}+$X+$Y" E07A72 || fail "no error colour on the help line"
+cp "$tmp/shot.png" "$out/scene-code-dialog.png"
 xdotool key ctrl+z ctrl+z ctrl+z ctrl+z ctrl+z ctrl+z ctrl+z ctrl+z
-sleep 0.3
+settle
 xdotool key ctrl+a
 xdotool type --delay 20 'println("the room is up")'
 click $((X + WIDTH - 50)) $((Y + HEIGHT - 25))      # Close: keeps the text
@@ -52,16 +51,15 @@ log_mark
 click 1064 151                                      # Play
 game=$(program_window) || fail "Play opened no program window"
 grep -F 'println("the room is up")' "$project/Code/Level.gen.kvo" >/dev/null || fail "the room was not saved with its code"
-sleep 1.5
-shot
-cp "$tmp/shot.png" "$out/scene-play.png"
 eval "$(xdotool getwindowgeometry --shell "$game")"
-has_colour "$tmp/shot.png" "${WIDTH}x${HEIGHT}+$X+$Y" FF3333 || fail "the program's window does not show the room's background"
+shot_until has_colour "$tmp/shot.png" "${WIDTH}x${HEIGHT}+$X+$Y" FF3333 ||
+  fail "the program's window does not show the room's background"
+cp "$tmp/shot.png" "$out/scene-play.png"
 xdotool windowactivate --sync "$game" 2>/dev/null || true
 tap_key "$game" Escape
 for _ in $(seq 100); do xdotool search --onlyvisible --class KivoVM >/dev/null 2>&1 || break; sleep 0.1; done
 xdotool search --onlyvisible --class KivoVM >/dev/null 2>&1 && fail "Esc did not end the preview"
-sleep 1
+settle
 
 click 1090 608                                      # Creation code again
 code=$(window '^Creation code - Level$') || fail "no creation-code dialog the second time"
@@ -73,14 +71,14 @@ click $((X + WIDTH - 50)) $((Y + HEIGHT - 25))
 wait_gone '^Creation code - Level$' || fail "Close left the dialog open"
 click 1064 151                                      # Play
 problems=$(window '^Problems - Level$' 300) || fail "a failed Play showed no Problems window"
-sleep 0.5
+settle
 shot
 cp "$tmp/shot.png" "$out/scene-problems.png"
 xdotool search --onlyvisible --class KivoVM >/dev/null 2>&1 && fail "a build that failed ran a program"
 eval "$(xdotool getwindowgeometry --shell "$problems")"
 xdotool mousemove $((X + 120)) $((Y + 50)) click --repeat 2 --delay 80 1   # the first row
 code=$(window '^Creation code - Level$') || fail "the double click opened no code"
-sleep 0.3
+settle
 
 # An unsaved room: the quit asks, and Cancel keeps the IDE.
 xdotool type --delay 20 ' '
@@ -90,7 +88,7 @@ click $((X + WIDTH - 50)) $((Y + HEIGHT - 25))
 question=$(window '^Scene Editor$' 100) || fail "quitting with an unsaved room asked nothing"
 xdotool windowactivate --sync "$question" 2>/dev/null || true
 xdotool key Escape
-sleep 1
+settle
 kill -0 "$ide_pid" 2>/dev/null || fail "Cancel did not keep the IDE"
 window '^KIVO IDE' 20 >/dev/null || fail "Cancel did not keep the main window"
 echo "PASS"

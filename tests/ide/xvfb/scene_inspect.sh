@@ -19,7 +19,7 @@ project=$tmp/inspect
 cp -r "$fixture" "$project"
 scene=$project/Scenes/Level.scn
 generated=$project/Code/Level.gen.kvo
-shot() { sleep 0.4; import -window root "$tmp/shot.png"; }
+shot() { settle; import -window root "$tmp/shot.png"; }
 wait_gone() { for _ in $(seq 100); do window "$1" 1 >/dev/null || return 0; sleep 0.1; done; return 1; }
 # Room pixels to the screen at 100 %: (ox, oy) is room (0, 0), found on the
 # first picture.
@@ -39,15 +39,15 @@ left_of() {  # picture WxH+X+Y RRGGBB
 start_ide "$project/inspect.kpr"
 main=$(window '^KIVO IDE') || fail "no main window"
 in_log "Project opened" || fail "the project did not open"
-sleep 1
+settle
 click 10 471                                        # the Scenes folder's arrow
 xdotool mousemove 100 497 click --repeat 2 --delay 80 1   # Level.scn
-sleep 1.5
+settle
 # The Output dock made small, so the canvas shows the room's top 200 px.
 xdotool mousemove 700 538 mousedown 1
 for y in 560 620 700 780 800; do xdotool mousemove 700 $y; sleep 0.05; done
 xdotool mouseup 1
-sleep 0.5
+settle
 click 1040 211                                      # fold LAYER: INSTANCE comes first
 shot
 read -r rx ry <<<"$(convert "$tmp/shot.png" -crop 400x260+600+190 +repage -fill black +opaque "#FF3333" -trim -format "%X %Y" info:)"
@@ -77,17 +77,17 @@ shot
 xdotool mousemove 1160 450
 for _ in $(seq 20); do xdotool click 4; done       # the panel's head
 for _ in $(seq 6); do xdotool click 5; done        # then six steps down
-sleep 0.3
+settle
 click 1092 498
 picker=$(window '^Add behaviour') || fail "no behaviour picker"
 xdotool type --delay 40 lin
 xdotool key Return
 wait_gone '^Add behaviour' || fail "Enter left the picker open"
-sleep 0.5
+settle
 xdotool mousemove 1160 450 click 5 click 5         # the new block's grid in view
-sleep 0.3
+settle
 xdotool mousemove 1210 402 click --repeat 2 --delay 80 1   # Speed X
-sleep 0.3
+settle
 xdotool key ctrl+a
 xdotool type --delay 40 60
 xdotool key Return
@@ -114,17 +114,17 @@ window '^\.\.\.do this' >/dev/null || fail "no action picker"
 xdotool type --delay 40 destroy
 xdotool key Return
 wait_gone '^\.\.\.do this' || fail "Enter left the action picker open"
-sleep 0.3
+settle
 # A double-click opens a cell: the field's hint shown by its first click
 # moves no row.
 xdotool mousemove $((lx + 700)) $((ly + 264)) click --repeat 2 --delay 80 1   # What
-sleep 0.3
+settle
 xdotool key alt+Down                                # its pick list
-sleep 0.3
+settle
 xdotool key Up Up Down Down Return                  # every object with tag
-sleep 0.3
+settle
 xdotool mousemove $((lx + 700)) $((ly + 294)) click --repeat 2 --delay 80 1   # Tag
-sleep 0.3
+settle
 xdotool key ctrl+a
 xdotool type --delay 40 gold
 xdotool key Return
@@ -165,12 +165,18 @@ for _ in $(seq 30); do
   [[ -n $first ]] && break
   sleep 0.1
 done
-sleep 1
-shot
-cp "$tmp/shot.png" "$out/scene-inspect-play.png"
-second=$(left_of "$tmp/shot.png" "$box" 20DE41)
-[[ -n $first && -n $second ]] || fail "the game does not show the player"
+[[ -n $first ]] || fail "the game does not show the player"
 ((first >= 100 && first <= 170)) || fail "the player starts at x $first, not near its typed 104"
+# Then until it has gone 30 px further right, however slowly the frames come.
+second=
+for _ in $(seq 100); do
+  import -window root "$tmp/shot.png"
+  second=$(left_of "$tmp/shot.png" "$box" 20DE41)
+  [[ -n $second ]] && ((second >= first + 30)) && break
+  sleep 0.1
+done
+cp "$tmp/shot.png" "$out/scene-inspect-play.png"
+[[ -n $second ]] || fail "the game does not show the player"
 ((second >= first + 30)) || fail "the player did not move right ($first, then $second)"
 has_colour "$tmp/shot.png" "$box" FFCE00 && fail "the game still shows the gold coin"
 # Esc, with the pointer over the game (no window manager: the keyboard
@@ -182,21 +188,21 @@ for _ in 1 2 3; do
   xdotool search --onlyvisible --class KivoVM >/dev/null 2>&1 || break
 done
 xdotool search --onlyvisible --class KivoVM >/dev/null 2>&1 && fail "Esc did not end the preview"
-sleep 0.5
+settle
 
 # 8. A name typed without Enter, the IDE closed with Yes: the saved room has it.
 click 485 $player_y                                 # player: the Object page
 click 1075 182
 xdotool mousemove 1160 400
 for _ in $(seq 20); do xdotool click 4; done       # the panel's head
-sleep 0.3
+settle
 xdotool mousemove 1220 292 click --repeat 3 --delay 50 1
 xdotool key ctrl+a
 xdotool type --delay 40 hero
 "$close_request" "$main" || fail "the close request could not be sent"
 question=$(window '^Scene Editor$' 100) || fail "closing with an unsaved room asked nothing"
 eval "$(xdotool getwindowgeometry --shell "$question")"
-sleep 0.3
+settle
 click $((X + WIDTH - 224)) $((Y + HEIGHT - 24))     # Yes
 for _ in $(seq 100); do kill -0 "$ide_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$ide_pid" 2>/dev/null && fail "Yes did not close the IDE"

@@ -14,7 +14,7 @@ source "$(dirname "$0")/ide_session.sh"
 project=$tmp/inspect
 cp -r "$fixture" "$project"
 scene=$project/Scenes/Level.scn
-shot() { sleep 0.4; import -window root "$tmp/shot.png"; }
+shot() { settle; import -window root "$tmp/shot.png"; }
 # The menu: the one popup window on the screen, found by its name.
 menu_window() {
   for _ in $(seq 50); do
@@ -29,10 +29,10 @@ menu_window() {
 start_ide "$project/inspect.kpr"
 window '^KIVO IDE' >/dev/null || fail "no main window"
 in_log "Project opened" || fail "the project did not open"
-sleep 1
+settle
 click 10 471                                        # the Scenes folder's arrow
 xdotool mousemove 100 497 click --repeat 2 --delay 80 1   # Level.scn
-sleep 1.5
+settle
 # The scene tree's rows below the room panel's head (its add-layer buttons on
 # two rows): the layer's, then its objects' (N from 0), 24 pixels apart.
 layer_y=282
@@ -46,13 +46,13 @@ click 485 "$(object_y 0)" 3
 shot
 cp "$tmp/shot.png" "$out/scene-tree-menu.png"
 xdotool key Down Down Return                        # Rename, then Duplicate
-sleep 0.5
+settle
 xdotool key ctrl+s
 for _ in $(seq 50); do grep -F '"player2"' "$scene" >/dev/null 2>&1 && break; sleep 0.1; done
 grep -F '"player2"' "$scene" >/dev/null || fail "Duplicate from the menu made no player2"
 click 630 220                                       # the canvas beside the room: its keys
 xdotool key ctrl+z ctrl+s
-sleep 0.5
+settle
 grep -F '"player2"' "$scene" >/dev/null && fail "Ctrl+Z did not take the copy back"
 
 # 2. The menu on the layer row: Rename puts the caret in the layer's name box.
@@ -60,7 +60,7 @@ click 470 "$layer_y" 3
 shot
 cp "$tmp/shot.png" "$out/scene-tree-menu-layer.png"
 xdotool key Down Return                             # Rename
-sleep 0.5
+settle
 xdotool type --delay 30 Actors
 xdotool key Return ctrl+s
 for _ in $(seq 50); do grep -F '"Actors"' "$scene" >/dev/null 2>&1 && break; sleep 0.1; done

@@ -28,7 +28,7 @@ window '^Sprite Manager$' >/dev/null || fail "no Sprite Manager window"
 for _ in $(seq 100); do [[ -s $tmp/status ]] && break; sleep 0.05; done
 wait_field tabs 1
 wait_field frames 2
-sleep 0.5
+settle
 
 # Cut All in grid mode: slime.png is 16 x 28, one whole 16 x 16 cell, which
 # is not one of the two 16 x 14 frames.
@@ -70,7 +70,7 @@ grep -q 'func ActorHeroLoad()' "$tmp/project/Code/Actors.gen.kvo" || fail "the a
 
 # Ctrl+9 fits the sheet in its tab for the picture.
 xdotool key --clearmodifiers ctrl+9
-sleep 0.3
+settle
 import -window root "$out/sprite-editor.png"
 # The pivot cross at the centre of the preview's frame is orange.
 read -r px py <<<"$(field preview)"

@@ -16,18 +16,18 @@ cp -r "$example" "$project"
 start_ide "$project/hopper.kpr"
 window '^KIVO IDE' >/dev/null || fail "no main window"
 in_log "Project opened" || fail "the project did not open"
-sleep 1
+settle
 click 460 55                       # View > Sprites
 click 10 393                       # the Sprites folder opens
 xdotool mousemove 113 419 click 1 sleep 0.1 click 1   # hero.spr
-sleep 1
+settle
 click 1258 127                     # float the dock
 w=$(window '^Sprite Manager$') || fail "no Sprite Manager window"
 xdotool windowmove "$w" 0 0 windowsize "$w" 1366 860
-sleep 1
+settle
 click 1180 301                     # the actor box
 xdotool type --delay 20 'Hero'
-sleep 1
+settle
 import -window root "$tmp/shot.png"
 cp "$tmp/shot.png" "$out/sprite-manager-ide.png"
 # The status pane (RGB 30, 32, 39) runs along the bottom, the inspector

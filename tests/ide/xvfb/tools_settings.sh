@@ -101,7 +101,7 @@ for what in "compiler $tools/KivoCompiler" "VM $tools/KivoVM"; do
   grep -F "The settings name the $what, which is not there: using $beside/" "$tmp/log.txt" >/dev/null ||
     fail "the log does not say which ${what%% *} the IDE took"
 done
-sleep 0.5
+settle
 # The log's lines about the compiler and the VM, for a reviewer.
 import -window root "$out/tools-settings.png"
 # The Build tab, then Compile on it.
@@ -113,7 +113,7 @@ in_log "Build completed successfully" 300 || fail "the build did not end well"
 log_since | grep -F "Could not start the compiler" >/dev/null && fail "the compiler did not start"
 click 334 55
 win=$(program_window) || fail "Run opened no game window"
-sleep 1
+settle
 xdotool windowfocus --sync "$win" 2>/dev/null || true
 tap_key "$win" Escape
 for _ in $(seq 200); do

@@ -5,7 +5,7 @@
 # Before sourcing: out (the screenshot folder); screen (WxHxD, 1280x800x24
 # unless set). After: tmp, pids, DISPLAY, fail TEXT (prints TEXT, then what
 # fail_details prints when the script defines it, and leaves a picture of the
-# screen in $out/failure.png) and window NAME [TRIES].
+# screen in $out/failure.png), window NAME [TRIES], settle and shot_until.
 for tool in Xvfb xdotool import convert; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
@@ -13,6 +13,7 @@ mkdir -p "$out"
 tmp=$(mktemp -d)
 pids=()
 source "$(dirname "${BASH_SOURCE[0]}")/end_processes.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/settle.sh"
 cleanup() {
   end_processes "${pids[@]}"
   rm -rf "$tmp"
@@ -25,11 +26,8 @@ fail() {
   exit 1
 }
 
-Xvfb -displayfd 3 -screen 0 "${screen:-1280x800x24}" -nolisten tcp 3>"$tmp/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [[ -s $tmp/display ]] && break; sleep 0.05; done
-[[ -s $tmp/display ]] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$tmp/display")"
+source "$(dirname "${BASH_SOURCE[0]}")/x_server.sh"
+start_x_server "${screen:-1280x800x24}" || fail "Xvfb did not start"
 export HOME=$tmp/home XDG_DATA_HOME=$tmp/home/.local/share XDG_CONFIG_HOME=$tmp/home/.config
 export XDG_CACHE_HOME=$tmp/home/.cache XDG_RUNTIME_DIR=$tmp/run
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
@@ -37,14 +35,26 @@ unset QT_QPA_PLATFORM
 lsan=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lsan.supp
 export LSAN_OPTIONS="suppressions=$lsan${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
-# Waits (200 tries of 50 ms unless told) for a visible window whose name
+# Waits (600 tries of 50 ms unless told: a sanitized program starting on a
+# loaded machine may take a while) for a visible window whose name
 # matches; prints its id.
 window() {  # name [tries]
-  for _ in $(seq "${2:-200}"); do
+  for _ in $(seq "${2:-600}"); do
     local w
     w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
     [[ -n $w ]] && { echo "$w"; return 0; }
     sleep 0.05
+  done
+  return 1
+}
+# Screenshots into $tmp/shot.png until the command given holds (tries of
+# 100 ms, 15 s): for what a program draws in its own time, such as a game's
+# frames or a check run after a pause in typing.
+shot_until() {  # command...
+  for _ in $(seq 150); do
+    import -window root "$tmp/shot.png"
+    "$@" && return 0
+    sleep 0.1
   done
   return 1
 }

@@ -15,11 +15,8 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [[ -s $tmp/display ]] && break; sleep 0.05; done
-[[ -s $tmp/display ]] || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(cat "$tmp/display")"
+source "$(dirname "$0")/../../xvfb/x_server.sh"
+start_x_server 1280x800x24 || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
 unset SDL_VIDEODRIVER QT_QPA_PLATFORM
 
 # A private home whose configuration has the AI connection on.

@@ -33,19 +33,19 @@ await() {  # key pattern what
 }
 await tab '^main\.kvo$' "main.kvo did not open"
 await hero '^[0-9]+ [0-9]+$' "no place for Hero"
-sleep 0.5
+settle
 
 # 1. Ctrl+click on Hero.
 read -r x y <<<"$(field hero)"
 xdotool mousemove "$x" "$y"
-sleep 0.2
+settle
 xdotool keydown ctrl
-sleep 0.2
+settle
 xdotool click 1
 xdotool keyup ctrl
 await tab '^actors\.kvo$' "Ctrl+click on Hero did not open actors.kvo"
 await text '^class Hero' "the caret is not on class Hero"
-sleep 0.5
+settle
 import -window root "$out/definition.png"
 
 # 2. Back in main.kvo, the mouse resting on Display.open.
@@ -57,23 +57,23 @@ for _ in 1 2 3; do
   [[ $(field tab) == main.kvo ]] && break
 done
 await tab '^main\.kvo$' "Back did not return to main.kvo"
-sleep 0.3
+settle
 read -r x y <<<"$(field open)"
 xdotool mousemove "$x" "$y"
-sleep 0.1
+settle
 xdotool mousemove "$((x + 1))" "$y"
 await hover '^shown func Display\.open\(width, height\)\|.+\|Declared in module Display$' "no hover hint on Display.open"
-sleep 0.3
+settle
 import -window root "$out/hover.png"
 
 # 3. On a new line at the end, "rgb(1, ".
 read -r x y <<<"$(field editor)"
 xdotool mousemove "$x" "$y" click 1
-sleep 0.2
+settle
 xdotool key ctrl+End Return
 xdotool type --delay 40 "rgb(1, "
 await signature '^shown rgb\(red,  green , blue\)$' "no signature hint for rgb"
-sleep 0.3
+settle
 import -window root "$out/signature.png"
 
 # 4. Esc hides it; typing goes on in the editor.

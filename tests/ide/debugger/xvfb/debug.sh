@@ -33,16 +33,16 @@ cp -r "$fixture" "$project"
 start_ide "$project/debugproj.kpr"
 main=$(window '^KIVO IDE') || fail "no main window"
 in_log "Project opened" || fail "the project did not open"
-sleep 1
+settle
 
 # 1. A breakpoint with F9 on line 17, then Debug: the program stops there.
 click 700 "$(row_y 17)"
 xdotool key F9
-sleep 0.3
+settle
 click 99 11                                     # the Build tab
 click 436 55                                    # Debug
 stopped_at 17 || fail "the stop line is not shown on line 17"
-sleep 0.5
+settle
 import -window root "$out/debug-stop-line.png"
 
 # 2. Step Over to line 18, Step Into the function's first line (7).
@@ -62,7 +62,7 @@ for expression in x total box big; do
   xdotool key Return
   sleep 0.5
 done
-sleep 1
+settle
 kill -0 "$ide_pid" 2>/dev/null || fail "adding watches ended the IDE"
 import -window root "$out/debug-watches.png"
 # The watch rows are 14 px high from y 218; big is the fourth. Its paging row
@@ -84,7 +84,7 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 [[ $(pixel "$tmp/shot.png" "$previous_at") == 454C5C ]] || fail "Next did not bring page 2 (Previous stays disabled)"
-sleep 0.5
+settle
 import -window root "$out/debug-watch-page2.png"
 click 404 520                                   # back to the Code Editor tab
 
@@ -98,7 +98,7 @@ in_log "[Paused at line 17 of main.kvo." || fail "Continue did not stop at the b
 log_mark
 click 370 55                                    # Stop
 in_log "[KIVO debug session stopped]" 100 || fail "Stop was not logged"
-sleep 1
+settle
 import -window root "$tmp/shot.png"
 [[ $(pixel "$tmp/shot.png" 415,35) == 262931 ]] || fail "the ribbon's Debug button is still lit after Stop"
 (( $(log_count "[Debug session ended]") == 0 )) || fail "Stop also logged the program's end"
@@ -114,7 +114,7 @@ for _ in $(seq 16); do xdotool key Down; done   # to line 17
 xdotool key F9
 click 650 55
 in_log "[Debug session ended]" 200 || fail "the program's end was not logged"
-sleep 1
+settle
 (( $(log_count "[Debug session ended]") == 1 )) || fail "the end was logged more than once"
 in_log "total 8" 1 || fail "the program did not run to its end (no \"total 8\")"
 "$close_request" "$main" || true

@@ -19,7 +19,7 @@ export KIVO_UPDATE_URL=$tmp/no-version.json KIVO_SPLASH_MS=0
 export KIVO_SIM_MEMORY=/kivo-gpio-xvfb-$$
 export KIVO_LOG_COPY=$tmp/log.txt
 
-click() { xdotool mousemove "$1" "$2" click 1; sleep 0.3; }
+click() { xdotool mousemove "$1" "$2" click 1; settle; }
 in_log() {  # text [tries of 100 ms]
   for _ in $(seq "${2:-100}"); do
     grep -qF -- "$1" "$tmp/log.txt" 2>/dev/null && return 0
@@ -42,7 +42,7 @@ start_ide() {
   pids+=($ide_pid)
   main=$(window '^KIVO IDE') || fail "no main window"
   in_log "Project opened" || fail "the project did not open"
-  sleep 1
+  settle
 }
 stop_ide() {
   "$close_request" "$main" || fail "the close request could not be sent"
@@ -60,19 +60,26 @@ float_simulator() {
   xdotool mousemove 600 127 click --repeat 2 --delay 80 1
   local sim
   sim=$(window '^KIVO GPIO Simulator$') || fail "the simulator's dock did not float"
-  xdotool windowsize "$sim" 1366 725 windowmove "$sim" 0 135
-  sleep 1
+  # The dock places its new window itself once it is shown: moved again until
+  # it stays.
+  for _ in $(seq 20); do
+    xdotool windowsize "$sim" 1366 725 windowmove "$sim" 0 135
+    settle
+    eval "$(xdotool getwindowgeometry --shell "$sim")"
+    [[ "$X,$Y ${WIDTH}x$HEIGHT" == "0,135 1366x725" ]] && return 0
+  done
+  fail "the simulator's window stays at $X,$Y ${WIDTH}x$HEIGHT"
 }
 # Chooses an entry of a drop-down: a click opens a card's; a list cell's
 # shows it closed, and Alt+Down opens it.
 choose() {  # x y index [cell]
   click "$1" "$2"
   [[ ${4:-} == cell ]] && xdotool key alt+Down
-  sleep 0.4
+  settle
   xdotool key Home
   for _ in $(seq "$3"); do xdotool key Down; sleep 0.05; done
   xdotool key Return
-  sleep 0.5
+  settle
 }
 
 # 1. "GPIO Sim" from the ribbon; five pins through the Add GPIO dialog.
@@ -81,7 +88,7 @@ float_simulator
 for gpio in 15 4 5 34 13; do
   click 190 827                                 # Add GPIO Pin
   window '^Add GPIO$' >/dev/null || fail "no Add GPIO dialog"
-  sleep 0.3
+  settle
   xdotool type --delay 30 "$gpio"
   xdotool key Return
   for _ in $(seq 60); do xdotool search --onlyvisible --name '^Add GPIO$' >/dev/null 2>&1 || break; sleep 0.05; done
@@ -100,7 +107,7 @@ done
 cards_top() {
   xdotool mousemove 1060 500
   for _ in $(seq 15); do xdotool click 4; done
-  sleep 0.3
+  settle
 }
 cards_top
 choose 1107 744 2                               # the strip's Layout: 16 x 16
@@ -108,33 +115,33 @@ cards_top
 choose 818 326 1                                # the generator's mode: CSV
 click 1152 354                                  # CSV...
 window '^Load signal CSV$' >/dev/null || fail "no CSV file dialog"
-sleep 0.8
+settle
 xdotool type --delay 10 "$project/ramp.csv"
 xdotool key Return
-sleep 0.8
+settle
 click 884 326                                   # Play
 cards_top
 click 313 55                                    # Run
 in_log "button pressed" 1 && fail "the program saw a press before any click"
-sleep 4
 
-# 3. A click on the push button: the program sees the pin go low.
+# 3. The push button held down until the program sees the pin go low, however
+# long it takes to start.
 xdotool mousemove 805 226 mousedown 1
-sleep 0.3
+in_log "button pressed" 300 || { xdotool mouseup 1; fail "the program never saw the button"; }
 xdotool mouseup 1
-in_log "button pressed" 100 || fail "the program never saw the button"
 # To the end of the cards: the LED, the strip and the scope in sight.
 xdotool mousemove 1060 500
 for _ in $(seq 15); do xdotool click 5; done
 
 # 4. The screenshot: the LED lit red, the matrix's diagonal, the scope's trace.
-sleep 1
-shot=$out/gpio-sim-running.png
-import -window root "$shot"
+# The scope's trace grows as the generator plays.
 cards=575x700+768+160
+running_shown() { (( $(count "$tmp/shot.png" $cards 40FF40) >= 200 )); }
+shot_until running_shown || fail "the scope shows no trace"
+shot=$out/gpio-sim-running.png
+cp "$tmp/shot.png" "$shot"
 (( $(count "$shot" $cards FE5A5A) >= 40 )) || fail "the LED is not lit red"
 (( $(count "$shot" $cards FFFF00) >= 100 )) || fail "the matrix shows no diagonal"
-(( $(count "$shot" $cards 40FF40) >= 200 )) || fail "the scope shows no trace"
 click 370 55                                    # Stop
 
 # 5. Closed and opened again: the same pins and cards.
@@ -142,10 +149,21 @@ stop_ide
 grep -q '"Signal generator"' "$project/Config/kivo_sim.json" || fail "the pins were not saved"
 start_ide
 float_simulator
+# The rows as the saved pins have them, once the list has read them back.
+rows_at=(640,208:333300 640,258:330000 640,308:440044 700,358:003300)
+row_colour() { convert "$tmp/shot.png" -format "%[hex:p{${1%%:*}}]" info:; }
+rows_back() {
+  local at got
+  for at in "${rows_at[@]}"; do
+    got=$(row_colour "$at")
+    [[ ${got^^} == "${at##*:}" ]] || return 1
+  done
+}
+shot_until rows_back || true
 shot=$out/gpio-sim-reopened.png
-import -window root "$shot"
-for at in 640,208:333300 640,258:330000 640,308:440044 700,358:003300; do
-  got=$(convert "$shot" -format "%[hex:p{${at%%:*}}]" info:)
+cp "$tmp/shot.png" "$shot"
+for at in "${rows_at[@]}"; do
+  got=$(row_colour "$at")
   [[ ${got^^} == "${at##*:}" ]] || fail "the row at ${at%%:*} is #$got, not #${at##*:}, after reopening"
 done
 # The cards' borders: the push button's blue, the strip's magenta.

@@ -34,7 +34,7 @@ await error_row0 ' main\.kvo:7:15$' "the first row is not the bad hexadecimal nu
 await error_row1 ' main\.kvo:10:29$' "the second row is not the operator without its right side"
 await todo_text '^\[TODO\] Line 6: greet everyone in the room$' "the Tasks Manager does not show the marker"
 await todo_status 'TODO: 1' "the Tasks Manager's status line does not count the marker"
-sleep 0.5
+settle
 import -window root "$out/error-list-todo.png"
 
 # A double-click on a row: the hub is asked for the file, then for the place.

@@ -25,7 +25,7 @@ messages() { for r in 0 1 2; do field "error_message$r"; done | sort; }
 expected=$(printf '%s\n' 'Call "missing" is not defined.' \
   'Circular import detected: a.kvo -> b.kvo -> a.kvo' 'Circular import detected: b.kvo -> a.kvo -> b.kvo' | sort)
 [[ $(messages) == "$expected" ]] || fail "the rows are not the undefined call and both circular imports: $(messages)"
-sleep 0.5
+settle
 import -window root "$out/project-check.png"
 
 # Mended on disk: b.kvo imports nothing, main.kvo calls what exists.
