@@ -1,10 +1,14 @@
 # Files that keep a name of their own (in an anonymous namespace, static, or a
-# macro) which another file of the same library or test program also keeps:
-# under KIVO_UNITY (the sanitizer tree) they compile alone, not in a batch.
-# A file whose batch fails with a redefinition goes here (or its name changes).
+# macro) which another file of the same library or test program also keeps, and
+# files that define a macro for the headers they include (which a file before
+# them in a batch would have included already): under KIVO_UNITY (the sanitizer
+# tree) they compile alone, not in a batch. A file whose batch fails with a
+# redefinition goes here (or its name changes).
 set(KIVO_UNITY_ALONE
   DriverMetadataTest.cpp
   ESP32PathsTest.cpp
+  http_client.cpp
+  led_module.cpp
   McpProjectToolsTest.cpp
   McpReferenceTest.cpp
   McpServerTest.cpp
@@ -17,6 +21,7 @@ set(KIVO_UNITY_ALONE
   ScenePlacementPreviewTest.cpp
   SceneRefWalkerTest.cpp
   SceneRoutesTest.cpp
+  sha256.cpp
   test_core_natives_random.cpp
   test_deep_input.cpp
   test_draw.cpp
