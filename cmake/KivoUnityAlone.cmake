@@ -3,7 +3,9 @@
 # files that define a macro for the headers they include (which a file before
 # them in a batch would have included already): under KIVO_UNITY (the sanitizer
 # tree) they compile alone, not in a batch. A file whose batch fails with a
-# redefinition goes here (or its name changes).
+# redefinition goes here (or its name changes). So do files whose code the
+# window-free tools must not link (a program takes in whole objects): the
+# IDE's own settings and what reads them.
 set(KIVO_UNITY_ALONE
   DriverMetadataTest.cpp
   ESP32PathsTest.cpp
@@ -53,6 +55,7 @@ set(KIVO_UNITY_ALONE
   uESP32BoardSDCard.cpp
   uESP32Paths.cpp
   uHoverHint.cpp
+  uIdeConfig.cpp
   uMcpDebug.cpp
   uMcpFileChanges.cpp
   uMcpFileTools.cpp
@@ -67,6 +70,7 @@ set(KIVO_UNITY_ALONE
   uMcpResourcesSprite.cpp
   uMcpTools.cpp
   uMusicInstrumentDialog.cpp
+  uProjectManager.cpp
   uProjectOperations.cpp
   uSceneCodeGenObjects.cpp
   uSceneCodeGenRules.cpp
@@ -86,6 +90,7 @@ set(KIVO_UNITY_ALONE
   uTilemapEditor.cpp
   uTileMapExporter.cpp
   uTypeInferenceAnalyzer.cpp
+  uUpdateChecker.cpp
   uWatchTreeManager.cpp
   uWindowsVMConfigManager.cpp
 )
