@@ -3,6 +3,12 @@
 # target and reused by every target of that kind.
 
 option(KIVO_PCH "Precompile the Qt, JSON and GoogleTest headers" ON)
+# The sanitizer tree (scripts/test) compiles the IDE's libraries and the test
+# programs a batch of files at a time: the headers they share are read, and
+# the inline code of Qt, JSON and GoogleTest instrumented, once a batch rather
+# than once a file. Names a file keeps to itself (anonymous namespaces,
+# statics, macros) must then differ from those of the other files of its target.
+option(KIVO_UNITY "Compile the IDE's libraries and the tests in batches of files" OFF)
 
 # lld links the test programs several times faster than the default linker.
 # The kit's own programs keep the default one: what they export (KivoVM none
@@ -63,9 +69,34 @@ function(kivo_use_pch target kind)
   endif()
 endfunction()
 
+# kivo_unity(TARGETS...): TARGETS compile in batches under KIVO_UNITY; their
+# files named in KIVO_UNITY_ALONE (cmake/KivoUnityAlone.cmake) compile alone.
+# Files are named without their folder, so a file keeps its place when moved.
+include(KivoUnityAlone)
+function(kivo_unity)
+  if(NOT KIVO_UNITY)
+    return()
+  endif()
+  set_target_properties(${ARGN} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  foreach(target ${ARGN})
+    # At the end of the folder, so that sources added to the target later count.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL kivo_unity_alone [[${target}]])")
+  endforeach()
+endfunction()
+function(kivo_unity_alone target)
+  get_target_property(sources ${target} SOURCES)
+  foreach(source ${sources})
+    get_filename_component(name "${source}" NAME)
+    if(name IN_LIST KIVO_UNITY_ALONE)
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # kivo_without_pch(FILES...): files that include the VM's headers, whose
 # names (slots) Qt's keyword macros would take over: compiled without the
-# precompiled Qt headers, so the VM's headers come first, as they do there.
+# precompiled Qt headers, so the VM's headers come first, as they do there
+# (and alone, never in a batch behind Qt's headers).
 function(kivo_without_pch)
-  set_source_files_properties(${ARGN} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()

@@ -3,6 +3,7 @@
 function(kivo_library name)
   if(ARGN)
     add_library(${name} STATIC ${ARGN})
+    kivo_unity(${name})
     set(${name}_SCOPE PUBLIC PARENT_SCOPE)
   else()
     add_library(${name} INTERFACE)

@@ -7,6 +7,7 @@
 #include "core/native.h"
 #include "core/object.h"
 #include "core/vm.h"
+#include "value_text.h"
 
 #include <gtest/gtest.h>
 
@@ -87,8 +88,6 @@ inline std::string raised(Value v) {
     auto* e = as<ObjException>(v);
     return std::string(e->name->chars()) + ": " + e->message->chars();
 }
-
-inline std::string text_of(Value v) { return is_string(v) ? std::string(as_cstring(v), as_string(v)->length) : "<not a string>"; }
 
 inline bool is_int_value(Value v, int32_t expected) { return is_int(v) && as_int(v) == expected; }
 inline bool is_float_value(Value v, double expected) {

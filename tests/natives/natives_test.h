@@ -7,6 +7,7 @@
 #include "core/native.h"
 #include "core/object.h"
 #include "core/vm.h"
+#include "value_text.h"
 
 #include <gtest/gtest.h>
 
@@ -72,11 +73,6 @@ inline Value call_global(const char* name, std::initializer_list<Value> args) {
         return NIL_VAL;
     }
     return call_slots(fn, static_cast<int>(args.size()), args);
-}
-
-inline std::string text_of(Value v) {
-    if (!is_string(v)) return "<not a string>";
-    return std::string(as_cstring(v), as_string(v)->length);
 }
 
 // The value is a raised exception with that code name and message.

@@ -2,6 +2,7 @@
 // KivoVM with its events and log recorded, and waiting on the event loop.
 #pragma once
 
+#include "../IdeTestSupport.h"
 #include "debugger/uDebugManager.h"
 #include "shell/IdeServices.h"
 #include "shell/uCodeEditorService.h"
@@ -20,8 +21,6 @@
 #include <ostream>
 #include <utility>
 #include <vector>
-
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 inline bool WaitUntil(const std::function<bool()>& done, int ms = 20000) {
     QElapsedTimer clock;

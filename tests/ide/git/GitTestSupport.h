@@ -3,6 +3,7 @@
 // program's private home, and each repository with an identity of its own.
 #pragma once
 
+#include "../IdeTestSupport.h"
 #include "git/uGitManager.h"
 #include "shell/IdeServices.h"
 #include "shell/uPrompts.h"
@@ -20,8 +21,6 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 // git run by the test itself (not through the code under test).
 inline QByteArray TestGit(const QString& folder, const QStringList& args, int* code = nullptr,

@@ -3,6 +3,7 @@
 // at, as text ("8 ch0 off"), so that a test reads like the document.
 #pragma once
 
+#include "../IdeTestSupport.h"
 #include "music/uMusicResourceCompiler.h"
 #include "sound/audio_engine.h"
 
@@ -13,8 +14,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 // A version-1 tracker document around its rows; extra holds root members,
 // each followed by a comma.
