@@ -87,7 +87,9 @@ function(kivo_unity_alone target)
   get_target_property(sources ${target} SOURCES)
   foreach(source ${sources})
     get_filename_component(name "${source}" NAME)
-    if(name IN_LIST KIVO_UNITY_ALONE)
+    # A subsystem's registration is linked only by the programs that register
+    # it: in a batch, a tool using its neighbours would take it in too.
+    if(name IN_LIST KIVO_UNITY_ALONE OR name MATCHES "Subsystem\\.cpp$")
       set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
   endforeach()

@@ -172,10 +172,17 @@ TEST_F(CompilerCommTest, ACompilerSlowToEndIsReportedButNeverKilled) {
         // The report comes once the wait is over (2 s) or at the completion,
         // and the compiler still ends by itself, with its own exit.
         EXPECT_FALSE(QFileInfo::exists(mark));
-        ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(mark); }, c.waitMs)) << "killed?";
-        QFile f(mark);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const pid_t pid = pid_t(f.readAll().trimmed().toInt());
+        // The mark holds the compiler's process number once it is written
+        // whole (an empty file would read as 0: the test's own group).
+        pid_t pid = 0;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                QFile f(mark);
+                if (f.open(QIODevice::ReadOnly)) pid = pid_t(f.readAll().trimmed().toInt());
+                return pid > 0;
+            },
+            c.waitMs))
+            << "killed?";
         // Reaped: neither running nor a zombie.
         // A loaded machine may take its time; a compiler never reaped never gets there.
         EXPECT_TRUE(WaitUntil([&] { return ::kill(pid, 0) != 0; }, 30000))

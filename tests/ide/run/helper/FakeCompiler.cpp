@@ -72,9 +72,12 @@ int main(int argc, char** argv) {
         pipeToIde.close();
         sleep(6);  // well past the IDE's 2 s wait, even on a loaded machine
         if (mark) {
-            if (FILE* f = std::fopen(mark, "w")) {
+            // Written beside and renamed, so the mark is never seen half written.
+            const std::string part = std::string(mark) + ".part";
+            if (FILE* f = std::fopen(part.c_str(), "w")) {
                 std::fprintf(f, "%d\n", int(getpid()));
                 std::fclose(f);
+                std::rename(part.c_str(), mark);
             }
         }
         return 7;
