@@ -195,6 +195,10 @@ ObjString* table_find_string(const Table* table, const char* chars, size_t lengt
     return entry ? as_string(entry->key) : nullptr;
 }
 
+Entry* table_find_string_entry(Entry* entries, int32_t capacity, const char* chars, size_t length, uint32_t hash) {
+    return table_probe<true>(entries, capacity, hash, StringKeyMatch{chars, length, hash});
+}
+
 int32_t table_remove_white(Table* table) {
     int32_t removed = 0;
     for (int32_t i = 0; i < table->capacity; ++i) {
