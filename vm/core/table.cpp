@@ -94,6 +94,9 @@ static Entry* new_slot_array(int32_t capacity) {
     const uintptr_t end = (reinterpret_cast<uintptr_t>(entries + capacity)) & ~(kHuge - 1);
     if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 #endif
+    // Every growth writes the whole array: unrolled, a slot costs little more
+    // than its one store.
+#pragma GCC unroll 8
     for (int32_t i = 0; i < capacity; ++i) {
         entries[i].key = EMPTY_VAL;
         entries[i].value = NIL_VAL;
