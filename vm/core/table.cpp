@@ -65,7 +65,8 @@ struct StringKeyMatch {
     bool equal(Value slot) const {
         if (!is_string(slot)) return false;
         const ObjString* s = as_string(slot);
-        return s->length == length && s->hash == hash && std::memcmp(s->chars(), chars, length) == 0;
+        // Keys alike in length differ first in their hash.
+        return s->hash == hash && s->length == length && std::memcmp(s->chars(), chars, length) == 0;
     }
 };
 
