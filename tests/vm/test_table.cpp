@@ -189,6 +189,35 @@ TEST_F(VmTest, StringsAreInterned) {
     EXPECT_EQ(with_nul->length, 3u);
 }
 
+// A joined string's hash carries on from its left part's, short or long; a
+// string made again after its collection takes the set's place once.
+TEST_F(VmTest, JoinedAndRemadeStringsAreInterned) {
+    ObjString* left = copy_string("key");
+    push(make_obj(left));
+    EXPECT_EQ(append_to_string(left, "42", 2), copy_string("key42"));
+    EXPECT_EQ(concat_strings("ke", 2, "y42", 3), copy_string("key42"));
+    EXPECT_EQ(append_to_string(left, "", 0), left);
+    std::string long_text = "key" + std::string(300, 'x');
+    ObjString* joined = append_to_string(left, long_text.c_str() + 3, 300);
+    EXPECT_EQ(joined, copy_string(long_text.c_str(), long_text.size()));
+    EXPECT_EQ(joined->hash, hash_string(long_text.c_str(), long_text.size()));
+    pop();
+
+    vm.gc_enabled = true;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 200; ++i) copy_string(("gone" + std::to_string(i)).c_str());
+        collect_garbage();
+    }
+    const int32_t live = table_live_count(&vm.strings);
+    ObjString* remade = copy_string("gone7");
+    push(make_obj(remade));
+    EXPECT_EQ(table_live_count(&vm.strings), live + 1);
+    EXPECT_EQ(copy_string("gone7"), remade);
+    EXPECT_EQ(table_find_string(&vm.strings, "gone7", 5, hash_string("gone7", 5)), remade);
+    EXPECT_EQ(table_live_count(&vm.strings), live + 1);
+    pop();
+}
+
 TEST_F(VmTest, InstanceFieldsUseInlineSlotsUpToSix) {
     ObjInstance* instance = new_instance(nullptr);
     push(make_obj(instance));

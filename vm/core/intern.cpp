@@ -6,8 +6,9 @@
 
 #include <cstring>
 
-uint32_t hash_string(const char* chars, size_t length) {
-    uint32_t hash = 2166136261u;
+// FNV-1a goes byte by byte: a string's stored hash is the state after its
+// bytes, and a concatenation's hash carries on from its left part's.
+static uint32_t hash_more(uint32_t hash, const char* chars, size_t length) {
     for (size_t i = 0; i < length; ++i) {
         hash ^= static_cast<uint8_t>(chars[i]);
         hash *= 16777619u;
@@ -15,54 +16,81 @@ uint32_t hash_string(const char* chars, size_t length) {
     return hash;
 }
 
-ObjString* allocate_string(const char* chars, size_t length, uint32_t hash) {
+uint32_t hash_string(const char* chars, size_t length) { return hash_more(2166136261u, chars, length); }
+
+// A new string of those bytes, entered into the set at slot: where the
+// look-up for them ended (null: not probed).
+static ObjString* new_string(const char* chars, size_t length, uint32_t hash, Entry* slot) {
     if (length > UINT32_MAX - 1) allocation_failed(length);
+    Entry* const probed = vm.strings.entries;
     ObjString* string = static_cast<ObjString*>(allocate_object(sizeof(ObjString) + length + 1, ObjType::String));
     string->length = static_cast<uint32_t>(length);
     string->hash = hash;
     if (length) std::memcpy(string->chars(), chars, length);
     string->chars()[length] = '\0';
     if (vm.permanent) vm.new_string_count++;
+    // A collection only turns occupied slots into tombstones, so the slot
+    // still takes the string unless the set's slots have moved.
+    if (vm.strings.entries != probed) slot = nullptr;
     if (vm.gc_enabled) {
         push(make_obj(string));
-        table_set(&vm.strings, make_obj(string), NIL_VAL);
+        table_insert_at(&vm.strings, slot, make_obj(string), NIL_VAL);
         pop();
     } else {
-        table_set(&vm.strings, make_obj(string), NIL_VAL);
+        table_insert_at(&vm.strings, slot, make_obj(string), NIL_VAL);
     }
     return string;
 }
 
-ObjString* copy_string(const char* chars, size_t length) {
-    uint32_t hash = hash_string(chars, length);
-    ObjString* interned = table_find_string(&vm.strings, chars, length, hash);
-    if (interned) return interned;
-    return allocate_string(chars, length, hash);
+ObjString* allocate_string(const char* chars, size_t length, uint32_t hash) {
+    return new_string(chars, length, hash, nullptr);
 }
+
+// The string of those bytes under their hash: the interned one, else a new one.
+static ObjString* intern(const char* chars, size_t length, uint32_t hash) {
+    Entry* slot = nullptr;
+    if (vm.strings.capacity > 0) {
+        slot = table_find_string_entry(vm.strings.entries, vm.strings.capacity, chars, length, hash);
+        if (!is_empty(slot->key)) return as_string(slot->key);
+    }
+    return new_string(chars, length, hash, slot);
+}
+
+ObjString* copy_string(const char* chars, size_t length) { return intern(chars, length, hash_string(chars, length)); }
 
 ObjString* copy_string(const char* chars) { return copy_string(chars, std::strlen(chars)); }
 
 ObjString* take_string(char* buffer, size_t length) {
-    uint32_t hash = hash_string(buffer, length);
-    ObjString* string = table_find_string(&vm.strings, buffer, length, hash);
-    if (!string) string = allocate_string(buffer, length, hash);
+    ObjString* string = intern(buffer, length, hash_string(buffer, length));
     ReallocAlloc(buffer, length + 1, 0);
     return string;
 }
 
-ObjString* concat_strings(const char* a, size_t a_length, const char* b, size_t b_length) {
+// a's bytes followed by b's, a's hash given.
+static ObjString* join(const char* a, size_t a_length, uint32_t a_hash, const char* b, size_t b_length) {
     const size_t length = a_length + b_length;
+    const uint32_t hash = hash_more(a_hash, b, b_length);
     char small[256];
     if (length < sizeof small) {
         std::memcpy(small, a, a_length);
         std::memcpy(small + a_length, b, b_length);
-        return copy_string(small, length);
+        return intern(small, length, hash);
     }
     char* buffer = static_cast<char*>(ReallocAlloc(nullptr, 0, length + 1));
     std::memcpy(buffer, a, a_length);
     std::memcpy(buffer + a_length, b, b_length);
     buffer[length] = '\0';
-    return take_string(buffer, length);
+    ObjString* string = intern(buffer, length, hash);
+    ReallocAlloc(buffer, length + 1, 0);
+    return string;
+}
+
+ObjString* concat_strings(const char* a, size_t a_length, const char* b, size_t b_length) {
+    return join(a, a_length, hash_string(a, a_length), b, b_length);
+}
+
+ObjString* append_to_string(const ObjString* left, const char* b, size_t b_length) {
+    return join(left->chars(), left->length, left->hash, b, b_length);
 }
 
 // Permanent strings are always marked; once the program is frozen only the

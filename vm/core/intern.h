@@ -25,6 +25,8 @@ ObjString* take_string(char* buffer, size_t length);
 // C stack, so a concatenation whose result is interned already allocates
 // nothing.
 ObjString* concat_strings(const char* a, size_t a_length, const char* b, size_t b_length);
+// concat_strings of left's bytes and b's; left's hash is not worked out again.
+ObjString* append_to_string(const ObjString* left, const char* b, size_t b_length);
 
 // After marking: removes the unmarked strings from the set.
 void intern_remove_white();

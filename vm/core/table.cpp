@@ -65,7 +65,8 @@ struct StringKeyMatch {
     bool equal(Value slot) const {
         if (!is_string(slot)) return false;
         const ObjString* s = as_string(slot);
-        return s->length == length && s->hash == hash && std::memcmp(s->chars(), chars, length) == 0;
+        // Keys alike in length differ first in their hash.
+        return s->hash == hash && s->length == length && std::memcmp(s->chars(), chars, length) == 0;
     }
 };
 
@@ -94,6 +95,9 @@ static Entry* new_slot_array(int32_t capacity) {
     const uintptr_t end = (reinterpret_cast<uintptr_t>(entries + capacity)) & ~(kHuge - 1);
     if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 #endif
+    // Every growth writes the whole array: unrolled, a slot costs little more
+    // than its one store.
+#pragma GCC unroll 8
     for (int32_t i = 0; i < capacity; ++i) {
         entries[i].key = EMPTY_VAL;
         entries[i].value = NIL_VAL;
@@ -193,6 +197,10 @@ ObjString* table_find_string(const Table* table, const char* chars, size_t lengt
     if (table->count == 0) return nullptr;
     const Entry* entry = table_probe<false>(table->entries, table->capacity, hash, StringKeyMatch{chars, length, hash});
     return entry ? as_string(entry->key) : nullptr;
+}
+
+Entry* table_find_string_entry(Entry* entries, int32_t capacity, const char* chars, size_t length, uint32_t hash) {
+    return table_probe<true>(entries, capacity, hash, StringKeyMatch{chars, length, hash});
 }
 
 int32_t table_remove_white(Table* table) {

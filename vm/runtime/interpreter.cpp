@@ -883,7 +883,7 @@ op_INVOKE: {
         const bool joined = *ip == static_cast<uint8_t>(Opcode::ADD) && is_string(sp[-2]);
         SYNC();
         const ObjString* left = joined ? as_string(sp[-2]) : nullptr;
-        ObjString* text = joined ? concat_strings(left->chars(), left->length, digits, n) : copy_string(digits, n);
+        ObjString* text = joined ? append_to_string(left, digits, n) : copy_string(digits, n);
         RELOAD();
         if (joined) {
             sp[-2] = make_obj(text);

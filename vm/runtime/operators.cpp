@@ -90,7 +90,7 @@ bool arithmetic(Arith kind, int op, const char* symbol, const char* unsupported)
     if (kind == Arith::Add && is_string(a) && is_string(b)) {
         ObjString* x = as_string(a);
         ObjString* y = as_string(b);
-        replace2(make_obj(concat_strings(x->chars(), x->length, y->chars(), y->length)));
+        replace2(make_obj(append_to_string(x, y->chars(), y->length)));
         return true;
     }
     return binary_method(op, true, symbol, unsupported);
