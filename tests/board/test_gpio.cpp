@@ -2,6 +2,8 @@
 // the interrupt poller's rules.
 #include "board_test.h"
 
+#include <algorithm>
+
 namespace {
 
 class GpioTest : public BoardTest {
@@ -238,7 +240,11 @@ TEST_F(GpioTest, InterruptTableHoldsSixteenPins) {
     set_level(3, 1);
     gpio_poll_interrupts();
     using Events = std::vector<std::pair<int, int>>;
-    EXPECT_EQ(take_events(), (Events{{300, 0}, {44, 1}, {3, 1}}));
+    // The poll thread may be half through a pass while the two levels change,
+    // and then sees pin 3 in that pass and pin 44 in the next: any order.
+    Events events = take_events();
+    std::sort(events.begin(), events.end());
+    EXPECT_EQ(events, (Events{{3, 1}, {44, 1}, {300, 0}}));
     gpio("offInterrupt", {make_int(5)});
     EXPECT_TRUE(is_true(gpio("onInterrupt", {make_int(20), make_int(RISING), str("on_pin")})));
 }
