@@ -165,8 +165,9 @@
 // and leaves the rest as it stands (see runtime/quicken.h).
 // X(name, code, pass, the instructions it stands for...). Pass 1 forms are
 // matched on the code as loaded, pass 2 forms on what pass 1 left over,
-// pass 0 forms (a for loop's back edge) by the loop decoder alone and pass 3
-// (a foreach body's back edge) once ITER_NEXT is in place.
+// pass 0 forms (a for loop's back edge) by the loop decoder alone, pass 3
+// (a foreach body's back edge) once ITER_NEXT is in place and pass 4 forms
+// in place of a pass 1 form when its constants allow (see quicken.cpp).
 #define KIVO_QUICK_INSTRUCTIONS(X) \
     X(ADD_LK_INT, 190, 1, ADD_LK)                                                                                                \
     X(SUB_LK_INT, 191, 1, SUB_LK)                                                                                                \
@@ -219,7 +220,9 @@
     X(INDEX_LL_END, 241, 1, GETLOCAL8, GETLOCAL8, LOAD_INDEX, LOAD_INDEX_END)                                                    \
     X(INDEX_LK_END, 242, 1, GETLOCAL8, CONSTANT8, LOAD_INDEX, LOAD_INDEX_END)                                                  \
     X(JF_EQU_KK, 243, 1, CONSTANT8, CONSTANT8, EQU, JUMP_IF_FALSE_POP)                                                          \
-    X(JF_NEQ_KK, 244, 1, CONSTANT8, CONSTANT8, NEQ, JUMP_IF_FALSE_POP)
+    X(JF_NEQ_KK, 244, 1, CONSTANT8, CONSTANT8, NEQ, JUMP_IF_FALSE_POP)                                                          \
+    X(JF_SAME_KK, 180, 4, CONSTANT8, CONSTANT8, EQU, JUMP_IF_FALSE_POP)                                                         \
+    X(JF_NSAME_KK, 181, 4, CONSTANT8, CONSTANT8, NEQ, JUMP_IF_FALSE_POP)
 
 enum class Opcode : uint8_t {
 #define KIVO_OPCODE_ENUM(name, code, ...) name = code,

@@ -1457,6 +1457,17 @@ quick_GET_LOCAL_FIELD: {
                             constants[OPERAND(JF_NEQ_KK, 1)], true)
 #undef QUICK_EQUALITY_OPERANDS
 #undef QUICK_EQUALITY_BRANCH
+// Its operands are read before BRANCH moves ip on.
+quick_JF_SAME_KK: {
+    const bool same = constants[ip[0]] == constants[OPERAND(JF_SAME_KK, 1)];
+    BRANCH(at + length_of(Quick::JF_SAME_KK), same);
+    NEXT();
+}
+quick_JF_NSAME_KK: {
+    const bool differ = constants[ip[0]] != constants[OPERAND(JF_NSAME_KK, 1)];
+    BRANCH(at + length_of(Quick::JF_NSAME_KK), differ);
+    NEXT();
+}
 
     // The whole way from the end of a for loop's body back into it: what the
     // LOOP, the increment with its LOOP and the condition with its JUMP do

@@ -174,6 +174,17 @@ bool takes_an_int_constant(uint8_t form) {
     }
 }
 
+// Two constants of which one is a string are equal only as the same value:
+// strings are interned, and no other kind equals one. Their comparison is
+// then one compare of the two values.
+uint8_t by_its_constants(const Chunk& chunk, uint32_t pos, uint8_t form) {
+    if (form != quick(Quick::JF_EQU_KK) && form != quick(Quick::JF_NEQ_KK)) return form;
+    const Value a = chunk.constants[chunk.code[pos + 1]];
+    const Value b = chunk.constants[chunk.code[pos + item_at(Quick::JF_EQU_KK, 1) + 1]];
+    if (!is_obj(a) && !is_obj(b)) return form;
+    return form == quick(Quick::JF_EQU_KK) ? quick(Quick::JF_SAME_KK) : quick(Quick::JF_NSAME_KK);
+}
+
 // The for loops' back edges are the forms no sequence matching makes.
 }  // namespace
 
@@ -191,7 +202,7 @@ void quicken(ObjFunction* function) {
             const uint8_t form = quickened_form(chunk, pos, kFirstPass);
             if (form && (form != quick(Quick::ITER_NEXT) || foreach_head_at_loop(chunk, pos)) &&
                 (!takes_an_int_constant(form) || is_int(chunk.constants[chunk.code[pos + 2]])))
-                chunk.code[pos] = form;
+                chunk.code[pos] = by_its_constants(chunk, pos, form);
         }
         ForLoop loop;
         if (chunk.code[pos] == op(Opcode::LOOP) && loops.size() < UINT16_MAX) {
