@@ -168,6 +168,10 @@
 // pass 0 forms (a for loop's back edge) by the loop decoder alone and pass 3
 // (a foreach body's back edge) once ITER_NEXT is in place.
 #define KIVO_QUICK_INSTRUCTIONS(X) \
+    X(CALL_GLOBAL, 186, 1, GETGLOBAL, CALL)                                                                                      \
+    X(CALL_GLOBAL_L, 187, 1, GETGLOBAL, GETLOCAL8, CALL)                                                                         \
+    X(CALL_GLOBAL_ADD_LK, 188, 1, GETGLOBAL, ADD_LK, CALL)                                                                       \
+    X(CALL_GLOBAL_SUB_LK, 189, 1, GETGLOBAL, SUB_LK, CALL)                                                                       \
     X(ADD_LK_INT, 190, 1, ADD_LK)                                                                                                \
     X(SUB_LK_INT, 191, 1, SUB_LK)                                                                                                \
     X(MULT_LK_INT, 192, 1, MULT_LK)                                                                                              \
