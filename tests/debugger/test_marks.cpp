@@ -133,9 +133,11 @@ TEST_P(Marks, MarkedCodeStandsForTheLoadedCodeAndIsGivenBack) {
                 const QuickInfo& form = quick_info(head);
                 const bool leads_out = std::find(std::begin(kDebugLeaving), std::end(kDebugLeaving), head) !=
                                        std::end(kDebugLeaving);
-                if (form.name && !is_for_loop(head) && !leads_out)
-                    for (size_t inside = i + 1; inside < std::min(loaded.size(), i + length_of_form(form)); ++inside)
+                if (form.name && !is_for_loop(head) && !leads_out) {
+                    for (size_t inside = i + 1; inside < std::min(loaded.size(), i + length_of_form(form)); ++inside) {
                         EXPECT_FALSE(is_mark(f->chunk.code[inside])) << form.name << " at " << i;
+                    }
+                }
                 i += instruction_length(f->chunk, static_cast<uint32_t>(i), unquickened(head));
             }
             // Stepping marks the function's start; a breakpoint only its own function.

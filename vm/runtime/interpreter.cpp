@@ -485,8 +485,25 @@ op_LOOP: {
 op_RETURN:
     result = POP();
 returning: {
-    if (vm.open_upvalues && vm.open_upvalues->location >= slots) close_upvalues(slots);
     const int32_t left = --vm.frame_count;
+    if (__builtin_expect(left <= vm.watched_frame, 0)) goto returning_watched;
+    // Nothing of the frame outlives it. The caller's frame lies just below
+    // in the same array: nothing inside this frame's run can have moved it
+    // without a reload.
+    sp = slots;
+    --frame;
+    ip = frame->ip;
+    slots = frame->slots;
+    constants = frame->constants;
+    *sp++ = result;
+    // A return is where a step out of a function is seen.
+    POLL();
+    NEXT();
+}
+returning_watched: {
+    const int32_t left = vm.frame_count;
+    vm.watched_frame = left > 0 ? left - 1 : 0;
+    if (vm.open_upvalues && vm.open_upvalues->location >= slots) close_upvalues(slots);
     // Handlers of the frame just left can never be reached again.
     while (vm.try_count > 0 && vm.try_handlers[vm.try_count - 1].frame_index >= left) vm.try_count--;
     if (left == 0) {
@@ -494,8 +511,6 @@ returning: {
         return 0;
     }
     sp = slots;
-    // The caller's frame lies just below in the same array: nothing inside
-    // this frame's run can have moved it without a reload.
     const bool callback_done = event_ring.dispatch_state == DISPATCH_CALLBACK &&
                                frame->closure->function == event_ring.callback_function &&
                                left == event_ring.callback_frame;
@@ -505,7 +520,6 @@ returning: {
     constants = frame->constants;
     if (__builtin_expect(!callback_done, 1)) {
         *sp++ = result;
-        // A return is where a step out of a function is seen.
         POLL();
         NEXT();
     }
