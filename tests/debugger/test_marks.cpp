@@ -6,6 +6,7 @@
 #include "core/vm.h"
 #include "debugger/debugger_marks.h"
 #include "runtime/loader.h"
+#include "runtime/quicken.h"
 #include "../runtime/run_program.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@
 namespace {
 
 // A for loop (its back edge rewritten), conditions and calls that the
-// quickener fuses, a try, a method.
+// quickener fuses, a try, a method, calls of globals made in one step.
 const char* const kProgram =
     "class P\n"                                          // 1
     "  def init(v) this.v = v; end\n"                    // 2
@@ -39,7 +40,12 @@ const char* const kProgram =
     "  end\n"                                            // 15
     "  return s;\n"                                      // 16
     "end\n"                                              // 17
-    "println(f(4));\n";                                  // 18
+    "println(f(4));\n"                                   // 18
+    "func g(n)\n"                                        // 19
+    "  if (n < 1) then return 0; end\n"                  // 20
+    "  return g(n - 1) + f(n);\n"                        // 21
+    "end\n"                                              // 22
+    "println(g(2));\n";                                  // 23
 
 std::vector<uint64_t> keys_of(const ObjFunction* f) {
     std::vector<uint64_t> keys;
@@ -50,6 +56,8 @@ std::vector<uint64_t> keys_of(const ObjFunction* f) {
     keys.resize(static_cast<size_t>(f->chunk.count), kDebugNoPosition);
     return keys;
 }
+
+size_t length_of_form(const QuickInfo& form) { return form.at[form.count]; }
 
 bool is_mark(uint8_t byte) {
     return byte == kDebugCheckCode || (byte >= kDebugLeaveFirst && byte < kDebugLeaveFirst + std::size(kDebugLeaving));
@@ -92,7 +100,7 @@ TEST_P(Marks, MarkedCodeStandsForTheLoadedCodeAndIsGivenBack) {
     for (ObjFunction* f : functions_) {
         const std::vector<uint8_t> loaded(f->chunk.code, f->chunk.code + f->chunk.count);
         const std::vector<uint64_t> keys = keys_of(f);
-        for (int line : {0, 8, 9, 12}) {
+        for (int line : {0, 8, 9, 12, 21}) {
             SCOPED_TRACE("line " + std::to_string(line));
             std::vector<uint8_t> stops(keys.size(), 0);
             for (size_t i = 0; i < keys.size(); ++i) stops[i] = keys[i] == static_cast<uint64_t>(line) << 16;
@@ -117,6 +125,20 @@ TEST_P(Marks, MarkedCodeStandsForTheLoadedCodeAndIsGivenBack) {
                     EXPECT_TRUE(quick_info(loaded[i]).name) << i;
                     EXPECT_EQ(marks.opcodes[i], static_cast<uint8_t>(quick_info(loaded[i]).items[0])) << i;
                 }
+            }
+            // A form left in place has no mark inside, but for a return its
+            // head leads out itself.
+            for (size_t i = 0; i < loaded.size();) {
+                const uint8_t head = marks.opcodes[i];
+                const QuickInfo& form = quick_info(head);
+                const bool leads_out = std::find(std::begin(kDebugLeaving), std::end(kDebugLeaving), head) !=
+                                       std::end(kDebugLeaving);
+                if (form.name && !is_for_loop(head) && !leads_out) {
+                    for (size_t inside = i + 1; inside < std::min(loaded.size(), i + length_of_form(form)); ++inside) {
+                        EXPECT_FALSE(is_mark(f->chunk.code[inside])) << form.name << " at " << i;
+                    }
+                }
+                i += instruction_length(f->chunk, static_cast<uint32_t>(i), unquickened(head));
             }
             // Stepping marks the function's start; a breakpoint only its own function.
             if (!line) {

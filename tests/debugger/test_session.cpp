@@ -1,7 +1,9 @@
 // KivoVM under a scripted IDE: breakpoints, steps, the end of a session.
 #include "ide_peer.h"
 
+#include <array>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -130,6 +132,53 @@ TEST(DebuggerSession, StepsThroughStatementCallsAndForeachBodiesInEveryRunMode) 
             peer.send(3);
         }
     }, "1 [0, 1] 1.5");
+}
+
+// Calls of global functions, which the loaded code makes in one step with
+// their argument, and returns from frames that keep nothing: the debugger
+// stops in them, steps into them and out of them as written.
+TEST(DebuggerSession, StopsAndStepsInGlobalCallsMadeInOneStepInEveryRunMode) {
+    const char* const program =
+        "func down(n)\n"                 // 1
+        "  if (n < 1) then\n"            // 2
+        "    return 0;\n"                // 3
+        "  end\n"                        // 4
+        "  var r = down(n - 1);\n"       // 5
+        "  return r + n;\n"              // 6
+        "end\n"                          // 7
+        "func from(n)\n"                 // 8
+        "  return down(n);\n"            // 9
+        "end\n"                          // 10
+        "var total = from(3);\n"         // 11
+        "println(\"sum \", total);\n";    // 12
+    // The breakpoint's line, then each step's command and the stop it makes
+    // (1: a breakpoint, 2: a step); the breakpoint goes before the run ends.
+    const struct {
+        int line;
+        std::vector<std::array<int, 3>> steps;
+    } sessions[] = {
+        // Into the callee from the marked caller, twice.
+        {9, {{5, 2, 2}, {5, 2, 5}, {5, 2, 2}, {4, 2, 5}}},
+        // Reached through calls from unmarked code; over the return of a
+        // frame that keeps nothing.
+        {3, {{4, 2, 6}}},
+        // The breakpoint met again in the callee, stepping over and out.
+        {5, {{5, 2, 2}, {4, 1, 5}, {6, 1, 5}}},
+    };
+    for (const auto& session : sessions) {
+        SCOPED_TRACE(session.line);
+        in_every_run_mode(program, [&session](IdePeer& peer) {
+            peer.send(1, bp("main.kvo", session.line));
+            peer.send(3);
+            expect_frame(peer.next(), 1, at("main.kvo", session.line));
+            for (const auto& [command, stop, line] : session.steps) {
+                peer.send(command);
+                expect_frame(peer.next(), stop, at("main.kvo", line));
+            }
+            peer.send(2, bp("main.kvo", session.line));
+            peer.send(3);
+        }, "sum 6");
+    }
 }
 
 TEST(DebuggerSession, OneLineLoopIsHitOnce) {

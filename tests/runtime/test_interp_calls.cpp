@@ -488,3 +488,31 @@ TEST_F(CallsTest, UnwindingClosesTheCalleesUpvalues) {
     EXPECT_EQ(global("seen"), make_int(5));
     EXPECT_EQ(vm.open_upvalues, nullptr);
 }
+
+// A return from inside a try, which the loader takes though the compiler
+// pops the handler first, takes the handler along: an error of the caller
+// is the caller's own, however deep the frame returned from.
+TEST_F(CallsTest, AReturnInsideATryLeavesNoHandlerBehind) {
+    Fn inner("inner");
+    const int handler = inner.jump(O::SETUP_CATCH);
+    inner.i(1).op(O::RETURN);
+    inner.land(handler).op(O::POP).s("dead handler").def("reached").ret_nil();
+    // through(n): n < 1 ? inner() : through(n - 1), frames that keep nothing.
+    Fn through("through", 1);
+    through.local(1).i(1).op(O::LES);
+    const int deeper = through.jump(O::JUMP_IF_FALSE_POP);
+    through.get("inner").call(0).op(O::RETURN);
+    through.land(deeper).get("through").local(1).i(1).op(O::SUB).call(1).op(O::RETURN);
+    Fn s;
+    s.closure(inner).def("inner").closure(through).def("through");
+    for (int depth : {0, 3}) {
+        s.try_catch([depth](Fn& f) { f.get("through").i(depth).call(1).op(O::POP).get("nothing").op(O::POP); });
+        s.get("err").def(depth ? "deep" : "shallow");
+    }
+    s.ret_nil();
+    ASSERT_EQ(run_script(s), 0) << err_text;
+    EXPECT_EQ(global_text("shallow"), "Undefined variable 'nothing'.");
+    EXPECT_EQ(global_text("deep"), "Undefined variable 'nothing'.");
+    EXPECT_TRUE(is_empty(global("reached")));
+    EXPECT_EQ(vm.try_count, 0);
+}

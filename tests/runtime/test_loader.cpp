@@ -615,3 +615,50 @@ TEST_F(LoaderTest, QuickenedLoopsReadBackAsWrittenAndRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// A global's call takes its one-step form only where its CALL takes just
+// the argument made after the global (an integer constant's, for a sum or a
+// difference); the loaded code reads back as written either way.
+TEST_F(LoaderTest, AGlobalsCallIsOneStepOnlyWhenItsCallTakesTheArgumentsAfterIt) {
+    const uint8_t get = op(Opcode::GETGLOBAL), call = op(Opcode::CALL), local = op(Opcode::GETLOCAL8);
+    const uint8_t sub = op(Opcode::SUB_LK), add = op(Opcode::ADD_LK), ret = op(Opcode::RETURN);
+    const uint8_t halt = op(Opcode::HALT);
+    const auto quick = [](Quick form) { return static_cast<uint8_t>(form); };
+    const struct {
+        Bytes code;
+        const char* constant;
+        uint32_t at;
+        uint8_t loaded;
+    } cases[] = {
+        {{get, 0, 0, call, 0, ret, halt}, "I 1", 0, quick(Quick::CALL_GLOBAL)},
+        {{get, 0, 0, local, 1, call, 1, ret, halt}, "I 1", 0, quick(Quick::CALL_GLOBAL_L)},
+        {{get, 0, 0, add, 1, 1, op(Opcode::ADD), call, 1, ret, halt}, "I 1", 0, quick(Quick::CALL_GLOBAL_ADD_LK)},
+        {{get, 0, 0, sub, 1, 1, op(Opcode::SUB), call, 1, ret, halt}, "I 2", 0, quick(Quick::CALL_GLOBAL_SUB_LK)},
+        // n - 1.5 is no integer's difference.
+        {{get, 0, 0, sub, 1, 1, op(Opcode::SUB), call, 1, ret, halt}, "F 1.5", 0, get},
+        // h(g, n - 1): the call is h's.
+        {{get, 0, 0, get, 0, 0, sub, 1, 1, op(Opcode::SUB), call, 2, ret, halt}, "I 1", 3, get},
+        // h(n, g()) written as n, g then the call of n with g: not g's.
+        {{local, 1, get, 0, 0, call, 1, ret, halt}, "I 1", 2, get},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.constant + std::to_string(c.code.size()));
+        Record f;
+        f.arity = "1";
+        f.code = c.code;
+        f.constants = {"O S 1 g", c.constant};
+        Record main = script({op(Opcode::CLOSURE), 0, 0, op(Opcode::POP), op(Opcode::NIL), op(Opcode::RETURN), halt},
+                             {"O F f 1"});
+        ObjFunction* loaded = load(program_file({f, main}));
+        ASSERT_NE(loaded, nullptr) << output_;
+        const ObjFunction* g = as<ObjFunction>(loaded->chunk.constants[0]);
+        EXPECT_EQ(g->chunk.code[c.at], c.loaded);
+        EXPECT_EQ(unquickened_code(g), c.code);
+        free_vm();
+        init_vm();
+    }
+}
+
+}  // namespace

@@ -1,7 +1,13 @@
 // The step budget: a host's bound on backward jumps and calls, which ends a
 // program that would run for ever.
 #include "chunk_builder.h"
+#include "run_program.h"
 
+#include "runtime/loader.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -43,6 +49,40 @@ TEST_F(StepBudgetTest, EndlessLoopStopsEvenInsideATry) {
     EXPECT_EQ(run_script(s), 2);
     EXPECT_NE(err_text.find("Type       : Step budget exhausted.\n"), std::string::npos) << err_text;
     EXPECT_EQ(global("err"), EMPTY_VAL);  // not an exception a program can catch
+}
+
+// A program as KivoCompiler writes it and the loader quickens it: its calls
+// of globals run in one step each, and still count one step each.
+TEST_F(StepBudgetTest, CallsOfGlobalsMadeInOneStepCountOneStepEach) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/kivo-budget-XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    // go(), down(3), then down(2), down(1) and down(0) from down's own line.
+    std::ofstream(folder + "/main.kvo") << "func down(n)\n"
+                                           "  if (n < 1) then return 0; end\n"
+                                           "  return down(n - 1);\n"
+                                           "end\n"
+                                           "func go()\n"
+                                           "  return down(3);\n"
+                                           "end\n"
+                                           "go();\n";
+    const ProgramRun compiled = run_program(folder, {KIVO_COMPILER_BINARY, "-i", "main.kvo", "-o", "main.kxr"});
+    ASSERT_EQ(compiled.exit_code, 0) << compiled.output;
+    for (const auto& [budget, result] : {std::pair{5u, 0}, {4u, 2}}) {
+        SCOPED_TRACE(budget);
+        ::testing::internal::CaptureStdout();
+        ObjFunction* script = load_program((folder + "/main.kxr").c_str());
+        ::testing::internal::GetCapturedStdout();
+        ASSERT_NE(script, nullptr);
+        run_step_budget = budget;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(interpret(script), result);
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(errors.find("Step budget exhausted.") != std::string::npos, result == 2) << errors;
+        free_vm();
+        init_vm();
+    }
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

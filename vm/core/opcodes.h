@@ -169,6 +169,10 @@
 // (a foreach body's back edge) once ITER_NEXT is in place and pass 4 forms
 // in place of a pass 1 form when its constants allow (see quicken.cpp).
 #define KIVO_QUICK_INSTRUCTIONS(X) \
+    X(CALL_GLOBAL, 186, 1, GETGLOBAL, CALL)                                                                                      \
+    X(CALL_GLOBAL_L, 187, 1, GETGLOBAL, GETLOCAL8, CALL)                                                                         \
+    X(CALL_GLOBAL_ADD_LK, 188, 1, GETGLOBAL, ADD_LK, CALL)                                                                       \
+    X(CALL_GLOBAL_SUB_LK, 189, 1, GETGLOBAL, SUB_LK, CALL)                                                                       \
     X(ADD_LK_INT, 190, 1, ADD_LK)                                                                                                \
     X(SUB_LK_INT, 191, 1, SUB_LK)                                                                                                \
     X(MULT_LK_INT, 192, 1, MULT_LK)                                                                                              \

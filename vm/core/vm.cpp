@@ -51,6 +51,7 @@ static void reset_state() {
     for (Table& t : vm.abstract_members) init_table(&t);
     vm.open_upvalues = nullptr;
     vm.try_count = 0;
+    vm.watched_frame = 0;
     vm.last_loop = &kNoForLoop;
     vm.bytes_allocated = 0;
     vm.bitmap_bytes = 0;

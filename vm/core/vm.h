@@ -67,6 +67,12 @@ struct VM {
     ObjUpvalue* open_upvalues;
     TryHandler try_handlers[kTryHandlersMax];
     int32_t try_count;
+    // The highest frame whose return must do more than drop it: one that
+    // holds open upvalues or try handlers, an event callback's frame, and
+    // the first frame. A frame above it returns at once. Raised by what
+    // gives the top frame such a need (watch_top_frame), lowered one frame
+    // at a time as the frames at or below it return.
+    int32_t watched_frame;
 
     // The for loop the interpreter went round last (kNoForLoop for none):
     // finding it again costs no decoding. Forgotten with its function.
@@ -115,6 +121,9 @@ inline Value pop() { return *--vm.stack_top; }
 inline Value peek(int distance) { return vm.stack_top[-1 - distance]; }
 inline void drop(int n) { vm.stack_top -= n; }
 inline int stack_height() { return static_cast<int>(vm.stack_top - vm.stack); }
+inline void watch_top_frame() {
+    if (vm.frame_count - 1 > vm.watched_frame) vm.watched_frame = vm.frame_count - 1;
+}
 
 Table* method_table(TypeMethods which);
 // The shared member table of an abstract subkind; null for an unknown one.

@@ -120,10 +120,12 @@ void mark_code(ObjFunction* f, const std::vector<uint64_t>& keys, const std::vec
     plan(keys, stops, marks, check, leave);
     uint8_t* code = f->chunk.code;
     const auto n = static_cast<uint32_t>(f->chunk.count);
-    // A load-time form with a check inside runs as written.
+    // A load-time form with a check inside runs as written, and so does one
+    // with a call or return inside that its head cannot lead out.
     for (const CodeMarks::Instruction& ins : marks.code) {
         const QuickInfo& form = quick_info(code[ins.pos]);
         if (!form.name || is_for_loop(code[ins.pos])) continue;
+        const bool head_leaves = leaving_index(code[ins.pos]) >= 0;
         if (skips_other_code(code[ins.pos])) {
             marks.saved.emplace_back(ins.pos, code[ins.pos]);
             code[ins.pos] = unquickened(code[ins.pos]);
@@ -132,7 +134,7 @@ void mark_code(ObjFunction* f, const std::vector<uint64_t>& keys, const std::vec
         const uint32_t end = std::min<uint32_t>(n, ins.pos + form.at[form.count]);
         for (uint32_t inside = ins.pos + 1; inside < end; ++inside) {
             const int32_t j = marks.index[inside];
-            if (j >= 0 && check[static_cast<size_t>(j)]) {
+            if (j >= 0 && (check[static_cast<size_t>(j)] || (leave[static_cast<size_t>(j)] && !head_leaves))) {
                 marks.saved.emplace_back(ins.pos, code[ins.pos]);
                 code[ins.pos] = unquickened(code[ins.pos]);
                 break;

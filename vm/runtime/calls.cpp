@@ -158,7 +158,10 @@ bool call_callback(const Value* args, int argc, Value callee) {
     push(callee);
     for (int i = 0; i < argc; ++i) push(args[i]);
     if (call_value(callee, argc)) {
-        if (stored) event_ring.callback_frame = vm.frame_count - 1;
+        if (stored) {
+            event_ring.callback_frame = vm.frame_count - 1;
+            watch_top_frame();
+        }
         return true;
     }
     vm.stack_top = saved_top;
@@ -170,6 +173,7 @@ bool call_callback(const Value* args, int argc, Value callee) {
 // ---- upvalues ------------------------------------------------------------------
 
 ObjUpvalue* capture_upvalue(Value* local) {
+    watch_top_frame();   // the local is the top frame's
     ObjUpvalue* previous = nullptr;
     ObjUpvalue* up = vm.open_upvalues;
     while (up && up->location > local) {

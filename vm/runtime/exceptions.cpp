@@ -14,6 +14,7 @@ bool push_try_handler(uint8_t* handler) {
     }
     TryHandler& h = vm.try_handlers[vm.try_count++];
     h.frame_index = vm.frame_count - 1;
+    watch_top_frame();
     h.handler = handler;
     h.stack_height = stack_height();
     return true;

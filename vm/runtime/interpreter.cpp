@@ -160,6 +160,14 @@ inline bool plain_not_equal(Value a, Value b) {
 
 inline bool is_instance(Value v) { return is_obj_kind(ObjType::Instance, v); }
 
+// The closure a value holds, or nullptr; its address is the one the kind
+// test computes.
+inline ObjClosure* closure_in(Value v) {
+    if (!is_obj(v)) return nullptr;
+    Obj* o = reinterpret_cast<Obj*>(static_cast<uintptr_t>(v - kObjectBits));
+    return o->type == ObjType::Closure ? static_cast<ObjClosure*>(o) : nullptr;
+}
+
 // False when the binary operator may be the class's own method: the
 // instance op_compare would ask is the right operand if that is one, else
 // the left.
@@ -316,18 +324,24 @@ int run() {
         if (*ip == static_cast<uint8_t>(Opcode::LOAD_INDEX_END) && !is_obj_kind(ObjType::Array, element)) \
             ip += length_of(Opcode::LOAD_INDEX_END);                                                   \
     } while (0)
+// The callee's frame over its slot and arguments, the top argc + 1 values.
+// Its ip is written by the first SYNC, before anything reads it.
+#define ENTER_FRAME(callee, function, argc)                       \
+    do {                                                          \
+        frame->ip = ip;                                           \
+        vm.frame_count++;                                         \
+        ++frame;                                                  \
+        frame->closure = (callee);                                \
+        frame->slots = slots = sp - (argc) - 1;                   \
+        ip = (function)->chunk.code;                              \
+        frame->constants = constants = (function)->chunk.constants; \
+    } while (0)
 #define CALL_CLOSURE(target, argc)                                                                  \
     do {                                                                                            \
         ObjClosure* callee_ = (target);                                                             \
         ObjFunction* function_ = callee_->function;                                                 \
         if ((argc) == function_->arity && sp <= stack_end && vm.frame_count < vm.frame_capacity) { \
-            frame->ip = ip;                                                                         \
-            vm.frame_count++;                                                                       \
-            ++frame;                                                                                \
-            frame->closure = callee_;                                                               \
-            frame->slots = slots = sp - (argc) - 1;                                                 \
-            frame->ip = ip = function_->chunk.code;                                                 \
-            frame->constants = constants = function_->chunk.constants;                              \
+            ENTER_FRAME(callee_, function_, argc);                                                  \
         } else {                                                                                    \
             OUT(call_closure(callee_, argc));                                                       \
         }                                                                                           \
@@ -471,8 +485,25 @@ op_LOOP: {
 op_RETURN:
     result = POP();
 returning: {
-    if (vm.open_upvalues && vm.open_upvalues->location >= slots) close_upvalues(slots);
     const int32_t left = --vm.frame_count;
+    if (__builtin_expect(left <= vm.watched_frame, 0)) goto returning_watched;
+    // Nothing of the frame outlives it. The caller's frame lies just below
+    // in the same array: nothing inside this frame's run can have moved it
+    // without a reload.
+    sp = slots;
+    --frame;
+    ip = frame->ip;
+    slots = frame->slots;
+    constants = frame->constants;
+    *sp++ = result;
+    // A return is where a step out of a function is seen.
+    POLL();
+    NEXT();
+}
+returning_watched: {
+    const int32_t left = vm.frame_count;
+    vm.watched_frame = left > 0 ? left - 1 : 0;
+    if (vm.open_upvalues && vm.open_upvalues->location >= slots) close_upvalues(slots);
     // Handlers of the frame just left can never be reached again.
     while (vm.try_count > 0 && vm.try_handlers[vm.try_count - 1].frame_index >= left) vm.try_count--;
     if (left == 0) {
@@ -480,8 +511,6 @@ returning: {
         return 0;
     }
     sp = slots;
-    // The caller's frame lies just below in the same array: nothing inside
-    // this frame's run can have moved it without a reload.
     const bool callback_done = event_ring.dispatch_state == DISPATCH_CALLBACK &&
                                frame->closure->function == event_ring.callback_function &&
                                left == event_ring.callback_frame;
@@ -491,7 +520,6 @@ returning: {
     constants = frame->constants;
     if (__builtin_expect(!callback_done, 1)) {
         *sp++ = result;
-        // A return is where a step out of a function is seen.
         POLL();
         NEXT();
     }
@@ -1612,6 +1640,38 @@ quick_ADD_RETURN: {
     sp -= 2;
     goto returning;
 }
+    // A global function's call with its arguments made in the same step: a
+    // closure taking that many, with room for its slots and its frame, is
+    // entered at once; anything else runs GETGLOBAL as written. `local` is
+    // the argument's local when there is one.
+#define QUICK_CALL_GLOBAL(name, argc, ready, argument)                                                 \
+    quick_##name: {                                                                                  \
+        ObjString* callee_name = NAME_AT(ip);                                                        \
+        const GlobalCacheLine& line = global_line(callee_name);                                      \
+        if (!line_holds(line, callee_name)) goto op_GETGLOBAL;                                       \
+        const Value callee = line.entry->value;                                                      \
+        [[maybe_unused]] const Value local = slots[OPERAND(name, 1)];                                \
+        ObjClosure* closure = closure_in(callee);                                                    \
+        if (!closure || !(ready)) goto op_GETGLOBAL;                                                 \
+        ObjFunction* function = closure->function;                                                   \
+        if (function->arity != (argc) || sp + (argc) >= stack_end || vm.frame_count >= vm.frame_capacity) \
+            goto op_GETGLOBAL;                                                                       \
+        if ((argc) > 0) sp[1] = (argument);                                                          \
+        sp[0] = callee;                                                                              \
+        sp += 1 + (argc);                                                                            \
+        ip = at + length_of(Quick::name);                                                            \
+        STEP();                                                                                      \
+        ENTER_FRAME(closure, function, argc);                                                        \
+        POLL();                                                                                      \
+        NEXT();                                                                                      \
+    }
+    QUICK_CALL_GLOBAL(CALL_GLOBAL, 0, true, NIL_VAL)
+    QUICK_CALL_GLOBAL(CALL_GLOBAL_L, 1, true, local)
+    QUICK_CALL_GLOBAL(CALL_GLOBAL_ADD_LK, 1, is_int(local),
+                      int_value_add(local, constants[ip[item_at(Quick::CALL_GLOBAL_ADD_LK, 1) + 1]]))
+    QUICK_CALL_GLOBAL(CALL_GLOBAL_SUB_LK, 1, is_int(local),
+                      int_value_sub(local, constants[ip[item_at(Quick::CALL_GLOBAL_SUB_LK, 1) + 1]]))
+#undef QUICK_CALL_GLOBAL
 quick_MOD_K: {
     Value a = PEEK(0), b = constants[ip[0]];
     if (is_int(a) && is_int(b) && as_int(b) != 0) {
@@ -1744,6 +1804,7 @@ stack_overflow:
 #undef OPERAND_AT
 #undef FATAL
 #undef CALL_CLOSURE
+#undef ENTER_FRAME
 #undef SKIP_INDEX_END
 }
 

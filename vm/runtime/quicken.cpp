@@ -159,19 +159,45 @@ bool foreach_head_at_loop(const Chunk& chunk, uint32_t pos) {
     return exit < n && body < n;
 }
 
-// The forms of a local and a constant (its index the second operand byte).
-// Taken only for an integer constant, which they then never test: any other
-// runs as written.
-bool takes_an_int_constant(uint8_t form) {
+// Where the integer constant of a form of a local and a constant lies from
+// the form's start, or 0 for a form without one. Such a form is taken only
+// for an integer constant, which it then never tests: any other runs as
+// written.
+uint32_t int_constant_at(uint8_t form) {
     switch (form) {
     case quick(Quick::ADD_LK_SET): case quick(Quick::SUB_LK_SET): case quick(Quick::MULT_LK_SET):
     case quick(Quick::ADD_LK_INT): case quick(Quick::SUB_LK_INT): case quick(Quick::MULT_LK_INT):
     case quick(Quick::JN_LES_LK_INT): case quick(Quick::JN_LEQ_LK_INT):
     case quick(Quick::JN_GRT_LK_INT): case quick(Quick::JN_GEQ_LK_INT):
-        return true;
+        return 2;
+    case quick(Quick::CALL_GLOBAL_ADD_LK): return item_at(Quick::CALL_GLOBAL_ADD_LK, 1) + 2;
+    case quick(Quick::CALL_GLOBAL_SUB_LK): return item_at(Quick::CALL_GLOBAL_SUB_LK, 1) + 2;
     default:
-        return false;
+        return 0;
     }
+}
+
+// The arguments a global's call form makes, or -1 for another form: its
+// CALL must take just those (`g(f, n - 1)` holds the sequence for f too).
+int call_global_arguments(uint8_t form) {
+    switch (form) {
+    case quick(Quick::CALL_GLOBAL): return 0;
+    case quick(Quick::CALL_GLOBAL_L): case quick(Quick::CALL_GLOBAL_ADD_LK): case quick(Quick::CALL_GLOBAL_SUB_LK):
+        return 1;
+    default:
+        return -1;
+    }
+}
+
+// Whether the operands at pos let the form found there stand for its sequence.
+bool operands_fit(const Chunk& chunk, uint32_t pos, uint8_t form) {
+    if (const uint32_t constant = int_constant_at(form); constant && !is_int(chunk.constants[chunk.code[pos + constant]]))
+        return false;
+    if (const int argc = call_global_arguments(form); argc >= 0) {
+        const QuickInfo& info = quick_info(form);
+        if (chunk.code[pos + info.at[info.count - 1] + 1] != argc) return false;
+    }
+    return true;
 }
 
 // Two constants of which one is a string are equal only as the same value:
@@ -201,7 +227,7 @@ void quicken(ObjFunction* function) {
         if (next < n) {
             const uint8_t form = quickened_form(chunk, pos, kFirstPass);
             if (form && (form != quick(Quick::ITER_NEXT) || foreach_head_at_loop(chunk, pos)) &&
-                (!takes_an_int_constant(form) || is_int(chunk.constants[chunk.code[pos + 2]])))
+                operands_fit(chunk, pos, form))
                 chunk.code[pos] = by_its_constants(chunk, pos, form);
         }
         ForLoop loop;

@@ -51,6 +51,10 @@
 //   ADD_SET, SUB_SET, MULT_SET: a sum, difference or product (floats too)
 //   assigned to a local as a statement. INVOKE_POP: a method called as a
 //   statement (the built-in append of a list that has room is done at once).
+// - CALL_GLOBAL ... CALL_GLOBAL_SUB_LK: a global called with no argument, a
+//   local, or a local plus or minus an integer constant, where the CALL
+//   takes just that: the callee read, its argument made and its frame
+//   entered in one step when it is a closure taking that many.
 
 // Rewrites one verified function's code in place.
 void quicken(ObjFunction* function);
