@@ -219,7 +219,8 @@
     X(INDEX_LL_END, 241, 1, GETLOCAL8, GETLOCAL8, LOAD_INDEX, LOAD_INDEX_END)                                                    \
     X(INDEX_LK_END, 242, 1, GETLOCAL8, CONSTANT8, LOAD_INDEX, LOAD_INDEX_END)                                                  \
     X(JF_EQU_KK, 243, 1, CONSTANT8, CONSTANT8, EQU, JUMP_IF_FALSE_POP)                                                          \
-    X(JF_NEQ_KK, 244, 1, CONSTANT8, CONSTANT8, NEQ, JUMP_IF_FALSE_POP)
+    X(JF_NEQ_KK, 244, 1, CONSTANT8, CONSTANT8, NEQ, JUMP_IF_FALSE_POP)                                                          \
+    X(INDEX_AT_ELEMENT, 197, 1, GETLOCAL8, GETLOCAL8, GETLOCAL8, LOAD_INDEX, LOAD_INDEX_END, LOAD_INDEX, LOAD_INDEX_END)
 
 enum class Opcode : uint8_t {
 #define KIVO_OPCODE_ENUM(name, code, ...) name = code,
