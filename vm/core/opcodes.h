@@ -226,7 +226,8 @@
     X(JF_EQU_KK, 243, 1, CONSTANT8, CONSTANT8, EQU, JUMP_IF_FALSE_POP)                                                          \
     X(JF_NEQ_KK, 244, 1, CONSTANT8, CONSTANT8, NEQ, JUMP_IF_FALSE_POP)                                                          \
     X(JF_SAME_KK, 180, 4, CONSTANT8, CONSTANT8, EQU, JUMP_IF_FALSE_POP)                                                         \
-    X(JF_NSAME_KK, 181, 4, CONSTANT8, CONSTANT8, NEQ, JUMP_IF_FALSE_POP)
+    X(JF_NSAME_KK, 181, 4, CONSTANT8, CONSTANT8, NEQ, JUMP_IF_FALSE_POP)                                                        \
+    X(INDEX_AT_ELEMENT, 197, 1, GETLOCAL8, GETLOCAL8, GETLOCAL8, LOAD_INDEX, LOAD_INDEX_END, LOAD_INDEX, LOAD_INDEX_END)
 
 enum class Opcode : uint8_t {
 #define KIVO_OPCODE_ENUM(name, code, ...) name = code,

@@ -110,6 +110,40 @@ inline const Entry* find_field(const ObjInstance* instance, ObjString* name) {
 // large unsigned one, so one compare does.
 inline bool inside(int32_t i, int32_t count) { return static_cast<uint32_t>(i) < static_cast<uint32_t>(count); }
 
+// A map's value at a key it holds. A string key, nearly every map's, is
+// interned: its stored hash and its bits find it, its kind asked once.
+[[gnu::always_inline]] inline bool map_element(const Table& table, Value key, Value* found) {
+    if (is_string(key)) {
+        if (table.count == 0) return false;
+        const Entry* entry =
+            table_probe<false>(table.entries, table.capacity, as_string(key)->hash, ObjectKeyMatch{key});
+        if (!entry) return false;
+        *found = entry->value;
+        return true;
+    }
+    return is_hashable(key) && table_get(&table, key, found);
+}
+
+// m[keys[i]] is most often read in a loop that walks keys in order: the
+// home slot of the key some steps ahead is fetched meanwhile, so that the
+// cache misses of a big map overlap in place of coming one after another.
+// The table has slots. Inlined before the compiler judges it: a function
+// that only prefetches passes for pure, and its calls would be dropped.
+constexpr uint32_t kKeysAhead = 16;
+[[gnu::always_inline]] inline void fetch_slot_ahead(const Table& table, const ObjList* keys, int32_t i) {
+    const uint32_t ahead = static_cast<uint32_t>(i) + kKeysAhead;
+    if (ahead >= static_cast<uint32_t>(keys->count)) return;
+    const Value next = keys->items[ahead];
+    uint32_t hash;
+    if (is_string(next))
+        hash = as_string(next)->hash;
+    else if (is_int(next))
+        hash = static_cast<uint32_t>(as_int(next));
+    else
+        return;
+    __builtin_prefetch(&table.entries[hash & static_cast<uint32_t>(table.capacity - 1)]);
+}
+
 // An element of a list at an integer inside it, or of a map at a key it
 // holds; false for everything the full indexing path must handle.
 inline bool fast_element(Value container, Value index, Value* found) {
@@ -120,8 +154,7 @@ inline bool fast_element(Value container, Value index, Value* found) {
         *found = list->items[i];
         return true;
     }
-    return is_obj_kind(ObjType::Map, container) && is_hashable(index) &&
-           table_get(&as<ObjMap>(container)->table, index, found);
+    return is_obj_kind(ObjType::Map, container) && map_element(as<ObjMap>(container)->table, index, found);
 }
 
 // Writes a list element at an integer inside it; false otherwise.
@@ -785,6 +818,14 @@ op_STORE_INDEX:
     if (fast_store(PEEK(2), PEEK(1), PEEK(0))) {
         sp -= 2;
         NEXT();
+    }
+    if (is_obj_kind(ObjType::Map, PEEK(2))) {
+        // A new key may grow the slot array, which may collect.
+        SYNC();
+        if (store_in_map(PEEK(2), PEEK(1), PEEK(0))) {
+            sp -= 2;
+            NEXT();
+        }
     }
     OUT(store_index());
     NEXT();
@@ -1576,12 +1617,43 @@ quick_JF_NSAME_KK: {
 quick_STORE_INDEX_SET: {
     Value container = PEEK(2);
     if (fast_store(container, PEEK(1), PEEK(0))) {
+    stored_index_set:
         slots[OPERAND_AT(STORE_INDEX_SET, 1)] = container;
         sp -= 3;
         ip = at + length_of(Quick::STORE_INDEX_SET);
         NEXT();
     }
-    goto op_STORE_INDEX;
+    if (is_obj_kind(ObjType::Map, container)) {
+        SYNC();
+        if (store_in_map(container, PEEK(1), PEEK(0))) goto stored_index_set;
+    }
+    OUT(store_index());
+    NEXT();
+}
+    // c[a[i]] between locals: the element read, then the element at it.
+    // An array met on the way takes the plain instructions.
+quick_INDEX_AT_ELEMENT: {
+    const Value container = slots[ip[0]];
+    const Value keys = slots[OPERAND(INDEX_AT_ELEMENT, 1)], index = slots[OPERAND(INDEX_AT_ELEMENT, 2)];
+    Value found;
+    if (is_int(index) && is_obj_kind(ObjType::List, keys) && is_obj_kind(ObjType::Map, container)) {
+        const ObjList* list = as<ObjList>(keys);
+        const int32_t i = as_int(index);
+        const Table& table = as<ObjMap>(container)->table;
+        if (inside(i, list->count) && table.count > 0) {
+            fetch_slot_ahead(table, list, i);
+            if (map_element(table, list->items[i], &found)) goto element_at_element;
+        }
+    } else if (Value key; fast_element(keys, index, &key) && fast_element(container, key, &found)) {
+    element_at_element:
+        PUSH(found);
+        ip = at + (is_obj_kind(ObjType::Array, found) ? item_at(Quick::INDEX_AT_ELEMENT, 6)
+                                                       : length_of(Quick::INDEX_AT_ELEMENT));
+        NEXT();
+    }
+    PUSH(container);
+    ip += item_at(Quick::INDEX_AT_ELEMENT, 1) - 1;
+    NEXT();
 }
     // A store into a local list of a value from locals, the list put back
     // into its local; anything else runs the sequence as written. An array

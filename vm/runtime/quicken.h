@@ -29,6 +29,7 @@
 // - GET_LOCAL_FIELD: a field of the instance in a local; INDEX_LL, INDEX_LK:
 //   an element of a local list or map at a local or a constant index
 //   (INDEX_LL_END, INDEX_LK_END: with the LOAD_INDEX_END after it);
+//   INDEX_AT_ELEMENT: c[a[i]] between locals, a map's key read from a list;
 //   SET_PROPERTY_POP: a field assigned as a statement; RETURN_LOCAL: a local
 //   returned; ADD_RETURN: a sum returned; MOD_K: x % k.
 // - Left over once the longer sequences are in place: PUSH_LOCALS,
