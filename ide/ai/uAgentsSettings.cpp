@@ -76,13 +76,9 @@ QString NormalizeProvider(const QString& name, const QString& fallback) {
 }
 
 Json ReadJsonObject(const QString& path) {
-    QByteArray bytes;
-    try {
-        bytes = JsonReader::ReadFile(path, JsonReader::Settings);
-    } catch (const EIdeError&) {
-        return Json::object();
-    }
-    Json doc = JsonReader::ParseOrDiscarded<Json>(bytes, JsonReader::Settings);
+    const auto bytes = JsonReader::TryReadFile(path, JsonReader::Settings);
+    if (!bytes) return Json::object();
+    Json doc = JsonReader::ParseOrDiscarded<Json>(*bytes, JsonReader::Settings);
     return doc.is_object() ? doc : Json::object();
 }
 

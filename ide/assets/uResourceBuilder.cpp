@@ -371,14 +371,11 @@ TResourceBuilder::DocumentRead TResourceBuilder::readDocument(TProjectNode* node
         Log(emptyText, clWarning);
         return DocumentRead::Skipped;
     }
-    QByteArray bytes;
+    QString reason;
+    const auto bytes = JsonReader::TryReadFile(path, kind, &reason);
+    if (!bytes) throw EIdeError("Could not read " + ProjectPaths::Shown(path) + ": " + reason);
     try {
-        bytes = JsonReader::ReadFile(path, kind);
-    } catch (const EIdeError& e) {
-        throw EIdeError("Could not read " + ProjectPaths::Shown(path) + ": " + e.Message);
-    }
-    try {
-        doc = JsonReader::Parse<JsonMembers::Json>(bytes, kind);
+        doc = JsonReader::Parse<JsonMembers::Json>(*bytes, kind);
     } catch (const EIdeError& e) {
         throw EIdeError("Invalid JSON in " + ProjectPaths::Shown(node->FilePathRelative) + ": " + e.Message);
     }

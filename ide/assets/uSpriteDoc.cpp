@@ -382,14 +382,14 @@ bool TSpriteDoc::SaveToFile(const QString& path, QString& errorText) const {
 
 bool TSpriteDoc::LoadFromFile(const QString& path, QString& errorText) {
     errorText.clear();
-    QByteArray bytes;
     bool exists = false;
-    try {
-        bytes = JsonReader::ReadFile(path, JsonReader::Sprite, &exists);
-    } catch (const EIdeError& e) {
-        errorText = "Could not read the sprite " + path + ": " + e.Message;
+    QString reason;
+    const auto read = JsonReader::TryReadFile(path, JsonReader::Sprite, &reason, &exists);
+    if (!read) {
+        errorText = "Could not read the sprite " + path + ": " + reason;
         return false;
     }
+    const QByteArray& bytes = *read;
     if (!exists || bytes.isEmpty()) {
         errorText = "Sprite file not found or empty: " + path;
         return false;

@@ -519,16 +519,11 @@ bool TTileMapDoc::ReadMapText(const QByteArray& text, QString& reason) {
 
 bool TTileMapDoc::LoadMapFile(const QString& path, bool& read, QString& reason) {
     read = false;
-    QByteArray text;
     bool exists = false;
-    try {
-        text = JsonReader::ReadFile(path, JsonReader::TileMap, &exists);
-    } catch (const EIdeError& e) {
-        reason = e.Message;
-        return false;
-    }
-    if (!exists || text.isEmpty()) return true;
-    if (!ReadMapText(text, reason)) return false;
+    const auto text = JsonReader::TryReadFile(path, JsonReader::TileMap, &reason, &exists);
+    if (!text) return false;
+    if (!exists || text->isEmpty()) return true;
+    if (!ReadMapText(*text, reason)) return false;
     read = true;
     return true;
 }

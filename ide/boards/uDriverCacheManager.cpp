@@ -206,13 +206,9 @@ bool TDriverCacheManager::SaveCache() {
 }
 
 bool TDriverCacheManager::LoadCache() {
-    QByteArray bytes;
-    try {
-        bytes = JsonReader::ReadFile(CacheFile, JsonReader::Settings);
-    } catch (const EIdeError&) {
-        return false;
-    }
-    const Json top = JsonReader::ParseOrDiscarded<Json>(bytes, JsonReader::Settings);
+    const auto bytes = JsonReader::TryReadFile(CacheFile, JsonReader::Settings);
+    if (!bytes) return false;
+    const Json top = JsonReader::ParseOrDiscarded<Json>(*bytes, JsonReader::Settings);
     if (!top.is_object() || str(top, "version") != "1.0") return false;
     Generated = parseStamp(str(top, "generated"));
     TDriverMetadataArray loaded;

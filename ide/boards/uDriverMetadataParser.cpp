@@ -197,15 +197,15 @@ TDriverMetadata TDriverParser::ParseContent(const QString& text, const QString& 
 }
 
 TDriverMetadata TDriverParser::ParseFile(const QString& path) {
-    QByteArray bytes;
     bool exists = false;
-    try {
-        bytes = JsonReader::ReadFile(path, JsonReader::Settings, &exists);
-    } catch (const EIdeError& e) {
+    QString reason;
+    auto read = JsonReader::TryReadFile(path, JsonReader::Settings, &reason, &exists);
+    if (!read) {
         TDriverMetadata m;
-        m.ErrorMessage = "Error reading the file: " + e.Message;
+        m.ErrorMessage = "Error reading the file: " + reason;
         return m;
     }
+    const QByteArray& bytes = *read;
     if (!exists) {
         TDriverMetadata m;
         m.ErrorMessage = "File not found: " + path;

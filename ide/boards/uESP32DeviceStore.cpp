@@ -54,13 +54,11 @@ void TESP32DeviceStore::Load() {
         resetDocument();
         return;
     }
-    QByteArray bytes;
-    try {
-        bytes = JsonReader::ReadFile(FileName, JsonReader::Settings);
-    } catch (const EIdeError& e) {
-        LastError = "device_profiles.json cannot be read: " + e.Message;
-    }
+    QString reason;
+    auto read = JsonReader::TryReadFile(FileName, JsonReader::Settings, &reason);
+    if (!read) LastError = "device_profiles.json cannot be read: " + reason;
     if (LastError.isEmpty()) {
+        QByteArray& bytes = *read;
         if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
         try {
             Json root = JsonReader::Parse<Json>(bytes, JsonReader::Settings);

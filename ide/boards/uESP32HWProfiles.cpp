@@ -56,12 +56,9 @@ QByteArray KhpText(const Json& document) {
 }
 
 QString HardwareProfileSummary(const QString& path) {
-    QByteArray bytes;
-    try {
-        bytes = JsonReader::ReadFile(path, JsonReader::Settings);
-    } catch (const EIdeError&) {
-        return {};
-    }
+    auto read = JsonReader::TryReadFile(path, JsonReader::Settings);
+    if (!read) return {};
+    QByteArray& bytes = *read;
     if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
     const Json doc = JsonReader::ParseOrDiscarded<Json>(bytes, JsonReader::Settings);
     if (doc.is_discarded() || !doc.is_object()) return {};
@@ -136,14 +133,14 @@ void TBoardTools::ApplyHardwareProfile(const Json& doc, const QString& logText) 
 }
 
 bool TBoardTools::ApplyHardwareProfileFile(const QString& path, QString& error) {
-    QByteArray bytes;
     bool exists = false;
-    try {
-        bytes = JsonReader::ReadFile(path, JsonReader::Settings, &exists);
-    } catch (const EIdeError& e) {
-        error = "Error reading the profile: " + e.Message;
+    QString reason;
+    auto read = JsonReader::TryReadFile(path, JsonReader::Settings, &reason, &exists);
+    if (!read) {
+        error = "Error reading the profile: " + reason;
         return false;
     }
+    QByteArray& bytes = *read;
     if (!exists) {
         error = "Hardware profile file not found: " + path;
         return false;

@@ -10,12 +10,9 @@ int ProfileAudioSampleRate(const QString& projectFolder, const QString& profileI
     using Json = nlohmann::ordered_json;
     const QString id = profileId.trimmed();
     if (projectFolder.trimmed().isEmpty() || id.isEmpty()) return defaultRate;
-    QByteArray bytes;
-    try {
-        bytes = JsonReader::ReadFile(projectFolder + "/Config/ESP32/device_profiles.json", JsonReader::Settings);
-    } catch (const EIdeError&) {
-        return defaultRate;
-    }
+    auto read = JsonReader::TryReadFile(projectFolder + "/Config/ESP32/device_profiles.json", JsonReader::Settings);
+    if (!read) return defaultRate;
+    QByteArray& bytes = *read;
     if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
     const Json root = JsonReader::ParseOrDiscarded<Json>(bytes, JsonReader::Settings);
     const Json* profiles = JsonMembers::Member(root, "profiles");

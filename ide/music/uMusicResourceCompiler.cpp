@@ -642,14 +642,14 @@ bool CompileMusicText(const QString& jsonText, const QString& outputFile, QStrin
 
 bool CompileMusicFile(const QString& sourceFile, const QString& outputFile, QString& error) {
     error.clear();
-    QByteArray text;
     bool exists = false;
-    try {
-        text = JsonReader::ReadFile(sourceFile, JsonReader::Song, &exists);
-    } catch (const EIdeError& e) {
-        error = "Could not read " + sourceFile + ": " + e.Message;
+    QString reason;
+    const auto read = JsonReader::TryReadFile(sourceFile, JsonReader::Song, &reason, &exists);
+    if (!read) {
+        error = "Could not read " + sourceFile + ": " + reason;
         return false;
     }
+    const QByteArray& text = *read;
     if (!exists) {
         error = "music source file not found: " + sourceFile;
         return false;

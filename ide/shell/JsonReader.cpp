@@ -69,4 +69,13 @@ QByteArray ReadFile(const QString& path, const TKind& kind, bool* exists) {
     return bytes;
 }
 
+std::optional<QByteArray> TryReadFile(const QString& path, const TKind& kind, QString* reason, bool* exists) {
+    try {
+        return ReadFile(path, kind, exists);
+    } catch (const EIdeError& e) {
+        if (reason) *reason = e.Message;
+        return std::nullopt;
+    }
+}
+
 }  // namespace JsonReader

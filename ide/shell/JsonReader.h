@@ -11,6 +11,7 @@
 #include <QString>
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string_view>
 
 namespace JsonReader {
@@ -49,6 +50,9 @@ QString TooDeepText(int maxDepth);
 // file larger than the kind allows or a failed read raises EIdeError with the
 // reason ("the file is larger than 64 MiB", "it is not a regular file").
 QByteArray ReadFile(const QString& path, const TKind& kind, bool* exists = nullptr);
+// The same without raising: no bytes for a fault, its reason in reason.
+std::optional<QByteArray> TryReadFile(const QString& path, const TKind& kind, QString* reason = nullptr,
+                                      bool* exists = nullptr);
 
 // The tree of a text; EIdeError with the reason for a text nested too deep or
 // not JSON.

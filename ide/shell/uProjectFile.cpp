@@ -149,13 +149,10 @@ void TProjectManager::SaveProjectFile(const QString& fileName) {
 void TProjectManager::LoadProjectFile(const QString& fileName) {
     if (ProjectFolder.isEmpty()) throw EIdeError("The project folder is not set.");
     const QString path = QDir(ProjectFolder).filePath(fileName);
-    QByteArray bytes;
-    try {
-        bytes = JsonReader::ReadFile(path, JsonReader::Project);
-    } catch (const EIdeError& e) {
-        throw EIdeError("Could not read " + path + ": " + e.Message);
-    }
-    LoadProjectFromBytes(bytes);
+    QString reason;
+    const auto bytes = JsonReader::TryReadFile(path, JsonReader::Project, &reason);
+    if (!bytes) throw EIdeError("Could not read " + path + ": " + reason);
+    LoadProjectFromBytes(*bytes);
 }
 
 void TProjectManager::LoadProjectFromBytes(const QByteArray& bytes) {

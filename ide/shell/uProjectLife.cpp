@@ -72,13 +72,13 @@ bool OpenProject(const QString& path, const TMayClose& round) {
     // counts as there, so that the reader names what it is.
     const bool hasFile = QFileInfo::exists(filePath) && !QFileInfo(filePath).isDir();
     if (hasFile) {
-        QByteArray bytes;
-        try {
-            bytes = JsonReader::ReadFile(filePath, JsonReader::Project);
-        } catch (const EIdeError& e) {
-            openError("Could not read " + filePath + ": " + e.Message);
+        QString reason;
+        const auto read = JsonReader::TryReadFile(filePath, JsonReader::Project, &reason);
+        if (!read) {
+            openError("Could not read " + filePath + ": " + reason);
             return false;
         }
+        const QByteArray& bytes = *read;
         if (!JsonReader::ParseOrDiscarded<nlohmann::ordered_json>(bytes, JsonReader::Project).is_object()) {
             if (JsonReader::TooDeep({bytes.constData(), size_t(bytes.size())}, JsonReader::Project.MaxDepth)) {
                 openError("The project file " + filePath + " is not a KIVO project (" +

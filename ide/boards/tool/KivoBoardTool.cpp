@@ -40,11 +40,10 @@ int fail(const QString& text) {
 
 // A document argument; the reason it cannot be read, or empty.
 QString readDocument(const QString& path, QByteArray& bytes) {
-    try {
-        bytes = JsonReader::ReadFile(path, JsonReader::Settings);
-    } catch (const EIdeError& e) {
-        return "cannot read " + path + ": " + e.Message;
-    }
+    QString reason;
+    auto read = JsonReader::TryReadFile(path, JsonReader::Settings, &reason);
+    if (!read) return "cannot read " + path + ": " + reason;
+    bytes = std::move(*read);
     return {};
 }
 

@@ -121,13 +121,10 @@ int Render(const QStringList& a) {
     // As a tab's preview gets it: the editor's reader, then its writer.
     TTrackerSheet sheet;
     QString error;
-    QByteArray text;
-    try {
-        text = JsonReader::ReadFile(files[0], JsonReader::Song);
-    } catch (const EIdeError& e) {
-        return Refused(QString("cannot read %1: %2").arg(files[0], e.Message));
-    }
-    if (!sheet.LoadTrackerText(text, error)) return Refused(error);
+    QString reason;
+    const auto text = JsonReader::TryReadFile(files[0], JsonReader::Song, &reason);
+    if (!text) return Refused(QString("cannot read %1: %2").arg(files[0], reason));
+    if (!sheet.LoadTrackerText(*text, error)) return Refused(error);
     std::unique_ptr<TSongDef> song;
     try {
         song = MusicText::SongFromJson(sheet.TrackerToJson());
@@ -157,15 +154,14 @@ int Render(const QStringList& a) {
 }
 
 bool ReadSheet(const QString& path, TTrackerSheet& sheet) {
-    QByteArray text;
-    try {
-        text = JsonReader::ReadFile(path, JsonReader::Song);
-    } catch (const EIdeError& e) {
-        Out(QString("cannot read %1: %2\n").arg(path, e.Message));
+    QString reason;
+    const auto text = JsonReader::TryReadFile(path, JsonReader::Song, &reason);
+    if (!text) {
+        Out(QString("cannot read %1: %2\n").arg(path, reason));
         return false;
     }
     QString error;
-    if (!sheet.LoadTrackerText(text, error)) {
+    if (!sheet.LoadTrackerText(*text, error)) {
         Out(error + "\n");
         return false;
     }

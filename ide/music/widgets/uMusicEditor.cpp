@@ -306,17 +306,10 @@ void TFormMusicEditor::OpenFile(TProjectNode* node) {
 
 void TFormMusicEditor::LoadTrackerFile(TMusicEditorTabData* tab) {
     QString error;
-    QByteArray text;
     bool exists = false;
-    bool readable = true;
-    try {
-        text = JsonReader::ReadFile(tab->FilePath, JsonReader::Song, &exists);
-    } catch (const EIdeError& e) {
-        error = e.Message;
-        readable = false;
-    }
-    if (readable && !exists) return;
-    if (!readable || !tab->Sheet.LoadTrackerText(text, error))
+    const auto text = JsonReader::TryReadFile(tab->FilePath, JsonReader::Song, &error, &exists);
+    if (text && !exists) return;
+    if (!text || !tab->Sheet.LoadTrackerText(*text, error))
         uDialogs::ShowMessage("Music file could not be opened as tracker data",
                               error + "\n" + "A new tracker view was created; save only if you want to replace the file.",
                               TMsgDlgType::mtWarning);

@@ -371,15 +371,10 @@ void TFormProjectWizard::LoadExamples() {
     for (const QFileInfo& entry : examples.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
         QString name = entry.fileName();
         QString description = "Could not read the description.";
-        QByteArray bytes;
-        bool readable = true;
-        try {
-            bytes = JsonReader::ReadFile(entry.filePath() + "/" + entry.fileName() + ".kpr", JsonReader::Project);
-        } catch (const EIdeError&) {
-            readable = false;
-        }
-        if (readable) {
-            const auto doc = JsonReader::ParseOrDiscarded<nlohmann::ordered_json>(bytes, JsonReader::Project);
+        const auto bytes =
+            JsonReader::TryReadFile(entry.filePath() + "/" + entry.fileName() + ".kpr", JsonReader::Project);
+        if (bytes) {
+            const auto doc = JsonReader::ParseOrDiscarded<nlohmann::ordered_json>(*bytes, JsonReader::Project);
             if (doc.is_object()) {
                 if (auto it = doc.find("projectname"); it != doc.end() && it->is_string()) {
                     name = QString::fromStdString(it->get<std::string>());

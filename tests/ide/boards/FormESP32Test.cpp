@@ -1,13 +1,13 @@
 // ESP32 Tools offscreen: the real widgets over the real board-tools model, a
 // project in a temporary folder, and the stand-in esptool on /dev/null.
 #include "../IdeTestSupport.h"
+#include "../TabsEditor.h"
 #include "BoardTestSupport.h"
 #include "boards/BoardCode.h"
 #include "boards/uESP32ChipInfo.h"
 #include "boards/uSerialPorts.h"
 #include "boards/widgets/uESP32Tool.h"
 #include "language/uProjectCodeScan.h"
-#include "shell/uCodeEditorService.h"
 #include "shell/uIDETheme.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uPrompts.h"
@@ -617,34 +617,6 @@ TEST_F(FormESP32Test, HardwareProfilePanelTextsStatesAndExport) {
     EXPECT_EQ(details->text(), uESP32HWProfiles::HardwareProfileSummary(folder + "Garden.khp"));
 }
 
-// The code editor as the board-code row reaches it: tabs by file, each
-// replacement one edit.
-class TFakeCodeEditor : public ICodeEditorService {
-public:
-    void OpenNode(TProjectNode* node) override {
-        opened << QFileInfo(node->FullPath).fileName();
-        if (!tabs.count(node->FullPath)) {
-            QFile f(node->FullPath);
-            if (f.open(QIODevice::ReadOnly)) tabs[node->FullPath] = f.readAll();
-        }
-    }
-    bool FindTab(const QString& path, TTabState& tab) override {
-        if (!tabs.count(path)) return false;
-        tab.Path = path;
-        tab.Text = tabs[path];
-        return true;
-    }
-    bool ReplaceText(const QString& path, const std::vector<std::pair<std::int64_t, std::int64_t>>& ranges,
-                     const QString& text) override {
-        for (const auto& [first, second] : ranges) tabs[path].replace(first, second - first, text.toUtf8());
-        ++edits;
-        return true;
-    }
-    std::map<QString, QByteArray> tabs;
-    QStringList opened;
-    int edits = 0;
-};
-
 TEST_F(FormESP32Test, TheApplicationIsChosenAmongTheBuiltProgramsAndCountsAsAChange) {
     open();
     form->btDeploy->click();
@@ -671,7 +643,7 @@ TEST_F(FormESP32Test, TheApplicationIsChosenAmongTheBuiltProgramsAndCountsAsACha
 }
 
 TEST_F(FormESP32Test, TheBoardCodeRowAddsTheImportInTheEditorAndOpensTheBoardsCode) {
-    auto editor = std::make_shared<TFakeCodeEditor>();
+    auto editor = std::make_shared<TTabsEditor>();
     ProvideService<ICodeEditorService>(editor);
     BoardCode::SetCodeFileLister([this] {
         QStringList files;
@@ -737,7 +709,7 @@ TEST_F(FormESP32Test, TheBoardCodeRowAddsTheImportInTheEditorAndOpensTheBoardsCo
     BoardCode::SetCodeFileLister(nullptr);
 }
 TEST_F(FormESP32Test, AMainFileOutsideCodeIsToldItCannotImportTheBoardCode) {
-    auto editor = std::make_shared<TFakeCodeEditor>();
+    auto editor = std::make_shared<TTabsEditor>();
     ProvideService<ICodeEditorService>(editor);
     const QString mainPath = write("main.kvo", "println(1)\n");
     manager->MainFileID = manager->AddCodeFile(mainPath, -1)->ID;

@@ -45,9 +45,7 @@ cat >"$XDG_DATA_HOME/KivoIDE/HWProfiles/Test Board.khp" <<'JSON'
 {"profile_version": "1.0", "target_chip": "ESP32",
  "boot_config": {"bootloader_index": 0, "bootloader_name": "40MHz-DIO", "baud_rate_index": 4}}
 JSON
-start_ide "$project/hopper.kpr"
-window '^KIVO IDE' >/dev/null || fail "no main window"
-in_log "Project opened" 300 || fail "the project did not open"
+open_project "$project/hopper.kpr" 300
 
 # A tileset of two 16 x 16 tiles: 0 dark grey, 1 pink.
 dark=$(printf 'k%.0s' {1..16}) pink=$(printf 'p%.0s' {1..16})

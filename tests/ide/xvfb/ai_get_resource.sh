@@ -25,13 +25,8 @@ XML
 export KIVO_MCP_PIPE=$XDG_RUNTIME_DIR/ide.sock
 call() { node "$client/call_tool.mjs" "$bridge" "$@"; }
 
-start_ide "$project/scenes.kpr"
-window '^KIVO IDE' >/dev/null || fail "no main window"
-in_log "Project opened" || fail "the project did not open"
-settle
-click 10 471                                              # the Scenes folder's arrow
-xdotool mousemove 100 497 click --repeat 2 --delay 80 1   # Level.scn
-settle
+open_project "$project/scenes.kpr"
+open_first_file 471                                 # Scenes/Level.scn
 click 1090 608                                            # Creation code, below the side panel
 code=$(window '^Creation code - Level$') || fail "no creation-code dialog"
 xdotool windowactivate --sync "$code" 2>/dev/null || true

@@ -13,9 +13,7 @@ source "$(dirname "$0")/ai_session.sh"
 
 project=$(ai_example hopper)
 ai_config
-start_ide "$project/hopper.kpr"
-window '^KIVO IDE' >/dev/null || fail "no main window"
-in_log "Project opened" 300 || fail "the project did not open"
+open_project "$project/hopper.kpr" 300
 
 ok_call create_scene '{"name":"Level2"}' "Created Scenes/Level2.scn"
 ok_call scene_set_settings '{"scene":"Level2","width":160,"height":64,"background":"#102040"}' "Changed the settings of Level2"

@@ -16,10 +16,7 @@ mkdir -p "$KIVO_SERIAL_DEV_DIR/serial/by-id"
 touch "$KIVO_SERIAL_DEV_DIR/ttyUSB9" "$KIVO_SERIAL_DEV_DIR/ttyACM3"
 ln -s ../../ttyUSB9 "$KIVO_SERIAL_DEV_DIR/serial/by-id/usb-Silicon_Labs_CP2102_USB_to_UART-if00"
 
-start_ide "$project/hopper.kpr"
-window '^KIVO IDE' >/dev/null || fail "no main window"
-in_log "Project opened" || fail "the project did not open"
-settle
+open_project "$project/hopper.kpr"
 click 166 11                       # the Config tab
 click 91 55                        # ESP32
 in_log "Default ESP32 device profile created for this project." || fail "no default board"

@@ -40,10 +40,7 @@ class BME280
 end
 KVO
 
-start_ide "$project/hopper.kpr"
-window '^KIVO IDE' >/dev/null || fail "no main window"
-in_log "Project opened" || fail "the project did not open"
-settle
+open_project "$project/hopper.kpr"
 [[ ! -e $project/Config/ESP32/device_profiles.json ]] || fail "opening the project wrote a board into it"
 click 166 11                       # the Config tab
 click 91 55                        # ESP32

@@ -48,10 +48,7 @@ git -C "$project" init -q
 git -C "$project" add -A
 git -C "$project" -c user.name=Kivo -c user.email=kivo@example.org commit -q -m "The hello example"
 
-start_ide "$project/hello.kpr"
-window '^KIVO IDE' >/dev/null || fail "no main window"
-in_log "Project opened" || fail "the project did not open"
-settle
+open_project "$project/hello.kpr"
 shot
 has_colour "$tmp/shot.png" "$(row_box "${git_x[@]}" 6)" 5FB872 && fail "a green bar before any edit"
 

@@ -3,8 +3,9 @@
 # (no splash, no update check, the log copied to $tmp/log.txt), and the
 # helpers the scripts share.
 # Before sourcing: out (the screenshot folder). After: what x_session.sh
-# gives, start_ide PROJECT_FILE (sets ide_pid), click, log_mark, in_log,
-# log_count, pixel, has_colour and tap_key.
+# gives, start_ide PROJECT_FILE (sets ide_pid), open_project, open_first_file,
+# project_folder, project_file, hall_main, click, log_mark, in_log, log_count,
+# pixel, has_colour and tap_key.
 screen=${screen:-1366x860x24}
 source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
 # The log's end and the IDE's own output go with a failure.
@@ -23,6 +24,52 @@ start_ide() {  # project file
   pids+=($ide_pid)
 }
 click() { xdotool mousemove "$1" "$2" click "${3:-1}"; settle; }
+# KivoIDE started on a project, its main window ($main) shown and the
+# project opened (in_log's tries unless told).
+open_project() {  # project file [tries]
+  start_ide "$1"
+  main=$(window '^KIVO IDE') || fail "no main window"
+  in_log "Project opened" ${2:+"$2"} || fail "the project did not open"
+  settle
+}
+# The project tree's folder whose arrow is on row y (Scenes 471, Music 445,
+# the folders above it closed) opened, and its first file with it.
+open_first_file() {  # y
+  click 10 "$1"
+  xdotool mousemove 100 $(($1 + 26)) click --repeat 2 --delay 80 1
+  settle
+}
+# A project file's nodes: a folder of the project's root, and a file in one.
+project_folder() {  # id name [children]
+  echo "{\"id\": $1, \"name\": \"$2\", \"filename\": \"\", \"filepathrelative\": \"$2\", \"filesize\": 0,
+    \"nodetype\": 0, \"metadata\": {}${3:+, \"children\": [$3]}}"
+}
+project_file() {  # id folder name type
+  echo "{\"id\": $1, \"name\": \"$3\", \"filename\": \"$3\", \"filepathrelative\": \"$2\\\\$3\", \"filesize\": 0,
+    \"nodetype\": $4, \"metadata\": {}}"
+}
+# A game's main file that shows the room Hall on a #203040 background until
+# ESC; the lines given, after its use line, open the display and import the
+# room's code.
+hall_main() {  # file line...
+  {
+    echo "use Display, Draw, Input"
+    printf '%s\n' "${@:2}"
+    cat <<'KVO'
+Input.map(15, "ESC")
+var room = HallLoad(nil)
+while (not Input.pressed(15))
+    Draw.colorBG = 0x203040
+    Draw.cls()
+    room.scene.update()
+    HallResolve(room)
+    HallDraw(room)
+    Display.update()
+end
+Display.close()
+KVO
+  } >"$1"
+}
 # The log copy holds the whole log each time it is written: in_log and
 # log_count read only what came after the last log_mark.
 log_from=0

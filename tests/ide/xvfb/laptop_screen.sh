@@ -55,10 +55,7 @@ open_row() {  # row, what
   inside "$2"
 }
 
-start_ide "$project/hopper.kpr"
-main=$(window '^KIVO IDE') || fail "no main window"
-in_log "Project opened" || fail "the project did not open"
-settle
+open_project "$project/hopper.kpr"
 inside "the start"
 # Bottom up, so that an opened folder moves none of the rows still to come.
 expand 5                                     # Scenes

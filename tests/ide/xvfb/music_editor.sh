@@ -23,13 +23,8 @@ head_y=268
 row_y() { echo $((head_y + 53 + 22 * $1)); }
 tone0_note_x=689 tone1_note_x=869
 
-start_ide "$project/hopper.kpr"
-window '^KIVO IDE' >/dev/null || fail "no main window"
-in_log "Project opened" || fail "the project did not open"
-settle
-click 10 445                       # the Music folder's arrow
-xdotool mousemove 100 471 click --repeat 2 --delay 80 1
-settle
+open_project "$project/hopper.kpr"
+open_first_file 445                # the Music folder's first file
 shot
 cp "$tmp/shot.png" "$out/music-editor.png"
 has_colour "$tmp/shot.png" "40x14+845+$(($(row_y 0) - 7))" 7FE0FF || fail "no tone note colour in row 000 of Tone 1"

@@ -58,13 +58,8 @@ PY
 head_y=268
 first_row_y=$((head_y + 53)) tone0_note_x=689
 
-start_ide "$project/hopper.kpr"
-window '^KIVO IDE' >/dev/null || fail "no main window"
-in_log "Project opened" || fail "the project did not open"
-settle
-click 10 445                       # the Music folder's arrow
-xdotool mousemove 100 471 click --repeat 2 --delay 80 1
-settle
+open_project "$project/hopper.kpr"
+open_first_file 445                # the Music folder's first file
 read -r rows note < <(saved_rows)
 [[ $rows == 33 && $note == 72 ]] || fail "unexpected theme.kms ($rows rows, first note $note)"
 

@@ -31,44 +31,17 @@ cat >"$proj/Code/Screen.kvo" <<'KVO'
 use Display
 Display.open(160, 120)
 KVO
-cat >"$proj/Code/main.kvo" <<'KVO'
-use Display, Draw, Input
-import "Screen.kvo"
-import "Hall.gen.kvo"
-import "Cave.gen.kvo"
-Input.map(15, "ESC")
-var room = HallLoad(nil)
-Draw.colorBG = 0x203040
-while (not Input.pressed(15))
-    Draw.cls()
-    room.scene.update()
-    HallResolve(room)
-    HallDraw(room)
-    Display.update()
-end
-Display.close()
-KVO
-node() {  # id name relative type [children]
-  echo "{\"id\": $1, \"name\": \"$2\", \"filename\": \"$2\", \"filepathrelative\": \"$3\", \"filesize\": 0,
-    \"nodetype\": $4, \"metadata\": {}${5:+, \"children\": [$5]}}"
-}
-folder() {  # id name [children]
-  echo "{\"id\": $1, \"name\": \"$2\", \"filename\": \"\", \"filepathrelative\": \"$2\", \"filesize\": 0,
-    \"nodetype\": 0, \"metadata\": {}${3:+, \"children\": [$3]}}"
-}
+hall_main "$proj/Code/main.kvo" 'import "Screen.kvo"' 'import "Hall.gen.kvo"' 'import "Cave.gen.kvo"'
 cat >"$proj/rooms.kpr" <<JSON
 {"projectname": "rooms", "mainfilename": "Code\\\\main.kvo", "mainfileid": 6, "target_id": "windows",
- "nodes": [$(folder 0 Code "$(node 6 main.kvo 'Code\\main.kvo' 1), $(node 7 Screen.kvo 'Code\\Screen.kvo' 1)"),
-           $(folder 1 Images "$(node 8 hero.png 'Images\\hero.png' 2)"),
-           $(folder 2 Sprites "$(node 9 hero.spr 'Sprites\\hero.spr' 3)"),
-           $(folder 3 Maps), $(folder 4 Music),
-           $(folder 5 Scenes "$(node 10 Hall.scn 'Scenes\\Hall.scn' 7), $(node 11 Cave.scn 'Scenes\\Cave.scn' 7)")]}
+ "nodes": [$(project_folder 0 Code "$(project_file 6 Code main.kvo 1), $(project_file 7 Code Screen.kvo 1)"),
+           $(project_folder 1 Images "$(project_file 8 Images hero.png 2)"),
+           $(project_folder 2 Sprites "$(project_file 9 Sprites hero.spr 3)"),
+           $(project_folder 3 Maps), $(project_folder 4 Music),
+           $(project_folder 5 Scenes "$(project_file 10 Scenes Hall.scn 7), $(project_file 11 Scenes Cave.scn 7)")]}
 JSON
 
-start_ide "$proj/rooms.kpr"
-main=$(window '^KIVO IDE') || fail "no main window"
-in_log "Project opened" || fail "the project did not open"
-settle
+open_project "$proj/rooms.kpr"
 # The Build tab, then Run on it.
 click 99 11
 click 334 55

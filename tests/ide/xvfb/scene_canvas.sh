@@ -24,13 +24,8 @@ ox=0 oy=0
 at() { echo $((ox + $1)) $((oy + $2)); }
 green() { [[ $(pixel "$tmp/shot.png" "$((ox + $1)),$((oy + $2))") == 22DD44 ]]; }
 
-start_ide "$project/canvas.kpr"
-window '^KIVO IDE' >/dev/null || fail "no main window"
-in_log "Project opened" || fail "the project did not open"
-settle
-click 10 471                                        # the Scenes folder's arrow
-xdotool mousemove 100 497 click --repeat 2 --delay 80 1   # Level.scn
-settle
+open_project "$project/canvas.kpr"
+open_first_file 471                                 # Scenes/Level.scn
 shot
 # The room's red, less the grid line drawn over its first column and row.
 read -r rx ry <<<"$(convert "$tmp/shot.png" -crop 760x400+600+180 +repage -fill black +opaque "#FF3333" -trim -format "%X %Y" info:)"

@@ -18,13 +18,8 @@ cp -r "$fixture" "$project"
 shot() { settle; import -window root "$tmp/shot.png"; }
 wait_gone() { for _ in $(seq 100); do window "$1" 1 >/dev/null || return 0; sleep 0.1; done; return 1; }
 
-start_ide "$project/scenes.kpr"
-main=$(window '^KIVO IDE') || fail "no main window"
-in_log "Project opened" || fail "the project did not open"
-settle
-click 10 471                                        # the Scenes folder's arrow
-xdotool mousemove 100 497 click --repeat 2 --delay 80 1   # Level.scn
-settle
+open_project "$project/scenes.kpr"
+open_first_file 471                                 # Scenes/Level.scn
 xdotool mousemove 100 523 click --repeat 2 --delay 80 1   # Cave.scn
 settle
 shot

@@ -36,13 +36,8 @@ left_of() {  # picture WxH+X+Y RRGGBB
   convert "$1" -crop "$2" +repage -fill black +opaque "#$3" -trim -format "%X" info: | tr -d +
 }
 
-start_ide "$project/inspect.kpr"
-main=$(window '^KIVO IDE') || fail "no main window"
-in_log "Project opened" || fail "the project did not open"
-settle
-click 10 471                                        # the Scenes folder's arrow
-xdotool mousemove 100 497 click --repeat 2 --delay 80 1   # Level.scn
-settle
+open_project "$project/inspect.kpr"
+open_first_file 471                                 # Scenes/Level.scn
 # The Output dock made small, so the canvas shows the room's top 200 px.
 xdotool mousemove 700 538 mousedown 1
 for y in 560 620 700 780 800; do xdotool mousemove 700 $y; sleep 0.05; done

@@ -26,13 +26,8 @@ menu_window() {
   return 1
 }
 
-start_ide "$project/inspect.kpr"
-window '^KIVO IDE' >/dev/null || fail "no main window"
-in_log "Project opened" || fail "the project did not open"
-settle
-click 10 471                                        # the Scenes folder's arrow
-xdotool mousemove 100 497 click --repeat 2 --delay 80 1   # Level.scn
-settle
+open_project "$project/inspect.kpr"
+open_first_file 471                                 # Scenes/Level.scn
 # The scene tree's rows below the room panel's head (its add-layer buttons on
 # two rows): the layer's, then its objects' (N from 0), 24 pixels apart.
 layer_y=282

@@ -13,10 +13,7 @@ source "$(dirname "$0")/ide_session.sh"
 
 project=$tmp/hopper
 cp -r "$example" "$project"
-start_ide "$project/hopper.kpr"
-window '^KIVO IDE' >/dev/null || fail "no main window"
-in_log "Project opened" || fail "the project did not open"
-settle
+open_project "$project/hopper.kpr"
 click 460 55                       # View > Sprites
 click 10 393                       # the Sprites folder opens
 xdotool mousemove 113 419 click 1 sleep 0.1 click 1   # hero.spr

@@ -31,35 +31,13 @@ cat >"$game/Scenes/Hall.scn" <<'JSON'
  "layers": [{"name": "Objects", "kind": "entities",
              "elements": [{"id": 1, "kind": "marker", "name": "door", "x": 80, "y": 60}]}]}
 JSON
-cat >"$game/Code/main.kvo" <<'KVO'
-use Display, Draw, Input
-import "Hall.gen.kvo"
-Display.open(160, 120)
-Input.map(15, "ESC")
-var room = HallLoad(nil)
-while (not Input.pressed(15))
-    Draw.colorBG = 0x203040
-    Draw.cls()
-    room.scene.update()
-    HallResolve(room)
-    HallDraw(room)
-    Display.update()
-end
-Display.close()
-KVO
-folder() {  # id name [children]
-  echo "{\"id\": $1, \"name\": \"$2\", \"filename\": \"\", \"filepathrelative\": \"$2\", \"filesize\": 0,
-    \"nodetype\": 0, \"metadata\": {}${3:+, \"children\": [$3]}}"
-}
-file() {  # id folder name type
-  echo "{\"id\": $1, \"name\": \"$3\", \"filename\": \"$3\", \"filepathrelative\": \"$2\\\\$3\", \"filesize\": 0,
-    \"nodetype\": $4, \"metadata\": {}}"
-}
+hall_main "$game/Code/main.kvo" 'import "Hall.gen.kvo"' 'Display.open(160, 120)'
 cat >"$game/pad.kpr" <<JSON
 {"projectname": "pad", "mainfilename": "Code\\\\main.kvo", "mainfileid": 6, "target_id": "windows",
  "active_esp32_profile_id": "s3kit", "active_esp32_chip": "ESP32-S3",
- "nodes": [$(folder 0 Code "$(file 6 Code main.kvo 1)"), $(folder 1 Images), $(folder 2 Sprites), $(folder 3 Maps),
-           $(folder 4 Music), $(folder 5 Scenes "$(file 10 Scenes Hall.scn 7)")]}
+ "nodes": [$(project_folder 0 Code "$(project_file 6 Code main.kvo 1)"), $(project_folder 1 Images),
+           $(project_folder 2 Sprites), $(project_folder 3 Maps), $(project_folder 4 Music),
+           $(project_folder 5 Scenes "$(project_file 10 Scenes Hall.scn 7)")]}
 JSON
 copy=$tmp/projects/pad-tool
 cp -r "$game" "$copy"
@@ -94,9 +72,7 @@ cat >"$settings/ide_config.xml" <<XML
 <CONFIG><Settings><Paths><PathCompiler Value="$tools/KivoCompiler"/><PathVM Value="$tools/KivoVM"/></Paths><General><CheckForUpdates Value="False"/></General></Settings></CONFIG>
 XML
 beside=$(cd "$(dirname "$ide")" && pwd)
-start_ide "$game/pad.kpr"
-main=$(window '^KIVO IDE') || fail "no main window"
-in_log "Project opened" || fail "the project did not open"
+open_project "$game/pad.kpr"
 for what in "compiler $tools/KivoCompiler" "VM $tools/KivoVM"; do
   grep -F "The settings name the $what, which is not there: using $beside/" "$tmp/log.txt" >/dev/null ||
     fail "the log does not say which ${what%% *} the IDE took"

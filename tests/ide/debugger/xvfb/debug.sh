@@ -30,10 +30,7 @@ stopped_at() {  # line
 
 project=$tmp/debugproj
 cp -r "$fixture" "$project"
-start_ide "$project/debugproj.kpr"
-main=$(window '^KIVO IDE') || fail "no main window"
-in_log "Project opened" || fail "the project did not open"
-settle
+open_project "$project/debugproj.kpr"
 
 # 1. A breakpoint with F9 on line 17, then Debug: the program stops there.
 click 700 "$(row_y 17)"
