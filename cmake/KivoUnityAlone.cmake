@@ -53,7 +53,6 @@ set(KIVO_UNITY_ALONE
   uMcpFileChanges.cpp
   uMcpResources.cpp
   uMcpTools.cpp
-  uMusicInstrumentDialog.cpp
   uProjectManager.cpp
   uSceneTypesValues.cpp
   uSignatureHint.cpp
