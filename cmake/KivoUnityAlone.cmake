@@ -44,53 +44,18 @@ set(KIVO_UNITY_ALONE
   test_window_xvfb.cpp
   test_world_step.cpp
   test_writer.cpp
-  TrackerSheet.cpp
   uCodeCompletionCore.cpp
-  uCodeCompletionManager.cpp
-  uCodeEditorAnalysis.cpp
-  uCodeEditorGit.cpp
-  uCodeNavigation.cpp
-  uDebuggerComm.cpp
   uESP32Board.cpp
-  uESP32BoardSDCard.cpp
   uESP32Paths.cpp
   uHoverHint.cpp
   uIdeConfig.cpp
   uMcpDebug.cpp
   uMcpFileChanges.cpp
-  uMcpFileTools.cpp
-  uMcpKeys.cpp
-  uMcpKeysX11.cpp
   uMcpResources.cpp
-  uMcpResourcesImage.cpp
-  uMcpResourcesMaps.cpp
-  uMcpResourcesMusic.cpp
-  uMcpResourcesScene.cpp
-  uMcpResourcesSceneObjects.cpp
-  uMcpResourcesSprite.cpp
   uMcpTools.cpp
-  uMusicInstrumentDialog.cpp
   uProjectManager.cpp
-  uProjectOperations.cpp
-  uSceneCodeGenObjects.cpp
-  uSceneCodeGenRules.cpp
-  uSceneCodeScan.cpp
-  uSceneComponents.cpp
-  uSceneEditorAi.cpp
-  uSceneEditorArrange.cpp
-  uSceneEditorPlay.cpp
-  uSceneGamePage.cpp
-  uScenePaletteWidget.cpp
-  uScenePlay.cpp
-  uSceneTreeView.cpp
   uSceneTypesValues.cpp
-  uSceneValidator.cpp
   uSignatureHint.cpp
-  uSynKIVOColor.cpp
   uTilemapEditor.cpp
-  uTileMapExporter.cpp
-  uTypeInferenceAnalyzer.cpp
   uUpdateChecker.cpp
-  uWatchTreeManager.cpp
-  uWindowsVMConfigManager.cpp
 )

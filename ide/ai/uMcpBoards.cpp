@@ -49,7 +49,6 @@ const QString kNoOutput = "The Output window of KIVO IDE is not there.";
 const QString kBoardBusy =
     "KIVO IDE is busy with a board right now (sending it a program, flashing it or reading it). Try again in a moment.";
 
-McpJson Error(const QString& text) { return McpTextResult(text, true); }
 McpJson Lines(const QStringList& lines) { return McpTextResult(lines.join('\n') + '\n', false); }
 
 // How the AI names this computer's build target.
@@ -153,7 +152,7 @@ void ListHardwareProfiles(QStringList& names, QStringList& paths) {
 }
 
 McpJson ToolBoardInfo() {
-    if (!McpProjectOpen()) return Error(kNoProject);
+    if (!McpProjectOpen()) return McpErrorResult(kNoProject);
     const QStringList ports = uSerialPorts::GetSerialPorts();
     const std::vector<TESP32Device> boards = ProjectBoards();
     const bool windows = McpTargetIsWindows();
@@ -233,23 +232,25 @@ McpJson ToolBoardInfo() {
 
 McpJson ToolBoardMonitor(const McpJson& arguments) {
     TSerialMonitor* monitor = Monitor();
-    if (!monitor) return Error(kNoOutput);
+    if (!monitor) return McpErrorResult(kNoOutput);
     const QString action = ArgString(arguments, "action").trimmed().toLower();
-    if (action != "open" && action != "close") return Error("action must be \"open\" or \"close\".");
+    if (action != "open" && action != "close") return McpErrorResult("action must be \"open\" or \"close\".");
     const TMonitorState s = MonitorState(*monitor);
     if (action == "close") {
         if (!s.open && !s.reopen && !s.paused) return McpTextResult("The serial monitor was already closed.", false);
         if (s.paused)
-            return Error("The IDE is using " + s.port +
-                         " right now (sending a program or flashing): the monitor cannot be closed until it has "
-                         "finished.");
+            return McpErrorResult(
+                "The IDE is using " + s.port +
+                " right now (sending a program or flashing): the monitor cannot be closed until it has "
+                "finished.");
         monitor->CloseSerialMonitor();
         return McpTextResult("Serial monitor closed (" + s.port + "). What it had received is still in board_output.",
                              false);
     }
     if (uESP32ChipInfo::ESP32Busy())
-        return Error("KIVO IDE is busy with a board (sending it a program, flashing it or reading it). Try again when "
-                     "it has finished.");
+        return McpErrorResult(
+            "KIVO IDE is busy with a board (sending it a program, flashing it or reading it). Try again when "
+            "it has finished.");
     // Device paths are case-sensitive here: the port stays as given.
     QString port = ArgString(arguments, "port").trimmed();
     if (port.isEmpty()) {
@@ -259,9 +260,11 @@ McpJson ToolBoardMonitor(const McpJson& arguments) {
             port = CleanPort(targetPort);
     }
     if (port.isEmpty())
-        return Error("port is missing: give the serial port of the board, such as \"/dev/ttyUSB0\". board_info lists "
-                     "the ports and the boards of the project. (Without a port, the monitor opens the one of the board "
-                     "that is the build target, and the build target is " + uHostNames::Host() + " or that board has no port set.)");
+        return McpErrorResult(
+            "port is missing: give the serial port of the board, such as \"/dev/ttyUSB0\". board_info lists "
+            "the ports and the boards of the project. (Without a port, the monitor opens the one of the board "
+            "that is the build target, and the build target is " +
+            uHostNames::Host() + " or that board has no port set.)");
     const std::int32_t baud = ArgInteger(arguments, "baud", 115200);
     if (s.open && s.port == port)
         return McpTextResult(QString("The serial monitor was already open on %1 at %2 baud. board_output reads what "
@@ -270,7 +273,7 @@ McpJson ToolBoardMonitor(const McpJson& arguments) {
                                  .arg(s.baud),
                              false);
     QString message;
-    if (!monitor->OpenSerialMonitor(port, baud, message)) return Error(message);
+    if (!monitor->OpenSerialMonitor(port, baud, message)) return McpErrorResult(message);
     uOutputWin::ClearSerialCapture();
     return McpTextResult(QString("Serial monitor open on %1 at %2 baud: the user sees what the board sends in the "
                                  "Output window, and board_output gives it to you. Opening the port can restart some "
@@ -282,7 +285,7 @@ McpJson ToolBoardMonitor(const McpJson& arguments) {
 
 McpJson ToolBoardOutput(const McpJson& arguments) {
     TSerialMonitor* monitor = Monitor();
-    if (!monitor) return Error(kNoOutput);
+    if (!monitor) return McpErrorResult(kNoOutput);
     const int wanted = std::clamp(ArgInteger(arguments, "lines", 200), 1, 1000);
     const TMonitorState s = MonitorState(*monitor);
     QString text;
@@ -308,7 +311,7 @@ McpJson ToolBoardOutput(const McpJson& arguments) {
 }
 
 McpJson ToolBoardAdd(const McpJson& arguments) {
-    if (!McpProjectOpen()) return Error(kNoProject);
+    if (!McpProjectOpen()) return McpErrorResult(kNoProject);
     QString profile = ArgString(arguments, "profile");
     const QString givenName = ArgString(arguments, "name");
     const QString port = CleanPort(ArgString(arguments, "port"));
@@ -317,8 +320,9 @@ McpJson ToolBoardAdd(const McpJson& arguments) {
     ListHardwareProfiles(names, paths);
     if (profile.isEmpty()) {
         if (!givenName.isEmpty() || !port.isEmpty())
-            return Error("profile is missing: the hardware profile the board is made from. Call board_add with no "
-                         "arguments for the list.");
+            return McpErrorResult(
+                "profile is missing: the hardware profile the board is made from. Call board_add with no "
+                "arguments for the list.");
         if (names.isEmpty())
             return McpTextResult("KIVO IDE has no hardware profiles: the user sets the board up by hand in ESP32 Tools.",
                                  false);
@@ -335,19 +339,20 @@ McpJson ToolBoardAdd(const McpJson& arguments) {
     for (int i = 0; i < names.size(); ++i)
         if (names[i].compare(profile, Qt::CaseInsensitive) == 0) match = i;
     if (match < 0)
-        return Error("There is no hardware profile called \"" + profile +
-                     "\". Call board_add with no arguments for the list.");
+        return McpErrorResult("There is no hardware profile called \"" + profile +
+                              "\". Call board_add with no arguments for the list.");
     const QString name = givenName.isEmpty() ? names[match] : givenName;
     if (!port.isEmpty() && !IsSerialPortPath(port))
-        return Error("port must be a serial port such as \"/dev/ttyUSB0\": board_info lists the ones this computer has "
-                     "now.");
-    if (const QString busy = McpBoardsBusyText(); !busy.isEmpty()) return Error(busy);
-    if (uESP32ChipInfo::ESP32Busy()) return Error(kBoardBusy);
-    if (const QString busy = McpBusyReason(); !busy.isEmpty()) return Error(busy);
+        return McpErrorResult(
+            "port must be a serial port such as \"/dev/ttyUSB0\": board_info lists the ones this computer has "
+            "now.");
+    if (const QString busy = McpBoardsBusyText(); !busy.isEmpty()) return McpErrorResult(busy);
+    if (uESP32ChipInfo::ESP32Busy()) return McpErrorResult(kBoardBusy);
+    if (const QString busy = McpBusyReason(); !busy.isEmpty()) return McpErrorResult(busy);
     const bool firstBoard = ProjectBoards().empty();
     QString profileId, error;
     if (!Service<IBoardToolsService>().AddBoardFromHardwareProfile(paths[match], name, port, firstBoard, profileId, error))
-        return Error(error);
+        return McpErrorResult(error);
     if (TRunController* controller = McpRunController()) controller->UpdateTargetButton();
     QStringList lines{"Added the board \"" + name + "\" to the project, from the hardware profile " + names[match] + ":"};
     for (const TESP32Device& d : ProjectBoards()) {
@@ -372,10 +377,11 @@ McpJson ToolBoardAdd(const McpJson& arguments) {
 }
 
 McpJson ToolSetBuildTarget(const McpJson& arguments) {
-    if (!McpProjectOpen()) return Error(kNoProject);
+    if (!McpProjectOpen()) return McpErrorResult(kNoProject);
     const QString target = ArgString(arguments, "target");
     if (target.isEmpty())
-        return Error("target is missing: \"" + HostKey() + "\" (this computer), or the name of a board of the project (board_info lists them).");
+        return McpErrorResult("target is missing: \"" + HostKey() +
+                              "\" (this computer), or the name of a board of the project (board_info lists them).");
     QString chosen, caption = uHostNames::Host();
     // "windows" is the project file's key of the PC target; the host's own name means it too.
     const bool windows = target.compare("windows", Qt::CaseInsensitive) == 0 || target.compare(HostKey(), Qt::CaseInsensitive) == 0;
@@ -393,24 +399,26 @@ McpJson ToolSetBuildTarget(const McpJson& arguments) {
             }
         }
         if (matches == 0 && boards.empty())
-            return Error("The project has no boards: board_add adds one. The only build target now is \"" + HostKey() + "\".");
+            return McpErrorResult("The project has no boards: board_add adds one. The only build target now is \"" +
+                                  HostKey() + "\".");
         if (matches == 0)
-            return Error("The project has no board called \"" + target + "\". Its boards: " + list.join(", ") +
-                         "; or \"" + HostKey() + "\".");
+            return McpErrorResult("The project has no board called \"" + target + "\". Its boards: " + list.join(", ") +
+                                  "; or \"" + HostKey() + "\".");
         if (matches > 1)
-            return Error("Two boards of the project are called \"" + target +
-                         "\": the user has to rename one in ESP32 Tools, or choose the target in Build > Target.");
+            return McpErrorResult(
+                "Two boards of the project are called \"" + target +
+                "\": the user has to rename one in ESP32 Tools, or choose the target in Build > Target.");
     }
     const bool already = windows ? McpTargetIsWindows()
                                  : ProjectManager->TargetID.trimmed().compare(chosen, Qt::CaseInsensitive) == 0 &&
                                        ProjectManager->ActiveESP32ProfileID.compare(chosen, Qt::CaseInsensitive) == 0;
     if (already) return McpTextResult("The build target is already " + caption + ".", false);
-    if (const QString busy = McpBoardsBusyText(); !busy.isEmpty()) return Error(busy);
-    if (uESP32ChipInfo::ESP32Busy()) return Error(kBoardBusy);
-    if (const QString busy = McpBusyReason(); !busy.isEmpty()) return Error(busy);
+    if (const QString busy = McpBoardsBusyText(); !busy.isEmpty()) return McpErrorResult(busy);
+    if (uESP32ChipInfo::ESP32Busy()) return McpErrorResult(kBoardBusy);
+    if (const QString busy = McpBusyReason(); !busy.isEmpty()) return McpErrorResult(busy);
     if (!windows && ProjectManager->ActiveESP32ProfileID.compare(chosen, Qt::CaseInsensitive) != 0)
         if (const QString reason = Service<IBoardToolsService>().UnsavedChangesReason(); !reason.isEmpty())
-            return Error(reason);
+            return McpErrorResult(reason);
     if (TRunController* controller = McpRunController())
         controller->SetBuildTarget(chosen);
     else
@@ -530,33 +538,37 @@ void SendOrWrite(std::uint64_t queuedIn) {
 
 McpJson StartOperation(const McpCallPtr& call, int kind) {
     const bool firmware = kind == 1;
-    if (!McpProjectOpen()) return Error("No project is open in KIVO IDE.");
+    if (!McpProjectOpen()) return McpErrorResult("No project is open in KIVO IDE.");
     if (McpTargetIsWindows())
-        return Error(firmware ? "The build target of this project is " + uHostNames::Host() +
-                                    ", not a board. To write the firmware of a board, first make that board the build "
-                                    "target with set_build_target (board_info lists the boards of the project)."
-                              : "The build target of this project is " + uHostNames::Host() +
-                                    ", not a board: use run. To send the program to a board, first make that board the "
-                                    "build target with set_build_target (board_info lists the boards of the project).");
-    if (const QString busy = McpBoardsBusyText(); !busy.isEmpty()) return Error(busy);
-    if (const QString busy = McpBusyReason(); !busy.isEmpty()) return Error(busy);
+        return McpErrorResult(
+            firmware ? "The build target of this project is " + uHostNames::Host() +
+                           ", not a board. To write the firmware of a board, first make that board the build "
+                           "target with set_build_target (board_info lists the boards of the project)."
+                     : "The build target of this project is " + uHostNames::Host() +
+                           ", not a board: use run. To send the program to a board, first make that board the "
+                           "build target with set_build_target (board_info lists the boards of the project).");
+    if (const QString busy = McpBoardsBusyText(); !busy.isEmpty()) return McpErrorResult(busy);
+    if (const QString busy = McpBusyReason(); !busy.isEmpty()) return McpErrorResult(busy);
     QString chip, port, flash, board;
     if (!ResolveTarget(chip, port, flash, board) || chip.isEmpty())
-        return Error("The board this project targets (" + ProjectManager->TargetID +
-                     ") is no longer among the boards of the project. Choose another target with set_build_target, or "
-                     "the user sets the board up again in ESP32 Tools.");
+        return McpErrorResult(
+            "The board this project targets (" + ProjectManager->TargetID +
+            ") is no longer among the boards of the project. Choose another target with set_build_target, or "
+            "the user sets the board up again in ESP32 Tools.");
     if (ProjectManager->ActiveESP32ProfileID.compare(ProjectManager->TargetID.trimmed(), Qt::CaseInsensitive) != 0)
-        return Error("The build target and the active board of ESP32 Tools are not the same board. Choose the board "
-                     "again with set_build_target.");
+        return McpErrorResult(
+            "The build target and the active board of ESP32 Tools are not the same board. Choose the board "
+            "again with set_build_target.");
     port = uMcpBoards::CleanPort(port);
-    if (port.isEmpty()) return Error(board + " has no serial port set. The user sets it in ESP32 Tools.");
+    if (port.isEmpty()) return McpErrorResult(board + " has no serial port set. The user sets it in ESP32 Tools.");
     if (!uMcpBoards::PortPresent(port))
-        return Error(board + " is set to " + port +
-                     ", and that port is not connected now. Ask the user to plug the board in (board_info lists the "
-                     "ports).");
+        return McpErrorResult(
+            board + " is set to " + port +
+            ", and that port is not connected now. Ask the user to plug the board in (board_info lists the "
+            "ports).");
     if (!firmware && !QFileInfo(ProjectManager->PathCompiler).isFile())
-        return Error("KIVO IDE cannot find its compiler (" + ProjectManager->PathCompiler +
-                     "). The user has to set it in Config > Settings.");
+        return McpErrorResult("KIVO IDE cannot find its compiler (" + ProjectManager->PathCompiler +
+                              "). The user has to set it in Config > Settings.");
     QString project = ProjectManager->ProjectName;
     if (project.isEmpty()) project = QFileInfo(ProjectManager->ProjectFolder).fileName();
     operationKind = kind;

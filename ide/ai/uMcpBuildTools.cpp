@@ -90,7 +90,6 @@ void StopPoll() {
 }
 
 bool Busy() { return controller && controller->IsBusy(); }
-bool ProgramRunning() { return controller && controller->IsProgramRunning(); }
 
 QString StopReport() {
     if (lastStopCancelledBuild)
@@ -169,8 +168,8 @@ void Tick() {
         return;
     }
     ++pendingRun->Ticks;
-    if (pendingRun->ScenePlay && pendingRun->Ticks >= 3 && !ProgramRunning() && !Busy()) *pendingRun->Ended = true;
-    if (ProgramRunning()) {
+    if (pendingRun->ScenePlay && pendingRun->Ticks >= 3 && !McpProgramRunning() && !Busy()) *pendingRun->Ended = true;
+    if (McpProgramRunning()) {
         if (pendingRun->Ticks >= 4)
             FinishRun("The program is running in the KIVO VM, in a window on the screen of the user.\nUse get_output "
                       "to read what it prints, screenshot to see its window, and stop to end it.",
@@ -253,11 +252,12 @@ QString RunRefusal() {
 
 void McpSetRunController(TRunController* c) { controller = c; }
 TRunController* McpRunController() { return controller; }
+bool McpProgramRunning() { return controller && controller->IsProgramRunning(); }
 
 QString McpBusyReason() {
     if (QString boards = McpBoardsBusyText(); !boards.isEmpty()) return boards;
     if (McpDebugSessionActive()) return "A debug session is active in KIVO IDE. Call debug_stop first.";
-    if (ProgramRunning()) return "A program is running in KIVO IDE. Call stop first.";
+    if (McpProgramRunning()) return "A program is running in KIVO IDE. Call stop first.";
     if (Busy() || pendingBuild || pendingRun) return "KIVO IDE is busy (building, running or debugging). Try again in a moment.";
     if (uESP32ChipInfo::ESP32Busy())
         return "KIVO IDE is busy with a board (sending it a program, flashing it or reading it). Try again when it has "
@@ -416,7 +416,7 @@ McpJson RunScene(const QString& name, const McpCallPtr& call) {
 McpJson McpStopTool(const McpJson&, const McpCallPtr& call) {
     if (!controller) return McpTextResult(kNotReady, true);
     bool cancelled = false;
-    if (ProgramRunning()) {
+    if (McpProgramRunning()) {
         // A stopped process cannot act on the kill's SIGTERM.
         McpResume();
         controller->StopProgram();
@@ -447,16 +447,16 @@ McpJson McpGetOutputTool(const McpJson& arguments) {
         const QStringList log = McpOutputLines();
         return McpTextResult(uMcpOutput::OutputWindowTail(&log, lines), false);
     }
-    if (!runUsed && !ProgramRunning())
+    if (!runUsed && !McpProgramRunning())
         return McpTextResult("No program has been started with run in this session of KIVO IDE.", false);
-    const QString status = !ProgramRunning() ? "Program: not running."
-                           : McpIsPaused()     ? "Program: running, paused."
-                                               : "Program: running.";
+    const QString status = !McpProgramRunning() ? "Program: not running."
+                           : McpIsPaused()      ? "Program: running, paused."
+                                                : "Program: running.";
     return McpTextResult(status + "\n\n" + ProgramReport(lines), false);
 }
 
 McpJson McpScreenshotTool() {
-    if (!ProgramRunning()) return McpTextResult("No program is running. Start it with run first.", true);
+    if (!McpProgramRunning()) return McpTextResult("No program is running. Start it with run first.", true);
     if (McpIsPaused()) return McpFrozenFrameResult("The game is paused.");
     if (!McpCaptureHook) return McpTextResult(kMcpNeedsX11, true);
     QByteArray png;

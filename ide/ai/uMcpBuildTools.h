@@ -13,6 +13,8 @@ class TRunController;
 // The controller the tools drive; null while there is none.
 void McpSetRunController(TRunController* controller);
 TRunController* McpRunController();
+// A program of the controller's is running.
+bool McpProgramRunning();
 // The Output window's lines; unset: there is no Output window.
 extern std::function<QStringList()> McpOutputLines;
 

@@ -50,7 +50,6 @@ const char* const kAnotherWaits = "Another call is already waiting for the progr
 std::int64_t Now() { return McpDebugNow(); }
 
 IDebugSessionService& Session() { return Service<IDebugSessionService>(); }
-ICodeEditorService& Editor() { return Service<ICodeEditorService>(); }
 
 void StartTimer() { McpDebugStartTimer(); }
 
@@ -58,7 +57,6 @@ void StopTimer() {
     if (timer) timer->stop();
 }
 
-McpJson Error(const QString& text) { return McpTextResult(text, true); }
 McpJson Ok(const QString& text) { return McpTextResult(text, false); }
 
 void BeginWait(const McpCallPtr& call, const QString& prefix, std::int32_t ms) {
@@ -81,10 +79,11 @@ void CompleteWaiting(const QString& text, bool isError) {
 
 McpJson CheckSession(bool requirePause, bool& ok) {
     ok = false;
-    if (!McpDebugSessionActive()) return Error("No debug session is active. Start one with debug_start.");
+    if (!McpDebugSessionActive()) return McpErrorResult("No debug session is active. Start one with debug_start.");
     if (requirePause && !state.Paused)
-        return Error("The program is running, not paused. It has to be stopped at a breakpoint first: set one with "
-                     "set_breakpoint in code that runs, and call debug_continue to wait for it.");
+        return McpErrorResult(
+            "The program is running, not paused. It has to be stopped at a breakpoint first: set one with "
+            "set_breakpoint in code that runs, and call debug_continue to wait for it.");
     ok = true;
     return nullptr;
 }
@@ -93,7 +92,7 @@ McpJson CheckSession(bool requirePause, bool& ok) {
 QStringList FileLines(const QString& fullPath) {
     QByteArray bytes;
     ICodeEditorService::TTabState tab;
-    if (Editor().FindTab(fullPath, tab)) {
+    if (McpEditor().FindTab(fullPath, tab)) {
         bytes = tab.Text;
     } else {
         QFile file(fullPath);
@@ -137,7 +136,7 @@ void RemoveAiBreakpoints() {
         Session().RemoveBreakpoint(value.left(cut), ok ? line : 0);
     }
     state.AiBreakpoints.clear();
-    Editor().RefreshBreakpointMarks();
+    McpEditor().RefreshBreakpointMarks();
 }
 
 QString BreakpointList() {
@@ -178,19 +177,20 @@ struct TCodeLine {
 
 // The file and line of a breakpoint tool; an error result when they name none.
 McpJson ResolveCodeLine(const McpJson& arguments, TCodeLine& out) {
-    if (!McpProjectOpen()) return Error(kNoProject);
+    if (!McpProjectOpen()) return McpErrorResult(kNoProject);
     const QString file = ArgText(arguments, "file");
     const std::int32_t line = ArgInt(arguments, "line", 0);
-    if (file.isEmpty()) return Error("\"file\" is missing: the path of the code file, as project_info lists it.");
+    if (file.isEmpty())
+        return McpErrorResult("\"file\" is missing: the path of the code file, as project_info lists it.");
     TProjectNode* node = McpFindNode(file);
-    if (!node) return Error("The project has no file \"" + file + "\".");
-    if (node->NodeType != pntCode) return Error("\"" + file + "\" is not a code file.");
-    if (!McpNodeInsideProject(node)) return Error(McpOutsideProjectText(file));
+    if (!node) return McpErrorResult("The project has no file \"" + file + "\".");
+    if (node->NodeType != pntCode) return McpErrorResult("\"" + file + "\" is not a code file.");
+    if (!McpNodeInsideProject(node)) return McpErrorResult(McpOutsideProjectText(file));
     const QStringList lines = FileLines(node->FullPath);
     if (line < 1 || line > lines.size())
-        return Error(QString("\"line\" has to be between 1 and %1, the lines of %2.")
-                         .arg(lines.size())
-                         .arg(McpRelativePath(node->FullPath)));
+        return McpErrorResult(QString("\"line\" has to be between 1 and %1, the lines of %2.")
+                                  .arg(lines.size())
+                                  .arg(McpRelativePath(node->FullPath)));
     out = {node, line, Trimmed(lines[line - 1])};
     return nullptr;
 }
@@ -201,9 +201,9 @@ McpJson SetBreakpoint(const McpJson& arguments) {
     const QString file = at.Node->FullPath, shown = McpRelativePath(file);
     if (Session().HasBreakpoint(file, at.Line))
         return Ok(QString("There is already a breakpoint at %1, line %2.").arg(shown).arg(at.Line));
-    if (!Session().AddBreakpoint(file, at.Line)) return Error("KIVO IDE could not set the breakpoint.");
+    if (!Session().AddBreakpoint(file, at.Line)) return McpErrorResult("KIVO IDE could not set the breakpoint.");
     state.AiBreakpoints[McpBreakpointKey(file, at.Line)] = file + "|" + QString::number(at.Line);
-    Editor().RefreshBreakpointMarks();
+    McpEditor().RefreshBreakpointMarks();
     QString note;
     if (at.Text.isEmpty() || at.Text.startsWith("//"))
         note = "\nThat line is empty or a comment: the program may never stop there. Choose a line with a statement.";
@@ -226,30 +226,31 @@ McpJson ClearBreakpoint(const McpJson& arguments) {
         return Ok(QString("There is no breakpoint at %1, line %2.").arg(shown).arg(at.Line));
     Session().RemoveBreakpoint(file, at.Line);
     state.AiBreakpoints.erase(McpBreakpointKey(file, at.Line));
-    Editor().RefreshBreakpointMarks();
+    McpEditor().RefreshBreakpointMarks();
     return Ok(QString("Breakpoint removed from %1, line %2.").arg(shown).arg(at.Line));
 }
 
 McpJson DebugStart(const McpCallPtr& call) {
-    if (!McpProjectOpen()) return Error(kNoProject);
+    if (!McpProjectOpen()) return McpErrorResult(kNoProject);
     if (McpDebugSessionActive())
-        return Error("A debug session is already active. Call debug_state to see where it is, or debug_stop to end it.");
+        return McpErrorResult(
+            "A debug session is already active. Call debug_state to see where it is, or debug_stop to end it.");
     if (!McpTargetIsWindows())
-        return Error("The build target of this project is a board (" + ProjectManager->TargetID + "). " +
-                     McpClientName(true) + " only debugs on " + uHostNames::Host() + ": set the build target to " +
-                     uHostNames::HostTarget() + " with set_build_target.");
-    if (QString busy = McpBusyReason(); !busy.isEmpty()) return Error(busy);
+        return McpErrorResult("The build target of this project is a board (" + ProjectManager->TargetID + "). " +
+                              McpClientName(true) + " only debugs on " + uHostNames::Host() +
+                              ": set the build target to " + uHostNames::HostTarget() + " with set_build_target.");
+    if (QString busy = McpBusyReason(); !busy.isEmpty()) return McpErrorResult(busy);
     TRunController* controller = McpRunController();
-    if (!controller) return Error("KIVO IDE is still starting. Try again.");
+    if (!controller) return McpErrorResult("KIVO IDE is still starting. Try again.");
     if (!QFileInfo(ProjectManager->PathVM).isFile())
-        return Error("KIVO IDE cannot find the " + uHostNames::HostVM() + " (" + ProjectManager->PathVM +
-                     "). The user has to set it in Config > Settings.");
+        return McpErrorResult("KIVO IDE cannot find the " + uHostNames::HostVM() + " (" + ProjectManager->PathVM +
+                              "). The user has to set it in Config > Settings.");
     if (!QFileInfo(ProjectManager->PathCompiler).isFile())
-        return Error("KIVO IDE cannot find its compiler (" + ProjectManager->PathCompiler +
-                     "). The user has to set it in Config > Settings.");
-    if (ProjectManager->MainFileName.isEmpty() && Editor().ActiveTabPath().isEmpty())
-        return Error("The project has no main file to debug.");
-    if (QString refusal = McpSaveBeforeBuild(); !refusal.isEmpty()) return Error(refusal);
+        return McpErrorResult("KIVO IDE cannot find its compiler (" + ProjectManager->PathCompiler +
+                              "). The user has to set it in Config > Settings.");
+    if (ProjectManager->MainFileName.isEmpty() && McpEditor().ActiveTabPath().isEmpty())
+        return McpErrorResult("The project has no main file to debug.");
+    if (QString refusal = McpSaveBeforeBuild(); !refusal.isEmpty()) return McpErrorResult(refusal);
 
     state.LastException.clear();
     state.Paused = state.SeenActive = false;
@@ -266,8 +267,9 @@ McpJson DebugStart(const McpCallPtr& call) {
         state.Waiting.reset();
         state.Start = ssIdle;
         state.AiSession = false;
-        return Error("The build stopped before compiling. This is what KIVO IDE wrote in its Output window:\n\n" +
-                     McpOutputSince(state.OutputMark));
+        return McpErrorResult(
+            "The build stopped before compiling. This is what KIVO IDE wrote in its Output window:\n\n" +
+            McpOutputSince(state.OutputMark));
     }
     return nullptr;
 }
@@ -302,13 +304,13 @@ McpJson DebugState() {
 McpJson DebugContinue(const McpJson& arguments, const McpCallPtr& call) {
     bool ok = false;
     if (McpJson error = CheckSession(false, ok); !ok) return error;
-    if (state.Waiting) return Error(kAnotherWaits);
+    if (state.Waiting) return McpErrorResult(kAnotherWaits);
     const std::int32_t seconds = std::clamp(ArgInt(arguments, "wait_seconds", 5), 1, 30);
     if (state.Paused) {
-        if (!Session().DebugContinue()) return Error("KIVO IDE could not resume the program.");
+        if (!Session().DebugContinue()) return McpErrorResult("KIVO IDE could not resume the program.");
         state.Paused = false;
         state.StepLine = 0;
-        Editor().ClearDebugLines();
+        McpEditor().ClearDebugLines();
     }
     BeginWait(call, {}, seconds * 1000);
     return nullptr;
@@ -317,10 +319,10 @@ McpJson DebugContinue(const McpJson& arguments, const McpCallPtr& call) {
 McpJson DebugStep(const McpJson& arguments, const McpCallPtr& call) {
     bool ok = false;
     if (McpJson error = CheckSession(true, ok); !ok) return error;
-    if (state.Waiting) return Error(kAnotherWaits);
+    if (state.Waiting) return McpErrorResult(kAnotherWaits);
     QString kind = ArgText(arguments, "kind").toLower();
     if (kind.isEmpty()) kind = "over";
-    Editor().ClearDebugLines();
+    McpEditor().ClearDebugLines();
     bool sent = false;
     if (kind == "over")
         sent = Session().DebugStepOver();
@@ -329,8 +331,8 @@ McpJson DebugStep(const McpJson& arguments, const McpCallPtr& call) {
     else if (kind == "out")
         sent = Session().DebugStepOut();
     else
-        return Error("\"kind\" has to be \"over\", \"into\" or \"out\".");
-    if (!sent) return Error("KIVO IDE could not step the program.");
+        return McpErrorResult("\"kind\" has to be \"over\", \"into\" or \"out\".");
+    if (!sent) return McpErrorResult("KIVO IDE could not step the program.");
     state.StepFile = Session().DebugCurrentFile();
     state.StepLine = Session().DebugCurrentLine();
     state.StepKind = kind;

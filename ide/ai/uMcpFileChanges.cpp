@@ -18,9 +18,6 @@ namespace {
 
 TExplorerCommands* explorer = nullptr;
 
-QString Q(const QString& s) { return "\"" + s + "\""; }
-McpJson Error(const QString& text) { return McpTextResult(text, true); }
-
 bool ValidBase(const QString& base) {
     static const QRegularExpression rule("^[A-Za-z][A-Za-z0-9_]*$");
     return rule.match(base).hasMatch();
@@ -93,7 +90,7 @@ TProjectNode* ResolveFileArg(const McpJson& arguments, const QString& verb, QStr
     }
     TProjectNode* node = McpFindNode(file);
     if (!node) {
-        error = Q(file) + " is not a file of this project. project_info lists them.";
+        error = McpQuoted(file) + " is not a file of this project. project_info lists them.";
         return nullptr;
     }
     const QString relative = McpRelativePath(node->FullPath);
@@ -106,8 +103,9 @@ TProjectNode* ResolveFileArg(const McpJson& arguments, const QString& verb, QStr
         return nullptr;
     }
     if (!McpNodeInsideProject(node)) {
-        error = Q(file) + " lies outside the project folder (a link that points out of it): KIVO IDE does not read or "
-                          "change it through the AI tools.";
+        error = McpQuoted(file) +
+                " lies outside the project folder (a link that points out of it): KIVO IDE does not read or "
+                "change it through the AI tools.";
         return nullptr;
     }
     if (!explorer) {
@@ -136,18 +134,20 @@ bool createNew(const QString& path, const QByteArray& bytes, QString& reason) {
 
 McpJson CreateTextDocument(const QString& name, const McpJson& arguments) {
     if (!McpValidCodeFileName(BaseName(name) + ".kvo"))
-        return Error(Q(name) + " is not a valid name for a text document. Use letters, digits and _ only, starting with "
-                               "a letter, with no folders: for example \"Notes.md\".");
+        return McpErrorResult(McpQuoted(name) +
+                              " is not a valid name for a text document. Use letters, digits and _ only, starting with "
+                              "a letter, with no folders: for example \"Notes.md\".");
     const QString path = ProjectManager->ProjectFolder + "/" + name;
-    const QString exists = "The project already has a file called " + Q(name) +
+    const QString exists = "The project already has a file called " + McpQuoted(name) +
                            ". create_file never overwrites: change that one with apply_edit, or choose another name.";
-    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink() || NodeNamed(name)) return Error(exists);
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink() || NodeNamed(name)) return McpErrorResult(exists);
     int count = 0;
     const QByteArray bytes = AsLines(ArgRawText(arguments, "content"), count);
-    const QString failed = "KIVO IDE could not create " + Q(name) + ".";
-    if (QString reason; !createNew(path, bytes, reason)) return Error(reason.isEmpty() ? exists : failed + " " + reason);
+    const QString failed = "KIVO IDE could not create " + McpQuoted(name) + ".";
+    if (QString reason; !createNew(path, bytes, reason))
+        return McpErrorResult(reason.isEmpty() ? exists : failed + " " + reason);
     TProjectNode* node = ProjectManager->AddTextFile(path, -1);
-    if (!node) return Error("KIVO IDE could not create " + Q(name) + ".");
+    if (!node) return McpErrorResult("KIVO IDE could not create " + McpQuoted(name) + ".");
     Service<ICodeEditorService>().OpenNode(node);
     return McpTextResult(QString("Created %1 (%2 lines) at the root of the project, as a text document, and added it to "
                                  "the project. It is open in the editor: apply_edit changes it. It is a document of the "
@@ -215,34 +215,37 @@ QString FindReferences(const QString& fileName, std::int32_t kind, std::int32_t 
 }
 
 McpJson McpCreateFileTool(const McpJson& arguments) {
-    if (!McpProjectOpen()) return Error("No project is open in KIVO IDE.");
+    if (!McpProjectOpen()) return McpErrorResult("No project is open in KIVO IDE.");
     QString name = ArgText(arguments, "name");
     const QString ext = Extension(name).toLower();
     if (ext == ".txt" || ext == ".md") return CreateTextDocument(name, arguments);
     if (ext.isEmpty() && !name.isEmpty()) name += ".kvo";
     if (!McpValidCodeFileName(name))
-        return Error(Q(name) + " is not a valid name for a new code file. Use letters, digits and _ only, starting with a "
-                               "letter, with no folders and ending in .kvo: for example \"Enemy.kvo\". A name ending in "
-                               ".txt or .md makes a text document instead.");
+        return McpErrorResult(
+            McpQuoted(name) +
+            " is not a valid name for a new code file. Use letters, digits and _ only, starting with a "
+            "letter, with no folders and ending in .kvo: for example \"Enemy.kvo\". A name ending in "
+            ".txt or .md makes a text document instead.");
     TProjectNode* code = ProjectManager->FindFolderByName("Code");
-    if (!code) return Error("This project has no Code folder.");
+    if (!code) return McpErrorResult("This project has no Code folder.");
     const QString path = ProjectManager->ProjectFolder + "/Code/" + name;
-    const QString exists = "The project already has a file called " + Q(name) +
+    const QString exists = "The project already has a file called " + McpQuoted(name) +
                            ". create_file never overwrites: change that one with apply_edit, or choose another name.";
-    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink() || NodeNamed(name)) return Error(exists);
-    if (!HasServiceProvider<ICodeEditorService>()) return Error(kMcpEditorNotReady);
-    const QString failed = "KIVO IDE could not create " + Q(name) + ".";
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink() || NodeNamed(name)) return McpErrorResult(exists);
+    if (!HasServiceProvider<ICodeEditorService>()) return McpErrorResult(kMcpEditorNotReady);
+    const QString failed = "KIVO IDE could not create " + McpQuoted(name) + ".";
     int count = 0;
     const QByteArray bytes = AsLines(ArgRawText(arguments, "content"), count);
-    if (QString reason; !createNew(path, bytes, reason)) return Error(reason.isEmpty() ? exists : failed + " " + reason);
+    if (QString reason; !createNew(path, bytes, reason))
+        return McpErrorResult(reason.isEmpty() ? exists : failed + " " + reason);
     TProjectNode* node = ProjectManager->AddCodeFile(path, code->ID);
     if (!node) {
         QFile::remove(path);
-        return Error(failed);
+        return McpErrorResult(failed);
     }
     Service<ICodeEditorService>().OpenNode(node);
     ICodeEditorService::TTabState tab;
-    if (!Service<ICodeEditorService>().FindTab(path, tab) || !QFileInfo::exists(path)) return Error(failed);
+    if (!Service<ICodeEditorService>().FindTab(path, tab) || !QFileInfo::exists(path)) return McpErrorResult(failed);
     return McpTextResult(QString("Created %1 (%2 lines) and added it to the project. It is open in the editor. To use it "
                                  "from another file, that file needs: import \"%3\"")
                              .arg(McpRelativePath(path))
@@ -252,19 +255,21 @@ McpJson McpCreateFileTool(const McpJson& arguments) {
 }
 
 McpJson McpDeleteFileTool(const McpJson& arguments) {
-    if (!McpProjectOpen()) return Error("No project is open in KIVO IDE.");
+    if (!McpProjectOpen()) return McpErrorResult("No project is open in KIVO IDE.");
     QString error;
     TProjectNode* node = ResolveFileArg(arguments, "deleted", error);
-    if (!node) return Error(error);
+    if (!node) return McpErrorResult(error);
     const QString relative = McpRelativePath(node->FullPath);
     if (node->ID == ProjectManager->MainFileID)
-        return Error(relative + " is the main file of the project and cannot be deleted: the user would have to choose "
-                                "another main file first, in the Project window.");
-    if (QString reason = OpenEditorReason(node); !reason.isEmpty()) return Error(relative + " " + reason + ".");
+        return McpErrorResult(relative +
+                              " is the main file of the project and cannot be deleted: the user would have to choose "
+                              "another main file first, in the Project window.");
+    if (QString reason = OpenEditorReason(node); !reason.isEmpty())
+        return McpErrorResult(relative + " " + reason + ".");
     const QString fileName = node->Name;
     const std::int32_t kind = node->NodeType, id = node->ID;
     // Only to the trash: when there is none, the file and its node stay.
-    if (!explorer->DeleteNodeToRecycleBin(node, error)) return Error(relative + ": " + error);
+    if (!explorer->DeleteNodeToRecycleBin(node, error)) return McpErrorResult(relative + ": " + error);
     const QString refs = FindReferences(fileName, kind, id, nullptr);
     QString text = "Deleted " + relative + ": it is no longer in the project, and the file is in the trash, where the "
                                            "user can restore it.";
@@ -273,44 +278,51 @@ McpJson McpDeleteFileTool(const McpJson& arguments) {
 }
 
 McpJson McpRenameFileTool(const McpJson& arguments) {
-    if (!McpProjectOpen()) return Error("No project is open in KIVO IDE.");
+    if (!McpProjectOpen()) return McpErrorResult("No project is open in KIVO IDE.");
     QString error;
     TProjectNode* node = ResolveFileArg(arguments, "renamed", error);
-    if (!node) return Error(error);
+    if (!node) return McpErrorResult(error);
     const QString relative = McpRelativePath(node->FullPath);
     if (node->NodeType == pntScene)
-        return Error(relative + " is a scene, and rename_file does not rename scenes: a scene keeps its name inside its "
-                                "file, and the generated code and the rules use that name, so renaming the file would not "
-                                "rename the scene. The user renames a scene in the Scene Editor.");
+        return McpErrorResult(
+            relative +
+            " is a scene, and rename_file does not rename scenes: a scene keeps its name inside its "
+            "file, and the generated code and the rules use that name, so renaming the file would not "
+            "rename the scene. The user renames a scene in the Scene Editor.");
     const QString current = node->Name;
     const QString currentExt = Extension(current);
     QString newName = ArgText(arguments, "new_name");
     // The folder part first: "../x" is a move, whatever its extension.
     if (newName.contains('/') || newName.contains('\\') || newName.contains(':') || newName.startsWith('.'))
-        return Error(Q(newName) + " is not a valid new name: it names a folder, and rename_file does not move a file "
-                                  "to another folder. Give the new name alone, with letters, digits and _ only, "
-                                  "starting with a letter.");
+        return McpErrorResult(McpQuoted(newName) +
+                              " is not a valid new name: it names a folder, and rename_file does not move a file "
+                              "to another folder. Give the new name alone, with letters, digits and _ only, "
+                              "starting with a letter.");
     if (!newName.isEmpty() && Extension(newName).isEmpty()) newName += currentExt;
     if (!newName.isEmpty() && Extension(newName).compare(currentExt, Qt::CaseInsensitive) != 0)
-        return Error("The extension of a file cannot change: " + current + " stays a " + currentExt +
-                     " file. Give the new name with no extension.");
+        return McpErrorResult("The extension of a file cannot change: " + current + " stays a " + currentExt +
+                              " file. Give the new name with no extension.");
     const QString base = BaseName(newName);
     if (base.isEmpty() || base.size() > 64 || !ValidBase(base))
-        return Error(Q(newName) + " is not a valid new name. Use letters, digits and _ only, starting with a letter and "
-                                  "with no folders: rename_file does not move a file to another folder.");
-    if (newName.compare(current, Qt::CaseInsensitive) == 0) return Error(relative + " is already called that.");
+        return McpErrorResult(McpQuoted(newName) +
+                              " is not a valid new name. Use letters, digits and _ only, starting with a letter and "
+                              "with no folders: rename_file does not move a file to another folder.");
+    if (newName.compare(current, Qt::CaseInsensitive) == 0)
+        return McpErrorResult(relative + " is already called that.");
     const QString target = QFileInfo(node->FullPath).absolutePath() + "/" + newName;
     if ((node->Parent && TProjectManager::FolderHasFile(newName, node->Parent)) || QFileInfo::exists(target) ||
         QFileInfo(target).isSymLink())
-        return Error("There is already a file called " + Q(newName) + " in that folder. rename_file never overwrites.");
-    if (!QFileInfo::exists(node->FullPath)) return Error(relative + " is in the project but not on disk.");
-    if (QString reason = OpenEditorReason(node); !reason.isEmpty()) return Error(relative + " " + reason + ".");
+        return McpErrorResult("There is already a file called " + McpQuoted(newName) +
+                              " in that folder. rename_file never overwrites.");
+    if (!QFileInfo::exists(node->FullPath)) return McpErrorResult(relative + " is in the project but not on disk.");
+    if (QString reason = OpenEditorReason(node); !reason.isEmpty())
+        return McpErrorResult(relative + " " + reason + ".");
     const std::int32_t kind = node->NodeType;
     TProjectNode* renamed = explorer->RenameNode(node, newName, error);
-    if (!renamed) return Error(relative + ": " + error);
+    if (!renamed) return McpErrorResult(relative + ": " + error);
     QString text = "Renamed " + relative + " to " + McpRelativePath(renamed->FullPath) + ".";
     if (kind == pntCode)
-        text += "\nA file that imports it now needs: import " + Q(newName);
+        text += "\nA file that imports it now needs: import " + McpQuoted(newName);
     else if (kind == pntImage || kind == pntSprite || kind == pntTilemap || kind == pntMusic)
         text += "\nThe scenes that use it keep using it: a scene knows its resources by their place in the project, not "
                 "by their file name.";

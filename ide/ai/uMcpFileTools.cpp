@@ -13,14 +13,14 @@
 
 const char* const kMcpEditorNotReady = "The code editor of KIVO IDE is not ready.";
 
+ICodeEditorService& McpEditor() { return Service<ICodeEditorService>(); }
+QString McpQuoted(const QString& text) { return "\"" + text + "\""; }
+
 namespace {
 
 using TTab = ICodeEditorService::TTabState;
 
-QString Q(const QString& s) { return "\"" + s + "\""; }
-
 bool EditorReady() { return HasServiceProvider<ICodeEditorService>(); }
-ICodeEditorService& Editor() { return Service<ICodeEditorService>(); }
 
 // Lines on CR LF, LF or a lone CR; no line after a final break.
 std::vector<QByteArray> SplitBytes(const QByteArray& text) {
@@ -74,8 +74,9 @@ QString Numbered(std::int32_t n, const QString& line) { return QString("%1  %2")
 }  // namespace
 
 QString McpOutsideProjectText(const QString& file) {
-    return Q(file) + " lies outside the project folder (a link that points out of it): KIVO IDE does not read or "
-                     "change it through the AI tools.";
+    return McpQuoted(file) +
+           " lies outside the project folder (a link that points out of it): KIVO IDE does not read or "
+           "change it through the AI tools.";
 }
 
 QString ArgRawText(const McpJson& arguments, const char* key, bool* given) {
@@ -91,7 +92,7 @@ QString ArgRawText(const McpJson& arguments, const char* key, bool* given) {
 }
 
 McpJson McpGetOpenFileTool(const McpJson& arguments) {
-    if (EditorReady()) Editor().CheckFilesChangedOnDisk();
+    if (EditorReady()) McpEditor().CheckFilesChangedOnDisk();
     const QString file = ArgText(arguments, "file");
     TTab tab;
     bool open = false;
@@ -99,17 +100,19 @@ McpJson McpGetOpenFileTool(const McpJson& arguments) {
     if (!file.isEmpty()) {
         if (!McpProjectOpen()) return McpTextResult("No project is open in KIVO IDE.", true);
         TProjectNode* node = McpFindNode(file);
-        if (!node) return McpTextResult("The project has no file " + Q(file) + ". Call project_info to see its files.", true);
-        if (node->NodeType != pntCode && node->NodeType != pntText)
-            return McpTextResult(Q(file) + " is a " + NodeKindName(node->NodeType) +
-                                     ": only code and text files can be read.",
+        if (!node)
+            return McpTextResult("The project has no file " + McpQuoted(file) + ". Call project_info to see its files.",
                                  true);
+        if (node->NodeType != pntCode && node->NodeType != pntText)
+            return McpTextResult(
+                McpQuoted(file) + " is a " + NodeKindName(node->NodeType) + ": only code and text files can be read.",
+                true);
         if (!McpNodeInsideProject(node)) return McpTextResult(McpOutsideProjectText(file), true);
         path = node->FullPath;
-        open = EditorReady() && Editor().FindTab(path, tab);
+        open = EditorReady() && McpEditor().FindTab(path, tab);
     } else {
         if (!EditorReady()) return McpTextResult(kMcpEditorNotReady, true);
-        if (!Editor().ActiveTab(tab))
+        if (!McpEditor().ActiveTab(tab))
             return McpTextResult("No code file is open in the editor of KIVO IDE. Call project_info to see the files of "
                                  "the project, and pass one in \"file\".",
                                  true);
@@ -127,7 +130,7 @@ McpJson McpGetOpenFileTool(const McpJson& arguments) {
         state = tab.Unsaved ? "  (has unsaved changes: this is the text in the editor)" : "  (open in the editor, saved)";
     } else {
         if (!ReadDisk(path, lines))
-            return McpTextResult(Q(file) + " is in the project, but the file is not on disk.", true);
+            return McpTextResult(McpQuoted(file) + " is in the project, but the file is not on disk.", true);
         state = "  (not open in the editor: read from disk)";
     }
     const std::int32_t count = static_cast<std::int32_t>(lines.size());
@@ -162,7 +165,7 @@ McpJson McpGetOpenFileTool(const McpJson& arguments) {
 
 McpJson McpGetDiagnosticsTool(const McpJson& arguments) {
     const QString filter = ArgText(arguments, "file");
-    if (EditorReady()) Editor().CheckFilesChangedOnDisk();
+    if (EditorReady()) McpEditor().CheckFilesChangedOnDisk();
     QStringList out;
     if (McpProjectOpen()) {
         out << "Project: " + ProjectManager->ProjectName;
@@ -170,8 +173,9 @@ McpJson McpGetDiagnosticsTool(const McpJson& arguments) {
             const TProjectNode* node = McpFindNode(filter);
             if (ProjectPaths::ResolveInside(ProjectManager->ProjectFolder, filter).isEmpty() ||
                 (node && !McpNodeInsideProject(node)))
-                out << Q(filter) + " lies outside the project folder: get_diagnostics lists only the problems of the "
-                                   "project's own files, so none are listed for it.";
+                out << McpQuoted(filter) +
+                           " lies outside the project folder: get_diagnostics lists only the problems of the "
+                           "project's own files, so none are listed for it.";
             out << "Only the problems of: " + filter;
         }
     } else {
@@ -182,12 +186,12 @@ McpJson McpGetDiagnosticsTool(const McpJson& arguments) {
     QStringList changedOrder;
     int listed = 0;
     static const char* const words[] = {"note", "error", "warning", "info"};
-    for (const auto& d : EditorReady() ? Editor().Diagnostics() : QList<ICodeEditorService::TDiagnostic>()) {
+    for (const auto& d : EditorReady() ? McpEditor().Diagnostics() : QList<ICodeEditorService::TDiagnostic>()) {
         if (d.Severity == 0 || !FileMatches(d.File, filter)) continue;
         if (!changedFiles.contains(d.File)) {
             TTab tab;
             QStringList disk;
-            bool changed = Editor().FindTab(d.File, tab) && ChangedOnDisk(tab, disk);
+            bool changed = McpEditor().FindTab(d.File, tab) && ChangedOnDisk(tab, disk);
             changedFiles.insert(d.File, changed);
             if (changed) changedOrder << d.File;
         }
@@ -238,15 +242,16 @@ McpJson McpApplyEditTool(const McpJson& arguments) {
         return McpTextResult("apply_edit needs \"file\": the path of the file, as project_info lists it.", true);
     TProjectNode* node = McpFindNode(file);
     if (!node)
-        return McpTextResult("The project has no file " + Q(file) +
+        return McpTextResult("The project has no file " + McpQuoted(file) +
                                  ". Call project_info to see its files, or create_file to add a new one.",
                              true);
     if (node->NodeType != pntCode && node->NodeType != pntText)
-        return McpTextResult(Q(file) + " is a " + NodeKindName(node->NodeType) + ": only code and text files can be edited.",
-                             true);
+        return McpTextResult(
+            McpQuoted(file) + " is a " + NodeKindName(node->NodeType) + ": only code and text files can be edited.",
+            true);
     if (!McpNodeInsideProject(node)) return McpTextResult(McpOutsideProjectText(file), true);
     if (!QFileInfo(node->FullPath).isFile())
-        return McpTextResult(Q(file) + " is in the project, but the file is not on disk.", true);
+        return McpTextResult(McpQuoted(file) + " is in the project, but the file is not on disk.", true);
     bool oldGiven = false, newGiven = false;
     const QString oldText = ArgRawText(arguments, "old_text", &oldGiven);
     const QString newText = ArgRawText(arguments, "new_text", &newGiven);
@@ -260,11 +265,11 @@ McpJson McpApplyEditTool(const McpJson& arguments) {
     if (!wholeFile && oldText == newText)
         return McpTextResult("old_text and new_text are the same: nothing to change.", true);
     if (!EditorReady()) return McpTextResult(kMcpEditorNotReady, true);
-    Editor().CheckFilesChangedOnDisk();
-    Editor().OpenNode(node);
+    McpEditor().CheckFilesChangedOnDisk();
+    McpEditor().OpenNode(node);
     TTab tab;
-    if (!Editor().FindTab(node->FullPath, tab))
-        return McpTextResult("KIVO IDE could not open " + Q(file) + " in the editor.", true);
+    if (!McpEditor().FindTab(node->FullPath, tab))
+        return McpTextResult("KIVO IDE could not open " + McpQuoted(file) + " in the editor.", true);
 
     // The searched text is the lines joined by line feeds; map its byte
     // offsets back to the editor's own (its line ends may be CR LF).
@@ -318,11 +323,11 @@ McpJson McpApplyEditTool(const McpJson& arguments) {
             ranges.push_back({toEditor[static_cast<std::size_t>(*it)], toEditor[static_cast<std::size_t>(*it + needle.size())]});
         replacements = static_cast<int>(found.size());
     }
-    if (!Editor().ReplaceText(node->FullPath, ranges, newText))
-        return McpTextResult("KIVO IDE could not open " + Q(file) + " in the editor.", true);
-    Editor().RefreshCodeAnalysis();
+    if (!McpEditor().ReplaceText(node->FullPath, ranges, newText))
+        return McpTextResult("KIVO IDE could not open " + McpQuoted(file) + " in the editor.", true);
+    McpEditor().RefreshCodeAnalysis();
     TTab after;
-    Editor().FindTab(node->FullPath, after);
+    McpEditor().FindTab(node->FullPath, after);
     const QStringList lines = LinesOf(after.Text);
     QStringList out;
     out << (wholeFile ? QString("Replaced all the text of %1: it now has %2 lines.").arg(relative).arg(lines.size())

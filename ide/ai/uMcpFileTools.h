@@ -5,6 +5,8 @@
 
 #include "ai/uMcpTools.h"
 
+class ICodeEditorService;
+
 McpJson McpGetOpenFileTool(const McpJson& arguments);
 McpJson McpGetDiagnosticsTool(const McpJson& arguments);
 McpJson McpApplyEditTool(const McpJson& arguments);
@@ -14,5 +16,9 @@ McpJson McpApplyEditTool(const McpJson& arguments);
 QString ArgRawText(const McpJson& arguments, const char* key, bool* given = nullptr);
 
 extern const char* const kMcpEditorNotReady;
+// The code editor the tools reach.
+ICodeEditorService& McpEditor();
+// A name in double quotes, as the tools' answers name files.
+QString McpQuoted(const QString& text);
 // The refusal of a node whose file leads out of the project folder.
 QString McpOutsideProjectText(const QString& file);

@@ -69,11 +69,6 @@ const char* const kStepHint = "A step is a key and how long it is held (\"RIGHT 
 
 bool PlayPending() { return seq.Call != nullptr; }
 
-bool ProgramRunning() {
-    TRunController* controller = McpRunController();
-    return controller && controller->IsProgramRunning();
-}
-
 void Post(std::uint32_t window, const TKeyDefs& keys, bool down) {
     IMcpWindowSystem* windows = McpWindowSystem();
     if (!windows) return;
@@ -152,31 +147,33 @@ void StartPressTimer(int ms) {
     pressTimer->start(ms);
 }
 
-McpJson Error(const QString& text) { return McpTextResult(text, true); }
-
 McpJson PressKey(const McpJson& arguments, const McpCallPtr& call) {
     const QString text = ArgText(arguments, "key");
     if (text.isEmpty())
-        return Error(QString("key is required: the name of a key as Input.map takes it (%1), or several joined with + "
-                             "to hold them together, such as \"RIGHT+SPACE\".")
-                         .arg(kKeyNames));
+        return McpErrorResult(
+            QString("key is required: the name of a key as Input.map takes it (%1), or several joined with + "
+                    "to hold them together, such as \"RIGHT+SPACE\".")
+                .arg(kKeyNames));
     QString error;
     TKeyDefs keys = McpParseKeys(text, error);
-    if (!error.isEmpty()) return Error(error);
+    if (!error.isEmpty()) return McpErrorResult(error);
     const std::int32_t hold = ArgInt(arguments, "hold_ms", kHoldDefault);
     if (hold < kHoldMin || hold > kHoldMax)
-        return Error(QString("hold_ms has to be between %1 and %2 (it is %3 by default). A game reads the keys once "
-                             "per frame, so a press shorter than a frame can be missed.")
-                         .arg(kHoldMin)
-                         .arg(kHoldMax)
-                         .arg(kHoldDefault));
-    if (!ProgramRunning()) return Error("No program is running. Start it with run first.");
+        return McpErrorResult(
+            QString("hold_ms has to be between %1 and %2 (it is %3 by default). A game reads the keys once "
+                    "per frame, so a press shorter than a frame can be missed.")
+                .arg(kHoldMin)
+                .arg(kHoldMax)
+                .arg(kHoldDefault));
+    if (!McpProgramRunning()) return McpErrorResult("No program is running. Start it with run first.");
     if (press.Call)
-        return Error("Another key is still being held (" + press.Text + "). Wait for that press_key to answer.");
-    if (PlayPending()) return Error("A sequence of keys is still being played. Wait for that play_keys to answer.");
+        return McpErrorResult("Another key is still being held (" + press.Text +
+                              "). Wait for that press_key to answer.");
+    if (PlayPending())
+        return McpErrorResult("A sequence of keys is still being played. Wait for that play_keys to answer.");
     bool repause = false;
     const std::uint32_t window = FindKeyWindow(repause, error);
-    if (!window) return Error(error);
+    if (!window) return McpErrorResult(error);
     press = {call, window, keys, McpJoinKeyNames(keys), hold, repause, false};
     Post(window, keys, true);
     call->BeginAsync(hold + 10000);
@@ -337,7 +334,8 @@ bool Holds(const TKeyDefs& keys, const TKeyDef& key) {
 void RunSteps() {
     IMcpWindowSystem* windows = McpWindowSystem();
     while (seq.Call) {
-        if (!ProgramRunning() || !seq.Window || !windows || !windows->WindowExists(seq.Window)) return FinishSteps(true);
+        if (!McpProgramRunning() || !seq.Window || !windows || !windows->WindowExists(seq.Window))
+            return FinishSteps(true);
         if (seq.Next >= seq.Steps.size()) {
             if (seq.Settled) return FinishSteps(false);
             ReleaseHeld();
@@ -390,20 +388,23 @@ McpJson PlayKeys(const McpJson& arguments, const McpCallPtr& call) {
         int n = 0;
         for (const McpJson& item : *steps) {
             ++n;
-            if (!item.is_string()) return Error(QString("Step %1 of steps is not a text. %2").arg(n).arg(kStepHint));
+            if (!item.is_string())
+                return McpErrorResult(QString("Step %1 of steps is not a text. %2").arg(n).arg(kStepHint));
             texts << QString::fromStdString(item.get<std::string>());
         }
     } else if (steps && steps->is_string()) {
         texts = QString::fromStdString(steps->get<std::string>()).split(',');
     }
     if (texts.isEmpty())
-        return Error(QString("steps is required: what to do, in order, such as [\"RIGHT 400\", \"screenshot\", "
-                             "\"SPACE\", \"wait 500\"]. ") +
-                     kStepHint);
+        return McpErrorResult(
+            QString("steps is required: what to do, in order, such as [\"RIGHT 400\", \"screenshot\", "
+                    "\"SPACE\", \"wait 500\"]. ") +
+            kStepHint);
     if (texts.size() > kMaxSteps)
-        return Error(QString("steps has %1 steps and one call takes %2 at most: play the rest in another call.")
-                         .arg(texts.size())
-                         .arg(kMaxSteps));
+        return McpErrorResult(
+            QString("steps has %1 steps and one call takes %2 at most: play the rest in another call.")
+                .arg(texts.size())
+                .arg(kMaxSteps));
     std::vector<TSeqStep> parsed;
     std::int64_t total = 0;
     int shots = 0;
@@ -411,28 +412,34 @@ McpJson PlayKeys(const McpJson& arguments, const McpCallPtr& call) {
         TSeqStep step;
         QString error;
         if (!ParseStep(texts[i], step, error))
-            return Error(QString("Step %1 of steps (\"%2\"): %3 %4").arg(i + 1).arg(texts[i].trimmed(), error, kStepHint));
+            return McpErrorResult(
+                QString("Step %1 of steps (\"%2\"): %3 %4").arg(i + 1).arg(texts[i].trimmed(), error, kStepHint));
         total += step.Ms;
         shots += step.Kind == skShot;
         parsed.push_back(step);
     }
     if (shots > kMaxShots)
-        return Error(QString("steps asks for %1 screenshots and one call takes %2 at most, besides the picture after "
-                             "the last step.")
-                         .arg(shots)
-                         .arg(kMaxShots));
+        return McpErrorResult(
+            QString("steps asks for %1 screenshots and one call takes %2 at most, besides the picture after "
+                    "the last step.")
+                .arg(shots)
+                .arg(kMaxShots));
     if (total > kMaxTotalMs)
-        return Error(QString("The steps add up to %1 ms and one call plays %2 at most: play the rest in another call.")
-                         .arg(total)
-                         .arg(kMaxTotalMs));
-    if (total == 0) return Error("steps presses no key and waits for nothing: for a picture alone, call screenshot.");
-    if (!ProgramRunning()) return Error("No program is running. Start it with run first.");
-    if (press.Call) return Error("A key is still being held (" + press.Text + "). Wait for that press_key to answer.");
-    if (PlayPending()) return Error("A sequence of keys is still being played. Wait for that play_keys to answer.");
+        return McpErrorResult(
+            QString("The steps add up to %1 ms and one call plays %2 at most: play the rest in another call.")
+                .arg(total)
+                .arg(kMaxTotalMs));
+    if (total == 0)
+        return McpErrorResult("steps presses no key and waits for nothing: for a picture alone, call screenshot.");
+    if (!McpProgramRunning()) return McpErrorResult("No program is running. Start it with run first.");
+    if (press.Call)
+        return McpErrorResult("A key is still being held (" + press.Text + "). Wait for that press_key to answer.");
+    if (PlayPending())
+        return McpErrorResult("A sequence of keys is still being played. Wait for that play_keys to answer.");
     bool repause = false;
     QString error;
     const std::uint32_t window = FindKeyWindow(repause, error);
-    if (!window) return Error(error);
+    if (!window) return McpErrorResult(error);
     if (!seqClock.isValid()) seqClock.start();
     seq = {};
     seq.Call = call;
@@ -446,10 +453,10 @@ McpJson PlayKeys(const McpJson& arguments, const McpCallPtr& call) {
 }
 
 McpJson PauseTool() {
-    if (QString busy = KeysBusy(); !busy.isEmpty()) return Error(busy);
+    if (QString busy = KeysBusy(); !busy.isEmpty()) return McpErrorResult(busy);
     if (McpIsPaused()) return McpFrozenFrameResult("The game was already paused.");
     QString error;
-    if (!McpPause(error)) return Error(error);
+    if (!McpPause(error)) return McpErrorResult(error);
     return McpFrozenFrameResult(
         QString("The game is paused: the program is frozen where it was, and its music is silent. press_key lets it "
                 "run for the time of the press and pauses it again, and brings the new picture; screenshot gives "
@@ -460,7 +467,7 @@ McpJson PauseTool() {
 }
 
 McpJson ResumeTool() {
-    if (QString busy = KeysBusy(); !busy.isEmpty()) return Error(busy);
+    if (QString busy = KeysBusy(); !busy.isEmpty()) return McpErrorResult(busy);
     if (!McpIsPaused()) return McpTextResult("The game is not paused.", false);
     McpResume();
     return McpTextResult("The game runs again, from where it was.", false);

@@ -33,11 +33,6 @@ QString SystemError(int code) { return QString("system error %1 (%2)").arg(code)
 int OpenProcess(std::int64_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0u)); }
 int Signal(int fd, int sig) { return static_cast<int>(syscall(SYS_pidfd_send_signal, fd, sig, nullptr, 0u)); }
 
-bool ProgramRunning() {
-    TRunController* controller = McpRunController();
-    return controller && controller->IsProgramRunning();
-}
-
 void IdleTick() {
     idleTimer->stop();
     if (paused.Process < 0) return;
@@ -52,7 +47,7 @@ bool McpIsPaused() {
     if (paused.Process < 0) return false;
     pollfd p{paused.Process, POLLIN, 0};
     const bool ended = poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR));
-    if (!ended && ProgramRunning()) return true;
+    if (!ended && McpProgramRunning()) return true;
     McpForgetPause();
     return false;
 }
@@ -60,7 +55,7 @@ bool McpIsPaused() {
 bool McpPause(QString& error) {
     error.clear();
     if (McpIsPaused()) return true;
-    if (!ProgramRunning()) {
+    if (!McpProgramRunning()) {
         error = "No program is running. Start it with run first.";
         return false;
     }

@@ -18,8 +18,6 @@
 
 namespace {
 
-QString Q(const QString& s) { return "\"" + s + "\""; }
-
 QString ProjectsFolder() {
     if (!ProjectManager) return {};
     return TProjectCreator(*ProjectManager).ProjectsFolder();
@@ -170,7 +168,8 @@ McpJson McpOpenProjectTool(const McpJson& arguments, const McpCallPtr& call) {
         static const QString forbidden = "\"*/:<>?\\|";
         for (QChar c : value)
             if (forbidden.contains(c))
-                return McpTextResult(Q(value) + " is neither the name of a project nor the whole path of a .kpr file.", true);
+                return McpTextResult(
+                    McpQuoted(value) + " is neither the name of a project nor the whole path of a .kpr file.", true);
         QString name = value;
         if (name.endsWith(".kpr", Qt::CaseInsensitive)) name.chop(4);
         path = ProjectsFolder() + "/" + name + "/" + name + ".kpr";

@@ -87,6 +87,10 @@ void TilemapRows(const QString& heading, int width, int height, bool tiles, cons
                  TMcpLines& lines, int firstRow, int lastRow);
 class TSceneElement;
 void DescribeElement(const TSceneElement& element, const QString& prefix, TMcpLines& lines);
+// A sprite or an image: an object drawn from a picture.
+bool IsPicture(const TSceneElement& e);
+// A number as an int, held to int's range; NaN gives 0.
+int Clamp32(double v);
 QString LayerHeading(const TSceneLayer& layer, int index, int activeLayer = -1);
 class TSceneValues;
 class TSceneComponent;

@@ -20,11 +20,6 @@ using namespace MusicText;
 namespace {
 
 // Values from files printed with %d: clamped, never wrapped.
-int Clamp32(double v) {
-    if (!(v == v)) return 0;
-    return static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0));
-}
-
 double Num(const McpJson* object, const char* key, double def = 0) {
     if (!object || !object->is_object()) return def;
     auto it = object->find(key);

@@ -20,9 +20,6 @@ namespace {
 
 constexpr int MaxImageSide = 2048;
 constexpr std::int64_t MaxImageFileBytes = 64LL * 1024 * 1024;
-
-McpJson Error(const QString& text) { return McpTextResult(text, true); }
-
 }  // namespace
 
 int McpImageAllocationLimitMiB = 256;
@@ -285,11 +282,12 @@ McpJson ImageAnswer(TMcpLines lines, const TMcpLines& notes, TProjectNode* node)
 McpJson ToolDrawImage(const McpJson& arguments) {
     const QString text = ArgText(arguments, "image");
     if (text.isEmpty())
-        return Error("image is missing: a new name such as \"Hero\", or an image of the project such as \"Tiles.bmp\".");
+        return McpErrorResult(
+            "image is missing: a new name such as \"Hero\", or an image of the project such as \"Tiles.bmp\".");
     if (QString m = CheckArgumentNames(arguments, ",image,palette,rows,x,y,replace,",
                                        "image, palette, rows, x, y and replace");
         !m.isEmpty())
-        return Error(m);
+        return McpErrorResult(m);
     QString message, base;
     TProjectNode* node = nullptr;
     if (!FindImageOrNewName(text,
@@ -297,30 +295,31 @@ McpJson ToolDrawImage(const McpJson& arguments) {
                                 "\", and that is not a valid name for a new one: use letters, digits and _ only, "
                                 "starting with a letter and with no folders, such as \"Hero\".",
                             node, base, message))
-        return Error(message);
+        return McpErrorResult(message);
     int x = 0, y = 0;
     bool given = false, replace = false;
     if (!OptionalWholeArg(arguments, "x", 0, MaxImageSide - 1, x, given, message) ||
         !OptionalWholeArg(arguments, "y", 0, MaxImageSide - 1, y, given, message) ||
         !OptionalBoolArg(arguments, "replace", replace, given, message))
-        return Error(message);
-    if (replace && (x != 0 || y != 0)) return Error("With replace the block is the whole image: leave x and y out.");
-    if (QString m = ProjectWindowRefusal(); !m.isEmpty()) return Error(m);
+        return McpErrorResult(message);
+    if (replace && (x != 0 || y != 0))
+        return McpErrorResult("With replace the block is the whole image: leave x and y out.");
+    if (QString m = ProjectWindowRefusal(); !m.isEmpty()) return McpErrorResult(m);
     if (node) {
-        if (QString m = ImageEditorRefusal(node); !m.isEmpty()) return Error(m);
-        if (!McpNodeInsideProject(node)) return Error(McpOutsideProjectText(McpNodePath(node)));
+        if (QString m = ImageEditorRefusal(node); !m.isEmpty()) return McpErrorResult(m);
+        if (!McpNodeInsideProject(node)) return McpErrorResult(McpOutsideProjectText(McpNodePath(node)));
     }
     QImage block;
-    if (!PixelBlockFromArgs(arguments, message, block)) return Error(message);
+    if (!PixelBlockFromArgs(arguments, message, block)) return McpErrorResult(message);
     QImage old;
     if (node && !replace && !LoadImageFile(node->FullPath, message, old))
-        return Error(McpRelativePath(node->FullPath) + " could not be read as an image (" + message +
-                     "), so nothing can be painted over it: replace makes it new.");
+        return McpErrorResult(McpRelativePath(node->FullPath) + " could not be read as an image (" + message +
+                              "), so nothing can be painted over it: replace makes it new.");
     const int width = std::max(old.width(), x + block.width());
     const int height = std::max(old.height(), y + block.height());
     if (width > MaxImageSide || height > MaxImageSide)
-        return Error(QString::asprintf("The image would be %d x %d pixels: an image is at most %d x %d.", width, height,
-                                       MaxImageSide, MaxImageSide));
+        return McpErrorResult(QString::asprintf("The image would be %d x %d pixels: an image is at most %d x %d.",
+                                                width, height, MaxImageSide, MaxImageSide));
     QImage bitmap(width, height, QImage::Format_ARGB32);
     bitmap.fill(qRgb(0, 0, 0));
     // Pixels replace pixels: no blending.
@@ -333,7 +332,7 @@ McpJson ToolDrawImage(const McpJson& arguments) {
     copy(block, x, y);
     const bool created = node == nullptr;
     TMcpLines notes;
-    if (!WriteImageResource(message, node, base, bitmap, notes)) return Error(message);
+    if (!WriteImageResource(message, node, base, bitmap, notes)) return McpErrorResult(message);
     const QString path = McpRelativePath(node->FullPath);
     TMcpLines lines;
     if (created)
@@ -355,20 +354,21 @@ McpJson ToolDrawImage(const McpJson& arguments) {
 
 McpJson ToolImportImage(const McpJson& arguments) {
     const QString file = ArgText(arguments, "file");
-    if (file.isEmpty()) return Error("file is missing: the image file on the disk, with its whole path.");
+    if (file.isEmpty()) return McpErrorResult("file is missing: the image file on the disk, with its whole path.");
     if (QString m = CheckArgumentNames(arguments, ",file,name,replace,", "file, name and replace"); !m.isEmpty())
-        return Error(m);
+        return McpErrorResult(m);
     if (!IsWholePath(file))
-        return Error("file must be the whole path of the file, such as \"/home/me/Art/hero.png\": \"" + file +
-                     "\" is not.");
+        return McpErrorResult("file must be the whole path of the file, such as \"/home/me/Art/hero.png\": \"" + file +
+                              "\" is not.");
     QByteArray bytes;
     bool tooLarge = false;
     std::int64_t size = 0;
     QString message;
     if (!ReadUserFile(file, MaxImageFileBytes, bytes, tooLarge, size, message))
-        return Error(tooLarge ? file + " could not be read as an image: the file is larger than 64 MiB" : message);
+        return McpErrorResult(tooLarge ? file + " could not be read as an image: the file is larger than 64 MiB"
+                                       : message);
     bool replace = false, given = false;
-    if (!OptionalBoolArg(arguments, "replace", replace, given, message)) return Error(message);
+    if (!OptionalBoolArg(arguments, "replace", replace, given, message)) return McpErrorResult(message);
     QString name = ArgText(arguments, "name");
     if (name.isEmpty()) name = QFileInfo(file).completeBaseName();
     QString base;
@@ -378,31 +378,32 @@ McpJson ToolImportImage(const McpJson& arguments) {
                                 "\" is not a valid name for an image of the project: give name with letters, digits "
                                 "and _ only, starting with a letter and with no folders, such as \"Hero\".",
                             node, base, message))
-        return Error(message);
+        return McpErrorResult(message);
     if (node && !replace) {
-        return Error("The project already has " + McpRelativePath(node->FullPath) +
-                     ": give replace as true to replace it, or another name.");
+        return McpErrorResult("The project already has " + McpRelativePath(node->FullPath) +
+                              ": give replace as true to replace it, or another name.");
     }
-    if (QString m = ProjectWindowRefusal(); !m.isEmpty()) return Error(m);
+    if (QString m = ProjectWindowRefusal(); !m.isEmpty()) return McpErrorResult(m);
     if (node) {
-        if (QString m = ImageEditorRefusal(node); !m.isEmpty()) return Error(m);
+        if (QString m = ImageEditorRefusal(node); !m.isEmpty()) return McpErrorResult(m);
     }
     QImage bitmap;
     QSize declared;
     if (!LoadImageBytes(bytes, message, bitmap, declared)) {
         if (declared.isValid())
-            return Error(QString::asprintf("%s is %d x %d pixels: an image is at most %d x %d.", qPrintable(file),
-                                           declared.width(), declared.height(), MaxImageSide, MaxImageSide));
-        return Error(file + " could not be read as an image: " + message);
+            return McpErrorResult(QString::asprintf("%s is %d x %d pixels: an image is at most %d x %d.",
+                                                    qPrintable(file), declared.width(), declared.height(), MaxImageSide,
+                                                    MaxImageSide));
+        return McpErrorResult(file + " could not be read as an image: " + message);
     }
     if (bitmap.width() > MaxImageSide || bitmap.height() > MaxImageSide)
-        return Error(QString::asprintf("%s is %d x %d pixels: an image is at most %d x %d.", qPrintable(file),
-                                       bitmap.width(), bitmap.height(), MaxImageSide, MaxImageSide));
+        return McpErrorResult(QString::asprintf("%s is %d x %d pixels: an image is at most %d x %d.", qPrintable(file),
+                                                bitmap.width(), bitmap.height(), MaxImageSide, MaxImageSide));
     long long transparent = 0, black = 0;
     FoldAlpha(bitmap, transparent, black);
     const bool created = node == nullptr;
     TMcpLines notes;
-    if (!WriteImageResource(message, node, base, bitmap, notes)) return Error(message);
+    if (!WriteImageResource(message, node, base, bitmap, notes)) return McpErrorResult(message);
     const QString path = McpRelativePath(node->FullPath);
     TMcpLines lines;
     if (created)

@@ -20,16 +20,8 @@ constexpr int MaxCellsPerCall = 20000;
 const char* const kMapArgumentList = "width, height, tile_width, tile_height, tileset and mode";
 const QString kSavedWithYours = "The map had changes of the user that were not saved: they have been saved with yours.";
 
-McpJson Error(const QString& text) { return McpTextResult(text, true); }
-
 ITileMapEditorWindow* MapEditor() {
     return HasServiceProvider<ITileMapEditorWindow>() ? &Service<ITileMapEditorWindow>() : nullptr;
-}
-
-const McpJson* Present(const McpJson& arguments, const char* key) {
-    if (!arguments.is_object()) return nullptr;
-    auto it = arguments.find(key);
-    return it == arguments.end() || it->is_null() ? nullptr : &*it;
 }
 
 // A JSON number with no fractional part and a magnitude below a million.
@@ -125,7 +117,7 @@ bool ReadMapWanted(const McpJson& arguments, const QString& allowed, QString& me
         if (!OptionalWholeArg(arguments, s.key, s.lo, s.hi, value, given, message)) return false;
         if (given) *s.out = value;
     }
-    if (const McpJson* mode = Present(arguments, "mode")) {
+    if (const McpJson* mode = ArgPresent(arguments, "mode")) {
         wanted.ModeText = ArgText(arguments, "mode").toLower();
         static const char* const modes[] = {"tiles", "tiles_values", "values"};
         wanted.Mode = -1;
@@ -138,7 +130,7 @@ bool ReadMapWanted(const McpJson& arguments, const QString& allowed, QString& me
         }
         wanted.ModeGiven = true;
     }
-    if (Present(arguments, "tileset")) {
+    if (ArgPresent(arguments, "tileset")) {
         const QString text = ArgText(arguments, "tileset");
         if (text.isEmpty()) {
             message = "tileset must be an image of the project, such as \"Tiles.bmp\": the tileset of a map cannot be "
@@ -158,7 +150,7 @@ bool ReadMapWanted(const McpJson& arguments, const QString& allowed, QString& me
             return false;
         }
     }
-    if (const McpJson* discard = Present(arguments, "discard")) {
+    if (const McpJson* discard = ArgPresent(arguments, "discard")) {
         if (!discard->is_boolean()) {
             message = "discard must be true or false.";
             return false;
@@ -209,7 +201,7 @@ bool ReadCellsAndRects(const McpJson& arguments, bool tiles, std::int64_t tileCo
                        QString& message) {
     message.clear();
     const int width = pending.Width, height = pending.Height;
-    if (const McpJson* rects = Present(arguments, "rects")) {
+    if (const McpJson* rects = ArgPresent(arguments, "rects")) {
         if (!rects->is_array()) {
             message = "rects must be a list like [[0, 10, 20, 2, 5]]: x, y, width, height and the value.";
             return false;
@@ -243,7 +235,7 @@ bool ReadCellsAndRects(const McpJson& arguments, bool tiles, std::int64_t tileCo
                 for (int col = x; col < x + w; ++col) pending.Put(col, row, value);
         }
     }
-    if (const McpJson* cells = Present(arguments, "cells")) {
+    if (const McpJson* cells = ArgPresent(arguments, "cells")) {
         if (!cells->is_array()) {
             message = "cells must be a list like [[3, 10, 5], [4, 10, 5]]: x, y and the value.";
             return false;
@@ -281,34 +273,38 @@ bool ReadCellsAndRects(const McpJson& arguments, bool tiles, std::int64_t tileCo
 McpJson ToolMapSetCells(const McpJson& arguments) {
     QString message;
     TProjectNode* node = MapArgument(arguments, message);
-    if (!node) return Error(message);
+    if (!node) return McpErrorResult(message);
     const QString path = McpRelativePath(node->FullPath);
     QString layer = ArgText(arguments, "layer").toLower();
     if (layer.isEmpty()) layer = "tiles";
     if (layer != "tiles" && layer != "values")
-        return Error("layer must be \"tiles\" (the tile each cell draws) or \"values\" (the cell values the game reads "
-                     "for collisions).");
+        return McpErrorResult(
+            "layer must be \"tiles\" (the tile each cell draws) or \"values\" (the cell values the game reads "
+            "for collisions).");
     const bool tiles = layer == "tiles";
     if (!arguments.contains("cells") && !arguments.contains("rects"))
-        return Error("Give cells ([[x, y, value], ...]) or rects ([[x, y, width, height, value], ...]).");
-    if (!ReadMap(node)) return Error(path + " could not be read.");
-    if (!OpenMapInEditor(node, message)) return Error(message);
+        return McpErrorResult("Give cells ([[x, y, value], ...]) or rects ([[x, y, width, height, value], ...]).");
+    if (!ReadMap(node)) return McpErrorResult(path + " could not be read.");
+    if (!OpenMapInEditor(node, message)) return McpErrorResult(message);
     ITileMapEditorWindow& editor = *MapEditor();
     const TMapInfo info = editor.GetMapInfo();
     if (tiles && info.Mode == 2)
-        return Error(path + " is a map of cell values only: it has no tiles. The user changes that in the Tilemap "
-                            "Editor (Mode).");
+        return McpErrorResult(path +
+                              " is a map of cell values only: it has no tiles. The user changes that in the Tilemap "
+                              "Editor (Mode).");
     if (!tiles && info.Mode == 0)
-        return Error(path + " is a map of tiles only: it has no cell values. The user changes that in the Tilemap "
-                            "Editor (Mode).");
+        return McpErrorResult(path +
+                              " is a map of tiles only: it has no cell values. The user changes that in the Tilemap "
+                              "Editor (Mode).");
     if (tiles && info.TileCount <= 0)
-        return Error(path + " has no tileset: give it one with map_set_settings (tileset) before drawing tiles.");
+        return McpErrorResult(path +
+                              " has no tileset: give it one with map_set_settings (tileset) before drawing tiles.");
     TPendingCells pending;
     pending.Width = std::max(0, info.Width);
     pending.Height = std::max(0, info.Height);
     pending.Grid.assign(static_cast<size_t>(pending.Width) * static_cast<size_t>(pending.Height), -2);
-    if (!ReadCellsAndRects(arguments, tiles, info.TileCount, pending, message)) return Error(message);
-    if (pending.Requested == 0) return Error("Nothing to change: cells and rects are empty.");
+    if (!ReadCellsAndRects(arguments, tiles, info.TileCount, pending, message)) return McpErrorResult(message);
+    if (pending.Requested == 0) return McpErrorResult("Nothing to change: cells and rects are empty.");
     std::vector<std::int32_t> positions, values;
     for (size_t i = 0; i < pending.Grid.size(); ++i)
         if (pending.Grid[i] != -2) {
@@ -320,7 +316,8 @@ McpJson ToolMapSetCells(const McpJson& arguments) {
     if (changed == 0)
         return McpTextResult("Nothing changed in " + path + ": those cells already had those values.", false);
     if (!editor.SaveIfModified())
-        return Error("KIVO IDE could not write " + node->FullPath + ": the Tilemap Editor could not save the map.");
+        return McpErrorResult("KIVO IDE could not write " + node->FullPath +
+                              ": the Tilemap Editor could not save the map.");
     ForgetMap(node);
     TMcpLines lines;
     lines << QString("Changed %1 cells of %2 (%3) in the Tilemap Editor, and saved the map. The user can undo it there "
@@ -348,29 +345,31 @@ McpJson ToolMapSetCells(const McpJson& arguments) {
 }
 
 McpJson ToolCreateMap(const McpJson& arguments) {
-    if (!arguments.is_object()) return Error("name is missing.");
+    if (!arguments.is_object()) return McpErrorResult("name is missing.");
     QString name = ArgText(arguments, "name");
     if (name.endsWith(".map", Qt::CaseInsensitive)) name.chop(4);
     if (!IsNewSceneName(name))
-        return Error("\"" + name +
-                     "\" is not a valid name for a new map. Use letters, digits and _ only, starting with a letter and "
-                     "with no folders: for example \"Level2\".");
+        return McpErrorResult(
+            "\"" + name +
+            "\" is not a valid name for a new map. Use letters, digits and _ only, starting with a letter and "
+            "with no folders: for example \"Level2\".");
     TMapWanted wanted;
     QString message;
     if (!ReadMapWanted(arguments, ",name,width,height,tile_width,tile_height,tileset,mode,", message, wanted))
-        return Error(message);
-    if (QString m = ProjectWindowRefusal(); !m.isEmpty()) return Error(m);
+        return McpErrorResult(message);
+    if (QString m = ProjectWindowRefusal(); !m.isEmpty()) return McpErrorResult(m);
     ShowTilemapEditor();
     // Before the file is made, so a refusal leaves no empty map behind.
-    if (QString m = EditorRefusal(nullptr); !m.isEmpty()) return Error(m);
+    if (QString m = EditorRefusal(nullptr); !m.isEmpty()) return McpErrorResult(m);
     QString error;
     TProjectNode* node = McpExplorer()->AddMapByName(name + ".map", error);
     if (!node)
-        return Error(error + " create_map never overwrites: change that one with map_set_settings and map_set_cells, "
-                             "or choose another name.");
+        return McpErrorResult(error +
+                              " create_map never overwrites: change that one with map_set_settings and map_set_cells, "
+                              "or choose another name.");
     const QString path = McpRelativePath(node->FullPath);
     if (!OpenMapInEditor(node, message))
-        return Error("Created " + path + " and added it to the project, but: " + message);
+        return McpErrorResult("Created " + path + " and added it to the project, but: " + message);
     ITileMapEditorWindow& editor = *MapEditor();
     const int mode = wanted.ModeGiven ? wanted.Mode : 0;
     editor.SetupMap(wanted.Width > 0 ? wanted.Width : 20, wanted.Height > 0 ? wanted.Height : 15,
@@ -392,13 +391,13 @@ McpJson ToolCreateMap(const McpJson& arguments) {
 McpJson ToolMapSetSettings(const McpJson& arguments) {
     QString message;
     TProjectNode* node = MapArgument(arguments, message);
-    if (!node) return Error(message);
+    if (!node) return McpErrorResult(message);
     const QString path = McpRelativePath(node->FullPath);
     TMapWanted wanted;
     if (!ReadMapWanted(arguments, ",map,width,height,tile_width,tile_height,tileset,mode,discard,", message, wanted))
-        return Error(message);
-    if (!ReadMap(node)) return Error(path + " could not be read.");
-    if (!OpenMapInEditor(node, message)) return Error(message);
+        return McpErrorResult(message);
+    if (!ReadMap(node)) return McpErrorResult(path + " could not be read.");
+    if (!OpenMapInEditor(node, message)) return McpErrorResult(message);
     ITileMapEditorWindow& editor = *MapEditor();
     const TMapInfo info = editor.GetMapInfo();
     const TTileSettings tile = editor.GetTileSettings();
@@ -411,9 +410,10 @@ McpJson ToolMapSetSettings(const McpJson& arguments) {
     const bool tilesetChanges = wanted.Tileset && wanted.Tileset->ID != tile.TilesetID;
     const bool modeChanges = mode != info.Mode;
     if (!sizeChanges && !tilesetChanges && !modeChanges && tileWidth == tile.TileWidth && tileHeight == tile.TileHeight)
-        return Error("Nothing to change in " + path +
-                     ": give width, height, tile_width, tile_height, tileset or mode with a value it does not have "
-                     "already.");
+        return McpErrorResult(
+            "Nothing to change in " + path +
+            ": give width, height, tile_width, tile_height, tileset or mode with a value it does not have "
+            "already.");
     QStringList losses;
     if (sizeChanges && editor.HasContentOutside(width, height))
         losses << QString::asprintf("making it %d x %d deletes what is painted outside", width, height);
@@ -421,18 +421,19 @@ McpJson ToolMapSetSettings(const McpJson& arguments) {
     if (modeChanges && mode == 2 && editor.LayerHasContent(true)) losses << "the mode \"values\" deletes its tiles";
     const QString loss = losses.join(", and ");
     if (!loss.isEmpty() && !wanted.Discard)
-        return Error(path + ": " + loss + ". Give \"discard\": true to do it anyway. Nothing was changed.");
+        return McpErrorResult(path + ": " + loss + ". Give \"discard\": true to do it anyway. Nothing was changed.");
     const bool hadChanges = editor.IsModified();
     editor.ResizeMapTo(width, height);
     editor.SetTileSize(tileWidth, tileHeight);
     if (tilesetChanges && !editor.SelectTileset(wanted.Tileset->ID))
-        return Error("The Tilemap Editor could not load " + McpRelativePath(wanted.Tileset->FullPath) +
-                     " as the tileset. The map is not saved.");
+        return McpErrorResult("The Tilemap Editor could not load " + McpRelativePath(wanted.Tileset->FullPath) +
+                              " as the tileset. The map is not saved.");
     editor.SetMapMode(mode);
     const std::int64_t missing = mode != 2 ? editor.CountTilesFrom() : 0;
     const TMapInfo after = editor.GetMapInfo();
     if (!editor.SaveIfModified())
-        return Error("KIVO IDE could not write " + node->FullPath + ": the Tilemap Editor could not save the map.");
+        return McpErrorResult("KIVO IDE could not write " + node->FullPath +
+                              ": the Tilemap Editor could not save the map.");
     ForgetMap(node);
     TMcpLines lines;
     lines << "Changed the settings of " + path + " in the Tilemap Editor, and saved the map. It is now:";

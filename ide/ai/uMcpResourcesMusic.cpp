@@ -25,9 +25,6 @@ namespace {
 constexpr int MaxRowsPerCall = 4096;
 constexpr std::int64_t MaxRowsFileBytes = 1048576;
 constexpr std::int64_t MaxMidiFileBytes = 16LL * 1024 * 1024;
-
-McpJson Error(const QString& text) { return McpTextResult(text, true); }
-
 }  // namespace
 
 bool ReadRowsFile(const QString& path, QString& message, QStringList& rows, std::vector<int>& lineNumbers) {
@@ -163,54 +160,59 @@ McpJson SongLines(const QString& first, const QString& second, TProjectNode* nod
 McpJson ToolSetMusic(const McpJson& arguments) {
     const QString text = ArgText(arguments, "music");
     if (text.isEmpty())
-        return Error("music is missing: a new name such as \"Theme\", or a music of the project such as \"Theme.kms\".");
+        return McpErrorResult(
+            "music is missing: a new name such as \"Theme\", or a music of the project such as \"Theme.kms\".");
     if (QString m = CheckArgumentNames(arguments, ",music,tick_ms,row_ticks,volume,loop,loop_start_row,instruments,rows,"
                                                   "rows_file,from_row,",
                                        "music, tick_ms, row_ticks, volume, loop, loop_start_row, instruments, rows, "
                                        "rows_file and from_row");
         !m.isEmpty())
-        return Error(m);
+        return McpErrorResult(m);
     bool isNew = false;
     QString message;
     TProjectNode* node = FindOrNewResource(text, 1u << pntMusic, "a music", isNew, message);
-    if (!node && !isNew) return Error(message);
+    if (!node && !isNew) return McpErrorResult(message);
     QString base;
     if (node) {
-        if (QString m = MusicEditorRefusal(node); !m.isEmpty()) return Error(m);
+        if (QString m = MusicEditorRefusal(node); !m.isEmpty()) return McpErrorResult(m);
     } else {
         base = NewResourceName(text, "Music", ".kms");
         if (base.isEmpty())
-            return Error("The project has no music called \"" + text +
-                         "\", and that is not a valid name for a new one: use letters, digits and _ only, starting "
-                         "with a letter and with no folders, such as \"Theme\".");
+            return McpErrorResult(
+                "The project has no music called \"" + text +
+                "\", and that is not a valid name for a new one: use letters, digits and _ only, starting "
+                "with a letter and with no folders, such as \"Theme\".");
     }
-    if (QString m = ProjectWindowRefusal(); !m.isEmpty()) return Error(m);
+    if (QString m = ProjectWindowRefusal(); !m.isEmpty()) return McpErrorResult(m);
     std::optional<McpJson> song;
     if (node) {
-        if (!McpNodeInsideProject(node)) return Error(McpOutsideProjectText(McpNodePath(node)));
+        if (!McpNodeInsideProject(node)) return McpErrorResult(McpOutsideProjectText(McpNodePath(node)));
         song = LoadJsonObject(node);
-        if (!song) return Error(McpRelativePath(node->FullPath) + " could not be read as a music, so it cannot be changed.");
+        if (!song)
+            return McpErrorResult(McpRelativePath(node->FullPath) +
+                                  " could not be read as a music, so it cannot be changed.");
     } else {
         try {
             McpJson parsed = JsonReader::Parse<McpJson>(uMusicTemplates::MusicTemplateText(0).toUtf8(), JsonReader::Song);
             if (parsed.is_object()) song = std::move(parsed);
         } catch (...) {
         }
-        if (!song) return Error("KIVO IDE could not make an empty music.");
+        if (!song) return McpErrorResult("KIVO IDE could not make an empty music.");
     }
-    if (!ApplySongSettings(arguments, *song, message)) return Error(message);
+    if (!ApplySongSettings(arguments, *song, message)) return McpErrorResult(message);
     if (arguments.contains("instruments") && !arguments["instruments"].is_null()) {
-        if (QString m = InstrumentsRefusal(arguments["instruments"]); !m.isEmpty()) return Error(m);
+        if (QString m = InstrumentsRefusal(arguments["instruments"]); !m.isEmpty()) return McpErrorResult(m);
         (*song)["instruments"] = arguments["instruments"];
     }
     const bool rowsGiven = arguments.contains("rows") && !arguments["rows"].is_null();
     const QString rowsFile = ArgText(arguments, "rows_file");
-    if (rowsGiven && !rowsFile.isEmpty()) return Error("Give rows or rows_file, not both.");
+    if (rowsGiven && !rowsFile.isEmpty()) return McpErrorResult("Give rows or rows_file, not both.");
     McpJson rows;
     std::vector<int> lineNumbers;
     if (!rowsFile.isEmpty()) {
         QStringList texts;
-        if (!ReadRowsFile(rowsFile, message, texts, lineNumbers)) return Error(message + " Nothing was changed.");
+        if (!ReadRowsFile(rowsFile, message, texts, lineNumbers))
+            return McpErrorResult(message + " Nothing was changed.");
         rows = McpJson::array();
         for (const QString& t : texts) rows.push_back(t.toStdString());
     } else if (rowsGiven) {
@@ -219,39 +221,43 @@ McpJson ToolSetMusic(const McpJson& arguments) {
     const bool haveRows = rowsGiven || !rowsFile.isEmpty();
     int fromRow = 0;
     bool fromGiven = false;
-    if (!OptionalWholeArg(arguments, "from_row", 0, 65535, fromRow, fromGiven, message)) return Error(message);
+    if (!OptionalWholeArg(arguments, "from_row", 0, 65535, fromRow, fromGiven, message)) return McpErrorResult(message);
     if (fromGiven && !haveRows)
-        return Error("from_row goes with rows or rows_file: the rows that replace the ones from that row on.");
+        return McpErrorResult("from_row goes with rows or rows_file: the rows that replace the ones from that row on.");
     if (!node && !haveRows)
-        return Error("A new music needs its rows: one text per row, such as \"C4/0 - - - N12/3\".");
+        return McpErrorResult("A new music needs its rows: one text per row, such as \"C4/0 - - - N12/3\".");
     if (haveRows) {
         if (!rows.is_array() || rows.empty())
-            return Error("rows must be a list with one text per row, such as [\"C4/0 - - - N12/3\", \"E4/0\", \"-\"].");
+            return McpErrorResult(
+                "rows must be a list with one text per row, such as [\"C4/0 - - - N12/3\", \"E4/0\", \"-\"].");
         if (rows.size() > MaxRowsPerCall)
-            return Error(QString::asprintf("rows has %d rows and one call takes %d at most: give the rest in another "
-                                           "call, with from_row.",
-                                           int(rows.size()), MaxRowsPerCall));
+            return McpErrorResult(
+                QString::asprintf("rows has %d rows and one call takes %d at most: give the rest in another "
+                                  "call, with from_row.",
+                                  int(rows.size()), MaxRowsPerCall));
         const McpJson* old = JsonArrayMember(&*song, "rows");
         const int oldCount = old ? static_cast<int>(old->size()) : 0;
         if (fromGiven && fromRow > oldCount)
-            return Error(QString::asprintf("from_row is %d and the music has %d rows: from_row goes from 0 to %d, which "
-                                           "adds after the last one.",
-                                           fromRow, oldCount, oldCount));
+            return McpErrorResult(
+                QString::asprintf("from_row is %d and the music has %d rows: from_row goes from 0 to %d, which "
+                                  "adds after the last one.",
+                                  fromRow, oldCount, oldCount));
         int rowTicks = 8;
         if (auto rt = song->find("rowTicks"); rt != song->end() && rt->is_number())
             rowTicks = static_cast<int>(std::clamp(rt->get<double>(), 1.0, 65535.0));
         McpJson parsed = McpJson::array();
         for (size_t i = 0; i < rows.size(); ++i) {
-            if (!rows[i].is_string()) return Error(QString::asprintf("Row %d of rows is not a text.", int(i)));
+            if (!rows[i].is_string()) return McpErrorResult(QString::asprintf("Row %d of rows is not a text.", int(i)));
             const QString rowText = QString::fromStdString(rows[i].get<std::string>());
             auto row = ParseMusicRow(rowText, rowTicks, message);
             if (!row) {
                 if (!rowsFile.isEmpty())
-                    return Error(QString("Row %1 of rows_file (line %2 of the file, \"%3\"): %4. Nothing was changed.")
-                                     .arg(i)
-                                     .arg(lineNumbers[i])
-                                     .arg(rowText, message));
-                return Error(QString("Row %1 of rows (\"%2\"): %3.").arg(i).arg(rowText, message));
+                    return McpErrorResult(
+                        QString("Row %1 of rows_file (line %2 of the file, \"%3\"): %4. Nothing was changed.")
+                            .arg(i)
+                            .arg(lineNumbers[i])
+                            .arg(rowText, message));
+                return McpErrorResult(QString("Row %1 of rows (\"%2\"): %3.").arg(i).arg(rowText, message));
             }
             parsed.push_back(std::move(*row));
         }
@@ -272,7 +278,7 @@ McpJson ToolSetMusic(const McpJson& arguments) {
     const QByteArray json = QByteArray::fromStdString(song->dump(-1, ' ', false, McpJson::error_handler_t::replace));
     const bool created = node == nullptr;
     int compiledSize = 0;
-    if (!WriteMusicResource(message, node, base, json, compiledSize)) return Error(message);
+    if (!WriteMusicResource(message, node, base, json, compiledSize)) return McpErrorResult(message);
     const QString path = McpRelativePath(node->FullPath);
     return SongLines(created ? "Created " + path + ", added it to the project and saved it."
                              : "Changed " + path + " and saved it.",
@@ -284,52 +290,53 @@ McpJson ToolSetMusic(const McpJson& arguments) {
 
 McpJson ToolImportMidi(const McpJson& arguments) {
     const QString file = ArgText(arguments, "file");
-    if (file.isEmpty()) return Error("file is missing: the MIDI file on the disk, with its whole path.");
+    if (file.isEmpty()) return McpErrorResult("file is missing: the MIDI file on the disk, with its whole path.");
     if (QString m = CheckArgumentNames(arguments, ",file,name,replace,loop,", "file, name, replace and loop"); !m.isEmpty())
-        return Error(m);
+        return McpErrorResult(m);
     if (!IsWholePath(file))
-        return Error("file must be the whole path of the file, such as \"/home/me/Music/theme.mid\": \"" + file +
-                     "\" is not.");
+        return McpErrorResult("file must be the whole path of the file, such as \"/home/me/Music/theme.mid\": \"" +
+                              file + "\" is not.");
     QByteArray bytes;
     bool tooLarge = false;
     std::int64_t size = 0;
     QString message;
     if (!ReadUserFile(file, MaxMidiFileBytes, bytes, tooLarge, size, message))
-        return Error(tooLarge ? file + " could not be imported: the file is larger than 16 MiB" : message);
+        return McpErrorResult(tooLarge ? file + " could not be imported: the file is larger than 16 MiB" : message);
     bool replace = false, loop = false, given = false;
-    if (!OptionalBoolArg(arguments, "replace", replace, given, message)) return Error(message);
+    if (!OptionalBoolArg(arguments, "replace", replace, given, message)) return McpErrorResult(message);
     TMidiImportOptions options = DefaultMidiImportOptions();
-    if (!OptionalBoolArg(arguments, "loop", loop, given, message)) return Error(message);
+    if (!OptionalBoolArg(arguments, "loop", loop, given, message)) return McpErrorResult(message);
     if (given) options.Loop = loop;
     QString name = ArgText(arguments, "name");
     if (name.isEmpty()) name = QFileInfo(file).completeBaseName();
     bool isNew = false;
     TProjectNode* node = FindOrNewResource(name, 1u << pntMusic, "a music", isNew, message);
-    if (!node && !isNew) return Error(message);
+    if (!node && !isNew) return McpErrorResult(message);
     QString songName;
     if (node) {
         if (!replace)
-            return Error("The project already has " + McpRelativePath(node->FullPath) +
-                         ": give replace as true to replace it, or another name.");
-        if (QString m = MusicEditorRefusal(node); !m.isEmpty()) return Error(m);
+            return McpErrorResult("The project already has " + McpRelativePath(node->FullPath) +
+                                  ": give replace as true to replace it, or another name.");
+        if (QString m = MusicEditorRefusal(node); !m.isEmpty()) return McpErrorResult(m);
         songName = QFileInfo(node->Name).completeBaseName();
     } else {
         songName = NewResourceName(name, "Music", ".kms");
         if (songName.isEmpty())
-            return Error("\"" + name +
-                         "\" is not a valid name for a music of the project: give name with letters, digits and _ "
-                         "only, starting with a letter and with no folders, such as \"Theme\".");
+            return McpErrorResult(
+                "\"" + name +
+                "\" is not a valid name for a music of the project: give name with letters, digits and _ "
+                "only, starting with a letter and with no folders, such as \"Theme\".");
     }
-    if (QString m = ProjectWindowRefusal(); !m.isEmpty()) return Error(m);
+    if (QString m = ProjectWindowRefusal(); !m.isEmpty()) return McpErrorResult(m);
     TMidiAnalysis analysis;
     QString json, summary, error;
     if (!ReadMidiBytes(bytes, options.SustainPedal, analysis, error) ||
         !ConvertMidiAnalysis(std::move(analysis), songName, options, json, summary, error))
-        return Error(file + " could not be imported: " +
-                     (error.isEmpty() ? QString("it is not a MIDI file KIVO IDE can read") : error));
+        return McpErrorResult(file + " could not be imported: " +
+                              (error.isEmpty() ? QString("it is not a MIDI file KIVO IDE can read") : error));
     const bool created = node == nullptr;
     int compiledSize = 0;
-    if (!WriteMusicResource(message, node, songName, json.toUtf8(), compiledSize)) return Error(message);
+    if (!WriteMusicResource(message, node, songName, json.toUtf8(), compiledSize)) return McpErrorResult(message);
     const QString path = McpRelativePath(node->FullPath);
     TMcpLines extra;
     while (!summary.isEmpty() && summary.back().unicode() <= 32) summary.chop(1);

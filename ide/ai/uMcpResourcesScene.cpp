@@ -16,12 +16,14 @@
 #include <cmath>
 #include <set>
 
-namespace {
+bool IsPicture(const TSceneElement& e) { return e.kind == ekSprite || e.kind == ekImage; }
 
 int Clamp32(double v) {
     if (!(v == v)) return 0;
     return static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0));
 }
+
+namespace {
 
 QString KindLabel(const TSceneElement& e) {
     switch (e.kind) {
@@ -32,8 +34,6 @@ QString KindLabel(const TSceneElement& e) {
     default: return e.shapeKind == 1 ? "ellipse" : e.shapeKind == 2 ? "line" : "rect";
     }
 }
-
-bool IsPicture(const TSceneElement& e) { return e.kind == ekSprite || e.kind == ekImage; }
 
 QString Behaviours(const TSceneElement& e) {
     QStringList list;

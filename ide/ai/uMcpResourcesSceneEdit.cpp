@@ -10,8 +10,6 @@
 
 namespace {
 
-McpJson Refuse(const QString& text) { return McpTextResult(text, true); }
-
 const char* const kObjectMissing = "object is missing: give the name of the object or its id (\"#12\").";
 
 // "#12", or "12" when it must be an id: the id when the text is a whole
@@ -238,30 +236,31 @@ void ApplySceneEdit(QString& error, TSceneDocument& document, TSceneEdit& edit) 
 }
 
 McpJson SceneEditTool(std::int32_t tool, const McpJson& arguments) {
-    if (!arguments.is_object()) return Refuse("scene is missing.");
+    if (!arguments.is_object()) return McpErrorResult("scene is missing.");
     const QString sceneText = ArgText(arguments, "scene");
     if (sceneText.isEmpty())
-        return Refuse("scene is missing: give the name of the scene, such as \"Level1\" or \"Scenes/Level1.scn\".");
+        return McpErrorResult(
+            "scene is missing: give the name of the scene, such as \"Level1\" or \"Scenes/Level1.scn\".");
     QString message;
     TProjectNode* node = FindResource(sceneText, kSceneKinds, "a scene", message);
-    if (!node) return Refuse(message);
+    if (!node) return McpErrorResult(message);
     // A scene file that is a link out of the project is neither read nor
     // saved through, open or not.
-    if (!McpNodeInsideProject(node)) return Refuse(McpOutsideProjectText(McpNodePath(node)));
+    if (!McpNodeInsideProject(node)) return McpErrorResult(McpOutsideProjectText(McpNodePath(node)));
     TSceneEdit edit;
     edit.Tool = tool;
     edit.Arguments = arguments;
-    if (const QString error = CheckSceneEditArgs(edit); !error.isEmpty()) return Refuse(error);
+    if (const QString error = CheckSceneEditArgs(edit); !error.isEmpty()) return McpErrorResult(error);
     if (!SceneOpenInEditor(node)) {
         TSceneAccess access = SceneForNode(node);
-        if (!access.Document) return Refuse(access.Error);
+        if (!access.Document) return McpErrorResult(access.Error);
     }
     ShowSceneEditor(true);
     QString error;
     SceneEditorAi()->EditScene(error, node, [&edit](QString& e, TSceneDocument& doc) { ApplySceneEdit(e, doc, edit); });
-    if (!error.isEmpty()) return Refuse(error);
+    if (!error.isEmpty()) return McpErrorResult(error);
     TSceneDocument* doc = SceneEditorAi()->SceneOfNode(node->ID);
-    if (!doc) return Refuse("The change was made, but the scene is no longer open in the Scene Editor.");
+    if (!doc) return McpErrorResult("The change was made, but the scene is no longer open in the Scene Editor.");
     TMcpLines lines;
     Report(edit, *doc, lines);
     const std::int32_t selected = tool == setAddObjects ? (edit.PlacedIds.empty() ? 0 : edit.PlacedIds.back())

@@ -15,7 +15,6 @@ namespace {
 
 const char* const kPointsExample = "[[32, 96], [160, 96], [160, 32]]";
 
-bool IsPicture(const TSceneElement& e) { return e.kind == ekSprite || e.kind == ekImage; }
 bool IsZoneOrShape(const TSceneElement& e) { return e.kind == ekMarker || e.kind == ekShape; }
 
 bool ValidObjectName(const QString& name) {

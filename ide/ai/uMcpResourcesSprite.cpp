@@ -16,14 +16,6 @@ namespace {
 constexpr int MaxFrames = 256;
 constexpr int MaxFrameSide = 2048;
 
-McpJson Error(const QString& text) { return McpTextResult(text, true); }
-
-const McpJson* Present(const McpJson& arguments, const char* key) {
-    if (!arguments.is_object()) return nullptr;
-    auto it = arguments.find(key);
-    return it == arguments.end() || it->is_null() ? nullptr : &*it;
-}
-
 void FreshDocument(TSpriteDoc& doc) {
     doc.Clear();
     doc.State.IsTransparent = true;
@@ -47,34 +39,37 @@ bool ReadWholeList(const McpJson& value, int numbers[4], int& count) {
 McpJson ToolSetSprite(const McpJson& arguments) {
     const QString text = ArgText(arguments, "sprite");
     if (text.isEmpty())
-        return Error("sprite is missing: a new name such as \"Hero\", or a sprite of the project such as \"Hero.spr\".");
+        return McpErrorResult(
+            "sprite is missing: a new name such as \"Hero\", or a sprite of the project such as \"Hero.spr\".");
     if (QString m = CheckArgumentNames(arguments,
                                        ",sprite,image,frame_width,frame_height,frame_count,regions,fps,loop,"
                                        "back_and_forth,transparent,pivot,collider,",
                                        "sprite, image, frame_width, frame_height, frame_count, regions, fps, loop, "
                                        "back_and_forth, transparent, pivot and collider");
         !m.isEmpty())
-        return Error(m);
+        return McpErrorResult(m);
     bool isNew = false;
     QString message;
     TProjectNode* node = FindOrNewResource(text, 1u << pntSprite, "a sprite", isNew, message);
-    if (!node && !isNew) return Error(message);
+    if (!node && !isNew) return McpErrorResult(message);
     QString base;
     ISpriteEditorWindow* editor = HasServiceProvider<ISpriteEditorWindow>() ? &Service<ISpriteEditorWindow>() : nullptr;
     if (node) {
         if (editor && editor->IsSpriteModified(node->ID))
-            return Error("The Sprite Editor has " + McpRelativePath(node->FullPath) +
-                         " open with changes that are not saved: the user saves or closes it first. Nothing was "
-                         "changed.");
-        if (!McpNodeInsideProject(node)) return Error(McpOutsideProjectText(McpNodePath(node)));
+            return McpErrorResult(
+                "The Sprite Editor has " + McpRelativePath(node->FullPath) +
+                " open with changes that are not saved: the user saves or closes it first. Nothing was "
+                "changed.");
+        if (!McpNodeInsideProject(node)) return McpErrorResult(McpOutsideProjectText(McpNodePath(node)));
     } else {
         base = NewResourceName(text, "Sprites", ".spr");
         if (base.isEmpty())
-            return Error("The project has no sprite called \"" + text +
-                         "\", and that is not a valid name for a new one: use letters, digits and _ only, starting "
-                         "with a letter and with no folders, such as \"Hero\".");
+            return McpErrorResult(
+                "The project has no sprite called \"" + text +
+                "\", and that is not a valid name for a new one: use letters, digits and _ only, starting "
+                "with a letter and with no folders, such as \"Hero\".");
     }
-    if (QString m = ProjectWindowRefusal(); !m.isEmpty()) return Error(m);
+    if (QString m = ProjectWindowRefusal(); !m.isEmpty()) return McpErrorResult(m);
 
     TSpriteDoc doc;
     bool fresh = true;
@@ -86,52 +81,55 @@ McpJson ToolSetSprite(const McpJson& arguments) {
     TSpriteDocState& s = doc.State;
 
     TProjectNode* image = nullptr;
-    if (Present(arguments, "image")) {
+    if (ArgPresent(arguments, "image")) {
         image = FindResource(ArgText(arguments, "image"), 1u << pntImage, "an image", message);
-        if (!image) return Error(message);
+        if (!image) return McpErrorResult(message);
     } else if (fresh) {
-        return Error("image is missing: a new sprite needs the image of the project its frames are cut from. "
-                     "draw_image makes one.");
+        return McpErrorResult(
+            "image is missing: a new sprite needs the image of the project its frames are cut from. "
+            "draw_image makes one.");
     } else {
         image = ProjectManager->FindNodeById(s.ImageNodeID);
         if (!image || image->NodeType != pntImage)
-            return Error("The image of " + McpRelativePath(node->FullPath) + " is no longer in the project: give image.");
+            return McpErrorResult("The image of " + McpRelativePath(node->FullPath) +
+                                  " is no longer in the project: give image.");
     }
     const QString imagePath = McpRelativePath(image->FullPath);
-    if (!McpNodeInsideProject(image)) return Error(McpOutsideProjectText(McpNodePath(image)));
+    if (!McpNodeInsideProject(image)) return McpErrorResult(McpOutsideProjectText(McpNodePath(image)));
     QImage picture;
     if (!LoadImageFile(image->FullPath, message, picture))
-        return Error(imagePath + " could not be read as an image: " + message);
+        return McpErrorResult(imagePath + " could not be read as an image: " + message);
     const int W = picture.width(), H = picture.height();
     const bool imageChanged = image->ID != s.ImageNodeID;
 
-    const McpJson* regions = Present(arguments, "regions");
+    const McpJson* regions = ArgPresent(arguments, "regions");
     int frameWidth = 0, frameHeight = 0, frameCount = 0;
     bool fwGiven = false, fhGiven = false, fcGiven = false;
     if (!OptionalWholeArg(arguments, "frame_width", 1, MaxFrameSide, frameWidth, fwGiven, message) ||
         !OptionalWholeArg(arguments, "frame_height", 1, MaxFrameSide, frameHeight, fhGiven, message) ||
         !OptionalWholeArg(arguments, "frame_count", 1, MaxFrames, frameCount, fcGiven, message))
-        return Error(message);
+        return McpErrorResult(message);
     if (regions && (fwGiven || fhGiven || fcGiven))
-        return Error("Give regions, or frame_width and frame_height: not both.");
+        return McpErrorResult("Give regions, or frame_width and frame_height: not both.");
     const bool framesGiven = regions || fwGiven || fhGiven;
     if (fwGiven || fhGiven) {
-        if (!fwGiven || !fhGiven) return Error("frame_width and frame_height go together: give both.");
+        if (!fwGiven || !fhGiven) return McpErrorResult("frame_width and frame_height go together: give both.");
         const int columns = W / frameWidth;
         int total = (H / frameHeight) * columns;
         if (total == 0)
-            return Error(QString::asprintf("%s is %d x %d pixels: a frame of %d x %d does not fit in it.",
-                                           qPrintable(imagePath), W, H, frameWidth, frameHeight));
+            return McpErrorResult(QString::asprintf("%s is %d x %d pixels: a frame of %d x %d does not fit in it.",
+                                                    qPrintable(imagePath), W, H, frameWidth, frameHeight));
         if (fcGiven) {
             if (total < frameCount)
-                return Error(QString::asprintf("%s holds %d frames of %d x %d, not %d.", qPrintable(imagePath), total,
-                                               frameWidth, frameHeight, frameCount));
+                return McpErrorResult(QString::asprintf("%s holds %d frames of %d x %d, not %d.", qPrintable(imagePath),
+                                                        total, frameWidth, frameHeight, frameCount));
             total = frameCount;
         }
         if (total > MaxFrames)
-            return Error(QString::asprintf("That cuts %d frames and a sprite takes %d at most: give frame_count, or "
-                                           "regions.",
-                                           total, MaxFrames));
+            return McpErrorResult(
+                QString::asprintf("That cuts %d frames and a sprite takes %d at most: give frame_count, or "
+                                  "regions.",
+                                  total, MaxFrames));
         doc.ClearRegions();
         for (int i = 0; i < total; ++i)
             doc.AddRegion(i % columns * frameWidth, i / columns * frameHeight, frameWidth, frameHeight);
@@ -141,32 +139,37 @@ McpJson ToolSetSprite(const McpJson& arguments) {
         s.GridPadY = 0;
     } else if (regions) {
         if (!regions->is_array() || regions->empty())
-            return Error("regions must be a list with the rectangle of each frame: [[x, y, width, height], ...].");
+            return McpErrorResult(
+                "regions must be a list with the rectangle of each frame: [[x, y, width, height], ...].");
         if (regions->size() > MaxFrames)
-            return Error(QString::asprintf("A sprite takes %d frames at most, and regions has %d.", MaxFrames,
-                                           int(regions->size())));
+            return McpErrorResult(QString::asprintf("A sprite takes %d frames at most, and regions has %d.", MaxFrames,
+                                                    int(regions->size())));
         doc.ClearRegions();
         for (size_t i = 0; i < regions->size(); ++i) {
             int r[4] = {};
             int n = 0;
             if (!ReadWholeList((*regions)[i], r, n) || n != 4 || r[2] < 1 || r[3] < 1)
-                return Error(QString::asprintf("Region %d must be [x, y, width, height], whole numbers, with a width "
-                                               "and a height of 1 at least.",
-                                               int(i)));
+                return McpErrorResult(
+                    QString::asprintf("Region %d must be [x, y, width, height], whole numbers, with a width "
+                                      "and a height of 1 at least.",
+                                      int(i)));
             if (r[0] + r[2] > W || r[1] + r[3] > H)
-                return Error(QString::asprintf("Region %d (%d, %d, %d x %d) falls outside %s, which is %d x %d pixels.",
-                                               int(i), r[0], r[1], r[2], r[3], qPrintable(imagePath), W, H));
+                return McpErrorResult(
+                    QString::asprintf("Region %d (%d, %d, %d x %d) falls outside %s, which is %d x %d pixels.", int(i),
+                                      r[0], r[1], r[2], r[3], qPrintable(imagePath), W, H));
             doc.AddRegion(r[0], r[1], r[2], r[3]);
         }
     } else {
-        if (fcGiven) return Error("frame_count goes with frame_width and frame_height.");
+        if (fcGiven) return McpErrorResult("frame_count goes with frame_width and frame_height.");
         if (fresh || doc.RegionCount() == 0)
-            return Error("A new sprite needs its frames: frame_width and frame_height to cut the image as a grid, or "
-                         "regions.");
+            return McpErrorResult(
+                "A new sprite needs its frames: frame_width and frame_height to cut the image as a grid, or "
+                "regions.");
         if (imageChanged && doc.CountRegionsOutside(W, H) > 0)
-            return Error(QString::asprintf("The frames of %s do not fit in %s, which is %d x %d pixels: give "
-                                           "frame_width and frame_height, or regions, with the image.",
-                                           qPrintable(McpRelativePath(node->FullPath)), qPrintable(imagePath), W, H));
+            return McpErrorResult(
+                QString::asprintf("The frames of %s do not fit in %s, which is %d x %d pixels: give "
+                                  "frame_width and frame_height, or regions, with the image.",
+                                  qPrintable(McpRelativePath(node->FullPath)), qPrintable(imagePath), W, H));
     }
     if (fresh || imageChanged || framesGiven) {
         s.SourceWidth = W;
@@ -177,13 +180,13 @@ McpJson ToolSetSprite(const McpJson& arguments) {
 
     int fps = 0;
     bool given = false, flag = false;
-    if (!OptionalWholeArg(arguments, "fps", 0, 120, fps, given, message)) return Error(message);
+    if (!OptionalWholeArg(arguments, "fps", 0, 120, fps, given, message)) return McpErrorResult(message);
     if (given) s.Fps = fps;
-    if (!OptionalBoolArg(arguments, "loop", flag, given, message)) return Error(message);
+    if (!OptionalBoolArg(arguments, "loop", flag, given, message)) return McpErrorResult(message);
     if (given) s.Loop = flag;
-    if (!OptionalBoolArg(arguments, "back_and_forth", flag, given, message)) return Error(message);
+    if (!OptionalBoolArg(arguments, "back_and_forth", flag, given, message)) return McpErrorResult(message);
     if (given) s.Yoyo = flag;
-    if (const McpJson* t = Present(arguments, "transparent")) {
+    if (const McpJson* t = ArgPresent(arguments, "transparent")) {
         const QString value = t->is_string() ? QString::fromStdString(t->get<std::string>()) : QString();
         std::uint32_t color = 0;
         if (t->is_string() && value.trimmed().compare("none", Qt::CaseInsensitive) == 0) {
@@ -192,40 +195,42 @@ McpJson ToolSetSprite(const McpJson& arguments) {
             s.IsTransparent = true;
             s.BackgroundColor = static_cast<std::int32_t>((color & 0xFF) << 16 | (color & 0xFF00) | (color >> 16 & 0xFF));
         } else {
-            return Error("transparent must be a color as \"#RRGGBB\", or \"none\".");
+            return McpErrorResult("transparent must be a color as \"#RRGGBB\", or \"none\".");
         }
     }
     std::int32_t FW = 0, FH = 0;
     doc.GetMaxRegionSize(FW, FH);
-    if (const McpJson* p = Present(arguments, "pivot")) {
+    if (const McpJson* p = ArgPresent(arguments, "pivot")) {
         int v[4] = {};
         int n = 0;
         if (!ReadWholeList(*p, v, n) || (n != 0 && n != 2))
-            return Error("pivot must be [x, y], whole numbers, or [] for the center of the frame.");
+            return McpErrorResult("pivot must be [x, y], whole numbers, or [] for the center of the frame.");
         if (n == 0) {
             s.HasPivot = false;
         } else {
             if (v[0] > FW || v[1] > FH)
-                return Error(QString::asprintf("The pivot %d, %d is outside the frame, which is %d x %d pixels.", v[0],
-                                               v[1], FW, FH));
+                return McpErrorResult(QString::asprintf(
+                    "The pivot %d, %d is outside the frame, which is %d x %d pixels.", v[0], v[1], FW, FH));
             s.HasPivot = true;
             s.PivotX = v[0];
             s.PivotY = v[1];
         }
     }
-    if (const McpJson* c = Present(arguments, "collider")) {
+    if (const McpJson* c = ArgPresent(arguments, "collider")) {
         int v[4] = {};
         int n = 0;
         if (!ReadWholeList(*c, v, n) || (n != 0 && n != 3 && n != 4))
-            return Error("collider must be [x, y, width, height] for a rectangle, [center_x, center_y, radius] for a "
-                         "circle, or [] for the whole frame: whole numbers.");
+            return McpErrorResult(
+                "collider must be [x, y, width, height] for a rectangle, [center_x, center_y, radius] for a "
+                "circle, or [] for the whole frame: whole numbers.");
         if (n == 0) {
             s.ColliderType = 0;
         } else if (n == 4) {
             if (v[2] < 1 || v[3] < 1 || v[0] + v[2] > FW || v[1] + v[3] > FH)
-                return Error(QString::asprintf("The collider %d, %d, %d x %d does not fit in the frame, which is %d x "
-                                               "%d pixels.",
-                                               v[0], v[1], v[2], v[3], FW, FH));
+                return McpErrorResult(
+                    QString::asprintf("The collider %d, %d, %d x %d does not fit in the frame, which is %d x "
+                                      "%d pixels.",
+                                      v[0], v[1], v[2], v[3], FW, FH));
             s.ColliderType = 1;
             s.ColliderX = v[0];
             s.ColliderY = v[1];
@@ -233,9 +238,10 @@ McpJson ToolSetSprite(const McpJson& arguments) {
             s.ColliderH = v[3];
         } else {
             if (v[2] < 1 || v[0] > FW || v[1] > FH)
-                return Error(QString::asprintf("The collider needs its center inside the frame, which is %d x %d "
-                                               "pixels, and a radius of 1 at least.",
-                                               FW, FH));
+                return McpErrorResult(
+                    QString::asprintf("The collider needs its center inside the frame, which is %d x %d "
+                                      "pixels, and a radius of 1 at least.",
+                                      FW, FH));
             s.ColliderType = 2;
             s.ColliderX = v[0];
             s.ColliderY = v[1];
@@ -248,9 +254,9 @@ McpJson ToolSetSprite(const McpJson& arguments) {
     if (created) {
         QString fullPath;
         node = CreateResourceFile(TNewResourceKind::Sprite, base, writer, fullPath, message);
-        if (!node) return Error(message);
+        if (!node) return McpErrorResult(message);
     } else {
-        if (!WriteResourceFile(node, writer, message)) return Error(message);
+        if (!WriteResourceFile(node, writer, message)) return McpErrorResult(message);
         if (editor && editor->IsSpriteOpen(node->ID)) {
             editor->CloseSprite(node->ID);
             editor->OpenSprite(node);

@@ -389,6 +389,8 @@ McpJson McpTextResult(const QString& text, bool isError) {
     return result;
 }
 
+McpJson McpErrorResult(const QString& text) { return McpTextResult(text, true); }
+
 static McpJson NewReply(const McpJson& id) { return McpJson{{"jsonrpc", "2.0"}, {"id", id}}; }
 
 McpJson McpResultLine(const McpJson& id, McpJson result) {

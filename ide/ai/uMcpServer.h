@@ -68,6 +68,8 @@ const std::set<std::string>& McpToolNames();
 std::string McpPipeName();
 
 McpJson McpTextResult(const QString& text, bool isError);
+// A tool's refusal: the text as an error result.
+McpJson McpErrorResult(const QString& text);
 McpJson McpResultLine(const McpJson& id, McpJson result);
 McpJson McpErrorLine(const McpJson& id, int code, const std::string& message);
 // The reply with the request line's id (null when it does not parse).

@@ -248,6 +248,12 @@ bool ArgBool(const McpJson& arguments, const char* key) {
     return false;
 }
 
+const McpJson* ArgPresent(const McpJson& arguments, const char* key) {
+    if (!arguments.is_object()) return nullptr;
+    auto it = arguments.find(key);
+    return it == arguments.end() || it->is_null() ? nullptr : &*it;
+}
+
 // ---------------------------------------------------------------------------
 // The project.
 

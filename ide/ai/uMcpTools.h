@@ -51,6 +51,8 @@ const TMcpBuildRecord& McpBuildRecord();
 QString ArgText(const McpJson& arguments, const char* key);
 std::int32_t ArgInt(const McpJson& arguments, const char* key, std::int32_t def);
 bool ArgBool(const McpJson& arguments, const char* key);
+// The value of a key that is there and not null; null otherwise.
+const McpJson* ArgPresent(const McpJson& arguments, const char* key);
 
 bool McpProjectOpen();
 QString McpRelativePath(const QString& fullPath);

@@ -3,6 +3,7 @@
 #include "assets/uSpriteDoc.h"
 #include "shell/ProjectPaths.h"
 #include "shell/uProjectManager.h"
+#include "shell/uProjectOpen.h"
 
 #include <QFileInfo>
 #include <sys/stat.h>
@@ -18,8 +19,6 @@ QString& rememberedFolder() {
     return folder;
 }
 
-bool projectOpen() { return ProjectManager && !ProjectManager->ProjectFolder.isEmpty(); }
-
 void collectSpriteNodes(const TProjectNode* node, std::vector<const TProjectNode*>& list) {
     if (node->NodeType == pntSprite) list.push_back(node);
     for (const auto& child : node->Children) collectSpriteNodes(child.get(), list);
@@ -28,7 +27,7 @@ void collectSpriteNodes(const TProjectNode* node, std::vector<const TProjectNode
 
 namespace SpriteCatalog {
 bool EnsureProject() {
-    const QString folder = projectOpen() ? ProjectManager->ProjectFolder : QString();
+    const QString folder = ProjectIsOpen() ? ProjectManager->ProjectFolder : QString();
     if (folder != rememberedFolder() || folder.isEmpty()) {
         entries().clear();
         rememberedFolder() = folder;
@@ -39,7 +38,7 @@ bool EnsureProject() {
 QString SpriteFilePath(const TProjectNode* node) {
     if (!node) return {};
     if (!node->FullPath.isEmpty() && QFileInfo::exists(node->FullPath)) return node->FullPath;
-    if (!projectOpen()) return {};
+    if (!ProjectIsOpen()) return {};
     // A stored path that leads out of the project names no file.
     return ProjectPaths::ResolveInside(ProjectManager->ProjectFolder, node->FilePathRelative);
 }

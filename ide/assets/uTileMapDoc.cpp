@@ -1,6 +1,7 @@
 #include "assets/uTileMapDoc.h"
 
 #include "assets/uResourceBuilder.h"
+#include "shell/JsonMembers.h"
 #include "shell/JsonReader.h"
 #include "shell/UtilsIDE.h"
 
@@ -48,11 +49,6 @@ QString stringMember(const json& obj, const char* key, const QString& fallback) 
     auto it = obj.find(key);
     if (it == obj.end() || !it->is_string()) return fallback;
     return QString::fromStdString(it->get<std::string>());
-}
-
-const json* arrayMember(const json& obj, const char* key) {
-    auto it = obj.find(key);
-    return it != obj.end() && it->is_array() ? &*it : nullptr;
 }
 
 // The first elements of an array, each cut to the layer's bits; false with
@@ -467,17 +463,18 @@ bool TTileMapDoc::ReadMapText(const QByteArray& text, QString& reason) {
     const std::size_t cells = std::size_t(w * h);
     std::vector<std::uint16_t> newTiles(cells, EmptyTile);
     std::vector<std::uint8_t> newValues(cells, 0);
-    if (const json* a = arrayMember(j, "tiles"); a && !readLayer(*a, "tiles", newTiles, reason)) return false;
-    const json* values = arrayMember(j, "cellValues");
+    if (const json* a = JsonMembers::ArrayMember(j, "tiles"); a && !readLayer(*a, "tiles", newTiles, reason))
+        return false;
+    const json* values = JsonMembers::ArrayMember(j, "cellValues");
     const char* valuesKey = "cellValues";
     if (!j.contains("cellValues")) {
-        values = arrayMember(j, "collision");
+        values = JsonMembers::ArrayMember(j, "collision");
         valuesKey = "collision";
     }
     if (values && !readLayer(*values, valuesKey, newValues, reason)) return false;
 
     std::vector<TCellValueDef> defs;
-    const json* defArray = arrayMember(j, "valueDefinitions");
+    const json* defArray = JsonMembers::ArrayMember(j, "valueDefinitions");
     if (defArray) {
         for (std::size_t i = 0; i < defArray->size(); ++i) {
             const json& e = (*defArray)[i];

@@ -52,10 +52,6 @@ void copyValues(const Json* array, std::vector<T>& out, T mask, T fallback) {
     }
 }
 
-const Json* arrayMember(const Json& doc, const char* key) {
-    const Json* m = JsonMembers::Member(doc, key);
-    return m && m->is_array() ? m : nullptr;
-}
 }  // namespace
 
 namespace {
@@ -145,7 +141,7 @@ bool TResourceBuilder::ExportTilemap(TProjectNode* node, bool skipTiles, bool sk
     QByteArray tilesTable, cellsTable;
     if (wantTiles) {
         std::vector<std::uint16_t> tiles(cells, 65535);
-        copyValues<std::uint16_t>(arrayMember(doc, "tiles"), tiles, 0xFFFF, 65535);
+        copyValues<std::uint16_t>(JsonMembers::ArrayMember(doc, "tiles"), tiles, 0xFFFF, 65535);
         int largest = 0, tooLarge = 0;
         if (!CheckTileIndices(tiles, cells, largest, tooLarge)) {
             Log(QString("      ERROR: %1 tiles have index > 254 (max found: %2). Cannot export.").arg(tooLarge).arg(largest),
@@ -157,8 +153,8 @@ bool TResourceBuilder::ExportTilemap(TProjectNode* node, bool skipTiles, bool sk
     }
     if (wantCells) {
         std::vector<std::uint8_t> values(cells, 0);
-        const Json* source = arrayMember(doc, "cellValues");
-        copyValues<std::uint8_t>(source ? source : arrayMember(doc, "collision"), values, 0xFF, 0);
+        const Json* source = JsonMembers::ArrayMember(doc, "cellValues");
+        copyValues<std::uint8_t>(source ? source : JsonMembers::ArrayMember(doc, "collision"), values, 0xFF, 0);
         cellsTable = QByteArray(reinterpret_cast<const char*>(values.data()), qsizetype(cells));
     }
     const QByteArray header = GmapHeader(std::int32_t(width), std::int32_t(height), std::int32_t(tileW), std::int32_t(tileH));

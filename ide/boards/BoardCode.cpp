@@ -8,6 +8,7 @@
 #include "shell/uHostNames.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
+#include "shell/uProjectOpen.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,8 +25,6 @@ std::function<QStringList()>& codeFileLister() {
     static std::function<QStringList()> lister;
     return lister;
 }
-
-bool projectIsOpen() { return ProjectManager && !ProjectManager->ProjectFolder.isEmpty(); }
 
 void logLine(const QString& text) { uOutputWin::Log(text, clOrange); }
 
@@ -84,12 +83,13 @@ void replaceChangedPart(const QString& path, const QByteArray& before, const QBy
 }  // namespace
 
 bool SeesBoardGen(const QString& codeFile) {
-    return projectIsOpen() && QDir::cleanPath(QFileInfo(codeFile).absolutePath()) ==
-                                  QDir::cleanPath(QFileInfo(BoardGenPath(ProjectManager->ProjectFolder)).absolutePath());
+    return ProjectIsOpen() &&
+           QDir::cleanPath(QFileInfo(codeFile).absolutePath()) ==
+               QDir::cleanPath(QFileInfo(BoardGenPath(ProjectManager->ProjectFolder)).absolutePath());
 }
 
 TProjectNode* MainCodeNode() {
-    if (!projectIsOpen()) return nullptr;
+    if (!ProjectIsOpen()) return nullptr;
     TProjectNode* node = ProjectManager->FindNodeById(ProjectManager->MainFileID);
     return node && node->NodeType == pntCode ? node : nullptr;
 }
@@ -251,7 +251,7 @@ int EnsureProjectBoardCode(const QString& projectFolder, const QString& boardFil
 }
 
 bool FindProjectDevice(const QString& targetId, TESP32Device& device) {
-    if (!projectIsOpen() || targetId.trimmed().isEmpty()) return false;
+    if (!ProjectIsOpen() || targetId.trimmed().isEmpty()) return false;
     const QString file = uESP32Paths::DeviceProfilesFile(ProjectManager->ProjectFolder);
     if (!QFileInfo::exists(file)) return false;
     TESP32DeviceStore store(file);
@@ -293,7 +293,7 @@ bool AnyFileImportsBoardGen() {
 }
 
 QString FileImportingBoardCode() {
-    if (!projectIsOpen()) return {};
+    if (!ProjectIsOpen()) return {};
     TProjectNode* main = MainCodeNode();
     const QString mainName = main ? QFileInfo(main->FullPath).fileName() : QString();
     if (main && mainFileImportsBoardGen(main)) return mainName;
@@ -307,7 +307,7 @@ QString FileImportingBoardCode() {
 }
 
 void UpdateBoardCode(bool force) {
-    if (!projectIsOpen()) return;
+    if (!ProjectIsOpen()) return;
     const QString folder = ProjectManager->ProjectFolder;
     const QString genPath = BoardGenPath(folder);
     if (force || AnyFileImportsBoardGen()) {
@@ -351,7 +351,7 @@ void UpdateBoardCode(bool force) {
 QString BoardCodeLocation(const QString& hwProfileName, const QString& deviceName) {
     const QString file = BoardCodeFileName(hwProfileName, deviceName);
     if (file.isEmpty()) return "none";
-    if (projectIsOpen() && QFileInfo::exists(ProjectBoardCodePath(ProjectManager->ProjectFolder, file)))
+    if (ProjectIsOpen() && QFileInfo::exists(ProjectBoardCodePath(ProjectManager->ProjectFolder, file)))
         return "Boards\\" + file;
     const QString inProfile = HWProfileBoardCodePath(hwProfileName);
     if (!inProfile.isEmpty() && QFileInfo::exists(inProfile)) return "in the profile (not in this project yet)";
@@ -398,7 +398,7 @@ bool SetBoardCodeImport(bool add, QString& message) {
 }
 
 bool OpenBoardCode(const QString& hwProfileName, const QString& deviceName, QString& message) {
-    if (!projectIsOpen()) {
+    if (!ProjectIsOpen()) {
         message = "There is no project open.";
         return false;
     }

@@ -21,8 +21,6 @@ using namespace uESP32ChipInfo;
 namespace {
 const QString kRule(69, '-');
 
-void log(const QString& text, TColor colour) { uOutputWin::Log(text, colour); }
-
 QString projectFolder() { return ProjectManager ? ProjectManager->ProjectFolder : QString(); }
 
 QByteArray readAll(const QString& path) {
@@ -36,7 +34,7 @@ void runStreamed(const QString& program, const QStringList& args, bool esptool,
     auto* run = new TToolRun(program, args, TToolRun::TMode::Streamed, esptool);
     run->Start([run, done = std::move(done)](int code, const QString&, const QString& failure) {
         run->deleteLater();
-        if (!failure.isEmpty()) log(failure, clBoardRed);
+        if (!failure.isEmpty()) uOutputWin::Log(failure, clBoardRed);
         done(code);
     });
 }
@@ -122,32 +120,33 @@ void TBoardTools::DetectFlashSize(std::function<void(std::int64_t)> done) {
     const std::int64_t configured = uESP32Paths::FlashSizeFromText(Settings.cmbFlashSize);
     auto fallBack = [configured, done] {
         if (configured < 1) {
-            log("Error: Cannot determine flash size. Connect a device or select a size manually.", clBoardRed);
+            uOutputWin::Log("Error: Cannot determine flash size. Connect a device or select a size manually.",
+                            clBoardRed);
             done(0);
             return;
         }
-        log("Using configured flash size: " + uESP32Paths::FlashSizeToText(configured), clBoardYellow);
+        uOutputWin::Log("Using configured flash size: " + uESP32Paths::FlashSizeToText(configured), clBoardYellow);
         done(configured);
     };
     const QString port = SelectedComPort();
     if (port.isEmpty()) return fallBack();
-    log("Detecting flash size...", clBoardSilver);
+    uOutputWin::Log("Detecting flash size...", clBoardSilver);
     auto* reader = new TESP32ChipReader(port, SelectedChip());
     reader->OnLog = DefaultLog();
     reader->ReadChipInfo([this, reader, configured, fallBack, done](bool ok, const TESP32ChipInfo& info) {
         reader->deleteLater();
         const std::int64_t size = ok ? detectedBytes(info) : 0;
         if (size <= 0) {
-            log("Warning: Could not auto-detect flash size.", clBoardYellow);
+            uOutputWin::Log("Warning: Could not auto-detect flash size.", clBoardYellow);
             return fallBack();
         }
         const QString text = uESP32Paths::FlashSizeToText(size);
         showDetectedFlashSize(text);
-        log("Flash size detected: " + text, clBoardSilver);
+        uOutputWin::Log("Flash size detected: " + text, clBoardSilver);
         if (configured > 0 && configured != size)
-            log("Warning: Configured flash size (" + uESP32Paths::FlashSizeToText(configured) + ") differs from detected (" +
-                    text + "). Using detected value.",
-                clBoardYellow);
+            uOutputWin::Log("Warning: Configured flash size (" + uESP32Paths::FlashSizeToText(configured) +
+                                ") differs from detected (" + text + "). Using detected value.",
+                            clBoardYellow);
         done(size);
     });
 }
@@ -161,21 +160,22 @@ void TBoardTools::ValidateFlashConfig(TDoneFn done) {
         const std::int64_t size = ok ? detectedBytes(info) : 0;
         if (size > 0) {
             const QString text = uESP32Paths::FlashSizeToText(size);
-            log("Detected flash size: " + text, clBoardLime);
+            uOutputWin::Log("Detected flash size: " + text, clBoardLime);
             showDetectedFlashSize(text);
             if (configured > 0 && configured != size) {
-                log("Warning: Configured size (" + uESP32Paths::FlashSizeToText(configured) + ") differs from detected (" +
-                        text + ").",
-                    clBoardYellow);
-                log("Using detected flash size for operation.", clBoardYellow);
+                uOutputWin::Log("Warning: Configured size (" + uESP32Paths::FlashSizeToText(configured) +
+                                    ") differs from detected (" + text + ").",
+                                clBoardYellow);
+                uOutputWin::Log("Using detected flash size for operation.", clBoardYellow);
             }
             return done(true);
         }
         if (configured < 1) {
-            log("Error: Cannot detect flash size and no manual size configured.", clBoardRed);
+            uOutputWin::Log("Error: Cannot detect flash size and no manual size configured.", clBoardRed);
             return done(false);
         }
-        log("Could not detect flash size. Using configured: " + uESP32Paths::FlashSizeToText(configured), clBoardYellow);
+        uOutputWin::Log("Could not detect flash size. Using configured: " + uESP32Paths::FlashSizeToText(configured),
+                        clBoardYellow);
         done(true);
     });
 }
@@ -185,18 +185,19 @@ void TBoardTools::GeneratePartitionsBin(TDoneFn done) {
     const QString generator = uESP32Paths::GenEsp32PartExe(ProjectManager->PathESP32VM, Settings.ComboBox1);
     const QString csv = uESP32Paths::PartitionsCsvFile(folder), bin = uESP32Paths::PartitionsBinFile(folder);
     if (!QFileInfo(generator).isExecutable()) {
-        log("Error: partition generator not found: " + generator, clBoardRed);
+        uOutputWin::Log("Error: partition generator not found: " + generator, clBoardRed);
         return done(false);
     }
     if (!QFileInfo::exists(csv)) {
-        log("Error: partitions.csv not found: " + csv, clBoardRed);
+        uOutputWin::Log("Error: partitions.csv not found: " + csv, clBoardRed);
         return done(false);
     }
     uESP32Paths::EnsureDeployFolder(folder);
     QFile::remove(bin);
     runStreamed(generator, {csv, bin}, false, [bin, done](int code) {
         const bool ok = code == 0 && QFileInfo::exists(bin);
-        log(ok ? "Partition binary generated successfully: " + bin : QString("Error generating partition binary."),
+        uOutputWin::Log(
+            ok ? "Partition binary generated successfully: " + bin : QString("Error generating partition binary."),
             ok ? clBoardSilver : clBoardRed);
         done(ok);
     });
@@ -208,38 +209,38 @@ void TBoardTools::BuildLittleFS(const QString& sourceFolder, const QString& imag
         uESP32Tool::WarnProgramLineInfo(uESP32Paths::FlashBuildFolder(folder), Settings.EditKivoApp);
     DetectFlashSize([this, folder, sourceFolder, imageFile, done](std::int64_t flash) {
         if (flash == 0) {
-            log("Error: Cannot determine flash size. Please connect a device or select a size manually.", clBoardRed);
+            uOutputWin::Log("Error: Cannot determine flash size. Please connect a device or select a size manually.",
+                            clBoardRed);
             return done(false);
         }
         if (!GeneratePartitionsCsv(flash)) {
-            log("Error: Failed to generate partition table.", clBoardRed);
+            uOutputWin::Log("Error: Failed to generate partition table.", clBoardRed);
             return done(false);
         }
         const std::int64_t size = uESP32Paths::FileSystemPartitionSize(uESP32Paths::PartitionsCsvFile(folder));
         if (size < 1) {
-            log("Error: Could not read partition size from partitions.csv. Build aborted.", clBoardRed);
+            uOutputWin::Log("Error: Could not read partition size from partitions.csv. Build aborted.", clBoardRed);
             return done(false);
         }
-        log("Detected LittleFS partition size: " + QString::number(size) + " bytes", clBoardSilver);
+        uOutputWin::Log("Detected LittleFS partition size: " + QString::number(size) + " bytes", clBoardSilver);
         GeneratePartitionsBin([this, folder, sourceFolder, imageFile, size, done](bool ok) {
             if (!ok) return done(false);
             const QString maker = uESP32Paths::MkLittleFSExe(ProjectManager->PathESP32VM, Settings.ComboBox1);
             if (!QFileInfo(maker).isExecutable()) {
-                log("Error: mklittlefs not found: " + maker, clBoardRed);
+                uOutputWin::Log("Error: mklittlefs not found: " + maker, clBoardRed);
                 return done(false);
             }
             const QString source = sourceFolder.isEmpty() ? uESP32Paths::FlashBuildFolder(folder) : sourceFolder;
             if (QFileInfo(source).isDir()) {
-                log("Clean debug files (.kxd) and scene previews...", clBoardSilver);
+                uOutputWin::Log("Clean debug files (.kxd) and scene previews...", clBoardSilver);
                 uESP32Tool::CleanBuildFolder(source);
             }
             uESP32Paths::EnsureFolder(source);
             const QString image = imageFile.isEmpty() ? uESP32Paths::LittleFSImageFile(folder) : imageFile;
-            runStreamed(maker,
-                        {"-c", source, "-b", "4096", "-p", "256", "-s", QString::number(size), image}, false,
+            runStreamed(maker, {"-c", source, "-b", "4096", "-p", "256", "-s", QString::number(size), image}, false,
                         [done](int code) {
-                            log(code == 0 ? "LittleFS  created successfully!" : "Error creating LittleFS.",
-                                code == 0 ? clBoardGreen : clBoardRed);
+                            uOutputWin::Log(code == 0 ? "LittleFS  created successfully!" : "Error creating LittleFS.",
+                                            code == 0 ? clBoardGreen : clBoardRed);
                             done(code == 0);
                         });
         });
@@ -266,16 +267,16 @@ void TBoardTools::CheckBoardCarriesVM(const QString& port, std::function<void(co
     const QString head = uESP32Paths::JoinPath(uESP32Paths::DeployFolder(folder), "board_head.bin");
     ReadBoardHead(port, head, [this, bin, head, done](bool ok) {
         if (!ok) {
-            log(Unattended ? "Could not read the board to check it."
-                           : "Could not read the board to check it: sending the program anyway.",
-                clBoardYellow);
+            uOutputWin::Log(Unattended ? "Could not read the board to check it."
+                                       : "Could not read the board to check it: sending the program anyway.",
+                            clBoardYellow);
             return done({});
         }
         const QString problem =
             uESP32Tool::CheckBoardPartitions(readAll(head), readAll(bin), uESP32Tool::BootloaderOffset(SelectedChip()),
                                              uESP32Paths::FlashSizeFromText(Settings.cmbFlashSize));
         BoardWasRead = true;
-        if (problem.isEmpty()) log("The board carries the KIVO VM.", clBoardSilver);
+        if (problem.isEmpty()) uOutputWin::Log("The board carries the KIVO VM.", clBoardSilver);
         done(problem);
     });
 }
@@ -284,7 +285,7 @@ namespace {
 // What every write to a board checks first; false with the reason logged.
 bool canTalkToBoard(const QString& port, const QString& baud, bool boxForMissingEsptool) {
     if (uESP32Paths::EsptoolExe().isEmpty()) {
-        log(kEsptoolMissing, clBoardRed);
+        uOutputWin::Log(kEsptoolMissing, clBoardRed);
         if (boxForMissingEsptool) uDialogs::ShowMessage("ESP32 Tools", kEsptoolMissing, TMsgDlgType::mtError);
         return false;
     }
@@ -294,7 +295,7 @@ bool canTalkToBoard(const QString& port, const QString& baud, bool boxForMissing
     }
     QString error;
     if (!CheckSerialPort(port, error) || !CheckBaudRate(baud, error)) {
-        log(error, clBoardRed);
+        uOutputWin::Log(error, clBoardRed);
         return false;
     }
     return true;
@@ -309,18 +310,19 @@ void TBoardTools::FlashLittleFS(const QString& imageFile, TDoneFn done) {
     const QString image = imageFile.isEmpty() ? uESP32Paths::LittleFSImageFile(folder) : imageFile;
     const QString csv = uESP32Paths::PartitionsCsvFile(folder);
     if (!QFileInfo::exists(csv)) {
-        log("Error: partitions.csv not found: " + csv, clBoardRed);
-        log("Hint: Run \"Build LittleFS\" first to generate the partition table.", clBoardYellow);
+        uOutputWin::Log("Error: partitions.csv not found: " + csv, clBoardRed);
+        uOutputWin::Log("Hint: Run \"Build LittleFS\" first to generate the partition table.", clBoardYellow);
         return done(false);
     }
     const std::int64_t offset = uESP32Paths::PartitionOffset(csv, "storage");
     if (offset <= 0) {
-        log("Error: Could not read LittleFS offset from partitions.csv (partition \"storage\").", clBoardRed);
+        uOutputWin::Log("Error: Could not read LittleFS offset from partitions.csv (partition \"storage\").",
+                        clBoardRed);
         return done(false);
     }
     const TFlashConfig config = GetFlashConfig(Settings.cbBootloaders, SelectedChip());
     const QString esptool = uESP32Paths::EsptoolExe();
-    log("Executing esptool: " + esptool, clBoardSilver);
+    uOutputWin::Log("Executing esptool: " + esptool, clBoardSilver);
     runStreamed(esptool,
                 EsptoolArguments(SelectedChip(), port,
                                  {"--baud", Settings.cbBaudRates, "--before", "default-reset", "--after", "hard-reset",
@@ -328,8 +330,8 @@ void TBoardTools::FlashLittleFS(const QString& imageFile, TDoneFn done) {
                                   "--flash-size", "detect", "0x8000", uESP32Paths::PartitionsBinFile(folder),
                                   "0x" + QString::number(offset, 16).toUpper(), image}),
                 true, [guard, done](int code) {
-                    log(code == 0 ? "LittleFS successfully saved." : "Error: failed to save LittleFS.",
-                        code == 0 ? clBoardSilver : clBoardRed);
+                    uOutputWin::Log(code == 0 ? "LittleFS successfully saved." : "Error: failed to save LittleFS.",
+                                    code == 0 ? clBoardSilver : clBoardRed);
                     done(code == 0);
                 });
 }
@@ -339,24 +341,24 @@ void TBoardTools::FlashFirmware(TDoneFn done) {
     const QString port = SelectedComPort();
     if (!canTalkToBoard(port, Settings.cbBaudRates, true)) return done(false);
     auto guard = std::make_shared<TESP32BusyGuard>();
-    log("Validating flash configuration...", clBoardLightBlue);
+    uOutputWin::Log("Validating flash configuration...", clBoardLightBlue);
     ValidateFlashConfig([this, guard, port, done](bool valid) {
         if (!valid) {
-            log("Flash operation cancelled.", clBoardRed);
+            uOutputWin::Log("Flash operation cancelled.", clBoardRed);
             return done(false);
         }
         const std::int64_t flash = uESP32Paths::FlashSizeFromText(Settings.cmbFlashSize);
         if (flash < 1) {
-            log("Error: flash size is not configured.", clBoardRed);
+            uOutputWin::Log("Error: flash size is not configured.", clBoardRed);
             return done(false);
         }
         if (!GeneratePartitionsCsv(flash)) {
-            log("Flash operation cancelled: could not generate partitions.csv.", clBoardRed);
+            uOutputWin::Log("Flash operation cancelled: could not generate partitions.csv.", clBoardRed);
             return done(false);
         }
         GeneratePartitionsBin([this, guard, port, done](bool ok) {
             if (!ok) {
-                log("Flash operation cancelled: could not generate partitions.bin.", clBoardRed);
+                uOutputWin::Log("Flash operation cancelled: could not generate partitions.bin.", clBoardRed);
                 return done(false);
             }
             guarded(
@@ -364,7 +366,7 @@ void TBoardTools::FlashFirmware(TDoneFn done) {
                     const QString vm = ProjectManager->PathESP32VM, chip = SelectedChip();
                     const TFlashConfig config = GetFlashConfig(Settings.cbBootloaders, chip);
                     const QString esptool = uESP32Paths::EsptoolExe();
-                    log("Executing esptool: " + esptool, clBoardSilver);
+                    uOutputWin::Log("Executing esptool: " + esptool, clBoardSilver);
                     EsptoolStarted = true;
                     runStreamed(
                         esptool,
@@ -379,16 +381,16 @@ void TBoardTools::FlashFirmware(TDoneFn done) {
                              uESP32Paths::FirmwareBinFile(vm, chip)}),
                         true, [guard, done](int code) {
                             const TColor c = code == 0 ? clBoardBrightGreen : clBoardRed;
-                            log(kRule, c);
-                            log(code == 0 ? "KIVO VM firmware successfully saved."
-                                          : "Error: failed to save KIVO VM firmware.",
-                                c);
-                            log(kRule, c);
+                            uOutputWin::Log(kRule, c);
+                            uOutputWin::Log(code == 0 ? "KIVO VM firmware successfully saved."
+                                                      : "Error: failed to save KIVO VM firmware.",
+                                            c);
+                            uOutputWin::Log(kRule, c);
                             done(code == 0);
                         });
                 },
                 [&](const QString& why) {
-                    log(why, clBoardRed);
+                    uOutputWin::Log(why, clBoardRed);
                     done(false);
                 });
         });
@@ -409,7 +411,7 @@ struct TSendState {
 void TBoardTools::SendProgramToBoard(bool sdLoader, TDoneFn done) {
     auto reportNotSent = [this](const QString& reason) {
         FailureReason = reason;
-        log("--- Not sent: " + reason + ". Nothing was written to the board. ---", clBoardYellow);
+        uOutputWin::Log("--- Not sent: " + reason + ". Nothing was written to the board. ---", clBoardYellow);
     };
     auto fail = [this, done](const QString& reason) {
         FailureReason = reason;
@@ -418,7 +420,8 @@ void TBoardTools::SendProgramToBoard(bool sdLoader, TDoneFn done) {
     // Two esptool runs on one port would corrupt the write.
     if (ESP32Busy()) {
         if (Unattended) reportNotSent("another board operation is still running");
-        else log(kAnotherOperation, clBoardRed);
+        else
+            uOutputWin::Log(kAnotherOperation, clBoardRed);
         return fail(FailureReason.isEmpty() ? QString(kAnotherOperation) : FailureReason);
     }
     RefreshApplication();
@@ -426,7 +429,7 @@ void TBoardTools::SendProgramToBoard(bool sdLoader, TDoneFn done) {
         if (Unattended) {
             reportNotSent(kEsptoolMissingReason);
         } else {
-            log(kEsptoolMissing, clBoardRed);
+            uOutputWin::Log(kEsptoolMissing, clBoardRed);
             uDialogs::ShowMessage("ESP32 Tools", kEsptoolMissing, TMsgDlgType::mtError);
         }
         return fail(kEsptoolMissingReason);
@@ -438,15 +441,15 @@ void TBoardTools::SendProgramToBoard(bool sdLoader, TDoneFn done) {
     }
     const QString port = SelectedComPort();
     if (port.isEmpty()) {
-        log("Error: No COM port configured. Please open ESP32 Tools and select a port.", clBoardRed);
+        uOutputWin::Log("Error: No COM port configured. Please open ESP32 Tools and select a port.", clBoardRed);
         return fail("the board has no serial port set in ESP32 Tools");
     }
     QString portError;
     if (!CheckSerialPort(port, portError) || !CheckBaudRate(Settings.cbBaudRates, portError)) {
-        log(portError, clBoardRed);
+        uOutputWin::Log(portError, clBoardRed);
         return fail(portError);
     }
-    log("Generating boot.cfg from active device profile...", clBoardSilver);
+    uOutputWin::Log("Generating boot.cfg from active device profile...", clBoardSilver);
     if (!WriteDeployConfig()) return fail("boot.cfg could not be made from the settings of the board");
 
     auto state = std::make_shared<TSendState>();
@@ -455,15 +458,16 @@ void TBoardTools::SendProgramToBoard(bool sdLoader, TDoneFn done) {
     state->Done = done;
     if (sdLoader) {
         bool prepared = false;
-        guarded([&] { prepared = PrepareSDLoader(state->Source); }, [](const QString& why) { log(why, clBoardRed); });
+        guarded([&] { prepared = PrepareSDLoader(state->Source); },
+                [](const QString& why) { uOutputWin::Log(why, clBoardRed); });
         if (!prepared) return fail("the SD Loader could not be prepared (nothing was written to the board)");
         state->Image = uESP32Paths::SDLoaderImageFile(projectFolder());
     }
     if (SerialMonitor && SerialMonitor() && EnsureLogLinesVisible) EnsureLogLinesVisible(12);
     state->Pause = pauseMonitor(SerialMonitor, port, true);
-    log("--- Starting LittleFS deployment from saved configuration ---", clBoardLightBlue);
-    log("Step 1 of 3: building the files for the board on " + port + " (it reads its flash size first)...",
-        clBoardLightBlue);
+    uOutputWin::Log("--- Starting LittleFS deployment from saved configuration ---", clBoardLightBlue);
+    uOutputWin::Log("Step 1 of 3: building the files for the board on " + port + " (it reads its flash size first)...",
+                    clBoardLightBlue);
 
     auto finishFail = [this, state](const QString& reason) {
         FailureReason = reason;
@@ -472,55 +476,57 @@ void TBoardTools::SendProgramToBoard(bool sdLoader, TDoneFn done) {
         if (d) d(false);
     };
     auto writeProgram = [this, state, finishFail] {
-        log("Step 3 of 3: writing the program and its files to the board. Erasing the space for the files takes a "
+        uOutputWin::Log(
+            "Step 3 of 3: writing the program and its files to the board. Erasing the space for the files takes a "
             "while: a line every 10 s says it is still going.",
             clBoardLightBlue);
         guarded(
             [&] {
                 FlashLittleFS(state->Image, [state, finishFail](bool ok) {
                     if (!ok) {
-                        log("--- DEPLOYMENT FAILED: Error while flashing LittleFS. ---", clBoardRed);
+                        uOutputWin::Log("--- DEPLOYMENT FAILED: Error while flashing LittleFS. ---", clBoardRed);
                         return finishFail("writing the program to the board failed: the board may have been left "
                                           "without a program that works, and sending it again puts it right");
                     }
-                    log(kRule, clBoardBrightGreen);
-                    log("DEPLOYMENT COMPLETED: LittleFS successfully built and flashed.", clBoardBrightGreen);
-                    log(kRule, clBoardBrightGreen);
+                    uOutputWin::Log(kRule, clBoardBrightGreen);
+                    uOutputWin::Log("DEPLOYMENT COMPLETED: LittleFS successfully built and flashed.",
+                                    clBoardBrightGreen);
+                    uOutputWin::Log(kRule, clBoardBrightGreen);
                     auto d = std::move(state->Done);
                     state->Done = nullptr;
                     if (d) d(true);
                 });
             },
             [&](const QString& why) {
-                log(why, clBoardRed);
+                uOutputWin::Log(why, clBoardRed);
                 finishFail("KIVO IDE stopped before writing anything to the board (the Output window says why)");
             });
     };
     BuildLittleFS(state->Source, state->Image, [this, state, finishFail, writeProgram](bool built) {
         if (!built) {
-            log("--- DEPLOYMENT FAILED: Error during LittleFS build. ---", clBoardRed);
+            uOutputWin::Log("--- DEPLOYMENT FAILED: Error during LittleFS build. ---", clBoardRed);
             return finishFail("the files for the board could not be built (nothing was written to the board)");
         }
-        log("LittleFS build completed.", clBoardGreen);
-        log("Step 2 of 3: checking that the board carries the KIVO VM...", clBoardLightBlue);
+        uOutputWin::Log("LittleFS build completed.", clBoardGreen);
+        uOutputWin::Log("Step 2 of 3: checking that the board carries the KIVO VM...", clBoardLightBlue);
         CheckBoardCarriesVM(state->Port, [this, state, finishFail, writeProgram](const QString& problem) {
             const QString port = state->Port;
             if (Unattended) {
                 if (problem.isEmpty() && !BoardWasRead) {
                     const QString r = "KIVO IDE could not read the board on " + port +
                                       " to check that it carries the KIVO VM";
-                    log("--- Not sent: " + r + ". Nothing was written to the board. ---", clBoardYellow);
+                    uOutputWin::Log("--- Not sent: " + r + ". Nothing was written to the board. ---", clBoardYellow);
                     return finishFail(r);
                 }
                 if (!problem.isEmpty()) {
                     const QString r = "the board on " + port + " does not carry the KIVO VM: " + problem;
-                    log("--- Not sent: " + r + ". Nothing was written to the board. ---", clBoardYellow);
+                    uOutputWin::Log("--- Not sent: " + r + ". Nothing was written to the board. ---", clBoardYellow);
                     return finishFail(r);
                 }
                 return writeProgram();
             }
             if (problem.isEmpty()) return writeProgram();
-            log("The board does not carry the KIVO VM: " + problem + ".", clBoardYellow);
+            uOutputWin::Log("The board does not carry the KIVO VM: " + problem + ".", clBoardYellow);
             const QString label = state->Label;
             const QString text = "The board on " + port + " does not carry the KIVO VM: " + problem + ".\r\n\r\n" +
                                  label + " only sends a program, and over that the board restarts in a loop.\r\n\r\n"
@@ -528,20 +534,20 @@ void TBoardTools::SendProgramToBoard(bool sdLoader, TDoneFn done) {
                                          "No: send it anyway.\r\nCancel: do nothing.";
             switch (uPrompts::AskYesNoCancel(label + " on the board", text)) {
             case uPrompts::TAnswer::Yes:
-                log("Writing the VM firmware first...", clBoardLightBlue);
+                uOutputWin::Log("Writing the VM firmware first...", clBoardLightBlue);
                 FlashFirmware([finishFail, writeProgram](bool ok) {
                     if (!ok) {
-                        log("--- DEPLOYMENT FAILED: the VM firmware could not be written. ---", clBoardRed);
+                        uOutputWin::Log("--- DEPLOYMENT FAILED: the VM firmware could not be written. ---", clBoardRed);
                         return finishFail("the VM firmware could not be written");
                     }
                     writeProgram();
                 });
                 return;
             case uPrompts::TAnswer::No:
-                log("Sending it anyway.", clBoardYellow);
+                uOutputWin::Log("Sending it anyway.", clBoardYellow);
                 return writeProgram();
             case uPrompts::TAnswer::Cancel:
-                log("--- " + label + " cancelled: nothing was written to the board. ---", clBoardYellow);
+                uOutputWin::Log("--- " + label + " cancelled: nothing was written to the board. ---", clBoardYellow);
                 return finishFail(label + " cancelled");
             }
         });
@@ -561,7 +567,7 @@ void TBoardTools::SendProgramUnattended(std::function<void(bool, const QString&)
 
 void TBoardTools::FlashFirmwareUnattended(std::function<void(bool, const QString&)> done) {
     auto notWritten = [done](const QString& problem) {
-        log("--- Not written: " + problem + ". Nothing was written to the board. ---", clBoardYellow);
+        uOutputWin::Log("--- Not written: " + problem + ". Nothing was written to the board. ---", clBoardYellow);
         done(false, problem);
     };
     if (ESP32Busy()) return notWritten("another board operation is still running");
@@ -577,7 +583,7 @@ void TBoardTools::FlashFirmwareUnattended(std::function<void(bool, const QString
         return notWritten(portError);
     if (!QFileInfo::exists(firmware))
         return notWritten("KIVO IDE does not have the KIVO VM for the chip of this board (" + firmware + " is missing)");
-    log("--- Writing the KIVO VM firmware to the board on " + port + " ---", clBoardLightBlue);
+    uOutputWin::Log("--- Writing the KIVO VM firmware to the board on " + port + " ---", clBoardLightBlue);
     auto pause = pauseMonitor(SerialMonitor, port, true);
     const QString sizeBefore = Settings.cmbFlashSize;
     FlashFirmware([this, guard, pause, sizeBefore, done](bool ok) mutable {
@@ -597,7 +603,7 @@ void TBoardTools::FlashFirmwarePausingMonitor(TDoneFn done) {
     auto pause = pauseMonitor(SerialMonitor, SelectedComPort(), false);
     guarded([&] { FlashFirmware([pause, done](bool ok) { done(ok); }); },
             [&](const QString& why) {
-                log(why, clBoardRed);
+                uOutputWin::Log(why, clBoardRed);
                 done(false);
             });
 }
@@ -605,7 +611,7 @@ void TBoardTools::FlashFirmwarePausingMonitor(TDoneFn done) {
 void TBoardTools::UploadProgram(TDoneFn done) {
     RefreshApplication();
     if (!ConfirmUnsavedChanges()) return done(false);
-    log("Generating boot.cfg from active device profile...", clBoardSilver);
+    uOutputWin::Log("Generating boot.cfg from active device profile...", clBoardSilver);
     if (!WriteDeployConfig()) return done(false);
     // esptool writes on the monitor's port: the monitor would take its answers.
     auto guard = std::make_shared<TESP32BusyGuard>();
@@ -614,28 +620,30 @@ void TBoardTools::UploadProgram(TDoneFn done) {
         if (OnSummaryChanged) OnSummaryChanged();
         done(ok);
     };
-    log("--- Starting the LittleFS build and save process ---", clBoardLightBlue);
+    uOutputWin::Log("--- Starting the LittleFS build and save process ---", clBoardLightBlue);
     BuildLittleFS({}, {}, [this, finish](bool built) {
         if (!built) {
-            log("--- PROCESS CANCELED: Error during the LittleFS image build. ---", clBoardRed);
+            uOutputWin::Log("--- PROCESS CANCELED: Error during the LittleFS image build. ---", clBoardRed);
             return finish(false);
         }
-        log("LittleFS build completed. Proceeding to save to the device...", clBoardGreen);
+        uOutputWin::Log("LittleFS build completed. Proceeding to save to the device...", clBoardGreen);
         guarded(
             [&] {
                 FlashLittleFS({}, [finish](bool ok) {
                     if (ok) {
-                        log(kRule, clBoardBrightGreen);
-                        log("PROCESS COMPLETED: LittleFS successfully built and saved.", clBoardBrightGreen);
-                        log(kRule, clBoardBrightGreen);
+                        uOutputWin::Log(kRule, clBoardBrightGreen);
+                        uOutputWin::Log("PROCESS COMPLETED: LittleFS successfully built and saved.",
+                                        clBoardBrightGreen);
+                        uOutputWin::Log(kRule, clBoardBrightGreen);
                     } else {
-                        log("--- PROCESS FAILED: Error while saving LittleFS to the device. ---", clBoardRed);
+                        uOutputWin::Log("--- PROCESS FAILED: Error while saving LittleFS to the device. ---",
+                                        clBoardRed);
                     }
                     finish(ok);
                 });
             },
             [&](const QString& why) {
-                log(why, clBoardRed);
+                uOutputWin::Log(why, clBoardRed);
                 finish(false);
             });
     });
@@ -648,7 +656,7 @@ int uESP32Tool::PortKindRank(const QString& friendlyName) {
 }
 
 QString TBoardTools::ScanPorts(const QString& current, QStringList& ports) {
-    log("Scanning serial ports...", clBoardSilver);
+    uOutputWin::Log("Scanning serial ports...", clBoardSilver);
     ports.clear();
     QList<int> ranks;
     for (const QString& line : uSerialPorts::GetSerialPorts()) {
@@ -660,7 +668,7 @@ QString TBoardTools::ScanPorts(const QString& current, QStringList& ports) {
         const QString friendly = parts.size() > 1 ? line.mid(line.indexOf('=') + 1).trimmed() : QString();
         ports << port;
         ranks << (parts.size() > 1 ? uESP32Tool::PortKindRank(friendly) : 1);
-        log(friendly.isEmpty() ? "  Found: " + port : "  Found: " + port + " - " + friendly, clBoardTeal);
+        uOutputWin::Log(friendly.isEmpty() ? "  Found: " + port : "  Found: " + port + " - " + friendly, clBoardTeal);
     }
     int best = -1;
     for (int i = 0; i < ranks.size(); ++i)
@@ -670,7 +678,9 @@ QString TBoardTools::ScanPorts(const QString& current, QStringList& ports) {
         const int kept = ports.indexOf(current);
         selected = kept >= 0 && ranks[kept] >= ranks[best] ? current : ports[best];
     }
-    if (ports.isEmpty()) log("Scan complete: No serial ports detected.", clBoardYellow);
-    else log(QString::asprintf("Scan complete: %d port(s) found.", int(ports.size())), clBoardGreen);
+    if (ports.isEmpty())
+        uOutputWin::Log("Scan complete: No serial ports detected.", clBoardYellow);
+    else
+        uOutputWin::Log(QString::asprintf("Scan complete: %d port(s) found.", int(ports.size())), clBoardGreen);
     return selected;
 }

@@ -7,6 +7,7 @@
 #include "boards/uESP32Paths.h"
 #include "shell/IdeServices.h"
 #include "shell/uProjectManager.h"
+#include "shell/uProjectOpen.h"
 #include "shell/uPrompts.h"
 #include "shell/JsonReader.h"
 
@@ -34,7 +35,6 @@ private:
 bool sameId(const QString& a, const QString& b) { return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0; }
 
 // Every path of the board tools lies in the project's folder.
-bool projectOpen() { return ProjectManager && !ProjectManager->ProjectFolder.isEmpty(); }
 }  // namespace
 
 bool TBoardTools::GetSelectedDevice(TESP32Device& device) {
@@ -83,7 +83,7 @@ void TBoardTools::ApplyDeviceToControls(const TESP32Device& device, bool markMod
 }
 
 void TBoardTools::LoadProjectDevices() {
-    if (!projectOpen()) return;
+    if (!ProjectIsOpen()) return;
     LoadedProjectFolder = ProjectManager->ProjectFolder;
     {
         TLoadingScope loading(Loading);
@@ -123,7 +123,7 @@ void TBoardTools::LoadProjectDevices() {
 }
 
 void TBoardTools::CreateDefaultProfile() {
-    if (!projectOpen()) return;
+    if (!ProjectIsOpen()) return;
     TESP32DeviceStore& devices = DeviceStore();
     if (devices.Count() > 0) return;
     QDir().mkpath(uESP32Paths::JoinPath(ProjectManager->ProjectFolder, "Config/ESP32"));
@@ -350,7 +350,7 @@ bool TBoardTools::AddBoardFromHardwareProfile(const QString& path, const QString
     profileId.clear();
     error = UnsavedChangesReason();
     if (!error.isEmpty()) return false;
-    if (!projectOpen()) {
+    if (!ProjectIsOpen()) {
         error = "No project is open.";
         return false;
     }

@@ -18,8 +18,6 @@ using namespace uESP32ChipInfo;
 namespace {
 constexpr TColor clLabelGreen = 0x60D880, clLabelAmber = 0x4AB0E8;
 
-void log(const QString& text, TColor colour) { uOutputWin::Log(text, colour); }
-
 // The hourglass while the copy runs, put back however it ends.
 struct TWaitCursor {
     const bool shown = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
@@ -32,9 +30,9 @@ struct TWaitCursor {
 };
 
 void copyProgressLine(const QString& text, int level) {
-    log(text, level == uESP32SDCard::kProgressCopied  ? clBoardSilver
-              : level == uESP32SDCard::kProgressRetry ? clBoardYellow
-                                                      : clBoardRed);
+    uOutputWin::Log(text, level == uESP32SDCard::kProgressCopied  ? clBoardSilver
+                          : level == uESP32SDCard::kProgressRetry ? clBoardYellow
+                                                                  : clBoardRed);
     // The log shows each file once it is done.
     QCoreApplication::processEvents();
 }
@@ -44,21 +42,22 @@ void TBoardTools::CopyToSDCard(const TCardChooser& choose) {
     SelectProjectApplication();
     if (!ConfirmUnsavedChanges()) return;
     if (EnsureLogLinesVisible) EnsureLogLinesVisible(12);
-    log("Generating app.cfg from active device profile...", clBoardSilver);
+    uOutputWin::Log("Generating app.cfg from active device profile...", clBoardSilver);
     if (!WriteDeployConfig()) return;
     const QString project = ProjectManager ? ProjectManager->ProjectFolder : QString();
     const QString app = uESP32SDCard::ReadCardAppName(uESP32Paths::AppCfgFile(project));
     if (app.isEmpty()) {
-        log("Copy to SD Card: there is no app.cfg to copy, because the board has no program to start. Nothing was "
+        uOutputWin::Log(
+            "Copy to SD Card: there is no app.cfg to copy, because the board has no program to start. Nothing was "
             "written.",
             clBoardRed);
         return;
     }
     const QString flash = uESP32Paths::FlashBuildFolder(project);
     if (!QFileInfo(uESP32Paths::JoinPath(flash, app + ".kxr")).isFile()) {
-        log("Copy to SD Card: " + app + ".kxr is not in " + flash +
-                ". Press Compile with the board selected, and then Copy to SD Card. Nothing was written.",
-            clBoardRed);
+        uOutputWin::Log("Copy to SD Card: " + app + ".kxr is not in " + flash +
+                            ". Press Compile with the board selected, and then Copy to SD Card. Nothing was written.",
+                        clBoardRed);
         return;
     }
     uESP32Tool::WarnProgramLineInfo(flash, app);
@@ -67,28 +66,31 @@ void TBoardTools::CopyToSDCard(const TCardChooser& choose) {
     uESP32SDCard::ListProgramFiles(flash, files, total);
     TSDCardDrive drive;
     if (!choose || !choose(app, static_cast<int>(files.size()), total, drive)) {
-        log("Copy to SD Card: cancelled. Nothing was written.", clBoardYellow);
+        uOutputWin::Log("Copy to SD Card: cancelled. Nothing was written.", clBoardYellow);
         return;
     }
     const std::int64_t needed = uESP32SDCard::SpaceNeeded(flash, drive.Root, files, drive.ClusterBytes);
     if (drive.FreeBytes < needed) {
-        log(QString("Copy to SD Card: the card on %1 has %2 free and the program needs %3. Nothing was written.")
+        uOutputWin::Log(
+            QString("Copy to SD Card: the card on %1 has %2 free and the program needs %3. Nothing was written.")
                 .arg(drive.Root, uESP32SDCard::FormatByteSize(drive.FreeBytes), uESP32SDCard::FormatByteSize(needed)),
             clBoardRed);
         return;
     }
-    log(QString("--- Copy to SD Card: \"%1\" to %2 (%3 files, %4) ---")
-            .arg(app, drive.Root)
-            .arg(files.size())
-            .arg(uESP32SDCard::FormatByteSize(total)),
-        clBoardLightBlue);
+    uOutputWin::Log(QString("--- Copy to SD Card: \"%1\" to %2 (%3 files, %4) ---")
+                        .arg(app, drive.Root)
+                        .arg(files.size())
+                        .arg(uESP32SDCard::FormatByteSize(total)),
+                    clBoardLightBlue);
     TSDCardCopyResult result;
     {
         TWaitCursor wait;
         uESP32SDCard::CopyProgramFiles(result, flash, drive.Root, files, copyProgressLine);
     }
     if (result.Failed > 0) {
-        log(QString("--- COPY FAILED: %1 of %2 files could not be copied to %3. The card may not start the program. ---")
+        uOutputWin::Log(
+            QString(
+                "--- COPY FAILED: %1 of %2 files could not be copied to %3. The card may not start the program. ---")
                 .arg(result.Failed)
                 .arg(result.FileCount)
                 .arg(drive.Root),
@@ -96,38 +98,43 @@ void TBoardTools::CopyToSDCard(const TCardChooser& choose) {
         return;
     }
     const QString rule(69, '-');
-    log(rule, clBoardBrightGreen);
-    log(QString("COPY COMPLETED: %1 files (%2) on %3, each one read back and checked.")
-            .arg(result.Copied)
-            .arg(uESP32SDCard::FormatByteSize(result.Bytes), drive.Root),
-        clBoardBrightGreen);
-    log(rule, clBoardBrightGreen);
-    log("Eject the card (unmount it) before you take it out of the reader.", clBoardSilver);
+    uOutputWin::Log(rule, clBoardBrightGreen);
+    uOutputWin::Log(QString("COPY COMPLETED: %1 files (%2) on %3, each one read back and checked.")
+                        .arg(result.Copied)
+                        .arg(uESP32SDCard::FormatByteSize(result.Bytes), drive.Root),
+                    clBoardBrightGreen);
+    uOutputWin::Log(rule, clBoardBrightGreen);
+    uOutputWin::Log("Eject the card (unmount it) before you take it out of the reader.", clBoardSilver);
     if (Settings.chkSDEnable && Settings.cmbSDDriveMaster == 1)
-        log("The board starts \"" + app + "\" from the card. If the board does not have these settings yet, send "
-                                          "them once with Upload Program.",
-            clBoardSilver);
+        uOutputWin::Log("The board starts \"" + app +
+                            "\" from the card. If the board does not have these settings yet, send "
+                            "them once with Upload Program.",
+                        clBoardSilver);
     else
-        log("Warning: with these settings the board does not start its program from the card. In SD Card, tick "
+        uOutputWin::Log(
+            "Warning: with these settings the board does not start its program from the card. In SD Card, tick "
             "Enable and set Primary to Yes, save, and send the settings to the board with Upload Program.",
             clBoardYellow);
 }
 
 void TBoardTools::SendSDLoader(TDoneFn done) {
     if (!(Settings.chkSDEnable && Settings.cmbSDDriveMaster == 1)) {
-        log("SD Loader needs the SD card enabled with Primary set to Yes (Storage > SD Card). Nothing was written to "
+        uOutputWin::Log(
+            "SD Loader needs the SD card enabled with Primary set to Yes (Storage > SD Card). Nothing was written to "
             "the board.",
             clBoardYellow);
         return done(false);
     }
     if (EnsureLogLinesVisible) EnsureLogLinesVisible(12);
-    log("--- SD Loader: writing the program that asks for the SD card ---", clBoardLightBlue);
+    uOutputWin::Log("--- SD Loader: writing the program that asks for the SD card ---", clBoardLightBlue);
     SendProgramToBoard(true, [this, done](bool ok) {
         if (ok) {
-            log("SD Loader is on the board. Without a card it asks for one; when the card goes in it restarts the "
+            uOutputWin::Log(
+                "SD Loader is on the board. Without a card it asks for one; when the card goes in it restarts the "
                 "board, which then starts the program on the card.",
                 clBoardSilver);
-            log("A Run or Upload Program to this board replaces it with the program of the project: press SD Loader "
+            uOutputWin::Log(
+                "A Run or Upload Program to this board replaces it with the program of the project: press SD Loader "
                 "again afterwards.",
                 clBoardSilver);
         }

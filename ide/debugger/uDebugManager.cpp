@@ -13,7 +13,6 @@
 
 namespace {
 constexpr TColor clStartFailure = 0x0000FF;
-constexpr TColor clLinkNews = 0x00FFFF;
 
 QByteArray dump(const nlohmann::ordered_json& body) { return QByteArray::fromStdString(body.dump()); }
 std::string utf8(const QString& text) { return text.toUtf8().toStdString(); }

@@ -18,7 +18,6 @@
 namespace {
 constexpr TColor clVmOutput = 0xFFFFFF;
 constexpr TColor clVmErrors = 0x6060FF;
-constexpr TColor clLinkNews = 0x00FFFF;
 // How long a VM that reported its end, or was told to stop, may take to exit.
 constexpr int kExitGraceMs = 2000;
 constexpr int kStopGraceMs = 500;

@@ -35,6 +35,8 @@ inline constexpr std::size_t kVmFrameMax = 16384;
 inline constexpr std::size_t kFrameBuffer = 65536;
 // The time a started VM has to connect.
 inline constexpr int kConnectLimitMs = 10000;
+// The log's colour ($BBGGRR) for the news of the link.
+inline constexpr std::uint32_t clLinkNews = 0x00FFFF;
 
 class TDebuggerComm : public QObject {
 public:

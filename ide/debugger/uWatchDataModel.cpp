@@ -3,11 +3,6 @@
 #include <limits>
 
 namespace {
-QString jsonText(const nlohmann::json& object, const char* member, const QString& fallback) {
-    QString text;
-    return TWatchModel::TryGetText(object, member, text) ? text : fallback;
-}
-
 std::int32_t clamp32(std::int64_t n) {
     if (n < 0) return 0;
     if (n > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
@@ -33,6 +28,11 @@ bool TWatchModel::TryGetText(const nlohmann::json& object, const char* member, Q
         return true;
     }
     return false;
+}
+
+QString TWatchModel::TextOr(const nlohmann::json& object, const char* member, const QString& fallback) {
+    QString text;
+    return TryGetText(object, member, text) ? text : fallback;
 }
 
 bool TWatchModel::IsExpandable(const QString& type, const QString& value) {
@@ -218,22 +218,22 @@ void TWatchModel::ApplyPageItems(const TWatchItem& parent, const nlohmann::json&
         const std::int64_t index = indexIt->get<std::int64_t>();
         if (index < 0 || index >= list.Total) continue;
         TWatchItem item = placeholder(parent, std::int32_t(index));
-        item.Value = jsonText(entry, "value", "N/A");
+        item.Value = TextOr(entry, "value", "N/A");
         item.HasValue = true;
         item.HasRef = TryGetText(entry, "ref_id", item.RefId);
-        item.RefType = jsonText(entry, "ref_type", "");
+        item.RefType = TextOr(entry, "ref_type", "");
         nlohmann::json step;
         if (entry.contains("property")) {
-            const QString property = jsonText(entry, "property", "");
-            item.TypeName = jsonText(entry, "type", "unknown");
+            const QString property = TextOr(entry, "property", "");
+            item.TypeName = TextOr(entry, "type", "unknown");
             item.Name = name + "." + property;
             item.DisplayName = property;
             step = {{"member", property.toStdString()}};
         } else if (entry.contains("key")) {
-            const QString key = jsonText(entry, "key", "");
-            item.TypeName = jsonText(entry, "value_type", "unknown");
+            const QString key = TextOr(entry, "key", "");
+            item.TypeName = TextOr(entry, "value_type", "unknown");
             item.DisplayName = key;
-            if (jsonText(entry, "key_type", "") == "integer") {
+            if (TextOr(entry, "key_type", "") == "integer") {
                 item.Name = QString("%1[%2]").arg(name, key);
                 bool ok = false;
                 const qlonglong n = key.toLongLong(&ok);
@@ -243,7 +243,7 @@ void TWatchModel::ApplyPageItems(const TWatchItem& parent, const nlohmann::json&
                 step = {{"index", key.toStdString()}};
             }
         } else {
-            item.TypeName = jsonText(entry, "type", "unknown");
+            item.TypeName = TextOr(entry, "type", "unknown");
             item.DisplayName = !parent.Dims.empty() && parent.TypeName == "array"
                                    ? FormatArrayIndex(std::int32_t(index), parent.Dims)
                                    : QString("[%1]").arg(index);

@@ -82,6 +82,8 @@ public:
     static QString FormatArrayIndex(std::int32_t index, const std::vector<std::int32_t>& dims);
     // The member's text when it is a number or a text.
     static bool TryGetText(const nlohmann::json& object, const char* member, QString& out);
+    // The same, or fallback.
+    static QString TextOr(const nlohmann::json& object, const char* member, const QString& fallback);
 
 private:
     struct TElements {

@@ -21,10 +21,6 @@ std::int64_t jsonInt(const nlohmann::json& object, const char* member, std::int6
     if (it->is_number_integer()) return it->get<std::int64_t>();
     return std::int64_t(it->get<double>());
 }
-QString jsonText(const nlohmann::json& object, const char* member, const QString& fallback) {
-    QString text;
-    return TWatchModel::TryGetText(object, member, text) ? text : fallback;
-}
 std::int32_t requestIdOf(const nlohmann::json& body) {
     const auto it = body.find("request_id");
     if (it == body.end()) return -1;
@@ -404,13 +400,13 @@ void TWatchTreeManager::HandleEvaluationResult(const QByteArray& text) {
     QString name;
     const nlohmann::json* value = replyMember(body, name);
     if (!value || !value->is_object() || name.isEmpty()) return;
-    const QString type = jsonText(*value, "type", "unknown");
+    const QString type = TWatchModel::TextOr(*value, "type", "unknown");
     QString refId;
     const bool hasRef = TWatchModel::TryGetText(*value, "ref_id", refId);
     const auto dims = dimsOf(*value, type);
-    const QString shown = jsonText(*value, "value", "N/A");
-    const QString scope = jsonText(*value, "scope", "unknown");
-    const QString refType = jsonText(*value, "ref_type", "");
+    const QString shown = TWatchModel::TextOr(*value, "value", "N/A");
+    const QString scope = TWatchModel::TextOr(*value, "scope", "unknown");
+    const QString refType = TWatchModel::TextOr(*value, "ref_type", "");
     if (id == -1) {
         updateByName(name, shown, type, scope, dims, hasRef, refId, refType);
     } else {
@@ -426,9 +422,9 @@ void TWatchTreeManager::HandleEvaluationError(const QByteArray& text) {
     if (error == body.end() || id == -1) return;
     QString value, type = "error", scope = "unknown";
     if (error->is_object()) {
-        value = jsonText(*error, "value", "Unknown error");
-        type = jsonText(*error, "type", "error");
-        scope = jsonText(*error, "scope", "unknown");
+        value = TWatchModel::TextOr(*error, "value", "Unknown error");
+        type = TWatchModel::TextOr(*error, "type", "error");
+        scope = TWatchModel::TextOr(*error, "scope", "unknown");
     } else {
         value = error->is_string() ? QString::fromStdString(error->get<std::string>())
                                    : QString::fromStdString(error->dump());
@@ -540,12 +536,12 @@ void TWatchTreeManager::HandlePage(const QByteArray& text) {
         return;
     }
     TWatchItem item = itemOf(row);
-    const QString type = jsonText(*collection, "type", "");
+    const QString type = TWatchModel::TextOr(*collection, "type", "");
     item.TypeName = type;
-    item.Scope = jsonText(*collection, "scope", "");
+    item.Scope = TWatchModel::TextOr(*collection, "scope", "");
     item.Dims = dimsOf(*collection, type);
     item.HasRef = TWatchModel::TryGetText(*collection, "ref_id", item.RefId);
-    item.RefType = jsonText(*collection, "ref_type", "");
+    item.RefType = TWatchModel::TextOr(*collection, "ref_type", "");
     item.HasValue = true;
     item.Expandable = true;
     if (row->Kind == rkRoot) {

@@ -1,5 +1,6 @@
 #include "editor/uCodeCompletionManager.h"
 
+#include "editor/uCodeNavigation.h"
 #include "language/uBaseDefinitions.h"
 #include "shell/uProjectManager.h"
 
@@ -7,12 +8,9 @@
 #include <unordered_set>
 
 namespace {
-const TSymbolNode* TreeOf(const TProjectNode* node) {
-    return node && node->NodeType == pntCode ? dynamic_cast<const TSymbolNode*>(node->AST.get()) : nullptr;
-}
-
-bool IsIdentifierByte(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+// The tree of a code file's node; none for a node of another kind.
+const TSymbolNode* codeTree(const TProjectNode* node) {
+    return node && node->NodeType == pntCode ? uCodeIntel::TreeOf(node) : nullptr;
 }
 
 bool ContainsIgnoringCase(const QStringList& list, const QString& s) {
@@ -89,7 +87,8 @@ void TContextResolver::Resolve(const std::string& lineText, std::int32_t column,
         const std::int32_t end = column < 1 ? 1 : column > length + 1 ? length + 1 : column;
         // Back from the byte before the caret; at column 1 there is none.
         std::int32_t start = end;
-        while (start > 1 && (IsIdentifierByte(lineText[std::size_t(start - 2)]) || lineText[std::size_t(start - 2)] == '.'))
+        while (start > 1 && (uCodeIntel::IsIdentifierByte(lineText[std::size_t(start - 2)]) ||
+                             lineText[std::size_t(start - 2)] == '.'))
             --start;
         std::string expression = lineText.substr(std::size_t(start - 1), std::size_t(end - start));
         HasDot = expression.find('.') != std::string::npos;
@@ -131,7 +130,7 @@ const TTypeInferenceTable* TCodeCompletionManager::TypeTable() const {
 
 void TCodeCompletionManager::AttachProject(TProjectNode* active, TProjectManager* project) {
     Project_ = project;
-    if (!TreeOf(active)) return;
+    if (!codeTree(active)) return;
     ProjectFiles.clear();
     ProjectFiles.push_back(active);
     if (project) {
@@ -203,7 +202,7 @@ void TCodeCompletionManager::AddModuleItems() {
 
 TSymbolNode* TCodeCompletionManager::FindTopLevel(const std::string& name, TNodeType kind) const {
     for (const TProjectNode* file : ProjectFiles)
-        if (const TSymbolNode* tree = TreeOf(file))
+        if (const TSymbolNode* tree = codeTree(file))
             for (TSymbolNode* c : tree->Children)
                 if (c->Kind == kind && SameName(c->Name, name)) return c;
     return nullptr;
@@ -353,7 +352,7 @@ void TCodeCompletionManager::AddContextItems() {
 }
 
 void TCodeCompletionManager::AddScopeItems(TProjectNode* active) {
-    if (!TreeOf(active)) return;
+    if (!codeTree(active)) return;
     TSymbolNode* node = Resolver.ScopeNode;
     if (Resolver.HasDot) {
         node = ResolveChain(node);
@@ -429,7 +428,7 @@ void TCodeCompletionManager::CollectFromNode(TSymbolNode* node, TSymbolList& lis
 
 void TCodeCompletionManager::AddImportedItems(const QStringList& importPaths) {
     for (std::size_t i = 1; i < ProjectFiles.size(); ++i) {
-        const TSymbolNode* tree = TreeOf(ProjectFiles[i]);
+        const TSymbolNode* tree = codeTree(ProjectFiles[i]);
         if (!tree || !ContainsIgnoringCase(importPaths, ImportNameOf(ProjectFiles[i]))) continue;
         TSymbolList list;
         tree->CollectVisibleDeclarations(list);

@@ -47,6 +47,7 @@ inline bool IsDeclarationKind(TNodeType k) {
         return false;
     }
 }
+inline bool IsFunctionKind(TNodeType k) { return k == ntFunction || k == ntMethod; }
 
 const char* TokenTypeName(TTokenType kind);
 const char* NodeTypeName(TNodeType kind);

@@ -16,7 +16,6 @@ std::int32_t MaxEndColumn(const TSymbolNode* node) {
 }
 
 namespace {
-bool IsFunctionKind(TNodeType k) { return k == ntFunction || k == ntMethod; }
 
 // The declaration of a name that is in force where node stands: the nearest
 // scope that declares it; there, for a function or method, the last one, since

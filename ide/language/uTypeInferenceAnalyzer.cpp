@@ -7,7 +7,6 @@
 #include <deque>
 
 namespace {
-bool IsFunctionKind(TNodeType k) { return k == ntFunction || k == ntMethod; }
 bool IsScopeNode(TNodeType k) { return k == ntFunction || k == ntBlock || k == ntRoot || k == ntClass || k == ntMethod; }
 bool StartsWithCapital(const std::string& s) { return !s.empty() && s[0] >= 'A' && s[0] <= 'Z'; }
 

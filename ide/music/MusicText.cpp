@@ -11,6 +11,7 @@
 
 namespace MusicText {
 namespace {
+using JsonMembers::Int64;
 using JsonMembers::Member;
 
 bool IsBlank(QChar c) { return c.unicode() < 33; }
@@ -42,11 +43,6 @@ QStringList Words(const QString& text) {
 bool IntIn(const QString& word, int low, int high) {
     std::int32_t v = 0;
     return TryParseInt(word, v) && v >= low && v <= high;
-}
-
-std::int64_t NumberOr(const Json& obj, const char* key, std::int64_t fallback) {
-    const Json* m = Member(obj, key);
-    return m && m->is_number() ? JsonMembers::AsInt64(*m).value_or(fallback) : fallback;
 }
 
 std::int32_t IntOrNone(const Json& value, std::int32_t none) {
@@ -239,7 +235,7 @@ QString CommandToText(const Json* command) {
     if (!command || !command->is_object()) return {};
     const Json& c = *command;
     const QString type = JsonMembers::String(c, "type", QString()).toLower();
-    auto n = [&](const char* key, std::int64_t fallback) { return QString::number(NumberOr(c, key, fallback)); };
+    auto n = [&](const char* key, std::int64_t fallback) { return QString::number(Int64(c, key, fallback)); };
     if (type == "end") return "END";
     if (type == "tempo") return "TEMPO " + n("tickMs", 72);
     if (type == "volume") return "VOL " + n("volume", 185);
@@ -258,7 +254,7 @@ QString CommandToText(const Json* command) {
 
 QString TimedCommandToText(const Json* command) {
     const QString text = CommandToText(command);
-    const std::int64_t tick = command && command->is_object() ? NumberOr(*command, "tick", 0) : 0;
+    const std::int64_t tick = command && command->is_object() ? Int64(*command, "tick", 0) : 0;
     return tick != 0 ? "@" + QString::number(tick) + " " + text : text;
 }
 
@@ -348,7 +344,7 @@ std::unique_ptr<TSongDef> SongFromJson(const QByteArray& utf8) {
     const Json* instruments = Member(root, "instruments");
     if (instruments && instruments->is_array()) {
         // Only the document's id range allocates: a huge id plays nothing.
-        auto idOf = [](const Json& e) { return NumberOr(e, "id", -1); };
+        auto idOf = [](const Json& e) { return Int64(e, "id", -1); };
         std::int64_t top = -1;
         for (const Json& e : *instruments)
             if (e.is_object() && idOf(e) <= 255) top = std::max(top, idOf(e));
@@ -357,7 +353,7 @@ std::unique_ptr<TSongDef> SongFromJson(const QByteArray& utf8) {
             if (!e.is_object()) continue;
             const std::int64_t id = idOf(e);
             if (id < 0 || id > 255) continue;
-            auto n = [&](const char* key, std::int64_t fallback) { return Int32Of(NumberOr(e, key, fallback)); };
+            auto n = [&](const char* key, std::int64_t fallback) { return Int32Of(Int64(e, key, fallback)); };
             song->instruments[static_cast<size_t>(id)] = MakeSongInstrument(
                 JsonMembers::String(e, "type", "tone").toLower(), JsonMembers::String(e, "wave", "square").toLower(),
                 JsonMembers::String(e, "noiseMode", "white"), n("volume", 192), n("duty", 50), n("decayTicks", 0),
@@ -382,7 +378,7 @@ std::unique_ptr<TSongDef> SongFromJson(const QByteArray& utf8) {
                 const std::int64_t last = std::max<std::int64_t>(0, std::int64_t(song->rowTicks) - 1);
                 for (const Json& c : *cmds) {
                     if (!c.is_object()) continue;
-                    const std::int64_t tick = std::clamp<std::int64_t>(NumberOr(c, "tick", 0), 0, last);
+                    const std::int64_t tick = std::clamp<std::int64_t>(Int64(c, "tick", 0), 0, last);
                     AddCommand(row, static_cast<std::int32_t>(tick),
                                InstrumentJson::ParseTimedCommand(&c, song->tickMs, song->volume));
                 }

@@ -9,6 +9,7 @@
 
 namespace {
 using InstrumentJson::Json;
+using JsonMembers::Int64;
 using JsonMembers::Member;
 using MusicText::TryParseInt;
 using namespace TrackerCells;
@@ -34,11 +35,6 @@ std::int32_t IntOr(const QString& text, std::int32_t fallback) {
 void ParseSlide(const QString& text, std::int32_t& target, std::int32_t& ticks) {
     std::int32_t unused = 0;
     ParseTriple(text, target, ticks, unused);
-}
-
-std::int64_t NumberOr(const Json& obj, const char* key, std::int64_t fallback) {
-    const Json* m = Member(obj, key);
-    return m && m->is_number() ? JsonMembers::AsInt64(*m).value_or(fallback) : fallback;
 }
 
 QStringList Blank(int columns) {
@@ -144,13 +140,13 @@ void TTrackerSheet::TrackerFromJson(const Json& root) {
     if (!ins || !ins->is_array()) {
         FillDefaultInstruments();
     } else {
-        const std::int64_t songTickMs = NumberOr(root, "tickMs", 72);
+        const std::int64_t songTickMs = Int64(root, "tickMs", 72);
         instruments = {instruments.value(0)};
         for (size_t i = 0; i < ins->size(); ++i) {
             QStringList row = Blank(kInstrumentColumns);
             const Json& e = (*ins)[i];
             if (e.is_object()) {
-                auto num = [&](const char* key, std::int64_t fallback) { return NumberOr(e, key, fallback); };
+                auto num = [&](const char* key, std::int64_t fallback) { return Int64(e, key, fallback); };
                 auto triple = [&](const char* a, const char* b, const char* c) {
                     return QString("%1:%2:%3").arg(num(a, 0)).arg(num(b, 0)).arg(num(c, 0));
                 };
@@ -301,7 +297,7 @@ std::int64_t TTrackerSheet::RowStartMs(int gridRow) const {
             if (auto cmds = CommandCellToJson(text)) {
                 for (const Json& c : *cmds)
                     if (JsonMembers::String(c, "type", QString()).toLower() == "tempo")
-                        tempos.push_back({NumberOr(c, "tick", 0), NumberOr(c, "tickMs", tickMs)});
+                        tempos.push_back({Int64(c, "tick", 0), Int64(c, "tickMs", tickMs)});
             }
             for (size_t i = 0; i < tempos.size(); ++i)
                 for (size_t j = i + 1; j < tempos.size(); ++j)

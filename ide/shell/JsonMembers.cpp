@@ -10,6 +10,11 @@ const Json* Member(const Json& obj, const char* key) {
     return it == obj.end() ? nullptr : &*it;
 }
 
+const Json* ArrayMember(const Json& obj, const char* key) {
+    const Json* m = Member(obj, key);
+    return m && m->is_array() ? m : nullptr;
+}
+
 std::optional<std::int64_t> AsInt64(const Json& value) {
     if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<std::int64_t>();
     if (value.is_number_unsigned()) {

@@ -12,6 +12,8 @@ using Json = nlohmann::ordered_json;
 
 // The member when obj is an object holding it, else nullptr.
 const Json* Member(const Json& obj, const char* key);
+// The same when the member is an array.
+const Json* ArrayMember(const Json& obj, const char* key);
 // Any JSON number that fits (a float rounds half to even).
 std::optional<std::int64_t> AsInt64(const Json& value);
 std::int32_t Int(const Json& obj, const char* key, std::int32_t fallback);

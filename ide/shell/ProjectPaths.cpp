@@ -63,4 +63,9 @@ QString Shown(const QString& path) {
     return shown;
 }
 
+bool ExistsOnDisk(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
 }  // namespace ProjectPaths

@@ -18,4 +18,7 @@ QString RelativeInside(const QString& folder, const QString& path);
 // A path as the IDE shows it (log lines, message boxes, fields): "/"
 // between segments, whether it was stored with "\" or is native.
 QString Shown(const QString& path);
+// Whether anything is at a path, a symbolic link to nothing included: a name
+// that is taken on disk.
+bool ExistsOnDisk(const QString& path);
 }  // namespace ProjectPaths

@@ -25,11 +25,6 @@ QString leadsOutsideText(const QString& folderName) {
 
 QString quoted(const QString& text) { return "\"" + text + "\""; }
 
-bool existsOnDisk(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
 // Makes an empty file, never opening one that is there already.
 bool createNewFile(const QString& path, const QByteArray& content) {
     QFile file(path);
@@ -509,7 +504,7 @@ TProjectNode* TExplorerCommands::NewDocument(TNewDocumentKind kind) {
         errorBox(leadsOutsideText(folder->Name));
         return nullptr;
     }
-    if (TProjectManager::FolderHasFile(name, folder) || existsOnDisk(path)) {
+    if (TProjectManager::FolderHasFile(name, folder) || ProjectPaths::ExistsOnDisk(path)) {
         errorBox(kind == TNewDocumentKind::Source
                      ? "A file with that name already exists in the folder. " + quoted(folder->Name) + "."
                      : "A file with that name already exists in the folder " + quoted(folder->Name) + ".");
@@ -569,7 +564,7 @@ TProjectNode* TExplorerCommands::NewFolder() {
     }
     const QString relative = parent ? ProjectPaths::JoinStored(parent->FilePathRelative, name) : name;
     const QString path = manager->ResolveProjectPath(relative);
-    if (!taken && !path.isEmpty() && existsOnDisk(path)) taken = true;
+    if (!taken && !path.isEmpty() && ProjectPaths::ExistsOnDisk(path)) taken = true;
     if (taken) {
         errorBox("An item with that name already exists " + quoted(name) + " in this location.");
         return nullptr;
@@ -696,7 +691,7 @@ TProjectNode* TExplorerCommands::addDocumentByName(const QString& folderName, co
                                  : QString();
         if (path.isEmpty() && IsValidFileName(name)) throw EIdeError(leadsOutsideText(folder->Name));
         if (path.isEmpty()) throw EIdeError("the name " + quoted(name) + " is not a valid file name.");
-        if (TProjectManager::FolderHasFile(name, folder) || existsOnDisk(path)) {
+        if (TProjectManager::FolderHasFile(name, folder) || ProjectPaths::ExistsOnDisk(path)) {
             error = "The project already has a " + what + " called " + quoted(name) + ".";
             return nullptr;
         }
@@ -737,7 +732,8 @@ bool TExplorerCommands::DeleteNodeToRecycleBin(TProjectNode* node, QString& erro
         const QString path = node->FullPath;
         const std::int32_t id = node->ID;
         CloseNodeEditors(node);
-        const bool gone = path.isEmpty() || !existsOnDisk(path) || uProjectManager::MoveToRecycleBin(path);
+        const bool gone =
+            path.isEmpty() || !ProjectPaths::ExistsOnDisk(path) || uProjectManager::MoveToRecycleBin(path);
         if (!gone) {
             error = "It could not be sent to the Recycle Bin (a drive without one, or another program has the file "
                     "open). Nothing was deleted.";

@@ -40,11 +40,6 @@ bool renameNoReplace(const QString& from, const QString& to) {
     return QFile::rename(from, to);
 }
 
-bool existsOnDisk(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
 void rebasePaths(TProjectNode* node, const QString& folderRelative, const QString& folderFull) {
     node->FilePathRelative = JoinStored(folderRelative, node->FileName);
     node->FullPath = folderFull.isEmpty() ? QString() : folderFull + '/' + node->FileName;
@@ -186,7 +181,7 @@ QString TProjectManager::deleteTree(TProjectNode* node, bool useRecycleBin) {
             if (!error.isEmpty()) return error;
         }
         if (onDisk && QFileInfo(node->FullPath).isDir()) QDir().rmdir(node->FullPath);
-    } else if (onDisk && existsOnDisk(node->FullPath) && !(info.isDir() && !info.isSymLink())) {
+    } else if (onDisk && ProjectPaths::ExistsOnDisk(node->FullPath) && !(info.isDir() && !info.isSymLink())) {
         // (a file node never takes a directory with it)
         if (useRecycleBin) {
             // A file that cannot go to the Trash is not deleted for good
@@ -231,7 +226,7 @@ bool TProjectManager::MoveNode(std::int32_t sourceId, std::int32_t destFolderId)
     if (source->FullPath.isEmpty() || dest->FullPath.isEmpty() || newPath.isEmpty()) {
         throw EIdeError(QString("The file \"%1\" could not be moved to the new location.").arg(fileName));
     }
-    if (existsOnDisk(newPath)) {
+    if (ProjectPaths::ExistsOnDisk(newPath)) {
         uDialogs::ShowMessage("Operation canceled",
                               "The destination folder already contains a file named \"" + fileName + "\".",
                               TMsgDlgType::mtError);
@@ -276,7 +271,7 @@ TProjectNode* TProjectManager::RenameNode(std::int32_t id, const QString& newNam
     if (name.compare(node->FileName, Qt::CaseInsensitive) == 0) return node;
     // A file on disk that the model does not list is never replaced either.
     const QString newPath = node->FullPath.isEmpty() ? QString() : QFileInfo(node->FullPath).path() + '/' + name;
-    if (FolderHasFile(name, node->Parent) || (!newPath.isEmpty() && existsOnDisk(newPath))) {
+    if (FolderHasFile(name, node->Parent) || (!newPath.isEmpty() && ProjectPaths::ExistsOnDisk(newPath))) {
         return refuse("Error while renaming", "A file with the name \"" + name + "\" already exists in this location.");
     }
     const QString oldName = node->Name;

@@ -15,16 +15,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr TColor clSilver = 0xC0C0C0;
-
-// A member of the wrong kind counts as absent.
-QString str(const Json& obj, const char* key, const QString& fallback) {
-    const Json* m = JsonMembers::Member(obj, key);
-    return m && m->is_string() ? QString::fromStdString(m->get<std::string>()) : fallback;
-}
-bool flag(const Json& obj, const char* key, bool fallback) {
-    const Json* m = JsonMembers::Member(obj, key);
-    return m && m->is_boolean() ? m->get<bool>() : fallback;
-}
 }  // namespace
 
 const char* const TWindowsVMConfigManager::DefaultServer = "test.mosquitto.org";
@@ -89,24 +79,24 @@ void TWindowsVMConfigManager::Load(const QString& projectFolder) {
                 throw EIdeError("\"mqtt\" and \"window\" must be objects");
             }
             SetDefaults();
-            DevID = str(root, "dev_id", GetComputerName());
+            DevID = JsonMembers::String(root, "dev_id", GetComputerName());
             if (mqtt) {
-                MqttEnable = flag(*mqtt, "enable", MqttEnable);
-                MqttServer = str(*mqtt, "server", MqttServer);
+                MqttEnable = JsonMembers::Bool(*mqtt, "enable", MqttEnable);
+                MqttServer = JsonMembers::String(*mqtt, "server", MqttServer);
                 MqttPort = JsonMembers::StrictInt(*mqtt, "port", MqttPort);
-                MqttRetain = flag(*mqtt, "retain", MqttRetain);
+                MqttRetain = JsonMembers::Bool(*mqtt, "retain", MqttRetain);
                 MqttQoS = JsonMembers::StrictInt(*mqtt, "qos", MqttQoS);
-                MqttID = str(*mqtt, "id", MqttID);
-                MqttUser = str(*mqtt, "user", MqttUser);
-                MqttPassword = str(*mqtt, "password", MqttPassword);
-                MqttCleanSessions = flag(*mqtt, "clean_sessions", MqttCleanSessions);
-                MqttWillTopic = str(*mqtt, "willTopic", MqttWillTopic);
-                MqttWillMessage = str(*mqtt, "willMessage", MqttWillMessage);
+                MqttID = JsonMembers::String(*mqtt, "id", MqttID);
+                MqttUser = JsonMembers::String(*mqtt, "user", MqttUser);
+                MqttPassword = JsonMembers::String(*mqtt, "password", MqttPassword);
+                MqttCleanSessions = JsonMembers::Bool(*mqtt, "clean_sessions", MqttCleanSessions);
+                MqttWillTopic = JsonMembers::String(*mqtt, "willTopic", MqttWillTopic);
+                MqttWillMessage = JsonMembers::String(*mqtt, "willMessage", MqttWillMessage);
                 MqttWillQoS = JsonMembers::StrictInt(*mqtt, "willQoS", MqttWillQoS);
-                MqttWillRetain = flag(*mqtt, "willRetain", MqttWillRetain);
-                MqttTimeSend = flag(*mqtt, "time_send", MqttTimeSend);
+                MqttWillRetain = JsonMembers::Bool(*mqtt, "willRetain", MqttWillRetain);
+                MqttTimeSend = JsonMembers::Bool(*mqtt, "time_send", MqttTimeSend);
                 MqttTimeInterval = JsonMembers::StrictInt(*mqtt, "time_interval", MqttTimeInterval);
-                MqttStatusSend = flag(*mqtt, "status_send", MqttStatusSend);
+                MqttStatusSend = JsonMembers::Bool(*mqtt, "status_send", MqttStatusSend);
             }
             SetScale(window ? JsonMembers::StrictInt(*window, "scale", 1) : 1);
             return;

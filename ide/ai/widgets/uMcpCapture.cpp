@@ -18,9 +18,6 @@
 
 namespace {
 
-struct FreeReply {
-    void operator()(void* p) const { std::free(p); }
-};
 template <class T>
 using Reply = std::unique_ptr<T, FreeReply>;
 

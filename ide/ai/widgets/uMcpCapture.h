@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <cstdlib>
 
 // The window id, or 0 with the error text.
 std::uint32_t FindProgramWindow(std::int64_t pid, QString& error);
@@ -15,6 +16,10 @@ std::uint32_t FindProgramWindow(std::int64_t pid, QString& error);
 std::int64_t ProgramWindowProcess(std::uint32_t window);
 // False for a window that has gone.
 bool ProgramWindowExists(std::uint32_t window);
+// The deleter of what xcb hands back, replies and errors alike.
+struct FreeReply {
+    void operator()(void* p) const { std::free(p); }
+};
 // The IDE's own X11 connection; null without one.
 struct xcb_connection_t;
 xcb_connection_t* McpX11Connection();

@@ -9,10 +9,6 @@
 
 namespace {
 
-struct FreeReply {
-    void operator()(void* p) const { std::free(p); }
-};
-
 // The keycode that gives the keysym without modifiers; 0 when none does.
 xcb_keycode_t Keycode(xcb_connection_t* c, std::uint32_t keysym) {
     const xcb_setup_t* setup = xcb_get_setup(c);

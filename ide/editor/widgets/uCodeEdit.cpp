@@ -18,7 +18,6 @@ namespace {
 using S = QsciScintillaBase;
 // Scintilla takes colours as $BBGGRR.
 long bgr(QRgb rgb) { return long(qRed(rgb)) | long(qGreen(rgb)) << 8 | long(qBlue(rgb)) << 16; }
-constexpr QRgb kPaper = 0x1A1C22;
 constexpr QRgb kCurrentLine = 0x262931;
 constexpr long kConflictMask = 0x7FL << TCodeEdit::MarkerConflict;
 }  // namespace
@@ -29,9 +28,9 @@ TCodeEdit::TCodeEdit(QWidget* parent) : QsciScintilla(parent) {
     QFont font("DejaVu Sans Mono", 10);
     setFont(font);
     setColor(QColor(0xE8E8E8));
-    setPaper(QColor(kPaper));
+    setPaper(QColor(TSynKIVOColor::Paper));
     SendScintilla(SCI_STYLESETFORE, STYLE_DEFAULT, bgr(0xE8E8E8));
-    SendScintilla(SCI_STYLESETBACK, STYLE_DEFAULT, bgr(kPaper));
+    SendScintilla(SCI_STYLESETBACK, STYLE_DEFAULT, bgr(TSynKIVOColor::Paper));
     SendScintilla(SCI_STYLECLEARALL);
     setCaretForegroundColor(QColor(0xE8E8E8));
     setCaretLineVisible(true);
@@ -56,7 +55,7 @@ TCodeEdit::TCodeEdit(QWidget* parent) : QsciScintilla(parent) {
     setMarginType(MarginNumbers, NumberMargin);
     setMarginMarkerMask(MarginNumbers, 0);
     setMarginWidth(MarginNumbers, "00000");
-    setMarginsBackgroundColor(QColor(kPaper));
+    setMarginsBackgroundColor(QColor(TSynKIVOColor::Paper));
     setMarginsForegroundColor(QColor(0x6E7585));
     setMarginType(MarginChanges, SymbolMargin);
     setMarginMarkerMask(MarginChanges, 1 << MarkerModified | 1 << MarkerSaved);
@@ -72,9 +71,9 @@ TCodeEdit::TCodeEdit(QWidget* parent) : QsciScintilla(parent) {
     setMarginBackgroundColor(MarginSeparator, QColor(0x3C4250));
     setMarginMarkerMask(MarginSeparator, 0);
     setFolding(BoxedTreeFoldStyle, MarginFold);
-    setFoldMarginColors(QColor(kPaper), QColor(kPaper));
+    setFoldMarginColors(QColor(TSynKIVOColor::Paper), QColor(TSynKIVOColor::Paper));
     for (int m = int(SC_MARKNUM_FOLDEREND); m <= int(SC_MARKNUM_FOLDEROPEN); ++m) {
-        SendScintilla(SCI_MARKERSETFORE, m, bgr(kPaper));
+        SendScintilla(SCI_MARKERSETFORE, m, bgr(TSynKIVOColor::Paper));
         SendScintilla(SCI_MARKERSETBACK, m, bgr(0x6E7585));
         SendScintilla(SCI_MARKERSETBACKSELECTED, m, bgr(0xFFE666));
     }
@@ -243,7 +242,7 @@ void TCodeEdit::SetHighlighter(TSynKIVOColor* lexer) {
     setMatchedBraceForegroundColor(QColor(0xFFFFFF));
     setMatchedBraceBackgroundColor(QColor(0x6F7277));
     SendScintilla(SCI_STYLESETBOLD, STYLE_BRACELIGHT, 1);
-    setMarginsBackgroundColor(QColor(kPaper));
+    setMarginsBackgroundColor(QColor(TSynKIVOColor::Paper));
     setMarginsForegroundColor(QColor(0x6E7585));
 }
 

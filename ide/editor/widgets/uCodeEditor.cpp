@@ -3,6 +3,7 @@
 #include "editor/uCodeCompletionManager.h"
 #include "editor/uGitBaseLoader.h"
 #include "editor/widgets/uCodeEdit.h"
+#include "editor/widgets/uCodeEditorColours.h"
 #include "editor/widgets/uCodeIntelligence.h"
 #include "editor/widgets/uMinimap.h"
 #include "editor/widgets/uSynKIVOColor.h"
@@ -35,9 +36,6 @@
 QPointer<TFormSourceCode> FormSourceCode;
 
 namespace {
-constexpr TColor kSilver = 0xC0C0C0;
-constexpr TColor kYellow = 0x00FFFF;   // #FFFF00 as $BBGGRR
-constexpr TColor kRed = 0x3030FF;      // #FF3030
 const QString kMark = " *";
 
 // Equal when only ASCII letters differ in case; every other character exact.

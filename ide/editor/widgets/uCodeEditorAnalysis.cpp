@@ -2,6 +2,7 @@
 // text changed, then the file's diagnostics drawn at their byte positions.
 #include "editor/widgets/uCodeEdit.h"
 #include "editor/widgets/uCodeEditor.h"
+#include "editor/widgets/uCodeEditorColours.h"
 #include "editor/widgets/uMinimap.h"
 #include "language/ErrorManagerCode.h"
 #include "language/KIVOParser.h"
@@ -15,10 +16,6 @@
 
 #include <algorithm>
 #include <exception>
-
-namespace {
-constexpr TColor kRed = 0x3030FF;   // #FF3030 as $BBGGRR
-}  // namespace
 
 int TFormSourceCode::AnalysisInterval(int lineCount) {
     if (lineCount < 100) return 500;

@@ -4,6 +4,7 @@
 #include "editor/uTextDiff.h"
 #include "editor/widgets/uCodeEdit.h"
 #include "editor/widgets/uCodeEditor.h"
+#include "editor/widgets/uCodeEditorColours.h"
 #include "shell/IdeServices.h"
 #include "shell/uProjectManager.h"
 
@@ -15,7 +16,6 @@
 
 namespace {
 using S = QsciScintillaBase;
-constexpr TColor kSilver = 0xC0C0C0;
 
 QString fileStamp(const QString& path) {
     const QFileInfo info(path);

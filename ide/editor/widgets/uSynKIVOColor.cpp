@@ -6,7 +6,6 @@
 namespace {
 const char* const kBracketNames[3] = {"Parenthesis", "Bracket", "Brace"};
 const QRgb kBracketColours[5] = {0xFFFF00, 0x00FFFF, 0x00FF00, 0xFF00FF, 0xC0C0C0};
-constexpr QRgb kPaper = 0x1A1C22;
 constexpr QRgb kText = 0xE8E8E8;
 }  // namespace
 
@@ -60,7 +59,7 @@ QColor TSynKIVOColor::defaultColor(int style) const {
     return QColor(kText);
 }
 
-QColor TSynKIVOColor::defaultPaper(int) const { return QColor(kPaper); }
+QColor TSynKIVOColor::defaultPaper(int) const { return QColor(Paper); }
 
 QFont TSynKIVOColor::defaultFont(int style) const {
     QFont font("DejaVu Sans Mono", pointSize);

@@ -8,6 +8,7 @@
 
 #include "editor/KivoSyntax.h"
 
+#include <QColor>
 #include <Qsci/qscilexercustom.h>
 
 class TSynKIVOColor : public QsciLexerCustom {
@@ -29,6 +30,8 @@ public:
         StyleCount
     };
     static int StyleOfToken(TKivoTokenKind kind, int colourIndex);
+    // The editor's background, behind every style.
+    static constexpr QRgb Paper = 0x1A1C22;
 
     explicit TSynKIVOColor(QObject* parent = nullptr);
     const char* language() const override { return "Kivo"; }

@@ -2,6 +2,7 @@
 
 #include "music/TMusicPreviewControl.h"
 #include "music/widgets/uMusicEditor.h"
+#include "music/widgets/uPlaceWidget.h"
 #include "shell/IdeServices.h"
 
 #include <QCheckBox>
@@ -14,12 +15,6 @@
 #include <QTableWidget>
 
 namespace {
-template <class W> W* Place(QWidget* parent, W* w, int left, int top, int width, int height) {
-    w->setParent(parent);
-    w->setGeometry(left, top, width, height);
-    return w;
-}
-
 QComboBox* Combo(QWidget* parent, const QStringList& items, int selected, int left, int top, int width, int height) {
     auto* c = Place(parent, new QComboBox, left, top, width, height);
     c->addItems(items);

@@ -3,6 +3,7 @@
 #include "debugger/widgets/uPotentiometer.h"
 #include "music/InstrumentJson.h"
 #include "music/uGmMappingTables.h"
+#include "music/widgets/uPlaceWidget.h"
 #include "shell/UtilsIDE.h"
 
 #include <QComboBox>
@@ -20,12 +21,6 @@
 namespace {
 const QColor kViewBack(20, 26, 34), kLine(42, 58, 74);
 int kRound(double v) { return static_cast<int>(std::nearbyint(v)); }
-
-template <class W> W* Place(QWidget* parent, W* w, int left, int top, int width, int height) {
-    w->setParent(parent);
-    w->setGeometry(left, top, width, height);
-    return w;
-}
 
 QLabel* Label(QWidget* parent, const QString& text, int left, int top, bool title = false) {
     auto* l = Place(parent, new QLabel(text), left, top, title ? 560 : 120, title ? 16 : 18);

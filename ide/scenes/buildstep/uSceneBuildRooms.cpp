@@ -13,6 +13,7 @@
 #include "shell/ProjectPaths.h"
 #include "shell/uEditorHub.h"
 #include "shell/uProjectManager.h"
+#include "shell/uProjectOpen.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,11 +27,9 @@ namespace {
 const QStringList kGameNames = {"SCENE_GAME_HEALTH0", "SceneGameReset", "SceneGameClamp", "SceneGameLoseLife",
                                 "SceneInputRead"};
 
-bool hasProject() { return ProjectManager && !ProjectManager->ProjectFolder.isEmpty(); }
-
 // A file of Code/ as a native path; empty when Code/ leads out of the project.
 QString codeFilePath(const QString& fileName) {
-    if (!hasProject()) return {};
+    if (!ProjectIsOpen()) return {};
     return ProjectPaths::ResolveInside(ProjectManager->ProjectFolder, "Code/" + fileName);
 }
 
@@ -72,12 +71,12 @@ void RefreshCodeNode(TProjectNode* node) {
 }
 
 QString RoomFilePath(const TSceneDocument& scene) {
-    if (!hasProject()) return {};
+    if (!ProjectIsOpen()) return {};
     return QDir(ProjectManager->ProjectFolder).filePath("Code/" + RoomFileName(scene));
 }
 
 void RegisterCodeFile(const QString& fileName) {
-    if (!hasProject()) return;
+    if (!ProjectIsOpen()) return;
     OnMainThread([fileName] {
         if (TProjectNode* node = ProjectManager->FindNodeByRelativePath("Code\\" + fileName)) {
             RefreshCodeNode(node);
@@ -97,7 +96,7 @@ bool WriteRoomFile(const TSceneDocument& scene, bool add, QString& path, QString
 bool WriteRoomFile(const TSceneDocument& scene, bool add, QString& path, QString& message, TCodeWordIndex* words) {
     message.clear();
     path = RoomFilePath(scene);
-    if (!hasProject()) {
+    if (!ProjectIsOpen()) {
         message = "There is no project open.";
         return false;
     }
@@ -136,7 +135,7 @@ bool WriteRoomFile(const TSceneDocument& scene, bool add, QString& path, QString
 bool WriteSceneRuntime(const QStringList& needed, bool roomProcessed, QString& message,
                        const TCodeWordIndex* words) {
     message.clear();
-    if (!hasProject()) return true;
+    if (!ProjectIsOpen()) return true;
     const QString path = codeFilePath("SceneRuntime.gen.kvo");
     const QString shown = ProjectPaths::Shown(QDir(ProjectManager->ProjectFolder).filePath("Code/SceneRuntime.gen.kvo"));
     if (!roomProcessed) {
@@ -191,7 +190,7 @@ bool WriteSceneRuntime(const QStringList& needed, bool roomProcessed, QString& m
 
 bool GenerateAllScenes(const TSceneDocument* current, QString& message, bool forceProgramText) {
     message.clear();
-    if (!hasProject()) return true;
+    if (!ProjectIsOpen()) return true;
     bool processed = current != nullptr;
     QStringList user, lower, imported;
     ClassifyCodeFiles(user, lower, imported);
@@ -253,7 +252,7 @@ bool RoomNeedsCodeFile(const TSceneDocument& scene) {
 
 void RemoveRoomFile(const TSceneDocument& scene, bool& generated, bool& removed) {
     generated = removed = false;
-    if (!hasProject()) return;
+    if (!ProjectIsOpen()) return;
     const QString path = codeFilePath(RoomFileName(scene));
     generated = IsGeneratedFile(path);
     if (!path.isEmpty() && QFileInfo::exists(path) && !generated) return;

@@ -11,6 +11,7 @@
 #include "shell/IdeServices.h"
 #include "shell/ProjectPaths.h"
 #include "shell/uProjectManager.h"
+#include "shell/uProjectOpen.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,12 +24,10 @@ namespace {
 const QString kRule = "// " + QString(77, '=');
 constexpr int kEscape = 15;
 
-bool hasProject() { return ProjectManager && !ProjectManager->ProjectFolder.isEmpty(); }
-
 QString joinLines(const QStringList& lines) { return lines.join("\r\n") + "\r\n"; }
 
 QString codeFolder() {
-    return hasProject() ? ProjectPaths::ResolveInside(ProjectManager->ProjectFolder, "Code") : QString();
+    return ProjectIsOpen() ? ProjectPaths::ResolveInside(ProjectManager->ProjectFolder, "Code") : QString();
 }
 
 const TProjectNode* sceneNodeNamed(const QString& name) {
@@ -65,12 +64,12 @@ void replacementHeader(bool codeCalls, QStringList& out) {
 QString PlayFileName(const TSceneDocument& scene) { return "_Play_" + SceneIdent(scene.name) + ".gen.kvo"; }
 
 QString PlayFilePath(const TSceneDocument& scene) {
-    if (!hasProject()) return {};
+    if (!ProjectIsOpen()) return {};
     return QDir(ProjectManager->ProjectFolder).filePath("Code/" + PlayFileName(scene));
 }
 
 QString PlayDisplayPath() {
-    if (!hasProject()) return {};
+    if (!ProjectIsOpen()) return {};
     return QDir(ProjectManager->ProjectFolder).filePath("Code/_Play_Display_.gen.kvo");
 }
 
@@ -121,7 +120,7 @@ bool findPlayRoom(const QString& name, bool dataMode, QString& roomName, QString
     roomName.clear();
     text.clear();
     background.clear();
-    if (!hasProject() || dataMode) return false;
+    if (!ProjectIsOpen() || dataMode) return false;
     const TProjectNode* node = sceneNodeNamed(name);
     if (!node) return false;
     QString error;
@@ -143,7 +142,7 @@ bool FindPlayRoom(const QString& name, QString& roomName, QString& text, QString
 }
 
 void CollectRoomCalls(const QString& name, QStringList& called, QStringList& codeCalls) {
-    if (!hasProject()) return;
+    if (!ProjectIsOpen()) return;
     const TProjectNode* node = sceneNodeNamed(name);
     if (!node) return;
     QString error;
@@ -381,7 +380,7 @@ void DeleteFilesMatching(const QString& folder, const QString& mask) {
 }
 
 void DeletePlayFiles() {
-    if (!hasProject()) return;
+    if (!ProjectIsOpen()) return;
     const QString folder = codeFolder();
     if (folder.isEmpty()) return;
     QStringList user, lower, imported;

@@ -4,6 +4,7 @@
 #include "scenes/codegen/uSceneCodeGenData.h"
 #include "shell/ProjectPaths.h"
 #include "shell/uProjectManager.h"
+#include "shell/uProjectOpen.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -116,8 +117,6 @@ bool readLines(const QString& path, QStringList& lines) {
         if (l.endsWith('\r')) l.chop(1);
     return true;
 }
-
-bool projectOpen() { return ProjectManager && !ProjectManager->ProjectFolder.isEmpty(); }
 
 struct TFunctionCache {
     bool Built = false;
@@ -344,7 +343,7 @@ QStringList ProjectCodeFiles() {
 
 bool FindProjectFunction(const QString& name, QString& parameters) {
     parameters.clear();
-    if (!projectOpen() || SceneTrim(name).isEmpty()) return false;
+    if (!ProjectIsOpen() || SceneTrim(name).isEmpty()) return false;
     for (const QString& path : ProjectCodeFiles()) {
         QStringList lines;
         if (!readLines(path, lines)) continue;
@@ -356,7 +355,7 @@ bool FindProjectFunction(const QString& name, QString& parameters) {
 }
 
 bool ProjectDefinesFunction(const QString& name) {
-    if (!projectOpen() || SceneTrim(name).isEmpty()) return true;
+    if (!ProjectIsOpen() || SceneTrim(name).isEmpty()) return true;
     const QStringList files = ProjectCodeFiles();
     if (files.isEmpty()) return true;
     QString signature;

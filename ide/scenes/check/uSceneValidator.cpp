@@ -7,6 +7,7 @@
 #include "scenes/codegen/uSceneCodeScan.h"
 #include "scenes/catalogue/uSceneComponents.h"
 #include "shell/uProjectManager.h"
+#include "shell/uProjectOpen.h"
 
 #include <QHash>
 #include <QSet>
@@ -19,9 +20,7 @@ using uSceneCodeGen::SceneIdent;
 
 QString num(long long v) { return QString::number(v); }
 
-bool projectOpen() { return ProjectManager && !ProjectManager->ProjectFolder.isEmpty(); }
-
-bool missingNode(std::int32_t id) { return id >= 0 && projectOpen() && !ProjectManager->FindNodeById(id); }
+bool missingNode(std::int32_t id) { return id >= 0 && ProjectIsOpen() && !ProjectManager->FindNodeById(id); }
 
 bool isSpriteOrImage(const TSceneElement* e) { return e && (e->kind == ekSprite || e->kind == ekImage); }
 
@@ -312,7 +311,7 @@ void TSceneValidator::checkGeneratedNames() {
 }
 
 void TSceneValidator::checkResources() {
-    if (!projectOpen()) return;
+    if (!ProjectIsOpen()) return;
     if (missingNode(Doc->musicNodeID)) AddProblem(splWarning, 0, "Room music: the file is no longer in the project.", 0, -1);
     if (missingNode(Doc->collisionMapNodeID))
         AddProblem(splWarning, 0,
@@ -615,7 +614,7 @@ void TSceneValidator::VisitReference(const TSceneFieldDef& field, TSceneValues& 
         if (SceneSameText(uSceneTypes::ListValue(&values, "mode", ""), "stop")) break;
         if (value.isEmpty()) {
             Report(splWarning, place + ": no music chosen, so it is not generated.");
-        } else if (projectOpen() && uSceneCodeGen::MusicResourcePath(value).isEmpty()) {
+        } else if (ProjectIsOpen() && uSceneCodeGen::MusicResourcePath(value).isEmpty()) {
             Report(splWarning, QString("%1: there is no music called \"%2\" in the project, so it is not generated.")
                                    .arg(place, value));
         }
@@ -788,7 +787,7 @@ void TSceneValidator::checkHealthUsers() {
 }
 
 void TSceneValidator::checkBoardControls() {
-    if (!projectOpen()) return;
+    if (!ProjectIsOpen()) return;
     const QString target = SceneTrim(ProjectManager->TargetID);
     if (target.isEmpty() || SceneSameText(target, "windows")) return;
     const TSceneGame& game = uSceneCodeGen::GameSettings();
@@ -870,7 +869,7 @@ void SetSceneLoadProbe(std::function<bool()> probe) { sceneLoadProbe() = std::mo
 
 bool ProjectUsesSceneLoad() {
     const auto& probe = sceneLoadProbe();
-    return probe && projectOpen() && probe();
+    return probe && ProjectIsOpen() && probe();
 }
 
 }  // namespace uSceneCheck

@@ -34,6 +34,8 @@ bool QuotedLiteral(const QString& text, QString& literal);
 // characters become blanks, so the comment cannot end early.
 QString CommentText(const QString& text);
 bool ParseNumber(const QString& text, double& value);
+// The text's number, or fallback when it is none.
+double NumberOr(const QString& text, double fallback);
 bool StrictNumber(const QString& text, double& value);
 QString IntListLiteral(const QString& text);
 QString ZeroListLiteral(int n);

@@ -44,10 +44,6 @@ struct TBlock {
     }
 };
 
-void AddKey(QStringList* keys, const QString& key) {
-    if (keys) AddDataKey(*keys, key);
-}
-
 std::int32_t NonNegative(std::int32_t v) { return v < 0 ? 0 : v; }
 
 void PutColour(TSceneWorldWriter& w, std::int32_t colour) {
@@ -271,14 +267,14 @@ void PutHead(TSceneWorldWriter& w, const TSceneDocument& s, QStringList* keys) {
     w.PutText(ResourcePath(s.musicNodeID, ".kmu"));
     w.PutBool(s.physicsEnabled);
     if (s.physicsEnabled) {
-        AddKey(keys, "@data.phys");
+        AddDataKey(keys, "@data.phys");
         w.PutNumber(s.gravity);
         w.PutByte(std::clamp(s.iters, 1, 255));
         w.PutWord(NonNegative(s.stepRate));
     }
     w.PutBool(s.useBounds);
     if (s.useBounds) {
-        AddKey(keys, "@data.bounds");
+        AddDataKey(keys, "@data.bounds");
         std::int32_t hx = 0, hy = 0;
         const std::int32_t lx = CameraLow(s, false, hx), ly = CameraLow(s, true, hy);
         for (std::int32_t v : {lx, ly, hx, hy}) w.PutSignedWord(v);
@@ -288,7 +284,7 @@ void PutHead(TSceneWorldWriter& w, const TSceneDocument& s, QStringList* keys) {
     const TSceneElement* followed = FollowedElement(s);
     w.PutBool(followed != nullptr);
     if (followed) {
-        AddKey(keys, "@data.follows");
+        AddDataKey(keys, "@data.follows");
         w.PutText(followed->name);
         w.PutNumber(s.smooth);
     }
@@ -349,7 +345,7 @@ void PutLayers(TSceneWorldWriter& w, const TSceneDocument& s, const TGrids& g, Q
         w.PutSignedWord(l.offsetY);
         w.PutBool(l.wrapX);
         w.PutBool(l.wrapY);
-        if (l.offsetX != 0 || l.offsetY != 0 || l.wrapX || l.wrapY) AddKey(keys, "@data.gridpos");
+        if (l.offsetX != 0 || l.offsetY != 0 || l.wrapX || l.wrapY) AddDataKey(keys, "@data.gridpos");
     }
     w.PutByte(g.SceneMap);
 }
@@ -394,7 +390,7 @@ void PutCollision(TSceneWorldWriter& w, const TSceneDocument& s, const TGrids& g
         w.PutByte(1);
         w.PutByte(grid);
     } else {
-        AddKey(keys, "@data.collmap");
+        AddDataKey(keys, "@data.collmap");
         w.PutByte(0);
         w.PutText(file);
     }
@@ -402,10 +398,10 @@ void PutCollision(TSceneWorldWriter& w, const TSceneDocument& s, const TGrids& g
     PutValueList(w, s.platformValues);
     QString bad;
     for (std::int32_t v : uSceneTypes::ParseIntList(s.platformValues, bad))
-        if (v >= 0 && v <= 255) AddKey(keys, "@data.plat");
+        if (v >= 0 && v <= 255) AddDataKey(keys, "@data.plat");
     const std::int32_t ox = (!fromLayer && layer) ? layer->offsetX : 0;
     const std::int32_t oy = (!fromLayer && layer) ? layer->offsetY : 0;
-    if (ox != 0 || oy != 0) AddKey(keys, "@data.collpos");
+    if (ox != 0 || oy != 0) AddDataKey(keys, "@data.collpos");
     w.PutSignedWord(ox);
     w.PutSignedWord(oy);
 }
@@ -468,9 +464,9 @@ void PutShownTexts(TSceneWorldWriter& w, const std::vector<TShownText>& texts, Q
         w.Put24(ShowVarColour(*t.Show));
         w.PutBool(ShowVarFixed(*t.Show));
         w.PutWord(t.Entity);
-        if (t.Entity != 65535) AddKey(keys, "@data.showsprite");
+        if (t.Entity != 65535) AddDataKey(keys, "@data.showsprite");
     }
-    AddKey(keys, "@data.showvar");
+    AddDataKey(keys, "@data.showvar");
 }
 
 void PutPaintSteps(TSceneWorldWriter& w, const TSceneDocument& s, const TGrids& g, QStringList& messages,
@@ -541,7 +537,7 @@ void PutObjects(TSceneWorldWriter& w, const TSceneDocument& s, const QStringList
         if (!IsEntityLayer(*s.layers[i])) continue;
         for (const auto& e : s.layers[i]->elements) {
             if (!IsEntityKind(*e)) continue;
-            if (e->useCollider) AddKey(keys, "@data.collider");
+            if (e->useCollider) AddDataKey(keys, "@data.collider");
             PutObject(w, s, *e, static_cast<std::int32_t>(i), false, common);
         }
     }
@@ -589,6 +585,10 @@ void AddDataKey(QStringList& keys, const QString& key) {
     } else {
         AddFeature(keys, key);
     }
+}
+
+void AddDataKey(QStringList* keys, const QString& key) {
+    if (keys) AddDataKey(*keys, key);
 }
 
 void PutCollider(TSceneWorldWriter& w, const TSceneElement& e) {
@@ -739,7 +739,7 @@ bool WriteRoomRecord(TSceneWorldWriter& writer, const TSceneDocument& scene, QSt
     WriteObjectPrograms(writer, scene, messages, keys);
     const QString code = SceneTrim(scene.creationCode);
     writer.PutBool(!code.isEmpty());
-    if (!code.isEmpty()) AddKey(keys, "@data.code:" + RoomIndexName(scene) + QChar(1) + code);
+    if (!code.isEmpty()) AddDataKey(keys, "@data.code:" + RoomIndexName(scene) + QChar(1) + code);
     return writer.FirstError().isEmpty();
 }
 }  // namespace uSceneCodeGen

@@ -18,6 +18,8 @@ QString RoomIndexName(const TSceneDocument& scene);
 // Adds a data-mode key once. Keys that carry a function name or code compare
 // exactly, as the language does; the others ignore letter case.
 void AddDataKey(QStringList& keys, const QString& key);
+// The same into keys when there are keys to collect.
+void AddDataKey(QStringList* keys, const QString& key);
 // Bit k set: body field k differs from its default and goes in the table
 // (the object's own value, or the constant a behaviour's init code gives it).
 std::int32_t BodyFieldMask(const TSceneDocument& scene, const TSceneElement& element);

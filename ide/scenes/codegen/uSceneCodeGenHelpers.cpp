@@ -132,6 +132,11 @@ QString CommentText(const QString& text) {
 
 bool ParseNumber(const QString& text, double& value) { return uSceneTypes::TryParseNumber(text, value); }
 
+double NumberOr(const QString& text, double fallback) {
+    double v = 0;
+    return ParseNumber(text, v) ? v : fallback;
+}
+
 bool StrictNumber(const QString& text, double& value) {
     value = 0;
     const QString t = SceneTrim(text);

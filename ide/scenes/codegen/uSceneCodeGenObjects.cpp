@@ -8,18 +8,9 @@
 
 namespace uSceneCodeGen {
 namespace {
-void AddKey(QStringList* keys, const QString& key) {
-    if (keys) AddDataKey(*keys, key);
-}
-
 // A count byte filled in afterwards; more than 255 is the caller's error.
 void PatchCount(TSceneWorldWriter& w, std::int32_t at, qsizetype n) {
     w.PatchByte(at, static_cast<std::int32_t>(std::min<qsizetype>(n, 255)));
-}
-
-double NumberOr(const QString& text, double fallback) {
-    double v = 0;
-    return ParseNumber(text, v) ? v : fallback;
 }
 
 bool ListHasText(const QStringList& list, const QString& text) {
@@ -178,7 +169,7 @@ QString WriteBehaviours(TSceneWorldWriter& w, const TSceneDocument& scene, const
         const std::int32_t length = w.Position() - lengthAt - 1;
         if (length > 255) return "\"" + def.Caption + "\" has too many values to go as data";
         w.PatchByte(lengthAt, length);
-        AddKey(keys, "@data.beh." + def.Id);
+        AddDataKey(keys, "@data.beh." + def.Id);
         ++count;
     }
     if (count > 255) return "an object with more than 255 behaviours";
@@ -201,7 +192,7 @@ QString WriteTemplate(TSceneWorldWriter& w, const TSceneDocument& scene, const T
     w.PutWord(mask);
     PutBodyFieldValues(w, scene, e);
     for (int bit = 0; bit < 15; ++bit)
-        if (mask & (1 << bit)) AddKey(keys, "@data." + BodyFieldNames()[bit]);
+        if (mask & (1 << bit)) AddDataKey(keys, "@data." + BodyFieldNames()[bit]);
     const QString error = WriteBehaviours(w, scene, e, keys);
     if (!error.isEmpty()) return error;
     w.PutByte(machineIndex);
@@ -231,7 +222,7 @@ QString WriteStateMachine(TSceneWorldWriter& w, const TSceneDocument& scene, con
             if (changedNames.contains(name)) continue;
             changedNames << name;
             changed.push_back({def, field});
-            AddKey(keys, "@data.fsm.v." + name);
+            AddDataKey(keys, "@data.fsm.v." + name);
         }
     const std::int32_t machineAt = w.Position();
     w.PutWord(0);
@@ -276,9 +267,10 @@ QString WriteStateMachine(TSceneWorldWriter& w, const TSceneDocument& scene, con
         uSceneComponents::FindRuleAction("call", callDef);
         for (const auto& action : state->actions) {
             WriteAction(w, scene, *action, true);
-            AddKey(keys, "@data.act." + action->kind.toLower());
+            AddDataKey(keys, "@data.act." + action->kind.toLower());
             if (SceneSameText(action->kind, "call"))
-                AddKey(keys, "@data.call:" + SceneIdent(SceneTrim(uSceneComponents::RuleFieldValue(callDef, action->values, "fn"))));
+                AddDataKey(keys, "@data.call:" + SceneIdent(SceneTrim(
+                                                     uSceneComponents::RuleFieldValue(callDef, action->values, "fn"))));
         }
         w.PatchWord(actionsAt, w.Position() - actionsAt - 2);
         std::vector<const TSceneTransition*> ways;
@@ -291,7 +283,7 @@ QString WriteStateMachine(TSceneWorldWriter& w, const TSceneDocument& scene, con
             TSceneRuleDef def;
             uSceneComponents::FindTransitionDef(ways[i]->kind, def);
             const int kind = WayOutKind(ways[i]->kind);
-            AddKey(keys, "@data.fsm.tr." + ways[i]->kind.toLower());
+            AddDataKey(keys, "@data.fsm.tr." + ways[i]->kind.toLower());
             w.PutByte(kind);
             PutWayOutFields(w, kind, def, *ways[i], variables[i]);
             w.PutByte(e.IndexOfState(SceneTrim(ways[i]->target)));
@@ -299,7 +291,7 @@ QString WriteStateMachine(TSceneWorldWriter& w, const TSceneDocument& scene, con
         w.PatchWord(stateAt, w.Position() - stateAt - 2);
     }
     w.PatchWord(machineAt, w.Position() - machineAt - 2);
-    AddKey(keys, "@data.fsm");
+    AddDataKey(keys, "@data.fsm");
     return w.FirstError();
 }
 
@@ -383,7 +375,7 @@ QString PutProgramSections(TSceneWorldWriter& w, const TSceneDocument& scene, QS
             const TSceneElement& e = *prefab->element;
             keep(WriteTemplate(w, scene, e, e.HasStates() ? next++ : 255, keys));
         }
-        if (!scene.prefabs.empty()) AddKey(keys, "@data.tpl");
+        if (!scene.prefabs.empty()) AddDataKey(keys, "@data.tpl");
     });
     block([&] {
         std::vector<std::pair<std::int32_t, const TSceneElement*>> owners;
@@ -405,7 +397,7 @@ QString PutProgramSections(TSceneWorldWriter& w, const TSceneDocument& scene, QS
             keep(WriteBehaviours(w, scene, *e, keys, false));
             w.PutByte(255);
         }
-        if (!spriteless.empty()) AddKey(keys, "@data.spriteless");
+        if (!spriteless.empty()) AddDataKey(keys, "@data.spriteless");
     });
     block([&] {
         std::vector<const TSceneElement*> list;

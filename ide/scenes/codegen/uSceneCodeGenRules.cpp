@@ -25,11 +25,6 @@ int IntOr(const QString& text, int fallback) {
     return ok ? v : fallback;
 }
 
-double NumberOr(const QString& text, double fallback) {
-    double v = 0;
-    return ParseNumber(text, v) ? v : fallback;
-}
-
 // An action's or rule's value, the definition's default standing in.
 struct TFields {
     TSceneRuleDef Def;

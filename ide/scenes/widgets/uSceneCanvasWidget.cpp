@@ -25,15 +25,11 @@ TScenePoint CanvasPoint(const QPointF& p) {
     return {static_cast<std::int64_t>(std::floor(p.x())), static_cast<std::int64_t>(std::floor(p.y()))};
 }
 
-bool isObjectLayer(const TSceneLayer* layer) { return layer && layer->kind == lkEntities; }
-
 std::int64_t roundCoord(double v) { return uSceneGeometry::RoomCoord(v); }
 
 TScenePoint layerShift(const TSceneView& view) {
     return uSceneGeometry::LayerParallaxShift(view, view.Document ? view.Document->ActiveLayer() : nullptr);
 }
-
-int clampInt(std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 Qt::CursorShape toolCursor(int tool) {
     switch (tool) {
@@ -53,7 +49,6 @@ Qt::CursorShape handleCursor(int handle) {
     }
 }
 
-TProjectNode* projectNode(std::int32_t id) { return ProjectManager ? ProjectManager->FindNodeById(id) : nullptr; }
 }  // namespace
 
 TSceneCanvasWidget::TSceneCanvasWidget(TFormSceneEditor& owner, QScrollArea* box)
@@ -203,11 +198,11 @@ void TSceneCanvasWidget::pressByTool(QMouseEvent* event, TScenePoint room) {
         return;
     }
     case TFormSceneEditor::stPlace: {
-        if (form.PaletteResource < 0 || !projectNode(form.PaletteResource)) {
+        if (form.PaletteResource < 0 || !SceneProjectNode(form.PaletteResource)) {
             form.SetStatus("Pick a resource in the palette first.");
             return;
         }
-        if (!isObjectLayer(active)) {
+        if (!IsObjectLayer(active)) {
             form.SetStatus(NoObjectLayer);
             return;
         }
@@ -222,12 +217,12 @@ void TSceneCanvasWidget::pressByTool(QMouseEvent* event, TScenePoint room) {
         // One step even when the placing is refused, as for a drop.
         form.PushUndoNow();
         const TScenePoint shift = layerShift(view);
-        form.PlaceResource(form.PaletteResource, clampInt(room.X - shift.X), clampInt(room.Y - shift.Y), true);
+        form.PlaceResource(form.PaletteResource, ClampToInt(room.X - shift.X), ClampToInt(room.Y - shift.Y), true);
         return;
     }
     case TFormSceneEditor::stShape:
     case TFormSceneEditor::stZone:
-        if (!isObjectLayer(active)) {
+        if (!IsObjectLayer(active)) {
             form.SetStatus(NoObjectLayer);
             return;
         }
@@ -289,7 +284,7 @@ void TSceneCanvasWidget::pathPress(QMouseEvent* event, TScenePoint room) {
     TSceneTab* tab = form.CurrentTab;
     const TSceneView view = SceneEditorView(form);
     TSceneLayer* active = tab->Document.ActiveLayer();
-    if (!isObjectLayer(active)) {
+    if (!IsObjectLayer(active)) {
         form.SetStatus(NoObjectLayer);
         return;
     }
@@ -408,8 +403,8 @@ void TSceneCanvasWidget::mouseMoveEvent(QMouseEvent* event) {
         const TScenePoint off = uSceneSnap::LayerMoveOffset(press, room, offsetAtPress, step);
         if (off.X != layer->offsetX || off.Y != layer->offsetY) {
             beforeChange();
-            layer->offsetX = clampInt(off.X);
-            layer->offsetY = clampInt(off.Y);
+            layer->offsetX = ClampToInt(off.X);
+            layer->offsetY = ClampToInt(off.Y);
             form.SetModified(tab, true);
             form.RefreshLayerSection();
             update();
@@ -417,7 +412,8 @@ void TSceneCanvasWidget::mouseMoveEvent(QMouseEvent* event) {
         break;
     }
     case sdCamera: {
-        form.SetPreviewCamera(clampInt(cameraAtPress.X + room.X - press.X), clampInt(cameraAtPress.Y + room.Y - press.Y));
+        form.SetPreviewCamera(ClampToInt(cameraAtPress.X + room.X - press.X),
+                              ClampToInt(cameraAtPress.Y + room.Y - press.Y));
         const TScenePoint cam = uSceneGeometry::PreviewCameraPos(SceneEditorView(form));
         form.SetStatus(QString("%1     camera x=%2  y=%3").arg(tab->Document.name).arg(cam.X).arg(cam.Y));
         return;
@@ -491,7 +487,7 @@ void TSceneCanvasWidget::hover(QPointF at, TScenePoint room) {
         if (e && (e->kind == ekSprite || e->kind == ekImage) && e->resourceNodeID == form.PaletteResource) hovered = e->id;
         else preview = true;
     }
-    form.SetPlacementHover(preview, preview ? QPoint(clampInt(room.X), clampInt(room.Y)) : form.PlacementPoint);
+    form.SetPlacementHover(preview, preview ? QPoint(ClampToInt(room.X), ClampToInt(room.Y)) : form.PlacementPoint);
     SetHoveredElement(hovered);
     // The route under the pointer.
     int node = -1, segment = -1;
@@ -567,7 +563,7 @@ void TSceneCanvasWidget::createRectangle() {
     r.Top = uSceneSnap::SnapValue(view, r.Top, doc.snapY);
     r.Bottom = uSceneSnap::SnapValue(view, r.Bottom, doc.snapY);
     TSceneLayer* layer = doc.ActiveLayer();
-    if (!isObjectLayer(layer)) return;
+    if (!IsObjectLayer(layer)) return;
     form.PushUndoNow();
     const bool shape = form.CurrentTool == TFormSceneEditor::stShape;
     const TScenePoint shift = layerShift(view);
@@ -598,7 +594,7 @@ void TSceneCanvasWidget::finishDrag() {
         const TSceneRect rect = TSceneRect{press.X, press.Y, rectEnd.X, rectEnd.Y}.Normalized();
         // The band picks from the active layer only.
         const TSceneLayer* layer = tab->Document.ActiveLayer();
-        if (isObjectLayer(layer) && !rect.IsEmpty())
+        if (IsObjectLayer(layer) && !rect.IsEmpty())
             for (const auto& e : layer->elements)
                 if (e->visible && !e->locked && uSceneSnap::ElementMeetsRect(view, *e, rect))
                     tab->Selection.AddToSelection(e->id);
@@ -675,11 +671,11 @@ std::int32_t TSceneCanvasWidget::dropNode(const QMimeData* data) const {
 
 bool TSceneCanvasWidget::acceptsDrop(std::int32_t id) const {
     TSceneTab* tab = form.CurrentTab;
-    const TProjectNode* node = projectNode(id);
+    const TProjectNode* node = SceneProjectNode(id);
     if (!tab || !node) return false;
     if (node->NodeType == pntTilemap) return true;
     const TSceneLayer* layer = tab->Document.ActiveLayer();
-    return isObjectLayer(layer) || (layer && layer->kind == lkImage && node->NodeType == pntImage);
+    return IsObjectLayer(layer) || (layer && layer->kind == lkImage && node->NodeType == pntImage);
 }
 
 void TSceneCanvasWidget::dragEnterEvent(QDragEnterEvent* event) {
@@ -693,13 +689,13 @@ void TSceneCanvasWidget::dragMoveEvent(QDragMoveEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    if (!isObjectLayer(form.CurrentTab->Document.ActiveLayer())) {
+    if (!IsObjectLayer(form.CurrentTab->Document.ActiveLayer())) {
         form.SetPlacementHover(false, form.PlacementPoint);
         return;
     }
     const TScenePoint c = CanvasPoint(event->position());
     const TScenePoint p = uSceneGeometry::ScreenToWorld(SceneEditorView(form), c.X, c.Y);
-    form.SetPlacementHover(true, QPoint(clampInt(p.X), clampInt(p.Y)));
+    form.SetPlacementHover(true, QPoint(ClampToInt(p.X), ClampToInt(p.Y)));
 }
 
 void TSceneCanvasWidget::dragLeaveEvent(QDragLeaveEvent* event) {
@@ -715,14 +711,14 @@ void TSceneCanvasWidget::dropEvent(QDropEvent* event) {
         event->ignore();
         return;
     }
-    TProjectNode* node = projectNode(id);
+    TProjectNode* node = SceneProjectNode(id);
     const TSceneView view = SceneEditorView(form);
     const TScenePoint c = CanvasPoint(event->position());
     const TScenePoint p = uSceneGeometry::ScreenToWorld(view, c.X, c.Y);
     form.PushUndoNow();
     TSceneLayer* layer = tab->Document.ActiveLayer();
     if (node->NodeType == pntTilemap) {
-        form.PlaceTilemap(node, clampInt(p.X), clampInt(p.Y), false);
+        form.PlaceTilemap(node, ClampToInt(p.X), ClampToInt(p.Y), false);
     } else if (layer && layer->kind == lkImage && node->NodeType == pntImage) {
         layer->imageNodeID = id;
         form.SetModified(tab, true);
@@ -731,7 +727,7 @@ void TSceneCanvasWidget::dropEvent(QDropEvent* event) {
         form.UpdateCanvasSize();
     } else {
         const TScenePoint shift = layerShift(view);
-        form.PlaceResource(id, clampInt(p.X - shift.X), clampInt(p.Y - shift.Y), true);
+        form.PlaceResource(id, ClampToInt(p.X - shift.X), ClampToInt(p.Y - shift.Y), true);
     }
     event->acceptProposedAction();
     update();

@@ -15,12 +15,6 @@
 #include <QScrollBar>
 #include <algorithm>
 
-namespace {
-TProjectNode* projectNode(std::int32_t id) { return ProjectManager ? ProjectManager->FindNodeById(id) : nullptr; }
-
-bool isObjectLayer(const TSceneLayer* layer) { return layer && layer->kind == lkEntities; }
-}  // namespace
-
 bool TFormSceneEditor::IsPictureLayerActive() const {
     const TSceneLayer* layer = CurrentTab ? CurrentTab->Document.ActiveLayer() : nullptr;
     return layer && (layer->kind == lkTiles || layer->kind == lkImage);
@@ -88,7 +82,7 @@ void TFormSceneEditor::ShowReadout(const QString& text) {
 void TFormSceneEditor::SelectAllInLayer() {
     if (!CurrentTab) return;
     const TSceneLayer* layer = CurrentTab->Document.ActiveLayer();
-    if (!isObjectLayer(layer)) return;
+    if (!IsObjectLayer(layer)) return;
     CurrentTab->Selection.SelectAllInLayer(layer);
     SelectionChanged();
 }
@@ -103,7 +97,7 @@ void TFormSceneEditor::CopySelection(bool cut) {
 void TFormSceneEditor::PasteClipboard() {
     if (!CurrentTab || Clipboard.IsEmpty()) return;
     TSceneLayer* layer = CurrentTab->Document.ActiveLayer();
-    if (!isObjectLayer(layer)) {
+    if (!IsObjectLayer(layer)) {
         SetStatus("Paste needs an object layer.");
         return;
     }
@@ -181,7 +175,7 @@ void TFormSceneEditor::AlignSelection(int mode) {
 }
 
 void TFormSceneEditor::MoveSelectionToLayer(TSceneLayer* layer) {
-    if (!CurrentTab || !isObjectLayer(layer) || CurrentTab->Selection.Ids.isEmpty()) return;
+    if (!CurrentTab || !IsObjectLayer(layer) || CurrentTab->Selection.Ids.isEmpty()) return;
     const int moved =
         uSceneArrange::MoveSelectionToLayer(CurrentTab->Document, CurrentTab->Selection.Ids, *layer, [this] { PushUndoNow(); });
     if (moved == 0) return;
@@ -256,8 +250,8 @@ TSceneElement* TFormSceneEditor::PlaceResource(std::int32_t nodeId, int x, int y
 TSceneElement* TFormSceneEditor::NewResourceElement(std::int32_t nodeId, int x, int y) {
     if (!CurrentTab) return nullptr;
     TSceneLayer* layer = CurrentTab->Document.ActiveLayer();
-    TProjectNode* node = projectNode(nodeId);
-    if (!isObjectLayer(layer) || !node) return nullptr;
+    TProjectNode* node = SceneProjectNode(nodeId);
+    if (!IsObjectLayer(layer) || !node) return nullptr;
     if (node->NodeType != pntSprite && node->NodeType != pntImage) {
         SetStatus("Only sprites and images can be placed. Tilemaps go on a tile layer and music on the Scene tab.");
         return nullptr;

@@ -54,6 +54,12 @@ private:
 };
 }  // namespace
 
+TProjectNode* SceneProjectNode(std::int32_t id) { return ProjectManager ? ProjectManager->FindNodeById(id) : nullptr; }
+
+bool IsObjectLayer(const TSceneLayer* layer) { return layer && layer->kind == lkEntities; }
+
+int ClampToInt(std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); }
+
 TSceneView SceneEditorView(TFormSceneEditor& form) {
     TSceneView view;
     view.Assets = &form.Assets;

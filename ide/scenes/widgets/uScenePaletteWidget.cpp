@@ -22,8 +22,6 @@ namespace {
 const QColor Background(0x1A, 0x1C, 0x22), Caption(0x9A, 0xA0, 0xAE), SelectedFill(0x3A, 0x6E, 0x9E),
     SelectedBorder(0x4B, 0x91, 0xD7), HoverFill(0x2D, 0x31, 0x3B), HoverBorder(0x3C, 0x42, 0x50), GlyphBox(0x26, 0x29, 0x31);
 
-TProjectNode* projectNode(std::int32_t id) { return ProjectManager ? ProjectManager->FindNodeById(id) : nullptr; }
-
 // The room point at the middle of what the canvas box shows.
 TScenePoint canvasCentre(TFormSceneEditor& form) {
     const TSceneView view = SceneEditorView(form);
@@ -32,7 +30,6 @@ TScenePoint canvasCentre(TFormSceneEditor& form) {
     return uSceneGeometry::ScreenToWorld(view, c.x(), c.y());
 }
 
-int clampInt(std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); }
 }  // namespace
 
 TScenePaletteStrip::TScenePaletteStrip(TFormSceneEditor& owner, QWidget* box) : QWidget(box), form(owner), holder(box) {
@@ -139,7 +136,7 @@ void TScenePaletteStrip::Restore(int unfoldedHeight, bool folded) {
 void TScenePaletteStrip::Activate(int index) {
     TSceneTab* tab = form.CurrentTab;
     if (!tab || index < 0 || index >= static_cast<int>(entries.size())) return;
-    TProjectNode* node = projectNode(entries[static_cast<std::size_t>(index)].NodeId);
+    TProjectNode* node = SceneProjectNode(entries[static_cast<std::size_t>(index)].NodeId);
     if (!node) return;
     TSceneDocument& doc = tab->Document;
     TSceneLayer* layer = doc.ActiveLayer();
@@ -163,13 +160,13 @@ void TScenePaletteStrip::Activate(int index) {
         }
         form.PushUndoNow();
         const TScenePoint shift = uSceneGeometry::LayerParallaxShift(SceneEditorView(form), layer);
-        form.PlaceResource(node->ID, clampInt(centre.X - shift.X), clampInt(centre.Y - shift.Y), true);
+        form.PlaceResource(node->ID, ClampToInt(centre.X - shift.X), ClampToInt(centre.Y - shift.Y), true);
         form.RepaintCanvas();
         return;
     }
     case pntTilemap:
         form.PushUndoNow();
-        form.PlaceTilemap(node, clampInt(centre.X), clampInt(centre.Y), true);
+        form.PlaceTilemap(node, ClampToInt(centre.X), ClampToInt(centre.Y), true);
         return;
     case pntMusic:
         form.PushUndoNow();
@@ -253,7 +250,8 @@ void TScenePaletteBox::mousePressEvent(QMouseEvent* event) {
     const TScenePaletteEntry& e = strip.entries[static_cast<std::size_t>(pressIndex)];
     strip.form.PaletteResource = e.NodeId;
     update();
-    if (const TProjectNode* node = projectNode(e.NodeId)) strip.form.SetStatus(node->Name + uScenePalette::KindHint(node->NodeType));
+    if (const TProjectNode* node = SceneProjectNode(e.NodeId))
+        strip.form.SetStatus(node->Name + uScenePalette::KindHint(node->NodeType));
 }
 
 void TScenePaletteBox::mouseMoveEvent(QMouseEvent* event) {
