@@ -924,7 +924,12 @@ op_INVOKE: {
         const bool joined = *ip == static_cast<uint8_t>(Opcode::ADD) && is_string(sp[-2]);
         SYNC();
         const ObjString* left = joined ? as_string(sp[-2]) : nullptr;
-        ObjString* text = joined ? append_to_string(left, digits, n) : copy_string(digits, n);
+        // `map["key" + i.toString()]`: the map's slot is fetched meanwhile.
+        const Table* key_of = joined && ip[1] == static_cast<uint8_t>(Opcode::LOAD_INDEX) &&
+                                      sp - vm.stack >= 3 && is_obj_kind(ObjType::Map, sp[-3])
+                                  ? &as<ObjMap>(sp[-3])->table
+                                  : nullptr;
+        ObjString* text = joined ? append_to_string(left, digits, n, key_of) : copy_string(digits, n);
         RELOAD();
         if (joined) {
             sp[-2] = make_obj(text);
