@@ -174,6 +174,14 @@ bool takes_an_int_constant(uint8_t form) {
     }
 }
 
+// x % k is taken for an integer k other than 0 and -1 alone, which it then
+// never tests: any other runs as written.
+bool takes_a_divisor(const Chunk& chunk, uint32_t pos, uint8_t form) {
+    if (form != quick(Quick::MOD_K)) return true;
+    const Value k = chunk.constants[chunk.code[pos + 1]];
+    return is_int(k) && as_int(k) != 0 && as_int(k) != -1;
+}
+
 // The for loops' back edges are the forms no sequence matching makes.
 }  // namespace
 
@@ -190,7 +198,8 @@ void quicken(ObjFunction* function) {
         if (next < n) {
             const uint8_t form = quickened_form(chunk, pos, kFirstPass);
             if (form && (form != quick(Quick::ITER_NEXT) || foreach_head_at_loop(chunk, pos)) &&
-                (!takes_an_int_constant(form) || is_int(chunk.constants[chunk.code[pos + 2]])))
+                (!takes_an_int_constant(form) || is_int(chunk.constants[chunk.code[pos + 2]])) &&
+                takes_a_divisor(chunk, pos, form))
                 chunk.code[pos] = form;
         }
         ForLoop loop;
