@@ -1,6 +1,9 @@
 #include "vm_fixture.h"
 
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -216,6 +219,38 @@ TEST_F(VmTest, JoinedAndRemadeStringsAreInterned) {
     EXPECT_EQ(table_find_string(&vm.strings, "gone7", 5, hash_string("gone7", 5)), remade);
     EXPECT_EQ(table_live_count(&vm.strings), live + 1);
     pop();
+}
+
+// The set keeps each string's hash in its slot: strings of one hash and one
+// length are still told apart by their bytes, at every length the byte
+// compare treats its own way, and every string is found again after the set
+// has grown many times over (nothing is collected here).
+TEST_F(VmTest, InternedStringsOfOneHashStayApart) {
+    const char* pairs[][2] = {{"ahikxw", "arjtra"},
+                              {"k00268088", "k01392106"},
+                              {"long-key-number-00162789", "long-key-number-00379192"}};
+    std::vector<ObjString*> seconds;
+    for (const auto& pair : pairs) {
+        const size_t n = std::strlen(pair[0]);
+        ASSERT_EQ(hash_string(pair[0], n), hash_string(pair[1], n)) << pair[0];
+        ObjString* first = copy_string(pair[0]);
+        ObjString* second = copy_string(pair[1]);
+        EXPECT_NE(first, second);
+        EXPECT_STREQ(second->chars(), pair[1]);
+        EXPECT_EQ(copy_string(pair[0]), first);
+        EXPECT_EQ(copy_string(pair[1]), second);
+        seconds.push_back(second);
+    }
+    const int32_t capacity = vm.strings.capacity;
+    std::vector<ObjString*> made;
+    for (int i = 0; i < 5000; ++i) made.push_back(copy_string(("s" + std::to_string(i)).c_str()));
+    EXPECT_GE(vm.strings.capacity, 8 * capacity);
+    for (int i = 0; i < 5000; ++i) EXPECT_EQ(copy_string(("s" + std::to_string(i)).c_str()), made[i]) << i;
+    for (size_t k = 0; k < seconds.size(); ++k) {
+        const char* text = pairs[k][1];
+        EXPECT_EQ(table_find_string(&vm.strings, text, std::strlen(text), hash_string(text, std::strlen(text))),
+                  seconds[k]);
+    }
 }
 
 TEST_F(VmTest, InstanceFieldsUseInlineSlotsUpToSix) {

@@ -34,10 +34,10 @@ static ObjString* new_string(const char* chars, size_t length, uint32_t hash, En
     if (vm.strings.entries != probed) slot = nullptr;
     if (vm.gc_enabled) {
         push(make_obj(string));
-        table_insert_at(&vm.strings, slot, make_obj(string), NIL_VAL);
+        table_insert_at(&vm.strings, slot, make_obj(string), interned_hash_value(hash));
         pop();
     } else {
-        table_insert_at(&vm.strings, slot, make_obj(string), NIL_VAL);
+        table_insert_at(&vm.strings, slot, make_obj(string), interned_hash_value(hash));
     }
     return string;
 }
@@ -50,7 +50,7 @@ ObjString* allocate_string(const char* chars, size_t length, uint32_t hash) {
 static ObjString* intern(const char* chars, size_t length, uint32_t hash) {
     Entry* slot = nullptr;
     if (vm.strings.capacity > 0) {
-        slot = table_find_string_entry(vm.strings.entries, vm.strings.capacity, chars, length, hash);
+        slot = table_find_interned_entry(vm.strings.entries, vm.strings.capacity, chars, length, hash);
         if (!is_empty(slot->key)) return as_string(slot->key);
     }
     return new_string(chars, length, hash, slot);
@@ -66,14 +66,45 @@ ObjString* take_string(char* buffer, size_t length) {
     return string;
 }
 
-// a's bytes followed by b's, a's hash given.
-static ObjString* join(const char* a, size_t a_length, uint32_t a_hash, const char* b, size_t b_length) {
+// Copies the first and the last sizeof(Word) bytes of n (sizeof(Word) <= n).
+template <typename Word>
+static inline void copy_ends(char* to, const char* from, size_t n) {
+    Word head, tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + n - sizeof tail, &tail, sizeof tail);
+}
+
+// Copies n bytes; short runs, most joins' parts, by two overlapping moves
+// of a fixed width in place of a library call.
+static inline void copy_bytes(char* to, const char* from, size_t n) {
+    if (n >= 8 && n <= 16) {
+        copy_ends<uint64_t>(to, from, n);
+    } else if (n >= 4 && n < 8) {
+        copy_ends<uint32_t>(to, from, n);
+    } else if (n > 0 && n < 4) {
+        // first, middle and last: every byte of one to three
+        const char first = from[0], middle = from[n / 2], last = from[n - 1];
+        to[0] = first;
+        to[n / 2] = middle;
+        to[n - 1] = last;
+    } else if (n > 0) {
+        std::memcpy(to, from, n);
+    }
+}
+
+// a's bytes followed by b's, a's hash given; key_of as append_to_string's.
+static ObjString* join(const char* a, size_t a_length, uint32_t a_hash, const char* b, size_t b_length,
+                       const Table* key_of = nullptr) {
     const size_t length = a_length + b_length;
     const uint32_t hash = hash_more(a_hash, b, b_length);
+    if (key_of && key_of->capacity > 0)
+        __builtin_prefetch(&key_of->entries[hash & static_cast<uint32_t>(key_of->capacity - 1)]);
     char small[256];
     if (length < sizeof small) {
-        std::memcpy(small, a, a_length);
-        std::memcpy(small + a_length, b, b_length);
+        copy_bytes(small, a, a_length);
+        copy_bytes(small + a_length, b, b_length);
         return intern(small, length, hash);
     }
     char* buffer = static_cast<char*>(ReallocAlloc(nullptr, 0, length + 1));
@@ -89,8 +120,8 @@ ObjString* concat_strings(const char* a, size_t a_length, const char* b, size_t 
     return join(a, a_length, hash_string(a, a_length), b, b_length);
 }
 
-ObjString* append_to_string(const ObjString* left, const char* b, size_t b_length) {
-    return join(left->chars(), left->length, left->hash, b, b_length);
+ObjString* append_to_string(const ObjString* left, const char* b, size_t b_length, const Table* key_of) {
+    return join(left->chars(), left->length, left->hash, b, b_length, key_of);
 }
 
 // Permanent strings are always marked; once the program is frozen only the

@@ -1,7 +1,8 @@
 // String interning: no two live strings hold the same bytes, so strings
 // compare, hash and key tables by address. vm.strings is the set (a table
-// whose keys are the strings, values nil); it holds them weakly: after the
-// mark phase the collector drops the strings nothing reached.
+// whose keys are the strings, each value its string's hash); it holds them
+// weakly: after the mark phase the collector drops the strings nothing
+// reached.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 
 struct ObjString;
 struct Obj;
+struct Table;
 
 // 32-bit FNV-1a.
 uint32_t hash_string(const char* chars, size_t length);
@@ -26,7 +28,9 @@ ObjString* take_string(char* buffer, size_t length);
 // nothing.
 ObjString* concat_strings(const char* a, size_t a_length, const char* b, size_t b_length);
 // concat_strings of left's bytes and b's; left's hash is not worked out again.
-ObjString* append_to_string(const ObjString* left, const char* b, size_t b_length);
+// key_of: a table the result is to be looked up in next, or null; its home
+// slot there is fetched while the set is searched.
+ObjString* append_to_string(const ObjString* left, const char* b, size_t b_length, const Table* key_of = nullptr);
 
 // After marking: removes the unmarked strings from the set.
 void intern_remove_white();

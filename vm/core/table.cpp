@@ -56,6 +56,29 @@ struct ValueKeyMatch {
     bool equal(Value slot) const { return keys_match(slot, key); }
 };
 
+// The first and the last sizeof(Word) bytes of n (sizeof(Word) <= n) at a
+// and b are the same.
+template <typename Word>
+static inline bool same_ends(const char* a, const char* b, size_t n) {
+    Word a0, a1, b0, b1;
+    std::memcpy(&a0, a, sizeof a0);
+    std::memcpy(&b0, b, sizeof b0);
+    std::memcpy(&a1, a + n - sizeof a1, sizeof a1);
+    std::memcpy(&b1, b + n - sizeof b1, sizeof b1);
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+}
+
+// Whether n bytes at a and b are the same. Most strings looked up are
+// short: two overlapping loads of a fixed width each, in place of a library
+// call, and never a byte past either end.
+static inline bool same_bytes(const char* a, const char* b, size_t n) {
+    if (n >= 8 && n <= 16) return same_ends<uint64_t>(a, b, n);
+    if (n >= 4 && n < 8) return same_ends<uint32_t>(a, b, n);
+    // first, middle and last: every byte of one to three
+    if (n < 4) return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
+    return std::memcmp(a, b, n) == 0;
+}
+
 // A string of the given bytes; only strings are compared.
 struct StringKeyMatch {
     const char* chars;
@@ -66,7 +89,7 @@ struct StringKeyMatch {
         if (!is_string(slot)) return false;
         const ObjString* s = as_string(slot);
         // Keys alike in length differ first in their hash.
-        return s->hash == hash && s->length == length && std::memcmp(s->chars(), chars, length) == 0;
+        return s->hash == hash && s->length == length && same_bytes(s->chars(), chars, length);
     }
 };
 
@@ -105,6 +128,8 @@ static Entry* new_slot_array(int32_t capacity) {
     return entries;
 }
 
+constexpr int32_t kRehashAhead = 8, kRehashFetchFrom = 4096;
+
 void table_adjust_capacity(Table* table, int32_t requested) {
     int32_t capacity = requested;
     if (table->capacity > 0) {
@@ -120,13 +145,33 @@ void table_adjust_capacity(Table* table, int32_t requested) {
     // to the first empty slot on its probe path, where a probe would put it.
     const uint32_t mask = static_cast<uint32_t>(capacity) - 1;
     int32_t count = 0;
-    for (int32_t i = 0; i < table->capacity; ++i) {
-        const Entry* old = &table->entries[i];
-        if (is_empty(old->key)) continue;
-        uint32_t index = hash_key(old->key) & mask;
-        while (!is_empty(entries[index].key)) index = (index + 1) & mask;
-        entries[index] = *old;
-        ++count;
+    const auto move_all = [&](auto hash_of) {
+        for (int32_t i = 0; i < table->capacity; ++i) {
+            const Entry* old = &table->entries[i];
+            if (is_empty(old->key)) continue;
+            uint32_t index = hash_of(old, i) & mask;
+            while (!is_empty(entries[index].key)) index = (index + 1) & mask;
+            entries[index] = *old;
+            ++count;
+        }
+    };
+    // The string set has its hashes in its slots. Elsewhere a string key's
+    // hash is in the string: the slots lie in hash order, the strings in no
+    // order, so in a table past the caches the one some slots ahead is
+    // fetched meanwhile.
+    if (table == &vm.strings) {
+        move_all([](const Entry* old, int32_t) { return static_cast<uint32_t>(as_int(old->value)); });
+    } else {
+        const int32_t fetched = table->capacity < kRehashFetchFrom ? 0 : table->capacity - kRehashAhead;
+        move_all([fetched](const Entry* old, int32_t i) {
+            if (is_int(old->key)) return static_cast<uint32_t>(as_int(old->key));
+            if (!is_obj(old->key)) return hash_key(old->key);
+            if (i < fetched) {
+                const Value ahead = old[kRehashAhead].key;
+                if (is_obj(ahead)) __builtin_prefetch(as_obj(ahead));
+            }
+            return hash_object_key(as_obj(old->key));
+        });
     }
     if (table->entries && !table->borrowed) free_array(table->entries, table->capacity);
     slots_moved(table);
@@ -199,8 +244,22 @@ ObjString* table_find_string(const Table* table, const char* chars, size_t lengt
     return entry ? as_string(entry->key) : nullptr;
 }
 
-Entry* table_find_string_entry(Entry* entries, int32_t capacity, const char* chars, size_t length, uint32_t hash) {
-    return table_probe<true>(entries, capacity, hash, StringKeyMatch{chars, length, hash});
+Entry* table_find_interned_entry(Entry* entries, int32_t capacity, const char* chars, size_t length, uint32_t hash) {
+    // An empty slot or a tombstone holds nil or true, never an integer: a
+    // slot whose value is the hash holds a string, which only then is read.
+    const Value stored = interned_hash_value(hash);
+    const uint32_t mask = static_cast<uint32_t>(capacity) - 1;
+    Entry* tombstone = nullptr;
+    for (uint32_t index = hash & mask;; index = (index + 1) & mask) {
+        Entry* entry = &entries[index];
+        if (entry->value == stored) {
+            const ObjString* s = as_string(entry->key);
+            if (s->length == length && same_bytes(s->chars(), chars, length)) return entry;
+        } else if (entry->key == EMPTY_VAL) {
+            if (entry->value == NIL_VAL) return tombstone ? tombstone : entry;
+            if (!tombstone) tombstone = entry;
+        }
+    }
 }
 
 int32_t table_remove_white(Table* table) {

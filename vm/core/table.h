@@ -69,9 +69,13 @@ bool table_delete(Table* table, Value key);
 void table_add_all(const Table* from, Table* to);
 void table_adjust_capacity(Table* table, int32_t requested);
 ObjString* table_find_string(const Table* table, const char* chars, size_t length, uint32_t hash);
-// The slot holding the string of those bytes, else where it would go (as
-// table_find_entry); capacity > 0. Interning looks and inserts in one probe.
-Entry* table_find_string_entry(Entry* entries, int32_t capacity, const char* chars, size_t length, uint32_t hash);
+// The string set keeps each string's hash in its slot's value, so that a
+// look-up reads only the strings whose hash is the one it looks for.
+inline Value interned_hash_value(uint32_t hash) { return make_int(static_cast<int32_t>(hash)); }
+// In the string set: the slot holding the string of those bytes, else where
+// it would go (as table_find_entry); capacity > 0. Interning looks and
+// inserts in one probe.
+Entry* table_find_interned_entry(Entry* entries, int32_t capacity, const char* chars, size_t length, uint32_t hash);
 // Tombstones every key that is an unmarked object; returns how many.
 int32_t table_remove_white(Table* table);
 void mark_table(Table* table);

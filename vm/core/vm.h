@@ -51,7 +51,7 @@ struct VM {
     Table globals;
     Table modules;
     ObjModule* module_cache[kModuleCacheSize];
-    Table strings;                         // the interning set (values nil)
+    Table strings;                         // the interning set (values: the hashes)
     ObjString* operator_names[15];
     // The names of the lists' built-in append, the maps' remove and the
     // integers' toString (null until the methods are registered): the

@@ -130,10 +130,10 @@ inline bool inside(int32_t i, int32_t count) { return static_cast<uint32_t>(i) <
 // The table has slots. Inlined before the compiler judges it: a function
 // that only prefetches passes for pure, and its calls would be dropped.
 constexpr uint32_t kKeysAhead = 16;
-[[gnu::always_inline]] inline void fetch_slot_ahead(const Table& table, const ObjList* keys, int32_t i) {
-    const uint32_t ahead = static_cast<uint32_t>(i) + kKeysAhead;
-    if (ahead >= static_cast<uint32_t>(keys->count)) return;
-    const Value next = keys->items[ahead];
+[[gnu::always_inline]] inline void fetch_slot_ahead(const Entry* entries, uint32_t mask, const Value* keys,
+                                                    uint32_t count, uint32_t i) {
+    if (i + kKeysAhead >= count) return;
+    const Value next = keys[i + kKeysAhead];
     uint32_t hash;
     if (is_string(next))
         hash = as_string(next)->hash;
@@ -141,7 +141,7 @@ constexpr uint32_t kKeysAhead = 16;
         hash = static_cast<uint32_t>(as_int(next));
     else
         return;
-    __builtin_prefetch(&table.entries[hash & static_cast<uint32_t>(table.capacity - 1)]);
+    __builtin_prefetch(&entries[hash & mask]);
 }
 
 // An element of a list at an integer inside it, or of a map at a key it
@@ -952,7 +952,12 @@ op_INVOKE: {
         const bool joined = *ip == static_cast<uint8_t>(Opcode::ADD) && is_string(sp[-2]);
         SYNC();
         const ObjString* left = joined ? as_string(sp[-2]) : nullptr;
-        ObjString* text = joined ? append_to_string(left, digits, n) : copy_string(digits, n);
+        // `map["key" + i.toString()]`: the map's slot is fetched meanwhile.
+        const Table* key_of = joined && ip[1] == static_cast<uint8_t>(Opcode::LOAD_INDEX) &&
+                                      sp - vm.stack >= 3 && is_obj_kind(ObjType::Map, sp[-3])
+                                  ? &as<ObjMap>(sp[-3])->table
+                                  : nullptr;
+        ObjString* text = joined ? append_to_string(left, digits, n, key_of) : copy_string(digits, n);
         RELOAD();
         if (joined) {
             sp[-2] = make_obj(text);
@@ -1638,11 +1643,12 @@ quick_INDEX_AT_ELEMENT: {
     Value found;
     if (is_int(index) && is_obj_kind(ObjType::List, keys) && is_obj_kind(ObjType::Map, container)) {
         const ObjList* list = as<ObjList>(keys);
-        const int32_t i = as_int(index);
+        const uint32_t i = static_cast<uint32_t>(as_int(index)), count = static_cast<uint32_t>(list->count);
         const Table& table = as<ObjMap>(container)->table;
-        if (inside(i, list->count) && table.count > 0) {
-            fetch_slot_ahead(table, list, i);
-            if (map_element(table, list->items[i], &found)) goto element_at_element;
+        if (i < count && table.count > 0) {
+            const Value* items = list->items;
+            fetch_slot_ahead(table.entries, static_cast<uint32_t>(table.capacity) - 1, items, count, i);
+            if (map_element(table, items[i], &found)) goto element_at_element;
         }
     } else if (Value key; fast_element(keys, index, &key) && fast_element(container, key, &found)) {
     element_at_element:
@@ -1744,15 +1750,16 @@ quick_ADD_RETURN: {
     QUICK_CALL_GLOBAL(CALL_GLOBAL_SUB_LK, 1, is_int(local),
                       int_value_sub(local, constants[ip[item_at(Quick::CALL_GLOBAL_SUB_LK, 1) + 1]]))
 #undef QUICK_CALL_GLOBAL
+    // The constant is an integer other than 0 and -1 (the quickener sees to
+    // it): only the left operand is asked.
 quick_MOD_K: {
-    Value a = PEEK(0), b = constants[ip[0]];
-    if (is_int(a) && is_int(b) && as_int(b) != 0) {
-        int32_t d = as_int(b);
-        sp[-1] = make_int(d == -1 ? 0 : as_int(a) % d);
+    const Value a = PEEK(0);
+    if (is_int(a)) {
+        sp[-1] = make_int(as_int(a) % as_int(constants[ip[0]]));
         ip = at + length_of(Quick::MOD_K);
         NEXT();
     }
-    PUSH(b);
+    PUSH(constants[ip[0]]);
     ip += item_at(Quick::MOD_K, 1) - 1;
     NEXT();
 }

@@ -177,6 +177,14 @@ uint32_t int_constant_at(uint8_t form) {
     }
 }
 
+// x % k is taken for an integer k other than 0 and -1 alone, which it then
+// never tests: any other runs as written.
+bool takes_a_divisor(const Chunk& chunk, uint32_t pos, uint8_t form) {
+    if (form != quick(Quick::MOD_K)) return true;
+    const Value k = chunk.constants[chunk.code[pos + 1]];
+    return is_int(k) && as_int(k) != 0 && as_int(k) != -1;
+}
+
 // The arguments a global's call form makes, or -1 for another form: its
 // CALL must take just those (`g(f, n - 1)` holds the sequence for f too).
 int call_global_arguments(uint8_t form) {
@@ -197,7 +205,7 @@ bool operands_fit(const Chunk& chunk, uint32_t pos, uint8_t form) {
         const QuickInfo& info = quick_info(form);
         if (chunk.code[pos + info.at[info.count - 1] + 1] != argc) return false;
     }
-    return true;
+    return takes_a_divisor(chunk, pos, form);
 }
 
 // Two constants of which one is a string are equal only as the same value:

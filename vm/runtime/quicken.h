@@ -31,7 +31,8 @@
 //   (INDEX_LL_END, INDEX_LK_END: with the LOAD_INDEX_END after it);
 //   INDEX_AT_ELEMENT: c[a[i]] between locals, a map's key read from a list;
 //   SET_PROPERTY_POP: a field assigned as a statement; RETURN_LOCAL: a local
-//   returned; ADD_RETURN: a sum returned; MOD_K: x % k.
+//   returned; ADD_RETURN: a sum returned; MOD_K: x % k for an integer k
+//   other than 0 and -1.
 // - Left over once the longer sequences are in place: PUSH_LOCALS,
 //   PUSH_LOCAL_CONSTANT and PUSH_CONSTANTS (two pushes in one step), POP_LOOP
 //   (a block's last local dropped on the way back).
