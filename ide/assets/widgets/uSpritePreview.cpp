@@ -34,8 +34,19 @@ void TSpritePreview::SetAnimPosition(int value) {
 }
 
 void TSpritePreview::SetAnimStatic(bool stopped) {
-    if (stopped) timer.stop();
-    else timer.start();
+    playing = !stopped;
+    if (playing && isVisible()) timer.start();
+    else timer.stop();
+}
+
+void TSpritePreview::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (playing) timer.start();
+}
+
+void TSpritePreview::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    timer.stop();
 }
 
 void TSpritePreview::SetAnimSpeed(int ms) { timer.setInterval(ms); }

@@ -23,7 +23,7 @@ public:
     int SpriteCount() const { return count; }
     int AnimPosition() const { return position; }
     void SetAnimPosition(int value);
-    bool AnimStatic() const { return !timer.isActive(); }
+    bool AnimStatic() const { return !playing; }
     void SetAnimStatic(bool stopped);
     void SetAnimSpeed(int ms);
     int AnimSpeed() const { return timer.interval(); }
@@ -46,12 +46,17 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // The animation goes on only while it can be seen: a preview behind
+    // another editor draws nothing and keeps the machine busy for nothing.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     uSpriteFrames::TPadGeometry geometry() const;
     QImage cell(int index) const;
 
     QTimer timer;
+    bool playing = false;
     QImage picture;
     const TFrameBitmaps* frames = nullptr;
     uSpriteFrames::TPreviewStyle style;

@@ -596,4 +596,28 @@ TEST_F(SpriteEditorWindowTest, TheActorBarWrapsAndNeverWidensTheWindow) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->height() < high; }));
 }
 
+// The preview's animation runs while it can be seen, and a hidden preview
+// keeps its playing state for when it shows again.
+TEST(SpritePreviewTest, AnimatesOnlyWhileShown) {
+    TSpritePreview preview;
+    QImage strip(64, 16, QImage::Format_ARGB32);
+    strip.fill(0xFF00FF00);
+    preview.SetPicture(strip, 4, nullptr, {});
+    preview.SetAnimSpeed(5);
+    preview.resize(64, 64);
+    preview.show();
+    preview.SetAnimStatic(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return preview.AnimPosition() != 1; }, 2000));
+
+    preview.hide();
+    EXPECT_FALSE(preview.AnimStatic());
+    const int hiddenAt = preview.AnimPosition();
+    QTest::qWait(60);   // a dozen intervals
+    EXPECT_EQ(preview.AnimPosition(), hiddenAt);
+
+    preview.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return preview.AnimPosition() != hiddenAt; }, 2000));
+    preview.SetAnimStatic(true);
+    EXPECT_TRUE(preview.AnimStatic());
+}
 }  // namespace
