@@ -34,31 +34,55 @@ uint64_t steps_left;
 
 // Where a global lives in vm.globals, remembered by name with the layout
 // of the slots it was found in: while no slot has moved or been emptied
-// since, the slot still holds that global.
+// since, the slot still holds that global. The name is kept as the
+// constant that holds it, compared without unboxing. A call of the global
+// remembers the closure it found there too, so that while the slot holds it
+// still the callee's code is three loads away, not four (a collection,
+// which may free that closure and give its address to another object,
+// moves the layout).
 struct alignas(32) GlobalCacheLine {
-    ObjString* name;
+    Value name;
     uint64_t layout;
     Entry* entry;
+    Value callee = EMPTY_VAL;   // a closure, or EMPTY_VAL, which no global holds
 };
 constexpr int kGlobalCacheLines = 256;
 GlobalCacheLine global_cache[kGlobalCacheLines];
 
-inline GlobalCacheLine& global_line(ObjString* name) {
-    return global_cache[(reinterpret_cast<uintptr_t>(name) >> 4) & (kGlobalCacheLines - 1)];
+// Read where a line is wanted: the compiler would otherwise keep the lines'
+// address in a register the whole loop long.
+GlobalCacheLine* volatile global_lines = global_cache;
+
+// The low bits of a name's address pick its line.
+inline GlobalCacheLine& global_line(Value name) {
+    return global_lines[(name >> 4) & (kGlobalCacheLines - 1)];
 }
 
 // Out of line, so that the loop keeps no value of a miss alive in its hit path.
-__attribute__((noinline)) Entry* find_global_missed(ObjString* name) {
-    const Value key = make_obj(name);
+__attribute__((noinline)) Entry* find_global_missed(Value name) {
     if (vm.globals.count == 0) return nullptr;
-    Entry* entry = table_find_entry(vm.globals.entries, vm.globals.capacity, key);
-    if (entry->key != key) return nullptr;
+    Entry* entry = table_find_entry(vm.globals.entries, vm.globals.capacity, name);
+    if (entry->key != name) return nullptr;
     global_line(name) = {name, vm.globals_layout, entry};
     return entry;
 }
 
-inline bool line_holds(const GlobalCacheLine& line, ObjString* name) {
+inline bool line_holds(const GlobalCacheLine& line, Value name) {
     return __builtin_expect(line.name == name && line.layout == vm.globals_layout, 1);
+}
+
+// The closure a value holds, or nullptr; its address is the one the kind
+// test computes.
+inline ObjClosure* closure_in(Value v) {
+    if (!is_obj(v)) return nullptr;
+    Obj* o = reinterpret_cast<Obj*>(static_cast<uintptr_t>(v - kObjectBits));
+    return o->type == ObjType::Closure ? static_cast<ObjClosure*>(o) : nullptr;
+}
+
+// Out of line for the same reason; the next call finds the closure there.
+[[gnu::noinline]] void remember_callee(Value name) {
+    GlobalCacheLine& line = global_line(name);
+    line.callee = closure_in(line.entry->value) ? line.entry->value : EMPTY_VAL;
 }
 
 // A class's own method by name when it is a closure, cached by class and
@@ -160,14 +184,6 @@ inline bool plain_not_equal(Value a, Value b) {
 
 inline bool is_instance(Value v) { return is_obj_kind(ObjType::Instance, v); }
 
-// The closure a value holds, or nullptr; its address is the one the kind
-// test computes.
-inline ObjClosure* closure_in(Value v) {
-    if (!is_obj(v)) return nullptr;
-    Obj* o = reinterpret_cast<Obj*>(static_cast<uintptr_t>(v - kObjectBits));
-    return o->type == ObjType::Closure ? static_cast<ObjClosure*>(o) : nullptr;
-}
-
 // False when the binary operator may be the class's own method: the
 // instance op_compare would ask is the right operand if that is one, else
 // the left.
@@ -246,6 +262,7 @@ int run() {
     steps_left = run_step_budget;
     uint8_t* at = ip;   // the current instruction's first byte
     Value result;       // what a return gives back
+    Value argument;     // a global's call's one argument
 
 #define NEXT()                 \
     do {                       \
@@ -558,7 +575,7 @@ op_DEFGLOBAL: {
     NEXT();
 }
 op_GETGLOBAL: {
-    ObjString* name = NAME_AT(ip);
+    const Value name = constants[read16(ip)];
     ip += 2;
     const GlobalCacheLine& line = global_line(name);
     Entry* entry;
@@ -569,14 +586,14 @@ op_GETGLOBAL: {
     }
     entry = find_global_missed(name);
     if (!entry) {
-        RAISE(ERR_NAME_NOT_FOUND, "Undefined variable '%s'.", name->chars());
+        RAISE(ERR_NAME_NOT_FOUND, "Undefined variable '%s'.", as_string(name)->chars());
         NEXT();
     }
     PUSH(entry->value);
     NEXT();
 }
 op_SETGLOBAL: {
-    ObjString* name = NAME_AT(ip);
+    const Value name = constants[read16(ip)];
     ip += 2;
     const GlobalCacheLine& line = global_line(name);
     Entry* entry;
@@ -587,7 +604,7 @@ op_SETGLOBAL: {
     }
     entry = find_global_missed(name);
     if (!entry) {
-        RAISE(ERR_NAME_NOT_FOUND, "Undefined variable '%s'.", name->chars());
+        RAISE(ERR_NAME_NOT_FOUND, "Undefined variable '%s'.", as_string(name)->chars());
         NEXT();
     }
     entry->value = PEEK(0);
@@ -1629,37 +1646,56 @@ quick_ADD_RETURN: {
     sp -= 2;
     goto returning;
 }
-    // A global function's call with its arguments made in the same step: a
+    // A global function's call with its argument made in the same step: a
     // closure taking that many, with room for its slots and its frame, is
-    // entered at once; anything else runs GETGLOBAL as written. `local` is
-    // the argument's local when there is one.
-#define QUICK_CALL_GLOBAL(name, argc, ready, argument)                                                 \
-    quick_##name: {                                                                                  \
-        ObjString* callee_name = NAME_AT(ip);                                                        \
+    // entered at once; anything else runs GETGLOBAL as written. ip is past
+    // the form on the way in.
+quick_CALL_GLOBAL:
+    ip = at + length_of(Quick::CALL_GLOBAL);
+    goto call_global_0;
+quick_CALL_GLOBAL_L:
+    argument = slots[OPERAND(CALL_GLOBAL_L, 1)];
+    ip = at + length_of(Quick::CALL_GLOBAL_L);
+    goto call_global_1;
+quick_CALL_GLOBAL_ADD_LK:
+    argument = slots[OPERAND(CALL_GLOBAL_ADD_LK, 1)];
+    if (!is_int(argument)) goto op_GETGLOBAL;
+    argument = int_value_add(argument, constants[ip[item_at(Quick::CALL_GLOBAL_ADD_LK, 1) + 1]]);
+    ip = at + length_of(Quick::CALL_GLOBAL_ADD_LK);
+    goto call_global_1;
+quick_CALL_GLOBAL_SUB_LK:
+    argument = slots[OPERAND(CALL_GLOBAL_SUB_LK, 1)];
+    if (!is_int(argument)) goto op_GETGLOBAL;
+    argument = int_value_sub(argument, constants[ip[item_at(Quick::CALL_GLOBAL_SUB_LK, 1) + 1]]);
+    ip = at + length_of(Quick::CALL_GLOBAL_SUB_LK);
+    goto call_global_1;
+call_global_plain:
+    ip = at + 1;
+    goto op_GETGLOBAL;
+#define QUICK_CALL_GLOBAL(label, argc)                                                                 \
+    label: {                                                                                         \
+        const Value callee_name = constants[read16(at + 1)];                                         \
         const GlobalCacheLine& line = global_line(callee_name);                                      \
-        if (!line_holds(line, callee_name)) goto op_GETGLOBAL;                                       \
-        const Value callee = line.entry->value;                                                      \
-        [[maybe_unused]] const Value local = slots[OPERAND(name, 1)];                                \
-        ObjClosure* closure = closure_in(callee);                                                    \
-        if (!closure || !(ready)) goto op_GETGLOBAL;                                                 \
+        if (!line_holds(line, callee_name)) goto call_global_plain;                                  \
+        if (__builtin_expect(line.entry->value != line.callee, 0)) {                                 \
+            remember_callee(callee_name);                                                            \
+            goto call_global_plain;                                                                  \
+        }                                                                                            \
+        const Value callee = line.callee;                                                            \
+        ObjClosure* closure = static_cast<ObjClosure*>(reinterpret_cast<Obj*>(callee - kObjectBits)); \
         ObjFunction* function = closure->function;                                                   \
         if (function->arity != (argc) || sp + (argc) >= stack_end || vm.frame_count >= vm.frame_capacity) \
-            goto op_GETGLOBAL;                                                                       \
-        if ((argc) > 0) sp[1] = (argument);                                                          \
+            goto call_global_plain;                                                                  \
+        if ((argc) > 0) sp[1] = argument;                                                            \
         sp[0] = callee;                                                                              \
         sp += 1 + (argc);                                                                            \
-        ip = at + length_of(Quick::name);                                                            \
         STEP();                                                                                      \
         ENTER_FRAME(closure, function, argc);                                                        \
         POLL();                                                                                      \
         NEXT();                                                                                      \
     }
-    QUICK_CALL_GLOBAL(CALL_GLOBAL, 0, true, NIL_VAL)
-    QUICK_CALL_GLOBAL(CALL_GLOBAL_L, 1, true, local)
-    QUICK_CALL_GLOBAL(CALL_GLOBAL_ADD_LK, 1, is_int(local),
-                      int_value_add(local, constants[ip[item_at(Quick::CALL_GLOBAL_ADD_LK, 1) + 1]]))
-    QUICK_CALL_GLOBAL(CALL_GLOBAL_SUB_LK, 1, is_int(local),
-                      int_value_sub(local, constants[ip[item_at(Quick::CALL_GLOBAL_SUB_LK, 1) + 1]]))
+    QUICK_CALL_GLOBAL(call_global_0, 0)
+    QUICK_CALL_GLOBAL(call_global_1, 1)
 #undef QUICK_CALL_GLOBAL
 quick_MOD_K: {
     Value a = PEEK(0), b = constants[ip[0]];
