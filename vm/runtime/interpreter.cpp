@@ -13,10 +13,20 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
-inline uint16_t read16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+// An operand high byte first, in one load where bytes are stored low first.
+inline uint16_t read16(const uint8_t* p) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint16_t v;
+    std::memcpy(&v, p, sizeof v);
+    return __builtin_bswap16(v);
+#else
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
+#endif
+}
 
 bool module_number_known(int m) { return m >= 0 && m < kNativeModuleCount && native_modules[m].name; }
 
@@ -183,6 +193,12 @@ inline bool plain_not_equal(Value a, Value b) {
 }
 
 inline bool is_instance(Value v) { return is_obj_kind(ObjType::Instance, v); }
+
+// Both integers, asked in one test of the tag bits.
+inline bool both_int(Value a, Value b) {
+    constexpr Value kInt = kImmediateBits | TAG_INT;
+    return (((a ^ kInt) | (b ^ kInt)) & kImmTagMask) == 0;
+}
 
 // False when the binary operator may be the class's own method: the
 // instance op_compare would ask is the right operand if that is one, else
@@ -1377,6 +1393,26 @@ op_ITER_GET: {
     QUICK_BRANCH_INT_CONSTANT(JN_GRT_LK, x > y)
     QUICK_BRANCH_INT_CONSTANT(JN_GEQ_LK, x >= y)
 #undef QUICK_BRANCH_INT_CONSTANT
+    // A local returned when the test holds, from where the return is, which
+    // must have room for the local as the plain instructions push it.
+#define QUICK_RETURN_IF(name, test)                                                  \
+    quick_##name##_RETURN_LOCAL: {                                                  \
+        const Value a = slots[ip[0]];                                               \
+        if (__builtin_expect(!is_int(a), 0)) goto op_##name;                        \
+        const int32_t x = as_int(a), y = as_int(constants[ip[1]]);                  \
+        if (!(test)) {                                                              \
+            ip = at + length_of(Opcode::name);                                      \
+            ip += read16(ip - 2);                                                   \
+            NEXT();                                                                 \
+        }                                                                           \
+        at += item_at(Quick::name##_RETURN_LOCAL, 1);                               \
+        if (sp >= stack_end) goto stack_overflow;                                   \
+        result = slots[at[1]];                                                      \
+        goto returning;                                                             \
+    }
+    QUICK_RETURN_IF(JN_LES_LK, x < y)
+    QUICK_RETURN_IF(JN_LEQ_LK, x <= y)
+#undef QUICK_RETURN_IF
 
 #define FUSED_INC_LOCAL(name)                                  \
     op_##name: {                                               \
@@ -1637,7 +1673,7 @@ quick_RETURN_LOCAL:
     // takes ADD as written.
 quick_ADD_RETURN: {
     const Value b = PEEK(0), a = PEEK(1);
-    if (is_int(a) && is_int(b))
+    if (both_int(a, b))
         result = int_value_add(a, b);
     else if (is_number(a) && is_number(b))
         result = make_float(as_number(a) + as_number(b));
@@ -1657,18 +1693,17 @@ quick_CALL_GLOBAL_L:
     argument = slots[OPERAND(CALL_GLOBAL_L, 1)];
     ip = at + length_of(Quick::CALL_GLOBAL_L);
     goto call_global_1;
-quick_CALL_GLOBAL_ADD_LK:
-    argument = slots[OPERAND(CALL_GLOBAL_ADD_LK, 1)];
-    if (!is_int(argument)) goto op_GETGLOBAL;
-    argument = int_value_add(argument, constants[ip[item_at(Quick::CALL_GLOBAL_ADD_LK, 1) + 1]]);
-    ip = at + length_of(Quick::CALL_GLOBAL_ADD_LK);
-    goto call_global_1;
-quick_CALL_GLOBAL_SUB_LK:
-    argument = slots[OPERAND(CALL_GLOBAL_SUB_LK, 1)];
-    if (!is_int(argument)) goto op_GETGLOBAL;
-    argument = int_value_sub(argument, constants[ip[item_at(Quick::CALL_GLOBAL_SUB_LK, 1) + 1]]);
-    ip = at + length_of(Quick::CALL_GLOBAL_SUB_LK);
-    goto call_global_1;
+    // The constant is an integer (the quickener sees to it).
+#define CALL_GLOBAL_LOCAL_AND_CONSTANT(name, op)                                        \
+    quick_##name:                                                                   \
+        argument = slots[OPERAND(name, 1)];                                         \
+        if (!is_int(argument)) goto op_GETGLOBAL;                                   \
+        argument = op(argument, constants[ip[item_at(Quick::name, 1) + 1]]);        \
+        ip = at + length_of(Quick::name);                                           \
+        goto call_global_1;
+    CALL_GLOBAL_LOCAL_AND_CONSTANT(CALL_GLOBAL_ADD_LK, int_value_add)
+    CALL_GLOBAL_LOCAL_AND_CONSTANT(CALL_GLOBAL_SUB_LK, int_value_sub)
+#undef CALL_GLOBAL_LOCAL_AND_CONSTANT
 call_global_plain:
     ip = at + 1;
     goto op_GETGLOBAL;

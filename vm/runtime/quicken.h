@@ -30,7 +30,9 @@
 //   an element of a local list or map at a local or a constant index
 //   (INDEX_LL_END, INDEX_LK_END: with the LOAD_INDEX_END after it);
 //   SET_PROPERTY_POP: a field assigned as a statement; RETURN_LOCAL: a local
-//   returned; ADD_RETURN: a sum returned; MOD_K: x % k.
+//   returned; ADD_RETURN: a sum returned; MOD_K: x % k;
+//   JN_LES_LK_RETURN_LOCAL, JN_LEQ_LK_RETURN_LOCAL: `if (n < k) return m;`
+//   with an integer constant, the local returned at once.
 // - Left over once the longer sequences are in place: PUSH_LOCALS,
 //   PUSH_LOCAL_CONSTANT and PUSH_CONSTANTS (two pushes in one step), POP_LOOP
 //   (a block's last local dropped on the way back).
