@@ -278,7 +278,6 @@ int run() {
     steps_left = run_step_budget;
     uint8_t* at = ip;   // the current instruction's first byte
     Value result;       // what a return gives back
-    Value argument;     // a global's call's one argument
 
 #define NEXT()                 \
     do {                       \
@@ -1684,53 +1683,39 @@ quick_ADD_RETURN: {
 }
     // A global function's call with its argument made in the same step: a
     // closure taking that many, with room for its slots and its frame, is
-    // entered at once; anything else runs GETGLOBAL as written. ip is past
-    // the form on the way in.
-quick_CALL_GLOBAL:
-    ip = at + length_of(Quick::CALL_GLOBAL);
-    goto call_global_0;
-quick_CALL_GLOBAL_L:
-    argument = slots[OPERAND(CALL_GLOBAL_L, 1)];
-    ip = at + length_of(Quick::CALL_GLOBAL_L);
-    goto call_global_1;
-    // The constant is an integer (the quickener sees to it).
-#define CALL_GLOBAL_LOCAL_AND_CONSTANT(name, op)                                        \
-    quick_##name:                                                                   \
-        argument = slots[OPERAND(name, 1)];                                         \
-        if (!is_int(argument)) goto op_GETGLOBAL;                                   \
-        argument = op(argument, constants[ip[item_at(Quick::name, 1) + 1]]);        \
-        ip = at + length_of(Quick::name);                                           \
-        goto call_global_1;
-    CALL_GLOBAL_LOCAL_AND_CONSTANT(CALL_GLOBAL_ADD_LK, int_value_add)
-    CALL_GLOBAL_LOCAL_AND_CONSTANT(CALL_GLOBAL_SUB_LK, int_value_sub)
-#undef CALL_GLOBAL_LOCAL_AND_CONSTANT
-call_global_plain:
-    ip = at + 1;
-    goto op_GETGLOBAL;
-#define QUICK_CALL_GLOBAL(label, argc)                                                                 \
-    label: {                                                                                         \
-        const Value callee_name = constants[read16(at + 1)];                                         \
+    // entered at once; anything else runs GETGLOBAL as written.
+#define QUICK_CALL_GLOBAL(name, argc, ready, argument_value)                                           \
+    quick_##name: {                                                                                  \
+        const Value callee_name = constants[read16(ip)];                                             \
         const GlobalCacheLine& line = global_line(callee_name);                                      \
-        if (!line_holds(line, callee_name)) goto call_global_plain;                                  \
+        if (!line_holds(line, callee_name)) goto op_GETGLOBAL;                                       \
         if (__builtin_expect(line.entry->value != line.callee, 0)) {                                 \
             remember_callee(callee_name);                                                            \
-            goto call_global_plain;                                                                  \
+            goto op_GETGLOBAL;                                                                       \
         }                                                                                            \
+        [[maybe_unused]] const Value local = slots[OPERAND(name, 1)];                                \
+        if (!(ready)) goto op_GETGLOBAL;                                                             \
         const Value callee = line.callee;                                                            \
         ObjClosure* closure = static_cast<ObjClosure*>(reinterpret_cast<Obj*>(callee - kObjectBits)); \
         ObjFunction* function = closure->function;                                                   \
         if (function->arity != (argc) || sp + (argc) >= stack_end || vm.frame_count >= vm.frame_capacity) \
-            goto call_global_plain;                                                                  \
-        if ((argc) > 0) sp[1] = argument;                                                            \
+            goto op_GETGLOBAL;                                                                       \
+        if ((argc) > 0) sp[1] = (argument_value);                                                    \
         sp[0] = callee;                                                                              \
         sp += 1 + (argc);                                                                            \
+        ip = at + length_of(Quick::name);                                                            \
         STEP();                                                                                      \
         ENTER_FRAME(closure, function, argc);                                                        \
         POLL();                                                                                      \
         NEXT();                                                                                      \
     }
-    QUICK_CALL_GLOBAL(call_global_0, 0)
-    QUICK_CALL_GLOBAL(call_global_1, 1)
+    // The constants are integers (the quickener sees to it).
+    QUICK_CALL_GLOBAL(CALL_GLOBAL, 0, true, NIL_VAL)
+    QUICK_CALL_GLOBAL(CALL_GLOBAL_L, 1, true, local)
+    QUICK_CALL_GLOBAL(CALL_GLOBAL_ADD_LK, 1, is_int(local),
+                      int_value_add(local, constants[ip[item_at(Quick::CALL_GLOBAL_ADD_LK, 1) + 1]]))
+    QUICK_CALL_GLOBAL(CALL_GLOBAL_SUB_LK, 1, is_int(local),
+                      int_value_sub(local, constants[ip[item_at(Quick::CALL_GLOBAL_SUB_LK, 1) + 1]]))
 #undef QUICK_CALL_GLOBAL
 quick_MOD_K: {
     Value a = PEEK(0), b = constants[ip[0]];
