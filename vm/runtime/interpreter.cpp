@@ -523,11 +523,11 @@ returning: {
     // in the same array: nothing inside this frame's run can have moved it
     // without a reload.
     sp = slots;
+    *sp++ = result;
     --frame;
     ip = frame->ip;
     slots = frame->slots;
     constants = frame->constants;
-    *sp++ = result;
     // A return is where a step out of a function is seen.
     POLL();
     NEXT();
