@@ -194,6 +194,12 @@ inline bool plain_not_equal(Value a, Value b) {
 
 inline bool is_instance(Value v) { return is_obj_kind(ObjType::Instance, v); }
 
+// Handlers of the frames from `left` on, just left, can never be reached
+// again. Out of line: the return that has none keeps no register for them.
+[[gnu::noinline]] void drop_handlers_from(int32_t left) {
+    while (vm.try_count > 0 && vm.try_handlers[vm.try_count - 1].frame_index >= left) vm.try_count--;
+}
+
 // Both integers, asked in one test of the tag bits.
 inline bool both_int(Value a, Value b) {
     constexpr Value kInt = kImmediateBits | TAG_INT;
@@ -536,8 +542,7 @@ returning_watched: {
     const int32_t left = vm.frame_count;
     vm.watched_frame = left > 0 ? left - 1 : 0;
     if (vm.open_upvalues && vm.open_upvalues->location >= slots) close_upvalues(slots);
-    // Handlers of the frame just left can never be reached again.
-    while (vm.try_count > 0 && vm.try_handlers[vm.try_count - 1].frame_index >= left) vm.try_count--;
+    if (vm.try_count > 0) drop_handlers_from(left);
     if (left == 0) {
         vm.stack_top = vm.stack;
         return 0;
