@@ -42,7 +42,7 @@ const char* const kProgram =
     "end\n"                                              // 17
     "println(f(4));\n"                                   // 18
     "func g(n)\n"                                        // 19
-    "  if (n < 1) then return 0; end\n"                  // 20
+    "  if (n < 1) then return n; end\n"                  // 20
     "  return g(n - 1) + f(n);\n"                        // 21
     "end\n"                                              // 22
     "println(g(2));\n";                                  // 23

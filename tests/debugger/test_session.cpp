@@ -141,7 +141,7 @@ TEST(DebuggerSession, StopsAndStepsInGlobalCallsMadeInOneStepInEveryRunMode) {
     const char* const program =
         "func down(n)\n"                 // 1
         "  if (n < 1) then\n"            // 2
-        "    return 0;\n"                // 3
+        "    return n;\n"                // 3
         "  end\n"                        // 4
         "  var r = down(n - 1);\n"       // 5
         "  return r + n;\n"              // 6

@@ -620,11 +620,12 @@ namespace {
 
 // A global's call takes its one-step form only where its CALL takes just
 // the argument made after the global (an integer constant's, for a sum or a
-// difference); the loaded code reads back as written either way.
-TEST_F(LoaderTest, AGlobalsCallIsOneStepOnlyWhenItsCallTakesTheArgumentsAfterIt) {
+// difference), a local returned under a test only against an integer; the
+// loaded code reads back as written either way.
+TEST_F(LoaderTest, CallsAndReturnsTakeTheirOneStepFormsOnlyForTheOperandsTheyKnow) {
     const uint8_t get = op(Opcode::GETGLOBAL), call = op(Opcode::CALL), local = op(Opcode::GETLOCAL8);
     const uint8_t sub = op(Opcode::SUB_LK), add = op(Opcode::ADD_LK), ret = op(Opcode::RETURN);
-    const uint8_t halt = op(Opcode::HALT);
+    const uint8_t halt = op(Opcode::HALT), les = op(Opcode::JN_LES_LK), unless = op(Opcode::JUMP_IF_FALSE_POP);
     const auto quick = [](Quick form) { return static_cast<uint8_t>(form); };
     const struct {
         Bytes code;
@@ -642,6 +643,10 @@ TEST_F(LoaderTest, AGlobalsCallIsOneStepOnlyWhenItsCallTakesTheArgumentsAfterIt)
         {{get, 0, 0, get, 0, 0, sub, 1, 1, op(Opcode::SUB), call, 2, ret, halt}, "I 1", 3, get},
         // h(n, g()) written as n, g then the call of n with g: not g's.
         {{local, 1, get, 0, 0, call, 1, ret, halt}, "I 1", 2, get},
+        // if (n < 2) return n; and the same against 1.5, no integer.
+        {{les, 1, 1, op(Opcode::LES), unless, 0, 3, local, 1, ret, op(Opcode::NIL), ret, halt}, "I 2", 0,
+         quick(Quick::JN_LES_LK_RETURN_LOCAL)},
+        {{les, 1, 1, op(Opcode::LES), unless, 0, 3, local, 1, ret, op(Opcode::NIL), ret, halt}, "F 1.5", 0, les},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.constant + std::to_string(c.code.size()));

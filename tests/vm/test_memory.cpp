@@ -66,6 +66,17 @@ TEST_F(VmTest, ThresholdAfterCollectionIsTotalTimesFactor) {
     vm.bytes_allocated = real;
 }
 
+// What the interpreter remembers of the globals, the closure a global call
+// found among them too, is forgotten at a collection, which may free that
+// closure and give its address to another object.
+TEST_F(VmTest, ACollectionMovesTheGlobalsLayout) {
+    freeze_startup_heap();
+    vm.gc_enabled = true;
+    const uint64_t before = vm.globals_layout;
+    collect_garbage();
+    EXPECT_NE(vm.globals_layout, before);
+}
+
 TEST_F(VmTest, SmallProgramNeverCollects) {
     if (vm.gc_stress) GTEST_SKIP() << "every allocation collects under KIVO_GC_STRESS";
     EXPECT_EQ(vm.next_gc, 8192u);

@@ -473,6 +473,9 @@ void collect_garbage() {
     while (vm.gray_count > 0) blacken(vm.gray_stack[--vm.gray_count]);
     intern_remove_white();
     sweep();
+    // A closure the interpreter remembers with a global may be gone, and its
+    // address another object's.
+    ++vm.globals_layout;
     vm.next_gc = static_cast<uint64_t>(static_cast<float>(vm.bytes_allocated) * vm.gc_factor);
     collecting = false;
 }

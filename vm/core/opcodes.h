@@ -169,6 +169,8 @@
 // (a foreach body's back edge) once ITER_NEXT is in place and pass 4 forms
 // in place of a pass 1 form when its constants allow (see quicken.cpp).
 #define KIVO_QUICK_INSTRUCTIONS(X) \
+    X(JN_LES_LK_RETURN_LOCAL, 184, 1, JN_LES_LK, GETLOCAL8, RETURN)                                                             \
+    X(JN_LEQ_LK_RETURN_LOCAL, 185, 1, JN_LEQ_LK, GETLOCAL8, RETURN)                                                             \
     X(CALL_GLOBAL, 186, 1, GETGLOBAL, CALL)                                                                                      \
     X(CALL_GLOBAL_L, 187, 1, GETGLOBAL, GETLOCAL8, CALL)                                                                         \
     X(CALL_GLOBAL_ADD_LK, 188, 1, GETGLOBAL, ADD_LK, CALL)                                                                       \

@@ -83,9 +83,10 @@ struct VM {
     // reset, so that no line of an earlier VM in the process matches.
     uint32_t method_epoch;
     // Moves whenever a slot of the globals may come to hold another key
-    // (a rehash, a deletion, the slots given back): a remembered slot of a
-    // global from the same layout still holds that global. Never reset,
-    // like method_epoch.
+    // (a rehash, a deletion, the slots given back) and at every collection:
+    // a remembered slot of a global from the same layout still holds that
+    // global, and a value remembered from it is still the object it was.
+    // Never reset, like method_epoch.
     uint64_t globals_layout;
 
     // Memory and collector. The byte counts are 64-bit: a 32-bit total would

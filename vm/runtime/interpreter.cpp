@@ -13,10 +13,20 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
-inline uint16_t read16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+// An operand high byte first, in one load where bytes are stored low first.
+inline uint16_t read16(const uint8_t* p) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint16_t v;
+    std::memcpy(&v, p, sizeof v);
+    return __builtin_bswap16(v);
+#else
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
+#endif
+}
 
 bool module_number_known(int m) { return m >= 0 && m < kNativeModuleCount && native_modules[m].name; }
 
@@ -34,31 +44,55 @@ uint64_t steps_left;
 
 // Where a global lives in vm.globals, remembered by name with the layout
 // of the slots it was found in: while no slot has moved or been emptied
-// since, the slot still holds that global.
+// since, the slot still holds that global. The name is kept as the
+// constant that holds it, compared without unboxing. A call of the global
+// remembers the closure it found there too, so that while the slot holds it
+// still the callee's code is three loads away, not four (a collection,
+// which may free that closure and give its address to another object,
+// moves the layout).
 struct alignas(32) GlobalCacheLine {
-    ObjString* name;
+    Value name;
     uint64_t layout;
     Entry* entry;
+    Value callee = EMPTY_VAL;   // a closure, or EMPTY_VAL, which no global holds
 };
 constexpr int kGlobalCacheLines = 256;
 GlobalCacheLine global_cache[kGlobalCacheLines];
 
-inline GlobalCacheLine& global_line(ObjString* name) {
-    return global_cache[(reinterpret_cast<uintptr_t>(name) >> 4) & (kGlobalCacheLines - 1)];
+// Read where a line is wanted: the compiler would otherwise keep the lines'
+// address in a register the whole loop long.
+GlobalCacheLine* volatile global_lines = global_cache;
+
+// The low bits of a name's address pick its line.
+inline GlobalCacheLine& global_line(Value name) {
+    return global_lines[(name >> 4) & (kGlobalCacheLines - 1)];
 }
 
 // Out of line, so that the loop keeps no value of a miss alive in its hit path.
-__attribute__((noinline)) Entry* find_global_missed(ObjString* name) {
-    const Value key = make_obj(name);
+__attribute__((noinline)) Entry* find_global_missed(Value name) {
     if (vm.globals.count == 0) return nullptr;
-    Entry* entry = table_find_entry(vm.globals.entries, vm.globals.capacity, key);
-    if (entry->key != key) return nullptr;
+    Entry* entry = table_find_entry(vm.globals.entries, vm.globals.capacity, name);
+    if (entry->key != name) return nullptr;
     global_line(name) = {name, vm.globals_layout, entry};
     return entry;
 }
 
-inline bool line_holds(const GlobalCacheLine& line, ObjString* name) {
+inline bool line_holds(const GlobalCacheLine& line, Value name) {
     return __builtin_expect(line.name == name && line.layout == vm.globals_layout, 1);
+}
+
+// The closure a value holds, or nullptr; its address is the one the kind
+// test computes.
+inline ObjClosure* closure_in(Value v) {
+    if (!is_obj(v)) return nullptr;
+    Obj* o = reinterpret_cast<Obj*>(static_cast<uintptr_t>(v - kObjectBits));
+    return o->type == ObjType::Closure ? static_cast<ObjClosure*>(o) : nullptr;
+}
+
+// Out of line for the same reason; the next call finds the closure there.
+[[gnu::noinline]] void remember_callee(Value name) {
+    GlobalCacheLine& line = global_line(name);
+    line.callee = closure_in(line.entry->value) ? line.entry->value : EMPTY_VAL;
 }
 
 // A class's own method by name when it is a closure, cached by class and
@@ -193,12 +227,16 @@ inline bool plain_not_equal(Value a, Value b) {
 
 inline bool is_instance(Value v) { return is_obj_kind(ObjType::Instance, v); }
 
-// The closure a value holds, or nullptr; its address is the one the kind
-// test computes.
-inline ObjClosure* closure_in(Value v) {
-    if (!is_obj(v)) return nullptr;
-    Obj* o = reinterpret_cast<Obj*>(static_cast<uintptr_t>(v - kObjectBits));
-    return o->type == ObjType::Closure ? static_cast<ObjClosure*>(o) : nullptr;
+// Handlers of the frames from `left` on, just left, can never be reached
+// again. Out of line: the return that has none keeps no register for them.
+[[gnu::noinline]] void drop_handlers_from(int32_t left) {
+    while (vm.try_count > 0 && vm.try_handlers[vm.try_count - 1].frame_index >= left) vm.try_count--;
+}
+
+// Both integers, asked in one test of the tag bits.
+inline bool both_int(Value a, Value b) {
+    constexpr Value kInt = kImmediateBits | TAG_INT;
+    return (((a ^ kInt) | (b ^ kInt)) & kImmTagMask) == 0;
 }
 
 // False when the binary operator may be the class's own method: the
@@ -524,11 +562,11 @@ returning: {
     // in the same array: nothing inside this frame's run can have moved it
     // without a reload.
     sp = slots;
+    *sp++ = result;
     --frame;
     ip = frame->ip;
     slots = frame->slots;
     constants = frame->constants;
-    *sp++ = result;
     // A return is where a step out of a function is seen.
     POLL();
     NEXT();
@@ -537,8 +575,7 @@ returning_watched: {
     const int32_t left = vm.frame_count;
     vm.watched_frame = left > 0 ? left - 1 : 0;
     if (vm.open_upvalues && vm.open_upvalues->location >= slots) close_upvalues(slots);
-    // Handlers of the frame just left can never be reached again.
-    while (vm.try_count > 0 && vm.try_handlers[vm.try_count - 1].frame_index >= left) vm.try_count--;
+    if (vm.try_count > 0) drop_handlers_from(left);
     if (left == 0) {
         vm.stack_top = vm.stack;
         return 0;
@@ -591,7 +628,7 @@ op_DEFGLOBAL: {
     NEXT();
 }
 op_GETGLOBAL: {
-    ObjString* name = NAME_AT(ip);
+    const Value name = constants[read16(ip)];
     ip += 2;
     const GlobalCacheLine& line = global_line(name);
     Entry* entry;
@@ -602,14 +639,14 @@ op_GETGLOBAL: {
     }
     entry = find_global_missed(name);
     if (!entry) {
-        RAISE(ERR_NAME_NOT_FOUND, "Undefined variable '%s'.", name->chars());
+        RAISE(ERR_NAME_NOT_FOUND, "Undefined variable '%s'.", as_string(name)->chars());
         NEXT();
     }
     PUSH(entry->value);
     NEXT();
 }
 op_SETGLOBAL: {
-    ObjString* name = NAME_AT(ip);
+    const Value name = constants[read16(ip)];
     ip += 2;
     const GlobalCacheLine& line = global_line(name);
     Entry* entry;
@@ -620,7 +657,7 @@ op_SETGLOBAL: {
     }
     entry = find_global_missed(name);
     if (!entry) {
-        RAISE(ERR_NAME_NOT_FOUND, "Undefined variable '%s'.", name->chars());
+        RAISE(ERR_NAME_NOT_FOUND, "Undefined variable '%s'.", as_string(name)->chars());
         NEXT();
     }
     entry->value = PEEK(0);
@@ -1406,6 +1443,26 @@ op_ITER_GET: {
     QUICK_BRANCH_INT_CONSTANT(JN_GRT_LK, x > y)
     QUICK_BRANCH_INT_CONSTANT(JN_GEQ_LK, x >= y)
 #undef QUICK_BRANCH_INT_CONSTANT
+    // A local returned when the test holds, from where the return is, which
+    // must have room for the local as the plain instructions push it.
+#define QUICK_RETURN_IF(name, test)                                                  \
+    quick_##name##_RETURN_LOCAL: {                                                  \
+        const Value a = slots[ip[0]];                                               \
+        if (__builtin_expect(!is_int(a), 0)) goto op_##name;                        \
+        const int32_t x = as_int(a), y = as_int(constants[ip[1]]);                  \
+        if (!(test)) {                                                              \
+            ip = at + length_of(Opcode::name);                                      \
+            ip += read16(ip - 2);                                                   \
+            NEXT();                                                                 \
+        }                                                                           \
+        at += item_at(Quick::name##_RETURN_LOCAL, 1);                               \
+        if (sp >= stack_end) goto stack_overflow;                                   \
+        result = slots[at[1]];                                                      \
+        goto returning;                                                             \
+    }
+    QUICK_RETURN_IF(JN_LES_LK, x < y)
+    QUICK_RETURN_IF(JN_LEQ_LK, x <= y)
+#undef QUICK_RETURN_IF
 
 #define FUSED_INC_LOCAL(name)                                  \
     op_##name: {                                               \
@@ -1709,7 +1766,7 @@ quick_RETURN_LOCAL:
     // takes ADD as written.
 quick_ADD_RETURN: {
     const Value b = PEEK(0), a = PEEK(1);
-    if (is_int(a) && is_int(b))
+    if (both_int(a, b))
         result = int_value_add(a, b);
     else if (is_number(a) && is_number(b))
         result = make_float(as_number(a) + as_number(b));
@@ -1718,23 +1775,26 @@ quick_ADD_RETURN: {
     sp -= 2;
     goto returning;
 }
-    // A global function's call with its arguments made in the same step: a
+    // A global function's call with its argument made in the same step: a
     // closure taking that many, with room for its slots and its frame, is
-    // entered at once; anything else runs GETGLOBAL as written. `local` is
-    // the argument's local when there is one.
-#define QUICK_CALL_GLOBAL(name, argc, ready, argument)                                                 \
+    // entered at once; anything else runs GETGLOBAL as written.
+#define QUICK_CALL_GLOBAL(name, argc, ready, argument_value)                                           \
     quick_##name: {                                                                                  \
-        ObjString* callee_name = NAME_AT(ip);                                                        \
+        const Value callee_name = constants[read16(ip)];                                             \
         const GlobalCacheLine& line = global_line(callee_name);                                      \
         if (!line_holds(line, callee_name)) goto op_GETGLOBAL;                                       \
-        const Value callee = line.entry->value;                                                      \
+        if (__builtin_expect(line.entry->value != line.callee, 0)) {                                 \
+            remember_callee(callee_name);                                                            \
+            goto op_GETGLOBAL;                                                                       \
+        }                                                                                            \
         [[maybe_unused]] const Value local = slots[OPERAND(name, 1)];                                \
-        ObjClosure* closure = closure_in(callee);                                                    \
-        if (!closure || !(ready)) goto op_GETGLOBAL;                                                 \
+        if (!(ready)) goto op_GETGLOBAL;                                                             \
+        const Value callee = line.callee;                                                            \
+        ObjClosure* closure = static_cast<ObjClosure*>(reinterpret_cast<Obj*>(callee - kObjectBits)); \
         ObjFunction* function = closure->function;                                                   \
         if (function->arity != (argc) || sp + (argc) >= stack_end || vm.frame_count >= vm.frame_capacity) \
             goto op_GETGLOBAL;                                                                       \
-        if ((argc) > 0) sp[1] = (argument);                                                          \
+        if ((argc) > 0) sp[1] = (argument_value);                                                    \
         sp[0] = callee;                                                                              \
         sp += 1 + (argc);                                                                            \
         ip = at + length_of(Quick::name);                                                            \
@@ -1743,6 +1803,7 @@ quick_ADD_RETURN: {
         POLL();                                                                                      \
         NEXT();                                                                                      \
     }
+    // The constants are integers (the quickener sees to it).
     QUICK_CALL_GLOBAL(CALL_GLOBAL, 0, true, NIL_VAL)
     QUICK_CALL_GLOBAL(CALL_GLOBAL_L, 1, true, local)
     QUICK_CALL_GLOBAL(CALL_GLOBAL_ADD_LK, 1, is_int(local),

@@ -169,6 +169,7 @@ uint32_t int_constant_at(uint8_t form) {
     case quick(Quick::ADD_LK_INT): case quick(Quick::SUB_LK_INT): case quick(Quick::MULT_LK_INT):
     case quick(Quick::JN_LES_LK_INT): case quick(Quick::JN_LEQ_LK_INT):
     case quick(Quick::JN_GRT_LK_INT): case quick(Quick::JN_GEQ_LK_INT):
+    case quick(Quick::JN_LES_LK_RETURN_LOCAL): case quick(Quick::JN_LEQ_LK_RETURN_LOCAL):
         return 2;
     case quick(Quick::CALL_GLOBAL_ADD_LK): return item_at(Quick::CALL_GLOBAL_ADD_LK, 1) + 2;
     case quick(Quick::CALL_GLOBAL_SUB_LK): return item_at(Quick::CALL_GLOBAL_SUB_LK, 1) + 2;

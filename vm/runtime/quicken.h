@@ -21,7 +21,8 @@
 //   integer constant, which only the local's kind is asked.
 // - JN_xx_LL: compare two locals and branch; JF_EQU/JF_NEQ: compare and
 //   branch; JF_xx_LL/JF_xx_LK/JF_xx_KK: a local against a local or a
-//   constant, or two constants, then the branch.
+//   constant, or two constants, then the branch (JF_SAME_KK, JF_NSAME_KK:
+//   two constants of which one is a string, compared as one value or two).
 // - ADD_LL_SET ... MULT_LK_SET: the result goes straight into the local;
 //   STORE_INDEX_SET: a list element written and the list put back into its
 //   local; STORE_LOCALS_SET: c[i] = v between locals; COPY_ELEMENT:
@@ -32,7 +33,8 @@
 //   INDEX_AT_ELEMENT: c[a[i]] between locals, a map's key read from a list;
 //   SET_PROPERTY_POP: a field assigned as a statement; RETURN_LOCAL: a local
 //   returned; ADD_RETURN: a sum returned; MOD_K: x % k for an integer k
-//   other than 0 and -1.
+//   other than 0 and -1; JN_LES_LK_RETURN_LOCAL, JN_LEQ_LK_RETURN_LOCAL:
+//   `if (n < k) return m;` with an integer constant, the local returned at once.
 // - Left over once the longer sequences are in place: PUSH_LOCALS,
 //   PUSH_LOCAL_CONSTANT and PUSH_CONSTANTS (two pushes in one step), POP_LOOP
 //   (a block's last local dropped on the way back).
