@@ -124,8 +124,17 @@ TEST(MusicPreviewOutput, CallbackFillsSilenceAfterTheEnd) {
     TMusicPreview out;
     ASSERT_TRUE(out.Open());
     out.Stop();
-    out.Play(std::make_shared<TCountingSource>(5));
-    out.Pause();  // the test drives the callback itself from here
+    // The test drives the callback itself once paused; the audio thread may
+    // have played the five frames between Play and Pause, then again.
+    std::shared_ptr<TCountingSource> five;
+    for (int tries = 0; tries < 100; ++tries) {
+        five = std::make_shared<TCountingSource>(5);
+        out.Play(five);
+        out.Pause();
+        if (out.IsPaused() && five->renders == 0) break;
+        out.Stop();
+    }
+    ASSERT_TRUE(out.IsPaused() && five->renders == 0);
     std::vector<std::int16_t> buf(32, 0x7777);
     out.FillBuffer(reinterpret_cast<std::uint8_t*>(buf.data()), 64);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(buf[i], i < 10 ? i / 2 + 1 : 0) << i;
