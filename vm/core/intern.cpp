@@ -32,13 +32,10 @@ static ObjString* new_string(const char* chars, size_t length, uint32_t hash, En
     // A collection only turns occupied slots into tombstones, so the slot
     // still takes the string unless the set's slots have moved.
     if (vm.strings.entries != probed) slot = nullptr;
-    if (vm.gc_enabled) {
-        push(make_obj(string));
-        table_insert_at(&vm.strings, slot, make_obj(string), interned_hash_value(hash));
-        pop();
-    } else {
-        table_insert_at(&vm.strings, slot, make_obj(string), interned_hash_value(hash));
-    }
+    // Growing the set may collect: the string stays reachable meanwhile.
+    if (vm.gc_enabled) push(make_obj(string));
+    table_insert_at(&vm.strings, slot, make_obj(string), interned_hash_value(hash));
+    if (vm.gc_enabled) pop();
     return string;
 }
 
