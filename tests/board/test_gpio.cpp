@@ -202,10 +202,15 @@ TEST_F(GpioTest, InterruptModesAndLatches) {
     for (int i = 0; i < 5; ++i)
         ASSERT_TRUE(is_true(gpio("onInterrupt", {make_int(pins[i]), make_int(modes[i]), str("on_pin")})));
     using Events = std::vector<std::pair<int, int>>;
+    // The poll thread runs meanwhile and may take some of the pins in a pass
+    // of its own before the last level is set, so the events are compared in
+    // pin order: which pins fired, and each once.
     auto all = [&](uint8_t level) {
         for (int p : pins) set_level(p, level);
         gpio_poll_interrupts();
-        return take_events();
+        Events events = take_events();
+        std::sort(events.begin(), events.end());
+        return events;
     };
     // Every pin starts low: only ONLOW fires, and only once while it stays low.
     gpio_poll_interrupts();
