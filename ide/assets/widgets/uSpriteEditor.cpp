@@ -1087,8 +1087,7 @@ void TFormSpriteEditor::updateSelectionInfo() {
         return;
     }
     const int p = AnimationPreview->AnimPosition();
-    Strip->Current = p - 1;
-    Strip->update();
+    Strip->SetCurrent(p - 1);
     if (p >= 1 && p <= t->Doc.RegionCount()) {
         const TSpriteRegionRec r = t->Doc.GetRegion(p - 1);
         pnInfoSelection->setText(QString("%1/%2  %3x%4  @%5,%6").arg(p).arg(t->Doc.RegionCount()).arg(r.Width).arg(r.Height).arg(r.X).arg(r.Y));

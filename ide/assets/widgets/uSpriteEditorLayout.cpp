@@ -265,6 +265,10 @@ void TFormSpriteEditor::buildLayout() {
     Strip = new TFrameStrip(stripScroll);
     stripScroll->setWidget(Strip);
     stripScroll->setWidgetResizable(true);
+    // The thumbnails' width follows the strip's height: a scroll bar that came
+    // and went with the width it gives would take the height it needs to
+    // stay, and the two would swap places at every layout.
+    stripScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     stripScroll->setMinimumHeight(60);
     sheetSplit->addWidget(pages);
     sheetSplit->addWidget(stripScroll);

@@ -11,6 +11,8 @@ using namespace uSpriteFrames;
 
 TSpritePreview::TSpritePreview(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
+    // Every paint fills the whole widget first: nothing under it is drawn again.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setToolTip("Drag the pivot or the collider. Right click for presets.");
     timer.setInterval(67);
     connect(&timer, &QTimer::timeout, this, [this] {

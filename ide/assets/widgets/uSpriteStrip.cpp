@@ -1,6 +1,7 @@
 #include "assets/widgets/uSpriteStrip.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <cmath>
 
@@ -22,6 +23,15 @@ void TFrameStrip::MarkOnly(int index) {
     Marks.assign(Frames ? Frames->size() : 0, false);
     if (index >= 0 && index < int(Marks.size())) Marks[std::size_t(index)] = true;
     update();
+}
+
+void TFrameStrip::SetCurrent(int index) {
+    if (index == Current) return;
+    for (int slot : {Current, index}) {
+        const QRect r = ThumbRect(slot);
+        if (!r.isEmpty()) update(r);
+    }
+    Current = index;
 }
 
 std::vector<int> TFrameStrip::MarkedIndices() const {
@@ -57,15 +67,16 @@ int TFrameStrip::DropIndex(int x) const {
     return int(thumbs.size());
 }
 
-void TFrameStrip::paintEvent(QPaintEvent*) {
+void TFrameStrip::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0x1E, 0x20, 0x27));
+    p.fillRect(event->rect(), QColor(0x1E, 0x20, 0x27));
     if (!Frames) return;
     layoutThumbs();
     const int h = height();
     for (std::size_t i = 0; i < Frames->size() && i < thumbs.size(); ++i) {
         const QImage& f = (*Frames)[i];
         const QRect slot = thumbs[i];
+        if (!event->rect().intersects(slot.adjusted(-2, 0, 2, 0))) continue;
         const int tw = slot.width() - 20;
         const double s = f.height() > 0 ? double(std::max(h - 80, 8)) / f.height() : 1;
         const int th = int(std::nearbyint(f.height() * s));

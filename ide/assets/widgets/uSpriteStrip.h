@@ -17,6 +17,9 @@ public:
     std::vector<bool> Marks;
     int Current = -1;  // 0-based frame the preview shows
 
+    // The frame the preview shows now: only the two slots whose mark moves
+    // are drawn again (the preview's animation moves it many times a second).
+    void SetCurrent(int index);
     void SetFrames(const TFrameBitmaps* frames);
     // The marks become exactly this one (none for -1).
     void MarkOnly(int index);

@@ -596,6 +596,34 @@ TEST_F(SpriteEditorWindowTest, TheActorBarWrapsAndNeverWidensTheWindow) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->height() < high; }));
 }
 
+// The strip's thumbnails are as wide as its height makes them; at no height
+// does its scroll bar come and go for ever (a bar that gave back the height it
+// took made the thumbnails too wide again: the window laid itself out without
+// end and kept a core busy).
+TEST_F(SpriteEditorWindowTest, TheFrameStripSettlesAtEveryHeight) {
+    TSpriteDoc doc;
+    doc.State.ImageNodeID = image->ID;
+    doc.State.ImageRelativePath = "Images\\sheet.png";
+    for (int i = 0; i < 8; ++i) doc.AddRegion(i % 4 * 16, i / 4 * 16, 16, 16);
+    QString error;
+    ASSERT_TRUE(doc.SaveToFile(path("Sprites/eight.spr"), error)) << error.toStdString();
+    window->OpenSprite(manager->AddSpriteFile(path("Sprites/eight.spr"), root("Sprites")->ID));
+    ASSERT_TRUE(current());
+    ASSERT_EQ(current()->Doc.RegionCount(), 8);
+    auto* split = window->findChild<QSplitter*>("spFrames");
+    auto* scroll = window->findChild<QScrollArea*>("sbFrames");
+    ASSERT_TRUE(split && scroll);
+    const int total = split->sizes()[0] + split->sizes()[1];
+    for (int h = 80; h <= 260; h += 2) {
+        split->setSizes({total - h, h});
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        const int height = window->Strip->height(), width = window->Strip->minimumWidth();
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        EXPECT_EQ(window->Strip->height(), height) << "strip area " << h;
+        EXPECT_EQ(window->Strip->minimumWidth(), width) << "strip area " << h;
+    }
+}
+
 // The preview's animation runs while it can be seen, and a hidden preview
 // keeps its playing state for when it shows again.
 TEST(SpritePreviewTest, AnimatesOnlyWhileShown) {
