@@ -6,7 +6,8 @@
 # Music, Tilemap, Sprite and Image Editors from the explorer, ESP32 Tools,
 # the I2C Driver Manager and its new-driver wizard, the wizard's frame too),
 # once where the window manager places the window and once maximised by it;
-# the Scene Editor with the room in laptop-wm-scene-editor.png.
+# the Scene Editor with the room in laptop-wm-scene-editor.png; and after each
+# the IDE goes quiet.
 # Usage: laptop_window_manager.sh KIVOIDE EXAMPLE_PROJECT ROOM_FILE OUT_DIR
 set -euo pipefail
 ide=$1 example=$2 room=$3 out=$4
@@ -142,6 +143,10 @@ opens() {  # what step...
   done
   [[ $(caption) != "$before" ]] || fail "$what did not come to the front"
   inside "$main" "$what"
+  # Then the IDE has nothing left to do: an editor that lays itself out or
+  # draws without end keeps a laptop's core busy.
+  settle
+  [[ $settle_gave_up == 0 ]] || fail "$mode, after $what the IDE never went quiet"
 }
 # The explorer's rows, 26 pixels apart from the project's first folder (Code)
 # at y = 341: its folders opened by their arrows, documents by a double-click.
