@@ -131,8 +131,19 @@ TEST_F(McpServerTest, FailureTableWithIds) {
 }
 
 TEST_F(McpServerTest, NoLineNoReply) {
-    // The connection closes before a line feed: nothing is answered.
-    EXPECT_EQ(Call("{\"id\":1"), "");
+    // A request without its line feed is never answered, and the connection
+    // closing then leaves the server serving the next one.
+    auto partial = std::async(std::launch::async, [] {
+        kivo::PipeConnection conn;
+        kivo::PipeConnection::connect(McpPipeName(), kivo::PipeMode::Byte, conn);
+        conn.send(R"({"jsonrpc":"2.0","id":1,"method":"x"})");
+        std::string reply;
+        return conn.receive_line(reply, 1000).status;
+    });
+    EXPECT_EQ(Pump(partial), kivo::PipeStatus::Timeout);
+    EXPECT_EQ(Call(R"({"jsonrpc":"2.0","id":2,"method":"x"})"
+                   "\n"),
+              R"({"jsonrpc":"2.0","id":2,"error":{"code":-32601,"message":"Method not found: x"}})");
     // Over 4 MiB without a line feed.
     auto f = std::async(std::launch::async, [] {
         kivo::PipeConnection conn;
