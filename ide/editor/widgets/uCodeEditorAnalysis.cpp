@@ -100,7 +100,8 @@ void TFormSourceCode::UpdateDiagnosticMarks(TCodeEditorTabData* tab) {
         const TCodeEdit::TByteRange range{r.Line, r.Column, r.EndLine, r.EndColumn};
         if (r.ErrorType == etSyntaxError) {
             errors.push_back(range);
-            if (std::find(errorLines.begin(), errorLines.end(), r.Line) == errorLines.end()) errorLines.push_back(r.Line);
+            // The records are in line order.
+            if (errorLines.empty() || errorLines.back() != r.Line) errorLines.push_back(r.Line);
         } else if (r.ErrorType == etWarning) {
             warnings.push_back(range);
         }

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <Qsci/qscilexer.h>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -64,18 +65,23 @@ void TCodeMinimap::RebuildNow() {
     update();
 }
 
+namespace {
+// Each line once, in order: a file of thousands of marked lines is sorted, not
+// searched once for each of them.
+std::vector<int> sortedOnce(std::vector<int> lines) {
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    return lines;
+}
+}  // namespace
+
 void TCodeMinimap::SetErrorLines(const std::vector<int>& lines) {
-    errorLines.clear();
-    for (int l : lines)
-        if (std::find(errorLines.begin(), errorLines.end(), l) == errorLines.end()) errorLines.push_back(l);
+    errorLines = sortedOnce(lines);
     update();
 }
 
 void TCodeMinimap::SetBreakpointLines(const std::vector<int>& lines) {
-    breakpointLines.clear();
-    for (int l : lines)
-        if (std::find(breakpointLines.begin(), breakpointLines.end(), l) == breakpointLines.end())
-            breakpointLines.push_back(l);
+    breakpointLines = sortedOnce(lines);
     update();
 }
 
