@@ -146,10 +146,10 @@ std::unique_ptr<TSceneSpriteAsset> TSceneAssets::loadSprite(std::int32_t id) {
         const std::int64_t left = std::max<std::int64_t>(x, 0), top = std::max<std::int64_t>(y, 0);
         const std::int64_t right = std::min<std::int64_t>(static_cast<std::int64_t>(x) + w, sheet.width());
         const std::int64_t bottom = std::min<std::int64_t>(static_cast<std::int64_t>(y) + h, sheet.height());
-        for (std::int64_t sy = top; sy < bottom; ++sy) {
+        for (std::int64_t sy = top; sy < bottom && left < right; ++sy) {
             const auto* src = reinterpret_cast<const QRgb*>(sheet.constScanLine(static_cast<int>(sy)));
             auto* dst = reinterpret_cast<QRgb*>(frame.scanLine(static_cast<int>(sy - y)));
-            for (std::int64_t sx = left; sx < right; ++sx) dst[sx - x] = src[sx];
+            std::copy(src + left, src + right, dst + (left - x));
         }
         if (asset->IsTransparent) replaceColour(frame, background);
         asset->Frames.push_back(std::move(frame));
