@@ -119,22 +119,29 @@ TEST(MusicPreviewOutput, SourcesEndPauseAndResume) {
     EXPECT_EQ(ending->done, 3000);
 }
 
+namespace {
+// A source of `frames` frames playing and paused before the audio thread
+// rendered any of it, for a test that then drives the callback itself. The
+// audio thread may play a short source whole between Play and Pause (and a
+// source that ended leaves nothing to pause): then it is taken again.
+std::shared_ptr<TCountingSource> pausedUnplayed(TMusicPreview& out, int frames) {
+    for (int tries = 0; tries < 100; ++tries) {
+        out.Stop();
+        auto source = std::make_shared<TCountingSource>(frames);
+        out.Play(source);
+        out.Pause();
+        if (out.IsPaused() && source->renders == 0) return source;
+    }
+    return nullptr;
+}
+}  // namespace
+
 TEST(MusicPreviewOutput, CallbackFillsSilenceAfterTheEnd) {
     TDriver driver("dummy");
     TMusicPreview out;
     ASSERT_TRUE(out.Open());
-    out.Stop();
-    // The test drives the callback itself once paused; the audio thread may
-    // have played the five frames between Play and Pause, then again.
-    std::shared_ptr<TCountingSource> five;
-    for (int tries = 0; tries < 100; ++tries) {
-        five = std::make_shared<TCountingSource>(5);
-        out.Play(five);
-        out.Pause();
-        if (out.IsPaused() && five->renders == 0) break;
-        out.Stop();
-    }
-    ASSERT_TRUE(out.IsPaused() && five->renders == 0);
+    const std::shared_ptr<TCountingSource> five = pausedUnplayed(out, 5);
+    ASSERT_TRUE(five);
     std::vector<std::int16_t> buf(32, 0x7777);
     out.FillBuffer(reinterpret_cast<std::uint8_t*>(buf.data()), 64);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(buf[i], i < 10 ? i / 2 + 1 : 0) << i;
@@ -145,6 +152,7 @@ TEST(MusicPreviewOutput, CallbackFillsSilenceAfterTheEnd) {
 
 namespace {
 std::shared_ptr<TCountingSource> raceNext;
+int raceNextDone = 0;  // what the audio thread rendered of it between the hook's Play and Pause
 }
 
 // A Play while the old source's last render runs keeps the new source.
@@ -152,19 +160,19 @@ TEST(MusicPreviewOutput, PlayDuringAFinishingRenderKeepsItsSource) {
     TDriver driver("dummy");
     TMusicPreview out;
     ASSERT_TRUE(out.Open());
-    out.Play(std::make_shared<TCountingSource>(5));
-    out.Pause();
+    ASSERT_TRUE(pausedUnplayed(out, 5));
     raceNext = std::make_shared<TCountingSource>(1000000);
     out.afterRenderHook = [](TMusicPreview& m) {
         m.afterRenderHook = nullptr;
         m.Play(raceNext);
         m.Pause();
+        raceNextDone = raceNext->done;
     };
     std::vector<std::int16_t> buf(32);
     out.FillBuffer(reinterpret_cast<std::uint8_t*>(buf.data()), 64);
     EXPECT_TRUE(out.IsPlaying());
     out.FillBuffer(reinterpret_cast<std::uint8_t*>(buf.data()), 64);
-    EXPECT_EQ(raceNext->done, 16);
+    EXPECT_EQ(raceNext->done, raceNextDone + 16);
     out.Stop();
     raceNext.reset();
 }
