@@ -287,7 +287,6 @@ void TFormSpriteEditor::buildControls() {
         AnimationPreview->SetAnimStatic(true);
         btPlay->setChecked(false);
         AnimationPreview->SetAnimPosition(index + 1);
-        Strip->Current = index;
         updateSelectionInfo();
     };
     Strip->OnMove = [this](int from, int to) {
@@ -815,10 +814,7 @@ void TFormSpriteEditor::framesChanged(TSpriteEditorTabData* t, int current) {
     Strip->MarkOnly(current >= 0 && current < t->Doc.RegionCount() ? current : -1);
     t->Doc.Modified = true;
     rebuildPreview();
-    if (current >= 0 && current < t->Doc.RegionCount()) {
-        AnimationPreview->SetAnimPosition(current + 1);
-        Strip->Current = current;
-    }
+    if (current >= 0 && current < t->Doc.RegionCount()) AnimationPreview->SetAnimPosition(current + 1);
     updateSelectionInfo();
     RefreshCommandState();
     RefreshInspector();

@@ -9,6 +9,14 @@
 #include <cmath>
 
 namespace {
+// Each line once, in order: a file of thousands of marked lines is sorted, not
+// searched once for each of them.
+std::vector<int> sortedOnce(std::vector<int> lines) {
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    return lines;
+}
+
 using S = QsciScintillaBase;
 QRgb blend(QRgb c, QRgb b, double fade) {
     auto mix = [&](int cc, int bb) { return int(std::nearbyint((cc - bb) * fade + bb)); };
@@ -64,16 +72,6 @@ void TCodeMinimap::RebuildNow() {
     NeedRebuild = false;
     update();
 }
-
-namespace {
-// Each line once, in order: a file of thousands of marked lines is sorted, not
-// searched once for each of them.
-std::vector<int> sortedOnce(std::vector<int> lines) {
-    std::sort(lines.begin(), lines.end());
-    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
-    return lines;
-}
-}  // namespace
 
 void TCodeMinimap::SetErrorLines(const std::vector<int>& lines) {
     errorLines = sortedOnce(lines);
