@@ -47,7 +47,10 @@ TEST_F(GamepadDriver, TheVersionLine) {
 TEST_F(GamepadDriver, TheNewestLibraryCopyWinsAndOfEqualsTheFirst) {
     EXPECT_EQ(uSceneCodeGen::DriverLibraryFolders().first(), userData.filePath("KivoIDE/DriversI2C"));
     EXPECT_TRUE(uSceneCodeGen::FindGamepadDriverInLibrary().isEmpty());
-    version(perUser("misc"), "// @version 1.1.0\n");
+    // Versions below the shipped driver's: the copies beside the program sit in
+    // a folder every test program shares, and a test elsewhere that puts the
+    // shipped driver into its own library still finds that one.
+    version(perUser("misc"), "// @version 1.0.0\n");
     EXPECT_EQ(uSceneCodeGen::FindGamepadDriverInLibrary(), perUser("misc"));
     // Beside the program: an equal version loses, a newer one wins.
     const QString program = QCoreApplication::applicationDirPath() + "/DriversI2C";
@@ -55,9 +58,9 @@ TEST_F(GamepadDriver, TheNewestLibraryCopyWinsAndOfEqualsTheFirst) {
         QString folder;
         ~Cleanup() { QDir(folder).removeRecursively(); }
     } cleanup{program};
-    version(program + "/DRV_SEESAW_GAMEPAD.kvo", "// @version 1.1.0\n");
+    version(program + "/DRV_SEESAW_GAMEPAD.kvo", "// @version 1.0.0\n");
     EXPECT_EQ(uSceneCodeGen::FindGamepadDriverInLibrary(), perUser("misc"));
-    version(program + "/input/DRV_SEESAW_GAMEPAD.kvo", "// @version 1.2.0\n");
+    version(program + "/input/DRV_SEESAW_GAMEPAD.kvo", "// @version 1.0.1\n");
     EXPECT_EQ(uSceneCodeGen::FindGamepadDriverInLibrary(), program + "/input/DRV_SEESAW_GAMEPAD.kvo");
 }
 
