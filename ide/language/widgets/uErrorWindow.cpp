@@ -153,10 +153,10 @@ void TFormErrorWindow::Fill(bool applyFilters) {
 QString TFormErrorWindow::CopyText() const {
     QStringList lines;
     for (const TErrorRecord& r : Rows_)
+        // One substitution of all five: a message holding "%1" stays as written.
         lines << QString("%1\t%2\t%3\t%4\t%5")
-                     .arg(StageName(r.Stage), QString::fromStdString(r.Message), QString::fromStdString(r.FileName))
-                     .arg(r.Line)
-                     .arg(r.Column);
+                     .arg(StageName(r.Stage), QString::fromStdString(r.Message), QString::fromStdString(r.FileName),
+                          QString::number(r.Line), QString::number(r.Column));
     return lines.join("\n");
 }
 

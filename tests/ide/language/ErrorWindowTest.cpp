@@ -45,6 +45,14 @@ TEST_F(ErrorWindow, CountsTogglesFilterAndCopy) {
     EXPECT_EQ(w.Rows().size(), 5u);
 }
 
+TEST_F(ErrorWindow, CopyKeepsMessagesThatHoldPlaceholders) {
+    ErrorManager().AddError(3, "/p/%2.kvo", etSyntaxError, 9, 5, 9, 6, "Import file not found: \"%1.kvo\" (%9)",
+                            dsParser);
+    TFormErrorWindow w(ErrorManager());
+    w.RefreshList();
+    EXPECT_EQ(w.CopyText(), "Parser\tImport file not found: \"%1.kvo\" (%9)\t/p/%2.kvo\t9\t5");
+}
+
 TEST_F(ErrorWindow, CopyOfAnEmptyListLeavesTheClipboard) {
     QGuiApplication::clipboard()->setText("kept");
     TFormErrorWindow w(ErrorManager());
