@@ -420,6 +420,12 @@ void TWatchTreeManager::HandleEvaluationError(const QByteArray& text) {
     const std::int32_t id = requestIdOf(body);
     const auto error = body.find("error");
     if (error == body.end() || id == -1) return;
+    // A page that could not be read (the collection became a plain value
+    // meanwhile) leaves the row as its variable reply set it.
+    if (const auto asked = requests.find(id); asked != requests.end() && asked->second.IsPage) {
+        requests.erase(asked);
+        return;
+    }
     QString value, type = "error", scope = "unknown";
     if (error->is_object()) {
         value = TWatchModel::TextOr(*error, "value", "Unknown error");

@@ -284,6 +284,26 @@ TEST_F(WatchTree, LateRepliesNeverReachTheWrongRow) {
     EXPECT_EQ(tree->data(first.siblingAtColumn(1), Qt::ForegroundRole).value<QColor>(), QColor(0xCC, 0x66, 0x66));
 }
 
+TEST_F(WatchTree, APageThatFailsLeavesTheRowsNewValue) {
+    write("main.kvo", "var v = [1, 2, 3];\nprintln(1);\nv = 5;\nprintln(2);\n");
+    ASSERT_EQ(compile(), "");
+    session->AddBreakpoint("main.kvo", 2);
+    session->AddBreakpoint("main.kvo", 4);
+    ASSERT_TRUE(session->StartSession(KIVO_VM_BINARY, program()));
+    ASSERT_EQ(nextStop(), 2) << joinedLog().toStdString();
+    const QModelIndex v = open(watch("v"));
+    ASSERT_EQ(tree->rowCount(v), 4);
+    ASSERT_TRUE(session->Continue());
+    ASSERT_EQ(nextStop(), 4);
+    // The refresh asks for the value and for the open page; the page's
+    // error reply comes after the value that made the row plain.
+    tree->RefreshAll();
+    ASSERT_TRUE(answered());
+    EXPECT_EQ(cell(v, 1), "5");
+    EXPECT_EQ(cell(v, 2), "integer");
+    EXPECT_FALSE(tree->hasChildren(v));
+}
+
 TEST_F(WatchTree, BadRepliesChangeNothing) {
     ASSERT_TRUE(tree->AddWatch("n", uWatchExpression::Parse("n")));
     const QModelIndex n = root("n");
