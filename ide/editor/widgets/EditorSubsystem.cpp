@@ -122,13 +122,21 @@ public:
         TCodeEdit* editor = tab->Editor;
         const QByteArray bytes = text.toUtf8();
         const long length = editor->SendScintilla(QsciScintilla::SCI_GETLENGTH);
+        // The caret goes with the text: after a replacement that holds it (so
+        // that insertions at the caret follow one another), shifted by those
+        // before it.
+        long caret = editor->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
+        const bool selected = editor->hasSelectedText();
         editor->beginUndoAction();
         for (const auto& [first, second] : ranges) {
             const long from = std::clamp<long>(long(first), 0, length), to = std::clamp<long>(long(second), from, length);
             editor->SendScintilla(QsciScintilla::SCI_SETTARGETRANGE, from, to);
             editor->SendScintilla(QsciScintilla::SCI_REPLACETARGET, long(bytes.size()), bytes.constData());
+            if (caret >= to) caret += long(bytes.size()) - (to - from);
+            else if (caret >= from) caret = from + long(bytes.size());
         }
         editor->endUndoAction();
+        if (!selected) editor->SendScintilla(QsciScintilla::SCI_GOTOPOS, caret);
         return true;
     }
     QList<TDiagnostic> Diagnostics() override {

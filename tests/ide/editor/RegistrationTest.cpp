@@ -117,8 +117,24 @@ TEST_F(RegistrationFixture, TabsAsTheAiToolsSeeThem) {
     ASSERT_TRUE(service.ActiveTab(state));
     EXPECT_EQ(state.Text, QByteArray("x = \"\xC3\xA9\xF0\x9F\x98\x80\" + w\xC3\xA9\r\nz = w\xC3\xA9\r\n"));
     EXPECT_TRUE(state.Unsaved);
+    EXPECT_EQ(editor->CaretLine(), 1);
+    EXPECT_EQ(editor->CaretColumn(), 1);
     editor->undo();
     EXPECT_EQ(editor->Bytes(), QByteArray("x = \"\xC3\xA9\xF0\x9F\x98\x80\" + y\r\nz = y\r\n"));
+
+    // Insertions at the caret follow one another, the caret after each.
+    editor->SetCaret(2, 1);
+    for (const char* text : {"a(", "b)"}) {
+        ASSERT_TRUE(service.ActiveTab(state));
+        ASSERT_EQ(state.CaretLine, 2);
+        const std::int64_t at = state.Text.indexOf("\r\n") + 2 + state.CaretColumn - 1;
+        ASSERT_TRUE(service.ReplaceText(a->FullPath, {{at, at}}, text));
+    }
+    EXPECT_EQ(editor->Bytes(), QByteArray("x = \"\xC3\xA9\xF0\x9F\x98\x80\" + y\r\na(b)z = y\r\n"));
+    EXPECT_EQ(editor->CaretLine(), 2);
+    EXPECT_EQ(editor->CaretColumn(), 5);
+    editor->undo();
+    editor->undo();
 
     // A selection in byte columns: the "+" after the six bytes of the two characters.
     const long plus = editor->Bytes().indexOf('+');
