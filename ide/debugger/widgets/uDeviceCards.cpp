@@ -131,8 +131,11 @@ void TDeviceCard::StyleCardPanel(TSimColor accent, TSimColor background) {
 
 void TDeviceCard::UpdateFromPin(const std::uint8_t record[5], std::uint8_t*) {
     const TSimColor c = CardModeColor(Kind, record[0], record[4]);
-    if (c == border) return;
-    StyleCardPanel(c, ScaleColor(c, 0.2));
+    // The card is built in its accent on the plain panel: a mode colour equal
+    // to the accent still tints it.
+    const TSimColor tint = ScaleColor(c, 0.2);
+    if (c == border && tint == panelBackground) return;
+    StyleCardPanel(c, tint);
 }
 
 // LED --------------------------------------------------------------------

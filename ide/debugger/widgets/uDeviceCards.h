@@ -76,6 +76,7 @@ public:
     virtual void UpdateFromPin(const std::uint8_t record[5], std::uint8_t* block);
     // The panel's border colour as last set.
     TSimColor BorderColor() const { return border; }
+    TSimColor BackgroundColor() const { return panelBackground; }
     // Title, panel and the kind's controls; run once after construction.
     void Build();
 

@@ -151,6 +151,9 @@ TEST_F(GpioSimFixture, OutputsReachRowsAndCards) {
     EXPECT_EQ(window->StatusText(), "Status: CONNECTED TO VM");
 
     auto* led = dynamic_cast<TLedDeviceCard*>(window->FindCard(2));
+    // An output pin colours the LED card in its own accent, on the tinted panel.
+    EXPECT_TRUE(waitFor([&] { return led->BackgroundColor() == TSimColor(0x332008); }));
+    EXPECT_EQ(led->BorderColor(), TSimColor(0xFFA028));
     signal(32, 1);
     EXPECT_TRUE(waitFor([&] { return led->Led->IsOn() && led->ValueLabel->text() == "ON (HIGH)"; }));
     signal(32, 0);
