@@ -593,7 +593,7 @@ int MainProgram() {
     // The socket this host uses for the pipe name, which is what a reader can look for.
     std::string socketPath;
     const std::string shown = kivo::pipe_path(pipePath, socketPath).ok() ? socketPath : pipePath;
-    bridge.Log("--- kivo-mcp 1 started, socket " + LogSafe(shown));
+    bridge.Log("--- kivo-mcp 1 started, pipe " + LogSafe(shown));
 
     TLineReader input(STDIN_FILENO, kMaxInputLine);
     std::string line;

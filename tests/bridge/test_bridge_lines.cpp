@@ -149,7 +149,7 @@ TEST_F(Bridge, EndOfInputLeavesAnUnfinishedLastLineUnhandled) {
     EXPECT_EQ(bridge->Wait(), 0);
     EXPECT_FALSE(bridge->ReadLine(100).has_value());
     std::string log = LogText();
-    EXPECT_NE(log.find("--- kivo-mcp 1 started, socket " + PipePath() + "\n"), std::string::npos);
+    EXPECT_NE(log.find("--- kivo-mcp 1 started, pipe " + PipePath() + "\n"), std::string::npos);
     EXPECT_NE(log.find("--- stdin closed, exiting\n"), std::string::npos);
 }
 
@@ -161,7 +161,7 @@ TEST_F(Bridge, TheLogNamesTheSocketAPipeNameStandsFor) {
     bridge.CloseInput();
     EXPECT_EQ(bridge.Wait(), 0);
     const std::string log = LogText();
-    EXPECT_NE(log.find("--- kivo-mcp 1 started, socket " + socket + "\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("--- kivo-mcp 1 started, pipe " + socket + "\n"), std::string::npos) << log;
     EXPECT_EQ(log.find('\\'), std::string::npos) << log;
 }
 
