@@ -2,6 +2,7 @@
 
 #include "assets/uSpriteDoc.h"
 #include "shell/ProjectPaths.h"
+#include "shell/UtilsIDE.h"
 #include "shell/uProjectManager.h"
 #include "shell/uProjectOpen.h"
 
@@ -114,16 +115,9 @@ QString GetActorOfNode(std::int32_t nodeId) {
 }
 
 bool MatchesFilter(std::int32_t nodeId, const QString& name, const QString& filter) {
-    if (filter.isEmpty()) return true;
-    auto upper = [](QString s) {
-        for (QChar& c : s)
-            if (c >= 'a' && c <= 'z') c = QChar(c.unicode() - 32);
-        return s;
-    };
-    const QString f = upper(filter);
-    if (upper(name).contains(f)) return true;
+    if (filter.isEmpty() || ContainsIgnoringAsciiCase(name, filter)) return true;
     const QString actor = GetActorOfNode(nodeId);
-    return !actor.isEmpty() && upper(actor).contains(f);
+    return !actor.isEmpty() && ContainsIgnoringAsciiCase(actor, filter);
 }
 
 void Invalidate(const QString& path) {

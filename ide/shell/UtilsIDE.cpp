@@ -12,6 +12,15 @@ std::uint32_t swapRedBlue(std::uint32_t value) {
 std::uint32_t RGBValueToTColor(std::uint32_t rgb) { return swapRedBlue(rgb); }
 std::uint32_t TColorToRGBValue(std::uint32_t colour) { return swapRedBlue(colour); }
 
+bool ContainsIgnoringAsciiCase(const QString& text, const QString& part) {
+    auto upper = [](QString s) {
+        for (QChar& c : s)
+            if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 32);
+        return s;
+    };
+    return upper(text).contains(upper(part));
+}
+
 bool IsValidFileName(const QString& name) {
     // Trimmed as the runtime trims: spaces and control characters at both ends.
     qsizetype first = 0, last = name.size();

@@ -28,6 +28,9 @@ std::uint32_t TColorToRGBValue(std::uint32_t colour);
 
 // A name the IDE accepts for a file or folder of the project.
 bool IsValidFileName(const QString& name);
+// True when part occurs in text, ASCII letters compared without case (both
+// upper-cased; every other character as it stands); an empty part occurs.
+bool ContainsIgnoringAsciiCase(const QString& text, const QString& part);
 // Appends the extension unless the name contains it anywhere (case-sensitive).
 void EnsureExtension(QString& name, const QString& extension);
 

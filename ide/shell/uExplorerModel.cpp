@@ -1,6 +1,7 @@
 #include "shell/uExplorerModel.h"
 
 #include "shell/ProjectPaths.h"
+#include "shell/UtilsIDE.h"
 #include "shell/uAssetEditorServices.h"
 #include "shell/uEditorHub.h"
 #include "shell/uIdeSubsystem.h"
@@ -208,9 +209,8 @@ void TExplorerTreeModel::SetRowName(const QModelIndex& index, const QString& nam
 }
 
 void TExplorerTreeModel::ApplyFilter(const QString& filter) {
-    const QString f = filter.toLower();
     const std::vector<TExplorerRow*> rows = AllRows();
-    if (f.isEmpty()) {
+    if (filter.isEmpty()) {
         for (TExplorerRow* row : rows) {
             row->Hidden = false;
             if (row->Data.Kind == pntFolder) row->Expanded = true;
@@ -219,8 +219,10 @@ void TExplorerTreeModel::ApplyFilter(const QString& filter) {
         return;
     }
     auto matches = [&](const TExplorerRow* row) {
-        return row->Data.Name.toLower().contains(f) ||
-               Service<ISpriteEditorService>().SpriteActorLabel(row->Data.Id).toLower().contains(f);
+        // The sprite catalogue's rule: ASCII letters without case, the rest as typed.
+        if (ContainsIgnoringAsciiCase(row->Data.Name, filter)) return true;
+        const QString actor = Service<ISpriteEditorService>().SpriteActorLabel(row->Data.Id);
+        return !actor.isEmpty() && ContainsIgnoringAsciiCase(actor, filter);
     };
     std::function<bool(const TExplorerRow*)> matchesBelow = [&](const TExplorerRow* row) {
         if (matches(row)) return true;

@@ -116,8 +116,15 @@ TEST_F(Explorer, FilterShowsMatchesWithTheirFoldersAndFindsHiddenRows) {
     EXPECT_TRUE(model->Row(model->FindById(deep->ID))->Expanded);
     EXPECT_TRUE(model->FindById(hit->ID).isValid());
     EXPECT_TRUE(model->FindById(root("Music")->ID).isValid());  // hidden, still found
+    // ASCII letters match without case; any other letter as typed.
+    code("Code/\xC3\x84rger.kvo");
+    model->Rebuild(false);
+    for (const auto& [filter, shows] : {std::pair{"\xC3\x84RGER", true}, {"\xC3\xA4rger", false}}) {
+        model->ApplyFilter(QString::fromUtf8(filter));
+        EXPECT_EQ(shown().contains(QString::fromUtf8("  \xC3\x84rger.kvo")), shows) << filter;
+    }
     model->ApplyFilter("");
-    EXPECT_EQ(shown().size(), 11);
+    EXPECT_EQ(shown().size(), 12);
     model->Rebuild(false);
     EXPECT_FALSE(model->Row(model->FindById(root("Code")->ID))->Expanded);
 }
