@@ -78,6 +78,8 @@ void TFormSceneEditor::ShowProblemsWindow() {
         QRect bounds;
         if (settings && settings->ReadWindowBounds("Problems", TFormSceneProblems::DesktopRect(), bounds))
             problemsWindow->setGeometry(bounds);
+        else
+            problemsWindow->move(340, 200);
     }
     LastProblemsSignature.clear();
     RefreshProblems();

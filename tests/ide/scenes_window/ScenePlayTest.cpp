@@ -129,6 +129,7 @@ TEST_F(ScenePlay, ACompilerErrorIsMappedBackToItsPlace) {
         EXPECT_EQ(editor()->Problems()[0]->Text, row.Problem) << "a failed Play is the first problem";
         ASSERT_TRUE(editor()->ProblemsWindow());
         EXPECT_TRUE(editor()->ProblemsWindow()->isVisible());
+        EXPECT_EQ(editor()->ProblemsWindow()->pos(), QPoint(340, 200)) << "its place before any is saved";
         EXPECT_EQ(editor()->ProblemsWindow()->lbProblems->item(0)->text(), row.Problem);
     }
     // A double click on door's problem opens its code at line 3.
