@@ -26,6 +26,15 @@ TMusicPreviewControl::~TMusicPreviewControl() {
 
 void TMusicPreviewControl::Indicate(const QString& text, std::uint32_t colour) { Call(view.indicate, text, colour); }
 
+// The status bar has room for the start of the sound library's reason: the
+// Output window keeps all of it.
+void TMusicPreviewControl::IndicateAudioFailure(const QString& text) {
+    Indicate(text, kRed);
+    QString logged = text;
+    if (logged.startsWith(QString::fromUtf8("● "))) logged.remove(0, 2);
+    uOutputWin::Log("Music preview: " + logged, clLogError);
+}
+
 bool TMusicPreviewControl::OpenPreviewDevice() {
     QString folder, profile;
     Call(boardProfile, folder, profile);
@@ -45,7 +54,7 @@ bool TMusicPreviewControl::StartSong(TTrackerSheet& sheet) {
         return false;
     }
     if (!OpenPreviewDevice()) {
-        Indicate("● audio: " + output->LastError(), kRed);
+        IndicateAudioFailure("● audio: " + output->LastError());
         return false;
     }
     if (player) {
@@ -55,7 +64,7 @@ bool TMusicPreviewControl::StartSong(TTrackerSheet& sheet) {
     try {
         if (!StartPlayer(MusicText::SongFromJson(sheet.TrackerToJson()), "● audio: ")) return false;
     } catch (const EIdeError& e) {
-        Indicate("● audio: " + e.Message, kRed);
+        IndicateAudioFailure("● audio: " + e.Message);
         return false;
     }
     audition = false;
@@ -67,7 +76,7 @@ bool TMusicPreviewControl::StartSong(TTrackerSheet& sheet) {
 bool TMusicPreviewControl::StartPlayer(std::unique_ptr<TSongDef> song, const QString& prefix) {
     player = MusicPreviewSeams::PlayerFactory()(std::move(song));
     if (!player) {
-        Indicate(prefix + kNoPlayer, kRed);
+        IndicateAudioFailure(prefix + kNoPlayer);
         return false;
     }
     return true;
@@ -153,7 +162,7 @@ void TMusicPreviewControl::AuditionInstrument(TTrackerSheet* sheet, int id, int 
         return;
     }
     if (!OpenPreviewDevice()) {
-        Indicate("audio: " + output->LastError(), kRed);
+        IndicateAudioFailure("audio: " + output->LastError());
         return;
     }
     std::unique_ptr<TSongDef> song;
@@ -195,7 +204,7 @@ void TMusicPreviewControl::PlayKeyboardNote(TTrackerSheet* sheet, int note, int 
 void TMusicPreviewControl::DialogPreviewNote(TTrackerSheet* active, const InstrumentJson::TInstrumentRecord& in, int note) {
     if (!active) return;
     if (!OpenPreviewDevice()) {
-        Indicate("audio: " + output->LastError(), kRed);
+        IndicateAudioFailure("audio: " + output->LastError());
         return;
     }
     TSongInstrument s = MusicText::DefaultSongInstrument();

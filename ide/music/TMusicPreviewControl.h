@@ -67,6 +67,7 @@ public:
 
 private:
     void Indicate(const QString& text, std::uint32_t colour);
+    void IndicateAudioFailure(const QString& text);
     bool StartSong(TTrackerSheet& sheet);
     bool StartPlayer(std::unique_ptr<TSongDef> song, const QString& prefix);
     void ClearLevels();

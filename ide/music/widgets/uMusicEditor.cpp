@@ -269,6 +269,8 @@ void TFormMusicEditor::ShowIndicator(const QString& text, std::uint32_t colour) 
     validationColour = colour;
     statusBar->validation = text;
     statusBar->validationColour = colour;
+    // The bar shortens the indicator to its corner; its hint has the whole text.
+    statusBar->setToolTip(text);
     statusBar->update();
 }
 

@@ -2,6 +2,7 @@
 // and output.
 #include "MusicPreviewFakes.h"
 #include "music/TMusicPreviewControl.h"
+#include "shell/IdeServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,10 +32,15 @@ TEST(MusicPreviewControl, NoAudioDeviceIsReportedWithSdlsText) {
     TMusicPreviewControl control(MusicPreviewSeams::OutputFactory()());
     QString shown;
     control.view.indicate = [&](const QString& t, std::uint32_t) { shown = t; };
+    QStringList logged;
+    uOutputWin::SetLogSink([&](const QString& text, TColor) { logged << text; });
     TTrackerSheet sheet;
     control.Play(sheet);
+    uOutputWin::SetLogSink({});
     EXPECT_TRUE(shown.startsWith("● audio: ")) << shown.toStdString();
     EXPECT_GT(shown.size(), 10);
+    // The bar cuts the reason; the Output window has it whole.
+    EXPECT_EQ(logged, QStringList{"Music preview: " + shown.mid(2)});
     control.AuditionInstrument(&sheet, 0, -1, false);
     EXPECT_TRUE(shown.startsWith("audio: ")) << shown.toStdString();
     EXPECT_FALSE(control.HasPlayer());
