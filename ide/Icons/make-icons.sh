@@ -46,6 +46,15 @@ Full+Image_48px.png 48 legacy/insert-image.png
 Code_48px.png 48 mimetypes/text-x-generic.png
 Ghost_48px.png 48 legacy/applications-games.png
 Hierarchy_48px.png 48 places/network-workgroup.png
+TodoFixme.png 20 legacy/emblem-important.png
+TodoBug.png 20 legacy/dialog-error.png
+TodoWarning.png 20 legacy/dialog-warning.png
+TodoTodo.png 20 legacy/appointment-soon.png
+TodoHack.png 20 legacy/emblem-system.png
+TodoTemp.png 20 legacy/edit-clear.png
+TodoNote.png 20 legacy/dialog-information.png
+TodoOptimize.png 20 legacy/emblem-favorite.png
+TodoRefactor.png 20 legacy/edit-find-replace.png
 LIST
 
 while read -r out letter colour; do

@@ -36,6 +36,11 @@ std::string TTodoManager::TagName(std::int32_t tag) { return tag >= 1 && tag <= 
 
 int TTodoManager::TagPriority(std::int32_t tag) { return tag >= 0 && tag < kTodoTagCount ? kPriorities[tag] : 9; }
 
+int TTodoManager::TagImageIndex(std::int32_t tag) {
+    static constexpr int kImages[kTodoTagCount] = {3, 0, 4, 6, 2, 1, 7, 8, 5};
+    return tag >= 0 && tag < kTodoTagCount ? kImages[tag] : kImages[ttTodo];
+}
+
 bool TTodoManager::ParseComment(const std::string& text, TTodoTag& tag, std::string& message) {
     for (TTodoTag t : kSearchOrder) {
         const std::string word = kWords[t];

@@ -37,6 +37,9 @@ public:
     std::vector<TTodoRecord> FilterByTags(const std::set<TTodoTag>& tags) const;
     static std::string TagName(std::int32_t tag);
     static int TagPriority(std::int32_t tag);
+    // The kind's picture in the Tasks Manager's image list; 9 is the file's,
+    // 10 the refresh button's.
+    static int TagImageIndex(std::int32_t tag);
     // The marker of a comment's text: false when it holds none.
     static bool ParseComment(const std::string& text, TTodoTag& tag, std::string& message);
 

@@ -24,6 +24,13 @@ const QStringList& IconNodeListFiles() {
     return files;
 }
 
+const QStringList& TodoIconFiles() {
+    static const QStringList files = {"TodoFixme.png",    "TodoBug.png",      "TodoWarning.png", "TodoTodo.png",
+                                      "TodoHack.png",     "TodoTemp.png",     "TodoNote.png",    "TodoOptimize.png",
+                                      "TodoRefactor.png", "Code File_48px.png", "Refresh_28px.png"};
+    return files;
+}
+
 const QStringList& RibbonImageFiles() {
     static const QStringList files = [] {
         QStringList list;

@@ -8,6 +8,10 @@
 namespace uDataModuleFiles {
 const QStringList& IconListFiles();
 const QStringList& IconNodeListFiles();
+// The Tasks Manager's list: the nine marker kinds' pictures (FIXME, BUG,
+// WARNING, TODO, HACK, TEMP, NOTE, OPTIMIZE, REFACTOR), then the file and
+// the refresh pictures.
+const QStringList& TodoIconFiles();
 // The ribbon's large buttons; the target and Build + Run buttons use 13, 18,
 // 32 and 36.
 const QStringList& RibbonImageFiles();

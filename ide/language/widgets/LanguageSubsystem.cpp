@@ -134,6 +134,8 @@ void RegisterLanguageSubsystem() {
     TDockEntry todo;
     todo.Name = "FormTodoWindow";
     todo.Title = "Tasks Manager";
+    // Closing frees it: the next use starts again with TODO alone shown.
+    todo.FreeOnClose = true;
     todo.Create = [](QWidget* parent) -> QWidget* {
         auto* w = new TFormTodoWindow(TodoManager(), parent);
         w->Sources = ProjectCodeFiles;

@@ -1,5 +1,8 @@
 #include "language/widgets/uFormTodoWindow.h"
 
+#include "shell/widgets/uDataModule.h"
+#include "shell/widgets/uIDEThemeWidgets.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -16,6 +19,13 @@ namespace {
 constexpr int kNodeRole = Qt::UserRole + 1;
 constexpr int kLineRole = Qt::UserRole + 2;
 constexpr int kColumnRole = Qt::UserRole + 3;
+constexpr int kFileImage = 9, kRefreshImage = 10;
+
+// A picture of the window's image list; none before the icons are loaded.
+QIcon image(int index) {
+    if (!DataModule1 || index < 0 || index >= DataModule1->TodoImageList.size()) return {};
+    return QIcon(DataModule1->TodoImageList[index]);
+}
 }  // namespace
 
 TFormTodoWindow::TFormTodoWindow(TTodoManager& manager, QWidget* parent) : QWidget(parent), Manager(manager) {
@@ -28,6 +38,9 @@ TFormTodoWindow::TFormTodoWindow(TTodoManager& manager, QWidget* parent) : QWidg
     BCButton1->setFixedSize(154, 41);
     BCButton1->setStyleSheet("QToolButton { font-weight: bold; background: #454C5C; color: #D6DAE2; }"
                              "QToolButton:hover { background: #687186; } QToolButton:pressed { background: #1A63A6; }");
+    BCButton1->setIcon(image(kRefreshImage));
+    BCButton1->setIconSize(QSize(20, 20));
+    BCButton1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(8, 4, 8, 4);
     bar->setSpacing(4);
@@ -35,7 +48,9 @@ TFormTodoWindow::TFormTodoWindow(TTodoManager& manager, QWidget* parent) : QWidg
         auto* b = new QToolButton(this);
         b->setFixedSize(28, 28);
         b->setToolTip(QString::fromStdString(TTodoManager::TagName(t)));
-        b->setText(b->toolTip().left(1));
+        b->setIcon(image(TTodoManager::TagImageIndex(t)));
+        b->setIconSize(QSize(20, 20));
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
         b->setCheckable(true);
         Buttons[t] = b;
         bar->addWidget(b);
@@ -66,8 +81,7 @@ TFormTodoWindow::TFormTodoWindow(TTodoManager& manager, QWidget* parent) : QWidg
 void TFormTodoWindow::Restyle(TTodoTag tag) {
     const bool active = Visible.count(tag) > 0;
     Buttons[tag]->setChecked(active);
-    Buttons[tag]->setStyleSheet(active ? "QToolButton { background: #1A63A6; color: #FFFFFF; }"
-                                       : "QToolButton { background: #2E323C; color: #9AA0AE; }");
+    uIDETheme::StyleButton(Buttons[tag], 4, active);
 }
 
 void TFormTodoWindow::RefreshTodos() {
@@ -92,7 +106,7 @@ void TFormTodoWindow::Refill() {
     for (const TTodoRecord& r : Manager.FilterByTags(Visible)) {
         QStandardItem*& file = files[r.FileName];
         if (!file) {
-            file = new QStandardItem(QFileInfo(QString::fromStdString(r.FileName)).fileName());
+            file = new QStandardItem(image(kFileImage), QFileInfo(QString::fromStdString(r.FileName)).fileName());
             file->setData(r.NodeId, kNodeRole);
             file->setData(0, kLineRole);
             Model_->appendRow(file);
@@ -100,7 +114,7 @@ void TFormTodoWindow::Refill() {
         const QString word = QString::fromStdString(TTodoManager::TagName(r.Tag));
         const QString text = r.Message.empty() ? QString("[%1] Line %2").arg(word).arg(r.Line)
                                                : QString("[%1] Line %2: %3").arg(word).arg(r.Line).arg(QString::fromStdString(r.Message));
-        auto* row = new QStandardItem(text);
+        auto* row = new QStandardItem(image(TTodoManager::TagImageIndex(r.Tag)), text);
         row->setData(r.NodeId, kNodeRole);
         row->setData(r.Line, kLineRole);
         row->setData(r.Column, kColumnRole);

@@ -32,6 +32,7 @@ TDataModule1::TDataModule1(QObject* owner, const QString& programFolder) : QObje
     IconList = LoadList(folder, uDataModuleFiles::IconListFiles(), 48);
     IconNodeList = LoadList(folder, uDataModuleFiles::IconNodeListFiles(), 20);
     ImgListButtonsLarge = LoadList(folder, uDataModuleFiles::RibbonImageFiles(), 32);
+    TodoImageList = LoadList(folder, uDataModuleFiles::TodoIconFiles(), 20);
     // The breakpoint mark: a red dot with a red outline.
     QPixmap dot = EmptyPicture(16);
     QPainter painter(&dot);

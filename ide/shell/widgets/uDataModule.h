@@ -17,6 +17,7 @@ public:
     QVector<QPixmap> IconNodeList;
     QVector<QPixmap> ImgBreakpointsList;
     QVector<QPixmap> ImgListButtonsLarge;
+    QVector<QPixmap> TodoImageList;
     // An empty (fully transparent) picture of the size: what a missing file gives.
     static QPixmap EmptyPicture(int size);
     static QVector<QPixmap> LoadList(const QString& programFolder, const QStringList& files, int size);

@@ -54,6 +54,10 @@ TEST(TodoList, ScanSortsByPriorityAndCountsEveryKind) {
 }  // namespace
 
 #include "language/widgets/uFormTodoWindow.h"
+#include "shell/widgets/uDataModule.h"
+#include "shell/widgets/uIDEThemeWidgets.h"
+
+#include <QToolButton>
 
 #include <QLabel>
 #include <QStandardItemModel>
@@ -87,6 +91,40 @@ TEST(TodoList, WindowGroupsByFileAndShowsOnlyVisibleKinds) {
     EXPECT_EQ(w.Model()->item(0)->child(0)->text(), "[BUG] Line 2: x");
     w.ToggleTag(ttHack);
     EXPECT_EQ(w.Model()->rowCount(), 2);
+}
+
+// The kinds are told apart by their pictures, not by a letter (TODO and TEMP
+// both begin with T); the buttons have the theme's tab look.
+TEST(TodoList, CategoryButtonsArePicturesWithTheTabLook) {
+    TDataModule1 icons(nullptr, KIVO_SOURCE_DIR "/ide");
+    DataModule1 = &icons;
+    QTemporaryDir dir;
+    const std::string a = dir.filePath("a.kvo").toStdString();
+    std::ofstream(a) << "// TODO one\n// TEMP two\n";
+    TTodoManager m;
+    TFormTodoWindow w(m);
+    w.Sources = [&] { return std::vector<TTodoSource>{{1, a}}; };
+    w.ToggleTag(ttTemp);
+    w.RefreshTodos();
+    QList<QImage> pictures;
+    for (int t = 0; t < kTodoTagCount; ++t) {
+        QToolButton* b = w.CategoryButton(TTodoTag(t));
+        SCOPED_TRACE(b->toolTip().toStdString());
+        EXPECT_TRUE(b->text().isEmpty());
+        ASSERT_FALSE(b->icon().isNull());
+        const QImage picture = b->icon().pixmap(20, 20).toImage();
+        EXPECT_FALSE(pictures.contains(picture)) << "a picture of its own";
+        pictures << picture;
+        uIDETheme::TButtonLook look;
+        ASSERT_TRUE(uIDETheme::ButtonLookOf(b, look));
+        const uIDETheme::TButtonLook tab = uIDETheme::ButtonLook(4, t == ttTodo || t == ttTemp);
+        EXPECT_EQ(look.Normal.Background, tab.Normal.Background);
+    }
+    const QStandardItem* file = w.Model()->item(0);
+    ASSERT_EQ(file->rowCount(), 2);
+    EXPECT_FALSE(file->icon().isNull());
+    EXPECT_NE(file->child(0)->icon().pixmap(20, 20).toImage(), file->child(1)->icon().pixmap(20, 20).toImage());
+    DataModule1 = nullptr;
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "language/widgets/uFormTodoWindow.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
+#include "shell/widgets/uDataModule.h"
+#include "shell/widgets/uIDEThemeWidgets.h"
 
 #include <QApplication>
 #include <QFile>
@@ -38,6 +40,8 @@ QWidget* createDock(const TIdeSubsystem& s, const QString& name, QWidget* parent
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc != 3) return 2;
+    uIDETheme::ApplySlateStyle(app);
+    DataModule1 = new TDataModule1(&app, KIVO_IDE_FOLDER);
     const QFileInfo project(QString::fromLocal8Bit(argv[1]));
     const QString statusPath = QString::fromLocal8Bit(argv[2]);
     RegisterLanguageSubsystem();
