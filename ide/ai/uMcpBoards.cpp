@@ -199,7 +199,9 @@ McpJson ToolBoardInfo() {
             for (const TESP32Device& d : boards)
                 if (!CleanPort(d.LastComPort).isEmpty() && CleanPort(d.LastComPort) == PortName(l))
                     owners << TESP32DeviceStore::DisplayName(d);
-            lines << "  " + l + (owners.isEmpty() ? QString() : "  <- the port of " + owners.join(", "));
+            // A port without a device name is shown as its bare path.
+            const QString shown = l.endsWith(" = ") ? l.chopped(3) : l;
+            lines << "  " + shown + (owners.isEmpty() ? QString() : "  <- the port of " + owners.join(", "));
         }
     }
     lines << "";

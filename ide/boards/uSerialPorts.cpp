@@ -79,7 +79,7 @@ QStringList GetSerialPortNames() {
 QStringList GetSerialPorts() {
     QStringList lines;
     for (const TSerialPortEntry& port : listPorts())
-        lines << (port.FriendlyName.isEmpty() ? port.PortName : port.PortName + " = " + port.FriendlyName);
+        lines << port.PortName + " = " + port.FriendlyName;
     return lines;
 }
 }  // namespace uSerialPorts

@@ -27,7 +27,7 @@ using TPortLister = std::function<QList<TSerialPortEntry>()>;
 void SetPortLister(TPortLister lister);
 
 QStringList GetSerialPortNames();
-// One line a port: the name, " = " and the device's name; the bare name
-// when the device has none.
+// One line a port: the name, " = " and the device's name (nothing after
+// the " = " when the device has none).
 QStringList GetSerialPorts();
 }  // namespace uSerialPorts

@@ -92,4 +92,22 @@ void ShowMessage(const QString& caption, const QString& text, TMsgDlgType type) 
 }
 
 void SetMessageHandler(TMessageHandler h) { handler() = std::move(h); }
+
+namespace {
+TMessageBoxHandler& boxHandler() {
+    static TMessageBoxHandler current;
+    return current;
+}
+}  // namespace
+
+void ShowMessageBox(QWidget* owner, const QString& caption, const QString& text, TMsgDlgType type,
+                    TMsgDlgButton button) {
+    if (!boxHandler() || (QCoreApplication::instance() && QThread::currentThread() != qApp->thread())) {
+        ShowMessage(caption, text, type);
+        return;
+    }
+    boxHandler()(owner, caption, text, type, button);
+}
+
+void SetMessageBoxHandler(TMessageBoxHandler h) { boxHandler() = std::move(h); }
 }  // namespace uDialogs

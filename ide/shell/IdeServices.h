@@ -10,6 +10,8 @@
 #include <exception>
 #include <functional>
 
+class QWidget;
+
 // A component-library colour, $BBGGRR (blue in the high byte).
 using TColor = std::uint32_t;
 
@@ -63,6 +65,7 @@ void SetLogSink(TLogSink sink);
 }  // namespace uOutputWin
 
 enum class TMsgDlgType { mtInformation, mtWarning, mtError, mtConfirmation };
+enum class TMsgDlgButton { mbOK, mbCancel };
 
 namespace uDialogs {
 // A message box with an OK button. The widgets layer installs QMessageBox;
@@ -71,4 +74,12 @@ namespace uDialogs {
 using TMessageHandler = std::function<void(const QString& caption, const QString& text, TMsgDlgType type)>;
 void ShowMessage(const QString& caption, const QString& text, TMsgDlgType type);
 void SetMessageHandler(TMessageHandler handler);
+
+// A message box over its owner window (null: the active window) with the one
+// button given. Without a box handler it goes where ShowMessage goes.
+using TMessageBoxHandler = std::function<void(QWidget* owner, const QString& caption, const QString& text,
+                                              TMsgDlgType type, TMsgDlgButton button)>;
+void ShowMessageBox(QWidget* owner, const QString& caption, const QString& text, TMsgDlgType type,
+                    TMsgDlgButton button = TMsgDlgButton::mbOK);
+void SetMessageBoxHandler(TMessageBoxHandler handler);
 }  // namespace uDialogs

@@ -76,6 +76,32 @@ TEST_F(InputTest, AKeyHeldOverFrames) {
     EXPECT_TRUE(pressed(3));
 }
 
+TEST_F(InputTest, TheFirstMillisecondAndFramesFasterThanTheClock) {
+    // The clock reads 0 until the program's first millisecond has passed.
+    media_test::fake_us = 0;
+    in("map", {make_int(1), str("A")});
+    in("set", {make_int(1), TRUE_VAL});
+    EXPECT_TRUE(just(1));
+    EXPECT_TRUE(pressed(1));
+
+    // One press over three frames within one clock tick: one frame sees it.
+    in("map", {make_int(2), str("SPACE")});
+    EXPECT_FALSE(pressed(2));
+    fake_keys[SDL_SCANCODE_SPACE] = 1;
+    display("update");
+    EXPECT_TRUE(just(2));
+    EXPECT_TRUE(just(2));  // the same frame and tick: the same answer
+    display("update");
+    EXPECT_FALSE(just(2));
+    EXPECT_TRUE(pressed(2));
+    fake_keys[SDL_SCANCODE_SPACE] = 0;
+    display("update");
+    EXPECT_TRUE(released(2));
+    display("update");
+    EXPECT_FALSE(released(2));
+    EXPECT_EQ(media_test::fake_us, 0u);
+}
+
 TEST_F(InputTest, ForcedStates) {
     // Without a key: set changes the states at once and no refresh touches them.
     EXPECT_TRUE(is_true(in("set", {make_int(5), TRUE_VAL})));

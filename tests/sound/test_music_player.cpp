@@ -131,6 +131,21 @@ TEST(MusicPlayer, EffectsWithPriorityOutliveTheMusicButNotStopMusic) {
     EXPECT_EQ(e->voice(2).envelope, ENV_RELEASE);
 }
 
+TEST(MusicPlayer, ATuneEndingWithoutItsLoopStopsTheEffectsAsStopMusicDoes) {
+    for (const bool loop : {false, true}) {
+        TestEngine e;
+        ASSERT_TRUE(install(e.engine.get(), tune({0x81, 0xC0})));
+        e->play_music(loop ? 1 : 0);
+        e.post(envelope_cmd(2, 0, 0, 255, 10));
+        e.post(tone_cmd(2, 1000000, 255, WAVE_SQUARE, 0, 1));
+        e.fill(1);
+        ASSERT_TRUE(e->voice_active(2));
+        e.fill(300);  // past the one tick of the tune
+        EXPECT_EQ(e->music_playing(), loop);
+        EXPECT_EQ(e->voice(2).envelope == ENV_RELEASE, !loop) << loop;
+    }
+}
+
 TEST(MusicPlayer, SixtyFiveEventsWithoutAWaitStopTheTune) {
     for (int notes : {64, 65}) {
         std::vector<uint8_t> stream;

@@ -15,7 +15,13 @@ namespace {
 const uint8_t* sdl_keyboard_state(int* count) { return SDL_GetKeyboardState(count); }
 
 bool table_ready = false;
+// A refresh is due after map and after set on a keyed action, whatever the
+// clock reads (it reads 0 through the program's first millisecond).
+bool refresh_due = true;
 uint32_t last_refresh_tick = 0;
+// Display.update changes the keyboard state: each frame refreshes once even
+// when frames come faster than the clock's ticks.
+uint64_t last_refresh_frame = 0;
 
 struct KeyName {
     const char* name;
@@ -51,8 +57,10 @@ int32_t input_key_scancode(const char* name) {
 void input_refresh() {
     if (!table_ready) return;
     const uint32_t tick = media_clock.ticks_ms();
-    if (tick == last_refresh_tick) return;
+    if (!refresh_due && tick == last_refresh_tick && display.updates == last_refresh_frame) return;
+    refresh_due = false;
     last_refresh_tick = tick;
+    last_refresh_frame = display.updates;
     int count = 0;
     const uint8_t* keys = input_keyboard_state(&count);
     for (InputAction& a : input_actions) {
@@ -66,7 +74,9 @@ void input_refresh() {
 void input_reset() {
     std::memset(input_actions, 0, sizeof input_actions);
     table_ready = true;
+    refresh_due = true;
     last_refresh_tick = 0;
+    last_refresh_frame = 0;
 }
 
 namespace {
@@ -102,7 +112,7 @@ Value input_map(int argc, Value* slots) {
     a.scancode = scancode;
     a.mapped = 1;
     a.current = a.previous = a.forced = 0;
-    last_refresh_tick = 0;
+    refresh_due = true;
     return TRUE_VAL;
 }
 
@@ -165,7 +175,7 @@ Value input_set(int argc, Value* slots) {
     a.mapped = 1;
     a.forced = state ? 1 : 0;
     if (a.scancode) {
-        last_refresh_tick = 0;
+        refresh_due = true;
     } else {
         a.previous = a.current;
         a.current = a.forced;

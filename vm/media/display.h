@@ -46,6 +46,7 @@ struct DisplayState {
     float dt = 0.0f;
     int window_scale = 1;            // the scale the window was opened with
     bool clipping = false;           // set by the first update
+    uint64_t updates = 0;            // Display.update calls, each pumping events
 };
 
 extern DisplayState display;

@@ -311,6 +311,7 @@ Value display_update(int argc, Value*) {
     if (argc != 0) return make_error(ERR_INVALID_ARG_NUMBER);
     SDL_Event event;
     bool quit = false;
+    ++display.updates;
     if (sdl_started)
         while (SDL_PollEvent(&event))
             if (event.type == SDL_QUIT) quit = true;

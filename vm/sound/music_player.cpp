@@ -123,8 +123,9 @@ void AudioEngine::stop_music_voices(bool spare_effects) {
     }
 }
 
-// The tune ends by itself (its end, a malformed event, a runaway of events):
-// sound effects keep sounding, as the music never cuts them.
+// spare_effects: a malformed event, a runaway of events or a jump out of the
+// tune stops it without cutting the sound effects; the stream's end and
+// stopMusic stop every voice of the music's channels.
 void AudioEngine::halt_music(bool spare_effects) {
     playing_ = paused_ = false;
     wait_ = 0;
@@ -284,7 +285,7 @@ bool AudioEngine::music_event(uint64_t* wait_set) {
         if (loop_) {
             read_ = stream_start_ + loop_offset_;
         } else {
-            halt_music(true);
+            halt_music(false);
         }
         return true;
     case 0xC1:

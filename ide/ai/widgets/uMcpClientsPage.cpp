@@ -45,10 +45,10 @@ QString TMcpClientsPage::linkOffNote() const {
 void TMcpClientsPage::ConnectClaude() {
     QString message;
     if (!Service<IMcpClientSetup>().ConnectClaudeDesktop(message)) {
-        uDialogs::ShowMessage("Connect Claude", message, TMsgDlgType::mtWarning);
+        uDialogs::ShowMessageBox(window(), "Connect Claude", message, TMsgDlgType::mtWarning);
         return;
     }
-    uDialogs::ShowMessage("Connect Claude", message + linkOffNote(), TMsgDlgType::mtInformation);
+    uDialogs::ShowMessageBox(window(), "Connect Claude", message + linkOffNote(), TMsgDlgType::mtInformation);
 }
 
 void TMcpClientsPage::ConnectCodex() {
@@ -57,7 +57,7 @@ void TMcpClientsPage::ConnectCodex() {
     const int state = setup.CodexConnectionState(other);
     if (state == 0 || state == 1) {
         setup.ConnectCodex(message);
-        uDialogs::ShowMessage("Connect Codex", message, TMsgDlgType::mtWarning);
+        uDialogs::ShowMessageBox(window(), "Connect Codex", message, TMsgDlgType::mtWarning);
         return;
     }
     QString question = state == 3 ? "Codex is connected to another copy of KIVO IDE:\r\n" + other +
@@ -70,10 +70,10 @@ void TMcpClientsPage::ConnectCodex() {
         if (!uPrompts::Confirm("Connect Codex", question)) return;
     }
     if (!setup.ConnectCodex(message)) {
-        uDialogs::ShowMessage("Connect Codex", message, TMsgDlgType::mtError);
+        uDialogs::ShowMessageBox(window(), "Connect Codex", message, TMsgDlgType::mtError);
         return;
     }
-    uDialogs::ShowMessage("Connect Codex", message + linkOffNote(), TMsgDlgType::mtInformation);
+    uDialogs::ShowMessageBox(window(), "Connect Codex", message + linkOffNote(), TMsgDlgType::mtInformation);
 }
 
 TSettingsPage McpClientsPage() {

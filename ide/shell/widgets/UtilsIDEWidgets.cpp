@@ -1,11 +1,12 @@
 #include "shell/widgets/UtilsIDEWidgets.h"
 
+#include "shell/widgets/uScreenFit.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QScreen>
 #include <QTextCursor>
 #include <QTimer>
 #include <QWidget>
@@ -69,8 +70,11 @@ private:
     void tick() {
         if (++ticks >= 5) timer->stop();
         QWidget* main = mainForm();
-        // Another program took the focus while the window closed: take it back.
-        if (main && main->isVisible() && QGuiApplication::applicationState() != Qt::ApplicationActive) {
+        // No window of the IDE has the focus once the window closed (another
+        // program took it, or nothing holds it): take it back.
+        const bool elsewhere =
+            !QApplication::activeWindow() || QGuiApplication::applicationState() != Qt::ApplicationActive;
+        if (main && main->isVisible() && main->testAttribute(Qt::WA_WState_Created) && elsewhere) {
             main->raise();
             main->activateWindow();
             timer->stop();
@@ -106,11 +110,17 @@ void FitFormToWorkArea(QWidget* control) {
         !form->testAttribute(Qt::WA_WState_Created)) {
         return;
     }
+    // The window's place is its frame's corner, so that the title bar stays on the screen.
     const QRect frame = form->frameGeometry();
-    QScreen* screen = QGuiApplication::screenAt(frame.center());
-    if (!screen) screen = form->screen();
-    if (!screen) return;
-    const QRect bounds = form->geometry();
-    const QRect fitted = FitBoundsToWorkArea(bounds, frame.size(), screen->availableGeometry());
-    if (fitted != bounds) form->setGeometry(fitted);
+    const QRect bounds(frame.topLeft(), form->size());
+    const QRect fitted = FitBoundsToWorkArea(bounds, frame.size(), ScreenArea(form));
+    if (fitted.size() != bounds.size()) form->resize(fitted.size());
+    if (fitted.topLeft() != bounds.topLeft()) form->move(fitted.topLeft());
+}
+
+void CentreOnOwner(QWidget* window, const QWidget* owner) {
+    if (!window || !owner) return;
+    const QRect around = owner->window()->frameGeometry();
+    const QSize frame = window->size().grownBy(WindowFrame(window));
+    window->move(around.center() - QPoint(frame.width() / 2, frame.height() / 2));
 }

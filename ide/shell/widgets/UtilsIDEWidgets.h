@@ -23,5 +23,9 @@ void ClearWindowTheme(QWidget* control);
 // and for half a second after it closes gives the focus back to the IDE.
 void KeepFormOnScreen(QWidget* form);
 void FitFormToWorkArea(QWidget* control);
+// Places a window that is about to show with its frame centred on its
+// owner's (the window manager honours a place the program gave); nothing
+// without an owner.
+void CentreOnOwner(QWidget* window, const QWidget* owner);
 // An edit of the settings dialog's look: no border, dark field; password hides the text.
 QLineEdit* SettingsEdit(QWidget* parent, bool password = false);

@@ -12,6 +12,7 @@
 #include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QToolTip>
+#include <algorithm>
 
 namespace uIDETheme {
 QColor ToQColor(TColor colour) {
@@ -102,6 +103,11 @@ public:
     TSlateComboDelegate(QComboBox* combo) : QStyledItemDelegate(combo), combo(combo) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         DrawComboItem(*painter, combo, index.row(), option.rect, option.state & QStyle::State_Selected, false);
+    }
+    // Room for the text below the item's top inset, descenders included.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QSize least = QStyledItemDelegate::sizeHint(option, index);
+        return QSize(least.width() + 6, std::max(least.height(), combo->fontMetrics().height() + 6));
     }
 
 private:

@@ -323,6 +323,7 @@ QDockWidget* TMainIDEForm::dock(QWidget* content, const QString& title, Qt::Dock
     if (scrolling) ScrollingDockContents(content, d);
     else d->setWidget(content);
     addDockWidget(area, d);
+    KeepFormOnScreen(d);
     connect(d, &QDockWidget::topLevelChanged, this, [d](bool floating) {
         if (floating) QTimer::singleShot(0, d, [d] { FitFormToWorkArea(d); });
     });
@@ -977,5 +978,6 @@ int RunKivoIDE(int argc, char** argv) {
         uConsoleSignals::EndFormOnSignal(nullptr);
     }
     uDialogs::SetMessageHandler(nullptr);
+    uDialogs::SetMessageBoxHandler(nullptr);
     return code;
 }

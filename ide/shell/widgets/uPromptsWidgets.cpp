@@ -2,12 +2,36 @@
 
 #include "shell/IdeServices.h"
 #include "shell/uPrompts.h"
+#include "shell/widgets/UtilsIDEWidgets.h"
 
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+
+namespace {
+// A box centred on its owner window: its size is known only once it shows.
+class TOwnedBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        CentreOnOwner(this, parentWidget());
+    }
+};
+
+QMessageBox::Icon BoxIcon(TMsgDlgType type) {
+    switch (type) {
+    case TMsgDlgType::mtWarning: return QMessageBox::Warning;
+    case TMsgDlgType::mtError: return QMessageBox::Critical;
+    case TMsgDlgType::mtConfirmation: return QMessageBox::Question;
+    default: return QMessageBox::Information;
+    }
+}
+}  // namespace
 
 void InstallPromptHandlers() {
     uPrompts::SetInputHandler([](const QString& title, const QString& prompt, QString& value) {
@@ -53,13 +77,16 @@ void InstallPromptHandlers() {
         return true;
     });
     uDialogs::SetMessageHandler([](const QString& caption, const QString& text, TMsgDlgType type) {
-        QMessageBox::Icon icon = QMessageBox::Information;
-        if (type == TMsgDlgType::mtWarning) icon = QMessageBox::Warning;
-        else if (type == TMsgDlgType::mtError) icon = QMessageBox::Critical;
-        else if (type == TMsgDlgType::mtConfirmation) icon = QMessageBox::Question;
-        QMessageBox box(icon, caption, text, QMessageBox::Ok, QApplication::activeWindow());
+        QMessageBox box(BoxIcon(type), caption, text, QMessageBox::Ok, QApplication::activeWindow());
         box.exec();
     });
+    uDialogs::SetMessageBoxHandler(
+        [](QWidget* owner, const QString& caption, const QString& text, TMsgDlgType type, TMsgDlgButton button) {
+            QWidget* over = owner && owner->isVisible() ? owner : QApplication::activeWindow();
+            TOwnedBox box(BoxIcon(type), caption, text,
+                          button == TMsgDlgButton::mbCancel ? QMessageBox::Cancel : QMessageBox::Ok, over);
+            box.exec();
+        });
 }
 
 void RemovePromptHandlers() {
@@ -71,4 +98,5 @@ void RemovePromptHandlers() {
     uPrompts::SetColorHandler(nullptr);
     uPrompts::SetSaveFileHandler(nullptr);
     uDialogs::SetMessageHandler(nullptr);
+    uDialogs::SetMessageBoxHandler(nullptr);
 }

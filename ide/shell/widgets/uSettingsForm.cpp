@@ -7,6 +7,7 @@
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
 #include "shell/widgets/UtilsIDEWidgets.h"
+#include "shell/widgets/uIDEThemeWidgets.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -82,6 +83,11 @@ TFormSettings::TFormSettings(QMainWindow* site, QWidget* parent) : QDialog(paren
 
     auto* buttons = new QHBoxLayout;
     btSaveConfig = new QPushButton("Apply config", this);
+    btSaveConfig->setObjectName("btSaveConfig");
+    // The accent look's style sheet drops the button's padding: it keeps a plain button's size.
+    const QSize plain = btSaveConfig->sizeHint();
+    uIDETheme::StyleButton(btSaveConfig, 1);
+    btSaveConfig->setMinimumSize(plain);
     btLoadLayout = new QPushButton("Load Layout", this);
     btSaveLayout = new QPushButton("Save Layout", this);
     buttons->addWidget(btSaveConfig);
@@ -129,6 +135,11 @@ void TFormSettings::addRegisteredPages(QWidget* idePanel, QFormLayout* ideRows, 
     }
 }
 
+void TFormSettings::setVisible(bool visible) {
+    if (visible && !isVisible()) CentreOnOwner(this, parentWidget());
+    QDialog::setVisible(visible);
+}
+
 void TFormSettings::ShowIdeSettings() {
     if (!ProjectManager) return;
     const TProjectManager& pm = *ProjectManager;
@@ -157,7 +168,7 @@ void TFormSettings::ApplyConfig() {
             if (page.Apply) page.Apply(page.Widget);
         }
     } catch (const EIdeError& e) {
-        uDialogs::ShowMessage("Settings", e.Message, TMsgDlgType::mtError);
+        uDialogs::ShowMessageBox(this, "Settings", e.Message, TMsgDlgType::mtError);
     }
     Service<IAiLinkService>().SetEnabled(ProjectManager->ClaudeEnabled);
 }
@@ -190,7 +201,8 @@ bool TFormSettings::SaveLayout(const QString& file) {
         uDockLayout::WriteLayoutFile(file, layout);
         return true;
     } catch (const EIdeError& e) {
-        uDialogs::ShowMessage("Error", "Error saving layout to file " + file + ":\r" + e.Message, TMsgDlgType::mtError);
+        uDialogs::ShowMessageBox(this, "Error", "Error saving layout to file " + file + ":\r" + e.Message,
+                                 TMsgDlgType::mtError, TMsgDlgButton::mbCancel);
         return false;
     }
 }
@@ -210,7 +222,8 @@ bool TFormSettings::restoreLayout(const QString& file) {
         }
         return true;
     } catch (const EIdeError& e) {
-        uDialogs::ShowMessage("Error", "Error loading layout from file " + file + ":\r" + e.Message, TMsgDlgType::mtError);
+        uDialogs::ShowMessageBox(this, "Error", "Error loading layout from file " + file + ":\r" + e.Message,
+                                 TMsgDlgType::mtError, TMsgDlgButton::mbCancel);
         return false;
     }
 }

@@ -21,6 +21,8 @@ public:
     explicit TFormSettings(QMainWindow* dockSite = nullptr, QWidget* parent = nullptr);
 
     void ShowIdeSettings();
+    // Each show from hidden opens centred on the owner window.
+    void setVisible(bool visible) override;
     // Stores and saves the IDE's settings and every page's, then switches the AI link.
     void ApplyConfig();
     bool SaveLayout(const QString& file);

@@ -68,7 +68,7 @@ TEST_F(BoardsSubsystem, SerialControlsSitInTheOutputToolbarAndThePortsAreLogged)
     ASSERT_GE(log.size(), 6);
     EXPECT_EQ(log[1].trimmed(), "Output Console");
     EXPECT_EQ(log.mid(3, 3),
-              QStringList({"Available Serial Ports:", "/dev/ttyUSB0 = usb-Kivo_Board", "/dev/ttyACM1"}));
+              QStringList({"Available Serial Ports:", "/dev/ttyUSB0 = usb-Kivo_Board", "/dev/ttyACM1 = "}));
     // What the output window's toolbar shows speaks of this host only.
     QStringList shown = log;
     for (QWidget* w : toolBar->findChildren<QWidget*>()) {

@@ -54,6 +54,6 @@ TEST(SerialPorts, NoDevicesGiveEmptyListsAndTheSeamGivesTheTestsTheirOwn) {
         return QList<uSerialPorts::TSerialPortEntry>{{"/dev/pts/7", "test board"}, {"/dev/ttyUSB0", ""}};
     });
     EXPECT_EQ(uSerialPorts::GetSerialPortNames(), QStringList({"/dev/pts/7", "/dev/ttyUSB0"}));
-    EXPECT_EQ(uSerialPorts::GetSerialPorts(), QStringList({"/dev/pts/7 = test board", "/dev/ttyUSB0"}));
+    EXPECT_EQ(uSerialPorts::GetSerialPorts(), QStringList({"/dev/pts/7 = test board", "/dev/ttyUSB0 = "}));
     uSerialPorts::SetPortLister(nullptr);
 }

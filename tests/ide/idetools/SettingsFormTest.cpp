@@ -4,9 +4,14 @@
 #include "shell/uAiLinkService.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uDockLayout.h"
+#include "shell/widgets/uIDEThemeWidgets.h"
+#include "shell/widgets/uPromptsWidgets.h"
 #include "shell/widgets/uSettingsForm.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QMessageBox>
+#include <QTimer>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -127,6 +132,54 @@ TEST_F(SettingsForm, DamagedLayoutIsReportedAndChangesNothing) {
     // Saving where no file can go says so.
     EXPECT_FALSE(form.SaveLayout("/proc/layout.xml"));
     EXPECT_TRUE(messages.last().startsWith("Error: Error saving layout to file /proc/layout.xml:\r"));
+}
+
+// The dialog opens centred on its owner window, its "Apply config" in the
+// accent colours, and a layout error is a box over the dialog with one
+// Cancel button.
+TEST_F(SettingsForm, CentredOnItsOwnerWithAnAccentApplyAndCancelOnlyErrorBoxes) {
+    DockWindow site;
+    site.window.setGeometry(40, 30, 1200, 740);
+    TFormSettings form(&site.window, &site.window);
+    uIDETheme::TButtonLook look;
+    ASSERT_TRUE(uIDETheme::ButtonLookOf(form.btSaveConfig, look));
+    EXPECT_EQ(look.Normal.Background, uIDETheme::ButtonLook(1, false).Normal.Background);
+    EXPECT_EQ(look.Normal.Background, uIDETheme::SlateAccent);
+    form.show();
+    QCoreApplication::processEvents();
+    const QPoint centre = site.window.frameGeometry().center();
+    EXPECT_LE((form.frameGeometry().center() - centre).manhattanLength(), 2)
+        << form.frameGeometry().x() << "," << form.frameGeometry().y();
+    // Hidden and shown again after the owner moved: centred again.
+    form.hide();
+    site.window.move(10, 10);
+    form.show();
+    QCoreApplication::processEvents();
+    EXPECT_LE((form.frameGeometry().center() - site.window.frameGeometry().center()).manhattanLength(), 2);
+
+    InstallPromptHandlers();
+    const QString file = uDockLayout::LayoutFile();
+    QDir().mkpath(QFileInfo(file).path());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<CONFIG><Layout");
+    f.close();
+    QStringList buttons;
+    QPoint boxCentre;
+    QWidget* boxParent = nullptr;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        for (QAbstractButton* b : box->buttons()) buttons << b->text();
+        boxCentre = box->frameGeometry().center();
+        boxParent = box->parentWidget();
+        box->reject();
+    });
+    form.btLoadLayout->click();
+    RemovePromptHandlers();
+    EXPECT_EQ(buttons, QStringList{"Cancel"});
+    EXPECT_EQ(boxParent, &form);
+    EXPECT_LE((boxCentre - form.frameGeometry().center()).manhattanLength(), 2);
 }
 
 }  // namespace

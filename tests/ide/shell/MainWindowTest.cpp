@@ -367,6 +367,25 @@ TEST_F(MainWindow, LogGrowsItsDockOnlyWhenDocked) {
     EXPECT_EQ(log->viewport()->height(), floating);
 }
 
+TEST_F(MainWindow, AFloatingWindowThatClosesGivesTheFocusBackToTheIde) {
+    create();
+    firstShow();
+    QDockWidget* dock = form->OutputDock;
+    dock->setFloating(true);
+    dock->show();
+    dock->activateWindow();
+    QElapsedTimer waited;
+    waited.start();
+    while (!dock->isActiveWindow() && waited.elapsed() < 2000) QCoreApplication::processEvents();
+    ASSERT_TRUE(dock->isActiveWindow());
+    // Nothing of the IDE is active once the floating window has gone.
+    dock->close();
+    QCoreApplication::processEvents();
+    waited.restart();
+    while (!form->isActiveWindow() && waited.elapsed() < 2000) QCoreApplication::processEvents();
+    EXPECT_TRUE(form->isActiveWindow());
+}
+
 namespace {
 // The window on the Demo project, its main file given, with the real
 // KivoCompiler and KivoVM.

@@ -2,6 +2,7 @@
 // gradients, the check boxes of the style and the combo items.
 #include "shell/widgets/uIDEThemeWidgets.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QImage>
 #include <QPainter>
@@ -158,4 +159,7 @@ TEST(ThemeWidgets, ComboItems) {
     }
     ApplyComboItemDrawing(&combo);
     ApplyComboItemDrawing(nullptr);
+    // A popup item is tall enough for its text below the top inset, descenders and all.
+    combo.addItem("gemini");
+    EXPECT_GE(combo.view()->sizeHintForRow(2), combo.fontMetrics().height() + 6);
 }
