@@ -28,7 +28,10 @@ QImage decode(QImageReader& reader, QString& reason) {
         reason = reader.errorString();
         return picture;
     }
-    return picture.convertToFormat(QImage::Format_ARGB32);
+    // In place where Qt can (a 24-bit picture only changes its format): a
+    // large picture is not copied once more.
+    picture.convertTo(QImage::Format_ARGB32);
+    return picture;
 }
 }  // namespace
 

@@ -64,12 +64,24 @@ TFrameBitmaps BuildFrameBitmaps(const TSpriteDoc& doc, const QImage& sheet, int&
 }
 
 QImage WithoutBackground(const QImage& frame, std::uint32_t keyRgb) {
-    QImage out = frame.convertToFormat(QImage::Format_ARGB32);
+    return WithoutBackground(frame, keyRgb, frame.rect());
+}
+
+QImage WithoutBackground(const QImage& frame, std::uint32_t keyRgb, const QRect& part) {
+    const QRect r = part & frame.rect();
+    if (frame.format() != QImage::Format_ARGB32) {
+        const QImage converted = frame.copy(r).convertToFormat(QImage::Format_ARGB32);
+        return WithoutBackground(converted, keyRgb, converted.rect());
+    }
+    QImage out(r.size(), QImage::Format_ARGB32);
+    if (out.isNull()) return out;
+    out.setDevicePixelRatio(frame.devicePixelRatio());
     const QRgb key = 0xFF000000u | (keyRgb & 0xFFFFFFu);
-    for (int y = 0; y < out.height(); ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x)
-            if (line[x] == key) line[x] = 0;
+    const int w = r.width(), h = r.height();
+    for (int y = 0; y < h; ++y) {
+        const QRgb* from = reinterpret_cast<const QRgb*>(frame.constScanLine(r.top() + y)) + r.left();
+        QRgb* to = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < w; ++x) to[x] = from[x] == key ? 0 : from[x];
     }
     return out;
 }

@@ -36,6 +36,9 @@ QImage LoadSheet(const QString& projectFolder, const TSpriteDoc& doc);
 TFrameBitmaps BuildFrameBitmaps(const TSpriteDoc& doc, const QImage& sheet, int& outside);
 // The frame with every opaque pixel of the key colour (0xRRGGBB) transparent.
 QImage WithoutBackground(const QImage& frame, std::uint32_t keyRgb);
+// The same of the part of the frame inside part, read straight from the
+// frame: one pass and no copy of the whole.
+QImage WithoutBackground(const QImage& frame, std::uint32_t keyRgb, const QRect& part);
 void DrawChecker(QPainter& painter, const QRect& rect, int size);
 
 struct TPreviewStyle {

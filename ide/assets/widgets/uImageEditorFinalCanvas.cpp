@@ -106,12 +106,16 @@ std::uint32_t TImageEditorFinalCanvas::otherColour() const {
 void TImageEditorFinalCanvas::paintEvent(QPaintEvent* event) {
     const QRect r = event->rect();
     QPainter p(this);
-    p.fillRect(r, Qt::black);
-    for (int sy = r.top() / 8; sy <= r.bottom() / 8; ++sy) {
-        for (int sx = r.left() / 8; sx <= r.right() / 8; ++sx) {
-            p.fillRect(QRect(sx * 8, sy * 8, 8, 8) & r, qcolor((sx + sy) % 2 == 0 ? 0x3A3A3A : 0x505050));
-        }
-    }
+    // The checkerboard of 8-pixel squares from the control's corner, tiled
+    // from one 16 x 16 picture in one fill.
+    static const QBrush checker = [] {
+        QImage tile(16, 16, QImage::Format_RGB32);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) tile.setPixel(x, y, TColorToRgb((x / 8 + y / 8) % 2 == 0 ? 0x3A3A3A : 0x505050));
+        return QBrush(tile);
+    }();
+    p.setBrushOrigin(0, 0);
+    p.fillRect(r, checker);
     if (!document || document->Image().isNull()) return;
     const QImage& img = document->Image();
     const double z = document->Zoom();
@@ -124,7 +128,7 @@ void TImageEditorFinalCanvas::paintEvent(QPaintEvent* event) {
     const QRect target(ControlPoint(source.topLeft()), ControlPoint(source.bottomRight() + QPoint(1, 1)) - QPoint(1, 1));
     // As the game draws it: pure black is transparent there (the loader's
     // colour key), over the checkerboard here.
-    p.drawImage(target, uSpriteFrames::WithoutBackground(img.copy(source), 0x000000));
+    p.drawImage(target, uSpriteFrames::WithoutBackground(img, 0x000000, source));
     if (document->ShowGrid() && z >= 8) {
         p.setPen(qcolor(0x454545));
         for (int i = ix0; i <= ix1 + 1; ++i) p.drawLine(roundInt(i * z), r.top(), roundInt(i * z), r.bottom());

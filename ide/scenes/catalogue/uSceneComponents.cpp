@@ -45,14 +45,29 @@ const TBuilt& current() {
     return *builtIn;
 }
 
+// The first definition whose text (its id or its caption) is the name, ASCII
+// case ignored.
+template <class Def>
+const Def* findDef(const std::vector<Def>& list, const QString& name, QString Def::*text) {
+    for (const Def& d : list)
+        if (SceneSameText(d.*text, name)) return &d;
+    return nullptr;
+}
+
+// The caller's definition made the one found, or an empty one: assigned
+// once, reusing what the caller's definition already holds.
+template <class Def>
+bool foundOrCleared(const Def* found, Def& def) {
+    if (!found) {
+        def = Def();
+        return false;
+    }
+    if (&def != found) def = *found;
+    return true;
+}
+
 bool findRule(const TSceneRuleDefs& list, const QString& id, TSceneRuleDef& def) {
-    for (const auto& d : list)
-        if (SceneSameText(d.Id, id)) {
-            def = d;
-            return true;
-        }
-    def = TSceneRuleDef();
-    return false;
+    return foundOrCleared(findDef(list, id, &TSceneRuleDef::Id), def);
 }
 
 QString upperAscii(QString text) {
@@ -84,26 +99,15 @@ namespace uSceneComponents {
 const TSceneComponentDefs& BehaviourDefs() { return current().catalogue.behaviours; }
 
 bool FindBehaviourDef(const QString& id, TSceneComponentDef& def) {
-    for (const auto& d : BehaviourDefs())
-        if (SceneSameText(d.Id, id)) {
-            def = d;
-            return true;
-        }
-    def = TSceneComponentDef();
-    return false;
+    return foundOrCleared(findDef(BehaviourDefs(), id, &TSceneComponentDef::Id), def);
 }
 
 bool FindBehaviourByName(const QString& text, TSceneComponentDef& def) {
     const QString t = SceneTrim(text);
-    def = TSceneComponentDef();
-    if (t.isEmpty()) return false;
-    if (FindBehaviourDef(t, def)) return true;
-    for (const auto& d : BehaviourDefs())
-        if (SceneSameText(d.Caption, t)) {
-            def = d;
-            return true;
-        }
-    return false;
+    const TSceneComponentDefs& defs = BehaviourDefs();
+    const TSceneComponentDef* found = t.isEmpty() ? nullptr : findDef(defs, t, &TSceneComponentDef::Id);
+    if (!found && !t.isEmpty()) found = findDef(defs, t, &TSceneComponentDef::Caption);
+    return foundOrCleared(found, def);
 }
 
 const TSceneRuleDefs& RuleEventDefs() { return current().catalogue.events; }

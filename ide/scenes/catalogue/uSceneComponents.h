@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -41,7 +43,50 @@ struct TSceneFieldDef {
     bool OmitIfDefault = false;
     bool StateCanSet = false;
 };
-using TSceneFieldDefs = std::vector<TSceneFieldDef>;
+// The fields of a definition, a list of values. A copy shares the fields
+// until one of the two is changed (any access that may change them makes
+// that list its own first): the catalogue's lookups hand out copies of
+// definitions for every field of every placed object.
+class TSceneFieldDefs {
+    using TList = std::vector<TSceneFieldDef>;
+
+public:
+    using value_type = TSceneFieldDef;
+    using size_type = std::size_t;
+    using iterator = TList::iterator;
+    using const_iterator = TList::const_iterator;
+
+    TSceneFieldDefs() = default;
+    TSceneFieldDefs(std::initializer_list<TSceneFieldDef> fields) {
+        if (fields.size() > 0) list = std::make_shared<TList>(fields);
+    }
+    size_type size() const { return list ? list->size() : 0; }
+    bool empty() const { return size() == 0; }
+    const_iterator begin() const { return items().begin(); }
+    const_iterator end() const { return items().end(); }
+    iterator begin() { return own().begin(); }
+    iterator end() { return own().end(); }
+    const TSceneFieldDef& operator[](size_type i) const { return items()[i]; }
+    TSceneFieldDef& operator[](size_type i) { return own()[i]; }
+    const TSceneFieldDef& front() const { return items().front(); }
+    const TSceneFieldDef& back() const { return items().back(); }
+    TSceneFieldDef& front() { return own().front(); }
+    TSceneFieldDef& back() { return own().back(); }
+    void push_back(TSceneFieldDef field) { own().push_back(std::move(field)); }
+    void clear() { list.reset(); }
+
+private:
+    const TList& items() const {
+        static const TList none;
+        return list ? *list : none;
+    }
+    TList& own() {
+        if (!list) list = std::make_shared<TList>();
+        else if (list.use_count() > 1) list = std::make_shared<TList>(*list);
+        return *list;
+    }
+    std::shared_ptr<TList> list;
+};
 
 // The general field maker.
 TSceneFieldDef SceneField(const QString& key, const QString& caption, std::int32_t kind, std::int32_t emitAs,

@@ -64,10 +64,10 @@ QString NumberText(double value) {
     const double whole = std::nearbyint(value);
     if (std::fabs(value) < 1e15 &&
         std::fabs(static_cast<double>(static_cast<float>(value)) - static_cast<double>(static_cast<float>(whole))) <= 1e-7) {
+        // A whole number: the integer's digits, never "-0".
         char buf[32];
         const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(whole));
-        const std::string s(buf, r.ptr);
-        return s == "-0" ? "0" : QString::fromStdString(s);
+        return QString::fromLatin1(buf, r.ptr - buf);
     }
     char buf[400];
     const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 4);
@@ -80,9 +80,30 @@ QString NumberText(double value) {
     return QString::fromStdString(s);
 }
 
-QString BoolText(bool value) { return value ? "true" : "false"; }
+QString BoolText(bool value) {
+    // Shared texts: a room writes a flag for every field of every row.
+    static const QString yes = QStringLiteral("true"), no = QStringLiteral("false");
+    return value ? yes : no;
+}
 
 QString QuotedText(const QString& text) {
+    // Most texts need no escape: one quoted copy.
+    bool plain = true;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\\' || u == u'"' || u == u'\r' || u == u'\n' || u == 0) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) {
+        QString out;
+        out.reserve(text.size() + 2);
+        out += u'"';
+        out += text;
+        out += u'"';
+        return out;
+    }
     QStringList parts;
     QString segment;
     auto flush = [&]() {
@@ -172,7 +193,8 @@ QString PropsLiteral(const TSceneValues& list) {
         bool ok = false;
         double d = 0;
         const int asInt = e.Value.toInt(&ok);
-        if (SceneSameText(e.Value, "true") || SceneSameText(e.Value, "false") || SceneSameText(e.Value, "nil"))
+        static const QString yes = QStringLiteral("true"), no = QStringLiteral("false"), nil = QStringLiteral("nil");
+        if (SceneSameText(e.Value, yes) || SceneSameText(e.Value, no) || SceneSameText(e.Value, nil))
             value = e.Value.toLower();
         else if (ok) value = QString::number(asInt);
         else if (StrictNumber(e.Value, d)) value = NumberText(d);
@@ -183,7 +205,11 @@ QString PropsLiteral(const TSceneValues& list) {
     return "{" + entries.join(", ") + "}";
 }
 
-QString BodyTypeConst(std::int32_t bodyType) { return "Sprite." + uSceneTypes::BodyTypeText(bodyType); }
+QString BodyTypeConst(std::int32_t bodyType) {
+    static const QString consts[] = {"Sprite." + uSceneTypes::BodyTypeText(0), "Sprite." + uSceneTypes::BodyTypeText(1),
+                                     "Sprite." + uSceneTypes::BodyTypeText(2), "Sprite." + uSceneTypes::BodyTypeText(3)};
+    return (bodyType >= 0 && bodyType <= 3) ? consts[bodyType] : "Sprite." + uSceneTypes::BodyTypeText(bodyType);
+}
 
 QString LinearTermText(std::int32_t base, double factor, double rate, const QString& name) {
     QString text = QString::number(base);

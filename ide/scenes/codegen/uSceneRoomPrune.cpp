@@ -9,31 +9,42 @@ namespace {
 bool identChar(QChar c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
-}  // namespace
 
-namespace uSceneCodeGen {
-void ForEachIdentifier(const QString& text, const std::function<void(const QString&)>& f) {
-    for (int k = 0; k < text.size();) {
+// Each identifier of the text (a run of letters, digits and "_" that does
+// not start with a digit), as a view into the text.
+template <class Visit>
+void forEachIdentifier(QStringView text, Visit&& visit) {
+    for (qsizetype k = 0; k < text.size();) {
         if (!identChar(text[k])) {
             ++k;
             continue;
         }
-        const int start = k;
+        const qsizetype start = k;
         while (k < text.size() && identChar(text[k])) ++k;
-        if (!text[start].isDigit()) f(text.mid(start, k - start));
+        if (!text[start].isDigit()) visit(text.mid(start, k - start));
     }
+}
+}  // namespace
+
+namespace uSceneCodeGen {
+void ForEachIdentifier(const QString& text, const std::function<void(const QString&)>& f) {
+    forEachIdentifier(text, [&](QStringView word) { f(word.toString()); });
 }
 }  // namespace uSceneCodeGen
 
 namespace {
 
 // Every identifier of the stripped lines with the lines it stands on, so a
-// name is decided without scanning the file again.
+// name is decided without scanning the file again. The index keeps the
+// stripped lines and its names are views into them: a room of 20,000 rows
+// has some 200,000 identifiers, and none is copied.
 class TIdentIndex {
 public:
     explicit TIdentIndex(const QStringList& lines) {
-        for (int i = 0; i < lines.size(); ++i) {
-            uSceneCodeGen::ForEachIdentifier(uSceneCodeGen::StripLineComments(lines[i]), [&](const QString& word) {
+        stripped.reserve(lines.size());
+        for (const QString& line : lines) stripped << uSceneCodeGen::StripLineComments(line);
+        for (int i = 0; i < stripped.size(); ++i) {
+            forEachIdentifier(stripped[i], [&](QStringView word) {
                 auto& at = where[word];
                 if (at.isEmpty() || at.back() != i) at << i;
             });
@@ -41,16 +52,17 @@ public:
     }
     // The identifier stands on a line outside [first, end).
     bool UsedOutside(const QString& name, int first, int end) const {
-        const auto it = where.constFind(name);
+        const auto it = where.constFind(QStringView(name));
         if (it == where.constEnd()) return false;
         for (int line : *it)
             if (line < first || line >= end) return true;
         return false;
     }
-    bool Used(const QString& name) const { return where.contains(name); }
+    bool Used(const QString& name) const { return where.contains(QStringView(name)); }
 
 private:
-    QHash<QString, QList<int>> where;
+    QStringList stripped;
+    QHash<QStringView, QList<int>> where;
 };
 
 void replaceRange(QStringList& lines, int first, int end, const QStringList& with) {

@@ -412,39 +412,63 @@ QString propsText(TRoomGenContext& g, const TSceneValues& props) {
 }
 
 QString entityRow(TRoomGenContext& g, const TSceneLayer& layer, int layerIndex, const TSceneElement& e, bool decor) {
+    (void)layer;
     const bool image = e.kind == ekImage;
     const QString res = uSceneCodeGen::ResourcePath(e.resourceNodeID, image ? ".bmp" : QString());
     const double x = image ? e.x + e.w / 2 : e.x;
     const double y = image ? e.y + e.h / 2 : e.y;
-    QStringList a;
-    a << QuotedText(e.name);
-    if (!decor) a << QuotedText(e.tag);
-    a << QuotedText(image ? "image" : "sprite") << QuotedText(res) << NumberText(x) << NumberText(y)
-      << QString::number(e.w) << QString::number(e.h) << NumberText(e.angle) << BoolText(e.flipX) << BoolText(e.flipY)
-      << QString::number(e.frame) << QString::number(layerIndex);
-    (void)layer;
+    // Written into one text: a room has thousands of rows.
+    QString row = "    " + g.EntityStruct() + "(";
+    row.reserve(row.size() + 240);
+    bool first = true;
+    auto add = [&](const QString& value) {
+        if (!first) row += u", ";
+        first = false;
+        row += value;
+    };
+    static const QString none = QStringLiteral("\"\""), imageKind = QStringLiteral("\"image\""),
+                         spriteKind = QStringLiteral("\"sprite\""), zero = QStringLiteral("0"), nil = QStringLiteral("nil");
+    add(QuotedText(e.name));
+    add(decor ? none : QuotedText(e.tag));
+    add(image ? imageKind : spriteKind);
+    add(QuotedText(res));
+    add(NumberText(x));
+    add(NumberText(y));
+    add(QString::number(e.w));
+    add(QString::number(e.h));
+    add(NumberText(e.angle));
+    add(BoolText(e.flipX));
+    add(BoolText(e.flipY));
+    add(QString::number(e.frame));
+    add(QString::number(layerIndex));
     if (decor) {
-        a << "0" << "nil" << propsText(g, e.props);
-        return "    " + g.EntityStruct() + "(" + a[0] + ", \"\", " + a.mid(1).join(", ") + ")";
+        add(zero);
+        add(nil);
+        add(propsText(g, e.props));
+        row += u')';
+        return row;
     }
-    a << uSceneCodeGen::BodyTypeConst(e.bodyType);
-    a << (e.useCollider ? QString("[%1, %2, %3, %4]")
-                              .arg(e.colliderX)
-                              .arg(e.colliderY)
-                              .arg(std::max(1, e.colliderW))
-                              .arg(std::max(1, e.colliderH))
-                        : QString("nil"));
-    a << propsText(g, e.props);
-    const QString values[TRoomGenContext::xCount] = {
-        BoolText(e.rotates), BoolText(e.keepInRoom), NumberText(e.EffectiveMass()), NumberText(e.EffectiveFriction()),
-        NumberText(e.EffectiveElasticity()), NumberText(e.EffectiveGravityScale()), NumberText(e.EffectiveDamping()),
-        NumberText(e.EffectiveAngularDamping()), QString::number(e.EffectiveCategory()),
-        QString::number(e.EffectiveCollideWith()), BoolText(e.IsBullet()), NumberText(e.EffectiveVX()),
-        NumberText(e.EffectiveVY()), NumberText(e.spin), NumberText(e.EffectiveAngularVel()),
-        BoolText(uSceneCodeGen::ShownOnScreen(e))};
-    for (int i = 0; i < TRoomGenContext::xCount; ++i)
-        if (g.Extras[i]) a << values[i];
-    return "    " + g.EntityStruct() + "(" + a.join(", ") + ")";
+    add(uSceneCodeGen::BodyTypeConst(e.bodyType));
+    add(e.useCollider ? QString("[%1, %2, %3, %4]")
+                            .arg(e.colliderX)
+                            .arg(e.colliderY)
+                            .arg(std::max(1, e.colliderW))
+                            .arg(std::max(1, e.colliderH))
+                      : nil);
+    add(propsText(g, e.props));
+    if (g.AnyExtra()) {
+        const QString values[TRoomGenContext::xCount] = {
+            BoolText(e.rotates), BoolText(e.keepInRoom), NumberText(e.EffectiveMass()), NumberText(e.EffectiveFriction()),
+            NumberText(e.EffectiveElasticity()), NumberText(e.EffectiveGravityScale()), NumberText(e.EffectiveDamping()),
+            NumberText(e.EffectiveAngularDamping()), QString::number(e.EffectiveCategory()),
+            QString::number(e.EffectiveCollideWith()), BoolText(e.IsBullet()), NumberText(e.EffectiveVX()),
+            NumberText(e.EffectiveVY()), NumberText(e.spin), NumberText(e.EffectiveAngularVel()),
+            BoolText(uSceneCodeGen::ShownOnScreen(e))};
+        for (int i = 0; i < TRoomGenContext::xCount; ++i)
+            if (g.Extras[i]) add(values[i]);
+    }
+    row += u')';
+    return row;
 }
 
 // Inserts the props functions the rows made at `at` (above the table's

@@ -32,7 +32,16 @@ bool uSceneTypes::ParseDecimal(const std::string& s, double& out) {
     return error == std::errc() && stop == end;
 }
 
-bool SceneSameText(const QString& a, const QString& b) { return SceneCompareText(a, b) == 0; }
+bool SceneSameText(const QString& a, const QString& b) {
+    // The lengths first: most names a lookup meets differ in length.
+    const qsizetype n = a.size();
+    if (n != b.size()) return false;
+    const QChar* x = a.constData();
+    const QChar* y = b.constData();
+    for (qsizetype i = 0; i < n; ++i)
+        if (x[i] != y[i] && lowerAscii(x[i]) != lowerAscii(y[i])) return false;
+    return true;
+}
 
 int SceneCompareText(const QString& a, const QString& b) {
     const int n = std::min(a.size(), b.size());

@@ -424,4 +424,36 @@ TEST_F(ImageEditorWindowTest, PureBlackIsShownAsTheGameDrawsIt) {
     ASSERT_NE(note, nullptr);
     EXPECT_TRUE(note->text().contains("#000000"));
 }
+
+// Every pixel of the canvas at zoom 3: an opaque pixel as it is, pure black
+// and clear pixels over 8-pixel squares counted from the control's corner;
+// a part painted alone (an odd offset, as a scroll exposes it) shows the same.
+TEST_F(ImageEditorWindowTest, TheCanvasShowsEachPixelOverItsCheckerboard) {
+    QImage picture(23, 17, QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, (x + 2 * y) % 5 == 0 ? qRgb(0, 0, 0)
+                                   : (x * y) % 7 == 3   ? qRgba(0, 0, 0, 0)
+                                                        : qRgb(10 * x, 12 * y, 200));
+    picture.save(path("Images/squares.png"));
+    form->OpenImageNode(manager->AddImageFile(path("Images/squares.png"), root("Images")->ID));
+    tab()->Document->SetZoom(3);
+    tab()->Canvas->FullRefresh();
+    const QImage whole = tab()->Canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_GE(whole.width(), 69);
+    ASSERT_GE(whole.height(), 51);
+    int checked = 0;
+    for (int cy = 0; cy < 51; ++cy)
+        for (int cx = 0; cx < 69; ++cx) {
+            const QRgb source = picture.pixel(cx / 3, cy / 3);
+            const bool clear = qAlpha(source) == 0 || (source & 0xFFFFFF) == 0;
+            const QRgb wanted = clear ? ((cx / 8 + cy / 8) % 2 == 0 ? 0x3A3A3A : 0x505050) : source & 0xFFFFFF;
+            ASSERT_EQ(whole.pixel(cx, cy) & 0xFFFFFF, wanted) << cx << "," << cy;
+            ++checked;
+        }
+    EXPECT_EQ(checked, 69 * 51);
+    const QRect part(13, 5, 41, 37);
+    const QImage alone = tab()->Canvas->grab(part).toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(alone, whole.copy(part));
+}
 }  // namespace

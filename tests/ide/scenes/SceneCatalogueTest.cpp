@@ -91,6 +91,38 @@ TEST(CatalogueThreads, FirstCallsFromManyThreadsSeeOneWholeCatalogue) {
     }
 }
 
+// A definition a lookup hands out shares its fields with the catalogue until
+// it is changed: a change to the copy (its fields edited, one added, one
+// copy of it changed again) leaves the catalogue and the other copies alone.
+TEST(CatalogueCopies, AChangedCopyLeavesTheCatalogueAndOtherCopiesAlone) {
+    TSceneComponentDef copy;
+    ASSERT_TRUE(FindBehaviourDef("patrol", copy));
+    const TSceneComponentDef& listed = BehaviourDefs()[1];
+    ASSERT_EQ(listed.Id, "patrol");
+    const size_t fields = listed.Fields.size();
+    const QString key = listed.Fields[0].Key, value = listed.Fields[0].DefaultValue;
+    ASSERT_EQ(copy.Fields.size(), fields);
+    TSceneComponentDef second = copy;
+    copy.Fields[0].DefaultValue = "changed";
+    copy.Fields.push_back(SceneField("extra", "Extra", sfkNumber, sfeNumber, "1"));
+    EXPECT_EQ(copy.Fields.size(), fields + 1);
+    EXPECT_EQ(copy.Fields[0].DefaultValue, "changed");
+    EXPECT_EQ(listed.Fields.size(), fields);
+    EXPECT_EQ(listed.Fields[0].DefaultValue, value);
+    EXPECT_EQ(second.Fields.size(), fields);
+    EXPECT_EQ(second.Fields[0].DefaultValue, value);
+    for (auto& f : second.Fields) f.Hidden = true;
+    EXPECT_FALSE(listed.Fields[0].Hidden);
+    TSceneComponentDef again;
+    ASSERT_TRUE(FindBehaviourDef("PATROL", again));
+    EXPECT_EQ(again.Fields.size(), fields);
+    EXPECT_EQ(again.Fields[0].Key, key);
+    EXPECT_EQ(again.Fields[0].DefaultValue, value);
+    EXPECT_FALSE(FindBehaviourDef("nothing", again));
+    EXPECT_TRUE(again.Fields.empty());
+    EXPECT_TRUE(again.Id.isEmpty());
+}
+
 // Every global function KivoVM defines at start is a reserved word: a name
 // the generated text defined globally would replace it for the program.
 std::vector<std::string> VmGlobalNames();
