@@ -256,6 +256,7 @@ Value file_read(int argc, Value* slots) {
     if (here < 0 || end < 0 || std::fseek(f->stream, here, SEEK_SET) != 0)
         return vm_runtime_error(ERR_FILE_READ_FAIL, "Error reading file '%s'.", path_of(f));
     size_t wanted = end > here ? static_cast<size_t>(end - here) : 0;
+    if (wanted > kMaxStringLength) return vm_runtime_error(ERR_OUT_OF_MEMORY, "String too long for 'read()'.");
     char* buffer = static_cast<char*>(ReallocAlloc(nullptr, 0, wanted + 1));
     size_t got = std::fread(buffer, 1, wanted, f->stream);
     if (got < wanted && std::ferror(f->stream)) {
