@@ -299,9 +299,9 @@ std::string debugNameOf(const std::string& output) { return ProgramWriter::debug
 
 std::string readSourceFile(const std::string& projectRoot, const std::string& unitPath) {
     std::string path = projectRoot + "/" + unitPath;
-    std::string text;
-    if (!readTextFile(path, text)) {
-        std::fprintf(stderr, "Error opening file: %s\n", path.c_str());
+    std::string text, reason;
+    if (!readTextFile(path, text, &reason)) {
+        std::fprintf(stderr, "Error opening file: %s (%s)\n", path.c_str(), reason.c_str());
         return "";
     }
     return text;

@@ -4,6 +4,7 @@
 #include "KVScanner.h"
 
 #include "core/native.h"
+#include "platform/regular_file.h"
 
 #include <algorithm>
 #include <cctype>
@@ -44,29 +45,16 @@ bool isRegularFile(const std::string& path) {
 
 }  // namespace
 
-bool readTextFile(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    // A regular file is read in one piece at its size; whatever another kind
-    // of file holds (or one that grew) is taken through the stream.
+bool readTextFile(const std::string& path, std::string& text, std::string* reason) {
+    // A regular file only, up to the bound: a FIFO would block the build, a
+    // link to /dev/zero or a huge sparse file would fill the memory.
     std::string raw;
-    std::streamoff size = 0;
-    if (isRegularFile(path)) {
-        in.seekg(0, std::ios::end);
-        size = in.tellg();
-        in.seekg(0, std::ios::beg);
+    int error = 0;
+    const FileReadStatus status = read_regular_file(path.c_str(), kMaxSourceBytes, raw, &error);
+    if (status != FileReadStatus::Ok) {
+        if (reason) *reason = file_read_reason(status, error, kMaxSourceBytes);
+        return false;
     }
-    if (size > 0 && in) {
-        raw.resize(static_cast<std::size_t>(size));
-        in.read(raw.data(), size);
-        raw.resize(static_cast<std::size_t>(in.gcount()));
-    }
-    if (in.bad()) return false;
-    in.clear();
-    std::ostringstream rest;
-    rest << in.rdbuf();
-    if (in.bad()) return false;
-    raw += std::move(rest).str();
     // CR LF becomes LF; a lone CR stays. The copy starts at the first CR.
     size_t n = std::min(raw.find('\r'), raw.size());
     for (size_t i = n; i < raw.size(); ++i) {
@@ -104,9 +92,9 @@ std::string relativePath(const std::string& path, const std::string& base) {
 int findNativeModule(const std::string& name) { return native_module_index(name.data(), name.size()); }
 
 std::string Preprocessor::readSource(const std::string& path) {
-    std::string text;
-    if (!readTextFile(path, text)) {
-        addErrorWithDetail("Preprocessor", "Error opening the file: ", path);
+    std::string text, reason;
+    if (!readTextFile(path, text, &reason)) {
+        addErrorWithDetail("Preprocessor", "Error opening the file: ", path + " (" + reason + ")");
         return "";
     }
     return text;

@@ -63,5 +63,8 @@ std::string addSourceExtension(const std::string& name);
 // path relative to base, both made weakly canonical; '/' separators.
 std::string relativePath(const std::string& path, const std::string& base);
 int findNativeModule(const std::string& name);
-// Reads a file whole in text mode (CR LF as LF). False when it cannot be read.
-bool readTextFile(const std::string& path, std::string& text);
+// The largest source file read.
+constexpr long kMaxSourceBytes = 64L << 20;
+// Reads a regular file of at most kMaxSourceBytes whole in text mode (CR LF
+// as LF). False when it cannot be read, with the reason.
+bool readTextFile(const std::string& path, std::string& text, std::string* reason = nullptr);

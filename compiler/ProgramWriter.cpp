@@ -130,6 +130,7 @@ void ProgramWriter::open(const std::string& outputPath, const std::vector<std::s
     if (active_) abandon();
     outputPath_ = outputPath;
     failed_ = false;
+    writeError_ = 0;
     file_ = openTemporaryBeside(outputPath, tempPath_);
     if (!file_) {
         std::printf("Error: El archivo no se puede abrir\n");
@@ -159,9 +160,15 @@ void ProgramWriter::open(const std::string& outputPath, const std::vector<std::s
     writeHeader();
 }
 
+// The first failure's reason is the one told.
+void ProgramWriter::writeFailed() {
+    if (!writeError_) writeError_ = errno;
+    failed_ = true;
+}
+
 void ProgramWriter::put(const void* data, std::size_t size) {
     if (!file_ || size == 0) return;
-    if (std::fwrite(data, 1, size, file_) != size) failed_ = true;
+    if (std::fwrite(data, 1, size, file_) != size) writeFailed();
     if (hashing_) {
         if (!sha256_update(&sha_, data, size)) failed_ = true;
         hashedBytes_ += size;
@@ -181,7 +188,7 @@ void ProgramWriter::writeHeader() {
     headerWritten_ = true;
     hashing_ = sha256_init(&sha_);
     if (!hashing_) failed_ = true;
-    if (std::fflush(file_) != 0) failed_ = true;
+    if (std::fflush(file_) != 0) writeFailed();
 }
 
 void ProgramWriter::enableDebugInfo(const std::string& sourceName) {
@@ -342,9 +349,9 @@ void ProgramWriter::rewriteHeader() {
     header.function_count = functionCount_;
     computeHash(header.digest.data());
     auto bytes = encode_program_header(header);
-    if (std::fseek(file_, headerPos_, SEEK_SET) != 0) failed_ = true;
+    if (std::fseek(file_, headerPos_, SEEK_SET) != 0) writeFailed();
     put(bytes.data(), bytes.size());
-    if (std::fseek(file_, end, SEEK_SET) != 0) failed_ = true;
+    if (std::fseek(file_, end, SEEK_SET) != 0) writeFailed();
 }
 
 void ProgramWriter::removeTemporaries() {
@@ -359,12 +366,13 @@ bool ProgramWriter::close() {
     active_ = false;
     if (file_ && headerWritten_) rewriteHeader();
     if (file_) {
-        if (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0) failed_ = true;
-        if (std::fclose(file_) != 0) failed_ = true;
+        if (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0) writeFailed();
+        if (std::fclose(file_) != 0) writeFailed();
         file_ = nullptr;
     }
     if (failed_ && !tempPath_.empty())
-        addGeneralError("ProgramWriter", "Cannot write the output file: " + outputPath_);
+        addGeneralError("ProgramWriter", "Cannot write the output file: " + outputPath_ + " (" +
+                                             std::strerror(writeError_ ? writeError_ : EIO) + ")");
 
     bool published = false;
     if (debug_) {

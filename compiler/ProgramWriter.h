@@ -89,6 +89,7 @@ public:
     static std::string debugFileName(const std::string& outputPath);
 
 private:
+    void writeFailed();
     void put(const void* data, std::size_t size);
     void put(const std::string& text) { put(text.data(), text.size()); }
     void writeHeader();
@@ -131,5 +132,6 @@ private:
     uint8_t flags_ = 0;
     bool headerWritten_ = false;
     bool failed_ = false;
+    int writeError_ = 0;
     bool active_ = false;
 };

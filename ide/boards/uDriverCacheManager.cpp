@@ -2,6 +2,7 @@
 
 #include "shell/UtilsIDE.h"
 #include "shell/JsonReader.h"
+#include "shell/uAtomicWrite.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -183,7 +184,11 @@ void TDriverCacheManager::EnsureUpToDate() {
 bool TDriverCacheManager::SaveCache() {
     // A cache that is a link leads out of the drivers' folder, to a device
     // even: it is left as it is, never written through.
-    if (QFileInfo(CacheFile).isSymLink()) return false;
+    SaveError.clear();
+    if (QFileInfo(CacheFile).isSymLink()) {
+        SaveError = "it is a link, and a link is never written through";
+        return false;
+    }
     try {
         Json top = Json::object();
         const QDateTime now = QDateTime::currentDateTime();
@@ -200,7 +205,11 @@ bool TDriverCacheManager::SaveCache() {
         // second stays newer.
         Generated = parseStamp(now.toString(kDateFormat));
         return true;
-    } catch (const std::exception&) {
+    } catch (const EIdeError& e) {
+        SaveError = AtomicWriteReason(CacheFile, e.Message);
+        return false;
+    } catch (const std::exception& e) {
+        SaveError = QString::fromUtf8(e.what());
         return false;
     }
 }

@@ -24,11 +24,13 @@ public:
     QStringList ScanDriverFiles(const QString& folder) const;
     bool IsStale() const;
     bool LoadCache();
+    // False with the reason in SaveError (cleared by a save that succeeds).
     bool SaveCache();
 
     QString DriversPath, CacheFile;
     TDriverMetadataArray Drivers;
     QDateTime Generated;  // invalid: not generated
+    QString SaveError;
 
 private:
     TDriverParser parser;

@@ -700,15 +700,22 @@ bool TBoardTools::GeneratePartitionsCsv(std::int64_t flashSize) {
 
 bool TBoardTools::GeneratePartitionsCsvFile(const QString& tmpl, std::int64_t flashSize, const QString& target) {
     constexpr TColor clSilver = 0xC0C0C0;
-    QFile in(tmpl);
-    if (!QFileInfo(tmpl).isFile() || !in.open(QIODevice::ReadOnly)) {
-        uOutputWin::Log("Error: Template file not found: " + tmpl, clLogError);
+    // A regular file of a settings file's size only: a FIFO would block the build.
+    bool exists = false;
+    QString reason;
+    const std::optional<QByteArray> read = JsonReader::TryReadFile(tmpl, JsonReader::Settings, &reason, &exists);
+    if (!read || !exists) {
+        uOutputWin::Log(exists ? "Error: Could not read the template " + tmpl + ": " + reason
+                               : "Error: Template file not found: " + tmpl,
+                        clLogError);
         return false;
     }
-    const QByteArray text = in.readAll();
+    const QByteArray& text = *read;
     const std::int64_t offset = uESP32Paths::PartitionFieldOfText(text, "storage", 3);
     if (offset < 1) {
-        uOutputWin::Log("Error: Could not read storage offset from partitions_template.csv (partition \"storage\").",
+        // The template the tool was given, which need not be the board's own.
+        uOutputWin::Log("Error: Could not read storage offset from " + QFileInfo(tmpl).fileName() +
+                            " (partition \"storage\").",
                         clLogError);
         return false;
     }

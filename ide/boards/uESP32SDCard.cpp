@@ -1,5 +1,7 @@
 #include "boards/uESP32SDCard.h"
 
+#include "shell/JsonReader.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -135,10 +137,10 @@ TSDCardDriveArray ListCardDrives() {
 }
 
 QString ReadCardAppName(const QString& appCfgPath) {
-    QFile file(appCfgPath);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly)) return {};
+    const std::optional<QByteArray> bytes = JsonReader::TryReadFile(appCfgPath, JsonReader::Settings);
+    if (!bytes) return {};
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) return {};
     const QJsonValue app = document.object().value(QStringLiteral("app"));
     return app.isString() ? app.toString().trimmed() : QString();

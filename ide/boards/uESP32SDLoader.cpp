@@ -6,6 +6,7 @@
 #include "boards/uESP32Paths.h"
 
 #include "shell/IdeServices.h"
+#include "shell/JsonReader.h"
 #include "shell/uProjectManager.h"
 
 #include <QDir>
@@ -26,13 +27,14 @@ void fail(const QString& text) { uOutputWin::Log(text, clBoardRed); }
 
 // The saved settings, not the window's, decide: they are what the board gets.
 bool savedSettingsUseTheCard(const QString& bootCfg) {
-    QFile file(bootCfg);
-    if (!file.open(QIODevice::ReadOnly)) {
-        fail("SD Loader: the boot.cfg of the board could not be read: " + file.errorString());
+    QString reason;
+    const std::optional<QByteArray> bytes = JsonReader::TryReadFile(bootCfg, JsonReader::Settings, &reason);
+    if (!bytes) {
+        fail("SD Loader: the boot.cfg of the board could not be read: " + reason);
         return false;
     }
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
     if (error.error != QJsonParseError::NoError) {
         fail("SD Loader: the boot.cfg of the board could not be read: " + error.errorString());
         return false;

@@ -1,5 +1,6 @@
 #include "editor/uEditorFile.h"
 
+#include "shell/JsonReader.h"
 #include "shell/uAtomicWrite.h"
 
 #include <QFile>
@@ -38,24 +39,24 @@ TEditorFileText SplitFileBytes(const QByteArray& bytes) {
 }
 
 bool ReadEditorFile(const QString& path, TEditorFileText& text, QString& error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        error = file.errorString();
-        return false;
-    }
-    text = SplitFileBytes(bytes);
+    // A regular file up to the editor's bound: a FIFO would block the window,
+    // a link to /dev/zero would fill the memory.
+    const std::optional<QByteArray> bytes = JsonReader::TryReadFile(path, JsonReader::Text, &error);
+    if (!bytes) return false;
+    text = SplitFileBytes(*bytes);
     return true;
+}
+
+QString EditorFileProblem(const QString& path) {
+    const QFileInfo info(path);
+    if (!path.isEmpty() && info.isFile()) return {};
+    if (path.isEmpty() || (!info.exists() && !info.isSymLink())) return "File not found: " + path;
+    return path + " is not a regular file";
 }
 
 bool WriteEditorFile(const QString& path, const QByteArray& bytes, QString& error) {
     if (TryWriteFileAtomically(path, bytes, error)) return true;
     // The tab names the file already: the reason alone.
-    const QString lead = "Could not write " + path + ": ";
-    if (error.startsWith(lead)) error.remove(0, lead.size());
+    error = AtomicWriteReason(path, error);
     return false;
 }

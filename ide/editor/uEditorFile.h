@@ -31,6 +31,9 @@ TEditorFileText SplitFileBytes(const QByteArray& bytes);
 
 // Reads the whole file; false with the reason when it cannot be read.
 bool ReadEditorFile(const QString& path, TEditorFileText& text, QString& error);
+// Why a tab cannot open the file: "File not found: <path>", "<path> is not a
+// regular file" (a FIFO, a device, a folder); empty for a regular file.
+QString EditorFileProblem(const QString& path);
 
 // Writes the file whole or not at all (WriteFileAtomically); false with the
 // reason on failure.

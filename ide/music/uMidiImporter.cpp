@@ -1,6 +1,7 @@
 #include "music/uMidiImporter.h"
 
 #include "music/TrackerCells.h"
+#include "platform/regular_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -285,24 +286,21 @@ bool ReadMidiFile(const QString& path, bool sustainPedal, TMidiAnalysis& out, QS
 
 bool ReadMidiFileBytes(const QString& path, QByteArray& bytes, QString& error) {
     bytes.clear();
-    QFile file(path);
-    const QFileInfo info(path);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
-        error = "MIDI file not found: " + path;
-        return false;
+    // A regular file only (a FIFO would block), and a file chosen by mistake
+    // is not read whole into memory.
+    int code = 0;
+    switch (read_regular_file(QFile::encodeName(path).constData(), kMaxMidiFileBytes, bytes, &code)) {
+    case FileReadStatus::Ok: return true;
+    case FileReadStatus::Missing: error = "MIDI file not found: " + path; break;
+    case FileReadStatus::NotRegular: error = "MIDI file " + path + " is not a regular file"; break;
+    case FileReadStatus::TooLarge: error = "MIDI file is too large (more than 64 MiB)"; break;
+    case FileReadStatus::Failed:
+        error = "MIDI file " + path + " could not be read: " +
+                QString::fromLocal8Bit(file_read_reason(FileReadStatus::Failed, code, kMaxMidiFileBytes));
+        break;
     }
-    // A file chosen by mistake is not read whole into memory.
-    if (info.size() > kMaxMidiFileBytes) {
-        error = "MIDI file is too large (more than 64 MiB)";
-        return false;
-    }
-    bytes = file.read(kMaxMidiFileBytes + 1);
-    if (bytes.size() > kMaxMidiFileBytes) {
-        bytes.clear();
-        error = "MIDI file is too large (more than 64 MiB)";
-        return false;
-    }
-    return true;
+    bytes.clear();
+    return false;
 }
 
 bool AnalyseMidiFile(const QString& path, std::array<TMidiChannelStats, 16>& channels, int& format, int& tracks,

@@ -1,4 +1,5 @@
-// The one reader of every JSON the kit takes in, documents and messages alike.
+// The one reader of every JSON the kit takes in, documents and messages alike,
+// and of the IDE's other files read whole (settings, sources).
 // A text nested deeper than its kind allows is refused before the parser sees
 // it (copying, writing or walking such a tree recurses once per level), and a
 // document is read only from a regular file no larger than its kind allows
@@ -37,6 +38,8 @@ inline constexpr TKind Project{64 * MiB, MaxDepth};
 // Board configurations, hardware profiles, device and driver lists, the
 // IDE's and the simulator's settings: small files written by the kit.
 inline constexpr TKind Settings{16 * MiB, MaxDepth};
+// A text the code editor opens (no JSON: the depth is not asked).
+inline constexpr TKind Text{64 * MiB, MaxDepth};
 // A message of a pipe or a process: its frame bounds its size.
 inline constexpr TKind Message{INT64_MAX, MaxDepth};
 

@@ -166,6 +166,12 @@ bool TryWriteFileAtomically(const QString& path, const QByteArray& bytes, QStrin
     return true;
 }
 
+QString AtomicWriteReason(const QString& path, const QString& error) {
+    for (const QString& lead : {"Could not write " + path + ": ", "Could not replace " + path + ": "})
+        if (error.startsWith(lead)) return error.mid(lead.size());
+    return error;
+}
+
 void WriteFileAtomically(const QString& path, const QByteArray& bytes, bool ownerOnly) {
     QString error;
     if (!TryWriteFileAtomically(path, bytes, error, ownerOnly)) throw EIdeError(error);

@@ -16,6 +16,11 @@ bool TryWriteFileAtomically(const QString& path, const QByteArray& bytes, QStrin
 // The same, raising EIdeError with the reason.
 void WriteFileAtomically(const QString& path, const QByteArray& bytes, bool ownerOnly = false);
 
+// The reason alone of a failure to write path: the lead "Could not write
+// <path>: " or "Could not replace <path>: " taken off, for a message that
+// names the file itself. Any other text comes back as it is.
+QString AtomicWriteReason(const QString& path, const QString& error);
+
 // Whether a file name is one of the temporaries above: lists of a project's
 // files pass over them.
 bool IsAtomicWriteTemporary(const QString& fileName);

@@ -1,6 +1,7 @@
 #include "shell/uDockLayout.h"
 
 #include "shell/IdeServices.h"
+#include "shell/JsonReader.h"
 #include "shell/UtilsIDE.h"
 #include "shell/uProjectManager.h"
 
@@ -35,10 +36,11 @@ void WriteLayoutFile(const QString& file, const TDockLayout& layout) {
 
 TDockLayout ReadLayoutFile(const QString& file) {
     TDockLayout layout;
-    QFile f(file);
-    if (!f.exists()) return layout;
-    if (!f.open(QIODevice::ReadOnly)) throw EIdeError(f.errorString());
-    QXmlStreamReader xml(&f);
+    // A regular file of a settings file's size only: a FIFO would block the start.
+    bool exists = false;
+    const QByteArray bytes = JsonReader::ReadFile(file, JsonReader::Settings, &exists);
+    if (!exists) return layout;
+    QXmlStreamReader xml(bytes);
     bool root = false;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement) continue;

@@ -1,6 +1,7 @@
 // ide_config.xml: the IDE's machine-wide settings, in the layout of an XML
 // configuration storage: the key path names nested elements below the root
 // element CONFIG, and each value is the Value attribute of its element.
+#include "shell/JsonReader.h"
 #include "shell/uIdePrograms.h"
 #include "shell/uProjectManager.h"
 #include "shell/uXmlConfig.h"
@@ -40,19 +41,22 @@ void TProjectManager::LoadIdeConfig() {
         SaveIdeConfig();
         return;
     }
-    QFile file(path);
     TXmlConfig values;
-    const bool opened = file.open(QIODevice::ReadOnly);
-    if (!opened || !values.Parse(file.readAll())) {
-        file.close();
+    // A regular file of a settings file's size only: a FIFO would block the
+    // start, a link to /dev/zero would fill the memory.
+    QString reason;
+    const std::optional<QByteArray> bytes = JsonReader::TryReadFile(path, JsonReader::Settings, &reason);
+    if (bytes && !values.Parse(*bytes)) reason = "it is not a settings file of the IDE";
+    if (!bytes || !reason.isEmpty()) {
         // A damaged file must not keep the IDE from starting: it is kept
         // aside for the user and the defaults take its place.
         const QString aside = path + ".bad";
         QFile::remove(aside);
         const bool kept = QFile::rename(path, aside);
-        uOutputWin::Log(kept ? "The IDE configuration " + path + " could not be read; it was kept as " + aside +
-                                   " and the default settings are used."
-                             : "The IDE configuration " + path + " could not be read; the default settings are used.",
+        uOutputWin::Log(kept ? "The IDE configuration " + path + " could not be read (" + reason + "); it was kept as " +
+                                   aside + " and the default settings are used."
+                             : "The IDE configuration " + path + " could not be read (" + reason +
+                                   "); the default settings are used.",
                         clLogWarning);
         if (kept) SaveIdeConfig();
         return;

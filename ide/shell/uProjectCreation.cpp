@@ -260,15 +260,59 @@ void TProjectCreator::InitGitRepository(const QString& folder) {
         uDialogs::ShowMessage("Warning", "Warning: Git repository was initialized, but the initial commit failed.", TMsgDlgType::mtWarning);
 }
 
+namespace {
+// What a creation that fails takes away again: the highest folder it made,
+// or, in a folder that was there already, the entries it added.
+class TMadeByCreation {
+public:
+    explicit TMadeByCreation(const QString& folder) : folder(folder) {
+        QString at = QFileInfo(folder).absoluteFilePath();
+        while (!QFileInfo::exists(at) && !QFileInfo(at).isSymLink()) {
+            top = at;
+            const QString up = QFileInfo(at).absolutePath();
+            if (up == at) break;
+            at = up;
+        }
+        if (top.isEmpty()) before = QDir(folder).entryList(kAll);
+    }
+    void Undo() const {
+        if (!top.isEmpty()) {
+            QDir(top).removeRecursively();
+            return;
+        }
+        const QDir dir(folder);
+        for (const QString& entry : dir.entryList(kAll)) {
+            if (before.contains(entry)) continue;
+            const QFileInfo info(dir.filePath(entry));
+            if (info.isDir() && !info.isSymLink())
+                QDir(info.filePath()).removeRecursively();
+            else
+                QFile::remove(info.filePath());
+        }
+    }
+
+private:
+    static constexpr QDir::Filters kAll = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    QString folder, top;
+    QStringList before;
+};
+}  // namespace
+
 bool TProjectCreator::CreateProject() {
     const QString folder = WithoutTrailingSeparator(ProjectFolder.trimmed());
     const QString name = Name.trimmed();
-    if (!CreateFolderTree(folder)) return false;
+    // A failed creation leaves nothing behind: the same name can be used again.
+    const TMadeByCreation made(folder);
+    if (!CreateFolderTree(folder)) {
+        made.Undo();
+        return false;
+    }
     try {
         CreateMainSource(folder);
         if (ReadmeFlag) CreateReadme(folder);
         if (!License.isEmpty()) CreateLicenseFile(folder, License);
     } catch (const EIdeError& e) {
+        made.Undo();
         ShowError("Error creating project files: " + e.Message);
         return false;
     }
@@ -292,6 +336,8 @@ bool TProjectCreator::CreateProject() {
     try {
         manager.SaveProjectFile(name + ".kpr");
     } catch (const EIdeError& e) {
+        manager.ClearProject();
+        made.Undo();
         ShowError("Error creating project files: " + e.Message);
         return false;
     }

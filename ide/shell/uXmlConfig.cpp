@@ -1,5 +1,6 @@
 #include "shell/uXmlConfig.h"
 
+#include <QHash>
 #include <QStringList>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -7,26 +8,47 @@
 bool TXmlConfig::Parse(const QByteArray& bytes) {
     Items.clear();
     QXmlStreamReader xml(bytes);
-    QStringList path;
+    // The key path below CONFIG, kept as one text cut back at each end tag;
+    // a key met again takes its place found through the index.
+    QString key;
+    std::vector<qsizetype> cuts;
+    QHash<QString, size_t> at;
     while (!xml.atEnd()) {
         switch (xml.readNext()) {
         case QXmlStreamReader::StartElement:
-            if (path.isEmpty() && xml.name() != QLatin1String("CONFIG")) {
+            if (cuts.empty() && xml.name() != QLatin1String("CONFIG")) {
                 Items.clear();
                 return false;
             }
-            path << xml.name().toString();
-            if (path.size() > 1 && xml.attributes().hasAttribute("Value"))
-                SetValue(path.mid(1).join('/'), xml.attributes().value("Value").toString());
+            if (int(cuts.size()) >= MaxDepth) {
+                Items.clear();
+                return false;
+            }
+            cuts.push_back(key.size());
+            if (cuts.size() > 1) {
+                if (cuts.size() > 2) key += '/';
+                key += xml.name();
+                if (xml.attributes().hasAttribute("Value")) {
+                    const QString value = xml.attributes().value("Value").toString();
+                    const auto found = at.constFind(key);
+                    if (found != at.constEnd()) {
+                        Items[*found].second = value;
+                    } else {
+                        at.insert(key, Items.size());
+                        Items.emplace_back(key, value);
+                    }
+                }
+            }
             break;
         case QXmlStreamReader::EndElement:
-            path.removeLast();
+            key.truncate(cuts.back());
+            cuts.pop_back();
             break;
         default:
             break;
         }
     }
-    if (xml.hasError() || path.size() > 0) {
+    if (xml.hasError() || !cuts.empty()) {
         Items.clear();
         return false;
     }

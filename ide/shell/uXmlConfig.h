@@ -10,8 +10,11 @@
 
 class TXmlConfig {
 public:
+    // No settings file of ours nests anywhere near this.
+    static constexpr int MaxDepth = 512;
     // Replaces the values by those of the text; false (and no values) when
-    // it is not well-formed XML with a CONFIG root.
+    // it is not well-formed XML with a CONFIG root, or nests deeper than
+    // MaxDepth elements.
     bool Parse(const QByteArray& bytes);
     // The file's text, the keys in their order; elements of one parent are
     // written together while consecutive keys share it.

@@ -2,6 +2,10 @@
 
 #include "test_driver_support.h"
 
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
 using kivotest::writeFile;
 
 namespace {
@@ -176,5 +180,38 @@ TEST(ReadTextFile, FilesAndFolders) {
     readTextFile(dir + "/folder.kvo", text);
     EXPECT_EQ(text, "");
     EXPECT_FALSE(readTextFile(dir + "/missing.kvo", text));
+    std::filesystem::remove_all(dir);
+}
+
+// What would block the build or fill the memory is refused, unread, with the
+// reason: a FIFO, a link to a device, a source larger than the bound.
+TEST(ReadTextFile, OnlyBoundedRegularFiles) {
+    const std::string dir = testing::TempDir() + "/read-text-bounded";
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(mkfifo((dir + "/fifo.kvo").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir + "/zero.kvo");
+    {
+        std::ofstream sparse(dir + "/sparse.kvo", std::ios::binary);
+    }
+    std::filesystem::resize_file(dir + "/sparse.kvo", std::uintmax_t{1} << 30);
+    struct Case {
+        const char* name;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"fifo.kvo", "it is not a regular file"}, Case{"zero.kvo", "it is not a regular file"},
+                          Case{"sparse.kvo", "the file is larger than 64 MiB"}}) {
+        std::string text, reason;
+        EXPECT_FALSE(readTextFile(dir + "/" + c.name, text, &reason)) << c.name;
+        EXPECT_EQ(reason, c.reason) << c.name;
+    }
+    // The main source is read as an import is: refused with its reason.
+    errorList.clear();
+    Preprocessor preprocessor;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(preprocessor.run("fifo.kvo", dir));
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(errorList.size(), 1u);
+    EXPECT_NE(errorList[0].message.find("fifo.kvo (it is not a regular file)"), std::string::npos) << errorList[0].message;
+    errorList.clear();
     std::filesystem::remove_all(dir);
 }

@@ -219,7 +219,8 @@ TEST_F(Writer, WriteFailureFailsTheCompilation) {
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(published);
     EXPECT_FALSE(writer.ok());
-    EXPECT_FALSE(errorList.empty());
+    ASSERT_FALSE(errorList.empty());
+    EXPECT_EQ(errorList[0].message, "Cannot write the output file: " + path("p.kxr") + " (File too large)");
     EXPECT_EQ(readFile(path("p.kxr")), "previous program");
     EXPECT_EQ(listing(), (std::vector<std::string>{"p.kxr"}));
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -98,6 +99,26 @@ TEST_F(DebugInfoFile, MissingFileNamesThePath) {
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("Error: No se pudo abrir el archivo: " + (folder_ / "none.kxd").string()), std::string::npos);
     EXPECT_NE(err.find("Error: No se pudo leer el archivo JSON"), std::string::npos);
+}
+
+// A FIFO would block the VM, a link to /dev/zero fill its memory, a sparse
+// file past the bound be read whole: each refused unread, with the reason.
+TEST_F(DebugInfoFile, OnlyBoundedRegularFilesAreRead) {
+    const std::string fifo = (folder_ / "pipe.kxd").string(), zero = (folder_ / "zero.kxd").string(),
+                      big = (folder_ / "big.kxd").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", zero);
+    std::ofstream(big).close();
+    std::filesystem::resize_file(big, kDebugInfoMaxBytes + 1);
+    for (const auto& [path, reason] : {std::pair{fifo, std::string("it is not a regular file")},
+                                       std::pair{zero, std::string("it is not a regular file")},
+                                       std::pair{big, std::string("the file is larger than 256 MiB")}}) {
+        DebugInfo info;
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(DebugLoader(path, info));
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("Error: No se pudo abrir el archivo: " + path + " (" + reason + ")"), std::string::npos) << err;
+    }
 }
 
 TEST_F(DebugInfoFile, EmptyFunctionNameIsReported) {

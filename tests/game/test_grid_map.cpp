@@ -5,6 +5,7 @@
 #include "core/memory.h"
 #include "game/grid_map.h"
 
+#include <sys/stat.h>
 #include <filesystem>
 
 namespace {
@@ -228,6 +229,9 @@ TEST_F(GridMapTest, LoadRefusesBrokenFilesBeforeAllocating) {
         EXPECT_LT(vm.bytes_allocated - before, 4096u) << name;
     }
     EXPECT_EQ(raised(call(grid_, "load", {str("missing.gmap")})), "ERR_FILE_NOT_FOUND: Cannot open file '" + path("missing.gmap") + "'.");
+    // A FIFO would block the program: refused as a file that cannot be opened.
+    ASSERT_EQ(mkfifo(path("pipe.gmap").c_str(), 0600), 0);
+    EXPECT_EQ(raised(call(grid_, "load", {str("pipe.gmap")})), "ERR_FILE_NOT_FOUND: Cannot open file '" + path("pipe.gmap") + "'.");
     EXPECT_EQ(raised(call(grid_, "load", {I(1)})), "ERR_TYPE_MISMATCH: Argument for 'GridMap.load' must be a string (filename).");
     EXPECT_EQ(raised(call(grid_, "load", {})),
               "ERR_INVALID_ARG_NUMBER: Function 'GridMap.load' expects 1 parameter (filename:string).");

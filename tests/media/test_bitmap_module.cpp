@@ -5,6 +5,7 @@
 #include "media/bitmap.h"
 #include "media/bmp_reader.h"
 
+#include <sys/stat.h>
 #include <cstdio>
 
 namespace {
@@ -87,6 +88,9 @@ TEST_F(BitmapTest, LoadMisuseAndMissingFiles) {
     const std::string host = path("missing.bmp");
     EXPECT_EQ(out.text(), "[ERROR] File " + host + " could not be opened.\nFailed to load image '" + host +
                               "': [ERROR] File " + host + " could not be opened.\n");
+    // A FIFO would block the program: refused as a file that cannot be opened.
+    ASSERT_EQ(mkfifo(path("pipe.bmp").c_str(), 0600), 0);
+    EXPECT_EQ(raised(bitmap("load", {str("pipe.bmp")})), "ERR_FILE_NOT_FOUND: Cannot load bitmap file: 'pipe.bmp'.");
 }
 
 TEST_F(BitmapTest, BitmapsOnTheSdUnitAndPathsOutsideAUnit) {

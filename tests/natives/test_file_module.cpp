@@ -2,6 +2,8 @@
 
 #include "natives/storage_units.h"
 
+#include "../FullDisk.h"
+
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -244,25 +246,38 @@ TEST_F(FileModuleTest, CopyMovesEveryBlock) {
 
     EXPECT_EQ(raised(run("copy", {"none", "x"})), "ERR_FILE_NOT_FOUND: Could not open source file '" + tree.flash + "/none'.");
     EXPECT_EQ(raised(run("copy", {"big.bin", "no/dir/x"})),
-              "ERR_FILE_NOT_FOUND: Could not create destination file '" + tree.flash + "/no/dir/x'.");
+              "ERR_FILE_NOT_FOUND: Could not create destination file '" + tree.flash + "/no/dir/x': No such file or directory.");
     EXPECT_EQ(raised(call(file, "copy", {str("a")})), "ERR_INVALID_ARG_NUMBER: copy() expects 2 arguments but got 1.");
 }
 
-TEST_F(FileModuleTest, CopyReportsAShortWrite) {
+TEST_F(FileModuleTest, CopyOnAFullDiskKeepsTheOldFile) {
     std::string data(20000, 'd');
     write_file(tree.flash + "/big.bin", data);
-    // Files may grow to 10000 bytes only; past that a write fails instead of
-    // raising the signal.
-    struct rlimit old_limit;
-    getrlimit(RLIMIT_FSIZE, &old_limit);
-    struct rlimit limit = old_limit;
-    limit.rlim_cur = 10000;
-    auto old_handler = signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    Value result = run("copy", {"big.bin", "sd:copy.bin"});
-    setrlimit(RLIMIT_FSIZE, &old_limit);
-    signal(SIGXFSZ, old_handler);
-    EXPECT_EQ(raised(result), "ERR_FILE_WRITE_FAIL: Error writing to destination file '" + tree.sd + "/copy.bin'.");
+    write_file(tree.sd + "/copy.bin", "the old copy");
+    chmod((tree.sd + "/copy.bin").c_str(), 0640);
+    Value result;
+    {
+        TFullDisk disk(10000);
+        result = run("copy", {"big.bin", "sd:copy.bin"});
+    }
+    EXPECT_EQ(raised(result),
+              "ERR_FILE_WRITE_FAIL: Error writing to destination file '" + tree.sd + "/copy.bin': File too large.");
+    EXPECT_EQ(read_file(tree.sd + "/copy.bin"), "the old copy");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(tree.sd)) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"copy.bin"});  // no temporary stays
+
+    // With room it replaces the file, keeping its mode; through a link, the file it names.
+    EXPECT_EQ(run("copy", {"big.bin", "sd:copy.bin"}), TRUE_VAL);
+    EXPECT_EQ(read_file(tree.sd + "/copy.bin"), data);
+    struct stat st;
+    ASSERT_EQ(stat((tree.sd + "/copy.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    fs::create_symlink(tree.sd + "/copy.bin", tree.sd + "/link.bin");
+    write_file(tree.flash + "/small.bin", "s");
+    EXPECT_EQ(run("copy", {"small.bin", "sd:link.bin"}), TRUE_VAL);
+    EXPECT_TRUE(fs::is_symlink(tree.sd + "/link.bin"));
+    EXPECT_EQ(read_file(tree.sd + "/copy.bin"), "s");
 }
 
 TEST_F(FileModuleTest, OnlyRegularFilesAreOpened) {

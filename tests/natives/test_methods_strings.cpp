@@ -79,6 +79,14 @@ TEST_F(StringMethods, ReplaceWorksLeftToRightWithoutOverlap) {
     EXPECT_TRUE(is_raised(call("replace", "abc", {s("a")}), "ERR_INVALID_ARG_NUMBER", "Method 'replace()' takes 2 arguments, but got 1."));
 }
 
+// A string longer than size() can count is refused before it is made: 2,048
+// matches of a mebibyte each would be 2 GiB.
+TEST_F(StringMethods, AResultPastTheLongestStringIsRefused) {
+    const std::string text(2048, 'a'), mebibyte(std::size_t{1} << 20, 'b');
+    Value big = s(mebibyte.c_str());
+    EXPECT_TRUE(is_raised(call("replace", text.c_str(), {s("a"), big}), "ERR_OUT_OF_MEMORY", "String too long for 'replace()'."));
+}
+
 TEST_F(StringMethods, SplitKeepsEmptyPieces) {
     using Pieces = std::vector<std::string>;
     struct Case { const char* text; const char* separator; Pieces expected; };

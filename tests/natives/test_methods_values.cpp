@@ -1,5 +1,7 @@
 #include "natives_test.h"
 
+#include "../FullDisk.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -288,6 +290,34 @@ TEST_F(FileMethods, WriteCountsAndFlushes) {
     EXPECT_EQ(fcall("close", f), NIL_VAL);
     EXPECT_EQ(fcall("close", f), NIL_VAL);
     EXPECT_TRUE(is_raised(fcall("write", f, {keep_str("x")}), "ERR_FILE_WRITE_FAIL", "File is not open."));
+}
+
+TEST_F(FileMethods, AWriteOrCloseThatMissesTheDiskRaises) {
+    // A file may hold 10 bytes: what the buffer took is not what the disk took.
+    std::string p = path("full.txt");
+    Value f = open(p, "w");
+    {
+        TFullDisk disk(10);
+        EXPECT_EQ(fcall("write", f, {keep_str("0123456789")}), i(10));
+        EXPECT_TRUE(is_raised(fcall("write", f, {keep_str("abc")}), "ERR_FILE_WRITE_FAIL",
+                              ("Error writing to file '" + p + "': File too large.").c_str()));
+        EXPECT_TRUE(is_raised(fcall("writeLine", f, {keep_str("")}), "ERR_FILE_WRITE_FAIL",
+                              ("Error writing to file '" + p + "': File too large.").c_str()));
+    }
+    EXPECT_EQ(fcall("close", f), NIL_VAL);
+    EXPECT_EQ(read_file(p), "0123456789");
+
+    // Buffered, unflushed bytes fail when the stream is closed.
+    std::string q = path("close.txt");
+    FILE* stream = std::fopen(q.c_str(), "w");
+    std::fputs("not yet on the disk", stream);
+    Value g = keep(make_obj(new_file_object(q.c_str(), "w", stream)));
+    {
+        TFullDisk disk(0);
+        EXPECT_TRUE(is_raised(fcall("close", g), "ERR_FILE_WRITE_FAIL",
+                              ("Error writing to file '" + q + "': File too large.").c_str()));
+    }
+    EXPECT_EQ(fcall("close", g), NIL_VAL);  // closed all the same
 }
 
 TEST_F(FileMethods, ReadOnlyModeIsReportedFirst) {

@@ -1,5 +1,7 @@
 #include "runtime/boot_config.h"
 
+#include "../FullDisk.h"
+
 #include <json-parser/json.h>
 
 #include <gtest/gtest.h>
@@ -281,7 +283,7 @@ TEST_F(BootConfigTest, NonFilesAreUnreadable) {
     bool saved = true;
     out = printed([&] { saved = write_boot_config(); });
     EXPECT_FALSE(saved);
-    EXPECT_EQ(out, "Failed to save configuration (could not open file)\n");
+    EXPECT_EQ(out, "Failed to save configuration (Is a directory)\n");
     EXPECT_EQ(slurp(cfg() + "/keep"), "x");
     EXPECT_EQ(folder_entries(folder_), std::vector<std::string>{"boot.cfg"});  // no temporary left
 }
@@ -301,12 +303,28 @@ TEST_F(BootConfigTest, WriteReplacesAnOpenFileAndTightensItsMode) {
     EXPECT_EQ(slurp(cfg()).rfind("{\r\n", 0), 0u);
 }
 
+TEST_F(BootConfigTest, WriteOnAFullDiskGivesTheReasonAndKeepsTheOldFile) {
+    spit(cfg(), "old");
+    default_boot_config();
+    bool saved = true;
+    std::string out;
+    {
+        // Room for the printed line the test reads back, not for the file.
+        TFullDisk disk(200);
+        out = printed([&] { saved = write_boot_config(); });
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(out, "Failed to save configuration (File too large)\n");
+    EXPECT_EQ(slurp(cfg()), "old");
+    EXPECT_EQ(folder_entries(folder_), std::vector<std::string>{"boot.cfg"});
+}
+
 TEST_F(BootConfigTest, WriteIntoAMissingFolderFails) {
     set_program_folder(folder_ + "/missing");
     bool saved = true;
     const std::string out = printed([&] { saved = write_boot_config(); });
     EXPECT_FALSE(saved);
-    EXPECT_EQ(out, "Failed to save configuration (could not open file)\n");
+    EXPECT_EQ(out, "Failed to save configuration (No such file or directory)\n");
 }
 
 TEST(ProgramFolder, FolderPartOfThePath) {

@@ -21,7 +21,7 @@ uint32_t hash_string(const char* chars, size_t length) { return hash_more(216613
 // A new string of those bytes, entered into the set at slot: where the
 // look-up for them ended (null: not probed).
 static ObjString* new_string(const char* chars, size_t length, uint32_t hash, Entry* slot) {
-    if (length > UINT32_MAX - 1) allocation_failed(length);
+    if (length > kMaxStringLength) allocation_failed(length);  // callers refuse it first
     Entry* const probed = vm.strings.entries;
     ObjString* string = static_cast<ObjString*>(allocate_object(sizeof(ObjString) + length + 1, ObjType::String));
     string->length = static_cast<uint32_t>(length);

@@ -54,6 +54,10 @@ inline void note_field_name(Value key) {
 }
 inline bool may_name_field(const Obj* name) { return name->flags & kObjFieldName; }
 
+// The longest string: its size() is a language integer, so a longer one is
+// refused when it would be made ("String too long for ...").
+constexpr size_t kMaxStringLength = INT32_MAX;
+
 struct ObjString : Obj {
     uint32_t length;
     uint32_t hash;

@@ -2,6 +2,8 @@
 // progress on standard output and errors on standard error.
 #include "debugger/DebugInfo.h"
 
+#include "platform/regular_file.h"
+
 #include <json-parser/json.h>
 
 #include <cstdio>
@@ -53,15 +55,18 @@ std::string debug_base_name(const std::string& path) {
     return path.substr(cut + 1);
 }
 
+// A regular file only and up to a bound: a FIFO would block the VM, a link to
+// /dev/zero would fill its memory.
 std::string read_text_file(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) {
-        std::cerr << "Error: No se pudo abrir el archivo: " << path << std::endl;
+    std::string text;
+    int error = 0;
+    const FileReadStatus status = read_regular_file(path.c_str(), kDebugInfoMaxBytes, text, &error);
+    if (status != FileReadStatus::Ok) {
+        std::cerr << "Error: No se pudo abrir el archivo: " << path << " ("
+                  << file_read_reason(status, error, kDebugInfoMaxBytes) << ")" << std::endl;
         return {};
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return text;
 }
 
 void DebugInfo::clear() {

@@ -67,5 +67,9 @@ struct DebugInfo {
 // character stays in the name.
 std::string debug_base_name(const std::string& path);
 
+// The largest debug file read: far above what the largest program gives.
+constexpr long kDebugInfoMaxBytes = 256L << 20;
+// The whole of a regular file of at most kDebugInfoMaxBytes; the empty text,
+// and the reason on standard error, otherwise.
 std::string read_text_file(const std::string& path);
 bool DebugLoader(const std::string& path, DebugInfo& info);

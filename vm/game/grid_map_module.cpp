@@ -3,6 +3,7 @@
 
 #include "core/error.h"
 #include "core/memory.h"
+#include "platform/regular_file.h"
 #include "core/native.h"
 #include "game/grid_map_draw.h"
 #include "natives/collection_methods.h"
@@ -314,7 +315,7 @@ Value gridmap_load(int argc, Value* slots) {
     if (status != UnitPathStatus::Ok)
         return vm_runtime_error(ERR_FILE_NOT_FOUND, "%s", unit_path_problem(status, program_path).c_str());
     if (host.size() > 255) return vm_runtime_error(ERR_FILE_NOT_FOUND, "Cannot open file '%s'.", host.c_str());
-    FileCloser file{std::fopen(host.c_str(), "rb")};
+    FileCloser file{fopen_regular(host.c_str(), "rb")};  // a FIFO would block
     if (!file.f) return vm_runtime_error(ERR_FILE_NOT_FOUND, "Cannot open file '%s'.", host.c_str());
     uint8_t head[kGmapHeaderSize];
     const size_t got = std::fread(head, 1, sizeof head, file.f);

@@ -1,5 +1,7 @@
 #include "media/bmp_reader.h"
 
+#include "platform/regular_file.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -201,7 +203,8 @@ SDL_Surface* decode(BmpInput& in, const char* path, int* status) {
 SDL_Surface* read_bmp(int drive, const char* path, int* status) {
     if (status) *status = BMP_FAILED;
     if (drive != 0 && drive != 1) return fail(status, BMP_FAILED, "[ERROR] Invalid drive %d\n", drive);
-    FILE* file = path ? std::fopen(path, "rb") : nullptr;
+    // A regular file only: a FIFO would block the program.
+    FILE* file = path ? fopen_regular(path, "rb") : nullptr;
     if (!file) return fail(status, BMP_FAILED, "[ERROR] File %s could not be opened.\n", path ? path : "");
     BmpInput in;
     in.file = file;

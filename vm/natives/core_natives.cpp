@@ -266,7 +266,7 @@ Value native_encode64(int argc, Value* args) {
     ObjString* s = as_string(args[0]);
     size_t n = s->length;
     size_t length = (n + 2) / 3 * 4;
-    if (length > UINT32_MAX - 1) return vm_runtime_error(ERR_OUT_OF_MEMORY, "String too long for 'encode'.");
+    if (length > kMaxStringLength) return vm_runtime_error(ERR_OUT_OF_MEMORY, "String too long for 'encode'.");
     char* out = static_cast<char*>(ReallocAlloc(nullptr, 0, length + 1));
     const auto* in = reinterpret_cast<const unsigned char*>(s->chars());
     char* o = out;

@@ -6,6 +6,8 @@
 #include "core/error.h"
 #include "core/memory.h"
 #include "core/native.h"
+#include "platform/checked_write.h"
+#include "platform/regular_file.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -41,26 +43,9 @@ bool valid_mode(const char* mode) {
     return true;
 }
 
-// Opens a regular file only, with the C library's meaning of mode. A folder,
-// device or pipe is refused without waiting: opening a pipe would block the
-// program until some other process opened its other end.
-FILE* open_regular(const std::string& host, const char* mode) {
-    bool update = std::strchr(mode, '+') != nullptr;
-    int flags = update ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY;
-    if (mode[0] == 'w') flags |= O_CREAT | O_TRUNC;
-    if (mode[0] == 'a') flags |= O_CREAT | O_APPEND;
-    int fd = ::open(host.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return nullptr;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    FILE* stream = fdopen(fd, mode);
-    if (!stream) ::close(fd);
-    return stream;
-}
+// A folder, device or pipe is refused without waiting: opening a pipe would
+// block the program until some other process opened its other end.
+FILE* open_regular(const std::string& host, const char* mode) { return fopen_regular(host.c_str(), mode); }
 
 Value file_open(int argc, Value* slots) {
     if (argc != 2) return vm_runtime_error(ERR_INVALID_ARG_NUMBER, "open() expects 2 arguments but got %d.", argc);
@@ -149,24 +134,24 @@ Value file_copy(int argc, Value* slots) {
         std::fclose(source);
         return vm_runtime_error(ERR_INVALID_VALUE, "Cannot copy file '%s' onto itself.", from.c_str());
     }
-    FILE* target = open_regular(to, "wb");
-    if (!target) {
+    // Written beside the destination and renamed over it: a copy that fails
+    // midway (a full disk) leaves the old file as it was.
+    TFileReplacement target;
+    if (!target.Begin(to)) {
         std::fclose(source);
-        return vm_runtime_error(ERR_FILE_NOT_FOUND, "Could not create destination file '%s'.", to.c_str());
+        return vm_runtime_error(ERR_FILE_NOT_FOUND, "Could not create destination file '%s': %s.", to.c_str(),
+                                std::strerror(target.Error()));
     }
     char block[kCopyBlock];
-    bool written = true;
     size_t n;
-    while ((n = std::fread(block, 1, sizeof block, source)) > 0) {
-        if (std::fwrite(block, 1, n, target) != n) {
-            written = false;
-            break;
-        }
-    }
+    bool written = true;
+    while (written && (n = std::fread(block, 1, sizeof block, source)) > 0) written = target.Write(block, n);
+    const bool read_fault = std::ferror(source) != 0;
     std::fclose(source);
-    // The last block may fail only when it is flushed.
-    if (std::fclose(target) != 0) written = false;
-    if (!written) return vm_runtime_error(ERR_FILE_WRITE_FAIL, "Error writing to destination file '%s'.", to.c_str());
+    if (read_fault) return vm_runtime_error(ERR_FILE_READ_FAIL, "Error reading source file '%s'.", from.c_str());
+    if (!written || !target.Commit())
+        return vm_runtime_error(ERR_FILE_WRITE_FAIL, "Error writing to destination file '%s': %s.", to.c_str(),
+                                std::strerror(target.Error()));
     return TRUE_VAL;
 }
 

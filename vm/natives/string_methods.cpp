@@ -92,7 +92,7 @@ Value string_replace(int argc, Value* slots) {
     int32_t count = count_matches(s->chars(), old_text);
     if (count == 0) return slots[0];
     size_t length = s->length - static_cast<size_t>(count) * old_length + static_cast<size_t>(count) * replacement->length;
-    if (length > UINT32_MAX - 1) return vm_runtime_error(ERR_OUT_OF_MEMORY, "String too long for 'replace()'.");
+    if (length > kMaxStringLength) return vm_runtime_error(ERR_OUT_OF_MEMORY, "String too long for 'replace()'.");
     char* buffer = scratch(length + 1);
     char* out = buffer;
     const char* at = s->chars();
@@ -237,7 +237,7 @@ Value string_join(int argc, Value* slots) {
     char* buffer = scratch(capacity);
     bool too_long = false;
     auto add = [&](const char* chars, size_t n) {
-        if (too_long || length + n + 1 > UINT32_MAX) {
+        if (too_long || length + n > kMaxStringLength) {
             too_long = true;
             return;
         }

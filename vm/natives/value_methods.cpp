@@ -6,6 +6,7 @@
 #include "core/memory.h"
 #include "core/native.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -216,6 +217,14 @@ ObjFile* file_of(Value* slots) { return as<ObjFile>(slots[0]); }
 const char* mode_of(ObjFile* f) { return f->mode ? f->mode : ""; }
 const char* path_of(ObjFile* f) { return f->path ? f->path : ""; }
 
+// The stream's error is cleared so that a later write tries again (the disk
+// may have room by then) rather than failing on an old fault.
+Value write_failure(ObjFile* f) {
+    const int code = errno ? errno : EIO;
+    std::clearerr(f->stream);
+    return vm_runtime_error(ERR_FILE_WRITE_FAIL, "Error writing to file '%s': %s.", path_of(f), std::strerror(code));
+}
+
 Value write_text(int argc, Value* slots, const char* method, bool line) {
     if (argc != 1) return vm_runtime_error(ERR_INVALID_ARG_NUMBER, "Method '%s' expects 1 argument, but got %d.", method, argc);
     if (!is_string(slots[1])) return vm_runtime_error(ERR_TYPE_MISMATCH, "Argument for '%s' must be a string.", method);
@@ -224,9 +233,13 @@ Value write_text(int argc, Value* slots, const char* method, bool line) {
         return vm_runtime_error(ERR_FILE_WRITE_FAIL, "File was opened in read-only mode ('r').");
     if (!f->stream) return vm_runtime_error(ERR_FILE_WRITE_FAIL, "File is not open.");
     ObjString* text = as_string(slots[1]);
+    errno = 0;
     size_t written = std::fwrite(text->chars(), 1, text->length, f->stream);
     if (line && written == text->length && std::fputc('\n', f->stream) != EOF) ++written;
-    std::fflush(f->stream);
+    // The count of the buffer is not the count of the disk: only a flush
+    // that succeeds says the bytes reached the file.
+    const bool complete = written == text->length + (line ? 1 : 0);
+    if (std::fflush(f->stream) != 0 || !complete) return write_failure(f);
     return make_int(static_cast<int32_t>(written));
 }
 
@@ -243,6 +256,7 @@ Value file_read(int argc, Value* slots) {
     if (here < 0 || end < 0 || std::fseek(f->stream, here, SEEK_SET) != 0)
         return vm_runtime_error(ERR_FILE_READ_FAIL, "Error reading file '%s'.", path_of(f));
     size_t wanted = end > here ? static_cast<size_t>(end - here) : 0;
+    if (wanted > kMaxStringLength) return vm_runtime_error(ERR_OUT_OF_MEMORY, "String too long for 'read()'.");
     char* buffer = static_cast<char*>(ReallocAlloc(nullptr, 0, wanted + 1));
     size_t got = std::fread(buffer, 1, wanted, f->stream);
     if (got < wanted && std::ferror(f->stream)) {
@@ -325,8 +339,13 @@ Value file_close(int argc, Value* slots) {
     if (argc != 0) return vm_runtime_error(ERR_INVALID_ARG_NUMBER, "Method 'close()' expects 0 arguments but got %d.", argc);
     ObjFile* f = file_of(slots);
     if (f->stream) {
-        std::fclose(f->stream);
+        // Closing writes what is still buffered: that can fail as a write does.
+        errno = 0;
+        const bool failed = std::fclose(f->stream) != 0;
+        const int code = errno ? errno : EIO;
         f->stream = nullptr;
+        if (failed)
+            return vm_runtime_error(ERR_FILE_WRITE_FAIL, "Error writing to file '%s': %s.", path_of(f), std::strerror(code));
     }
     return NIL_VAL;
 }

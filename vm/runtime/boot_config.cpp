@@ -2,6 +2,8 @@
 
 #include "json/json_tree.h"
 #include "natives/storage_units.h"
+#include "platform/checked_write.h"
+#include "platform/regular_file.h"
 
 #include <json-parser/json.h>
 
@@ -193,80 +195,6 @@ char* serialize_settings(bool mask_password, int opts) {
     return text;
 }
 
-bool write_all(int fd, const char* data, size_t length) {
-    while (length > 0) {
-        const ssize_t n = write(fd, data, length);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        length -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Writes a private temporary file beside path and moves it over path, so a
-// failure at any point leaves the old file as it was.
-bool replace_file(const std::string& path, const char* data, size_t length) {
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = fchmod(fd, S_IRUSR | S_IWUSR) == 0 && write_all(fd, data, length) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) unlink(temp.c_str());
-    return ok;
-}
-
-// ---- reading ----------------------------------------------------------------
-
-enum class ReadResult { Ok, CannotOpen, Empty, TooLarge, NoMemory };
-
-// The whole file with a NUL after it. Opened without blocking and taken only
-// when it is a regular file, so a FIFO or a device named boot.cfg cannot hang
-// the VM.
-ReadResult read_file(const std::string& path, char** out, size_t* out_length) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return ReadResult::CannotOpen;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return ReadResult::CannotOpen;
-    }
-    if (st.st_size == 0) {
-        close(fd);
-        return ReadResult::Empty;
-    }
-    if (st.st_size > kBootConfigMaxBytes) {
-        close(fd);
-        return ReadResult::TooLarge;
-    }
-    const size_t size = static_cast<size_t>(st.st_size);
-    char* buffer = static_cast<char*>(malloc(size + 1));
-    if (!buffer) {
-        close(fd);
-        return ReadResult::NoMemory;
-    }
-    size_t got = 0;
-    while (got < size) {
-        const ssize_t n = read(fd, buffer + got, size - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            free(buffer);
-            close(fd);
-            return ReadResult::CannotOpen;
-        }
-        if (n == 0) break;  // shrank meanwhile: parse what is there
-        got += static_cast<size_t>(n);
-    }
-    close(fd);
-    buffer[got] = '\0';
-    *out = buffer;
-    *out_length = got;
-    return ReadResult::Ok;
-}
-
 }  // namespace
 
 void reset_boot_settings() { boot_settings = initial_settings(); }
@@ -294,23 +222,20 @@ void default_boot_config() {
 }
 
 bool read_boot_config() {
-    char* text = nullptr;
-    size_t length = 0;
-    switch (read_file(program_folder_file("boot.cfg"), &text, &length)) {
-    case ReadResult::CannotOpen: return fail_with_defaults("Read config fail, apply default settings.\n");
-    case ReadResult::Empty: return fail_with_defaults("Config file is empty, apply default settings.\n");
-    case ReadResult::TooLarge: return fail_with_defaults("JSON parse fail, apply default settings.\n");
-    case ReadResult::NoMemory:
-        fputs("Memory allocation failed for config file.\n", stdout);
-        return false;
-    case ReadResult::Ok: break;
+    // Taken only when it is a regular file, so a FIFO or a device named
+    // boot.cfg cannot hang the VM.
+    std::string text;
+    switch (read_regular_file(program_folder_file("boot.cfg").c_str(), kBootConfigMaxBytes, text)) {
+    case FileReadStatus::Ok: break;
+    case FileReadStatus::TooLarge: return fail_with_defaults("JSON parse fail, apply default settings.\n");
+    default: return fail_with_defaults("Read config fail, apply default settings.\n");
     }
+    if (text.empty()) return fail_with_defaults("Config file is empty, apply default settings.\n");
 
     json_settings settings{};
     settings.max_memory = kParseMemoryMax;
     char error[json_error_max];
-    json_value* root = json_parse_ex(&settings, text, length, error);
-    free(text);
+    json_value* root = json_parse_ex(&settings, text.data(), text.size(), error);
     if (!root) return fail_with_defaults("JSON parse fail, apply default settings.\n");
     if (root->type != json_object) {
         json_value_free(root);
@@ -331,11 +256,12 @@ bool write_boot_config() {
         fputs("Memory allocation failed for JSON string.\n", stdout);
         return false;
     }
-    const bool saved = replace_file(program_folder_file("boot.cfg"), file_text, strlen(file_text));
+    int error = 0;
+    const bool saved = replace_file(program_folder_file("boot.cfg"), file_text, strlen(file_text), &error, 0600);
     free(file_text);
     if (!saved) {
         free(shown_text);
-        fputs("Failed to save configuration (could not open file)\n", stdout);
+        printf("Failed to save configuration (%s)\n", strerror(error));
         return false;
     }
     fputs("Configuration saved successfully\n", stdout);

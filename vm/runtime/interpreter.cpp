@@ -986,7 +986,9 @@ op_INVOKE: {
         // of their own.
         char digits[16];
         const size_t n = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, as_int(receiver)).ptr - digits);
-        const bool joined = *ip == static_cast<uint8_t>(Opcode::ADD) && is_string(sp[-2]);
+        // A join past the longest string is left to ADD, which refuses it.
+        const bool joined = *ip == static_cast<uint8_t>(Opcode::ADD) && is_string(sp[-2]) &&
+                            as_string(sp[-2])->length <= kMaxStringLength - sizeof digits;
         SYNC();
         const ObjString* left = joined ? as_string(sp[-2]) : nullptr;
         // `map["key" + i.toString()]`: the map's slot is fetched meanwhile.

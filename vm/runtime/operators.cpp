@@ -90,6 +90,8 @@ bool arithmetic(Arith kind, int op, const char* symbol, const char* unsupported)
     if (kind == Arith::Add && is_string(a) && is_string(b)) {
         ObjString* x = as_string(a);
         ObjString* y = as_string(b);
+        if (size_t(x->length) + y->length > kMaxStringLength)
+            return raise_error(ERR_OUT_OF_MEMORY, "String too long for '+'.");
         replace2(make_obj(append_to_string(x, y->chars(), y->length)));
         return true;
     }

@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "core/native.h"
 #include "core/vm.h"
+#include "platform/regular_file.h"
 #include "natives/bytes_module.h"
 #include "natives/storage_units.h"
 #include "sound/audio_engine.h"
@@ -362,7 +363,7 @@ Value sound_play_sample(int argc, Value* args) {
 uint8_t* read_music_file(const char* path, uint32_t* length) {
     std::string host;
     if (unit_host_path(path, &host) != UnitPathStatus::Ok) return nullptr;
-    FILE* f = std::fopen(host.c_str(), "rb");
+    FILE* f = fopen_regular(host.c_str(), "rb");  // a FIFO would block
     if (!f) return nullptr;
     auto* data = static_cast<uint8_t*>(std::malloc(kMaxMusicBytes + 1));
     size_t got = data ? std::fread(data, 1, kMaxMusicBytes + 1, f) : 0;

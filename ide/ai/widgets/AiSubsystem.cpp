@@ -51,7 +51,10 @@ bool McpModalBlocks(QWidget* modal, const std::string& tool) {
 }
 
 namespace {
-// The board tools' question, made once and reused for every question.
+// The board tools' question, made once and reused for every question. Its one
+// owner is this subsystem: with a window as parent it would go with that
+// window, and the shutdown would then hide and delete it a second time. It
+// stays on top of the other windows by its own flag.
 TBoardSend* boardSend = nullptr;
 }  // namespace
 
@@ -69,7 +72,7 @@ void RegisterAiSubsystem() {
             if (TFormProjectWizard* wizard = ModalWizard()) wizard->done(TFormProjectWizard::mrOK);
         };
         McpSerialMonitor = uBoardsSubsystem::SerialMonitor;
-        if (!boardSend) boardSend = new TBoardSend(QApplication::activeWindow());
+        if (!boardSend) boardSend = new TBoardSend(nullptr);
         McpSetBoardConfirm(boardSend);
         McpOutputLines = [] {
             return uOutputWin::LogWindow() ? OutputWindowLines() : QStringList();

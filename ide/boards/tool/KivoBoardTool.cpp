@@ -105,6 +105,7 @@ int main(int argc, char** argv) {
         if (command == "driver-cache" && a.size() == 2) {
             TDriverCacheManager cache(a[1]);
             cache.EnsureUpToDate();
+            if (!cache.SaveError.isEmpty()) return fail("cannot write " + cache.CacheFile + ": " + cache.SaveError);
             return QFile::exists(cache.CacheFile) ? 0 : fail("cannot write " + cache.CacheFile);
         }
         if (command == "driver-template" && a.size() == 2) {

@@ -323,8 +323,8 @@ void TFormSourceCode::OpenNode(TProjectNode* node) {
         return;
     }
     const QString path = node->FullPath;
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
-        message("File not found: " + path);
+    if (const QString problem = EditorFileProblem(path); !problem.isEmpty()) {
+        message(problem);
         return;
     }
     if (!openSheet(node, path, true)) return;
@@ -500,8 +500,8 @@ void TFormSourceCode::OpenNodeById(std::int32_t id) {
         ShowTab(node);
         return;
     }
-    if (node->FullPath.isEmpty() || !QFileInfo(node->FullPath).isFile()) {
-        message("File not found: " + node->FullPath);
+    if (const QString problem = EditorFileProblem(node->FullPath); !problem.isEmpty()) {
+        message(problem);
         return;
     }
     openSheet(node, node->FullPath, true);
@@ -633,8 +633,8 @@ void TFormSourceCode::BCBOpenClick() {
     QString path;
     if (!uPrompts::GetOpenFileName("Open File", start, "KVO Files (*.kvo)", path)) return;
     const QFileInfo info(path);
-    if (!info.isFile()) {
-        message("File not found: " + path);
+    if (const QString problem = EditorFileProblem(path); !problem.isEmpty()) {
+        message(problem);
         return;
     }
     const QString name = info.fileName();

@@ -11,6 +11,7 @@
 
 #include "shell/IdeServices.h"
 #include "shell/ProjectPaths.h"
+#include "shell/uAtomicWrite.h"
 #include "shell/uEditorHub.h"
 #include "shell/uProjectManager.h"
 #include "shell/uProjectOpen.h"
@@ -119,7 +120,7 @@ bool WriteRoomFile(const TSceneDocument& scene, bool add, QString& path, QString
         words->Update(codeFilePath(file), text);
         NoteWrittenFile(codeFilePath(file));
     } catch (const EIdeError& e) {
-        message = "Could not write " + ProjectPaths::Shown(path) + ": " + e.Message;
+        message = "Could not write " + ProjectPaths::Shown(path) + ": " + AtomicWriteReason(codeFilePath(file), e.Message);
         return false;
     }
     if (add) {
@@ -174,7 +175,7 @@ bool WriteSceneRuntime(const QStringList& needed, bool roomProcessed, QString& m
         NoteWrittenFile(path);
         NoteRuntimeNames(working);
     } catch (const EIdeError& e) {
-        message = "Could not write " + shown + ": " + e.Message;
+        message = "Could not write " + shown + ": " + AtomicWriteReason(path, e.Message);
         return false;
     }
     if (GamepadIsSeesaw(&game)) {

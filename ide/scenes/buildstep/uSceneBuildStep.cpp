@@ -9,6 +9,7 @@
 
 #include "shell/IdeServices.h"
 #include "shell/ProjectPaths.h"
+#include "shell/uAtomicWrite.h"
 #include "shell/uProjectManager.h"
 
 #include <QDir>
@@ -205,7 +206,7 @@ void finishTable(TBuild& b) {
         Log(QString("      + Exported: Scenes/World.gmap (%1 rooms, %2 bytes)").arg(b.Index.size()).arg(bytes.size()),
             clSceneResult);
     } catch (const EIdeError& e) {
-        b.fail("Could not write " + ProjectPaths::Shown(path) + ": " + e.Message);
+        b.fail("Could not write " + ProjectPaths::Shown(path) + ": " + AtomicWriteReason(path, e.Message));
     }
 }
 }  // namespace
@@ -246,6 +247,17 @@ bool BuildScenes(std::int32_t& rooms, QString& error) {
     if (!ProjectManager || ProjectManager->ProjectFolder.isEmpty()) return true;
     TBuild b{rooms, error};
     b.Nodes = ProjectSceneNodes();
+    // Every room is generated against the game's settings: a file that cannot
+    // be read stops the build before anything is written or deleted.
+    if (!b.Nodes.empty()) {
+        TSceneGame game;
+        QString settingsError;
+        CopyGameSettings(game, settingsError);
+        if (!settingsError.isEmpty()) {
+            b.fail("Scenes/Game.json: " + settingsError);
+            return false;
+        }
+    }
     ClassifyCodeFiles(b.User, b.LowerUser, b.Imported);
     b.DataMode = IsDataMode(b.User, b.LowerUser);
     b.Words.Scan();

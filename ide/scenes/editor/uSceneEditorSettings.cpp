@@ -1,5 +1,6 @@
 #include "scenes/editor/uSceneEditorSettings.h"
 
+#include "shell/JsonReader.h"
 #include "shell/uAtomicWrite.h"
 #include "shell/uProjectManager.h"
 
@@ -38,8 +39,10 @@ bool TSceneEditorSettings::Exists() const { return QFileInfo::exists(FileName); 
 
 void TSceneEditorSettings::Load() {
     Config.Items.clear();
-    QFile f(FileName);
-    if (f.open(QIODevice::ReadOnly)) Config.Parse(f.readAll());
+    // A regular file of a settings file's size only (a FIFO would block the
+    // editor); anything else leaves the defaults.
+    if (const std::optional<QByteArray> bytes = JsonReader::TryReadFile(FileName, JsonReader::Settings))
+        Config.Parse(*bytes);
 }
 
 bool TSceneEditorSettings::Save() const {

@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QProcess>
 #include <QtEndian>
+#include <sys/stat.h>
 
 namespace {
 // Runs a program to its end: exit code, with its standard error.
@@ -94,6 +95,20 @@ TEST_F(PartitionTableTest, TheTemplateIsFilledForTheFlashSize) {
     tools.Settings.ComboBox1 = "ESP32-S3";
     EXPECT_FALSE(tools.GeneratePartitionsCsv(0x800000));
     EXPECT_EQ(log.last(), "Error: Template file not found: " + path("VM/ESP32S3/partitions_template.csv"));
+}
+
+// A template of another name is named in the error; a FIFO is refused unread.
+TEST_F(PartitionTableTest, TheErrorNamesTheTemplateGiven) {
+    QByteArray t = kTemplate;
+    t.replace("storage,", "files,");
+    write("mine.csv", t);
+    TBoardTools tools;
+    EXPECT_FALSE(tools.GeneratePartitionsCsvFile(path("mine.csv"), 0x400000, csv()));
+    EXPECT_EQ(log.last(), "Error: Could not read storage offset from mine.csv (partition \"storage\").");
+    ASSERT_EQ(mkfifo(QFile::encodeName(path("pipe.csv")).constData(), 0600), 0);
+    EXPECT_FALSE(tools.GeneratePartitionsCsvFile(path("pipe.csv"), 0x400000, csv()));
+    EXPECT_EQ(log.last(), "Error: Could not read the template " + path("pipe.csv") + ": it is not a regular file");
+    EXPECT_FALSE(QFileInfo::exists(csv()));
 }
 
 TEST_F(PartitionTableTest, GenEsp32PartWritesTheBinaryTable) {

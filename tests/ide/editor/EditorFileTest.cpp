@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -99,6 +100,34 @@ TEST(EditorFile, ASaveThroughALinkWritesTheFileItNames) {
     ASSERT_TRUE(WriteEditorFile(link, "new\n", error)) << error.toStdString();
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(readAll(real), "new\n");
+}
+
+// A tab opens a regular file only, read up to the bound: a FIFO, a link to
+// /dev/zero and a sparse file of 1 GiB are refused at once, with the reason.
+TEST(EditorFile, OnlyBoundedRegularFilesAreRead) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe.kvo"), zero = dir.filePath("zero.kvo"), sparse = dir.filePath("big.kvo");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    {
+        QFile f(sparse);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64(1) << 30));
+    }
+    struct Case {
+        QString path, error, problem;
+    };
+    for (const Case& c : {Case{fifo, "it is not a regular file", fifo + " is not a regular file"},
+                          Case{zero, "it is not a regular file", zero + " is not a regular file"},
+                          Case{sparse, "the file is larger than 64 MiB", ""},
+                          Case{dir.filePath("none.kvo"), "No such file or directory",
+                               "File not found: " + dir.filePath("none.kvo")}}) {
+        TEditorFileText text;
+        QString error;
+        EXPECT_FALSE(ReadEditorFile(c.path, text, error)) << c.path.toStdString();
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(EditorFileProblem(c.path), c.problem);
+    }
 }
 
 TEST(NavigationHistory, DropsForwardEntriesAndTheOldest) {

@@ -2,6 +2,7 @@
 // that nest too deep, are too large, or are no regular file: each is refused
 // with its reason, without a crash, a hang or a memory that grows.
 #include "HostileFiles.h"
+#include "../FullDisk.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -92,7 +93,33 @@ TEST(HostileTools, ADriverCacheThatCannotBeReadIsMadeAgain) {
     f.write(DeepNesting());
     f.close();
     ASSERT_TRUE(QFile::link(outside, project.Path("Drivers/drivers.cache.json")));
-    ASSERT_TRUE(run(KIVO_BOARD_TOOL, {"driver-cache", project.Path("Drivers")}).Finished);
+    const TRun r = run(KIVO_BOARD_TOOL, {"driver-cache", project.Path("Drivers")});
+    ASSERT_TRUE(r.Finished);
+    // Not written, and said so: a stale cache is no success.
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_TRUE(r.Output.contains("cannot write " + project.Path("Drivers/drivers.cache.json") +
+                                  ": it is a link, and a link is never written through"))
+        << r.Output.toStdString();
     EXPECT_TRUE(QFileInfo(outside).isFile());
     EXPECT_EQ(QFileInfo(outside).size(), DeepNesting().size());
+}
+
+// A cache that cannot be written (a full disk, a folder in its place) fails
+// the command with the reason.
+TEST(HostileTools, ADriverCacheThatCannotBeWrittenFails) {
+    THostileProject project;
+    const QString cache = project.Path("Drivers/drivers.cache.json");
+    QProcess p;
+    p.setChildProcessModifier(FullDiskChild);
+    p.start(KIVO_BOARD_TOOL, {"driver-cache", project.Path("Drivers")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString output = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(output.contains("cannot write " + cache + ": File too large")) << output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(cache));
+
+    ASSERT_TRUE(QDir().mkpath(cache));
+    const TRun r = run(KIVO_BOARD_TOOL, {"driver-cache", project.Path("Drivers")});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_TRUE(r.Output.contains("cannot write " + cache + ": Is a directory")) << r.Output.toStdString();
 }

@@ -3,6 +3,7 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 using namespace midi_files;
@@ -181,8 +182,21 @@ TEST(MidiReader, FilesOnDisk) {
     int format = -1, tracks = -1, ppq = -1, notes = -1, tempos = -1, sustains = -1;
     EXPECT_FALSE(AnalyseMidiFile(path, channels, format, tracks, ppq, notes, tempos, sustains, error));
     EXPECT_EQ(error, "MIDI file not found: " + path);
-    EXPECT_FALSE(AnalyseMidiFile(dir.path(), channels, format, tracks, ppq, notes, tempos, sustains, error));
-    EXPECT_EQ(error, "MIDI file not found: " + dir.path());
+    // A folder, a FIFO, a device: there, but no file to read.
+    const QString fifo = dir.filePath("pipe.mid"), zero = dir.filePath("zero.mid"), big = dir.filePath("big.mid");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    for (const QString& other : {dir.path(), fifo, zero}) {
+        EXPECT_FALSE(AnalyseMidiFile(other, channels, format, tracks, ppq, notes, tempos, sustains, error));
+        EXPECT_EQ(error, "MIDI file " + other + " is not a regular file");
+    }
+    {
+        QFile sparse(big);
+        ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(sparse.resize(kMaxMidiFileBytes + 1));
+    }
+    EXPECT_FALSE(AnalyseMidiFile(big, channels, format, tracks, ppq, notes, tempos, sustains, error));
+    EXPECT_EQ(error, "MIDI file is too large (more than 64 MiB)");
 
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));

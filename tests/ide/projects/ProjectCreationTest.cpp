@@ -1,3 +1,4 @@
+#include "../FullDisk.h"
 #include "../IdeTestSupport.h"
 #include "shell/uProjectCreation.h"
 #include "shell/uSettingsManagerIDE.h"
@@ -199,6 +200,30 @@ TEST_F(ProjectCreation, QuietCreationReturnsErrorsAndRestoresTheFlags) {
     EXPECT_EQ(creator->Description, "");
     EXPECT_FALSE(creator->CreateProjectQuietly("Quiet", "", error));
     EXPECT_TRUE(error.contains("already exists and is not empty")) << error.toStdString();
+}
+
+// On a full disk the creation fails, takes its folder away again, and the same
+// name is taken once there is room.
+TEST_F(ProjectCreation, AFailedCreationLeavesNoFolder) {
+    QString error;
+    {
+        TFullDisk disk(0);
+        EXPECT_FALSE(creator->CreateProjectQuietly("Full", "", error));
+    }
+    EXPECT_FALSE(QFileInfo::exists(projectPath("Full")));
+    // In a folder the user chose, empty but for a file of their own: that file stays.
+    QDir().mkpath(projectPath("Mine"));
+    WriteFile(projectPath("Mine/.keep"), "mine");
+    creator->Name = "Mine";
+    creator->ProjectFolder = projectPath("Mine");
+    {
+        TFullDisk disk(0);
+        EXPECT_FALSE(creator->CreateProject());
+    }
+    QDir mine(projectPath("Mine"));
+    EXPECT_EQ(mine.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{".keep"});
+    EXPECT_TRUE(creator->CreateProjectQuietly("Full", "", error)) << error.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(projectPath("Full/Full.kpr")));
 }
 
 TEST_F(ProjectCreation, AnExampleIsCopiedWithoutItsBuildAndRenamed) {

@@ -5,9 +5,13 @@
 #include "SceneTestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 class SceneEditorSettings : public ::testing::Test {
@@ -128,6 +132,43 @@ TEST_F(SceneEditorSettings, PanelsAndDialogPlaces) {
             EXPECT_EQ(got, p.bounds);
         }
     }
+}
+
+// A FIFO, a link to /dev/zero, a sparse file of 1 GiB and a text nested
+// 100,000 deep read as the defaults, at once; 512 levels are still read.
+TEST_F(SceneEditorSettings, NoFileThatIsNotASettingsFileIsRead) {
+    QDir().mkpath(QFileInfo(file()).path());
+    const QByteArray path = QFile::encodeName(file());
+    auto nested = [](int levels) {
+        return "<CONFIG>" + QByteArray("<a>").repeated(levels - 2) + "<b Value=\"7\"/>" +
+               QByteArray("</a>").repeated(levels - 2) + "</CONFIG>";
+    };
+    const std::function<void()> makers[] = {
+        [&] { ASSERT_EQ(mkfifo(path.constData(), 0600), 0); },
+        [&] { ASSERT_EQ(symlink("/dev/zero", path.constData()), 0); },
+        [&] {
+            QFile f(file());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(f.resize(qint64(1) << 30));
+        },
+        [&] { WriteTextFile(file(), nested(100000)); },
+    };
+    for (const auto& make : makers) {
+        QFile::remove(file());
+        make();
+        QElapsedTimer clock;
+        clock.start();
+        TSceneEditorSettings s(file());
+        s.Load();
+        EXPECT_TRUE(s.Config.Items.empty());
+        EXPECT_LT(clock.elapsed(), 5000);
+    }
+    QFile::remove(file());
+    WriteTextFile(file(), nested(TXmlConfig::MaxDepth));
+    TSceneEditorSettings deepest(file());
+    deepest.Load();
+    ASSERT_EQ(deepest.Config.Items.size(), 1u);
+    EXPECT_EQ(deepest.Config.Items[0].second, "7");
 }
 
 TEST_F(SceneEditorSettings, MissingOrMalformedFileReadsAsDefaultsAndIsReplacedWhole) {

@@ -6,6 +6,7 @@
 #include "scenes/buildstep/uSceneBuildStep.h"
 #include "scenes/codegen/uSceneCodeGen.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -115,10 +116,22 @@ TEST_F(SceneGenProject, ExitCodesAndLines) {
 
     QFile::remove(path("Code/SceneRuntime.gen.kvo"));
     write("Scenes/Level.scn", R"({"version": 2, "name": "Level 1"})");
-    write("Scenes/Game.json", "{\"version\": 1,, }");
-    EXPECT_EQ(sceneGen({path("")}, &out), 1);
-    EXPECT_TRUE(out.contains("\nerror: Scenes/Game.json: ")) << out.constData();
-    EXPECT_FALSE(exists("Code/SceneRuntime.gen.kvo"));
+    // Game settings that cannot be read (cut short, or a FIFO) stop the build
+    // before any room is written: no file of the last build changes.
+    write("Code/Level_1.gen.kvo", "// the last build's room\r\n");
+    for (const bool fifo : {false, true}) {
+        QFile::remove(path("Scenes/Game.json"));
+        if (fifo)
+            ASSERT_EQ(mkfifo(QFile::encodeName(path("Scenes/Game.json")).constData(), 0600), 0);
+        else
+            write("Scenes/Game.json", GameJson.left(120));
+        EXPECT_EQ(sceneGen({path("")}, &out), 1);
+        EXPECT_TRUE(out.contains("\nerror: Scenes/Game.json: ")) << out.constData();
+        if (fifo) EXPECT_TRUE(out.contains("it is not a regular file")) << out.constData();
+        EXPECT_FALSE(out.contains("wrote ")) << out.constData();
+        EXPECT_FALSE(exists("Code/SceneRuntime.gen.kvo"));
+        EXPECT_EQ(read("Code/Level_1.gen.kvo"), "// the last build's room\r\n");
+    }
 }
 
 TEST_F(SceneGenProject, ClashingVariablesAndTheGamepadDriverAreWarnedOf) {

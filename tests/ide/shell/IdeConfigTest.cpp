@@ -2,9 +2,13 @@
 #include "shell/uIdePrograms.h"
 #include "shell/uProjectManager.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 QByteArray readFile(const QString& path) {
@@ -112,6 +116,49 @@ TEST_F(IdeConfig, ADamagedFileIsKeptAsideAndTheDefaultsUsed) {
         ASSERT_EQ(log.size(), 1);
         EXPECT_TRUE(log[0].contains("could not be read")) << log[0].toStdString();
     }
+}
+
+// What would block the start or fill the memory is set aside unread, with the
+// reason: a FIFO, a link to /dev/zero, a sparse file of 1 GiB, a text nested
+// 100,000 deep (parsed in linear time, refused past the bound).
+TEST_F(IdeConfig, NoFileThatIsNotASettingsFileHoldsTheStart) {
+    QDir().mkpath(uProjectManager::IdeConfigFolder());
+    const QByteArray path = QFile::encodeName(configPath());
+    const QByteArray deep = "<CONFIG>" + QByteArray("<a Value=\"1\">").repeated(100000) +
+                            QByteArray("</a>").repeated(100000) + "</CONFIG>";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"fifo", [&] { ASSERT_EQ(mkfifo(path.constData(), 0600), 0); }, "(it is not a regular file)"},
+        {"zero", [&] { ASSERT_EQ(symlink("/dev/zero", path.constData()), 0); }, "(it is not a regular file)"},
+        {"sparse",
+         [&] {
+             QFile f(configPath());
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(f.resize(qint64(1) << 30));
+         },
+         "(the file is larger than 16 MiB)"},
+        {"deep", [&] { WriteFileAtomically(configPath(), deep); }, "(it is not a settings file of the IDE)"},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(configPath());
+        QFile::remove(configPath() + ".bad");
+        c.make();
+        log.clear();
+        QElapsedTimer clock;
+        clock.start();
+        TProjectManager manager;
+        manager.LoadIdeConfig();
+        EXPECT_LT(clock.elapsed(), 5000) << c.name;
+        EXPECT_EQ(manager.PathVM, manager.IdeFolder + "KivoVM") << c.name;
+        ASSERT_EQ(log.size(), 1) << c.name;
+        EXPECT_TRUE(log[0].contains(c.reason)) << log[0].toStdString();
+        EXPECT_TRUE(readFile(configPath()).contains("<CONFIG>")) << c.name;
+    }
+    QFile::remove(configPath() + ".bad");
 }
 
 TEST_F(IdeConfig, AProgramThatIsNotThereIsFoundBesideTheIdeOrInTheBuildTree) {

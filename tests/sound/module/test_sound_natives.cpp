@@ -2,6 +2,7 @@
 // what the engine then plays.
 #include "sound_module_test.h"
 
+#include <sys/stat.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -273,6 +274,11 @@ TEST_F(SoundNatives, MusicLoadsFromBytesOrAFileAndPlays) {
     std::ofstream(folder / "empty.kmu").close();
     EXPECT_TRUE(is_true(snd("loadMusic", {str("flash:/loop.kmu")})));
     EXPECT_TRUE(is_false(snd("loadMusic", {str("empty.kmu")})));
+    // A FIFO would block the program, /dev/zero fill its memory: refused at once.
+    ASSERT_EQ(mkfifo((folder / "pipe.kmu").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", folder / "zero.kmu");
+    EXPECT_TRUE(is_false(snd("loadMusic", {str("pipe.kmu")})));
+    EXPECT_TRUE(is_false(snd("loadMusic", {str("zero.kmu")})));
     EXPECT_TRUE(is_true(snd("playMusic", {B(false)})));
     EXPECT_TRUE(is_true(snd("close")));
     EXPECT_TRUE(is_false(snd("playMusic")));  // close released the tune
