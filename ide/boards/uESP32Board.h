@@ -272,6 +272,9 @@ public:
     // The project folder the snapshot was taken in: the settings belong to
     // that project and count as unsaved only while it is the open one.
     QString SavedProjectFolder;
+    // Set when the project closed, until a project's boards are loaded: the
+    // settings then belong to no project and are never unsaved.
+    bool ProjectForgotten = false;
     // The view's hooks: the settings changed under it (refill every control),
     // the summary is due, the build target changed (the target button).
     std::function<void()> OnSettingsChanged, OnSummaryChanged, OnTargetChanged;

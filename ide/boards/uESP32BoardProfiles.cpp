@@ -237,6 +237,7 @@ void TBoardTools::MarkSaved() {
     SavedChip = Settings.ComboBox1;
     SavedProfileId = ProjectManager ? ProjectManager->ActiveESP32ProfileID : QString();
     SavedProjectFolder = ProjectIsOpen() ? ProjectManager->ProjectFolder : QString();
+    if (ProjectIsOpen()) ProjectForgotten = false;
     Modified = false;
     ModifiedReason.clear();
 }
@@ -254,6 +255,7 @@ void TBoardTools::ForgetProject() {
     DeviceDetails = "No device selected.";
     MarkSaved();
     SavedProjectFolder.clear();
+    ProjectForgotten = true;
     if (OnSettingsChanged) OnSettingsChanged();
 }
 
@@ -261,7 +263,8 @@ void TBoardTools::ForgetProject() {
 // project's to save: a save would write them (and the project file) into
 // whatever the project manager names now.
 bool TBoardTools::HasUnsavedChanges() const {
-    if (SavedProjectFolder.isEmpty() || !ProjectIsOpen() || ProjectManager->ProjectFolder != SavedProjectFolder)
+    if (ProjectForgotten) return false;
+    if (!SavedProjectFolder.isEmpty() && (!ProjectIsOpen() || ProjectManager->ProjectFolder != SavedProjectFolder))
         return false;
     return Modified || CurrentConfigText() != SavedSnapshot;
 }
