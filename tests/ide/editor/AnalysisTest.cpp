@@ -140,7 +140,7 @@ TEST_F(ImportAnalysisTest, ACleanTabIsCheckedAgainWhenItsImportChangesOnDisk) {
         return ErrorManager().GetFileDiagnostics(tab->ProjectNode->ID, tab->ProjectNode->FullPath.toStdString());
     };
     TProjectNode* lib = codeNode("lib.kvo", "func libf()\n  return 1\nend\n");
-    TCodeEditorTabData* main = open(codeNode("main.kvo", "import \"lib.kvo\"\nprintln(libf());\n"));
+    TCodeEditorTabData* main = open(codeNode("main.kvo", "import \"lib\"\nprintln(libf());\n"));
     window->RefreshCodeAnalysis();
     ASSERT_FALSE(main->ASTDirty);
     ASSERT_TRUE(records(main).empty());
