@@ -8,6 +8,7 @@
 #include "boards/uESP32DeploySummary.h"
 #include "boards/uESP32Paths.h"
 #include "boards/widgets/uESP32Tool.h"
+#include "scenes/codegen/uSceneModelProvider.h"
 #include "shell/IdeServices.h"
 #include "shell/UtilsIDE.h"
 #include "shell/uProjectManager.h"
@@ -82,6 +83,9 @@ int main(int argc, char** argv) {
     QTemporaryDir home, project, drivers;
     qputenv("XDG_DATA_HOME", home.path().toUtf8());
     uOutputWin::SetLogSink([](const QString&, TColor) {});
+    // The driver-name check of the new-driver template asks the scene model,
+    // as kivo-board-tool does without KivoIDE's subsystems.
+    InstallSceneModelProvider();
 
     TProjectManager manager;
     ProjectManager = &manager;

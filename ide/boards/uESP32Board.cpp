@@ -6,6 +6,7 @@
 #include "shell/uCompilerComm.h"
 #include "shell/uProjectManager.h"
 #include "shell/JsonReader.h"
+#include "shell/ProjectPaths.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -431,7 +432,9 @@ void TBoardTools::SelectProjectApplication() {
         Settings.EditKivoApp.clear();
         return;
     }
-    Settings.EditKivoApp = QFileInfo(ProjectManager->MainFileName).completeBaseName();
+    // The stored name keeps "\" between folders ("Code\meadow.kvo"): the
+    // board starts "meadow", the .kxr written beside app.cfg.
+    Settings.EditKivoApp = QFileInfo(ProjectPaths::Shown(ProjectManager->MainFileName)).completeBaseName();
 }
 
 void TBoardTools::RefreshApplication() {
@@ -488,7 +491,7 @@ void TBoardTools::LoadActiveProfile() {
 }
 
 void TBoardTools::WriteJsonFile(const Json& object, const QString& path, const QString& message, bool ownerOnly) {
-    WriteFileAtomically(path, QByteArray::fromStdString(CompactJson(object)), ownerOnly);
+    WriteFileAtomically(path, QByteArray::fromStdString(SpacedJson(object)), ownerOnly);
     uOutputWin::Log(message + path, clLogSuccess);
 }
 

@@ -177,7 +177,7 @@ public:
     bool WriteDeployConfig();
     // The same for a profile of a store, into a flash build folder.
     static bool WriteDeployConfigFor(TESP32DeviceStore& store, const QString& profileId, const QString& flashFolder);
-    // The object's compact text replaces the file; logs message + path.
+    // The object's one-line spaced text replaces the file; logs message + path.
     // ownerOnly: the file holds the board's passwords. Raises EIdeError.
     static void WriteJsonFile(const nlohmann::ordered_json& object, const QString& path, const QString& message,
                               bool ownerOnly = false);
@@ -269,6 +269,12 @@ public:
     bool Loading = false;
     bool Modified = false;
     QString ModifiedReason, SavedSnapshot, SavedChip, SavedProfileId;
+    // The project folder the snapshot was taken in: the settings belong to
+    // that project and count as unsaved only while it is the open one.
+    QString SavedProjectFolder;
+    // Set when the project closed, until a project's boards are loaded: the
+    // settings then belong to no project and are never unsaved.
+    bool ProjectForgotten = false;
     // The view's hooks: the settings changed under it (refill every control),
     // the summary is due, the build target changed (the target button).
     std::function<void()> OnSettingsChanged, OnSummaryChanged, OnTargetChanged;
@@ -300,6 +306,8 @@ public:
 
     void MarkModified(const QString& reason);
     void MarkSaved();
+    // The project closed: its settings go with it, nothing is asked or saved.
+    void ForgetProject();
     bool HasUnsavedChanges() const;
     // Empty when nothing is unsaved, else why board operations are refused.
     QString UnsavedChangesReason() const;

@@ -236,11 +236,38 @@ void TBoardTools::MarkSaved() {
     SavedSnapshot = CurrentConfigText();
     SavedChip = Settings.ComboBox1;
     SavedProfileId = ProjectManager ? ProjectManager->ActiveESP32ProfileID : QString();
+    SavedProjectFolder = ProjectIsOpen() ? ProjectManager->ProjectFolder : QString();
+    if (ProjectIsOpen()) ProjectForgotten = false;
     Modified = false;
     ModifiedReason.clear();
 }
 
-bool TBoardTools::HasUnsavedChanges() const { return Modified || CurrentConfigText() != SavedSnapshot; }
+void TBoardTools::ForgetProject() {
+    {
+        TLoadingScope loading(Loading);
+        SetDefaultConfig();
+        SelectProjectApplication();
+    }
+    SelectedProfileId.clear();
+    LoadedProjectFolder.clear();
+    DeviceName.clear();
+    SourceHwProfile.clear();
+    DeviceDetails = "No device selected.";
+    MarkSaved();
+    SavedProjectFolder.clear();
+    ProjectForgotten = true;
+    if (OnSettingsChanged) OnSettingsChanged();
+}
+
+// Settings of a project that is no longer the open one are not this
+// project's to save: a save would write them (and the project file) into
+// whatever the project manager names now.
+bool TBoardTools::HasUnsavedChanges() const {
+    if (ProjectForgotten) return false;
+    if (!SavedProjectFolder.isEmpty() && (!ProjectIsOpen() || ProjectManager->ProjectFolder != SavedProjectFolder))
+        return false;
+    return Modified || CurrentConfigText() != SavedSnapshot;
+}
 
 QString TBoardTools::UnsavedChangesReason() const {
     if (!HasUnsavedChanges()) return {};

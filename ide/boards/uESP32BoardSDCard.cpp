@@ -39,7 +39,7 @@ void copyProgressLine(const QString& text, int level) {
 }  // namespace
 
 void TBoardTools::CopyToSDCard(const TCardChooser& choose) {
-    SelectProjectApplication();
+    RefreshApplication();
     if (!ConfirmUnsavedChanges()) return;
     if (EnsureLogLinesVisible) EnsureLogLinesVisible(12);
     uOutputWin::Log("Generating app.cfg from active device profile...", clBoardSilver);

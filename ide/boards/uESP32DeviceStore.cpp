@@ -17,6 +17,40 @@ using Json = nlohmann::ordered_json;
 std::string CompactJson(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 namespace {
+void writeSpaced(const Json& value, std::string& out) {
+    if (value.is_object() && !value.empty()) {
+        out += "{ ";
+        bool first = true;
+        for (const auto& [key, member] : value.items()) {
+            if (!first) out += ", ";
+            first = false;
+            out += CompactJson(Json(key));
+            out += " : ";
+            writeSpaced(member, out);
+        }
+        out += " }";
+    } else if (value.is_array() && !value.empty()) {
+        out += '[';
+        bool first = true;
+        for (const Json& element : value) {
+            if (!first) out += ", ";
+            first = false;
+            writeSpaced(element, out);
+        }
+        out += ']';
+    } else {
+        out += CompactJson(value);
+    }
+}
+}  // namespace
+
+std::string SpacedJson(const Json& value) {
+    std::string out;
+    writeSpaced(value, out);
+    return out;
+}
+
+namespace {
 const char* const kProfileKeys[] = {"profile_id", "name", "last_com_port", "chip", "flash_size", "source_hw_profile"};
 
 Json emptyDocument() { return Json{{"schema_version", 1}, {"profiles", Json::array()}}; }

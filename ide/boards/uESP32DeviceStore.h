@@ -18,6 +18,9 @@ struct TESP32Device {
 // The compact one-line JSON text the board tools write; never throws on
 // invalid UTF-8 (it is replaced).
 std::string CompactJson(const nlohmann::ordered_json& value);
+// The same one line in the spaced form the board's files are read in:
+// { "a" : 1, "b" : [1, 2] } (an empty object or array is {} or []).
+std::string SpacedJson(const nlohmann::ordered_json& value);
 
 class TESP32DeviceStore {
 public:

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <memory>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace uProcessTree {
@@ -31,8 +32,14 @@ void Forget(pid_t pgid) {
 }  // namespace
 
 void StartInOwnGroup(QProcess& process) {
-    process.setChildProcessModifier([] {
+    const pid_t ide = ::getpid();
+    process.setChildProcessModifier([ide] {
         ::setsid();
+        // A killed IDE (SIGKILL, a crash) cannot stop what it started: the
+        // kernel ends the child with it. An IDE gone already before this line
+        // ran has no one to tell.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != ide) ::_exit(127);
         // The IDE keeps its console signals for a thread of its own; a child
         // must not start with them blocked.
         sigset_t set;

@@ -8,8 +8,9 @@
 
 namespace uProcessTree {
 // Makes the process the leader of a new session (and group) when it starts,
-// with no signal blocked, and counts the group among those the IDE started
-// until the process ends.
+// with no signal blocked and killed when the IDE dies, and counts the group
+// among those the IDE started until the process ends. (The kernel tells the
+// death of the starting thread: start it from the main thread.)
 void StartInOwnGroup(QProcess& process);
 // SIGKILL to every group the IDE started that may still run. Safe on any
 // thread and in a signal's aftermath: it takes no lock and allocates nothing.

@@ -1,5 +1,6 @@
 // The project file: one compact JSON object, the project's settings and its
 // whole node tree, rewritten whenever the model changes.
+#include "shell/IdeServices.h"
 #include "shell/JsonMembers.h"
 #include "shell/JsonReader.h"
 #include "shell/ProjectPaths.h"
@@ -137,13 +138,22 @@ void TProjectManager::SaveProject() {
                               TMsgDlgType::mtError);
         return;
     }
+    // Named (by the wizard, or during an open) but not read yet: writing now
+    // would replace the project's nodes with an empty tree.
+    const QString path = QDir::cleanPath(QDir(ProjectFolder).absoluteFilePath(fileName));
+    if (path != HeldProjectFile && QFileInfo::exists(path)) {
+        uOutputWin::Log("The project file " + path + " was not saved: that project is not loaded.", clLogWarning);
+        return;
+    }
     SaveProjectFile(fileName);
 }
 
 void TProjectManager::SaveProjectFile(const QString& fileName) {
     if (ProjectFolder.isEmpty()) throw EIdeError("The project folder is not set.");
     const std::string text = ProjectToText();
-    WriteFileAtomically(QDir(ProjectFolder).filePath(fileName), QByteArray(text.data(), qsizetype(text.size())));
+    const QString path = QDir::cleanPath(QDir(ProjectFolder).absoluteFilePath(fileName));
+    WriteFileAtomically(path, QByteArray(text.data(), qsizetype(text.size())));
+    HeldProjectFile = path;
 }
 
 void TProjectManager::LoadProjectFile(const QString& fileName) {
@@ -153,6 +163,7 @@ void TProjectManager::LoadProjectFile(const QString& fileName) {
     const auto bytes = JsonReader::TryReadFile(path, JsonReader::Project, &reason);
     if (!bytes) throw EIdeError("Could not read " + path + ": " + reason);
     LoadProjectFromBytes(*bytes);
+    HeldProjectFile = QDir::cleanPath(QDir(ProjectFolder).absoluteFilePath(fileName));
 }
 
 void TProjectManager::LoadProjectFromBytes(const QByteArray& bytes) {

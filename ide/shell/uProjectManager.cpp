@@ -230,6 +230,7 @@ void TProjectManager::ClearProject() {
     MainFileName.clear();
     ActiveESP32ProfileID.clear();
     ProjectFolder.clear();
+    HeldProjectFile.clear();
     MainFileID = 0;
     ActiveESP32Chip = "ESP32";
     TargetID = "windows";

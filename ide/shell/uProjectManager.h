@@ -149,6 +149,9 @@ public:
     QString ProjectsFolder;
     QString ProjectFolder;
     QString ProjectFolderName;
+    // The project file the nodes were read from or last written to; empty
+    // after ClearProject.
+    QString HeldProjectFile;
     QString IdeFolder;
     QString PathCompiler;
     QString PathVM;
@@ -184,7 +187,9 @@ public:
     // would lead outside the project folder.
     QString ResolveProjectPath(const QString& relative) const;
 
-    // The project file.
+    // The project file. SaveProject rewrites an existing file only when its
+    // nodes are the ones held here (read from it or written to it since the
+    // last ClearProject): a project named but not loaded is never saved over.
     void SaveProject();
     void SaveProjectFile(const QString& fileName);
     nlohmann::ordered_json NodeToJson(const TProjectNode* node) const;

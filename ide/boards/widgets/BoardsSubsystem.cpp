@@ -138,6 +138,8 @@ public:
         if (!boardTools().HasUnsavedChanges()) reloadBoards();
     }
     bool ProjectMayClose() override { return !theWindow || boardTools().ConfirmUnsavedChanges(); }
+    // Asked before the close (above); what is left belongs to no project.
+    void ProjectClosed() override { boardTools().ForgetProject(); }
 
 private:
     static void reloadBoards() {

@@ -411,15 +411,15 @@ QWidget* TFormESP32::buildHardwarePage() {
     });
     connect(btImportProfile, &QToolButton::clicked, this, [this] {
         QString path;
-        if (uPrompts::GetOpenFileName("Import HW Profile", uESP32Paths::HWProfilesFolder(),
-                                      "KIVO hardware profiles (*.khp)", path) &&
+        if (uPrompts::GetOpenFileName("Import HW profile", uESP32Paths::HWProfilesFolder(),
+                                      "Kivo Hardware Profile (*.khp);;All Files (*.*)", path) &&
             applyHardwareProfile(path))
             SelectHardwareProfileFile(path);
     });
     connect(btExportProfile, &QToolButton::clicked, this, [this] {
         QString path;
         if (!uPrompts::GetSaveFileName("Save HW Profile", uESP32Paths::HWProfilesFolder(),
-                                       "KIVO hardware profiles (*.khp)", "khp", path))
+                                       "Kivo Hardware Profile (*.khp)", "khp", path))
             return;
         QString error;
         if (!Model.ExportHardwareProfile(path, error)) {

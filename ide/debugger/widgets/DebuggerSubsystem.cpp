@@ -5,6 +5,7 @@
 #include "shell/uIdeSubsystem.h"
 #include "shell/widgets/uScreenFit.h"
 
+#include <QDockWidget>
 #include <QPointer>
 #include <memory>
 
@@ -23,8 +24,31 @@ QPointer<TFormWatch>& watchWindow() {
 namespace uDebugger {
 TDebugManager& Session() { return *session(); }
 TFormWatch* WatchWindow() { return watchWindow().data(); }
+namespace {
+bool placedOnce = false;
+
+// Its first showing puts the window floating at the main window's right,
+// 40 pixels in, centred vertically, keeping its size.
+void placeFirstShowing(TFormWatch* window) {
+    QWidget* host = HoldingDock(window) ? HoldingDock(window) : static_cast<QWidget*>(window->window());
+    auto* dock = qobject_cast<QDockWidget*>(host);
+    QWidget* main = dock && dock->parentWidget() ? dock->parentWidget()->window() : nullptr;
+    if (!main || main == host) return;
+    dock->setFloating(true);
+    const QRect m = main->frameGeometry();
+    const QSize size = host->frameGeometry().size();
+    host->move(m.left() + m.width() - size.width() - 40, m.top() + (m.height() - size.height()) / 2);
+}
+}  // namespace
+
 void ShowWatchWindow() {
-    if (ShowIdeDock("FormWatch")) return;
+    TFormWatch* existing = WatchWindow();
+    const bool first = !placedOnce && !(existing && existing->isVisible());
+    if (ShowIdeDock("FormWatch")) {
+        placedOnce = true;
+        if (first && WatchWindow()) placeFirstShowing(WatchWindow());
+        return;
+    }
     TFormWatch* window = WatchWindow();
     if (!window) return;
     // Closing the dock only hid it.

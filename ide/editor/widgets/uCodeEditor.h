@@ -160,10 +160,16 @@ public:
 
     // What the diagnostics, breakpoints, find bar, symbol box and source
     // control bring later; nothing yet.
-    // The active code tab re-parsed when stale and its diagnostics drawn:
-    // errors as red squiggles, warnings orange, at the language model's byte positions.
+    // The active code tab re-parsed when stale, the project's semantic check
+    // run (a clean tab too: a file it imports may have changed) and its
+    // diagnostics drawn: errors as red squiggles, warnings orange, at the
+    // language model's byte positions.
     void RefreshCodeAnalysis();
     void RefreshCodeAnalysis(TCodeEditorTabData* tab);
+    // The project's semantic check from the active tab's file; without an
+    // active tab only the red "No file has been selected" line.
+    void RunSemanticCheck();
+    void RunSemanticCheck(TCodeEditorTabData* tab);
     // The same for a tab about to show: a large file that needs its parse is
     // analysed after its first paint.
     void RefreshShownCodeAnalysis(TCodeEditorTabData* tab);

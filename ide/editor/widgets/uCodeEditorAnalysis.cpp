@@ -45,17 +45,29 @@ void TFormSourceCode::RefreshCodeAnalysis(TCodeEditorTabData* tab) {
         ErrorManager().RemoveWarnings(file, kAllStages);
         ReparseTab(tab);
         BuildSymbolList();
-        // The file's new facts and the project-wide check: what the edit
-        // changed in this file and in the files that import it.
-        if (ProjectManager && !tab->ASTDirty) {
-            ProjectManager->UpdateTypeInference(tab->ProjectNode);
-            RunProjectSemanticPass(*ProjectManager, tab->ProjectNode->ID);
-        }
+        if (ProjectManager && !tab->ASTDirty) ProjectManager->UpdateTypeInference(tab->ProjectNode);
     }
+    // Also for a clean tab: what this file uses may have changed in a file it
+    // imports (on disk, in another tab) since the last check.
+    if (!tab->ASTDirty) RunSemanticCheck(tab);
     UpdateDiagnosticMarks(tab);
     e->setUpdatesEnabled(true);
     // The Error List lists what the marks show.
     Service<IErrorWindowService>().RefreshErrorWindow();
+}
+
+void TFormSourceCode::RunSemanticCheck() {
+    TCodeEditorTabData* tab = GetActiveTab();
+    if (!tab) {
+        uOutputWin::Log("No file has been selected", kRed);
+        return;
+    }
+    RunSemanticCheck(tab);
+}
+
+void TFormSourceCode::RunSemanticCheck(TCodeEditorTabData* tab) {
+    if (!ProjectManager || !tab->IsCode || !tab->ProjectNode || !tab->ProjectNode->AST) return;
+    RunProjectSemanticPass(*ProjectManager, tab->ProjectNode->ID);
 }
 
 bool TFormSourceCode::ReparseTab(TCodeEditorTabData* tab) {

@@ -2,6 +2,7 @@
 
 #include "editor/uGitGutter.h"
 #include "editor/uTextDiff.h"
+#include "editor/widgets/uSynKIVOColor.h"
 #include "shell/widgets/uIDEThemeWidgets.h"
 #include "shell/JsonReader.h"
 
@@ -138,9 +139,7 @@ TFormGitDiff::TFormGitDiff(QWidget* parent) : QWidget(parent, Qt::Window | Qt::W
     const QFont mono("DejaVu Sans Mono", 10);
     editor->setFont(mono);
     editor->SendScintilla(QsciScintillaBase::SCI_STYLESETFONT, QsciScintillaBase::STYLE_DEFAULT, mono.family().toUtf8().constData());
-    editor->setColor(QColor(232, 232, 232));
-    editor->setPaper(QColor(26, 28, 34));
-    editor->SendScintilla(QsciScintillaBase::SCI_STYLECLEARALL);
+    plainStyles();
     editor->setCaretWidth(0);
     editor->setCaretLineVisible(false);
     editor->setEdgeMode(QsciScintilla::EdgeNone);
@@ -156,6 +155,9 @@ TFormGitDiff::TFormGitDiff(QWidget* parent) : QWidget(parent, Qt::Window | Qt::W
     editor->markerDefine(QsciScintilla::Background, AddedMarker);
     editor->setMarkerBackgroundColor(QColor(31, 62, 43), AddedMarker);
     body->addWidget(editor);
+    // The editor takes Escape and F7 for itself: the window's keys come first.
+    editor->installEventFilter(this);
+    editor->viewport()->installEventFilter(this);
 
     imagePanel = new QWidget(body);
     imagePanel->setStyleSheet("background: #1e2027;");
@@ -185,6 +187,52 @@ TFormGitDiff::TFormGitDiff(QWidget* parent) : QWidget(parent, Qt::Window | Qt::W
     messageLabel->setWordWrap(true);
     messageLabel->setStyleSheet("color: #9aa0ae;");
     body->addWidget(messageLabel);
+}
+
+// The text's colours on every style. Without a lexer QScintilla's own
+// colour setters touch style 0 only, and a style clear copies the default
+// style (black text) over it: the default style is set first.
+void TFormGitDiff::plainStyles() {
+    const QColor text(232, 232, 232), paper(26, 28, 34);
+    editor->SendScintilla(QsciScintillaBase::SCI_STYLESETFORE, QsciScintillaBase::STYLE_DEFAULT, text);
+    editor->SendScintilla(QsciScintillaBase::SCI_STYLESETBACK, QsciScintillaBase::STYLE_DEFAULT, paper);
+    editor->SendScintilla(QsciScintillaBase::SCI_STYLECLEARALL);
+    editor->setColor(text);
+    editor->setPaper(paper);
+}
+
+void TFormGitDiff::setHighlighted(bool kvo) {
+    if (kvo) {
+        if (!kvoLexer) kvoLexer = new TSynKIVOColor(this);
+        if (editor->lexer() != kvoLexer) editor->setLexer(kvoLexer);
+    } else if (editor->lexer()) {
+        editor->setLexer(nullptr);
+        plainStyles();
+    }
+    // A lexer brings its own margin style: the numbers keep the gutter's colours.
+    editor->setMarginsBackgroundColor(QColor(26, 28, 34));
+    editor->setMarginsForegroundColor(QColor(110, 117, 133));
+    const QFont mono("DejaVu Sans Mono", 10);
+    editor->setMarginsFont(mono);
+}
+
+bool TFormGitDiff::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == editor || watched == editor->viewport()) && event->type() == QEvent::KeyPress &&
+        handleKey(static_cast<QKeyEvent*>(event)))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TFormGitDiff::handleKey(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+    } else if (event->key() == Qt::Key_F7) {
+        GoToChange(!(event->modifiers() & Qt::ShiftModifier));
+    } else {
+        return false;
+    }
+    event->accept();
+    return true;
 }
 
 QString TFormGitDiff::Summary() const { return summaryLabel->text(); }
@@ -253,7 +301,8 @@ void TFormGitDiff::showTextDiff(const TGitDiffRequest& r) {
         previousKind = op.Kind;
     }
     numberWidth = std::max<int>(3, int(QString::number(std::max(left.size(), right.size())).size()));
-    // The .kvo colouring is the code editor's; without it the text stays plain.
+    // A .kvo file in the code editor's colours; JSON shown indented is plain.
+    setHighlighted(r.Kvo && !json);
     editor->setText(merged.join('\n'));
     editor->setMarginWidth(0, QString(numberWidth * 2 + 2, '0'));
     for (int i = 0; i < int(viewLines.size()); ++i) {
@@ -338,19 +387,12 @@ void TFormGitDiff::GoToChange(bool next) {
 }
 
 void TFormGitDiff::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        close();
-    } else if (event->key() == Qt::Key_F7) {
-        GoToChange(!(event->modifiers() & Qt::ShiftModifier));
-    } else {
-        QWidget::keyPressEvent(event);
-        return;
-    }
-    event->accept();
+    if (!handleKey(event)) QWidget::keyPressEvent(event);
 }
 
 void TFormGitDiff::closeEvent(QCloseEvent* event) {
     clear();
+    setHighlighted(false);
     hide();
     event->ignore();
 }

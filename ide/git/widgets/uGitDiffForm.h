@@ -14,6 +14,7 @@ class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QsciScintilla;
+class TSynKIVOColor;
 
 struct TDiffViewLine {
     std::int32_t Kind = 0;  // 0 same, 1 removed, 2 added
@@ -68,6 +69,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showTextDiff(const TGitDiffRequest& request);
@@ -75,6 +77,10 @@ private:
     void showBinaryInfo(const TGitDiffRequest& request);
     bool loadImageSide(QLabel* image, QLabel* caption, const QString& title, bool exists, const QByteArray& bytes);
     void clear();
+    void plainStyles();
+    void setHighlighted(bool kvo);
+    // Escape, F7 and Shift+F7; false for any other key.
+    bool handleKey(QKeyEvent* event);
 
     QLabel* titleLabel;
     QLabel* summaryLabel;
@@ -89,6 +95,8 @@ private:
     QStackedWidget* body;
     QWidget* imagePanel;
     QsciScintilla* editor;
+    // The code colours of a .kvo file (a lexer serves one editor).
+    TSynKIVOColor* kvoLexer = nullptr;
     std::vector<TDiffViewLine> viewLines;
     std::vector<int> changeStarts;
     int numberWidth = 3;

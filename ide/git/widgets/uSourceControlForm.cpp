@@ -14,6 +14,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QProgressBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -92,6 +95,29 @@ QTreeView* MakeList(QWidget* parent, const QString& name) {
     v->setContextMenuPolicy(Qt::CustomContextMenu);
     v->setStyleSheet("QTreeView { background: #1a1c22; }");
     return v;
+}
+
+// The remote view's picture: a branch that leaves the line and joins it again.
+QPixmap RepositoryLogo(int size) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double s = size / 64.0;
+    p.setBrush(QColor(0xE8, 0x5A, 0x3C));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(2 * s, 2 * s, 60 * s, 60 * s), 12 * s, 12 * s);
+    QPen line(Qt::white, 5 * s, Qt::SolidLine, Qt::RoundCap);
+    p.setPen(line);
+    p.drawLine(QPointF(22 * s, 14 * s), QPointF(22 * s, 50 * s));
+    QPainterPath branch(QPointF(22 * s, 44 * s));
+    branch.cubicTo(QPointF(22 * s, 30 * s), QPointF(42 * s, 34 * s), QPointF(42 * s, 22 * s));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(branch);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    for (const QPointF& c : {QPointF(22, 14), QPointF(22, 50), QPointF(42, 20)}) p.drawEllipse(c * s, 6 * s, 6 * s);
+    return pixmap;
 }
 
 QLabel* Header(QWidget* parent, const QString& text) {
@@ -289,8 +315,13 @@ QWidget* TSourceControlForm::buildRemoteView() {
     w->setObjectName("pnlAddRemoteView");
     auto* v = new QVBoxLayout(w);
     v->addStretch();
-    for (QLabel* l : {Header(w, "Remote Repository Configuration"),
-                      new QLabel("Your local repository is not connected to  a remote server.", w)}) {
+    auto* logo = new QLabel(w);
+    logo->setObjectName("imgLogoGit");
+    logo->setPixmap(RepositoryLogo(64));
+    logo->setAlignment(Qt::AlignCenter);
+    v->addWidget(logo);
+    for (QLabel* l : {Header(w, "Remote Repository Configuration"), new QLabel("Your local repository is not connected to ", w),
+                      new QLabel(" a remote server.", w)}) {
         l->setAlignment(Qt::AlignCenter);
         l->setWordWrap(true);
         v->addWidget(l);
@@ -308,9 +339,22 @@ QWidget* TSourceControlForm::buildRemoteView() {
     buttons->addWidget(connectPush);
     buttons->addWidget(cancel);
     v->addLayout(buttons);
-    lblLoadingStatus = new QLabel(w);
+    // Shown while the remote is added and the first push runs.
+    pnlLoading = new QWidget(w);
+    pnlLoading->setObjectName("pnlLoading");
+    auto* loading = new QVBoxLayout(pnlLoading);
+    lblLoadingStatus = new QLabel("Loading...", pnlLoading);
     lblLoadingStatus->setObjectName("lblLoadingStatus");
-    v->addWidget(lblLoadingStatus);
+    lblLoadingStatus->setAlignment(Qt::AlignCenter);
+    auto* progress = new QProgressBar(pnlLoading);
+    progress->setObjectName("pbLoading");
+    progress->setRange(0, 0);  // a marquee: how long git takes is not known
+    progress->setTextVisible(false);
+    progress->setFixedHeight(14);
+    loading->addWidget(lblLoadingStatus);
+    loading->addWidget(progress);
+    pnlLoading->hide();
+    v->addWidget(pnlLoading);
     v->addStretch();
     connect(connectPush, &QPushButton::clicked, this, [this] { control.ConnectAndPush(editRemoteURL->text()); });
     connect(cancel, &QPushButton::clicked, this, [this] { control.ShowRemoteConfig(false); });
@@ -392,7 +436,8 @@ void TSourceControlForm::showState() {
     btnGoHistory->setEnabled(control.HistoryButtonEnabled());
     lblBranchName->setText(control.BranchLabel());
     lblNumCommits->setText(control.CommitsLabel());
-    lblLoadingStatus->setText(control.LoadingStatus());
+    lblLoadingStatus->setText(control.LoadingStatus().isEmpty() ? QString("Loading...") : control.LoadingStatus());
+    pnlLoading->setVisible(!control.LoadingStatus().isEmpty());
     memoCommitInfo->setPlainText(control.CommitDetails().join('\n'));
     lvChangedFiles->clear();
     for (const TGitFileChange& c : control.ChangedFiles())

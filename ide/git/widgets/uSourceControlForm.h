@@ -74,6 +74,7 @@ private:
     QPlainTextEdit* commitMemo = nullptr;
     QLineEdit* editRemoteURL = nullptr;
     QLabel* lblLoadingStatus = nullptr;
+    QWidget* pnlLoading = nullptr;
     QTreeView* vstHistory = nullptr;
     QLabel* lblBranchName = nullptr;
     QLabel* lblNumCommits = nullptr;

@@ -5,12 +5,14 @@
 
 #include "shell/widgets/uDataModule.h"
 #include "shell/widgets/uIDEThemeWidgets.h"
+#include "shell/widgets/uScreenFit.h"
 
 #include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 QString TAboutForm::WebAddress() {
     const QByteArray configured = qgetenv("KIVO_WEB_ADDRESS");
@@ -20,7 +22,7 @@ QString TAboutForm::WebAddress() {
 TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
     using uIDETheme::ToQColor;
     setWindowTitle("About KIVO");
-    setFixedSize(738, 838);
+    resize(738, 838);
     setStyleSheet(QString("TAboutForm { background: %1; }").arg(ToQColor(0x312926).name()));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 24);
@@ -42,9 +44,12 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowS
     const QString text = ToQColor(0xE2DAD6).name();
     label("KIVO IDE", QString("color: %1; font-size: 40px; font-weight: bold;").arg(text));
     label("INTEGRATED DEVELOPMENT ENVIRONMENT", QString("color: %1;").arg(text));
-    label("Version " + uUpdateChecker::IdeVersion(), QString("color: %1; background: %2; border-radius: 6px; padding: 4px 16px;")
-                               .arg(text, ToQColor(0x50423C).name()))
-        ->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    QLabel* version = label("Version " + uUpdateChecker::IdeVersion(),
+                            QString("color: %1; background: %2; border-radius: 6px; padding: 4px 16px;")
+                                .arg(text, ToQColor(0x50423C).name()));
+    // The plate as wide as its text, centred as the lines around it.
+    version->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    layout->setAlignment(version, Qt::AlignHCenter);
     label("IDE for ESP32 and " + uHostNames::Host() + " Development", QString("color: %1;").arg(text));
     const QString description =
         "Integrated Development Environment for ESP32 and " + uHostNames::Host() + " platforms \n"
@@ -73,4 +78,24 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowS
                           .arg(ToQColor(0xA6631A).name(), ToQColor(0xB2793A).name(), ToQColor(0x784713).name()));
     connect(ok, &QPushButton::clicked, this, &QDialog::close);
     layout->addWidget(ok, 0, Qt::AlignHCenter);
+}
+
+void TAboutForm::ShowOver(QWidget* mainWindow) {
+    if (!isVisible()) {
+        const QMargins frame = WindowFrame(this);
+        const QRect area = ScreenArea(mainWindow ? mainWindow : this);
+        const QSize room = area.size().shrunkBy(frame);
+        if (minimumSizeHint().height() > room.height() || minimumSizeHint().width() > room.width()) ScrollContents(this);
+        resize(QSize(738, 838).boundedTo(room));
+        const QRect over = mainWindow ? mainWindow->frameGeometry() : area;
+        QRect placed(QPoint(0, 0), size().grownBy(frame));
+        placed.moveCenter(over.center());
+        // Inside the screen even when the main window is not.
+        placed.moveLeft(std::clamp(placed.left(), area.left(), area.right() + 1 - placed.width()));
+        placed.moveTop(std::clamp(placed.top(), area.top(), area.bottom() + 1 - placed.height()));
+        move(placed.topLeft());
+    }
+    show();
+    raise();
+    activateWindow();
 }

@@ -552,8 +552,7 @@ void TMainIDEForm::registerShellCommands() {
     add(About, [this] {
         auto* about = findChild<TAboutForm*>();
         if (!about) about = new TAboutForm(this);
-        about->show();
-        about->raise();
+        about->ShowOver(this);
     });
     add(Updates, [] { MainServices().StartUpdateCheck(true); });
     shell.Listener = std::make_shared<TWindowFollowsProject>([this] { afterProjectChange(); });

@@ -153,14 +153,15 @@ TEST_F(DeployConfigTest, BootCfgLeavesOutTheToolKeysAndAppCfgNamesTheProgram) {
     store("{\"dev_id\":\"X\",\"file_version\":\"0.9.0\",\"flash_size\":\"4 MB\",\"chip_type\":\"ESP32\","
           "\"com_port\":\"None\",\"baud_rate\":\"115200\",\"bootloader\":\"40MHz-DIO\",\"kivo\":{\"kivo_app\":\" Game \"},"
           "\"tft\":{\"bus\":\"spi\",\"spi_host_text\":\"SPI2\",\"dma_channel_text\":\"Automatic\",\"w\":1.0},"
-          "\"wifi\":{\"password\":\"hunter2\"},\"extra\":7}");
+          "\"wifi\":{\"password\":\"hunter2\"},\"extra\":[7,{}]}");
     manager->ActiveESP32ProfileID = "B1";
     TBoardTools tools;
     ASSERT_TRUE(tools.WriteDeployConfig());
+    // One line in the spaced form a user reads on the board.
     EXPECT_EQ(read("Build/Flash/boot.cfg"),
-              "{\"dev_id\":\"X\",\"file_version\":\"0.9.0\",\"tft\":{\"bus\":\"spi\",\"w\":1.0},"
-              "\"wifi\":{\"password\":\"hunter2\"},\"extra\":7}");
-    EXPECT_EQ(read("Build/Flash/app.cfg"), "{\"app\":\"Game\"}");
+              "{ \"dev_id\" : \"X\", \"file_version\" : \"0.9.0\", \"tft\" : { \"bus\" : \"spi\", \"w\" : 1.0 }, "
+              "\"wifi\" : { \"password\" : \"hunter2\" }, \"extra\" : [7, {}] }");
+    EXPECT_EQ(read("Build/Flash/app.cfg"), "{ \"app\" : \"Game\" }");
     struct stat st {};
     ::stat(path("Build/Flash/boot.cfg").toUtf8().constData(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -172,7 +173,7 @@ TEST_F(DeployConfigTest, BootCfgLeavesOutTheToolKeysAndAppCfgNamesTheProgram) {
     log.clear();
     TBoardTools second;
     ASSERT_TRUE(second.WriteDeployConfig());
-    EXPECT_EQ(read("Build/Flash/boot.cfg"), "{\"tft\":5}");
+    EXPECT_EQ(read("Build/Flash/boot.cfg"), "{ \"tft\" : 5 }");
     EXPECT_FALSE(exists("Build/Flash/app.cfg"));
     EXPECT_EQ(log.last(), "Warning: no KIVO application set: app.cfg not written, the board will have no program to start.");
 }
@@ -274,4 +275,30 @@ TEST(BoardToolTest, TheDocumentsFromTheCommandLine) {
     WriteFileAtomically(dir.filePath("table.bin"), QByteArray("\xAA\x50\x01\x83", 4) + QByteArray(28, '\0'));
     ASSERT_EQ(run({"check-board", dir.filePath("head.bin"), dir.filePath("table.bin"), "ESP32", "4 MB"}, &out), 0);
     EXPECT_EQ(out, "it has no partition table that KIVO knows (it is empty, or it carries another program)\n");
+}
+
+// The spaced one-line boot.cfg is what KivoVM reads at start-up: it takes it
+// ("Config Ok") and leaves it as the IDE wrote it.
+TEST_F(DeployConfigTest, KivoVMReadsTheBootCfgTheToolsWrite) {
+    store("{\"dev_id\":\"KIVO01\",\"window\":{\"scale\":2},\"mqtt\":{\"enable\":false,\"port\":1883},"
+          "\"kivo\":{\"kivo_app\":\"Main\"}}");
+    manager->ActiveESP32ProfileID = "b1";
+    TBoardTools tools;
+    ASSERT_TRUE(tools.WriteDeployConfig());
+    const QByteArray boot = read("Build/Flash/boot.cfg");
+    EXPECT_EQ(boot, "{ \"dev_id\" : \"KIVO01\", \"window\" : { \"scale\" : 2 }, \"mqtt\" : { \"enable\" : false, "
+                    "\"port\" : 1883 } }");
+    write("Code/Main.kvo", "println(\"ran\");\n");
+    QProcess compile;
+    compile.start(KIVO_COMPILER_BINARY, {"-i", path("Code/Main.kvo"), "-o", path("Build/Flash/Main.kxr"), "-r", folder.path()});
+    ASSERT_TRUE(compile.waitForFinished(120000));
+    ASSERT_EQ(compile.exitCode(), 0) << compile.readAllStandardOutput().toStdString();
+    QProcess vm;
+    vm.setWorkingDirectory(path("Build/Flash"));
+    vm.start(KIVO_VM_BINARY, {path("Build/Flash/Main.kxr")});
+    ASSERT_TRUE(vm.waitForFinished(120000));
+    const QString out = QString::fromUtf8(vm.readAllStandardOutput());
+    EXPECT_TRUE(out.contains("Config Ok\n")) << out.toStdString();
+    EXPECT_TRUE(out.contains("ran\n")) << out.toStdString();
+    EXPECT_EQ(read("Build/Flash/boot.cfg"), boot);
 }

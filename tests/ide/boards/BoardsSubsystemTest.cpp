@@ -12,7 +12,10 @@
 #include "shell/uPrompts.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/widgets/uMainIDEForm.h"
+#include "shell/widgets/uMainServices.h"
 #include "shell/widgets/uOutputWin.h"
+#include "shell/widgets/uProjectWizard.h"
+#include "shell/uProjectCreation.h"
 #include "../IdeTestSupport.h"
 
 #include <QAbstractButton>
@@ -178,6 +181,143 @@ TEST_F(BoardsSubsystem, ChoosingABoardAsBuildTargetShowsItsSettings) {
     uPrompts::SetAskHandler(nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ProjectManager->ClearProject();
+}
+
+// The project file is written only from the project it belongs to: Home >
+// Close and the wizard's pick of the same project, with ESP32 Tools open and
+// each answer to its question; then every other writer of the project file.
+namespace {
+// The wizard's two ways out, as its rows do them: a recent project picked
+// (its folder and name handed to the manager), or a new project made.
+class TWizardServices : public TMainServices {
+public:
+    QString RecentFolder, RecentName, NewFolder;
+    int Runs = 0;
+    bool Confirm(QWidget*, const QString&, const QString&) override { return true; }
+    void StartUpdateCheck(bool) override {}
+    void ShutdownUpdateCheck(int) override {}
+
+protected:
+    int RunWizard(QWidget*, bool newPage, bool) override {
+        ++Runs;
+        if (newPage) {
+            TProjectCreator creator(*ProjectManager);
+            creator.Name = "Other";
+            creator.ProjectFolder = NewFolder;
+            return creator.CreateProject() ? TFormProjectWizard::mrOK : TFormProjectWizard::mrCancel;
+        }
+        ProjectManager->ProjectFolder = RecentFolder;
+        ProjectManager->ProjectName = RecentName;
+        ProjectManager->ProjectFolderName = QFileInfo(RecentFolder).fileName();
+        return TFormProjectWizard::mrOK;
+    }
+};
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+}  // namespace
+
+TEST_F(BoardsSubsystem, TheProjectFileKeepsItsNodesThroughTheBoardQuestion) {
+    auto owned = std::make_unique<TWizardServices>();
+    TWizardServices* services = owned.get();
+    SetMainServices(std::move(owned));
+    form = std::make_unique<TMainIDEForm>(program.path());
+    QTemporaryDir projects;
+    const QString folder = projects.filePath("Meadow"), kpr = folder + "/Meadow.kpr";
+    services->RecentFolder = folder;
+    services->RecentName = "Meadow";
+    services->NewFolder = projects.filePath("Other");
+    // A project with files in its folders, written and opened as a user has it.
+    ProjectManager->ClearProject();
+    ProjectManager->ProjectFolder = folder;
+    ProjectManager->ProjectName = "Meadow";
+    ProjectManager->EnsureRequiredFolders();
+    for (const char* name : {"meadow.kvo", "lib.kvo"}) {
+        QFile code(folder + "/Code/" + name);
+        ASSERT_TRUE(code.open(QIODevice::WriteOnly));
+        code.write("println(1);\n");
+    }
+    TProjectNode* main = ProjectManager->AddCodeFile(folder + "/Code/meadow.kvo", ProjectManager->FindFolderByName("Code")->ID);
+    ProjectManager->MainFileID = main->ID;
+    ProjectManager->MainFileName = main->FilePathRelative;
+    ProjectManager->AddCodeFile(folder + "/Code/lib.kvo", ProjectManager->FindFolderByName("Code")->ID);
+    ProjectManager->SaveProject();
+    ASSERT_TRUE(services->OpenProject(kpr));
+    FindCommand(uCommandIds::ESP32)->Run();
+    ASSERT_NE(uBoardsSubsystem::BoardWindow(), nullptr);
+    EXPECT_EQ(uBoardsSubsystem::BoardWindow()->findChild<QLineEdit*>("EditKivoApp")->text(), "meadow");
+    const QByteArray before = fileBytes(kpr);
+    ASSERT_TRUE(before.contains("lib.kvo"));
+
+    QStringList asked;
+    uPrompts::TAnswer answer = uPrompts::TAnswer::Yes;
+    uPrompts::SetAskHandler([&](const QString&, const QString& text) {
+        asked << text;
+        return answer;
+    });
+    auto reopened = [&] {
+        return ProjectManager->ProjectFolder == folder && ProjectManager->FindNodeByFileName("lib.kvo") &&
+               ProjectManager->FindNodeByFileName("meadow.kvo");
+    };
+    // Nothing changed in ESP32 Tools: nothing is asked, nothing written.
+    for (uPrompts::TAnswer a : {uPrompts::TAnswer::Yes, uPrompts::TAnswer::No, uPrompts::TAnswer::Cancel}) {
+        answer = a;
+        services->CloseCommand(form.get());
+        EXPECT_TRUE(asked.isEmpty()) << asked.join("\n").toStdString();
+        EXPECT_TRUE(fileBytes(kpr) == before) << fileBytes(kpr).size() << " bytes" << int(a);
+        EXPECT_TRUE(reopened()) << int(a);
+        FindCommand(uCommandIds::ESP32)->Run();
+    }
+    EXPECT_EQ(services->Runs, 3);
+
+    // A change made: asked while the project is still the open one.
+    TFormESP32* window = uBoardsSubsystem::BoardWindow();
+    ASSERT_NE(window, nullptr);
+    window->ComboBox1->setCurrentText("ESP32-S3");
+    answer = uPrompts::TAnswer::Cancel;
+    services->CloseCommand(form.get());
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_TRUE(fileBytes(kpr) == before) << fileBytes(kpr).size() << " bytes";
+    EXPECT_TRUE(reopened());
+    EXPECT_EQ(services->Runs, 3);  // the close was refused: no wizard
+    answer = uPrompts::TAnswer::No;
+    services->CloseCommand(form.get());
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_TRUE(fileBytes(kpr) == before) << fileBytes(kpr).size() << " bytes";
+    EXPECT_TRUE(reopened());
+    FindCommand(uCommandIds::ESP32)->Run();
+    uBoardsSubsystem::BoardWindow()->ComboBox1->setCurrentText("ESP32-S3");
+    answer = uPrompts::TAnswer::Yes;
+    services->CloseCommand(form.get());
+    ASSERT_EQ(asked.size(), 3);
+    EXPECT_TRUE(asked[2].startsWith("The ESP32 configuration has unsaved changes.\r\nDevice profile MCU changed."));
+    EXPECT_TRUE(reopened());
+    EXPECT_EQ(ProjectManager->ActiveESP32Chip, "ESP32-S3");
+    const QByteArray saved = fileBytes(kpr);
+    EXPECT_TRUE(saved.contains("lib.kvo") && saved.contains("meadow.kvo"));
+
+    // The other writers: a project switch, the wizard's new project over the
+    // open one, and the save on closing the IDE.
+    FindCommand(uCommandIds::ESP32)->Run();
+    services->CloseCommand(form.get());  // to the same project again
+    ASSERT_TRUE(reopened());
+    services->NewProject(form.get());
+    EXPECT_EQ(ProjectManager->ProjectName, "Other");
+    EXPECT_TRUE(fileBytes(kpr) == saved) << fileBytes(kpr).size() << " bytes";
+    ASSERT_TRUE(services->OpenProject(kpr));
+    FindCommand(uCommandIds::ESP32)->Run();
+    ASSERT_TRUE(services->OpenProject(services->NewFolder + "/Other.kpr"));
+    EXPECT_TRUE(fileBytes(kpr) == saved) << fileBytes(kpr).size() << " bytes";
+    ASSERT_TRUE(services->OpenProject(kpr));
+    form->close();
+    EXPECT_TRUE(fileBytes(kpr) == saved) << fileBytes(kpr).size() << " bytes";
+    EXPECT_TRUE(asked.size() == 3) << asked.join("\n").toStdString();
+    uPrompts::SetAskHandler(nullptr);
+    form.reset();
+    SetMainServices(nullptr);
+    ProjectManager = nullptr;
 }
 
 }  // namespace

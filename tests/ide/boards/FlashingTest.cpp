@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <fcntl.h>
@@ -92,6 +93,17 @@ protected:
         store.Save();
         board.MarkSaved();
     }
+    // The files at the top of a LittleFS image, by name.
+    static QMap<QString, QByteArray> imageFiles(const QByteArray& image) {
+        littlefs::Node root;
+        std::string error;
+        EXPECT_TRUE(littlefs::ReadImage(std::vector<std::uint8_t>(image.begin(), image.end()), 4096, root, error)) << error;
+        QMap<QString, QByteArray> files;
+        for (const auto& child : root.Children)
+            files.insert(QString::fromStdString(child.Name),
+                         QByteArray(reinterpret_cast<const char*>(child.Data.data()), qsizetype(child.Data.size())));
+        return files;
+    }
     QTemporaryDir tools;
     TBoardTools board;
     QByteArray bootloader, firmware;
@@ -116,7 +128,7 @@ TEST_F(FlashingTest, RunOnAnErasedBoardWritesTheFirmwareFirstWhenAsked) {
     EXPECT_EQ(f.mid(0x10000, firmware.size()), firmware);
     EXPECT_EQ(f.mid(0x290000, image.size()), image);
     EXPECT_FALSE(exists("Build/Flash/Main.kxd"));  // cleaned before packing
-    EXPECT_EQ(read("Build/Flash/app.cfg"), "{\"app\":\"Main\"}");
+    EXPECT_EQ(read("Build/Flash/app.cfg"), "{ \"app\" : \"Main\" }");
 
     const QString deploy = path("Build/Deploy");
     const QStringList c = calls();
@@ -423,7 +435,7 @@ TEST_F(FlashingTest, TheSdLoaderGoesOnlyWithTheCardPrimaryInTheSavedSettings) {
     ASSERT_TRUE(sendLoader()) << log.join('\n').toStdString();
     EXPECT_FALSE(exists("Build/SDLoader/stale.txt"));
     EXPECT_FALSE(exists("Build/SDLoader/Flash/SDLoader.kxd"));
-    EXPECT_EQ(read("Build/SDLoader/Flash/app.cfg"), "{\"app\":\"SDLoader\"}");
+    EXPECT_EQ(read("Build/SDLoader/Flash/app.cfg"), "{ \"app\" : \"SDLoader\" }");
     EXPECT_EQ(read("Build/SDLoader/Flash/boot.cfg"), read("Build/Flash/boot.cfg"));
     EXPECT_EQ(QFileInfo(path("Build/SDLoader/Flash/boot.cfg")).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
 
@@ -431,12 +443,7 @@ TEST_F(FlashingTest, TheSdLoaderGoesOnlyWithTheCardPrimaryInTheSavedSettings) {
     EXPECT_EQ(read("Build/Deploy/littlefs.bin"), "the program's image");
     const QByteArray image = read("Build/Deploy/sdloader_littlefs.bin");
     EXPECT_EQ(flash().mid(0x290000, image.size()), image);
-    littlefs::Node root;
-    std::string error;
-    ASSERT_TRUE(littlefs::ReadImage(std::vector<std::uint8_t>(image.begin(), image.end()), 4096, root, error)) << error;
-    std::vector<std::string> names;
-    for (const auto& child : root.Children) names.push_back(child.Name);
-    EXPECT_EQ(names, (std::vector<std::string>{"SDLoader.kxr", "app.cfg", "boot.cfg"}));
+    EXPECT_EQ(imageFiles(image).keys(), QStringList({"SDLoader.kxr", "app.cfg", "boot.cfg"}));
 }
 
 TEST_F(FlashingTest, AnSdLoaderThatDoesNotCompileShowsTheCompilersLastWords) {
@@ -501,7 +508,7 @@ TEST_F(FlashingTest, CopyToSdCardChecksTheChoiceAndTheSpaceBeforeWriting) {
             ++asked;
             EXPECT_EQ(app, "Main");
             EXPECT_EQ(count, 2);  // app.cfg and Main.kxr
-            EXPECT_EQ(total, 5000 + 14);
+            EXPECT_EQ(total, 5000 + 18);
             chosen = drive;
             return give;
         };
@@ -519,7 +526,7 @@ TEST_F(FlashingTest, CopyToSdCardChecksTheChoiceAndTheSpaceBeforeWriting) {
     board.CopyToSDCard(chooser(true));
     EXPECT_EQ(asked, 3);
     EXPECT_EQ(read("card/Main.kxr"), read("Build/Flash/Main.kxr"));
-    EXPECT_EQ(read("card/app.cfg"), "{\"app\":\"Main\"}");
+    EXPECT_EQ(read("card/app.cfg"), "{ \"app\" : \"Main\" }");
     EXPECT_FALSE(exists("card/boot.cfg"));
     EXPECT_TRUE(log.contains("COPY COMPLETED: 2 files (5 KB) on " + cardRoot + ", each one read back and checked."))
         << log.join('\n').toStdString();
@@ -559,4 +566,35 @@ TEST_F(FlashingTest, TheSdButtonsFollowTheStorageSettings) {
         EXPECT_EQ(s.LoaderEnabled, r.loaderEnabled);
         EXPECT_EQ(s.CopyColour, r.loaderEnabled ? TColor(0x60D880) : TColor(0x4AB0E8));
     }
+}
+
+// The project file keeps the main file as "Code\Meadow.kvo": the board
+// starts "Meadow", the program the build put beside app.cfg, whatever the
+// separator; the board's file system carries both.
+TEST_F(FlashingTest, TheBoardStartsTheMainFilesProgramFromItsFolderInCode) {
+    QFile::remove(path("Build/Flash/Main.kxr"));
+    write("Build/Flash/Meadow.kxr", RandomBytes(3000));
+    manager->MainFileName = "Code\\Meadow.kvo";
+    board.LoadActiveProfile();
+    EXPECT_EQ(board.Settings.EditKivoApp, "Meadow");
+    saveSettingsAsProfile();
+    answer = uPrompts::TAnswer::Yes;
+    ASSERT_TRUE(send()) << log.join('\n').toStdString();
+    EXPECT_EQ(read("Build/Flash/app.cfg"), "{ \"app\" : \"Meadow\" }");
+    const QByteArray image = read("Build/Deploy/littlefs.bin");
+    EXPECT_EQ(flash().mid(0x290000, image.size()), image);
+    const QMap<QString, QByteArray> files = imageFiles(image);
+    EXPECT_EQ(files.keys(), QStringList({"Meadow.kxr", "app.cfg", "boot.cfg"}));
+    EXPECT_EQ(files.value("Meadow.kxr"), read("Build/Flash/Meadow.kxr"));
+
+    // Another main file: Copy to SD Card counts the new name as a change and asks first.
+    manager->MainFileName = "Code\\Levels\\Hopper.kvo";
+    questions.clear();
+    answer = uPrompts::TAnswer::Cancel;
+    board.CopyToSDCard([](const QString&, int, std::int64_t, TSDCardDrive&) { return false; });
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions[0], "ESP32 Tools|The ESP32 configuration has unsaved changes.\r\nKIVO application changed.\r\n\r\n"
+                            "Save changes before closing?");
+    EXPECT_EQ(board.Settings.EditKivoApp, "Hopper");
+    EXPECT_EQ(read("Build/Flash/app.cfg"), "{ \"app\" : \"Meadow\" }");
 }

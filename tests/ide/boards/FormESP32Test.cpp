@@ -605,12 +605,23 @@ TEST_F(FormESP32Test, HardwareProfilePanelTextsStatesAndExport) {
     EXPECT_EQ(model.SourceHwProfile, "Bench");
     EXPECT_EQ(log.last(), "Selected hardware profile applied: Bench.khp") << log.join('\n').toStdString();
 
-    uPrompts::SetSaveFileHandler([&](const QString&, const QString&, const QString&, const QString&, QString& file) {
+    QStringList dialogs;
+    uPrompts::SetSaveFileHandler([&](const QString& title, const QString&, const QString& filter,
+                                      const QString& extension, QString& file) {
+        dialogs << title + "|" + filter + "|" + extension;
         file = folder + "Garden.khp";
         return true;
     });
     child<QToolButton>("btExportProfile")->click();
     uPrompts::SetSaveFileHandler(nullptr);
+    uPrompts::SetOpenFileHandler([&](const QString& title, const QString&, const QString& filter, QString&) {
+        dialogs << title + "|" + filter;
+        return false;
+    });
+    form->btImportProfile->click();
+    uPrompts::SetOpenFileHandler(nullptr);
+    EXPECT_EQ(dialogs, QStringList({"Save HW Profile|Kivo Hardware Profile (*.khp)|khp",
+                                    "Import HW profile|Kivo Hardware Profile (*.khp);;All Files (*.*)"}));
     EXPECT_TRUE(QFileInfo::exists(folder + "Garden.khp"));
     EXPECT_EQ(box->currentText(), "Garden");
     EXPECT_TRUE(details->text().startsWith("ESP32-S3 | Display: ")) << details->text().toStdString();

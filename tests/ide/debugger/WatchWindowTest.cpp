@@ -4,8 +4,14 @@
 #include "debugger/DebuggerSubsystem.h"
 #include "debugger/widgets/uFormWatch.h"
 #include "shell/uDebuggerProtocol.h"
+#include "shell/uIdeSubsystem.h"
+#include "shell/widgets/uMainIDEForm.h"
+#include "../QuietMainServices.h"
 
 #include <QComboBox>
+#include <QDockWidget>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QApplication>
@@ -203,5 +209,43 @@ TEST_F(WatchWindow, RegistersTheProviderTheDockAndTheWatchCommand) {
     EXPECT_FALSE(HasServiceProvider<IDebugSessionService>());
     made.reset();
     EXPECT_EQ(uDebugger::WatchWindow(), nullptr);
+    ClearIdeSubsystems();
+}
+
+// Its first showing from the Watch command: floating at the main window's
+// right (40 pixels in from its right edge), centred vertically, its size kept.
+TEST(WatchWindowPlace, TheFirstShowingFloatsAtTheMainWindowsRight) {
+    ClearIdeSubsystems();
+    RegisterDebuggerSubsystem();
+    QTemporaryDir program, project;
+    {
+        QFile kpr(project.filePath("W.kpr"));
+        ASSERT_TRUE(kpr.open(QIODevice::WriteOnly));
+        kpr.write("{\"projectname\":\"W\",\"nodes\":[]}");
+    }
+    SetMainServices(std::make_unique<TQuietServices>());
+    {
+        TMainIDEForm form(program.path());
+        form.StartProject = project.filePath("W.kpr");
+        form.setGeometry(60, 40, 1200, 760);
+        form.show();
+        QApplication::processEvents();
+        FindCommand(uCommandIds::Watch)->Run();
+        QApplication::processEvents();
+        QDockWidget* dock = form.Dock("FormWatch");
+        ASSERT_NE(dock, nullptr);
+        EXPECT_TRUE(dock->isVisible());
+        EXPECT_TRUE(dock->isFloating());
+        const QRect m = form.frameGeometry(), d = dock->frameGeometry();
+        EXPECT_EQ(d.left(), m.left() + m.width() - d.width() - 40) << d.left();
+        EXPECT_EQ(d.top(), m.top() + (m.height() - d.height()) / 2) << d.top();
+        // Shown again where the user left it.
+        dock->move(100, 100);
+        dock->hide();
+        FindCommand(uCommandIds::Watch)->Run();
+        EXPECT_EQ(dock->pos(), QPoint(100, 100));
+        form.close();
+    }
+    SetMainServices(nullptr);
     ClearIdeSubsystems();
 }

@@ -5,7 +5,9 @@
 #include "editor/widgets/uMinimap.h"
 #include "language/ErrorManagerCode.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <stdexcept>
 
@@ -123,6 +125,54 @@ TEST_F(AnalysisTest, AnEditIsCheckedAcrossTheProject) {
     for (const TErrorRecord& r : records(main)) messages.push_back(r.Message);
     EXPECT_EQ(messages, (std::vector<std::string>{"Function \"f\" expects 1 parameters but got 2.",
                                                   "Call \"missing\" is not defined."}));
+}
+
+// A clean tab is checked again too: the file it imports changed on disk
+// (not open in a tab), and both the build's check and the disk check mark
+// the call that no longer has a function.
+// (The file not open in a tab is read by the real language model.)
+using ImportAnalysisTest = LanguageEditorFixture;
+
+TEST_F(ImportAnalysisTest, ACleanTabIsCheckedAgainWhenItsImportChangesOnDisk) {
+    ErrorManager().ClearErrors();
+    ErrorManager().ClearWarnings();
+    auto records = [](TCodeEditorTabData* tab) {
+        return ErrorManager().GetFileDiagnostics(tab->ProjectNode->ID, tab->ProjectNode->FullPath.toStdString());
+    };
+    TProjectNode* lib = codeNode("lib.kvo", "func libf()\n  return 1\nend\n");
+    TCodeEditorTabData* main = open(codeNode("main.kvo", "import \"lib\"\nprintln(libf());\n"));
+    window->RefreshCodeAnalysis();
+    ASSERT_FALSE(main->ASTDirty);
+    ASSERT_TRUE(records(main).empty());
+    const std::string undefined = "Call \"libf\" is not defined.";
+    auto marked = [&] {
+        for (const TErrorRecord& r : records(main))
+            if (r.Message == undefined) return !main->Editor->IndicatorRanges(TCodeEdit::IndicatorError).empty();
+        return false;
+    };
+    for (int round = 0; round < 2; ++round) {
+        write("Code/lib.kvo", round == 0 ? "func libq()\n  return 22\nend\n" : "func libf()\n  return 333\nend\n");
+        // A stamp of its own whatever the clock's grain.
+        QFile file(lib->FullPath);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(QDateTime::currentDateTime().addSecs(10 + round * 10), QFileDevice::FileModificationTime);
+        file.close();
+        if (round == 0) window->RefreshCodeAnalysis();  // the check before a build
+        else window->CheckFilesChangedOnDisk();
+        EXPECT_FALSE(main->ASTDirty);
+        EXPECT_EQ(marked(), round == 0) << round;
+    }
+    EXPECT_TRUE(records(main).empty());
+    EXPECT_TRUE(main->Editor->IndicatorRanges(TCodeEdit::IndicatorError).empty());
+    ErrorManager().ClearErrors();
+    ErrorManager().ClearWarnings();
+}
+
+TEST_F(AnalysisTest, TheSemanticCheckWithoutAnActiveTabSaysSo) {
+    log.clear();
+    window->RunSemanticCheck();
+    EXPECT_EQ(log, QStringList{"No file has been selected"});
+    EXPECT_EQ(logColours.back(), TColor(0x3030FF));
 }
 
 TEST_F(AnalysisTest, AParseThatRaisesKeepsTheOldTreeAndTheTabDirty) {

@@ -9,13 +9,16 @@
 #include <QBuffer>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
 #include <Qsci/qsciscintilla.h>
+#include <algorithm>
 
 namespace {
 QStringList Column(QTreeView* view, int column) {
@@ -290,4 +293,97 @@ TEST_F(SourceControlWindow, ChangeViewerCases) {
     EXPECT_EQ(uGitDiffForm::FormatByteSize(1250), QLocale().toString(1.2, 'f', 1) + " KB");
     EXPECT_EQ(uGitDiffForm::FormatByteSize(1023), "1023 bytes");
     EXPECT_EQ(uGitDiffForm::CapitalizeFirst("commit abc"), "Commit abc");
+}
+
+namespace {
+// The brightest and the darkest pixel of an editor line's text area.
+struct TRowInk {
+    int Brightest = 0, Darkest = 255;
+};
+TRowInk rowInk(QsciScintilla* editor, const QImage& shot, int line) {
+    const long start = editor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line);
+    const int top = int(editor->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, start));
+    const int height = int(editor->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, line));
+    const int left = int(editor->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, start));
+    TRowInk ink;
+    for (int y = top; y < top + height && y < shot.height(); ++y)
+        for (int x = left; x < std::min(left + 200, shot.width()); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            ink.Brightest = std::max(ink.Brightest, std::min({c.red(), c.green(), c.blue()}));
+            ink.Darkest = std::min(ink.Darkest, std::max({c.red(), c.green(), c.blue()}));
+        }
+    return ink;
+}
+}  // namespace
+
+// The text is light on the dark background on every row (plain, removed,
+// added); a .kvo file has the code colours; Escape closes the window from
+// the text too.
+TEST_F(SourceControlWindow, TheChangeViewersTextIsReadableAndEscapeClosesIt) {
+    TFormGitDiff viewer;
+    const QByteArray before = "keep this line\nold words here\n", after = "keep this line\nnew words here\n";
+    viewer.ShowRequest(Request("notes.txt", &before, &after));
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    QsciScintilla* e = viewer.Editor();
+    EXPECT_EQ(e->lexer(), nullptr);
+    const QImage shot = e->viewport()->grab().toImage();
+    for (int line = 0; line < 3; ++line) {
+        SCOPED_TRACE(line);
+        const TRowInk ink = rowInk(e, shot, line);
+        EXPECT_GE(ink.Brightest, 150);  // the glyphs, near #E8E8E8
+        EXPECT_GE(ink.Darkest, 20);     // no black glyph on the dark rows
+    }
+    for (int style : {0, 32})
+        EXPECT_EQ(e->SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, style), 0xE8E8E8) << style;
+
+    TGitDiffRequest code = Request("main.kvo", &before, &after);
+    const QByteArray source = "func f()\n  return 1\nend\n", changedSource = "func f()\n  return 2\nend\n";
+    code.LeftText = source;
+    code.RightText = changedSource;
+    code.Kvo = true;
+    viewer.ShowRequest(code);
+    ASSERT_NE(e->lexer(), nullptr);
+    e->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
+    const int keyword = int(e->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 0));
+    const int name = int(e->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 5));
+    EXPECT_NE(keyword, name);
+    EXPECT_NE(e->SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, keyword),
+              e->SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, name));
+    // A plain file after it has no code colours left.
+    viewer.ShowRequest(Request("notes.txt", &before, &after));
+    EXPECT_EQ(e->lexer(), nullptr);
+    EXPECT_EQ(e->SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, 0), 0xE8E8E8);
+
+    e->setFocus();
+    QTest::keyClick(e, Qt::Key_Escape);
+    EXPECT_FALSE(viewer.isVisible());
+}
+
+// The remote view: the logo over the texts, and the loading panel with its
+// progress bar hidden until a remote is being added.
+TEST_F(SourceControlWindow, TheRemoteViewShowsTheLogoAndHidesTheLoadingPanel) {
+    TTestRepo repo;
+    repo.write("Code/main.kvo", "print 1\n");
+    repo.commitAll("first");
+    TSourceControlForm* form = openWindow(repo.folder);
+    ASSERT_TRUE(form);
+    form->Button("btnRemoteConfig")->click();
+    settleForm(form);
+    QWidget* view = form->Views()->currentWidget();
+    ASSERT_EQ(view->objectName(), "pnlAddRemoteView");
+    auto* logo = view->findChild<QLabel*>("imgLogoGit");
+    ASSERT_NE(logo, nullptr);
+    EXPECT_FALSE(logo->pixmap().isNull());
+    QStringList texts;
+    for (QLabel* l : view->findChildren<QLabel*>()) texts << l->text();
+    for (const char* t : {"Remote Repository Configuration", "Your local repository is not connected to ",
+                          " a remote server.", "Remote Repository URL", "Ensure valid URL and write access", "Loading..."})
+        EXPECT_TRUE(texts.contains(t)) << t;
+    QWidget* loading = view->findChild<QWidget*>("pnlLoading");
+    ASSERT_NE(loading, nullptr);
+    EXPECT_TRUE(loading->isHidden());
+    auto* bar = loading->findChild<QProgressBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->maximum(), 0);  // a marquee
 }

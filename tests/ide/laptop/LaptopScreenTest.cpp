@@ -20,6 +20,7 @@
 #include "scenes/widgets/uSceneMachine.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
+#include "shell/widgets/uAboutForm.h"
 #include "shell/widgets/uMainIDEForm.h"
 #include "shell/widgets/uScreenFit.h"
 #include "subsystems.h"
@@ -192,6 +193,31 @@ TEST_F(LaptopScreen, TheNewDriverWizardOpensWithinTheScreenAndScrolls) {
         settle();
         EXPECT_TRUE(area->viewport()->rect().contains(QRect(b->mapTo(area->viewport(), QPoint(0, 0)), b->size())));
     }
+}
+
+// The About box is taller than the laptop's screen: it opens inside it, on
+// the main window's middle, and its OK button scrolls into reach.
+TEST_F(LaptopScreen, TheAboutBoxFitsTheScreenAndItsOkButtonIsInReach) {
+    FindCommand(uCommandIds::About)->Run();
+    settle();
+    auto* about = form->findChild<TAboutForm*>();
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(screen().contains(frameOf(about))) << text(frameOf(about));
+    EXPECT_LE(std::abs(frameOf(about).center().x() - frameOf(form.get()).center().x()), 2);
+    QPushButton* ok = nullptr;
+    for (QPushButton* b : about->findChildren<QPushButton*>())
+        if (b->text() == "Ok") ok = b;
+    ASSERT_NE(ok, nullptr);
+    EXPECT_LT(about->height(), 838);
+    // Squeezed where its lines allow it, scrolling where they do not.
+    if (auto* area = about->findChild<QScrollArea*>()) {
+        area->ensureWidgetVisible(ok);
+        settle();
+        EXPECT_TRUE(area->viewport()->rect().contains(QRect(ok->mapTo(area->viewport(), QPoint(0, 0)), ok->size())));
+    } else {
+        EXPECT_TRUE(about->rect().contains(QRect(ok->mapTo(about, QPoint(0, 0)), ok->size())));
+    }
+    about->close();
 }
 
 // A dialog whose contents need more than the screen scrolls them; one that

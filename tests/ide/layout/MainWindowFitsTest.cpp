@@ -9,6 +9,7 @@
 #include "git/GitSubsystem.h"
 #include "language/LanguageSubsystem.h"
 #include "shell/uIdeSubsystem.h"
+#include "shell/widgets/uAboutForm.h"
 #include "shell/widgets/uMainIDEForm.h"
 #include "shell/widgets/uMainServices.h"
 #include "shell/widgets/uShrinkingToolButton.h"
@@ -18,6 +19,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -134,4 +136,28 @@ TEST_F(MainWindowFits, ANarrowScreenShrinksTheRibbonToIcons) {
     open(QSize(1024, 600));
     EXPECT_EQ(form->size(), QSize(1024, 600));
     EXPECT_GT(expectEveryCommandInside().front(), 0);
+}
+
+// The About box on a screen that holds it: the designed 738 x 838, centred on
+// the main window, its version plate centred as the lines around it.
+TEST_F(MainWindowFits, TheAboutBoxOpensCentredOnTheMainWindow) {
+    open(QSize(1280, 720));
+    form->move(300, 150);
+    settle(50);
+    FindCommand(uCommandIds::About)->Run();
+    settle(50);
+    auto* about = form->findChild<TAboutForm*>();
+    ASSERT_NE(about, nullptr);
+    ASSERT_TRUE(about->isVisible());
+    EXPECT_EQ(about->size(), QSize(738, 838));
+    const QPoint offset = about->frameGeometry().center() - form->frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
+    QLabel* plate = nullptr;
+    for (QLabel* l : about->findChildren<QLabel*>())
+        if (l->text().startsWith("Version ")) plate = l;
+    ASSERT_NE(plate, nullptr);
+    const int middle = plate->mapTo(about, plate->rect().center()).x();
+    EXPECT_LE(std::abs(middle - about->width() / 2), 2) << middle;
+    EXPECT_LT(plate->width(), about->width() / 2);
+    about->close();
 }

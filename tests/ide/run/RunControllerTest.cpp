@@ -13,6 +13,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
+#include <QCoreApplication>
+#include <QProcess>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -568,4 +573,55 @@ TEST_F(RunControllerTest, EveryWayABuildEndsIsToldToTheAiLinkOnce) {
     setMain("var = ;\n");
     EXPECT_EQ(build(), "started | finished failed");
     UnregisterIdeSubsystem("ends");
+}
+
+namespace {
+// True while the process is there and not a zombie nobody reaps.
+bool processAlive(pid_t pid) {
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close >= 0 && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+}  // namespace
+
+// Run by the test below in a process of its own: it stands for the IDE,
+// starts a long program as the IDE starts KivoVM and KivoCompiler, tells its
+// id and waits to be killed.
+TEST(ProcessTreeHelper, StartsAProgramAndWaits) {
+    if (qEnvironmentVariable("KIVO_PROCESS_TREE_HELPER") != "1") GTEST_SKIP() << "run by KilledIdeEndsItsProgram";
+    QProcess program;
+    uProcessTree::StartInOwnGroup(program);
+    program.start("sleep", {"300"});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    printf("program %lld\n", static_cast<long long>(program.processId()));
+    fflush(stdout);
+    for (;;) ::pause();
+}
+
+TEST(ProcessTreeTest, KilledIdeEndsItsProgram) {
+    QProcess ide;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KIVO_PROCESS_TREE_HELPER", "1");
+    ide.setProcessEnvironment(env);
+    ide.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ProcessTreeHelper.StartsAProgramAndWaits"});
+    ASSERT_TRUE(ide.waitForStarted(10000));
+    QByteArray out;
+    pid_t program = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        ide.waitForReadyRead(50);
+        out += ide.readAllStandardOutput();
+        const qsizetype at = out.indexOf("program ");
+        const qsizetype end = out.indexOf('\n', at);
+        if (at < 0 || end < 0) return false;
+        program = pid_t(out.mid(at + 8, end - at - 8).toLongLong());
+        return true;
+    }, 30000)) << out.toStdString();
+    ASSERT_GT(program, 1);
+    EXPECT_TRUE(processAlive(program));
+    ::kill(pid_t(ide.processId()), SIGKILL);
+    ide.waitForFinished(10000);
+    EXPECT_TRUE(WaitUntil([&] { return !processAlive(program); }, 10000));
+    ::kill(program, SIGKILL);
 }

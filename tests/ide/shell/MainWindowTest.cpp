@@ -17,6 +17,7 @@
 #include "shell/uWindowsVMConfigManager.h"
 #include "../run/RunTestSupport.h"
 
+#include <QScreen>
 #include <QApplication>
 #include <QAction>
 #include <QMenu>
@@ -325,7 +326,10 @@ TEST_F(MainWindow, AboutBoxAndCommandsThatComeLater) {
     auto* about = form->findChild<TAboutForm*>();
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(about->windowTitle(), "About KIVO");
-    EXPECT_EQ(about->size(), QSize(738, 838));
+    // The designed size, as much of it as the screen holds.
+    EXPECT_EQ(about->width(), 738);
+    EXPECT_LE(about->height(), 838);
+    EXPECT_TRUE(about->screen()->availableGeometry().contains(about->frameGeometry()));
     // One version: the about box's, the update check's and the wizard's.
     EXPECT_EQ(uUpdateChecker::IdeVersion(), "0.9.9");
     QStringList texts;

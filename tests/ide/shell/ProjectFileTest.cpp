@@ -269,3 +269,25 @@ TEST_F(ProjectFile, StoredPathsNeverLeadOutOfTheProject) {
     manager->SaveProject();
     EXPECT_EQ(messages.last(), "Error: The project file path is not set.");
 }
+
+// A project named but not read (the wizard's recent row, an open under way)
+// never writes over that project's file; once read, it saves as before.
+TEST_F(ProjectFile, AProjectNamedButNotLoadedIsNotSavedOverItsFile) {
+    write("Code/main.kvo", "println(1);\n");
+    manager->AddCodeFile(path("Code/main.kvo"), manager->FindFolderByName("Code")->ID);
+    manager->SaveProject();
+    const QByteArray saved = read("Demo.kpr");
+    ASSERT_TRUE(saved.contains("main.kvo"));
+    manager->ClearProject();
+    manager->ProjectFolder = folder.path();
+    manager->ProjectName = "Demo";
+    log.clear();
+    manager->SaveProject();
+    EXPECT_EQ(read("Demo.kpr"), saved);
+    EXPECT_EQ(log, QStringList{"The project file " + path("Demo.kpr") + " was not saved: that project is not loaded."});
+    manager->LoadProjectFile("Demo.kpr");
+    manager->Description = "read again";
+    manager->SaveProject();
+    EXPECT_TRUE(read("Demo.kpr").contains("read again"));
+    EXPECT_TRUE(read("Demo.kpr").contains("main.kvo"));
+}

@@ -52,8 +52,15 @@ stopped_at 7 || fail "Step Into did not stop on line 7"
 # added through its field (debug-watches.png); the list expanded (its first
 # page of ten and the paging row) and paged on with Next (debug-watch-page2.png).
 click 714 55                                    # Watch
+# Its first showing floats it at the main window's right, centred
+# vertically; every place below is taken from where it opened (its
+# contents' top left at x0, y0).
+watch_window=$(xdotool search --onlyvisible --name "^Watch" | head -1)
+[[ -n $watch_window ]] || fail "the Watch window did not open as a window of its own"
+eval "$(xdotool getwindowgeometry --shell "$watch_window")"
+x0=$X y0=$((Y + 20))
 for expression in x total box big; do
-  click 870 165
+  click $((x0 + 512)) $((y0 + 28))
   xdotool key ctrl+a
   xdotool type --delay 20 "$expression"
   xdotool key Return
@@ -62,19 +69,20 @@ done
 settle
 kill -0 "$ide_pid" 2>/dev/null || fail "adding watches ended the IDE"
 import -window root "$out/debug-watches.png"
-# The watch rows are 14 px high from y 218; big is the fourth. Its paging row
-# follows its ten elements, with Previous and Next at 10-90 and 100-180 px of
-# the Value column (x 507).
-watch_y() { echo $((218 + 14 * ($1 - 1))); }
-previous_at="$((507 + 50)),$(watch_y 15)"
-click 370 "$(watch_y 4)"                        # big's expand button
+# The watch rows are 14 px high from 81 px below the contents' top; big is
+# the fourth. Its paging row follows its ten elements, with Previous and
+# Next at 10-90 and 100-180 px of the Value column (150 px in).
+watch_y() { echo $((y0 + 81 + 14 * ($1 - 1))); }
+value_x=$((x0 + 150))
+previous_at="$((value_x + 50)),$(watch_y 15)"
+click $((x0 + 12)) "$(watch_y 4)"               # big's expand button
 for _ in $(seq 50); do
   import -window root "$tmp/shot.png"
   [[ $(pixel "$tmp/shot.png" "$previous_at") == 2D313B ]] && break
   sleep 0.1
 done
 [[ $(pixel "$tmp/shot.png" "$previous_at") == 2D313B ]] || fail "expanding the list showed no paging row with Previous disabled"
-click $((507 + 140)) "$(watch_y 15)"            # Next
+click $((value_x + 140)) "$(watch_y 15)"        # Next
 for _ in $(seq 50); do
   import -window root "$tmp/shot.png"
   [[ $(pixel "$tmp/shot.png" "$previous_at") == 454C5C ]] && break
@@ -83,12 +91,12 @@ done
 [[ $(pixel "$tmp/shot.png" "$previous_at") == 454C5C ]] || fail "Next did not bring page 2 (Previous stays disabled)"
 settle
 import -window root "$out/debug-watch-page2.png"
-click 404 520                                   # back to the Code Editor tab
+xdotool windowmove "$watch_window" 1290 "$Y"    # aside, off the editor
+settle
 
 # 4. Continue to the breakpoint's next hit, then Stop: the session ends and
 # the ribbon is idle again (Debug no longer lit), so Debug starts a second one.
-# (The editor is shorter now that the watch window shares its place: the
-# log says where the program stopped.)
+# (The log says where the program stopped.)
 log_mark
 click 650 55                                    # Continue
 in_log "[Paused at line 17 of main.kvo." || fail "Continue did not stop at the breakpoint's next hit"
@@ -104,7 +112,6 @@ click 436 55                                    # Debug
 in_log "[Paused at line 17 of main.kvo." 200 || fail "a second Debug did not stop at the breakpoint"
 
 # 5. The breakpoint removed (F9 again on its line), Continue to the end.
-click 404 520                                   # the Code Editor tab
 click 700 "$(row_y 3)"                          # into the text (it scrolled to the stop line)
 xdotool key ctrl+Home
 for _ in $(seq 16); do xdotool key Down; done   # to line 17
