@@ -1,6 +1,7 @@
 #include "ai/uMcpFileTools.h"
 
 #include "ai/uMcpBuildTools.h"
+#include "ai/uMcpFileChanges.h"
 #include "ai/uMcpOutput.h"
 #include "shell/ProjectPaths.h"
 #include "shell/uCodeEditorService.h"
@@ -249,6 +250,8 @@ McpJson McpApplyEditTool(const McpJson& arguments) {
         return McpTextResult(
             McpQuoted(file) + " is a " + NodeKindName(node->NodeType) + ": only code and text files can be edited.",
             true);
+    if (const QString generated = McpGeneratedFileRefusal(node, "edited"); !generated.isEmpty())
+        return McpTextResult(generated + " Change the scene with the scene tools instead.", true);
     if (!McpNodeInsideProject(node)) return McpTextResult(McpOutsideProjectText(file), true);
     if (!QFileInfo(node->FullPath).isFile())
         return McpTextResult(McpQuoted(file) + " is in the project, but the file is not on disk.", true);

@@ -3,6 +3,7 @@
 #include "ai/uMcpBuildTools.h"
 #include "ai/uMcpFileTools.h"
 #include "ai/uMcpPause.h"
+#include "scenes/codegen/uSceneCodeGen.h"
 #include "shell/uCodeEditorService.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectCreation.h"
@@ -134,6 +135,10 @@ QString UnsavedList() {
         for (auto& child : node->Children) walk(child.get());
     };
     for (auto& root : ProjectManager->RootNodes) walk(root.get());
+    // The Game tab's edits are no node of the project.
+    const TSceneGame& game = uSceneCodeGen::GameSettings();
+    if (!uSceneCodeGen::GameSettingsPath().isEmpty() && game.Modified && !game.ReadOnly)
+        names << "the settings of the game (Scenes/Game.json)";
     return names.join(", ");
 }
 

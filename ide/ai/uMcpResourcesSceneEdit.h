@@ -32,6 +32,9 @@ struct TSceneEdit {
     std::int32_t Number = 0;
     QString RemovedRule;
     bool Again = false;
+    // Run on a copy of the scene, to find a refusal before the scene is
+    // touched: sprites and images are placed without the Scene Editor.
+    bool Trial = false;
 };
 
 enum TGameEditTool : std::int32_t {
@@ -107,7 +110,8 @@ TProjectNode* CheckPlaceArgs(const McpJson& arguments, QString& error);
 TSceneLayer* TargetObjectLayer(TSceneDocument& document, const QString& name, QString& error);
 QString ObjectLabel(const McpJson& item, int index, int count);
 void PlaceObject(QString& error, TSceneDocument& document, TSceneLayer* layer, const McpJson& arguments,
-                 TProjectNode* node, std::int32_t& id, QString& note, int& count, TSceneNames* names = nullptr);
+                 TProjectNode* node, std::int32_t& id, QString& note, int& count, TSceneNames* names = nullptr,
+                 bool trial = false);
 void ApplyObjectFields(QString& error, TSceneDocument& document, TSceneElement& element, const McpJson& arguments,
                        QString& note, int& count, TSceneNames* names = nullptr);
 void SetPathPoints(QString& error, TSceneElement& element, const McpJson& points);
