@@ -185,7 +185,7 @@ McpJson McpGetDiagnosticsTool(const McpJson& arguments) {
     out << "" << "## Problems the code editor marks";
     QHash<QString, bool> changedFiles;
     QStringList changedOrder;
-    int listed = 0;
+    std::size_t listed = 0;
     static const char* const words[] = {"note", "error", "warning", "info"};
     for (const auto& d : EditorReady() ? McpEditor().Diagnostics() : QList<ICodeEditorService::TDiagnostic>()) {
         if (d.Severity == 0 || !FileMatches(d.File, filter)) continue;
@@ -197,11 +197,16 @@ McpJson McpGetDiagnosticsTool(const McpJson& arguments) {
             if (changed) changedOrder << d.File;
         }
         if (changedFiles.value(d.File)) continue;
+        // As a build's report: the first ones, and how many there are.
+        if (++listed > kMcpListedMessages) continue;
         const char* word = d.Severity >= 1 && d.Severity <= 3 ? words[d.Severity] : words[0];
         out << QString("%1  %2 (%3:%4): %5").arg(word, McpRelativePath(d.File)).arg(d.Line).arg(d.Column).arg(OneLineText(d.Message));
-        ++listed;
     }
     if (listed == 0) out << "None.";
+    if (listed > kMcpListedMessages)
+        out << QString("(the first %1 of %2 problems: fix these first, the ones after them are often a consequence)")
+                   .arg(kMcpListedMessages)
+                   .arg(listed);
     for (const QString& f : changedOrder)
         out << McpRelativePath(f) +
                    " has changed on disk outside KIVO IDE and the editor still has the old text: what it marks there is "
