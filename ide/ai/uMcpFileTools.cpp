@@ -8,9 +8,11 @@
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QTimer>
 
 const char* const kMcpEditorNotReady = "The code editor of KIVO IDE is not ready.";
 
@@ -241,6 +243,10 @@ McpJson McpGetDiagnosticsTool(const McpJson& arguments) {
     return McpTextResult(out.join('\n'), false);
 }
 
+namespace {
+constexpr qsizetype kMcpAnalyseAfterChars = 128 * 1024;
+}  // namespace
+
 McpJson McpApplyEditTool(const McpJson& arguments) {
     if (!McpProjectOpen()) return McpTextResult("No project is open in KIVO IDE.", true);
     const QString file = ArgText(arguments, "file");
@@ -333,7 +339,14 @@ McpJson McpApplyEditTool(const McpJson& arguments) {
     }
     if (!McpEditor().ReplaceText(node->FullPath, ranges, newText))
         return McpTextResult("KIVO IDE could not open " + McpQuoted(file) + " in the editor.", true);
-    McpEditor().RefreshCodeAnalysis();
+    // A large text is answered first and analysed after, as the editor
+    // analyses a large file it opens: the call never waits on the analysis.
+    if (newText.size() > kMcpAnalyseAfterChars)
+        QTimer::singleShot(0, QCoreApplication::instance(), [] {
+            if (EditorReady()) McpEditor().RefreshCodeAnalysis();
+        });
+    else
+        McpEditor().RefreshCodeAnalysis();
     TTab after;
     McpEditor().FindTab(node->FullPath, after);
     const QStringList lines = LinesOf(after.Text);
