@@ -72,6 +72,10 @@ bool NumberArg(const McpJson& value, const QString& key, double& number, QString
 // A position in pixels of the room: a number within kMaxScenePosition of 0.
 inline constexpr double kMaxScenePosition = 1000000;
 bool PositionArg(const McpJson& value, const QString& key, double& number, QString& error);
+// Any other number of a room (an angle, the gravity) within the same bounds;
+// meaning says what it is in the refusal.
+bool BoundedNumberArg(const McpJson& value, const QString& key, const QString& meaning, double& number,
+                      QString& error);
 bool LooseBoolArg(const McpJson& value, const QString& key, bool& flag, QString& error);
 bool StrictBoolArg(const McpJson& value, const QString& key, bool& flag, QString& error);
 // A text unchanged, a number as NumberText, a boolean as true/false; false

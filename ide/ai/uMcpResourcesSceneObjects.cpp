@@ -348,7 +348,7 @@ void ApplyObjectFields(QString& error, TSceneDocument& doc, TSceneElement& e, co
     }
     if ((v = GivenArg(args, "angle"))) {
         ++count;
-        if (!NumberArg(*v, "angle", e.angle, error)) return;
+        if (!BoundedNumberArg(*v, "angle", "an angle in degrees", e.angle, error)) return;
     }
     for (const auto& [key, flag] : {std::pair<const char*, bool*>{"flip_x", &e.flipX}, {"flip_y", &e.flipY},
                                     {"visible", &e.visible}}) {
