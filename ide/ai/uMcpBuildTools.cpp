@@ -432,6 +432,11 @@ McpJson McpStopTool(const McpJson&, const McpCallPtr& call) {
         controller->StopProgram();
     } else if (controller->CancelBuild()) {
         cancelled = true;
+    } else if (controller->ResourceBuilding() || (pendingBuild && Busy())) {
+        // A build before its compile (the resources, the scenes) is a build
+        // too: Stop ends it at its next item.
+        controller->Stop();
+        cancelled = true;
     } else {
         return McpTextResult("No program is running, and nothing is being built.", false);
     }

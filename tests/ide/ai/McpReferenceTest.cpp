@@ -256,6 +256,16 @@ TEST(McpReference, ScenesPageLoopRunsTwoRoomsHeadless) {
         scene.events.back()->actions.push_back(std::make_unique<TSceneAction>());
         scene.events.back()->actions.back()->kind = "goto";
         scene.events.back()->actions.back()->values.Add("scene", next);
+        // The page's loop calls FollowCamera for Level1, whose camera follows an object.
+        if (name == "Level1") {
+            TSceneLayer& layer = *scene.AddLayer("Objects", lkEntities);
+            auto box = std::make_unique<TSceneElement>();
+            box->id = scene.NewElementId();
+            box->kind = ekShape;
+            box->name = "box";
+            scene.followId = box->id;
+            layer.elements.push_back(std::move(box));
+        }
         const QString text = uSceneCodeGen::RoomSourceText(scene);
         uSceneCodeGen::CollectRoomFeatures(scene, features);
         uSceneCodeGen::CollectNamedHelpers(text, features);
