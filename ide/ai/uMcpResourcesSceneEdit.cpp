@@ -146,7 +146,8 @@ QString CheckSceneEditArgs(TSceneEdit& edit) {
     case setAddObjects: {
         const McpJson* objects = GivenArg(args, "objects");
         if (!objects || !objects->is_array())
-            return "objects is missing: the list of the objects to place, each one with the fields of "
+            return QString(objects ? "objects must be a list" : "objects is missing") +
+                   ": the list of the objects to place, each one with the fields of "
                    "scene_add_object but scene, such as [{\"resource\": \"Coin.spr\", \"x\": 64, \"y\": 96}, "
                    "{\"resource\": \"Coin.spr\", \"x\": 96, \"y\": 96}].";
         const int count = static_cast<int>(objects->size());
