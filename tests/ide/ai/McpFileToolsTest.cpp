@@ -266,6 +266,17 @@ TEST_F(McpFileToolsTest, DiagnosticsWithFilterAndBuildSection) {
     EXPECT_TRUE(Text(Tool("get_diagnostics", McpJson::object())).contains("error  Code/main.kvo (2:5): oops"));
 }
 
+// As build's report: the first 200, and how many there are.
+TEST_F(McpFileToolsTest, DiagnosticsAreCapped) {
+    editor->diagnostics.clear();
+    for (int i = 1; i <= 5000; ++i) editor->diagnostics.push_back({path("Code/main.kvo"), 1, i, 1, "bad"});
+    const QString text = Text(Tool("get_diagnostics", McpJson::object()));
+    EXPECT_EQ(text.count("error  Code/main.kvo ("), 200);
+    EXPECT_TRUE(text.contains("error  Code/main.kvo (200:1): bad\n(the first 200 of 5000 problems: fix these first"))
+        << text.left(300).toStdString();
+    EXPECT_LT(text.size(), 20000);
+}
+
 }  // namespace
 
 #include "ai/uMcpFileChanges.h"
