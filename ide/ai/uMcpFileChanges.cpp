@@ -103,9 +103,7 @@ TProjectNode* ResolveFileArg(const McpJson& arguments, const QString& verb, QStr
     }
     if (error = McpGeneratedFileRefusal(node, verb); !error.isEmpty()) return nullptr;
     if (!McpNodeInsideProject(node)) {
-        error = McpQuoted(file) +
-                " lies outside the project folder (a link that points out of it): KIVO IDE does not read or "
-                "change it through the AI tools.";
+        error = McpOutsideProjectText(file);
         return nullptr;
     }
     if (!explorer) {

@@ -9,6 +9,7 @@
 #include "shell/uProjectManager.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -77,9 +78,13 @@ QString Numbered(std::int32_t n, const QString& line) { return QString("%1  %2")
 }  // namespace
 
 QString McpOutsideProjectText(const QString& file) {
-    return McpQuoted(file) +
-           " lies outside the project folder (a link that points out of it): KIVO IDE does not read or "
-           "change it through the AI tools.";
+    // A path of the project file that climbs out is no link.
+    QString path = file;
+    path.replace('\\', '/');
+    const bool climbs = QDir::isAbsolutePath(path) || path.split('/').contains("..");
+    return McpQuoted(file) + " lies outside the project folder (" +
+           (climbs ? "the project file places it there" : "a link that points out of it") +
+           "): KIVO IDE does not read or change it through the AI tools.";
 }
 
 QString ArgRawText(const McpJson& arguments, const char* key, bool* given) {

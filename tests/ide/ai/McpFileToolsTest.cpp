@@ -266,6 +266,13 @@ TEST_F(McpFileToolsTest, DiagnosticsWithFilterAndBuildSection) {
     EXPECT_TRUE(Text(Tool("get_diagnostics", McpJson::object())).contains("error  Code/main.kvo (2:5): oops"));
 }
 
+// A node the project file places outside is no link, and is not called one.
+TEST(McpOutsideText, SaysWhatTakesTheFileOut) {
+    EXPECT_TRUE(McpOutsideProjectText("Code/link.kvo").contains("(a link that points out of it)"));
+    for (const char* placed : {"../elsewhere/x.kvo", "Code\\..\\..\\x.kvo", "/etc/x.kvo"})
+        EXPECT_TRUE(McpOutsideProjectText(placed).contains("(the project file places it there)")) << placed;
+}
+
 // As build's report: the first 200, and how many there are.
 TEST_F(McpFileToolsTest, DiagnosticsAreCapped) {
     editor->diagnostics.clear();
