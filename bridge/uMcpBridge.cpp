@@ -346,14 +346,16 @@ void TMcpBridge::SendToolText(const Json& id, const std::string& text, bool from
 
 void TMcpBridge::HandleTooLong(const Json& id) {
     Log(Format("parse error: line longer than %zu bytes", kMaxInputLine));
-    SendError(id, -32700, "Parse error");
+    SendError(id, -32700, Format("Parse error: the line is longer than %zu bytes", kMaxInputLine));
 }
 
 void TMcpBridge::HandleMessage(std::string_view line) {
     Json data;
     if (json_nests_deeper(line, kMaxJsonDepth)) {
         Log(Format("parse error: nested deeper than %d", kMaxJsonDepth));
-        SendError(nullptr, -32700, "Parse error");
+        // The id is found without parsing, as for a line that is too long:
+        // the client is answered at once, not at its own time limit.
+        SendError(IdOfCutLine(line, line), -32700, Format("Parse error: nested deeper than %d levels", kMaxJsonDepth));
         return;
     }
     try {

@@ -356,7 +356,11 @@ McpJson ToolBoardAdd(const McpJson& arguments) {
     if (!Service<IBoardToolsService>().AddBoardFromHardwareProfile(paths[match], name, port, firstBoard, profileId, error))
         return McpErrorResult(error);
     if (TRunController* controller = McpRunController()) controller->UpdateTargetButton();
-    QStringList lines{"Added the board \"" + name + "\" to the project, from the hardware profile " + names[match] + ":"};
+    // The name as it was stored (a blank one is given the store's own).
+    QString stored = name;
+    for (const TESP32Device& d : ProjectBoards())
+        if (d.ProfileId == profileId) stored = TESP32DeviceStore::DisplayName(d);
+    QStringList lines{"Added the board \"" + stored + "\" to the project, from the hardware profile " + names[match] + ":"};
     for (const TESP32Device& d : ProjectBoards()) {
         if (d.ProfileId != profileId) continue;
         const QString boardPort = CleanPort(d.LastComPort);

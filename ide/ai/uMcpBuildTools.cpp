@@ -285,6 +285,7 @@ QString McpSaveBeforeBuild() {
                "keeps the editor version) or to close it without saving (that keeps the one on disk), and then try "
                "again.";
     // Every editor saves; one whose document is still modified afterwards failed.
+    const QStringList outputBefore = McpOutputLines ? McpOutputLines() : QStringList();
     QString names = controller->SaveAllDocuments();
     for (const auto& subsystem : IdeSubsystems())
         for (const auto& kind : subsystem.Documents)
@@ -299,10 +300,19 @@ QString McpSaveBeforeBuild() {
         };
         for (auto& root : ProjectManager->RootNodes) walk(root.get());
     }
-    if (!failed.isEmpty())
+    if (!failed.isEmpty()) {
+        // The editors say why in the output (a room's name that a file of the build takes, a full disk...).
+        QStringList reasons;
+        const QStringList output = McpOutputLines ? McpOutputLines() : QStringList();
+        for (qsizetype i = outputBefore.size(); i < output.size(); ++i)
+            if (output[i].contains("could not", Qt::CaseInsensitive)) reasons << OneLineText(output[i]);
+        if (!reasons.isEmpty())
+            return failed.join(", ") + " could not be saved, so nothing has been built. " + reasons.join(" ") +
+                   (reasons.back().endsWith('.') ? "" : ".");
         return failed.join(", ") +
                " could not be saved, so nothing has been built. Ask the user to look at the KIVO IDE window (the disk "
                "may be full or the file read-only), and then try again.";
+    }
     savedNames = names;
     return {};
 }
@@ -421,6 +431,11 @@ McpJson McpStopTool(const McpJson&, const McpCallPtr& call) {
         McpResume();
         controller->StopProgram();
     } else if (controller->CancelBuild()) {
+        cancelled = true;
+    } else if (controller->ResourceBuilding() || (pendingBuild && Busy())) {
+        // A build before its compile (the resources, the scenes) is a build
+        // too: Stop ends it at its next item.
+        controller->Stop();
         cancelled = true;
     } else {
         return McpTextResult("No program is running, and nothing is being built.", false);

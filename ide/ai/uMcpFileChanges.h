@@ -19,3 +19,6 @@ McpJson McpRenameFileTool(const McpJson& arguments);
 // The files that still name or use a file: at most 12 by name, then " and N more".
 QString FindReferences(const QString& fileName, std::int32_t kind, std::int32_t id, const TProjectNode* skip);
 bool McpValidCodeFileName(const QString& name);
+// The refusal of a file the build writes (a .gen.kvo), empty for any other:
+// verb as in "cannot be edited".
+QString McpGeneratedFileRefusal(const TProjectNode* node, const QString& verb);

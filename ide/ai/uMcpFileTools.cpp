@@ -1,15 +1,19 @@
 #include "ai/uMcpFileTools.h"
 
 #include "ai/uMcpBuildTools.h"
+#include "ai/uMcpFileChanges.h"
 #include "ai/uMcpOutput.h"
 #include "shell/ProjectPaths.h"
 #include "shell/uCodeEditorService.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QTimer>
 
 const char* const kMcpEditorNotReady = "The code editor of KIVO IDE is not ready.";
 
@@ -74,9 +78,13 @@ QString Numbered(std::int32_t n, const QString& line) { return QString("%1  %2")
 }  // namespace
 
 QString McpOutsideProjectText(const QString& file) {
-    return McpQuoted(file) +
-           " lies outside the project folder (a link that points out of it): KIVO IDE does not read or "
-           "change it through the AI tools.";
+    // A path of the project file that climbs out is no link.
+    QString path = file;
+    path.replace('\\', '/');
+    const bool climbs = QDir::isAbsolutePath(path) || path.split('/').contains("..");
+    return McpQuoted(file) + " lies outside the project folder (" +
+           (climbs ? "the project file places it there" : "a link that points out of it") +
+           "): KIVO IDE does not read or change it through the AI tools.";
 }
 
 QString ArgRawText(const McpJson& arguments, const char* key, bool* given) {
@@ -184,7 +192,7 @@ McpJson McpGetDiagnosticsTool(const McpJson& arguments) {
     out << "" << "## Problems the code editor marks";
     QHash<QString, bool> changedFiles;
     QStringList changedOrder;
-    int listed = 0;
+    std::size_t listed = 0;
     static const char* const words[] = {"note", "error", "warning", "info"};
     for (const auto& d : EditorReady() ? McpEditor().Diagnostics() : QList<ICodeEditorService::TDiagnostic>()) {
         if (d.Severity == 0 || !FileMatches(d.File, filter)) continue;
@@ -196,11 +204,16 @@ McpJson McpGetDiagnosticsTool(const McpJson& arguments) {
             if (changed) changedOrder << d.File;
         }
         if (changedFiles.value(d.File)) continue;
+        // As a build's report: the first ones, and how many there are.
+        if (++listed > kMcpListedMessages) continue;
         const char* word = d.Severity >= 1 && d.Severity <= 3 ? words[d.Severity] : words[0];
         out << QString("%1  %2 (%3:%4): %5").arg(word, McpRelativePath(d.File)).arg(d.Line).arg(d.Column).arg(OneLineText(d.Message));
-        ++listed;
     }
     if (listed == 0) out << "None.";
+    if (listed > kMcpListedMessages)
+        out << QString("(the first %1 of %2 problems: fix these first, the ones after them are often a consequence)")
+                   .arg(kMcpListedMessages)
+                   .arg(listed);
     for (const QString& f : changedOrder)
         out << McpRelativePath(f) +
                    " has changed on disk outside KIVO IDE and the editor still has the old text: what it marks there is "
@@ -235,6 +248,10 @@ McpJson McpGetDiagnosticsTool(const McpJson& arguments) {
     return McpTextResult(out.join('\n'), false);
 }
 
+namespace {
+constexpr qsizetype kMcpAnalyseAfterChars = 128 * 1024;
+}  // namespace
+
 McpJson McpApplyEditTool(const McpJson& arguments) {
     if (!McpProjectOpen()) return McpTextResult("No project is open in KIVO IDE.", true);
     const QString file = ArgText(arguments, "file");
@@ -249,6 +266,8 @@ McpJson McpApplyEditTool(const McpJson& arguments) {
         return McpTextResult(
             McpQuoted(file) + " is a " + NodeKindName(node->NodeType) + ": only code and text files can be edited.",
             true);
+    if (const QString generated = McpGeneratedFileRefusal(node, "edited"); !generated.isEmpty())
+        return McpTextResult(generated + " Change the scene with the scene tools instead.", true);
     if (!McpNodeInsideProject(node)) return McpTextResult(McpOutsideProjectText(file), true);
     if (!QFileInfo(node->FullPath).isFile())
         return McpTextResult(McpQuoted(file) + " is in the project, but the file is not on disk.", true);
@@ -325,7 +344,14 @@ McpJson McpApplyEditTool(const McpJson& arguments) {
     }
     if (!McpEditor().ReplaceText(node->FullPath, ranges, newText))
         return McpTextResult("KIVO IDE could not open " + McpQuoted(file) + " in the editor.", true);
-    McpEditor().RefreshCodeAnalysis();
+    // A large text is answered first and analysed after, as the editor
+    // analyses a large file it opens: the call never waits on the analysis.
+    if (newText.size() > kMcpAnalyseAfterChars)
+        QTimer::singleShot(0, QCoreApplication::instance(), [] {
+            if (EditorReady()) McpEditor().RefreshCodeAnalysis();
+        });
+    else
+        McpEditor().RefreshCodeAnalysis();
     TTab after;
     McpEditor().FindTab(node->FullPath, after);
     const QStringList lines = LinesOf(after.Text);

@@ -3,6 +3,7 @@
 #include "ai/uMcpBuildTools.h"
 #include "ai/uMcpFileTools.h"
 #include "ai/uMcpPause.h"
+#include "scenes/codegen/uSceneCodeGen.h"
 #include "shell/uCodeEditorService.h"
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectCreation.h"
@@ -28,12 +29,24 @@ QString OpenProjectFile() {
     return QFileInfo(ProjectManager->ProjectFolder + "/" + ProjectManager->ProjectName + ".kpr").absoluteFilePath();
 }
 
-// Opens the file through the project's life; true when it is the open project afterwards.
-bool OpenFile(const QString& path) {
+// Opens the file through the project's life; true when it is the open
+// project afterwards. A refusal is said in reason, never in a message box
+// that would wait for the user while the call waits for it.
+bool OpenFile(const QString& path, QString& reason) {
+    reason.clear();
     // The AI's switch was checked already: nothing unsaved is asked about.
-    uProjectLife::OpenProject(path, [] { return true; });
+    // A reload refused keeps the same project open: that is no success.
+    if (!uProjectLife::OpenProject(path, [] { return true; }, &reason)) return false;
     return McpProjectOpen() &&
            ProjectManager->ProjectName.compare(QFileInfo(path).completeBaseName(), Qt::CaseInsensitive) == 0;
+}
+
+// " REASON" and what is open now, after a failed open.
+QString AfterFailedOpen(const QString& reason, const QString& wasOpen) {
+    QString text = reason.isEmpty() ? QString() : " " + reason;
+    if (!McpProjectOpen()) return text + " No project is open now.";
+    if (ProjectManager->ProjectName == wasOpen) return text + " The project " + wasOpen + " is still open, as it was.";
+    return text;
 }
 
 bool WizardShowing() { return McpWizardShowing && McpWizardAccept && McpWizardShowing(); }
@@ -134,6 +147,10 @@ QString UnsavedList() {
         for (auto& child : node->Children) walk(child.get());
     };
     for (auto& root : ProjectManager->RootNodes) walk(root.get());
+    // The Game tab's edits are no node of the project.
+    const TSceneGame& game = uSceneCodeGen::GameSettings();
+    if (!uSceneCodeGen::GameSettingsPath().isEmpty() && game.Modified && !game.ReadOnly)
+        names << "the settings of the game (Scenes/Game.json)";
     return names.join(", ");
 }
 
@@ -182,7 +199,9 @@ McpJson McpOpenProjectTool(const McpJson& arguments, const McpCallPtr& call) {
     if (QString refusal = ProjectSwitchRefusal(); !refusal.isEmpty()) return McpTextResult(refusal, true);
     if (WizardShowing())
         return StartProjectWait(path, "Opened the project " + QFileInfo(path).completeBaseName() + ".", call);
-    if (!OpenFile(path)) return McpTextResult("KIVO IDE could not open " + path + ".", true);
+    const QString wasOpen = McpProjectOpen() ? ProjectManager->ProjectName : QString();
+    if (QString reason; !OpenFile(path, reason))
+        return McpTextResult("KIVO IDE could not open " + path + "." + AfterFailedOpen(reason, wasOpen), true);
     return McpTextResult("Opened the project " + ProjectManager->ProjectName + ".\n\n" + ProjectInfoText(), false);
 }
 
@@ -205,8 +224,10 @@ McpJson McpCreateProjectTool(const McpJson& arguments, const McpCallPtr& call) {
                                     "which only prints a line. It has no README, license or git repository: the user "
                                     "adds those.");
     if (WizardShowing()) return StartProjectWait(file, created.arg(QFileInfo(file).completeBaseName()), call);
-    if (!OpenFile(file))
-        return McpTextResult("The project was created in " + folder + ", but KIVO IDE could not open it.", true);
+    if (QString reason; !OpenFile(file, reason))
+        return McpTextResult("The project was created in " + folder + ", but KIVO IDE could not open it." +
+                                 (reason.isEmpty() ? QString() : " " + reason),
+                             true);
     return McpTextResult(created.arg(ProjectManager->ProjectName) + "\n\n" + ProjectInfoText(), false);
 }
 
@@ -229,7 +250,14 @@ McpJson McpReloadProjectTool(const McpJson&) {
         for (auto& child : node->Children) walk(child.get());
     };
     for (auto& root : ProjectManager->RootNodes) walk(root.get());
-    if (!OpenFile(path)) return McpTextResult("KIVO IDE closed the project and could not open " + path + " again.", true);
+    const QString wasOpen = ProjectManager->ProjectName;
+    if (QString reason; !OpenFile(path, reason)) {
+        if (McpProjectOpen() && ProjectManager->ProjectName == wasOpen)
+            return McpTextResult("KIVO IDE could not open " + path + " again." + AfterFailedOpen(reason, wasOpen), true);
+        return McpTextResult("KIVO IDE closed the project and could not open " + path + " again." +
+                                 (reason.isEmpty() ? QString() : " " + reason),
+                             true);
+    }
     if (!active.isEmpty()) {
         open.removeAll(active);
         open << active;  // opened last, so it stays active

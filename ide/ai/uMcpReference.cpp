@@ -181,11 +181,19 @@ QString ReferencePage(const QString& name, bool& isError) {
     }
     if (const TSymbolNode* type = FindDocChild(&NativeTypes().Root(), name)) return NativeTypePage(type);
     isError = true;
-    return "KIVO has no module or native type called \"" + name + "\". These are the ones that exist:\n\n"
+    // A name of megabytes is not echoed whole.
+    const QString shown = name.size() > 80 ? name.left(77) + "..." : name;
+    return "KIVO has no module or native type called \"" + shown + "\". These are the ones that exist:\n\n"
            + ReferenceIndexText();
 }
 
 McpJson McpReferenceTool(const McpJson& arguments) {
+    // A name that is there but no text (null, a list, an object) asks for no page: it is refused, not the index.
+    if (arguments.is_object() && arguments.contains("name") && !arguments["name"].is_string() &&
+        !arguments["name"].is_number())
+        return McpTextResult("name must be the name of a page, module or native type, as a text; leave it out for the "
+                             "index.\n\n" + ReferenceIndexText(),
+                             true);
     bool isError = false;
     const QString text = ReferencePage(ArgText(arguments, "name"), isError);
     return McpTextResult(text, isError);

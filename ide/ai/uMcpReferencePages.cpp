@@ -270,10 +270,10 @@ This page is how the code of a game made with scenes fits together.
 For a scene called Level1: Level1Load(spawn) builds the room and returns it, Level1FollowCamera(room) makes the camera follow the object marked in the editor, Level1Update(room) runs the behaviours, spawners and rules, Level1Resolve(room) pushes the bodies out of the solid tiles, Level1Draw(room) draws the layers. Update exists only when the room has logic, and FollowCamera only when the camera follows an object: calling one that is missing stops the program with "Undefined variable".
 
 ## One frame, in this order
-Level1Update(room), then room.scene.update(), then Level1Resolve(room), then Level1Draw(room), then Display.update().
+Level1Update(room), then room.scene.update(), then Level1Resolve(room), then Level1Draw(room), then Display.update(). Level1FollowCamera(room) is not part of the frame: call it once, just after Level1Load, as run with a scene does.
 
 ## What a room offers
-room.scene (the VM scene), room.named (the objects by name), room.sprites, room.vars (the room's variables), room.game (the game variables, the same object in every room), room.nextScene (the name of the room to go to; "" while the room asks for none), room.dt and room.elapsed.
+room.scene (the VM scene), room.named (the objects by name), room.sprites, room.background (the room's Background, 0xRRGGBB), room.vars (the room's variables), room.game (the game variables, the same object in every room), room.nextScene (the name of the room to go to; "" while the room asks for none), room.dt and room.elapsed.
 
 ## What the runtime offers
 sceneGame (the game variables: health, maxHealth, lives, score and your own), SceneInputMap() (maps the game's controls to their keys, pins and gamepad; nothing calls it for you), SceneGameReset() (a new game), SceneGameLoseLife() (one life less) and SceneInputRead() (reads the gamepad in a frame without a room).
@@ -282,7 +282,7 @@ sceneGame (the game variables: health, maxHealth, lives, score and your own), Sc
 A "goto" rule only writes room.nextScene. The loop sees it (it is no longer "") and loads the next room: nothing changes room by itself.
 
 ## The background of a room
-The generated Draw paints the layers only: the display clears each frame with Draw.colorBG, which is black until your code sets it. Set it to the room's Background (get_resource of the scene shows it as #RRGGBB; write it 0xRRGGBB) each time a room is loaded, as run with a scene does.
+The generated Draw paints the layers only: the display clears each frame with Draw.colorBG, which is black until your code sets it. Set it to room.background (the Background of the scene; the constant LEVEL1_BACKGROUND holds it too) each time a room is loaded, as run with a scene does.
 
 ## A complete main file
 ```kvo
@@ -303,17 +303,19 @@ end
 
 var current = "";
 
-// Loads a room and clears the display with its Background.
+// Loads a room, points its camera, and clears the display with its Background.
 func Enter(name)
   current = name;
+  var loaded = nil;
   if (name == "Level2") then
-    Draw.colorBG = 0x203040;
-    Draw.cls();
-    return Level2Load(nil);
+    loaded = Level2Load(nil);
+  else
+    loaded = Level1Load(nil);
+    Level1FollowCamera(loaded);
   end
-  Draw.colorBG = 0x102040;
+  Draw.colorBG = loaded.background;
   Draw.cls();
-  return Level1Load(nil);
+  return loaded;
 end
 
 func Step(room)
@@ -344,7 +346,7 @@ end
 ```
 - Screen.kvo is a small file of yours that only opens the display; it is the first import, because an import runs before the file that imports it and the display needs its memory before anything else is built.
 - One import per scene; Sound.init() once; the ESC action only on the PC (a board has no ESC key). Step calls the functions of the room that is loaded: current keeps its name. A room without behaviours, spawners or rules has no Update: leave that line out for it.
-- 0x102040 and 0x203040 stand for the Backgrounds of your rooms: put in each room's own.
+- Enter calls FollowCamera for Level1, whose camera follows an object, and not for Level2, whose camera follows none: call it for each room whose camera follows one (Camera > Follow, or camera_follow of scene_set_settings), and for no other.
 
 ## Things that go wrong
 - Control actions are numbered 0 to 15 and shared with Input.map: an action number of your own overwrites a control.

@@ -429,7 +429,8 @@ void ResourceList(TMcpLines& lines) {
         lines << QString(section.title) + ":";
         for (TProjectNode* node : nodes) {
             const TListLine line = ListLine(node, assets);
-            lines << "  " + McpRelativePath(node->FullPath) + ": " + line.text +
+            // A node of no resolved file (its place leads out) is listed by its stored path, not by an empty one.
+            lines << "  " + McpNodePath(node) + ": " + line.text +
                          (line.named ? ResourceName(line.nameOf) : QString());
         }
     }

@@ -231,7 +231,8 @@ std::optional<McpJson> DescribeTilemap(TProjectNode* node, bool picture, TMcpLin
     lines << "Tilemap " + McpRelativePath(node->FullPath);
     TSceneAssets* assets = McpCallAssets();
     const TSceneTilemapAsset* map = assets && McpNodeInsideProject(node) ? assets->Tilemap(node->ID) : nullptr;
-    if (!map) {
+    // A map too large to read is kept as one of no cells: it was not read either.
+    if (!map || map->MapWidth <= 0 || map->MapHeight <= 0) {
         lines << "It could not be read.";
         return std::nullopt;
     }

@@ -11,6 +11,7 @@
 #include "shell/uIdeSubsystem.h"
 #include "shell/uProjectManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -28,8 +29,9 @@ ITileMapEditorWindow* MapEditor() {
 bool SmallWhole(const McpJson& v, int& out) {
     if (!v.is_number()) return false;
     const double d = v.get<double>();
-    if (!std::isfinite(d) || d != std::floor(d) || std::fabs(d) >= 1000000) return false;
-    out = static_cast<int>(d);
+    if (!std::isfinite(d) || d != std::floor(d)) return false;
+    // A whole number too large for any map is one: it is refused as not fitting.
+    out = static_cast<int>(std::clamp(d, -1000000.0, 1000000.0));
     return true;
 }
 

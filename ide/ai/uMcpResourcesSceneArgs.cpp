@@ -26,11 +26,16 @@ bool NumberArg(const McpJson& value, const QString& key, double& number, QString
     return false;
 }
 
-bool PositionArg(const McpJson& value, const QString& key, double& number, QString& error) {
+bool BoundedNumberArg(const McpJson& value, const QString& key, const QString& meaning, double& number,
+                      QString& error) {
     if (!NumberArg(value, key, number, error)) return false;
     if (std::fabs(number) <= kMaxScenePosition) return true;
-    error = key + QString(" must be between -%1 and %1: a position in pixels of the room.").arg(kMaxScenePosition, 0, 'f', 0);
+    error = key + QString(" must be between -%1 and %1: %2.").arg(kMaxScenePosition, 0, 'f', 0).arg(meaning);
     return false;
+}
+
+bool PositionArg(const McpJson& value, const QString& key, double& number, QString& error) {
+    return BoundedNumberArg(value, key, "a position in pixels of the room", number, error);
 }
 
 bool LooseBoolArg(const McpJson& value, const QString& key, bool& flag, QString& error) {

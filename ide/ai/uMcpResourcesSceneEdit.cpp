@@ -4,6 +4,7 @@
 #include "scenes/check/uSceneCheck.h"
 #include "scenes/editor/uSceneEditorAi.h"
 #include "scenes/model/uSceneTypes.h"
+#include "shell/IdeServices.h"
 #include "shell/uProjectManager.h"
 
 #include <cmath>
@@ -145,7 +146,8 @@ QString CheckSceneEditArgs(TSceneEdit& edit) {
     case setAddObjects: {
         const McpJson* objects = GivenArg(args, "objects");
         if (!objects || !objects->is_array())
-            return "objects is missing: the list of the objects to place, each one with the fields of "
+            return QString(objects ? "objects must be a list" : "objects is missing") +
+                   ": the list of the objects to place, each one with the fields of "
                    "scene_add_object but scene, such as [{\"resource\": \"Coin.spr\", \"x\": 64, \"y\": 96}, "
                    "{\"resource\": \"Coin.spr\", \"x\": 96, \"y\": 96}].";
         const int count = static_cast<int>(objects->size());
@@ -251,9 +253,35 @@ McpJson SceneEditTool(std::int32_t tool, const McpJson& arguments) {
     edit.Tool = tool;
     edit.Arguments = arguments;
     if (const QString error = CheckSceneEditArgs(edit); !error.isEmpty()) return McpErrorResult(error);
-    if (!SceneOpenInEditor(node)) {
-        TSceneAccess access = SceneForNode(node);
+    const TSceneDocument* current = SceneEditorAi()->SceneOfNode(node->ID);
+    TSceneAccess access;
+    if (!current || !SceneOpenInEditor(node)) {
+        access = SceneForNode(node);
         if (!access.Document) return McpErrorResult(access.Error);
+        current = access.Document;
+    }
+    // Tried on a copy first: a refusal, wherever in the arguments, leaves the
+    // scene as it was, byte for byte (a rollback through the snapshot text
+    // would not: reading a room back marks its map layer).
+    {
+        TSceneDocument trial;
+        trial.AssignFrom(*current);
+        TSceneEdit trialEdit = edit;
+        trialEdit.Trial = true;
+        QString refusal;
+        try {
+            ApplySceneEdit(refusal, trial, trialEdit);
+        } catch (const EIdeError& e) {
+            refusal = "The change failed: " + e.Message;
+        } catch (const std::exception& e) {
+            refusal = "The change failed: " + QString::fromUtf8(e.what());
+        }
+        if (!refusal.isEmpty()) {
+            // The user still sees the scene the call was about.
+            ShowSceneEditor(true);
+            if (!SceneOpenInEditor(node)) SceneEditorAi()->OpenScene(node);
+            return McpErrorResult(refusal);
+        }
     }
     ShowSceneEditor(true);
     QString error;

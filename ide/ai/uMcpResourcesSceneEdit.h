@@ -32,6 +32,9 @@ struct TSceneEdit {
     std::int32_t Number = 0;
     QString RemovedRule;
     bool Again = false;
+    // Run on a copy of the scene, to find a refusal before the scene is
+    // touched: sprites and images are placed without the Scene Editor.
+    bool Trial = false;
 };
 
 enum TGameEditTool : std::int32_t {
@@ -69,6 +72,10 @@ bool NumberArg(const McpJson& value, const QString& key, double& number, QString
 // A position in pixels of the room: a number within kMaxScenePosition of 0.
 inline constexpr double kMaxScenePosition = 1000000;
 bool PositionArg(const McpJson& value, const QString& key, double& number, QString& error);
+// Any other number of a room (an angle, the gravity) within the same bounds;
+// meaning says what it is in the refusal.
+bool BoundedNumberArg(const McpJson& value, const QString& key, const QString& meaning, double& number,
+                      QString& error);
 bool LooseBoolArg(const McpJson& value, const QString& key, bool& flag, QString& error);
 bool StrictBoolArg(const McpJson& value, const QString& key, bool& flag, QString& error);
 // A text unchanged, a number as NumberText, a boolean as true/false; false
@@ -107,7 +114,8 @@ TProjectNode* CheckPlaceArgs(const McpJson& arguments, QString& error);
 TSceneLayer* TargetObjectLayer(TSceneDocument& document, const QString& name, QString& error);
 QString ObjectLabel(const McpJson& item, int index, int count);
 void PlaceObject(QString& error, TSceneDocument& document, TSceneLayer* layer, const McpJson& arguments,
-                 TProjectNode* node, std::int32_t& id, QString& note, int& count, TSceneNames* names = nullptr);
+                 TProjectNode* node, std::int32_t& id, QString& note, int& count, TSceneNames* names = nullptr,
+                 bool trial = false);
 void ApplyObjectFields(QString& error, TSceneDocument& document, TSceneElement& element, const McpJson& arguments,
                        QString& note, int& count, TSceneNames* names = nullptr);
 void SetPathPoints(QString& error, TSceneElement& element, const McpJson& points);

@@ -439,11 +439,13 @@ void EditSceneSettings(QString& error, TSceneDocument& doc, TSceneEdit& edit) {
     }
     if ((v = GivenArg(args, "gravity"))) {
         ++count;
-        if (!v->is_number() || !std::isfinite(v->get<double>())) {
-            error = "gravity must be a number.";
+        double gravity = 0;
+        // A string is no number here, as before.
+        if (!v->is_number() || !BoundedNumberArg(*v, "gravity", "in pixels per second squared", gravity, error)) {
+            if (error.isEmpty()) error = "gravity must be a number.";
             return;
         }
-        doc.gravity = v->get<double>();
+        doc.gravity = gravity;
     }
     if ((v = GivenArg(args, "step_rate"))) {
         ++count;

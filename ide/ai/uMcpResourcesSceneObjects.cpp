@@ -2,6 +2,7 @@
 // and paths, changing their fields, and removing them.
 #include "ai/uMcpResourcesSceneEdit.h"
 
+#include "scenes/editor/uSceneArrange.h"
 #include "scenes/editor/uSceneAssets.h"
 #include "scenes/check/uSceneCheck.h"
 #include "scenes/editor/uSceneEditorAi.h"
@@ -171,7 +172,7 @@ QString ObjectLabel(const McpJson& item, int index, int count) {
 }
 
 void PlaceObject(QString& error, TSceneDocument& doc, TSceneLayer* layer, const McpJson& args, TProjectNode* node,
-                 std::int32_t& id, QString& note, int& count, TSceneNames* names) {
+                 std::int32_t& id, QString& note, int& count, TSceneNames* names, bool trial) {
     const auto unique = [&](const char* base) { return names ? names->Unique(base) : doc.UniqueElementName(base); };
     const double x = args.contains("x") && args["x"].is_number() ? args["x"].get<double>() : 0;
     const double y = args.contains("y") && args["y"].is_number() ? args["y"].get<double>() : 0;
@@ -179,7 +180,19 @@ void PlaceObject(QString& error, TSceneDocument& doc, TSceneLayer* layer, const 
                                     [layer](const auto& l) { return l.get() == layer; });
     doc.editorLayer = static_cast<std::int32_t>(index - doc.layers.begin());
     TSceneElement* element = nullptr;
-    if (node) {
+    if (node && trial) {
+        // As the Scene Editor places it, but for the size of its picture.
+        uSceneArrange::TScenePlaceRequest request;
+        request.NodeId = node->ID;
+        request.Sprite = node->NodeType == pntSprite;
+        request.NodeName = node->Name;
+        TSceneView view;
+        view.Document = &doc;
+        auto e = uSceneArrange::NewPlacedElement(view, doc, *layer, request);
+        element = e.get();
+        layer->elements.push_back(std::move(e));
+        if (names) names->Take(element->name);
+    } else if (node) {
         const double px = std::clamp(std::nearbyint(x), -2147483648.0, 2147483647.0);
         const double py = std::clamp(std::nearbyint(y), -2147483648.0, 2147483647.0);
         element = SceneEditorAi()->PlaceAsset(node->ID, static_cast<int>(px), static_cast<int>(py));
@@ -335,7 +348,7 @@ void ApplyObjectFields(QString& error, TSceneDocument& doc, TSceneElement& e, co
     }
     if ((v = GivenArg(args, "angle"))) {
         ++count;
-        if (!NumberArg(*v, "angle", e.angle, error)) return;
+        if (!BoundedNumberArg(*v, "angle", "an angle in degrees", e.angle, error)) return;
     }
     for (const auto& [key, flag] : {std::pair<const char*, bool*>{"flip_x", &e.flipX}, {"flip_y", &e.flipY},
                                     {"visible", &e.visible}}) {
@@ -498,7 +511,7 @@ void EditAddObject(QString& error, TSceneDocument& doc, TSceneEdit& edit) {
     TSceneLayer* layer = TargetObjectLayer(doc, ArgText(edit.Arguments, "layer"), error);
     if (!layer) return;
     int count = 0;
-    PlaceObject(error, doc, layer, edit.Arguments, edit.Resource, edit.ObjectId, edit.Note, count);
+    PlaceObject(error, doc, layer, edit.Arguments, edit.Resource, edit.ObjectId, edit.Note, count, nullptr, edit.Trial);
 }
 
 void EditAddObjects(QString& error, TSceneDocument& doc, TSceneEdit& edit) {
@@ -526,7 +539,7 @@ void EditAddObjects(QString& error, TSceneDocument& doc, TSceneEdit& edit) {
         QString note;
         int count = 0;
         PlaceObject(error, doc, layer, item, i < static_cast<int>(edit.Resources.size()) ? edit.Resources[i] : nullptr,
-                    id, note, count, &names);
+                    id, note, count, &names, edit.Trial);
         if (!error.isEmpty()) {
             error = label + error + " No object was placed.";
             return;

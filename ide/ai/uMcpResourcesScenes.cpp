@@ -3,6 +3,7 @@
 #include "ai/uMcpFileChanges.h"
 #include "ai/uMcpFileTools.h"
 #include "ai/uMcpResources.h"
+#include "scenes/codegen/uSceneCodeScan.h"
 #include "scenes/editor/uSceneEditorAi.h"
 #include "scenes/model/uSceneTypes.h"
 #include "shell/uExplorerModel.h"
@@ -14,6 +15,10 @@ McpJson ToolCreateScene(const McpJson& arguments) {
     if (!IsNewSceneName(name))
         return McpTextResult("\"" + name + "\" is not a valid name for a new scene. Use letters, digits and _ only, "
                                            "starting with a letter and with no folders: for example \"Level2\".",
+                             true);
+    if (const QString reserved = uSceneCodeGen::ReservedRoomNameReason(name); !reserved.isEmpty())
+        return McpTextResult("\"" + name + "\" cannot be the name of a scene: " + reserved +
+                                 ". Choose another name, such as \"Level2\".",
                              true);
     TExplorerCommands* explorer = McpExplorer();
     if (!explorer) return McpTextResult("The Project window of KIVO IDE is not ready.", true);

@@ -63,12 +63,16 @@ public:
         }
         cv.notify_all();
     }
-    void MarkStarted() {
+    // False when the worker has already answered that the call did not
+    // start: a client that retries as told must not see it applied twice.
+    bool MarkStarted() {
         {
             std::lock_guard<std::mutex> lock(m);
+            if (expired || abandoned) return false;
             started = true;
         }
         cv.notify_all();
+        return true;
     }
     // The worker gives up at once (shutdown).
     void Abandon() {
@@ -83,7 +87,7 @@ public:
     std::atomic<std::int32_t> timeLimit{120000};
     std::mutex m;
     std::condition_variable cv;
-    bool started = false, done = false, abandoned = false;
+    bool started = false, done = false, abandoned = false, expired = false;
     std::string replyLine;
     // Main thread only.
     bool asynchronous = false, answered = false;
@@ -126,7 +130,7 @@ void DecActive() {
 }
 
 void RunRequest(const std::shared_ptr<TMcpRequest>& request) {
-    request->MarkStarted();
+    if (!request->MarkStarted()) return;
     ++activeCalls;
     std::string reply;
     try {
@@ -226,8 +230,11 @@ void PostToMainThread(std::shared_ptr<TMcpRequest> request) {
 std::string WaitForReply(TMcpRequest& request) {
     std::unique_lock<std::mutex> lock(request.m);
     if (!request.cv.wait_for(lock, std::chrono::milliseconds(McpStartWaitMs),
-                             [&] { return request.started || request.abandoned; }))
+                             [&] { return request.started || request.abandoned; })) {
+        // Under the lock the main thread takes the request with: it now never runs.
+        request.expired = true;
         return McpTextReplyLine(request.line, kMcpBusyText);
+    }
     auto start = Clock::now();
     for (;;) {
         // Polled so that a limit raised while the call waits takes effect.

@@ -4,8 +4,8 @@
 // A listener thread accepts connections and gives each to a worker thread of
 // its own, which reads the line and queues the request to the main thread,
 // where every tool runs. The worker waits 20 s for the main thread to take
-// the request, then up to the call's time limit for the answer, writes the
-// reply and closes the connection. Worker and main thread share only the
+// the request (one it gave up on is dropped, never run), then up to the
+// call's time limit for the answer, writes the reply and closes the connection. Worker and main thread share only the
 // request (TMcpRequest in the .cpp), under its own lock.
 //
 // Everything else here (start, stop, the hooks, the client kind, the count of
@@ -49,7 +49,7 @@ extern std::function<void(const QString&)> McpOnLog;
 extern std::function<void()> McpOnActivity;
 // True while the main thread must not run this tool (a modal dialog is
 // open): queued requests wait, in order, and their workers give the
-// 20-second answer in time. The tool is empty when the line names none.
+// 20-second answer in time; those answered so are never run. The tool is empty when the line names none.
 extern std::function<bool(const std::string& tool)> McpMainThreadBlocked;
 
 enum class TMcpClientKind { Other, Claude, Codex };

@@ -10,6 +10,7 @@
 #include "ai/uMcpReference.h"
 #include "ai/uMcpResources.h"
 
+#include "language/uProjectSemantics.h"
 #include "shell/IdeServices.h"
 #include "shell/uHostNames.h"
 #include "shell/uProjectManager.h"
@@ -169,7 +170,7 @@ void McpOnBuildStarted() {
 void McpOnBuildMessage(const QString& type, const QString& file, std::int32_t line, std::int32_t column,
                        const QString& text) {
     if (type.compare("success", Qt::CaseInsensitive) == 0) return;
-    if (buildRecord.Messages.size() >= 200) return;
+    if (buildRecord.Messages.size() >= kMcpListedMessages) return;
     buildRecord.Messages.push_back({type, file, text, line, column});
 }
 
@@ -180,6 +181,10 @@ void McpOnBuildFinished(bool success, std::int32_t errors, std::int32_t warnings
     buildRecord.Errors = errors;
     buildRecord.Warnings = warnings;
     buildRecord.Time = QDateTime::currentDateTime();
+    // The files the build wrote (a room's code, the shared runtime) are new to
+    // the editor's check: without a new pass, the imports of them stay "not
+    // found" in get_diagnostics until the project is opened again.
+    if (McpProjectOpen()) RunProjectSemanticPass(*ProjectManager, -1);
     if (McpDebugTakeBuild(success, BuildReport())) return;
     if (McpBoardsTakeBuild(success, BuildReport())) return;
     McpBuildToolsTakeBuild();

@@ -37,6 +37,8 @@ struct TMcpBuildMessage {
     QString Type, File, Text;
     std::int32_t Line = 0, Column = 0;
 };
+// At most this many messages of a build, or problems of the editor, are listed.
+inline constexpr std::size_t kMcpListedMessages = 200;
 struct TMcpBuildRecord {
     bool Seen = false, Running = false, Succeeded = false;
     std::int32_t Errors = 0, Warnings = 0;

@@ -69,6 +69,15 @@ QImage decodeImage(const QString& path) {
 }
 
 QString fileOf(const TProjectNode* node) { return TResourceBuilder::NodeFile(node); }
+
+// An image's file; one whose path leads out of the project is refused by its name.
+QString imageFileOf(const TProjectNode* node) {
+    const QString path = fileOf(node);
+    if (path.isEmpty())
+        throw EIdeError("Could not read the image " + ProjectPaths::Shown(node->FilePathRelative) +
+                        ": it lies outside the project folder (a link, or a path that leads out of it).");
+    return path;
+}
 }  // namespace
 
 QString TResourceBuilder::NodeFile(const TProjectNode* node) {
@@ -293,7 +302,7 @@ void TResourceBuilder::CollectPaletteNode(TProjectNode* node, TSharedPalette& pa
     case poKeepOriginal: Log("    - Keeping original palette for: " + node->FileName, clKeepPalette); break;
     case poOwnPalette: Log("    - Extracting unique 256-color palette from: " + node->FileName, clOwnPalette); break;
     case poUnified:
-        AddImageToPalette(fileOf(node), palette);
+        AddImageToPalette(imageFileOf(node), palette);
         Log("    - Extracting color palette for unification from: " + node->FileName, clImageNote);
         break;
     default: break;
@@ -328,7 +337,7 @@ void TResourceBuilder::ExportImage(TProjectNode* node, const TColorQuantizer& un
         Log("    - Skipping image (SaveToData is false): " + node->FileName, clPassedOver);
         return;
     }
-    QImage image = decodeImage(fileOf(node));
+    QImage image = decodeImage(imageFileOf(node));
     if (node->PaletteOption == poOwnPalette) TColorQuantizer::FromImage(image).MapInPlace(image);
     else if (node->PaletteOption == poUnified) unified.MapInPlace(image);
     const QString relative = ReplaceExtension(node->FilePathRelative, ".bmp");

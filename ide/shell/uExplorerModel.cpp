@@ -691,7 +691,13 @@ TProjectNode* TExplorerCommands::addDocumentByName(const QString& folderName, co
         const QString path = IsValidFileName(name) && !folder->FullPath.isEmpty()
                                  ? manager->ResolveProjectPath(ProjectPaths::JoinStored(folder->FilePathRelative, name))
                                  : QString();
-        if (path.isEmpty() && IsValidFileName(name)) throw EIdeError(leadsOutsideText(folder->Name));
+        if (path.isEmpty() && IsValidFileName(name)) {
+            // The folder inside, the name a link already there that leads out.
+            if (!manager->ResolveProjectPath(folder->FilePathRelative).isEmpty())
+                throw EIdeError(quoted(folder->Name + "/" + name) +
+                                " is a link that leads outside the project; nothing was created.");
+            throw EIdeError(leadsOutsideText(folder->Name));
+        }
         if (path.isEmpty()) throw EIdeError("the name " + quoted(name) + " is not a valid file name.");
         if (TProjectManager::FolderHasFile(name, folder) || ProjectPaths::ExistsOnDisk(path)) {
             error = "The project already has a " + what + " called " + quoted(name) + ".";

@@ -21,7 +21,25 @@
 namespace uProjectLife {
 
 namespace {
-void openError(const QString& text) { uDialogs::ShowMessage("Open Project", text, TMsgDlgType::mtError); }
+// Where OpenProject's refusals go: the caller's text, or a message box.
+QString* openErrorSink = nullptr;
+void openError(const QString& text) {
+    if (openErrorSink) *openErrorSink = text;
+    else uDialogs::ShowMessage("Open Project", text, TMsgDlgType::mtError);
+}
+
+// The folders every project has, checked before the open project closes:
+// one that is a link out of the project, or no folder, could not be made.
+QString requiredFolderProblem(const QString& folder) {
+    for (const QString& name : RequiredFolders) {
+        const QFileInfo info(QDir(folder).filePath(name));
+        if (!info.exists() && !info.isSymLink()) continue;
+        if (ProjectPaths::ResolveInside(folder, name).isEmpty())
+            return "its folder \"" + name + "\" leads outside the project folder (a link)";
+        if (!info.isDir()) return "its folder \"" + name + "\" is not a folder";
+    }
+    return {};
+}
 
 bool mayClose(const TMayClose& round) { return round ? round() : MayCloseProject(); }
 
@@ -38,8 +56,13 @@ TProjectNode* onlyNodeNamed(const QString& fileName) {
 
 bool MayCloseProject() { return EditorHub().ConfirmCloseEditors() && ProjectListenersMayClose(); }
 
-bool OpenProject(const QString& path, const TMayClose& round) {
+bool OpenProject(const QString& path, const TMayClose& round, QString* error) {
     if (!ProjectManager) return false;
+    struct TSink {
+        explicit TSink(QString* to) : before(openErrorSink) { openErrorSink = to; }
+        ~TSink() { openErrorSink = before; }
+        QString* before;
+    } sink(error);
     QFileInfo info(path);
     if (info.isDir() && !QFileInfo::exists(QDir(path).filePath(info.fileName() + ".kpr"))) {
         // A folder whose one project file has another name opens that file.
@@ -90,6 +113,10 @@ bool OpenProject(const QString& path, const TMayClose& round) {
         }
     } else {
         openError("The project file " + ProjectPaths::Shown(path) + " does not exist.");
+        return false;
+    }
+    if (const QString problem = requiredFolderProblem(folder); !problem.isEmpty()) {
+        openError("The project " + filePath + " cannot be opened: " + problem + ".");
         return false;
     }
     if (::IsProjectLoaded(ProjectManager) && !CloseProject(true, round)) return false;

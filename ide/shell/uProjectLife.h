@@ -23,9 +23,11 @@ using TMayClose = std::function<bool()>;
 bool MayCloseProject();
 
 // Opens a project file (or a project folder, through the project file named
-// after it). A file that cannot be read or is no project leaves the open
-// project as it was; a failure while reading leaves none.
-bool OpenProject(const QString& path, const TMayClose& mayClose = {});
+// after it). A file that cannot be read or is no project, or a project folder
+// that leads out of it, leaves the open project as it was; a failure while
+// reading leaves none. With error given, a refusal is its text there and no
+// message box is shown.
+bool OpenProject(const QString& path, const TMayClose& mayClose = {}, QString* error = nullptr);
 // false when the round refused (nothing is closed then).
 bool CloseProject(bool askSave, const TMayClose& mayClose = {});
 // Every editor's documents, then the project file.

@@ -167,6 +167,7 @@ TEST_F(Bridge, TheLogNamesTheSocketAPipeNameStandsFor) {
 
 TEST_F(Bridge, RefusesALineOverFourMebibytesAndGoesOn) {
     auto bridge = Start();
+    const std::string kTooLong = R"("Parse error: the line is longer than 4194304 bytes")";
     // The id answers wherever it stands: first, last (as the official client
     // writes it), or nowhere to be seen.
     const std::string pad = R"("pad":")" + std::string(4 * 1024 * 1024, 'x') + "\"";
@@ -181,19 +182,30 @@ TEST_F(Bridge, RefusesALineOverFourMebibytesAndGoesOn) {
         bridge->Send(c.line);
         bridge->Send(kPing);
         EXPECT_EQ(bridge->ReadLine().value_or("(none)"),
-                  R"({"jsonrpc":"2.0","id":)" + c.id + R"(,"error":{"code":-32700,"message":"Parse error"}})");
+                  R"({"jsonrpc":"2.0","id":)" + c.id + R"(,"error":{"code":-32700,"message":)" + kTooLong + "}}");
         EXPECT_EQ(bridge->ReadLine().value_or("(none)"), kPong);
     }
     std::string big = R"({"id":1,"method":"ping","pad":")" + std::string(4 * 1024 * 1024, 'x') + "\"}";
     bridge->Send(big);
     bridge->Send(kPing);
     EXPECT_EQ(bridge->ReadLine().value_or("(none)"),
-              R"({"jsonrpc":"2.0","id":1,"error":{"code":-32700,"message":"Parse error"}})");
+              R"({"jsonrpc":"2.0","id":1,"error":{"code":-32700,"message":)" + kTooLong + "}}");
     EXPECT_EQ(bridge->ReadLine().value_or("(none)"), kPong);
-    // Deep nesting is refused before anything copies it.
-    bridge->Send(R"({"id":[)" + std::string(100000, '[') + std::string(100000, ']') + R"(],"method":"ping"})");
-    EXPECT_EQ(bridge->ReadLine().value_or("(none)"),
-              R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})");
+    // Deep nesting is refused before anything copies it, with the id where it can be found.
+    const std::string kDeep = R"("Parse error: nested deeper than 512 levels")";
+    const std::string nested = std::string(100000, '[') + std::string(100000, ']');
+    const struct {
+        std::string line, id;
+    } deepCases[] = {
+        {R"({"id":[)" + nested + R"(],"method":"ping"})", "null"},
+        {R"({"method":"tools/call","params":{"arguments":{"a":)" + nested + R"(}},"jsonrpc":"2.0","id":9})", "9"},
+        {R"({"id":"first","params":)" + nested + "}", "\"first\""},
+    };
+    for (const auto& c : deepCases) {
+        bridge->Send(c.line);
+        EXPECT_EQ(bridge->ReadLine().value_or("(none)"),
+                  R"({"jsonrpc":"2.0","id":)" + c.id + R"(,"error":{"code":-32700,"message":)" + kDeep + "}}");
+    }
     bridge->CloseInput();
     EXPECT_EQ(bridge->Wait(), 0);
 }

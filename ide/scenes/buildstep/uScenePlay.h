@@ -12,8 +12,6 @@ namespace uSceneCodeGen {
 QString PlayFileName(const TSceneDocument& scene);
 QString PlayFilePath(const TSceneDocument& scene);
 QString PlayDisplayPath();
-// "0x" and the RRGGBB digits of the room's background.
-QString RoomBackgroundLiteral(const TSceneDocument& scene);
 QString BuildPlayDisplayText(const TSceneDocument& scene);
 QString BuildPlayHarnessText(const TSceneDocument& scene);
 // A room of the preview by name: its name, its generated file's text and

@@ -98,6 +98,8 @@ QString NodeFilePath(const TProjectNode* node);
 void CollectMusicNodes(const TProjectNode* node, std::vector<const TProjectNode*>& list);
 QString MusicResourcePath(const QString& name);
 QString RoomFileName(const TSceneDocument& scene);
+// "0x" and the RRGGBB digits of the room's background.
+QString RoomBackgroundLiteral(const TSceneDocument& scene);
 // Tells the project's listeners (the explorer among them) of a node a
 // generator has just added.
 void ShowNodeInExplorer(TProjectNode* node);

@@ -557,6 +557,12 @@ QString MusicResourcePath(const QString& name) {
 
 QString RoomFileName(const TSceneDocument& scene) { return SceneIdent(scene.name) + ".gen.kvo"; }
 
+QString RoomBackgroundLiteral(const TSceneDocument& scene) {
+    const std::uint32_t c = static_cast<std::uint32_t>(scene.backgroundColor);
+    const std::uint32_t rgb = ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+    return "0x" + QString("%1").arg(rgb, 6, 16, QChar('0')).toUpper();
+}
+
 void ShowNodeInExplorer(TProjectNode* node) {
     if (!node || !node->Parent) return;
     NotifyProjectListeners([node](IProjectListener& l) { l.NodeAdded(node); });

@@ -128,6 +128,19 @@ QString OtherBuildFileOwner(const QString& fileName) {
     return {};
 }
 
+QString ReservedRoomNameReason(const QString& roomName) {
+    const QString ident = SceneIdent(roomName);
+    if (const QString owner = OtherBuildFileOwner(ident + ".gen.kvo"); !owner.isEmpty())
+        return "its generated file, Code/" + ident + ".gen.kvo, is the file of " + owner;
+    // A room's code names are its name and a suffix: "Scene" gives SceneLoad,
+    // SceneDraw..., the loader's own names in a project that loads rooms by name.
+    if (ident.compare("Scene", Qt::CaseInsensitive) == 0)
+        return "its code would take the names of the shared scene runtime (SceneLoad, SceneDraw...)";
+    if (ident.compare("Game", Qt::CaseInsensitive) == 0)
+        return "the settings of the game are Scenes/Game.json, and the room would be Scenes/Game.scn beside them";
+    return {};
+}
+
 bool IsGeneratedFile(const QString& path) {
     if (path.isEmpty() || !QFileInfo(path).isFile()) return false;
     return ReadFileText(path).left(1000).contains(GeneratedFileMarker());

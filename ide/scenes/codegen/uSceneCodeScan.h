@@ -33,6 +33,11 @@ bool ProjectCodeImports(const QString& fileName);
 // Which other step of a build writes a file of Code/ by this name (capitals
 // ignored), in words for a message; empty when none does.
 QString OtherBuildFileOwner(const QString& fileName);
+// Why a new or renamed room cannot be called this (capitals ignored): its
+// generated file or its code's names are another part's of the build. Empty
+// when it can. The validator checks only the file (a room read without a
+// name is "Scene", and it builds where the loader is not used).
+QString ReservedRoomNameReason(const QString& roomName);
 // The file exists and carries the generated-file marker in its first 1000
 // characters.
 bool IsGeneratedFile(const QString& path);

@@ -25,7 +25,8 @@ using uSceneCodeGen::QuotedText;
 void emitRecord(TRoomGenContext& g) {
     const TSceneDocument& s = *g.Scene;
     g.Lines << "    var room = " + g.Room + "Room()" << "    room.game = sceneGame" << "    room.grids = []"
-            << "    room.tilesets = []" << "    room.sprites = []" << "    room.named = {}" << "    room.tpl = {}";
+            << "    room.tilesets = []" << "    room.sprites = []" << "    room.named = {}" << "    room.tpl = {}"
+            << "    room.background = " + g.ROOM + "_BACKGROUND";
     if (g.ImagesFact) g.AddLine("    room.images = []");
     if (g.Scrolling) g.AddLine("    room.clock0 = clock()");
     if (g.DecorRows) g.AddLine("    room.decor = []");

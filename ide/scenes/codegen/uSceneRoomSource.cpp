@@ -256,6 +256,8 @@ void emitConstants(TRoomGenContext& g) {
         const QString name = R + QString(suffix).section(' ', 0, 0);
         g.AddConstantLine(name, "const " + R + suffix + QString::number(value));
     }
+    // The Background of the room, for the code that loads it to clear with.
+    g.AddConstantLine(R + "_BACKGROUND", "const " + R + "_BACKGROUND = " + uSceneCodeGen::RoomBackgroundLiteral(s));
     g.AddLine("");
     const QString music = uSceneCodeGen::ResourcePath(s.musicNodeID, ".kmu");
     const QString bg = uSceneCodeGen::ResourcePath(s.backgroundImageNodeID, ".bmp");
@@ -332,7 +334,8 @@ void emitRoomStruct(TRoomGenContext& g) {
     if (g.ImagesFact) g.AddLine("    var images = nil      // Bitmaps of the image layers, each loaded once");
     if (g.Scrolling) g.AddLine("    var clock0 = 0        // clock() at load, for layers that scroll by themselves");
     g.Lines << "    var collision = nil   // cell-value GridMap, or nil" << "    var sprites = nil     // list of the placed sprites"
-            << "    var named = nil       // map name -> sprite";
+            << "    var named = nil       // map name -> sprite"
+            << "    var background = 0    // the Background, 0xRRGGBB: set Draw.colorBG to it when it loads";
     if (g.Extras[TRoomGenContext::xKeep])
         g.AddLine("    var bound = nil       // boxes of the sprites " + r + "Resolve keeps inside the room");
     if (g.DecorRows) g.AddLine("    var decor = nil       // sprite per row of " + g.ROOM + "_DECOR (never in the scene)");

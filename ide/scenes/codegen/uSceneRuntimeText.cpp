@@ -285,7 +285,8 @@ QStringList gameVarsLines(const TSceneGame& game, const QStringList& wanted, boo
             << "// GPIO buttons uses the gamepad alone, and the keys are for Windows.";
     out << "func SceneInputMap()";
     if (game.controls.empty()) {
-        out << "    // The game has no controls yet (Game > Controls).";
+        // A body of a comment alone is an empty block to the editor's check.
+        out << "    // The game has no controls yet (Game > Controls)." << "    return";
     } else {
         QString keyword = "    if";
         for (const auto& b : Boards) boardInputBranch(game, b, keyword, gamepad, out);

@@ -1,6 +1,7 @@
 #include "scenes/editor/uSceneRoomEdits.h"
 
 #include "scenes/codegen/uSceneCodeGen.h"
+#include "scenes/codegen/uSceneCodeScan.h"
 #include "scenes/catalogue/uSceneComponents.h"
 #include "scenes/editor/uSceneFields.h"
 
@@ -13,6 +14,10 @@ TSceneEditResult RenameRoom(TSceneEditStep step, const QString& text, const QStr
     if (name.isEmpty() || name == step.Doc.name) return result;
     if (name.size() > uSceneComponents::MaxNameLength) {
         result.Status = QString("A room name can have at most %1 characters.").arg(uSceneComponents::MaxNameLength);
+        return result;
+    }
+    if (const QString reserved = uSceneCodeGen::ReservedRoomNameReason(name); !reserved.isEmpty()) {
+        result.Status = "A room cannot be called \"" + name + "\": " + reserved + ". Pick another name.";
         return result;
     }
     const QString ident = uSceneCodeGen::SceneIdent(name);

@@ -111,6 +111,15 @@ test('a main file written from the scenes page runs a room made by the scene too
         ['scene_add_objects', { scene: 'Level1', objects: [
             { resource: 'Hero.spr', x: 100, y: 40, name: 'hero', body: 'dynamic',
                 behaviours: [{ kind: 'health' }] }] }],
+        ['scene_set_settings', { scene: 'Level1', camera_follow: 'hero' }],
+        // Each room its own Background, and a control that goes to the other one.
+        ['scene_set_settings', { scene: 'Level2', width: 320, height: 240, background: '#203040' }],
+        ['game_set_control', { name: 'next', key: 'N' }],
+        ['game_set_control', { name: 'back', key: 'B' }],
+        ['scene_add_rule', { scene: 'Level1', event: { kind: 'key', values: { control: 'next' } },
+            actions: [{ kind: 'goto', values: { scene: 'Level2' } }] }],
+        ['scene_add_rule', { scene: 'Level2', event: { kind: 'key', values: { control: 'back' } },
+            actions: [{ kind: 'goto', values: { scene: 'Level1' } }] }],
     ];
     for (const [tool, args] of calls) {
         const r = await ide.call(tool, args);
@@ -118,7 +127,7 @@ test('a main file written from the scenes page runs a room made by the scene too
     }
     // The page's sample as it stands, with a line that prints where the player is.
     const main = sample.replace('  Display.update();\n',
-        '  Display.update();\n  println("hero at ", int(room.named["hero"].y));\n');
+        '  Display.update();\n  if (current == "Level1") then\n    println("hero at ", int(room.named["hero"].y));\n  end\n');
     assert.notEqual(main, sample);
     let r = await ide.call('create_file', { name: 'Screen', content: 'use Display\nDisplay.open(320, 240);\n' });
     assert.equal(r.isError, false, r.text);
@@ -144,6 +153,14 @@ test('a main file written from the scenes page runs a room made by the scene too
         return s.isError ? null : images(s.result)[0];
     });
     assert.equal(shot.rgb(4, 4), 0x102040);
+    // The other room, loaded by the page's loop, clears with its own Background.
+    // Pressed until a frame of the room sees it (a slow machine may miss a short press).
+    await waitFor('the second room on screen', async () => {
+        r = await ide.call('press_key', { key: 'N', hold_ms: 300 });
+        assert.equal(r.isError, false, r.text);
+        const s = await ide.call('screenshot');
+        return !s.isError && images(s.result)[0].rgb(4, 4) === 0x203040;
+    }, 30000, 200);
     if (process.env.KIVO_SCREENSHOT_DIR) {
         mkdirSync(process.env.KIVO_SCREENSHOT_DIR, { recursive: true });
         writeFileSync(join(process.env.KIVO_SCREENSHOT_DIR, 'assistant-room.png'),
@@ -177,6 +194,12 @@ test('answers that name what is wrong, and what does not pass', async () => {
         symlinkSync(away, inside);
     }
     const outsideText = (file) => `"${file}" lies outside the project folder`;
+    // A refused call leaves the scene as it was, byte for byte.
+    const described = async () => (await ide.call('get_resource', { name: 'Level2', picture: false })).text;
+    const level2 = await described();
+    r = await ide.call('scene_set_settings', { scene: 'Level2', width: 5 });
+    assert.equal(r.text, 'width must be a whole number between 16 and 65535.');
+    assert.equal(await described(), level2);
     for (const [tool, args, file] of [
         ['scene_set_layer', { scene: 'Level2', layer: 1, tilemap: 'Evil' }, 'Maps/Evil.map'],
         ['scene_add_layer', { scene: 'Level2', kind: 'tiles', tilemap: 'Maps/Evil.map' }, 'Maps/Evil.map'],
@@ -187,6 +210,7 @@ test('answers that name what is wrong, and what does not pass', async () => {
         r = await ide.call(tool, args);
         assert.equal(r.isError, true, `${tool}: ${r.text}`);
         assert.ok(r.text.includes(outsideText(file)), `${tool}: ${r.text}`);
+        assert.equal(await described(), level2, tool);
     }
 
     // Files that are not regular, or not the project's, are refused as such.

@@ -266,6 +266,24 @@ TEST_F(McpFileToolsTest, DiagnosticsWithFilterAndBuildSection) {
     EXPECT_TRUE(Text(Tool("get_diagnostics", McpJson::object())).contains("error  Code/main.kvo (2:5): oops"));
 }
 
+// A node the project file places outside is no link, and is not called one.
+TEST(McpOutsideText, SaysWhatTakesTheFileOut) {
+    EXPECT_TRUE(McpOutsideProjectText("Code/link.kvo").contains("(a link that points out of it)"));
+    for (const char* placed : {"../elsewhere/x.kvo", "Code\\..\\..\\x.kvo", "/etc/x.kvo"})
+        EXPECT_TRUE(McpOutsideProjectText(placed).contains("(the project file places it there)")) << placed;
+}
+
+// As build's report: the first 200, and how many there are.
+TEST_F(McpFileToolsTest, DiagnosticsAreCapped) {
+    editor->diagnostics.clear();
+    for (int i = 1; i <= 5000; ++i) editor->diagnostics.push_back({path("Code/main.kvo"), 1, i, 1, "bad"});
+    const QString text = Text(Tool("get_diagnostics", McpJson::object()));
+    EXPECT_EQ(text.count("error  Code/main.kvo ("), 200);
+    EXPECT_TRUE(text.contains("error  Code/main.kvo (200:1): bad\n(the first 200 of 5000 problems: fix these first"))
+        << text.left(300).toStdString();
+    EXPECT_LT(text.size(), 20000);
+}
+
 }  // namespace
 
 #include "ai/uMcpFileChanges.h"

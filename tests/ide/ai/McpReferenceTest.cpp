@@ -127,6 +127,17 @@ TEST(McpReference, UnknownNamesAnswerTheIndex) {
                             "\". These are the ones that exist:\n\n" + index)
             << name;
     }
+    // A name of megabytes is cut; a name that is no text is refused, not taken for the index.
+    bool isError = false;
+    const QString cut = Page(std::string(4 * 1024 * 1024, 'x'), &isError);
+    EXPECT_TRUE(isError);
+    EXPECT_TRUE(cut.startsWith("KIVO has no module or native type called \"" + QString(77, 'x') + "...\"."));
+    EXPECT_LT(cut.size(), index.size() + 200);
+    for (const McpJson& name : {McpJson(nullptr), McpJson::array({"Display"}), McpJson::object()}) {
+        const McpJson r = RunTool("reference", McpJson{{"name", name}});
+        EXPECT_TRUE(IsError(r)) << name.dump();
+        EXPECT_TRUE(Text(r).startsWith("name must be the name of a page, module or native type, as a text")) << name.dump();
+    }
 }
 
 // The names of every page the index offers: the guides, then the modules and
@@ -256,6 +267,16 @@ TEST(McpReference, ScenesPageLoopRunsTwoRoomsHeadless) {
         scene.events.back()->actions.push_back(std::make_unique<TSceneAction>());
         scene.events.back()->actions.back()->kind = "goto";
         scene.events.back()->actions.back()->values.Add("scene", next);
+        // The page's loop calls FollowCamera for Level1, whose camera follows an object.
+        if (name == "Level1") {
+            TSceneLayer& layer = *scene.AddLayer("Objects", lkEntities);
+            auto box = std::make_unique<TSceneElement>();
+            box->id = scene.NewElementId();
+            box->kind = ekShape;
+            box->name = "box";
+            scene.followId = box->id;
+            layer.elements.push_back(std::move(box));
+        }
         const QString text = uSceneCodeGen::RoomSourceText(scene);
         uSceneCodeGen::CollectRoomFeatures(scene, features);
         uSceneCodeGen::CollectNamedHelpers(text, features);

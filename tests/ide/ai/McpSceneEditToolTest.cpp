@@ -188,6 +188,14 @@ TEST_F(McpSceneEditToolTest, RefusalsChangeNothing) {
                                                           "get_resource of the scene lists them."},
         {"scene_remove_template", {{"scene", "Level1"}, {"template", "Coin2"}},
          "The scene has no template called \"Coin2\"."},
+        {"scene_set_settings", {{"scene", "Level1"}, {"gravity", -1e308}},
+         "gravity must be between -1000000 and 1000000: in pixels per second squared."},
+        {"scene_set_settings", {{"scene", "Level1"}, {"gravity", "600"}}, "gravity must be a number."},
+        {"scene_set_object", {{"scene", "Level1"}, {"object", "hero"}, {"angle", 1e308}},
+         "angle must be between -1000000 and 1000000: an angle in degrees."},
+        // The first argument good, the second refused: nothing of the call is applied.
+        {"scene_set_settings", {{"scene", "Level1"}, {"background", "#102030"}, {"width", 5}},
+         "width must be a whole number between 16 and 65535."},
     };
     for (const auto& row : rows) {
         const TSavedScene was = StateOf(doc, level);

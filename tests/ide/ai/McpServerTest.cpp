@@ -13,6 +13,7 @@
 #include <chrono>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -188,25 +189,27 @@ TEST_F(McpServerTest, AllowedNamesAreTheCatalogue) {
     EXPECT_FALSE(McpToolAllowed(""));
 }
 
-TEST_F(McpServerTest, ModalDialogGivesBusyTextThenTheToolRuns) {
+// A call answered as not started is dropped when the main thread comes to
+// it: a client that retries as told sees it applied once.
+TEST_F(McpServerTest, ModalDialogGivesBusyTextAndTheCallNeverRuns) {
     McpStartWaitMs = 400;
     bool blocked = true;
-    int ran = 0;
+    std::vector<std::string> ran;
     McpMainThreadBlocked = [&](const std::string&) { return blocked; };
-    McpDispatcher = [&](const std::string&, const McpJson&, const McpCallPtr&) {
-        ++ran;
+    McpDispatcher = [&](const std::string& tool, const McpJson&, const McpCallPtr&) {
+        ran.push_back(tool);
         return McpTextResult("ran", false);
     };
-    McpJson reply = Reply(ToolCall("reference", "{}", 5));
+    McpJson reply = Reply(ToolCall("stop", "{}", 5));
     EXPECT_EQ(reply["id"], 5);
     EXPECT_EQ(TextOf(reply), kMcpBusyText);
     EXPECT_EQ(reply["result"]["isError"], true);
-    EXPECT_EQ(ran, 0);
     blocked = false;
-    QElapsedTimer t;
-    t.start();
-    while (ran == 0 && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(ran, 1);
+    // The queue runs in order: once the next call has answered, the dropped one had its turn.
+    reply = Reply(ToolCall("reference", "{}", 6));
+    EXPECT_EQ(TextOf(reply), "ran");
+    EXPECT_EQ(ran, std::vector<std::string>{"reference"});
+    EXPECT_EQ(McpActiveCalls(), 0);
 }
 
 TEST_F(McpServerTest, AsyncCallsTimeLimitLateAndSecondComplete) {

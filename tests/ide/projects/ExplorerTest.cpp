@@ -275,6 +275,14 @@ TEST_F(Explorer, FileCommandsRefuseWhatWouldLeaveTheProjectOrReplaceAFile) {
     EXPECT_EQ(commands->AddSceneByName("there.scn", error), nullptr);
     EXPECT_EQ(error, "The project already has a scene called \"there.scn\".");
     EXPECT_EQ(read("Scenes/there.scn"), "scene");
+    // A link in its place, in a folder that is the project's own: the link is named, not the folder.
+    QTemporaryDir away;
+    ASSERT_TRUE(away.isValid());
+    ASSERT_TRUE(QFile::link(away.filePath("out.scn"), path("Scenes/out.scn")));
+    EXPECT_EQ(commands->AddSceneByName("out.scn", error), nullptr);
+    EXPECT_EQ(error, "KIVO IDE could not create the scene: \"Scenes/out.scn\" is a link that leads outside the "
+                     "project; nothing was created.");
+    QFile::remove(path("Scenes/out.scn"));
     EXPECT_EQ(commands->AddMapByName("../../escape.map", error), nullptr);
     EXPECT_TRUE(error.startsWith("KIVO IDE could not create the map: ")) << error.toStdString();
     EXPECT_EQ(commands->RenameNode(renamed, "unlisted.kvo", error), nullptr);

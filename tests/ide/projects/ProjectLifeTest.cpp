@@ -120,22 +120,37 @@ TEST_F(ProjectLife, AFailedOpenLeavesTheOldProjectOrNoneNeverHalfOfOne) {
         EXPECT_EQ(manager->ProjectName, "Demo");
         EXPECT_EQ(manager->FindNodeById(main->ID), main);
     }
-    // A project file that reads but whose folders cannot be made: nothing of it stays.
+    // A project file that reads but whose folders could not be made (a file,
+    // or a link out of the project, in the place of one): refused before the
+    // open project closes.
     const QString target = otherProject();
     QDir(other.path()).rmdir("Music");
     QFile blocker(other.path() + "/Music");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    messages.clear();
-    EXPECT_FALSE(services.OpenProject(target));
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].contains("Could not create required project directory")) << messages[0].toStdString();
-    EXPECT_TRUE(manager->ProjectName.isEmpty());
-    EXPECT_TRUE(manager->ProjectFolder.isEmpty());
-    EXPECT_EQ(manager->FindNodeByFileName("other.kvo"), nullptr);
-    EXPECT_EQ(manager->NodesById.size(), 6);
-    EXPECT_EQ(rows(), (QStringList{"Code", "Images", "Sprites", "Maps", "Music", "Scenes"}));
-    EXPECT_TRUE(explorer->EditProjectName->text().isEmpty());
+    QTemporaryDir away;
+    ASSERT_TRUE(away.isValid());
+    QDir(other.path()).rmdir("Maps");
+    ASSERT_TRUE(QFile::link(away.path(), other.path() + "/Maps"));
+    for (const char* reason : {"its folder \"Maps\" leads outside the project folder (a link)",
+                               "its folder \"Music\" is not a folder"}) {
+        messages.clear();
+        calls.clear();
+        EXPECT_FALSE(services.OpenProject(target));
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].contains(reason)) << messages[0].toStdString();
+        EXPECT_TRUE(calls.isEmpty());
+        EXPECT_EQ(manager->ProjectName, "Demo");
+        EXPECT_EQ(manager->FindNodeById(main->ID), main);
+        QFile::remove(other.path() + "/Maps");
+        QDir(other.path()).mkdir("Maps");
+    }
+    // The same refusal as a text, with no message box.
+    QString error;
+    EXPECT_FALSE(uProjectLife::OpenProject(target, [] { return true; }, &error));
+    EXPECT_TRUE(error.contains("its folder \"Music\" is not a folder")) << error.toStdString();
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(manager->ProjectName, "Demo");
 }
 
 TEST_F(ProjectLife, AFolderWithoutAProjectFileIsRefusedAndLeftAsItWas) {

@@ -292,6 +292,20 @@ TEST_F(ResourceFixture, AnImageThatCannotBeReadEndsTheBuildWithItsName) {
                                                     QString(59, '=')}));
 }
 
+TEST_F(ResourceFixture, AnImageLinkedFromOutsideIsNamed) {
+    addImage("Images/away.png", Filled(2, 2, 0xFF000000));
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    ASSERT_TRUE(QFile::rename(path("Images/away.png"), outside.path() + "/away.png"));
+    ASSERT_TRUE(QFile::link(outside.path() + "/away.png", path("Images/away.png")));
+    try {
+        build();
+        FAIL() << "no error";
+    } catch (const EIdeError& e) {
+        EXPECT_TRUE(e.Message.contains("Images/away.png")) << e.Message.toStdString();
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -1,0 +1,198 @@
+// A careless or hostile assistant cannot leave the project stuck, change it
+// behind its back, or make a call wait for a person: the official MCP
+// client, the real kivo-mcp and KivoIDE on a private Xvfb display, with the
+// real KivoCompiler and KivoVM. Run by CTest.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { spawnSync } from 'node:child_process';
+import { IdeSession, skipUnlessReady, writeProject, waitFor } from './ide_harness.mjs';
+
+skipUnlessReady();
+
+const BUSY = 'KIVO IDE did not answer in 20 seconds: it is busy, or it is waiting for the user in a dialog. Ask the ' +
+    'user to look at the KIVO IDE window, and then try again.';
+const GAME = 'use Display\nuse Draw\nprintln("the game starts");\nDisplay.open(160, 120);\n' +
+    'while (true)\n  Draw.cls(0x204060);\n  Display.update();\nend\n';
+
+const ide = new IdeSession();
+let project, other;
+
+before(async () => {
+    project = join(ide.projects, 'guards');
+    writeProject(project, 'guards', { 'Code/main.kvo': GAME }, 'Code/main.kvo');
+    other = join(ide.projects, 'other');
+    writeProject(other, 'other', { 'Code/main.kvo': 'println("other");\n' }, 'Code/main.kvo');
+    await ide.start(join(project, 'guards.kpr'));
+});
+
+after(async () => {
+    if (process.env.KIVO_E2E_LOG) console.log(ide.ideLog.join(''));
+    await ide.stop();
+});
+
+const description = async (scene) => (await ide.call('get_resource', { name: scene, picture: false })).text;
+
+test('create_scene refuses the names of the build, and a room of such a name gets out through the tools', async () => {
+    for (const [name, reason] of [
+        ['SceneRuntime', 'its generated file, Code/SceneRuntime.gen.kvo, is the file of the shared scene runtime'],
+        ['board', "its generated file, Code/board.gen.kvo, is the file of the board's code"],
+        ['Actors', 'its generated file, Code/Actors.gen.kvo, is the file of the actors of the sprites'],
+        ['SCENE', 'its code would take the names of the shared scene runtime'],
+        ['Game', 'the settings of the game are Scenes/Game.json'],
+    ]) {
+        const r = await ide.call('create_scene', { name });
+        assert.equal(r.isError, true, r.text);
+        assert.ok(r.text.startsWith(`"${name}" cannot be the name of a scene: ${reason}`), r.text);
+        assert.ok(!existsSync(join(project, 'Scenes', `${name}.scn`)), name);
+    }
+
+    // A room renamed by hand to one of them, then changed by a tool: the build says why it cannot save it.
+    let r = await ide.call('create_scene', { name: 'Hall' });
+    assert.equal(r.isError, false, r.text);
+    r = await ide.call('build');
+    assert.equal(r.isError, false, r.text);
+    const file = join(project, 'Scenes', 'Hall.scn');
+    writeFileSync(file, readFileSync(file, 'utf8').replace('"name": "Hall"', '"name": "Board"'));
+    r = await ide.call('reload_project');
+    assert.equal(r.isError, false, r.text);
+    r = await ide.call('scene_set_settings', { scene: 'Hall', background: '#203040' });
+    assert.equal(r.isError, false, r.text);
+    r = await ide.call('build');
+    assert.equal(r.isError, true, r.text);
+    assert.ok(r.text.startsWith('Scenes/Hall.scn could not be saved, so nothing has been built.'), r.text);
+    assert.ok(r.text.includes("that file belongs to the board's code; rename the room"), r.text);
+    assert.ok(!r.text.includes('disk may be full'), r.text);
+    // The way out: the room deleted, unsaved changes and all; its generated file goes with it.
+    assert.ok(existsSync(join(project, 'Code', 'Hall.gen.kvo')));
+    r = await ide.call('delete_file', { file: 'Scenes/Hall.scn' });
+    assert.equal(r.isError, false, r.text);
+    r = await ide.call('build');
+    assert.equal(r.isError, false, r.text);
+});
+
+test('a deleted scene takes its generated file along, and apply_edit never writes a generated file', async () => {
+    let r = await ide.call('create_scene', { name: 'Level1' });
+    assert.equal(r.isError, false, r.text);
+    r = await ide.call('apply_edit', { file: 'Code/main.kvo', old_text: 'use Draw\n',
+        new_text: 'use Draw\nimport "Level1.gen.kvo"\n' });
+    assert.equal(r.isError, false, r.text);
+    r = await ide.call('build');
+    assert.ok(r.text.startsWith('Build succeeded'), r.text);
+    // What the build wrote is seen by the editor's check at once.
+    const diagnostics = (await ide.call('get_diagnostics')).text;
+    assert.ok(diagnostics.includes('## Problems the code editor marks\nNone.'), diagnostics);
+
+    const generated = join(project, 'Code', 'Level1.gen.kvo');
+    const bytes = readFileSync(generated);
+    r = await ide.call('apply_edit', { file: 'Code/Level1.gen.kvo', old_text: 'Level1', new_text: 'Hacked',
+        replace_all: true });
+    assert.equal(r.isError, true, r.text);
+    assert.ok(r.text.startsWith('Code/Level1.gen.kvo is generated by KIVO IDE from a scene and cannot be edited'), r.text);
+    r = await ide.call('apply_edit', { file: 'Code/SceneRuntime.gen.kvo', new_text: '', whole_file: true });
+    assert.equal(r.isError, true, r.text);
+    assert.deepEqual(readFileSync(generated), bytes);
+
+    r = await ide.call('apply_edit', { file: 'Code/main.kvo', old_text: 'import "Level1.gen.kvo"\n', new_text: '' });
+    assert.equal(r.isError, false, r.text);
+    r = await ide.call('delete_file', { file: 'Scenes/Level1.scn' });
+    assert.equal(r.isError, false, r.text);
+    assert.ok(r.text.includes('Its generated file, Code/Level1.gen.kvo, was removed too.'), r.text);
+    assert.ok(!existsSync(generated));
+    assert.ok(!(await ide.call('project_info')).text.includes('Level1.gen.kvo'));
+});
+
+test('unsaved game settings hold back every project switch', async () => {
+    let r = await ide.call('build');
+    assert.ok(r.text.startsWith('Build succeeded'), r.text);
+    r = await ide.call('game_set_settings', { fps: 30 });
+    assert.equal(r.isError, false, r.text);
+    const unsaved = 'The project that is open has changes that are not saved (the settings of the game ' +
+        '(Scenes/Game.json)): build saves them, or the user saves or discards them. Nothing has been done.';
+    for (const [tool, args] of [['open_project', { project: 'other' }], ['reload_project', {}],
+        ['create_project', { name: 'Third' }]]) {
+        r = await ide.call(tool, args);
+        assert.equal(r.isError, true, `${tool}: ${r.text}`);
+        assert.equal(r.text, unsaved, tool);
+    }
+    assert.ok(!existsSync(join(ide.projects, 'Third')));
+    r = await ide.call('build');
+    assert.ok(r.text.startsWith('Build succeeded'), r.text);
+    assert.equal(JSON.parse(readFileSync(join(project, 'Scenes', 'Game.json'), 'utf8')).fps, 30);
+});
+
+test('a project that cannot be opened is an answer, not a dialog, and the open project stays', async () => {
+    const broken = join(ide.projects, 'broken');
+    mkdirSync(broken, { recursive: true });
+    writeFileSync(join(broken, 'broken.kpr'), 'this is not a project');
+    const linked = join(ide.projects, 'linked');
+    writeProject(linked, 'linked', { 'Code/main.kvo': 'println("linked");\n' }, 'Code/main.kvo');
+    const away = join(ide.dir, 'away-music');
+    mkdirSync(away, { recursive: true });
+    rmSync(join(linked, 'Music'), { recursive: true, force: true });
+    symlinkSync(away, join(linked, 'Music'));
+    for (const [name, reason] of [
+        ['broken', 'is not a KIVO project (it does not hold a JSON object).'],
+        ['linked', 'cannot be opened: its folder "Music" leads outside the project folder (a link).'],
+    ]) {
+        const started = Date.now();
+        const r = await ide.call('open_project', { project: name });
+        assert.ok(Date.now() - started < 15000, `${name}: ${Date.now() - started} ms`);
+        assert.equal(r.isError, true, r.text);
+        assert.ok(r.text.includes(reason), r.text);
+        assert.ok(r.text.endsWith('The project guards is still open, as it was.'), r.text);
+        assert.match((await ide.call('project_info')).text, /^Project: guards\n/);
+    }
+    // The open project's own folder made a link: reload_project says so and keeps it.
+    const music = join(project, 'Music');
+    rmSync(music, { recursive: true, force: true });
+    symlinkSync(away, music);
+    try {
+        const r = await ide.call('reload_project');
+        assert.equal(r.isError, true, r.text);
+        assert.ok(r.text.includes('its folder "Music" leads outside the project folder'), r.text);
+        assert.match((await ide.call('project_info')).text, /^Project: guards\n/);
+    } finally {
+        rmSync(music);
+        mkdirSync(music);
+    }
+});
+
+test('a call answered as not started, while a dialog waited for the user, never runs', async () => {
+    let r = await ide.call('create_scene', { name: 'Room' });
+    assert.equal(r.isError, false, r.text);
+    r = await ide.call('run');
+    assert.equal(r.isError, false, r.text);
+    await waitFor('the game', async () => (await ide.call('get_output')).text.includes('the game starts'));
+    const before = await description('Room');
+
+    // The window manager's close button on the IDE: "Program running" asks the user.
+    const ids = spawnSync('xdotool', ['search', '--onlyvisible', '--pid', String(ide.ide.pid), '--name', 'KIVO IDE'],
+        { env: ide.env, encoding: 'utf8' }).stdout.trim().split('\n').filter(Boolean);
+    assert.ok(ids.length > 0, 'the main window');
+    for (const id of ids) spawnSync(process.env.KIVO_CLOSE_REQUEST, [id], { env: ide.env });
+    const question = await waitFor('the question', () => spawnSync('xdotool',
+        ['search', '--onlyvisible', '--name', '^Program running$'], { env: ide.env, encoding: 'utf8' }).stdout.trim());
+
+    const late = await Promise.all([
+        ide.call('scene_add_object', { scene: 'Room', kind: 'rect', x: 32, y: 32, name: 'late' }),
+        ide.call('stop'),
+    ]);
+    for (const answer of late) assert.equal(answer.text, BUSY);
+    // No: the IDE stays, and what was asked meanwhile is not done.
+    spawnSync('xdotool', ['key', '--window', question.split('\n')[0], 'Escape'], { env: ide.env });
+    await waitFor('the question to close', () => !spawnSync('xdotool',
+        ['search', '--onlyvisible', '--name', '^Program running$'], { env: ide.env, encoding: 'utf8' }).stdout.trim());
+    assert.equal(await description('Room'), before);
+    assert.equal(ide.vmProcesses().length, 1, 'the game still runs');
+    r = await ide.call('stop');
+    assert.equal(r.isError, false, r.text);
+});
+
+test('a request nested too deep is answered with its id and the reason', async () => {
+    let deep = 1;
+    for (let i = 0; i < 600; ++i) deep = [deep];
+    await assert.rejects(ide.call('reference', { name: deep }, 15000),
+        (e) => e.code === -32700 && /nested deeper than 512 levels/.test(e.message));
+});
