@@ -107,6 +107,10 @@ void TFormSceneEditor::UnbindAndHideDialogs() {
             d->hide();
         }
     UnbindPanelDialogs(nullptr);
+    // An empty dialog left on screen is a window nobody can use, and it keeps
+    // the program running after the main window closes.
+    for (QWidget* d : std::initializer_list<QWidget*>{LogicDialog, MachineDialog})
+        if (d) d->hide();
 }
 
 void TFormSceneEditor::rebindCreationCode() {
