@@ -326,8 +326,9 @@ QString cutLine(const QWidget* w, const QString& text, int width, int needed) {
 }
 
 // The cells of an item view and the sections of its header that are
-// narrower than their text. A dialog's rule or action row keeps its main
-// text whole; its second text may give way, the whole row in its tooltip.
+// narrower than their text. A dialog's rule or action row keeps its second
+// text (a rule's count of actions) in sight; its main text may give way,
+// the whole row in its tooltip.
 void cutCells(QAbstractItemView* view, QStringList& cut) {
     QAbstractItemModel* model = view->model();
     if (!model) return;
@@ -342,8 +343,10 @@ void cutCells(QAbstractItemView* view, QStringList& cut) {
             const QFontMetrics fm(view->font());
             if (rows) {
                 const QString second = index.data(DialogSecondaryRole).toString();
-                const QString shown = TSceneDialogRowDelegate::ShownTexts(fm, text, second, width).first;
-                if (shown != text) cut << cutLine(view, text, width, fm.horizontalAdvance(text)) + ", drawn '" + shown + "'";
+                const auto [shown, rest] = TSceneDialogRowDelegate::ShownTexts(fm, text, second, width);
+                if (shown.isEmpty() || (!second.isEmpty() && rest.isEmpty()))
+                    cut << cutLine(view, text + " | " + second, width, fm.horizontalAdvance(text)) + ", drawn '" + shown +
+                               " | " + rest + "'";
                 continue;
             }
             const int icon = index.data(Qt::DecorationRole).isNull() ? 0 : view->iconSize().width() + 4;
