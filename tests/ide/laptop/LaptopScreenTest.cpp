@@ -3,6 +3,7 @@
 // inside it whatever editor or window opens, the Scene Editor's canvas keeps
 // the larger part of the editor, the Music Editor's bar shows every control,
 // and a dialog larger than the screen opens within it and scrolls.
+#include "music/widgets/uVirtualKeyboard.h"
 #include "../layout/MainWindowSupport.h"
 #include "assets/widgets/uFormNewFinalImage.h"
 #include "assets/widgets/uSpriteEditor.h"
@@ -253,6 +254,26 @@ TEST_F(LaptopScreen, EveryControlOfTheMusicBarIsInsideTheWindow) {
     }
     EXPECT_GE(seen, 17);
     expectInsideScreen("the Music Editor");
+}
+
+// The on-screen keyboard of the docked Music Editor lies in the dock's view,
+// whole, with the grid above it: the grid gives way first.
+TEST_F(LaptopScreen, TheMusicEditorsKeyboardIsInView) {
+    open("Music\\theme.kms");
+    QWidget* editor = shownDock("FormMusicEditor");
+    ASSERT_NE(editor, nullptr);
+    QWidget* keyboard = nullptr;
+    for (QWidget* w : editor->findChildren<QWidget*>())
+        if (dynamic_cast<TVirtualKeyboardCtrl*>(w) && w->isVisibleTo(editor)) keyboard = w;
+    ASSERT_NE(keyboard, nullptr);
+    auto* held = form->findChild<QScrollArea*>("FormMusicEditorScroll");
+    ASSERT_NE(held, nullptr);
+    settle();
+    const QRect view(held->viewport()->mapTo(form.get(), QPoint(0, 0)), held->viewport()->size());
+    const QRect keys(keyboard->mapTo(form.get(), QPoint(0, 0)), keyboard->size());
+    EXPECT_TRUE(view.contains(keys)) << "keyboard " << text(keys) << ", view " << text(view) << ", the editor needs "
+                                     << editor->minimumSizeHint().height() << ", has " << editor->height();
+    EXPECT_GE(keyboard->height(), 40);
 }
 
 // The lists of project files in the open editors follow the project as an
