@@ -75,9 +75,7 @@ void TFormSceneEditor::ShowProblemsWindow() {
     if (!problemsWindow) {
         problemsWindow = new TFormSceneProblems(this);
         problemsWindow->OnFix = [this] { CreateMissingControls(); };
-        QRect bounds;
-        if (settings && settings->ReadWindowBounds("Problems", TFormSceneProblems::DesktopRect(), bounds))
-            problemsWindow->setGeometry(bounds);
+        placeDialog(problemsWindow, "Problems");
     }
     LastProblemsSignature.clear();
     RefreshProblems();

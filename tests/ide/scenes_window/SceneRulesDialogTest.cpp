@@ -235,3 +235,12 @@ TEST_F(SceneRulesDialog, EveryRuleRowShowsItsCountOfActions) {
     EXPECT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
     EXPECT_LE(fm.horizontalAdvance(cut) + fm.horizontalAdvance(count), 120);
 }
+
+// With no place of its own in scene_editor.xml, a dialog opens centred on
+// the window, not at the screen's corner.
+TEST_F(SceneRulesDialog, ADialogWithNoPlaceOfItsOwnOpensCentredOnTheWindow) {
+    const QPoint window = editor()->window()->frameGeometry().center();
+    const QPoint centre = dlg()->frameGeometry().center();
+    EXPECT_LE((window - centre).manhattanLength(), 8) << window.x() << "," << window.y() << " vs " << centre.x() << ","
+                                                     << centre.y();
+}
