@@ -1229,6 +1229,20 @@ void TFormImageEditorFinal::ImportImage(TProjectNode* folder) {
         showError("Could not create destination directory: " + folderPath);
         return;
     }
+    // A picture already in the folder that no node names (put back from the
+    // Trash, copied in by hand) becomes a node as it is: nothing is copied,
+    // and what named its path finds it again.
+    const QFileInfo picked(chosen);
+    if (picked.absolutePath() == QFileInfo(folderPath).absoluteFilePath() &&
+        !TProjectManager::FolderHasFile(picked.fileName(), folder)) {
+        QString reason;
+        if (uImageEditorFiles::DecodeFile(chosen, reason).isNull()) {
+            showError("Error converting the image to BMP: " + reason);
+            return;
+        }
+        if (TProjectNode* node = addImageNode(picked.absoluteFilePath(), folder)) OpenImageNode(node);
+        return;
+    }
     const QString target = QDir(folderPath).filePath(fileName);
     if (QFileInfo::exists(target)) {
         showError(QString("The file \"%1\" already exists in the destination folder.").arg(fileName));

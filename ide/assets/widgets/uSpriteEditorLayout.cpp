@@ -509,10 +509,10 @@ void TFormSpriteEditor::LayoutActorBar() {
     const int nameWidth = std::min(10 * int(lblActorName->text().size()) + 14, 240);
     place(lblActorName, 74, 11, nameWidth, 20);
     const int x0 = nameWidth + 84;
-    int x = x0, top = 6;
+    int x = x0, top = 6, right = w - 14;
     bool firstOfRow = true;
     auto flow = [&](QWidget* b) {
-        if (!firstOfRow && x + b->width() > w - 14) {
+        if (!firstOfRow && x + b->width() > right) {
             x = x0;
             top += 34;
         }
@@ -533,6 +533,10 @@ void TFormSpriteEditor::LayoutActorBar() {
         if (gx < lastRight + 20) {
             top += 34;
             gx = x0;
+        } else {
+            // Right-aligned, the block ends 10 pixels before the edge: its last
+            // button stays on the row.
+            right = w - 10;
         }
         place(lblGhostCaption, gx, top + 6, 54, 20);
         x = gx + 54;

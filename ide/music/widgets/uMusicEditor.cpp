@@ -487,6 +487,12 @@ void TFormMusicEditor::btnValidateClick() {
     ShowSheetStatus(tab);
 }
 
+int TFormMusicEditor::heightForWidth(int width) const {
+    const QWidget* bar = findChild<QWidget*>("pnMusicBar", Qt::FindDirectChildrenOnly);
+    if (!bar || !bar->hasHeightForWidth()) return QWidget::heightForWidth(width);
+    return minimumSizeHint().height() + std::max(0, bar->heightForWidth(width) - bar->minimumSizeHint().height());
+}
+
 // --- tab building and upkeep
 
 TMusicEditorTabData* TFormMusicEditor::BuildTab(TProjectNode* node) {
@@ -573,7 +579,7 @@ TMusicEditorTabData* TFormMusicEditor::BuildTab(TProjectNode* node) {
     connect(tab->TrackerModel, &QAbstractItemModel::modelReset, this, hideHeaders);
     connect(tab->Tracker->horizontalScrollBar(), &QScrollBar::valueChanged, tab->TrackerHeader->horizontalScrollBar(),
             &QScrollBar::setValue);
-    tab->Tracker->setMinimumHeight(120);
+    tab->Tracker->setMinimumHeight(66);  // three rows: the grid gives way first
     trackerLayout->addWidget(tab->TrackerHeader);
     trackerLayout->addWidget(tab->Tracker, 1);
     centre->addWidget(trackerBox);
@@ -613,7 +619,7 @@ TMusicEditorTabData* TFormMusicEditor::BuildTab(TProjectNode* node) {
     centre->addWidget(instrumentsPanel);
 
     auto* keyboardPanel = new QWidget(page);
-    keyboardPanel->setMinimumHeight(80);
+    keyboardPanel->setMinimumHeight(100);  // keys 50 px high
     auto* kl = new QLabel("KEYBOARD", keyboardPanel);
     kl->setGeometry(12, 10, 76, 18);
     kl->setStyleSheet("font-weight: bold;");
@@ -634,7 +640,9 @@ TMusicEditorTabData* TFormMusicEditor::BuildTab(TProjectNode* node) {
     keyboardLayout->addWidget(tab->Keyboard);
     tab->Keyboard->SetOctave(octaveEdit->value());
     centre->addWidget(keyboardPanel);
-    centre->setStretchFactor(0, 1);
+    // The grid and the instruments give way; the keyboard keeps its keys.
+    centre->setStretchFactor(0, 2);
+    centre->setStretchFactor(1, 1);
     centre->setSizes({478, 200, 122});
     row->addWidget(centre, 1);
 

@@ -47,6 +47,9 @@ class TFormMusicEditor : public QWidget {
 public:
     explicit TFormMusicEditor(QWidget* parent = nullptr);
     ~TFormMusicEditor() override;
+    // The bar's rows at this width and the rest at its least: in a low dock
+    // the grid gives way rather than the keyboard scrolling out of view.
+    int heightForWidth(int width) const override;
 
     // --- the IDE's operations on music files
     bool IsFileOpen(TProjectNode* node) const;

@@ -32,7 +32,9 @@ QString MainLoadsNoRoomNote(const QString& projectFolder, const QString& mainRel
         if (text.contains("\"" + QFileInfo(room).fileName() + "\"")) return {};
     const QString first = roomFiles.first();
     return QString("Run runs %1, which loads no room. To run a room, copy the example at the top of %2 (line %3) into "
-                   "%1; Play in the Scene Editor runs a room as it stands.")
+                   "%1. In the order Play runs them, it imports Screen.kvo (a file of yours that opens the display) and the room, "
+                   "calls SceneInputMap() for the keys, loads the room, calls its FollowCamera and runs the frame loop "
+                   "that ends with Display.update(); Play in the Scene Editor runs a room as it stands.")
         .arg(main, first)
         .arg(exampleLine(QDir(projectFolder).filePath(first)));
 }

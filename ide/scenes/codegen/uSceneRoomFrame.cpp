@@ -156,12 +156,18 @@ void EmitLayerStack(TRoomGenContext& g) {
     g.Lines << "end" << "";
 }
 
-void EmitFollowCamera(TRoomGenContext& g) {
-    const TSceneDocument& s = *g.Scene;
-    if (s.followId < 1) return;
+const TSceneElement* FollowedElement(const TSceneDocument& s) {
+    if (s.followId < 1) return nullptr;
     TSceneLayer* layer = nullptr;
     const TSceneElement* e = s.FindElement(s.followId, &layer);
-    if (!e || !layer || layer->isDecor || SceneTrim(e->name).isEmpty()) return;
+    if (!e || !layer || layer->isDecor || SceneTrim(e->name).isEmpty()) return nullptr;
+    return e;
+}
+
+void EmitFollowCamera(TRoomGenContext& g) {
+    const TSceneDocument& s = *g.Scene;
+    const TSceneElement* e = FollowedElement(s);
+    if (!e) return;
     const QString name = QuotedText(e->name);
     g.Lines << "// The camera follows the entity marked in the editor. Call it after"
             << "// " + g.Room + "Load, once the sprite exists." << "func " + g.Room + "FollowCamera(room)"

@@ -110,6 +110,8 @@ void EmitOneFrame(TRoomGenContext& g);
 void EmitResolve(TRoomGenContext& g);
 void EmitLayerStack(TRoomGenContext& g);
 void EmitFollowCamera(TRoomGenContext& g);
+// The entity the camera follows, when the room writes <Room>FollowCamera.
+const TSceneElement* FollowedElement(const TSceneDocument& s);
 void EmitZones(TRoomGenContext& g);
 void PruneRoomLines(TRoomGenContext& g, const QStringList& namesInUse);
 // Every identifier of the text in order (a word that starts with a digit is a number).

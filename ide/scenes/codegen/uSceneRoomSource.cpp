@@ -188,23 +188,37 @@ void emitHeader(TRoomGenContext& g) {
             << "//  How to use it from the game code:" << "//"
             << "//      import \"Screen.kvo\"       // <- yours: it opens the display (see below)"
             << "//      import \"" + uSceneCodeGen::RoomFileName(s) + "\"" << "//"
-            << "//      var room = " + r + "Load(func(e)"
+            << "//      // Yours: the sprite of an entity tagged \"enemy\". nil lets the"
+            << "//      // scene build it from its own .spr, as it does any other."
+            << "//      func NewEnemy(x, y, props)" << "//          return nil" << "//      end" << "//"
+            << "//      SceneInputMap()          // <- the keys of Game > Controls"
+            << "//      var room = " + r + "Load(fn (e):"
             << "//          // Return a sprite to place it yourself, false to ignore the"
             << "//          // entity, or nil to let the scene create it on its own."
             << "//          if (e.tag == \"enemy\") then return NewEnemy(e.x, e.y, e.props) end"
-            << "//          return nil" << "//      end)" << "//" << "//      // in the game loop";
-    if (g.Logic) {
-        g.Lines << "//      " + r + "Update(room)     // <- behaviours, spawners, rules" << "//      room.scene.update()"
-                << "//      " + r + "Resolve(room)    // <- pushes bodies out of solid tiles" << "//      " + r + "Draw(room)"
-                << "//" << "//  The order is the whole point. " + r + "Update runs BEFORE"
+            << "//          return nil" << "//      end)";
+    if (uSceneCodeGen::FollowedElement(s))
+        g.Lines << "//      " + r + "FollowCamera(room)    // <- the camera follows " +
+                       CommentText(uSceneCodeGen::FollowedElement(s)->name);
+    g.Lines << "//" << "//      // the game loop: one frame each time round" << "//      while (true)";
+    if (g.Logic) g.Lines << "//          " + r + "Update(room)     // <- behaviours, spawners, rules";
+    g.Lines << "//          room.scene.update()"
+            << "//          " + r + "Resolve(room)    // <- pushes bodies out of solid tiles"
+            << "//          " + r + "Draw(room)"
+            << "//          Display.update()    // <- shows the frame and reads the keys"
+            << "//          if (room.nextScene != \"\") then"
+            << "//              // A rule asks for the room it names: load that one"
+            << "//              // here (its Load and FollowCamera) and run its loop."
+            << "//              room.nextScene = \"\"" << "//          end" << "//      end" << "//"
+            << "//  Screen.kvo, a file of yours, only opens the display:" << "//"
+            << "//      use Display" << "//"
+            << "//      Display.open(" + QString::number(s.viewWidth) + ", " + QString::number(s.viewHeight) + ")";
+    if (g.Logic)
+        g.Lines << "//" << "//  The order is the whole point. " + r + "Update runs BEFORE"
                 << "//  room.scene.update() because the behaviours write velocities that the"
                 << "//  physics of that same frame consumes; without it the room loads and"
                 << "//  nothing ever moves. " + r + "Resolve runs AFTER, because it"
                 << "//  pushes the bodies out of the tiles the physics just moved them into.";
-    } else {
-        g.Lines << "//      room.scene.update()" << "//      " + r + "Resolve(room)    // <- pushes bodies out of solid tiles"
-                << "//      " + r + "Draw(room)";
-    }
     g.Lines << "//" << "//  The game variables (Scenes/Game.json) are in room.game, the same object"
             << "//  in every room: what one room leaves there is what the next one finds."
             << "//  The functions that start a new game, take a life and keep health inside"

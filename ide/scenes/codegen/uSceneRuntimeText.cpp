@@ -329,7 +329,8 @@ QStringList gameVarsLines(const TSceneGame& game, const QStringList& wanted, boo
 
 QString crlfText(const QStringList& lines) {
     QString out;
-    for (const QString& l : lines) out += l + "\r\n";
+    // A catalogue piece is one entry of many lines: each of them ends in CR LF too.
+    for (const QString& l : lines) out += QString(l).replace("\r\n", "\n").replace('\n', "\r\n") + "\r\n";
     return out;
 }
 }  // namespace

@@ -21,21 +21,18 @@
 inline constexpr int DialogSecondaryRole = Qt::UserRole + 1;
 
 // A rule or action row: the main text at the left, the secondary at the
-// right. The main text goes whole where the row has room for it, the
-// secondary in what is left; a text cut ends in "…", and the row's tooltip
-// then holds both whole.
+// right. The secondary (a rule's count of actions) keeps up to half the
+// row and the main text is shortened to what is left; a text cut ends in
+// "…", and the row's tooltip then holds both whole.
 class TSceneDialogRowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     // The two texts as a row `width` wide draws them.
     static std::pair<QString, QString> ShownTexts(const QFontMetrics& fm, const QString& main, const QString& second,
                                                   int width) {
-        const QString first = fm.elidedText(main, Qt::ElideRight, std::max(0, width - TextLeft - TextRight));
-        const int left = width - TextLeft - fm.horizontalAdvance(first) - TextGap - TextRight;
-        // Too little room shows no second text rather than a lone "…".
-        const QString rest = left >= fm.horizontalAdvance(QChar(0x2026)) * 3
-                                 ? fm.elidedText(second, Qt::ElideRight, left)
-                                 : QString();
+        const QString rest = second.isEmpty() ? QString() : fm.elidedText(second, Qt::ElideRight, std::max(0, width / 2));
+        const int taken = rest.isEmpty() ? 0 : fm.horizontalAdvance(rest) + TextGap;
+        const QString first = fm.elidedText(main, Qt::ElideRight, std::max(0, width - TextLeft - TextRight - taken));
         return {first, rest};
     }
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {

@@ -624,8 +624,10 @@ void TFormSceneEditor::SaveSettingsOnce() {
     ui.LeftWidth = pnLeft ? pnLeft->width() : 0;
     ui.RightWidth = pnRight ? pnRight->width() : 0;
     ui.AssetsHeight = Palette ? Palette->UnfoldedHeight() : 0;
-    const int assets = pnAssets ? pnAssets->height() : 0;
-    settings->WriteUI(ui, Palette && !Palette->IsFolded(), assets, TScenePaletteStrip::HeadHeight);
+    // The chosen height, not what a low window squeezed it to.
+    const bool unfolded = Palette && !Palette->IsFolded();
+    const int assets = unfolded ? ui.AssetsHeight : (pnAssets ? pnAssets->height() : 0);
+    settings->WriteUI(ui, unfolded, assets, TScenePaletteStrip::HeadHeight);
     const std::pair<const char*, QWidget*> windows[] = {
         {"Code", dlgCode},        {"ObjCode", dlgObjCode}, {"Logic", LogicDialog},
         {"Controls", dlgControls}, {"Machine", MachineDialog}, {"Problems", problemsWindow}};

@@ -421,6 +421,8 @@ private:
     void codeApplied(std::int32_t elementId, const QString& text);
     void clearPlayError();
     TFormSceneCode* codeDialog(bool object);
+    // A dialog made: where it was left last time, else centred on the window.
+    void placeDialog(QWidget* dialog, const QString& name);
     void rebindCreationCode();
     void addLayer(std::int32_t kind);  // the tree head's + Tiles, + Image, + Objects
 

@@ -28,30 +28,6 @@ QRect placementOnCanvas(TFormSceneEditor& form) {
     return QRect(QPoint(clampPixel(a.X), clampPixel(a.Y)), QPoint(clampPixel(b.X) - 1, clampPixel(b.Y) - 1));
 }
 
-// The assets strip below the canvas gives way first on a low screen: it
-// keeps its full height only while the room keeps CanvasRoom pixels.
-class TStripGivesWay : public QObject {
-public:
-    static constexpr int Full = 150, Least = 96, CanvasRoom = 300;
-    TStripGivesWay(QWidget* centre, QWidget* strip) : QObject(strip), centre(centre), strip(strip) {
-        centre->installEventFilter(this);
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        // A folded strip (its head alone) stays folded.
-        if (watched == centre && event->type() == QEvent::Resize && strip->height() >= Least) {
-            const int spare = centre->height() - CanvasRoom;
-            int others = 0;
-            for (QWidget* w : centre->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-                if (w != strip && w->objectName() != "pbCanvas" && w->isVisibleTo(centre)) others += w->height();
-            strip->setFixedHeight(std::clamp(spare - others, Least, Full));
-        }
-        return false;
-    }
-
-private:
-    QWidget* centre;
-    QWidget* strip;
-};
 }  // namespace
 
 TProjectNode* SceneProjectNode(std::int32_t id) { return ProjectManager ? ProjectManager->FindNodeById(id) : nullptr; }
@@ -95,8 +71,6 @@ void TFormSceneEditor::BuildPanels() {
     strip->setContentsMargins(0, 0, 0, 0);
     Palette = new TScenePaletteStrip(*this, pnAssets);
     strip->addWidget(Palette);
-    pnAssets->setFixedHeight(TStripGivesWay::Full);
-    new TStripGivesWay(pnCenter, pnAssets);
     BuildSidePages();
     BuildToolbar();
     BuildTreeMenu();

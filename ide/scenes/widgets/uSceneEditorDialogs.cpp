@@ -81,11 +81,24 @@ TFormSceneCode* TFormSceneEditor::codeDialog(bool object) {
     TFormSceneCode*& dialog = object ? dlgObjCode : dlgCode;
     if (!dialog) {
         dialog = new TFormSceneCode(this);
-        QRect bounds;
-        if (settings && settings->ReadWindowBounds(object ? "ObjCode" : "Code", desktopRect(), bounds))
-            dialog->setGeometry(bounds);
+        placeDialog(dialog, object ? "ObjCode" : "Code");
     }
     return dialog;
+}
+
+void TFormSceneEditor::placeDialog(QWidget* dialog, const QString& name) {
+    QRect bounds;
+    if (settings && settings->ReadWindowBounds(name, desktopRect(), bounds)) {
+        dialog->setGeometry(bounds);
+        return;
+    }
+    // Never at the screen's corner, where a window manager puts a window
+    // that names no place.
+    const QWidget* over = window();
+    const QPoint centre = over->isVisible() ? over->frameGeometry().center() : desktopRect().center();
+    QRect at(QPoint(0, 0), dialog->size());
+    at.moveCenter(centre);
+    dialog->move(at.topLeft());
 }
 
 void TFormSceneEditor::ApplyCodeDialogs() {
@@ -107,6 +120,10 @@ void TFormSceneEditor::UnbindAndHideDialogs() {
             d->hide();
         }
     UnbindPanelDialogs(nullptr);
+    // An empty dialog left on screen is a window nobody can use, and it keeps
+    // the program running after the main window closes.
+    for (QWidget* d : std::initializer_list<QWidget*>{LogicDialog, MachineDialog})
+        if (d) d->hide();
 }
 
 void TFormSceneEditor::rebindCreationCode() {

@@ -121,11 +121,7 @@ void TFormSceneEditor::OpenControlsDialog(int index) {
     if (uSceneCodeGen::GameSettingsPath().isEmpty()) return;
     if (!dlgControls) {
         dlgControls = new TFormSceneControls(this);
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        QRect bounds;
-        if (settings && screen && settings->ReadWindowBounds("Controls", screen->availableVirtualGeometry(), bounds))
-            dlgControls->setGeometry(bounds);
-        else dlgControls->move(mapToGlobal(rect().center()) - dlgControls->rect().center());
+        placeDialog(dlgControls, "Controls");
         // A pin typed in the dialog is stored by a save from the editor too.
         for (int b = 0; b < uSceneControls::BoardCount; ++b)
             RegisterFocusedEdit(dlgControls->GpioField(b), [this] { dlgControls->CommitFocusedGpio(); });

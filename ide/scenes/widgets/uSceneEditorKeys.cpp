@@ -90,10 +90,7 @@ bool TFormSceneEditor::HandleKey(int key, Qt::KeyboardModifiers modifiers, bool 
         if (dragState != sdNone) CancelDrag();
         else if (CurrentTab) {
             CurrentTab->Selection.SelectOnly(0);
-            SyncTreeSelection();
-            RefreshObjectSection();
-            RefreshObjectCodeDialog();
-            RepaintCanvas();
+            SelectionChanged();
         }
         return true;
     case Qt::Key_F:

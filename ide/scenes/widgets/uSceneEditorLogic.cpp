@@ -7,18 +7,6 @@
 #include "scenes/widgets/uSceneMachine.h"
 #include "scenes/widgets/uSceneValueGrid.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
-namespace {
-void restoreBounds(QWidget* dialog, const QString& name, TSceneEditorSettings* settings) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect desktop = screen ? screen->availableVirtualGeometry() : QRect(0, 0, 1024, 768);
-    QRect bounds;
-    if (settings && settings->ReadWindowBounds(name, desktop, bounds)) dialog->setGeometry(bounds);
-}
-}  // namespace
-
 void TFormSceneEditor::LogicChanged(TSceneDocument* room, const QString& before) {
     for (const auto& tab : Tabs)
         if (&tab->Document == room) {
@@ -35,7 +23,7 @@ void TFormSceneEditor::btOpenLogicClick() {
     if (!CurrentTab) return;
     if (!LogicDialog) {
         LogicDialog = new TFormSceneLogic(this);
-        restoreBounds(LogicDialog, "Logic", settings.get());
+        placeDialog(LogicDialog, "Logic");
         for (TSceneValueGrid* grid : {LogicDialog->vleRule, LogicDialog->vleAction})
             RegisterFocusedEdit(grid, [grid] { grid->CommitOpenEditor(); });
     }
@@ -86,7 +74,7 @@ void TFormSceneEditor::btStatesEditClick() {
     if (!e) return;
     if (!MachineDialog) {
         MachineDialog = new TFormSceneMachine(this);
-        restoreBounds(MachineDialog, "Machine", settings.get());
+        placeDialog(MachineDialog, "Machine");
         for (TSceneValueGrid* grid : {MachineDialog->vleStateBeh, MachineDialog->vleMachAct, MachineDialog->vleMachTrans})
             RegisterFocusedEdit(grid, [grid] { grid->CommitOpenEditor(); });
     }

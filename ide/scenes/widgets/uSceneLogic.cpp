@@ -214,7 +214,7 @@ void TFormSceneLogic::btLogicAddRuleClick() {
     if (!room) return;
     TSceneDocument* asked = room;
     QString id;
-    if (!uScenePicker::PickFromList("When something happens...", DialogPickItems(uSceneComponents::RuleEventDefs()), id,
+    if (!uScenePicker::PickFromList("Add rule", "When something happens...", DialogPickItems(uSceneComponents::RuleEventDefs()), id,
                                     this))
         return;
     // The picker ran the event loop: the room may have been closed or rebound.
@@ -232,7 +232,7 @@ void TFormSceneLogic::btLogicAddActionClick() {
     TSceneDocument* asked = room;
     const int rule = SelectedRuleIndex();
     QString id;
-    if (!uScenePicker::PickFromList("...do this", DialogPickItems(uSceneComponents::RuleActionDefs()), id, this)) return;
+    if (!uScenePicker::PickFromList("Add action", "...do this", DialogPickItems(uSceneComponents::RuleActionDefs()), id, this)) return;
     if (room != asked) return;
     const QString before = room->AsText();
     const int index = AddRuleAction(*room, rule, id);

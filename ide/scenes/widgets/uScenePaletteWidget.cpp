@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 const QColor Background(0x1A, 0x1C, 0x22), Caption(0x9A, 0xA0, 0xAE), SelectedFill(0x3A, 0x6E, 0x9E),
     SelectedBorder(0x4B, 0x91, 0xD7), HoverFill(0x2D, 0x31, 0x3B), HoverBorder(0x3C, 0x42, 0x50), GlyphBox(0x26, 0x29, 0x31);
@@ -32,8 +34,42 @@ TScenePoint canvasCentre(TFormSceneEditor& form) {
 
 }  // namespace
 
+// spAssets: dragged up or down, the strip above which it lies grows or shrinks.
+class TSceneStripBar : public QWidget {
+public:
+    TSceneStripBar(TScenePaletteStrip& strip, QWidget* parent) : QWidget(parent), strip(strip) {
+        setObjectName("spAssets");
+        setFixedHeight(5);
+        setCursor(Qt::SizeVerCursor);
+        setToolTip("Drag to make the assets strip taller or lower");
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        from = event->globalPosition().y();
+        start = strip.UnfoldedHeight();
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (event->buttons() & Qt::LeftButton)
+            strip.SetUnfoldedHeight(start + static_cast<int>(from - event->globalPosition().y()));
+    }
+
+private:
+    TScenePaletteStrip& strip;
+    double from = 0;
+    int start = 0;
+};
+
 TScenePaletteStrip::TScenePaletteStrip(TFormSceneEditor& owner, QWidget* box) : QWidget(box), form(owner), holder(box) {
     setObjectName("pnAssetsStrip");
+    if (QWidget* centre = holder->parentWidget()) {
+        if (auto* column = qobject_cast<QBoxLayout*>(centre->layout())) {
+            bar = new TSceneStripBar(*this, centre);
+            column->insertWidget(column->indexOf(holder), bar);
+        }
+        centre->installEventFilter(this);
+    }
+    holder->setFixedHeight(Full);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -117,20 +153,53 @@ void TScenePaletteStrip::showEvent(QShowEvent* event) {
 }
 
 void TScenePaletteStrip::Fold() {
-    const int height = uScenePalette::FoldedHeight(holder->height(), HeadHeight, remembered);
+    int unfolded = UnfoldedHeight();
+    const int height = uScenePalette::FoldedHeight(IsFolded() ? HeadHeight : unfolded, HeadHeight, unfolded);
+    wanted = unfolded;
+    squeezed = -1;
     holder->setFixedHeight(height);
     btAssetsFold->setText(height == HeadHeight ? "+" : "_");
+    if (bar) bar->setVisible(height != HeadHeight);
+    GiveWay();
 }
 
-bool TScenePaletteStrip::IsFolded() const { return holder->height() <= HeadHeight; }
+bool TScenePaletteStrip::IsFolded() const { return holder->maximumHeight() <= HeadHeight; }
 
-int TScenePaletteStrip::UnfoldedHeight() const { return IsFolded() ? remembered : holder->height(); }
+int TScenePaletteStrip::UnfoldedHeight() const {
+    // A height set from outside (the settings, a test) is the chosen one.
+    const int now = holder->maximumHeight();
+    if (now != squeezed && now > HeadHeight) wanted = now;
+    return wanted;
+}
 
 void TScenePaletteStrip::Restore(int unfoldedHeight, bool folded) {
-    remembered = unfoldedHeight;
-    holder->setFixedHeight(unfoldedHeight);
+    SetUnfoldedHeight(unfoldedHeight);
     btAssetsFold->setText("_");
+    if (bar) bar->show();
     if (folded) Fold();
+}
+
+void TScenePaletteStrip::SetUnfoldedHeight(int height) {
+    wanted = std::clamp(height, 2 * HeadHeight, 600);
+    squeezed = -1;
+    holder->setFixedHeight(wanted);
+    GiveWay();
+}
+
+void TScenePaletteStrip::GiveWay() {
+    QWidget* centre = holder->parentWidget();
+    if (IsFolded() || !centre) return;
+    const int want = UnfoldedHeight();
+    int others = 0;
+    for (QWidget* w : centre->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w != holder && w->objectName() != "pbCanvas" && w->isVisibleTo(centre)) others += w->height();
+    squeezed = std::clamp(centre->height() - CanvasRoom - others, std::min(Least, want), want);
+    holder->setFixedHeight(squeezed);
+}
+
+bool TScenePaletteStrip::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == holder->parentWidget() && event->type() == QEvent::Resize) GiveWay();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TScenePaletteStrip::Activate(int index) {

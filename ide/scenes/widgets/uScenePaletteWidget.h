@@ -28,10 +28,17 @@ public:
     // The strip's head, which a folded strip keeps.
     static constexpr int HeadHeight = 26;
     bool IsFolded() const;
-    // The height the strip has when unfolded (its current one while it is).
+    // The height the strip has when unfolded: the one the user chose, which
+    // a low window squeezes but does not forget.
     int UnfoldedHeight() const;
     // The settings' height, kept as the unfolded one, and folding.
     void Restore(int unfoldedHeight, bool folded);
+    // The drag bar's height, within the settings' range.
+    void SetUnfoldedHeight(int height);
+    // Below its chosen height while the room would keep less than CanvasRoom
+    // pixels, down to Least.
+    static constexpr int Full = 150, Least = 96, CanvasRoom = 300;
+    void GiveWay();
     // The double-click action of one entry.
     void Activate(int index);
     const std::vector<TScenePaletteEntry>& Entries() const { return entries; }
@@ -49,14 +56,17 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class TScenePaletteBox;
     TFormSceneEditor& form;
     QWidget* holder;
+    QWidget* bar = nullptr;  // spAssets, above the strip
     std::vector<TScenePaletteEntry> entries;
     uScenePalette::TPaletteLayout grid;
-    int remembered = 150;
+    mutable int wanted = Full;
+    int squeezed = -1;  // the height GiveWay last set
 };
 
 class TScenePaletteBox : public QWidget {

@@ -332,6 +332,21 @@ TEST_F(ImageEditorWindowTest, SaveAsOpenTwiceAndImports) {
     ASSERT_TRUE(exists("Images/ghost.bmp"));
     EXPECT_EQ(QImage(path("Images/ghost.bmp")).pixel(0, 0), qRgba(5, 6, 7, 0));
     EXPECT_EQ(form->TabDisplayName(tab()), "ghost.bmp");
+    // A picture already in the folder with no node (put back from the
+    // Trash) is added as it is, nothing copied; a second import finds it.
+    QImage back(4, 4, QImage::Format_RGB32);
+    back.fill(qRgb(1, 2, 3));
+    back.save(path("Images/back.bmp"), "BMP");
+    const QByteArray backBytes = read("Images/back.bmp");
+    openAnswer = path("Images/back.bmp");
+    form->ImportImage(root("Images"));
+    TProjectNode* putBack = manager->FindNodeByRelativePath("Images/back.bmp");
+    ASSERT_NE(putBack, nullptr) << messages.join("\n").toStdString();
+    EXPECT_EQ(read("Images/back.bmp"), backBytes);
+    EXPECT_EQ(QDir(path("Images")).entryList({"back*"}, QDir::Files), QStringList({"back.bmp"}));
+    EXPECT_EQ(form->TabDisplayName(tab()), "back.bmp");
+    form->ImportImage(root("Images"));
+    EXPECT_EQ(messages.last(), "Image Editor: A file named \"back.bmp\" already exists in the \"Images\" folder.");
     write("broken.png", "not a picture");
     openAnswer = path("broken.png");
     const int tabsBefore = form->TabCount();

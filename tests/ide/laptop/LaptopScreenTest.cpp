@@ -3,6 +3,7 @@
 // inside it whatever editor or window opens, the Scene Editor's canvas keeps
 // the larger part of the editor, the Music Editor's bar shows every control,
 // and a dialog larger than the screen opens within it and scrolls.
+#include "music/widgets/uVirtualKeyboard.h"
 #include "../layout/MainWindowSupport.h"
 #include "assets/widgets/uFormNewFinalImage.h"
 #include "assets/widgets/uSpriteEditor.h"
@@ -281,6 +282,26 @@ TEST_F(LaptopScreen, EveryControlOfTheMusicBarIsInsideTheWindow) {
     expectInsideScreen("the Music Editor");
 }
 
+// The on-screen keyboard of the docked Music Editor lies in the dock's view,
+// whole, with the grid above it: the grid gives way first.
+TEST_F(LaptopScreen, TheMusicEditorsKeyboardIsInView) {
+    open("Music\\theme.kms");
+    QWidget* editor = shownDock("FormMusicEditor");
+    ASSERT_NE(editor, nullptr);
+    QWidget* keyboard = nullptr;
+    for (QWidget* w : editor->findChildren<QWidget*>())
+        if (dynamic_cast<TVirtualKeyboardCtrl*>(w) && w->isVisibleTo(editor)) keyboard = w;
+    ASSERT_NE(keyboard, nullptr);
+    auto* held = form->findChild<QScrollArea*>("FormMusicEditorScroll");
+    ASSERT_NE(held, nullptr);
+    settle();
+    const QRect view(held->viewport()->mapTo(form.get(), QPoint(0, 0)), held->viewport()->size());
+    const QRect keys(keyboard->mapTo(form.get(), QPoint(0, 0)), keyboard->size());
+    EXPECT_TRUE(view.contains(keys)) << "keyboard " << text(keys) << ", view " << text(view) << ", the editor needs "
+                                     << editor->minimumSizeHint().height() << ", has " << editor->height();
+    EXPECT_GE(keyboard->height(), 40);
+}
+
 // The lists of project files in the open editors follow the project as an
 // image is added, renamed and removed: the sprite's images, the map's
 // tilesets, the room's assets strip.
@@ -352,8 +373,9 @@ QString cutLine(const QWidget* w, const QString& text, int width, int needed) {
 }
 
 // The cells of an item view and the sections of its header that are
-// narrower than their text. A dialog's rule or action row keeps its main
-// text whole; its second text may give way, the whole row in its tooltip.
+// narrower than their text. A dialog's rule or action row keeps its second
+// text (a rule's count of actions) in sight; its main text may give way,
+// the whole row in its tooltip.
 void cutCells(QAbstractItemView* view, QStringList& cut) {
     QAbstractItemModel* model = view->model();
     if (!model) return;
@@ -368,8 +390,10 @@ void cutCells(QAbstractItemView* view, QStringList& cut) {
             const QFontMetrics fm(view->font());
             if (rows) {
                 const QString second = index.data(DialogSecondaryRole).toString();
-                const QString shown = TSceneDialogRowDelegate::ShownTexts(fm, text, second, width).first;
-                if (shown != text) cut << cutLine(view, text, width, fm.horizontalAdvance(text)) + ", drawn '" + shown + "'";
+                const auto [shown, rest] = TSceneDialogRowDelegate::ShownTexts(fm, text, second, width);
+                if (shown.isEmpty() || (!second.isEmpty() && rest.isEmpty()))
+                    cut << cutLine(view, text + " | " + second, width, fm.horizontalAdvance(text)) + ", drawn '" + shown +
+                               " | " + rest + "'";
                 continue;
             }
             const int icon = index.data(Qt::DecorationRole).isNull() ? 0 : view->iconSize().width() + 4;

@@ -12,11 +12,13 @@ TEST(RoomSourceText, ARoomWithoutLogicWritesTheShortUsageAndNoBehaviourFields) {
     scene.name = "Cave";
     AddElement(EntityLayer(scene), ekSprite, "", 10, 20);
     const QStringList lines = RoomLines(scene);
-    const int loop = lines.indexOf("//      // in the game loop");
+    const int loop = lines.indexOf("//      while (true)");
     ASSERT_GE(loop, 0);
-    EXPECT_EQ(lines.mid(loop + 1, 4), QStringList({"//      room.scene.update()",
-                                                  "//      CaveResolve(room)    // <- pushes bodies out of solid tiles",
-                                                  "//      CaveDraw(room)", "//"}));
+    EXPECT_EQ(lines.mid(loop + 1, 4), QStringList({"//          room.scene.update()",
+                                                  "//          CaveResolve(room)    // <- pushes bodies out of solid tiles",
+                                                  "//          CaveDraw(room)",
+                                                  "//          Display.update()    // <- shows the frame and reads the keys"}));
+    EXPECT_FALSE(lines.contains("//      CaveFollowCamera(room)    // <- the camera follows "));
     EXPECT_TRUE(hasLine(lines, "    var nextScene = \"\"    // this room never asks for another; loops read it anyway"));
     for (const QString& absent : QStringList{"struct CaveVars", "func CaveUpdate(room)", "    // --- behaviour ---"})
         EXPECT_FALSE(hasLine(lines, absent)) << absent.toStdString();

@@ -4,6 +4,7 @@
 #include "../IdeTestSupport.h"
 #include "RoomRecordSupport.h"
 #include "SceneTestSupport.h"
+#include "UsageExample.h"
 
 #include "scenes/codegen/uSceneCodeGen.h"
 
@@ -105,9 +106,14 @@ protected:
     // compiled and run to its tenth frame: the lines it printed before.
     std::string preview(const QString& room, QByteArray& out) {
         if (RunSceneGen({"--play", room, path("Demo.kpr")}, out) != 0) return "SCENEGEN:" + out.toStdString();
-        const QString harness = "_Play_" + room;
+        return tenFrames("Code/_Play_" + room + ".gen.kvo");
+    }
+    // A program of the project compiled and run to its tenth frame: the
+    // lines it printed before.
+    std::string tenFrames(const QString& source) {
+        const QString program = "Build/Flash/" + QFileInfo(source).fileName().section('.', 0, 0) + ".kxr";
         QProcess compiler;
-        compiler.start(KIVO_COMPILER_BINARY, {"-i", path("Code/" + harness + ".gen.kvo"), "-o", path("Build/Flash/" + harness + ".kxr")});
+        compiler.start(KIVO_COMPILER_BINARY, {"-i", path(source), "-o", path(program)});
         compiler.waitForFinished(60000);
         if (compiler.exitCode() != 0) return "COMPILE:" + compiler.readAllStandardOutput().toStdString();
         QProcess vm;
@@ -115,7 +121,7 @@ protected:
         env.insert("KIVO_FRAME_GATE", "10");
         vm.setProcessEnvironment(env);
         vm.setWorkingDirectory(path("Build/Flash"));
-        vm.start(KIVO_VM_BINARY, {path("Build/Flash/" + harness + ".kxr")});
+        vm.start(KIVO_VM_BINARY, {path(program)});
         QByteArray printed;
         while (!printed.contains("frame 10\n") && vm.waitForReadyRead(30000)) printed += vm.readAllStandardOutput();
         vm.kill();
@@ -711,4 +717,62 @@ TEST_F(RoomsAsDataVm, ASpriteWhoseResourceIsGoneIsNotCreatedAsTheValidatorSays) 
     EXPECT_EQ(play("import \"SceneRuntime.gen.kvo\"\n" + open + "var room = SceneLoad(\"Level\", nil)\n"
                    "println([len(room.sprites), room.sprites[0].x])\n"),
               "[1, 32]\n");
+}
+
+// The usage example at the top of a room file, for each kind of room, copied
+// alone into the main file and Screen.kvo: it compiles and runs.
+TEST_F(RoomsAsDataVm, TheUsageExampleOfEveryKindOfRoomCompilesAndRunsAlone) {
+    struct TKind {
+        const char* Name;
+        bool Rules, Hero, Follow;
+    };
+    // Without logic (the short example), with rules, with a controlled hero
+    // the camera follows.
+    for (const TKind& kind : {TKind{"Plain", false, false, false}, TKind{"Ruled", true, false, false},
+                              TKind{"Field", true, true, true}}) {
+        SCOPED_TRACE(kind.Name);
+        TSceneDocument room;
+        room.name = kind.Name;
+        room.viewWidth = 160, room.viewHeight = 120;
+        TSceneLayer& objects = *room.AddLayer("Objects", lkEntities);
+        image(objects, "Enemy", "enemy", 20, 20);
+        if (kind.Rules) AddSceneRule(room, "start", {}, {{"goto", {{"scene", kind.Name}}}});
+        if (kind.Hero) {
+            room.physicsEnabled = true;
+            TSceneElement& hero = image(objects, "Hero", "hero", 40, 0);
+            hero.bodyType = btDynamic;
+            hero.AddComponent("platformer");
+            TSceneElement& floor = image(objects, "Floor", "floor", 0, 60);
+            floor.bodyType = btStatic;
+            if (kind.Follow) room.followId = hero.id;
+        }
+        save(room, "Scenes/" + QString(kind.Name) + ".scn");
+        QByteArray out;
+        ASSERT_EQ(RunSceneGen({path("Demo.kpr")}, out), 0) << out.constData();
+        const TUsageExample example = UsageExampleOf(read("Code/" + QString(kind.Name) + ".gen.kvo"));
+        EXPECT_TRUE(example.Main.contains(QString(kind.Name) + "Load(fn (e):")) << example.Main.toStdString();
+        EXPECT_EQ(example.Main.contains("Update(room)"), kind.Rules) << example.Main.toStdString();
+        EXPECT_EQ(example.Main.contains(QString(kind.Name) + "FollowCamera(room)"), kind.Follow);
+        // In the order a frame runs.
+        QStringList order;
+        for (const char* step : {"import \"Screen.kvo\"", "SceneInputMap()", "Load(fn (e):", "while (true)",
+                                 "room.scene.update()", "Resolve(room)", "Draw(room)", "Display.update()"})
+            order << QString::number(example.Main.indexOf(step)).rightJustified(6, '0');
+        QStringList sorted = order;
+        sorted.sort();
+        EXPECT_EQ(order, sorted) << example.Main.toStdString();
+        EXPECT_FALSE(order.contains("0000-1")) << example.Main.toStdString();
+        EXPECT_EQ(example.Screen.trimmed(), "use Display\n\nDisplay.open(160, 120)");
+        write("Code/main.kvo", example.Main.toUtf8());
+        write("Code/Screen.kvo", example.Screen.toUtf8());
+        if (!manager->FindNodeByRelativePath("Code/main.kvo")) {
+            manager->AddCodeFile(path("Code/main.kvo"), root("Code")->ID);
+            manager->AddCodeFile(path("Code/Screen.kvo"), root("Code")->ID);
+            manager->SaveProjectFile("Demo.kpr");
+        }
+        ASSERT_EQ(RunSceneGen({path("Demo.kpr")}, out), 0) << out.constData();
+        const std::string printed = tenFrames("Code/main.kvo");
+        EXPECT_FALSE(printed.starts_with("COMPILE:") || printed.starts_with("RUN:") || printed.find("rror") != std::string::npos)
+            << printed;
+    }
 }

@@ -24,7 +24,10 @@ TEST(SceneMainNote, AMainFileThatLoadsNoRoomIsToldWhereTheExampleIs) {
     const QStringList rooms = {"Code/Level.gen.kvo"};
     EXPECT_EQ(uSceneMainNote::MainLoadsNoRoomNote(folder, "main.kvo", rooms),
               "Run runs main.kvo, which loads no room. To run a room, copy the example at the top of "
-              "Code/Level.gen.kvo (line 4) into main.kvo; Play in the Scene Editor runs a room as it stands.");
+              "Code/Level.gen.kvo (line 4) into main.kvo. In the order Play runs them, it imports Screen.kvo (a file "
+              "of yours that opens the display) and the room, calls SceneInputMap() for the keys, loads the room, "
+              "calls its FollowCamera and runs the frame loop that ends with Display.update(); Play in the Scene "
+              "Editor runs a room as it stands.");
     // A main file in a folder, named with the project file's backslash.
     write(folder + "/Code/main.kvo", "use Display\n");
     EXPECT_TRUE(uSceneMainNote::MainLoadsNoRoomNote(folder, "Code\\main.kvo", rooms).startsWith("Run runs Code/main.kvo,"));

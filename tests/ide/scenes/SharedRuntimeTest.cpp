@@ -39,16 +39,16 @@ TEST(SharedRuntime, KeptPiecesPullInWhatTheyName) {
     // SCENE_GAME_HEALTH0; SceneTag names SceneTick.
     for (const char* wanted : {"func SceneGameClamp()\r\n", "const SCENE_GAME_HEALTH0 = 3    // health at the start of each life\r\n",
                                "func SceneGameLoseLife()\r\n", "// --- Health ------------------------------------------------\r\n",
-                               "func SceneTick(room)\n", "func SceneTag(room, s, tag)\n", "Display.fps = 30\r\n", "use Display\r\n"})
+                               "func SceneTick(room)\r\n", "func SceneTag(room, s, tag)\r\n", "Display.fps = 30\r\n", "use Display\r\n"})
         EXPECT_TRUE(text.contains(wanted)) << wanted;
-    EXPECT_FALSE(text.contains("struct SceneEntity\n"));
+    EXPECT_FALSE(text.contains("struct SceneEntity\r\n"));
     EXPECT_TRUE(text.contains("//     SceneEntity\r\n"));
     EXPECT_FALSE(text.contains("//     SceneGameLoseLife()"));
-    // A piece's own lines end with LF, the file's lines with CR LF.
-    EXPECT_TRUE(text.contains("// One frame of the room.\nfunc SceneTick(room)\n    room.elapsed = room.elapsed + 1\nend\n\n"
-                              "func SceneTag(room, s, tag)\n    SceneTick(room)\nend\n\r\n"));
-    const QString noCr = QString(text).remove("\r\n");
-    EXPECT_FALSE(noCr.contains('\r'));
+    // A piece's own lines end with CR LF, as every other line of the file.
+    EXPECT_TRUE(text.contains("// One frame of the room.\r\nfunc SceneTick(room)\r\n    room.elapsed = room.elapsed + 1\r\n"
+                              "end\r\n\r\nfunc SceneTag(room, s, tag)\r\n    SceneTick(room)\r\nend\r\n\r\n"));
+    const QString noCrLf = QString(text).remove("\r\n");
+    EXPECT_FALSE(noCrLf.contains('\r') || noCrLf.contains('\n'));
 }
 
 TEST(SharedRuntime, ControlsGpioAndNamesWithLineBreaks) {

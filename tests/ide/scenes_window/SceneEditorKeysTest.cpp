@@ -41,6 +41,13 @@ TEST_F(SceneEditorKeys, EscCancelsADragThenClearsTheSelectionAndUndoWaits) {
     EXPECT_TRUE(editor()->CurrentTab->Selection.IsSelected(1));
     QTest::keyClick(canvas, Qt::Key_Escape);
     EXPECT_EQ(editor()->CurrentTab->Selection.SelectionCount(), 0);
+
+    // The status line follows.
+    editor()->CurrentTab->Selection.SelectOnly(1);
+    editor()->SelectionChanged();
+    EXPECT_TRUE(editor()->StatusText().contains("     1 selected")) << editor()->StatusText().toStdString();
+    QTest::keyClick(canvas, Qt::Key_Escape);
+    EXPECT_TRUE(editor()->StatusText().contains("     0 selected")) << editor()->StatusText().toStdString();
 }
 
 TEST_F(SceneEditorKeys, CtrlZUndoesOnTheCanvasAndATextBoxKeepsItButNotCtrlS) {

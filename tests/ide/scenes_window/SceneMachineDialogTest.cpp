@@ -3,6 +3,7 @@
 #include "SceneTyping.h"
 #include "SceneWindowSupport.h"
 
+#include "scenes/widgets/uSceneLogic.h"
 #include "scenes/widgets/uSceneMachine.h"
 #include "scenes/widgets/uScenePicker.h"
 #include "scenes/widgets/uSceneValueGrid.h"
@@ -213,4 +214,31 @@ TEST_F(SceneMachineDialog, ARoomChangedOrClosedWhileThePickerIsOpenGetsNothingAd
     });
     dlg()->btMachTrAdd->click();
     EXPECT_EQ(dlg()->Room(), nullptr);
+}
+
+// Closing the last room, or the project as the main window closes, hides
+// every dialog the editor opened: none is left on screen unbound, and with
+// no window shown the program can end.
+TEST_F(SceneMachineDialog, ClosingTheRoomOrTheProjectHidesTheStatesAndRulesDialogs) {
+    editor()->btOpenLogicClick();
+    ASSERT_NE(editor()->LogicDialog, nullptr);
+    for (const bool project : {false, true}) {
+        SCOPED_TRACE(project ? "the project closed" : "the last room closed");
+        if (project) {
+            editor()->OpenScene(level);
+            editor()->SelectElement(door()->id);
+            editor()->btStatesEditClick();
+            editor()->btOpenLogicClick();
+        }
+        ASSERT_TRUE(dlg()->isVisible() && editor()->LogicDialog->isVisible());
+        ASSERT_TRUE(dlg()->windowTitle().endsWith("- door")) << dlg()->windowTitle().toStdString();
+        if (project) editor()->CloseAll();
+        else editor()->CloseScene(level);
+        EXPECT_FALSE(dlg()->isVisible());
+        EXPECT_FALSE(editor()->LogicDialog->isVisible());
+        EXPECT_EQ(editor()->LogicDialog->Room(), nullptr);
+    }
+    editor()->hide();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible()) << w->metaObject()->className() << " " << w->windowTitle().toStdString();
 }

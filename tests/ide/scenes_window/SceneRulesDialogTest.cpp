@@ -5,6 +5,7 @@
 #include "SceneWindowSupport.h"
 
 #include "scenes/editor/uSceneLogicRows.h"
+#include "scenes/widgets/uSceneDialogRows.h"
 #include "scenes/widgets/uSceneLogic.h"
 #include "scenes/widgets/uScenePicker.h"
 #include "scenes/widgets/uSceneValueGrid.h"
@@ -204,4 +205,42 @@ TEST_F(SceneRulesDialog, AFieldHintMovesNoGridUnderThePointer) {
     ASSERT_NE(dlg()->lblSetHelp->text(), before) << "the click shows the field's hint";
     EXPECT_EQ(dlg()->vleAction->mapTo(dlg(), QPoint(0, 0)), at);
     EXPECT_EQ(dlg()->vleAction->visualItemRect(dlg()->vleAction->item(what, 1)), cell);
+}
+
+// Every rule row shows its count of actions: on a narrow dialog the main text
+// gives way, and the tooltip holds it whole.
+TEST_F(SceneRulesDialog, EveryRuleRowShowsItsCountOfActions) {
+    const std::vector<std::pair<const char*, int>> rules = {{"collide", 3}, {"collide", 3}, {"zone", 2}, {"start", 2}};
+    for (const auto& [kind, count] : rules) {
+        addRule(kind);
+        for (int a = 0; a < count; ++a) addAction("sfx");
+    }
+    ASSERT_EQ(doc().events.size(), rules.size());
+    dlg()->resize(640, 400);
+    QApplication::processEvents();
+    QListWidget* list = dlg()->vstRules;
+    const QFontMetrics fm(list->font());
+    for (int r = 0; r < list->count(); ++r) {
+        const QModelIndex index = list->model()->index(r, 0);
+        const QString main = index.data().toString(), second = index.data(DialogSecondaryRole).toString();
+        EXPECT_EQ(second, QString::number(rules[r].second));
+        const int width = list->visualRect(index).width();
+        const auto [shownMain, shownSecond] = TSceneDialogRowDelegate::ShownTexts(fm, main, second, width);
+        EXPECT_EQ(shownSecond, second) << r << " " << main.toStdString() << " in " << width;
+        EXPECT_FALSE(shownMain.isEmpty());
+    }
+    // A row too narrow for both: the count stays, the main text is cut.
+    const auto [cut, count] = TSceneDialogRowDelegate::ShownTexts(fm, "When two objects touch: player hits gold", "3", 120);
+    EXPECT_EQ(count, "3");
+    EXPECT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
+    EXPECT_LE(fm.horizontalAdvance(cut) + fm.horizontalAdvance(count), 120);
+}
+
+// With no place of its own in scene_editor.xml, a dialog opens centred on
+// the window, not at the screen's corner.
+TEST_F(SceneRulesDialog, ADialogWithNoPlaceOfItsOwnOpensCentredOnTheWindow) {
+    const QPoint window = editor()->window()->frameGeometry().center();
+    const QPoint centre = dlg()->frameGeometry().center();
+    EXPECT_LE((window - centre).manhattanLength(), 8) << window.x() << "," << window.y() << " vs " << centre.x() << ","
+                                                     << centre.y();
 }

@@ -140,3 +140,49 @@ TEST_F(SceneSettingsFile, SizesOutsideTheirRangesAreLeftAtTheDefaults) {
     EXPECT_EQ(editor()->pnRight->width(), 900);
     EXPECT_EQ(editor()->pnAssets->height(), 2 * TScenePaletteStrip::HeadHeight);
 }
+
+// The saved height of the assets strip is the one it takes where the window
+// has room, a low window squeezes it only for a while, and the height
+// written at close is the chosen one; the drag bar above it changes it.
+TEST_F(SceneSettingsFile, TheAssetsStripKeepsItsHeightThroughAResize) {
+    for (const int height : {220, 120}) {
+        SCOPED_TRACE(height);
+        showEditor();
+        editor()->SaveSettingsOnce();
+        TSceneEditorSettings file;
+        file.Load();
+        file.Config.SetInt("UI/AssetsHeight", height);
+        file.Config.SetBool("UI/AssetsFolded", false);
+        ASSERT_TRUE(file.Save());
+        restart();
+        showEditor();
+        QWidget* strip = editor()->pnAssets;
+        EXPECT_EQ(strip->height(), height);
+        editor()->resize(1400, 400);
+        QApplication::processEvents();
+        EXPECT_GE(strip->height(), std::min(height, TScenePaletteStrip::Least));
+        EXPECT_LE(strip->height(), height);
+        if (height > TScenePaletteStrip::Least) EXPECT_LT(strip->height(), height) << "a low window squeezes it";
+        editor()->resize(1400, 900);
+        QApplication::processEvents();
+        EXPECT_EQ(strip->height(), height);
+        editor()->resize(1400, 400);
+        QApplication::processEvents();
+        editor()->SaveSettingsOnce();
+        file.Load();
+        EXPECT_EQ(file.Config.IntValue("UI/AssetsHeight", 0), height);
+    }
+    // The drag bar: 40 px up makes the strip 40 px taller.
+    editor()->resize(1400, 900);
+    QApplication::processEvents();
+    QWidget* bar = editor()->findChild<QWidget*>("spAssets");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->geometry().bottom() + 1, editor()->pnAssets->geometry().top());
+    const int before = editor()->pnAssets->height();
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(20, 2));
+    QMouseEvent move(QEvent::MouseMove, QPointF(20, -38), bar->mapToGlobal(QPointF(20, -38)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &move);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(20, -38));
+    EXPECT_EQ(editor()->pnAssets->height(), before + 40);
+}

@@ -538,6 +538,33 @@ TEST_F(SpriteEditorWindowTest, InspectorColumnSectionsAndTheCuttingRows) {
     EXPECT_EQ(current()->Doc.State.GridPadX, 16);
 }
 
+// The ghost block, right-aligned, ends 10 pixels before the bar's edge on
+// the poses' row: its last button does not drop onto a row of its own.
+TEST_F(SpriteEditorWindowTest, TheGhostBlockStaysOnThePosesRow) {
+    window->resize(1600, 800);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->width() == 1600; }));
+    TProjectNode* hero = addSprite("hero.spr", "Hero", "hero", 1);
+    window->OpenSprite(hero);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->lblGhostCaption->isVisible()) << "one pose: no ghost";
+    EXPECT_EQ(window->pnActorBar->height(), 42);
+    TProjectNode* coin = addSprite("coin.spr", "Hero", "coin", 1);
+    SpriteCatalog::Invalidate({});
+    window->OpenSprite(coin);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window->lblGhostCaption->isVisible());
+    const int w = window->pnActorBar->width();
+    int right = 0;
+    for (QToolButton* b : window->GhostButtons)
+        if (!b->isHidden()) {
+            EXPECT_EQ(b->y(), 6) << b->text().toStdString();
+            right = std::max(right, b->geometry().right() + 1);
+        }
+    EXPECT_EQ(right, w - 10);
+    EXPECT_EQ(window->lblGhostCaption->y(), 12);
+    EXPECT_EQ(window->pnActorBar->height(), 42);
+}
+
 TEST_F(SpriteEditorWindowTest, TheActorBarWrapsAndNeverWidensTheWindow) {
     window->resize(1000, 800);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->width() == 1000; }));

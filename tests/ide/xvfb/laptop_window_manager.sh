@@ -6,7 +6,8 @@
 # Music, Tilemap, Sprite and Image Editors from the explorer, ESP32 Tools,
 # the I2C Driver Manager and its new-driver wizard, the wizard's frame too),
 # once where the window manager places the window and once maximised by it;
-# the Scene Editor with the room in laptop-wm-scene-editor.png; and after each
+# the Scene Editor with the room in laptop-wm-scene-editor.png, the Music
+# Editor in laptop-wm-music-editor.png; and after each
 # the IDE goes quiet.
 # Usage: laptop_window_manager.sh KIVOIDE EXAMPLE_PROJECT ROOM_FILE OUT_DIR
 set -euo pipefail
@@ -181,6 +182,7 @@ session() {  # placed|maximised
   [[ $mode == placed ]] && import -window root "$out/laptop-wm-scene-editor.png"
   expand 4                                          # Music
   opens "the Music Editor" double_click 5
+  [[ $mode == placed ]] && import -window root "$out/laptop-wm-music-editor.png"
   expand 3                                          # Maps
   opens "the Tilemap Editor" double_click 4
   expand 2                                          # Sprites

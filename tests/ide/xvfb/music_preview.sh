@@ -113,7 +113,7 @@ read -r rows note < <(saved_rows)
 [[ $rows == 33 && $note == 72 ]] || fail "Ctrl+Z did not bring the theme back ($rows rows)"
 
 # Edit on the selected instrument: the dialog, a key of its keyboard, Escape.
-click 1055 470                     # the instruments' Edit, below the grid
+click 1069 406                     # the instruments' Edit, below the grid
 window '^Edit instrument$' >/dev/null || fail "no instrument dialog"
 settle
 shot

@@ -100,15 +100,15 @@ logic=$(window '^Room logic - Level') || fail "no rules dialog"
 eval "$(xdotool getwindowgeometry --shell "$logic")"
 lx=$X ly=$Y
 click $((lx + 44)) $((ly + 41))                     # + Rule...
-window '^When something happens' >/dev/null || fail "no rule picker"
+window '^Add rule' >/dev/null || fail "no rule picker"
 xdotool type --delay 40 "room starts"
 xdotool key Return
-wait_gone '^When something happens' || fail "Enter left the rule picker open"
+wait_gone '^Add rule' || fail "Enter left the rule picker open"
 click $((lx + 124)) $((ly + 41))                    # + Action...
-window '^\.\.\.do this' >/dev/null || fail "no action picker"
+window '^Add action' >/dev/null || fail "no action picker"
 xdotool type --delay 40 destroy
 xdotool key Return
-wait_gone '^\.\.\.do this' || fail "Enter left the action picker open"
+wait_gone '^Add action' || fail "Enter left the action picker open"
 settle
 # A double-click opens a cell: the field's hint shown by its first click
 # moves no row.
