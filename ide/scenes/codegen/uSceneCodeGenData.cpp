@@ -265,6 +265,7 @@ void PutHead(TSceneWorldWriter& w, const TSceneDocument& s, QStringList* keys) {
     w.PutWord(s.viewWidth);
     w.PutWord(s.viewHeight);
     w.PutText(ResourcePath(s.musicNodeID, ".kmu"));
+    PutColour(w, s.backgroundColor);
     w.PutBool(s.physicsEnabled);
     if (s.physicsEnabled) {
         AddDataKey(keys, "@data.phys");

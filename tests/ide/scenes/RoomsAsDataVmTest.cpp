@@ -693,6 +693,22 @@ TEST_F(RoomsAsDataVm, TheRoomsOwnCodeReadsEveryRoomFieldInBothModes) {
                    "wrote Code/SceneRuntime.gen.kvo\n");
 }
 
+TEST_F(RoomsAsDataVm, ARoomGivesItsBackgroundToTheCodeThatLoadsItInBothModes) {
+    TSceneDocument level;
+    level.name = "Level";
+    level.backgroundColor = 0x402010;  // the editor's colour: 0x102040 on the screen
+    image(*level.AddLayer("Objects", lkEntities), "Hero", "hero", 10, 20);
+    save(level, "Scenes/Level.scn");
+    const QByteArray open = "use Display\nDisplay.open(320, 240)\n";
+    EXPECT_EQ(play("import \"Level.gen.kvo\"\n" + open + "println(LevelLoad(nil).background == 0x102040)\n")
+                  .toStdString(),
+              "true\n");
+    EXPECT_EQ(play("import \"SceneRuntime.gen.kvo\"\n" + open +
+                   "println(SceneLoad(\"Level\", nil).background == 0x102040)\n")
+                  .toStdString(),
+              "true\n");
+}
+
 TEST_F(RoomsAsDataVm, ASpriteWhoseResourceIsGoneIsNotCreatedAsTheValidatorSays) {
     TSceneDocument level;
     level.name = "Level";
