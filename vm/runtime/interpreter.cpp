@@ -134,7 +134,7 @@ inline ObjClosure* find_method(ObjClass* klass, ObjString* name) {
 
 // An instance's field by name. Names are interned strings: the probe starts
 // from the stored hash without asking the key's kind.
-inline const Entry* find_field(const ObjInstance* instance, ObjString* name) {
+inline Entry* find_field(const ObjInstance* instance, ObjString* name) {
     const Table& fields = instance->fields;
     if (fields.count == 0) return nullptr;
     return table_probe<false>(fields.entries, fields.capacity, name->hash, ObjectKeyMatch{make_obj(name)});
@@ -226,6 +226,16 @@ inline bool plain_not_equal(Value a, Value b) {
 }
 
 inline bool is_instance(Value v) { return is_obj_kind(ObjType::Instance, v); }
+
+// A field the instance has already is written in its slot, as table_set
+// writes it: no slot moves and nothing is allocated. False: the full store.
+inline bool store_present_field(Value object, ObjString* name, Value value) {
+    if (!is_instance(object)) return false;
+    Entry* field = find_field(as<ObjInstance>(object), name);
+    if (!field) return false;
+    field->value = value;
+    return true;
+}
 
 // Handlers of the frames from `left` on, just left, can never be reached
 // again. Out of line: the return that has none keeps no register for them.
@@ -901,6 +911,11 @@ op_SET_PROPERTY: {
     ObjString* name = NAME_AT(ip);
     ip += 2;
     Value object = PEEK(1);
+    if (store_present_field(object, name, PEEK(0))) {
+        sp[-2] = sp[-1];
+        sp--;
+        NEXT();
+    }
     if (is_instance(object)) {
         Value value = PEEK(0);
         SYNC();
@@ -1069,7 +1084,7 @@ op_DELOBJ:
 #define COMPARE(name, test, equality)                         \
     op_##name: {                                              \
         Value b = PEEK(0), a = PEEK(1);                       \
-        if (is_int(a) && is_int(b)) {                         \
+        if (both_int(a, b)) {                                 \
             int32_t x = as_int(a), y = as_int(b);             \
             sp[-2] = make_bool(test);                         \
             sp--;                                             \
@@ -1077,6 +1092,15 @@ op_DELOBJ:
         }                                                     \
         equality;                                             \
         OUT(op_compare(static_cast<uint8_t>(Opcode::name)));  \
+        NEXT();                                               \
+    }
+// Numbers of which one is a float order as doubles, as op_compare orders
+// them (two floats of the same bits included: a NaN is never ordered).
+#define NUMBER_ORDER(test)                                    \
+    if (is_number(a) && is_number(b)) {                       \
+        double x = as_number(a), y = as_number(b);            \
+        sp[-2] = make_bool(test);                             \
+        sp--;                                                 \
         NEXT();                                               \
     }
 #define PLAIN_EQUALITY(method, result)                        \
@@ -1087,10 +1111,11 @@ op_DELOBJ:
     }
     COMPARE(EQU, x == y, PLAIN_EQUALITY(OP_EQU, plain_equal(a, b)))
     COMPARE(NEQ, x != y, PLAIN_EQUALITY(OP_NEQ, plain_not_equal(a, b)))
-    COMPARE(GRT, x > y, (void)0)
-    COMPARE(GEQ, x >= y, (void)0)
-    COMPARE(LES, x < y, (void)0)
-    COMPARE(LEQ, x <= y, (void)0)
+    COMPARE(GRT, x > y, NUMBER_ORDER(x > y))
+    COMPARE(GEQ, x >= y, NUMBER_ORDER(x >= y))
+    COMPARE(LES, x < y, NUMBER_ORDER(x < y))
+    COMPARE(LEQ, x <= y, NUMBER_ORDER(x <= y))
+#undef NUMBER_ORDER
 #undef PLAIN_EQUALITY
 #undef COMPARE
 
@@ -1099,7 +1124,7 @@ op_DELOBJ:
 #define ARITH(name, op, float_op, slow)                                 \
     op_##name: {                                                        \
         Value b = PEEK(0), a = PEEK(1);                                 \
-        if (is_int(a) && is_int(b)) {                                   \
+        if (both_int(a, b)) {                                           \
             sp[-2] = op(a, b);                                          \
             sp--;                                                       \
             NEXT();                                                     \
@@ -1117,12 +1142,31 @@ op_DELOBJ:
     ARITH(MULT, int_value_mul, *, op_mult)
 #undef ARITH
 
-op_DIV:
+    // Two numbers and a divisor other than 0 (integer, or float of either
+    // sign): a double, as op_div makes it; the rest raises there.
+op_DIV: {
+    Value b = PEEK(0), a = PEEK(1);
+    if (is_number(a) && is_number(b)) {
+        const double y = as_number(b);
+        if (y != 0.0) {
+            sp[-2] = make_float(as_number(a) / y);
+            sp--;
+            NEXT();
+        }
+    }
     OUT(op_div());
     NEXT();
-op_IDIV:
+}
+op_IDIV: {
+    Value b = PEEK(0), a = PEEK(1);
+    if (both_int(a, b) && as_int(b) != 0) {
+        sp[-2] = make_int(int_divide(as_int(a), as_int(b)));
+        sp--;
+        NEXT();
+    }
     OUT(op_idiv());
     NEXT();
+}
 op_MOD: {
     Value b = PEEK(0), a = PEEK(1);
     if (is_int(a) && is_int(b) && as_int(b) != 0) {
@@ -1151,24 +1195,44 @@ op_NOT:
     }
     OUT(op_not());
     NEXT();
-op_ANDB:
-    OUT(op_bitwise(static_cast<uint8_t>(Opcode::ANDB)));
-    NEXT();
-op_ORB:
-    OUT(op_bitwise(static_cast<uint8_t>(Opcode::ORB)));
-    NEXT();
-op_XOR:
-    OUT(op_bitwise(static_cast<uint8_t>(Opcode::XOR)));
-    NEXT();
+    // Two integers here, on the boxed values: their tags are the same, so
+    // & and | keep them and ^ clears them; booleans, floats, operator
+    // methods and errors in operators.cpp.
+#define BITWISE(name, boxed)                                    \
+    op_##name: {                                                \
+        Value b = PEEK(0), a = PEEK(1);                         \
+        if (both_int(a, b)) {                                   \
+            sp[-2] = (boxed);                                   \
+            sp--;                                               \
+            NEXT();                                             \
+        }                                                       \
+        OUT(op_bitwise(static_cast<uint8_t>(Opcode::name)));    \
+        NEXT();                                                 \
+    }
+    BITWISE(ANDB, a & b)
+    BITWISE(ORB, a | b)
+    BITWISE(XOR, (a ^ b) | (kImmediateBits | TAG_INT))
+#undef BITWISE
 op_NOTB:
     OUT(op_notb());
     NEXT();
-op_SHL:
-    OUT(op_shift(true));
-    NEXT();
-op_SHR:
-    OUT(op_shift(false));
-    NEXT();
+    // Shifts by the count's low five bits, the right one unsigned.
+#define SHIFT(name, shifted, left)                              \
+    op_##name: {                                                \
+        Value b = PEEK(0), a = PEEK(1);                         \
+        if (both_int(a, b)) {                                   \
+            const uint32_t x = static_cast<uint32_t>(as_int(a)); \
+            const uint32_t count = static_cast<uint32_t>(as_int(b)) & 31u; \
+            sp[-2] = make_int(static_cast<int32_t>(shifted));   \
+            sp--;                                               \
+            NEXT();                                             \
+        }                                                       \
+        OUT(op_shift(left));                                    \
+        NEXT();                                                 \
+    }
+    SHIFT(SHL, x << count, true)
+    SHIFT(SHR, x >> count, false)
+#undef SHIFT
 op_TYPE:
     OUT((op_type(), true));
     NEXT();
@@ -1308,13 +1372,17 @@ op_ITER_GET: {
     // ---- superinstructions ----
     // Every handler starts with ip one byte past at: `ip += offset - 1` goes
     // to at + offset.
-    // Each falls back into the plain tail kept inside its bytes when an
-    // operand is not an integer.
-#define FUSED_TWO(name, op, left, right)                       \
+    // Each computes two integers and two numbers of which one is a float
+    // itself, and falls back into the plain tail kept inside its bytes for
+    // any other operand.
+#define FUSED_TWO(name, op, float_op, left, right)             \
     op_##name: {                                               \
         Value a = left, b = right;                             \
-        if (is_int(a) && is_int(b)) {                          \
+        if (both_int(a, b)) {                                  \
             PUSH(op(a, b));                                    \
+            ip += length_of(Opcode::name) - 1;                 \
+        } else if (is_number(a) && is_number(b)) {             \
+            PUSH(make_float(as_number(a) float_op as_number(b))); \
             ip += length_of(Opcode::name) - 1;                 \
         } else {                                               \
             PUSH(a);                                           \
@@ -1323,11 +1391,14 @@ op_ITER_GET: {
         }                                                      \
         NEXT();                                                \
     }
-#define FUSED_ONE(name, op, right)                             \
+#define FUSED_ONE(name, op, float_op, right)                   \
     op_##name: {                                               \
         Value a = PEEK(0), b = right;                          \
-        if (is_int(a) && is_int(b)) {                          \
+        if (both_int(a, b)) {                                  \
             sp[-1] = op(a, b);                                 \
+            ip += length_of(Opcode::name) - 1;                 \
+        } else if (is_number(a) && is_number(b)) {             \
+            sp[-1] = make_float(as_number(a) float_op as_number(b)); \
             ip += length_of(Opcode::name) - 1;                 \
         } else {                                               \
             PUSH(b);                                           \
@@ -1335,26 +1406,30 @@ op_ITER_GET: {
         }                                                      \
         NEXT();                                                \
     }
-    FUSED_TWO(ADD_LK, int_value_add, slots[ip[0]], constants[ip[1]])
-    FUSED_TWO(SUB_LK, int_value_sub, slots[ip[0]], constants[ip[1]])
-    FUSED_TWO(MULT_LK, int_value_mul, slots[ip[0]], constants[ip[1]])
-    FUSED_TWO(ADD_LL, int_value_add, slots[ip[0]], slots[ip[1]])
-    FUSED_TWO(SUB_LL, int_value_sub, slots[ip[0]], slots[ip[1]])
-    FUSED_TWO(MULT_LL, int_value_mul, slots[ip[0]], slots[ip[1]])
-    FUSED_ONE(ADD_L, int_value_add, slots[ip[0]])
-    FUSED_ONE(SUB_L, int_value_sub, slots[ip[0]])
-    FUSED_ONE(MULT_L, int_value_mul, slots[ip[0]])
-    FUSED_ONE(ADD_K, int_value_add, constants[ip[0]])
-    FUSED_ONE(SUB_K, int_value_sub, constants[ip[0]])
-    FUSED_ONE(MULT_K, int_value_mul, constants[ip[0]])
+    FUSED_TWO(ADD_LK, int_value_add, +, slots[ip[0]], constants[ip[1]])
+    FUSED_TWO(SUB_LK, int_value_sub, -, slots[ip[0]], constants[ip[1]])
+    FUSED_TWO(MULT_LK, int_value_mul, *, slots[ip[0]], constants[ip[1]])
+    FUSED_TWO(ADD_LL, int_value_add, +, slots[ip[0]], slots[ip[1]])
+    FUSED_TWO(SUB_LL, int_value_sub, -, slots[ip[0]], slots[ip[1]])
+    FUSED_TWO(MULT_LL, int_value_mul, *, slots[ip[0]], slots[ip[1]])
+    FUSED_ONE(ADD_L, int_value_add, +, slots[ip[0]])
+    FUSED_ONE(SUB_L, int_value_sub, -, slots[ip[0]])
+    FUSED_ONE(MULT_L, int_value_mul, *, slots[ip[0]])
+    FUSED_ONE(ADD_K, int_value_add, +, constants[ip[0]])
+    FUSED_ONE(SUB_K, int_value_sub, -, constants[ip[0]])
+    FUSED_ONE(MULT_K, int_value_mul, *, constants[ip[0]])
 #undef FUSED_TWO
 #undef FUSED_ONE
 
 #define FUSED_COMPARE_LK(name, test)                           \
     op_##name: {                                               \
         Value a = slots[ip[0]], b = constants[ip[1]];          \
-        if (is_int(a) && is_int(b)) {                          \
+        if (both_int(a, b)) {                                  \
             int32_t x = as_int(a), y = as_int(b);              \
+            PUSH(make_bool(test));                             \
+            ip += length_of(Opcode::name) - 1;                 \
+        } else if (is_number(a) && is_number(b)) {             \
+            double x = as_number(a), y = as_number(b);         \
             PUSH(make_bool(test));                             \
             ip += length_of(Opcode::name) - 1;                 \
         } else {                                               \
@@ -1382,21 +1457,30 @@ op_ITER_GET: {
         else if (*ip == static_cast<uint8_t>(Opcode::JUMP))                          \
             ip += length_of(Opcode::JUMP) + read16(ip + 1);                          \
     } while (0)
+// Numbers of which one is a float are ordered as doubles, as the plain
+// comparisons order them.
 #define FUSED_BRANCH(name, test)                                   \
     op_##name: {                                                   \
         Value b = PEEK(0), a = PEEK(1);                            \
-        if (is_int(a) && is_int(b)) {                              \
+        if (both_int(a, b)) {                                      \
             int32_t x = as_int(a), y = as_int(b);                  \
             sp -= 2;                                               \
-            BRANCH(at + length_of(Opcode::name), test);                          \
+            BRANCH(at + length_of(Opcode::name), test);            \
+        } else if (is_number(a) && is_number(b)) {                 \
+            double x = as_number(a), y = as_number(b);             \
+            sp -= 2;                                               \
+            BRANCH(at + length_of(Opcode::name), test);            \
         }                                                          \
         NEXT();                                                    \
     }
 #define FUSED_BRANCH_LK(name, test)                                \
     op_##name: {                                                   \
         Value a = slots[ip[0]], b = constants[ip[1]];              \
-        if (is_int(a) && is_int(b)) {                              \
+        if (both_int(a, b)) {                                      \
             int32_t x = as_int(a), y = as_int(b);                  \
+            BRANCH(at + length_of(Opcode::name), test);            \
+        } else if (is_number(a) && is_number(b)) {                 \
+            double x = as_number(a), y = as_number(b);             \
             BRANCH(at + length_of(Opcode::name), test);            \
         } else {                                                   \
             PUSH(a);                                               \
@@ -1489,8 +1573,11 @@ op_ITER_GET: {
 #define QUICK_BRANCH_LL(name, test)                                \
     quick_##name: {                                                \
         Value a = slots[ip[0]], b = slots[OPERAND(name, 1)];       \
-        if (is_int(a) && is_int(b)) {                              \
+        if (both_int(a, b)) {                                      \
             int32_t x = as_int(a), y = as_int(b);                  \
+            BRANCH(at + length_of(Quick::name), test);             \
+        } else if (is_number(a) && is_number(b)) {                 \
+            double x = as_number(a), y = as_number(b);             \
             BRANCH(at + length_of(Quick::name), test);             \
         } else {                                                   \
             PUSH(a);                                               \
@@ -1505,11 +1592,14 @@ op_ITER_GET: {
 #undef QUICK_BRANCH_LL
 
 // A constant operand is an integer (the quickener sees to it).
-#define QUICK_ARITH_SET(name, op, right, right_is_int)             \
+#define QUICK_ARITH_SET(name, op, float_op, right, right_is_int)   \
     quick_##name: {                                                \
         Value a = slots[ip[0]], b = right;                         \
-        if (is_int(a) && (right_is_int || is_int(b))) {            \
+        if (right_is_int ? is_int(a) : both_int(a, b)) {           \
             slots[OPERAND_AT(name, 1)] = op(a, b);                 \
+            ip = at + length_of(Quick::name);                      \
+        } else if (is_number(a) && is_number(b)) {                 \
+            slots[OPERAND_AT(name, 1)] = make_float(as_number(a) float_op as_number(b)); \
             ip = at + length_of(Quick::name);                      \
         } else {                                                   \
             PUSH(a);                                               \
@@ -1518,12 +1608,12 @@ op_ITER_GET: {
         }                                                          \
         NEXT();                                                    \
     }
-    QUICK_ARITH_SET(ADD_LL_SET, int_value_add, slots[ip[1]], false)
-    QUICK_ARITH_SET(SUB_LL_SET, int_value_sub, slots[ip[1]], false)
-    QUICK_ARITH_SET(MULT_LL_SET, int_value_mul, slots[ip[1]], false)
-    QUICK_ARITH_SET(ADD_LK_SET, int_value_add, constants[ip[1]], true)
-    QUICK_ARITH_SET(SUB_LK_SET, int_value_sub, constants[ip[1]], true)
-    QUICK_ARITH_SET(MULT_LK_SET, int_value_mul, constants[ip[1]], true)
+    QUICK_ARITH_SET(ADD_LL_SET, int_value_add, +, slots[ip[1]], false)
+    QUICK_ARITH_SET(SUB_LL_SET, int_value_sub, -, slots[ip[1]], false)
+    QUICK_ARITH_SET(MULT_LL_SET, int_value_mul, *, slots[ip[1]], false)
+    QUICK_ARITH_SET(ADD_LK_SET, int_value_add, +, constants[ip[1]], true)
+    QUICK_ARITH_SET(SUB_LK_SET, int_value_sub, -, constants[ip[1]], true)
+    QUICK_ARITH_SET(MULT_LK_SET, int_value_mul, *, constants[ip[1]], true)
 #undef QUICK_ARITH_SET
 
 quick_GET_LOCAL_FIELD: {
@@ -1750,6 +1840,11 @@ quick_INDEX_AT_ELEMENT: {
 #undef QUICK_LOCAL_STORE
 quick_SET_PROPERTY_POP: {
     Value object = PEEK(1);
+    if (store_present_field(object, NAME_AT(ip), PEEK(0))) {
+        sp -= 2;
+        ip = at + length_of(Quick::SET_PROPERTY_POP);
+        NEXT();
+    }
     if (!is_instance(object)) goto op_SET_PROPERTY;
     SYNC();
     set_field(as<ObjInstance>(object), make_obj(NAME_AT(ip)), PEEK(0));
