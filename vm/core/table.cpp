@@ -244,7 +244,8 @@ ObjString* table_find_string(const Table* table, const char* chars, size_t lengt
     return entry ? as_string(entry->key) : nullptr;
 }
 
-Entry* table_find_interned_entry(Entry* entries, int32_t capacity, const char* chars, size_t length, uint32_t hash) {
+Entry* table_find_interned_entry(Entry* entries, int32_t capacity, const char* chars, size_t length, uint32_t hash,
+                                 const char* more, size_t more_length) {
     // An empty slot or a tombstone holds nil or true, never an integer: a
     // slot whose value is the hash holds a string, which only then is read.
     const Value stored = interned_hash_value(hash);
@@ -254,7 +255,9 @@ Entry* table_find_interned_entry(Entry* entries, int32_t capacity, const char* c
         Entry* entry = &entries[index];
         if (entry->value == stored) {
             const ObjString* s = as_string(entry->key);
-            if (s->length == length && same_bytes(s->chars(), chars, length)) return entry;
+            if (s->length == length + more_length && same_bytes(s->chars(), chars, length) &&
+                same_bytes(s->chars() + length, more, more_length))
+                return entry;
         } else if (entry->key == EMPTY_VAL) {
             if (entry->value == NIL_VAL) return tombstone ? tombstone : entry;
             if (!tombstone) tombstone = entry;
