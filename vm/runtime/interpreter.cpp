@@ -14,6 +14,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#ifdef KIVO_DISPATCH_COUNTS
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -35,6 +41,45 @@ bool module_number_known(int m) { return m >= 0 && m < kNativeModuleCount && nat
 uint64_t run_step_budget = 0;
 
 namespace {
+
+#ifdef KIVO_DISPATCH_COUNTS
+// Dispatches by code, written out when the process ends, however a program
+// ends it.
+uint64_t dispatch_counts[256];
+#define COUNT_DISPATCH(code) (dispatch_counts[code]++)
+
+const char* code_name(int code) {
+    if (quick_info(static_cast<uint8_t>(code)).name) return quick_info(static_cast<uint8_t>(code)).name;
+    if (opcode_info(static_cast<uint8_t>(code)).name) return opcode_info(static_cast<uint8_t>(code)).name;
+    return "(debugger)";
+}
+
+// One line a code that ran, most dispatched first: name, count, share. A
+// name ending in / is a folder, where each process writes dispatch.PID.
+void write_dispatch_counts() {
+    const char* name = std::getenv("KIVO_DISPATCH_COUNTS");
+    if (!name || !*name) return;
+    std::string path = name;
+    if (path.back() == '/') path += "dispatch." + std::to_string(getpid());
+    FILE* out = std::fopen(path.c_str(), "w");
+    if (!out) return;
+    int order[256];
+    uint64_t total = 0;
+    for (int i = 0; i < 256; ++i) {
+        order[i] = i;
+        total += dispatch_counts[i];
+    }
+    std::sort(order, order + 256, [](int a, int b) { return dispatch_counts[a] > dispatch_counts[b]; });
+    for (int code : order) {
+        if (dispatch_counts[code] == 0) break;
+        std::fprintf(out, "%-24s %14llu %6.2f%%\n", code_name(code),
+                     static_cast<unsigned long long>(dispatch_counts[code]), 100.0 * dispatch_counts[code] / total);
+    }
+    std::fclose(out);
+}
+#else
+#define COUNT_DISPATCH(code) ((void)0)
+#endif
 
 // What is left of the run's budget (run is never entered twice). Counted
 // out of line: without a budget a step is one test, and the loop keeps no
@@ -311,6 +356,9 @@ int run() {
         debug_resume[static_cast<int>(Quick::ITER_NEXT)] = &&op_ITER_INC;
         debug_resume[static_cast<int>(Quick::LOOP_ITER_NEXT)] = &&op_LOOP;
         for (void*& target : switch_dispatch) target = &&after_switch;
+#ifdef KIVO_DISPATCH_COUNTS
+        std::atexit(write_dispatch_counts);
+#endif
         dispatch_ready = true;
     }
     void** table = dispatch;
@@ -331,6 +379,7 @@ int run() {
 #define NEXT()                 \
     do {                       \
         at = ip;               \
+        COUNT_DISPATCH(*ip);   \
         goto* table[*ip++];    \
     } while (0)
 #define SYNC()             \
@@ -2041,6 +2090,7 @@ stack_overflow:
 #undef CALL_CLOSURE
 #undef ENTER_FRAME
 #undef SKIP_INDEX_END
+#undef COUNT_DISPATCH
 }
 
 int interpret(ObjFunction* script) {
