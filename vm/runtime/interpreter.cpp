@@ -1733,6 +1733,17 @@ quick_JF_SAME_KK: {
     BRANCH(at + length_of(Quick::JF_SAME_KK), same);
     NEXT();
 }
+    // A condition's constant: past its test, or where the test jumps to.
+#define QUICK_SETTLED(name, holds)                                   \
+    quick_##name:                                                    \
+        ip = at + length_of(Quick::name);                            \
+        if (!(holds)) ip += read16(ip - 2);                          \
+        NEXT();
+    QUICK_SETTLED(AND_TRUE, true)
+    QUICK_SETTLED(TEST_TRUE, true)
+    QUICK_SETTLED(OR_FALSE, false)
+    QUICK_SETTLED(TEST_FALSE, false)
+#undef QUICK_SETTLED
 quick_JF_NSAME_KK: {
     const bool differ = constants[ip[0]] != constants[OPERAND(JF_NSAME_KK, 1)];
     BRANCH(at + length_of(Quick::JF_NSAME_KK), differ);

@@ -55,6 +55,10 @@
 //   ADD_SET, SUB_SET, MULT_SET: a sum, difference or product (floats too)
 //   assigned to a local as a statement. INVOKE_POP: a method called as a
 //   statement (the built-in append of a list that has room is done at once).
+// - AND_TRUE, OR_FALSE: the constant an `and` or an `or` pushes when it is
+//   settled, which jumps over the other constant to JUMP_IF_FALSE_POP:
+//   TEST_TRUE, TEST_FALSE, a constant tested at once. Each goes on where the
+//   test would, without the push.
 // - CALL_GLOBAL ... CALL_GLOBAL_SUB_LK: a global called with no argument, a
 //   local, or a local plus or minus an integer constant, where the CALL
 //   takes just that: the callee read, its argument made and its frame
