@@ -112,7 +112,7 @@ static ObjString* join(const char* a, size_t a_length, uint32_t a_hash, const ch
     }
     Entry* slot = nullptr;
     if (vm.strings.capacity > 0) {
-        slot = table_find_interned_entry(vm.strings.entries, vm.strings.capacity, a, a_length, hash, b, b_length);
+        slot = table_find_joined_entry(vm.strings.entries, vm.strings.capacity, a, a_length, b, b_length, hash);
         if (!is_empty(slot->key)) return as_string(slot->key);
     }
     return new_string(a, a_length, hash, slot, b, b_length);

@@ -179,7 +179,7 @@ inline ObjClosure* find_method(ObjClass* klass, ObjString* name) {
 
 // An instance's field by name. Names are interned strings: the probe starts
 // from the stored hash without asking the key's kind.
-inline Entry* find_field(const ObjInstance* instance, ObjString* name) {
+inline const Entry* find_field(const ObjInstance* instance, ObjString* name) {
     const Table& fields = instance->fields;
     if (fields.count == 0) return nullptr;
     return table_probe<false>(fields.entries, fields.capacity, name->hash, ObjectKeyMatch{make_obj(name)});
@@ -272,14 +272,23 @@ inline bool plain_not_equal(Value a, Value b) {
 
 inline bool is_instance(Value v) { return is_obj_kind(ObjType::Instance, v); }
 
-// A field the instance has already is written in its slot, as table_set
-// writes it: no slot moves and nothing is allocated. False: the full store.
-inline bool store_present_field(Value object, ObjString* name, Value value) {
-    if (!is_instance(object)) return false;
-    Entry* field = find_field(as<ObjInstance>(object), name);
-    if (!field) return false;
-    field->value = value;
-    return true;
+// A field stored by name takes one probe: the slot where the field is, or
+// where a new one goes in (null for slots not made yet), as table_set
+// finds it.
+inline Entry* field_slot(ObjInstance* instance, ObjString* name) {
+    Table& fields = instance->fields;
+    if (fields.capacity == 0) return nullptr;
+    return table_probe<true>(fields.entries, fields.capacity, name->hash, ObjectKeyMatch{make_obj(name)});
+}
+
+// A new field, at the slot field_slot gave.
+inline void add_field(ObjInstance* instance, Entry* slot, ObjString* name, Value value) {
+    if (!slot) {
+        set_field(instance, make_obj(name), value);
+        return;
+    }
+    table_insert_at(&instance->fields, slot, make_obj(name), value);
+    note_field_name(make_obj(name));
 }
 
 // Handlers of the frames from `left` on, just left, can never be reached
@@ -448,6 +457,22 @@ int run() {
     } while (0)
 // A closure call made here when nothing can go wrong; otherwise the full
 // path reports the error.
+// A field written by name: one the instance has in its slot at once (no
+// slot moves, nothing is allocated), a new one where the probe ended
+// (growing the slots may collect: the instance and the value are on the
+// stack).
+#define STORE_FIELD(instance, name, stored)                                \
+    do {                                                                   \
+        ObjInstance* const instance_ = (instance);                         \
+        ObjString* const name_ = (name);                                   \
+        Entry* const slot_ = field_slot(instance_, name_);                 \
+        if (slot_ && slot_->key == make_obj(name_)) {                      \
+            slot_->value = (stored);                                       \
+        } else {                                                           \
+            SYNC();                                                        \
+            add_field(instance_, slot_, name_, (stored));                  \
+        }                                                                  \
+    } while (0)
 // After an element read: the LOAD_INDEX_END that follows only finishes arrays.
 #define SKIP_INDEX_END(element)                                                                        \
     do {                                                                                               \
@@ -960,16 +985,9 @@ op_SET_PROPERTY: {
     ObjString* name = NAME_AT(ip);
     ip += 2;
     Value object = PEEK(1);
-    if (store_present_field(object, name, PEEK(0))) {
-        sp[-2] = sp[-1];
-        sp--;
-        NEXT();
-    }
     if (is_instance(object)) {
-        Value value = PEEK(0);
-        SYNC();
-        set_field(as<ObjInstance>(object), make_obj(name), value);
-        sp[-2] = value;
+        STORE_FIELD(as<ObjInstance>(object), name, PEEK(0));
+        sp[-2] = sp[-1];
         sp--;
         NEXT();
     }
@@ -1900,14 +1918,8 @@ quick_INDEX_AT_ELEMENT: {
 #undef QUICK_LOCAL_STORE
 quick_SET_PROPERTY_POP: {
     Value object = PEEK(1);
-    if (store_present_field(object, NAME_AT(ip), PEEK(0))) {
-        sp -= 2;
-        ip = at + length_of(Quick::SET_PROPERTY_POP);
-        NEXT();
-    }
     if (!is_instance(object)) goto op_SET_PROPERTY;
-    SYNC();
-    set_field(as<ObjInstance>(object), make_obj(NAME_AT(ip)), PEEK(0));
+    STORE_FIELD(as<ObjInstance>(object), NAME_AT(ip), PEEK(0));
     sp -= 2;
     ip = at + length_of(Quick::SET_PROPERTY_POP);
     NEXT();
@@ -2101,6 +2113,7 @@ stack_overflow:
 #undef CALL_CLOSURE
 #undef ENTER_FRAME
 #undef SKIP_INDEX_END
+#undef STORE_FIELD
 #undef COUNT_DISPATCH
 }
 
