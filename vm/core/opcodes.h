@@ -233,7 +233,9 @@
     X(AND_TRUE, 182, 1, TRUE, JUMP, FALSE, JUMP_IF_FALSE_POP)                                                                   \
     X(OR_FALSE, 183, 1, FALSE, JUMP, TRUE, JUMP_IF_FALSE_POP)                                                                   \
     X(TEST_TRUE, 198, 1, TRUE, JUMP_IF_FALSE_POP)                                                                               \
-    X(TEST_FALSE, 199, 1, FALSE, JUMP_IF_FALSE_POP)
+    X(TEST_FALSE, 199, 1, FALSE, JUMP_IF_FALSE_POP)                                                                             \
+    X(POP_FOUR, 178, 2, POP, POP, POP, POP)                                                                                     \
+    X(POP_TWO, 179, 2, POP, POP)
 
 enum class Opcode : uint8_t {
 #define KIVO_OPCODE_ENUM(name, code, ...) name = code,

@@ -2083,6 +2083,14 @@ quick_ITER_ELEMENT: {
     QUICK_SET(SUB_SET, SUB, int_value_sub, -)
     QUICK_SET(MULT_SET, MULT, int_value_mul, *)
 #undef QUICK_SET
+quick_POP_FOUR:
+    sp -= 4;
+    ip = at + length_of(Quick::POP_FOUR);
+    NEXT();
+quick_POP_TWO:
+    sp -= 2;
+    ip = at + length_of(Quick::POP_TWO);
+    NEXT();
 quick_POP_LOOP:
     sp--;
     ip = at + length_of(Quick::POP_LOOP) - read16(at + item_at(Quick::POP_LOOP, 1) + 1);

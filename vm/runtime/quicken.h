@@ -37,7 +37,8 @@
 //   `if (n < k) return m;` with an integer constant, the local returned at once.
 // - Left over once the longer sequences are in place: PUSH_LOCALS,
 //   PUSH_LOCAL_CONSTANT and PUSH_CONSTANTS (two pushes in one step), POP_LOOP
-//   (a block's last local dropped on the way back).
+//   (a block's last local dropped on the way back), POP_FOUR and POP_TWO (a
+//   block's locals dropped four or two at a time).
 // - FOR_LES_LL ... FOR_LEQ_LK: the LOOP at the end of a for loop's body whose
 //   target is the counter's increment (INC_LOCAL_POST or INC_LOCAL_PRE, then
 //   LOOP), which goes on to a condition `i < n` / `i <= n` (JN_LES_LL or
