@@ -185,6 +185,23 @@ inline const Entry* find_field(const ObjInstance* instance, ObjString* name) {
     return table_probe<false>(fields.entries, fields.capacity, name->hash, ObjectKeyMatch{make_obj(name)});
 }
 
+// A field read remembers, by the site that read it, the slot it found the
+// field in (writes gain nothing by it: they probe). While that slot of the instance at hand holds the name, it is
+// the field (a name is the key of one slot at most), whatever the class or
+// the layout; anything else probes and remembers the slot it finds.
+constexpr int kFieldSites = 1024;
+uint32_t field_site_slots[kFieldSites];
+
+inline const Entry* find_field_at(const uint8_t* site, const ObjInstance* instance, ObjString* name) {
+    const Table& fields = instance->fields;
+    uint32_t& slot = field_site_slots[reinterpret_cast<uintptr_t>(site) & (kFieldSites - 1)];
+    if (slot < static_cast<uint32_t>(fields.capacity) && fields.entries[slot].key == make_obj(name))
+        return &fields.entries[slot];
+    const Entry* found = find_field(instance, name);
+    if (found) slot = static_cast<uint32_t>(found - fields.entries);
+    return found;
+}
+
 // Whether i is a position of a list of count items: a negative i is a
 // large unsigned one, so one compare does.
 inline bool inside(int32_t i, int32_t count) { return static_cast<uint32_t>(i) < static_cast<uint32_t>(count); }
@@ -973,7 +990,7 @@ op_GET_PROPERTY: {
     ip += 2;
     Value object = PEEK(0);
     if (is_instance(object)) {
-        if (const Entry* field = find_field(as<ObjInstance>(object), name)) {
+        if (const Entry* field = find_field_at(at, as<ObjInstance>(object), name)) {
             sp[-1] = field->value;
             NEXT();
         }
@@ -1686,7 +1703,7 @@ op_ITER_GET: {
 quick_GET_LOCAL_FIELD: {
     Value object = slots[ip[0]];
     if (is_instance(object)) {
-        if (const Entry* field = find_field(as<ObjInstance>(object), NAME_AT(&OPERAND_AT(GET_LOCAL_FIELD, 1)))) {
+        if (const Entry* field = find_field_at(at, as<ObjInstance>(object), NAME_AT(&OPERAND_AT(GET_LOCAL_FIELD, 1)))) {
             PUSH(field->value);
             ip = at + length_of(Quick::GET_LOCAL_FIELD);
             NEXT();
