@@ -235,7 +235,10 @@
     X(TEST_TRUE, 198, 1, TRUE, JUMP_IF_FALSE_POP)                                                                               \
     X(TEST_FALSE, 199, 1, FALSE, JUMP_IF_FALSE_POP)                                                                             \
     X(POP_FOUR, 178, 2, POP, POP, POP, POP)                                                                                     \
-    X(POP_TWO, 179, 2, POP, POP)
+    X(POP_TWO, 179, 2, POP, POP)                                                                                                \
+    X(ADD_L_SET, 176, 1, ADD_L, SETLOCAL8_POP)                                                                                  \
+    X(SUB_L_SET, 175, 1, SUB_L, SETLOCAL8_POP)                                                                                  \
+    X(MULT_L_SET, 174, 1, MULT_L, SETLOCAL8_POP)
 
 enum class Opcode : uint8_t {
 #define KIVO_OPCODE_ENUM(name, code, ...) name = code,

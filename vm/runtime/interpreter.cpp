@@ -2102,6 +2102,25 @@ quick_ITER_ELEMENT: {
     QUICK_SET(SUB_SET, SUB, int_value_sub, -)
     QUICK_SET(MULT_SET, MULT, int_value_mul, *)
 #undef QUICK_SET
+    // The same with a local on the right; anything but numbers takes the
+    // superinstruction as written.
+#define QUICK_LOCAL_SET(name, fused, op, float_op)                            \
+    quick_##name: {                                                          \
+        const Value a = PEEK(0), b = slots[ip[0]];                           \
+        if (both_int(a, b))                                                  \
+            slots[OPERAND_AT(name, 1)] = op(a, b);                           \
+        else if (is_number(a) && is_number(b))                               \
+            slots[OPERAND_AT(name, 1)] = make_float(as_number(a) float_op as_number(b)); \
+        else                                                                 \
+            goto op_##fused;                                                 \
+        sp--;                                                                \
+        ip = at + length_of(Quick::name);                                    \
+        NEXT();                                                              \
+    }
+    QUICK_LOCAL_SET(ADD_L_SET, ADD_L, int_value_add, +)
+    QUICK_LOCAL_SET(SUB_L_SET, SUB_L, int_value_sub, -)
+    QUICK_LOCAL_SET(MULT_L_SET, MULT_L, int_value_mul, *)
+#undef QUICK_LOCAL_SET
 quick_POP_FOUR:
     sp -= 4;
     ip = at + length_of(Quick::POP_FOUR);

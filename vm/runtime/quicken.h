@@ -54,7 +54,8 @@
 //   ITER_NEXT without a dispatch of its own.
 // - ITER_ELEMENT: a foreach's element read from the iterator in its local.
 //   ADD_SET, SUB_SET, MULT_SET: a sum, difference or product (floats too)
-//   assigned to a local as a statement. INVOKE_POP: a method called as a
+//   assigned to a local as a statement; ADD_L_SET, SUB_L_SET, MULT_L_SET:
+//   the same with a local for the right operand (`x = y * z + w;`). INVOKE_POP: a method called as a
 //   statement (the built-in append of a list that has room is done at once).
 // - AND_TRUE, OR_FALSE: the constant an `and` or an `or` pushes when it is
 //   settled, which jumps over the other constant to JUMP_IF_FALSE_POP:
