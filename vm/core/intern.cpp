@@ -18,16 +18,22 @@ static uint32_t hash_more(uint32_t hash, const char* chars, size_t length) {
 
 uint32_t hash_string(const char* chars, size_t length) { return hash_more(2166136261u, chars, length); }
 
-// A new string of those bytes, entered into the set at slot: where the
-// look-up for them ended (null: not probed).
-static ObjString* new_string(const char* chars, size_t length, uint32_t hash, Entry* slot) {
-    if (length > kMaxStringLength) allocation_failed(length);  // callers refuse it first
+// A new string of those bytes (chars, then the more_length bytes of more),
+// entered into the set at slot: where the look-up for them ended (null: not
+// probed).
+static ObjString* new_string(const char* chars, size_t length, uint32_t hash, Entry* slot, const char* more = nullptr,
+                             size_t more_length = 0) {
+    // Callers refuse a longer string first.
+    if (length > kMaxStringLength || more_length > kMaxStringLength - length)
+        allocation_failed(length + more_length);
     Entry* const probed = vm.strings.entries;
-    ObjString* string = static_cast<ObjString*>(allocate_object(sizeof(ObjString) + length + 1, ObjType::String));
-    string->length = static_cast<uint32_t>(length);
+    ObjString* string =
+        static_cast<ObjString*>(allocate_object(sizeof(ObjString) + length + more_length + 1, ObjType::String));
+    string->length = static_cast<uint32_t>(length + more_length);
     string->hash = hash;
     if (length) std::memcpy(string->chars(), chars, length);
-    string->chars()[length] = '\0';
+    if (more_length) std::memcpy(string->chars() + length, more, more_length);
+    string->chars()[length + more_length] = '\0';
     if (vm.permanent) vm.new_string_count++;
     // A collection only turns occupied slots into tombstones, so the slot
     // still takes the string unless the set's slots have moved.
@@ -92,6 +98,8 @@ static inline void copy_bytes(char* to, const char* from, size_t n) {
 }
 
 // a's bytes followed by b's, a's hash given; key_of as append_to_string's.
+// Short joins are made on the stack; a long one is looked up in its two
+// pieces and copied once, straight into the new string.
 static ObjString* join(const char* a, size_t a_length, uint32_t a_hash, const char* b, size_t b_length,
                        const Table* key_of = nullptr) {
     const size_t length = a_length + b_length;
@@ -104,13 +112,12 @@ static ObjString* join(const char* a, size_t a_length, uint32_t a_hash, const ch
         copy_bytes(small + a_length, b, b_length);
         return intern(small, length, hash);
     }
-    char* buffer = static_cast<char*>(ReallocAlloc(nullptr, 0, length + 1));
-    std::memcpy(buffer, a, a_length);
-    std::memcpy(buffer + a_length, b, b_length);
-    buffer[length] = '\0';
-    ObjString* string = intern(buffer, length, hash);
-    ReallocAlloc(buffer, length + 1, 0);
-    return string;
+    Entry* slot = nullptr;
+    if (vm.strings.capacity > 0) {
+        slot = table_find_joined_entry(vm.strings.entries, vm.strings.capacity, a, a_length, b, b_length, hash);
+        if (!is_empty(slot->key)) return as_string(slot->key);
+    }
+    return new_string(a, a_length, hash, slot, b, b_length);
 }
 
 ObjString* concat_strings(const char* a, size_t a_length, const char* b, size_t b_length) {

@@ -25,7 +25,8 @@ ObjString* copy_string(const char* chars);
 ObjString* take_string(char* buffer, size_t length);
 // The string of a's bytes followed by b's. Short results are joined on the
 // C stack, so a concatenation whose result is interned already allocates
-// nothing.
+// nothing; a long one is copied from a and b into the new string, whose
+// allocation may collect: a string a or b lies in must be reachable.
 ObjString* concat_strings(const char* a, size_t a_length, const char* b, size_t b_length);
 // concat_strings of left's bytes and b's; left's hash is not worked out again.
 // key_of: a table the result is to be looked up in next, or null; its home

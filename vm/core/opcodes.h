@@ -229,7 +229,16 @@
     X(JF_NEQ_KK, 244, 1, CONSTANT8, CONSTANT8, NEQ, JUMP_IF_FALSE_POP)                                                          \
     X(JF_SAME_KK, 180, 4, CONSTANT8, CONSTANT8, EQU, JUMP_IF_FALSE_POP)                                                         \
     X(JF_NSAME_KK, 181, 4, CONSTANT8, CONSTANT8, NEQ, JUMP_IF_FALSE_POP)                                                        \
-    X(INDEX_AT_ELEMENT, 197, 1, GETLOCAL8, GETLOCAL8, GETLOCAL8, LOAD_INDEX, LOAD_INDEX_END, LOAD_INDEX, LOAD_INDEX_END)
+    X(INDEX_AT_ELEMENT, 197, 1, GETLOCAL8, GETLOCAL8, GETLOCAL8, LOAD_INDEX, LOAD_INDEX_END, LOAD_INDEX, LOAD_INDEX_END) \
+    X(AND_TRUE, 182, 1, TRUE, JUMP, FALSE, JUMP_IF_FALSE_POP)                                                                   \
+    X(OR_FALSE, 183, 1, FALSE, JUMP, TRUE, JUMP_IF_FALSE_POP)                                                                   \
+    X(TEST_TRUE, 198, 1, TRUE, JUMP_IF_FALSE_POP)                                                                               \
+    X(TEST_FALSE, 199, 1, FALSE, JUMP_IF_FALSE_POP)                                                                             \
+    X(POP_FOUR, 178, 2, POP, POP, POP, POP)                                                                                     \
+    X(POP_TWO, 179, 2, POP, POP)                                                                                                \
+    X(ADD_L_SET, 176, 1, ADD_L, SETLOCAL8_POP)                                                                                  \
+    X(SUB_L_SET, 175, 1, SUB_L, SETLOCAL8_POP)                                                                                  \
+    X(MULT_L_SET, 174, 1, MULT_L, SETLOCAL8_POP)
 
 enum class Opcode : uint8_t {
 #define KIVO_OPCODE_ENUM(name, code, ...) name = code,

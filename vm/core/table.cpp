@@ -244,9 +244,12 @@ ObjString* table_find_string(const Table* table, const char* chars, size_t lengt
     return entry ? as_string(entry->key) : nullptr;
 }
 
-Entry* table_find_interned_entry(Entry* entries, int32_t capacity, const char* chars, size_t length, uint32_t hash) {
-    // An empty slot or a tombstone holds nil or true, never an integer: a
-    // slot whose value is the hash holds a string, which only then is read.
+// The probe of both: a slot whose value is the hash holds a string, which
+// only then is read, as chars followed by the more_length bytes of more.
+template <bool joined>
+static Entry* find_interned(Entry* entries, int32_t capacity, uint32_t hash, const char* chars, size_t length,
+                            const char* more, size_t more_length) {
+    // An empty slot or a tombstone holds nil or true, never an integer.
     const Value stored = interned_hash_value(hash);
     const uint32_t mask = static_cast<uint32_t>(capacity) - 1;
     Entry* tombstone = nullptr;
@@ -254,12 +257,23 @@ Entry* table_find_interned_entry(Entry* entries, int32_t capacity, const char* c
         Entry* entry = &entries[index];
         if (entry->value == stored) {
             const ObjString* s = as_string(entry->key);
-            if (s->length == length && same_bytes(s->chars(), chars, length)) return entry;
+            if (s->length == length + more_length && same_bytes(s->chars(), chars, length) &&
+                (!joined || same_bytes(s->chars() + length, more, more_length)))
+                return entry;
         } else if (entry->key == EMPTY_VAL) {
             if (entry->value == NIL_VAL) return tombstone ? tombstone : entry;
             if (!tombstone) tombstone = entry;
         }
     }
+}
+
+Entry* table_find_interned_entry(Entry* entries, int32_t capacity, const char* chars, size_t length, uint32_t hash) {
+    return find_interned<false>(entries, capacity, hash, chars, length, nullptr, 0);
+}
+
+Entry* table_find_joined_entry(Entry* entries, int32_t capacity, const char* a, size_t a_length, const char* b,
+                               size_t b_length, uint32_t hash) {
+    return find_interned<true>(entries, capacity, hash, a, a_length, b, b_length);
 }
 
 int32_t table_remove_white(Table* table) {

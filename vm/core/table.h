@@ -76,6 +76,9 @@ inline Value interned_hash_value(uint32_t hash) { return make_int(static_cast<in
 // it would go (as table_find_entry); capacity > 0. Interning looks and
 // inserts in one probe.
 Entry* table_find_interned_entry(Entry* entries, int32_t capacity, const char* chars, size_t length, uint32_t hash);
+// The same for the bytes of a followed by those of b, as they lie.
+Entry* table_find_joined_entry(Entry* entries, int32_t capacity, const char* a, size_t a_length, const char* b,
+                               size_t b_length, uint32_t hash);
 // Tombstones every key that is an unmarked object; returns how many.
 int32_t table_remove_white(Table* table);
 void mark_table(Table* table);

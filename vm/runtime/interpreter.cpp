@@ -14,6 +14,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#ifdef KIVO_DISPATCH_COUNTS
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -35,6 +41,45 @@ bool module_number_known(int m) { return m >= 0 && m < kNativeModuleCount && nat
 uint64_t run_step_budget = 0;
 
 namespace {
+
+#ifdef KIVO_DISPATCH_COUNTS
+// Dispatches by code, written out when the process ends, however a program
+// ends it.
+uint64_t dispatch_counts[256];
+#define COUNT_DISPATCH(code) (dispatch_counts[code]++)
+
+const char* code_name(int code) {
+    if (quick_info(static_cast<uint8_t>(code)).name) return quick_info(static_cast<uint8_t>(code)).name;
+    if (opcode_info(static_cast<uint8_t>(code)).name) return opcode_info(static_cast<uint8_t>(code)).name;
+    return "(debugger)";
+}
+
+// One line a code that ran, most dispatched first: name, count, share. A
+// name ending in / is a folder, where each process writes dispatch.PID.
+void write_dispatch_counts() {
+    const char* name = std::getenv("KIVO_DISPATCH_COUNTS");
+    if (!name || !*name) return;
+    std::string path = name;
+    if (path.back() == '/') path += "dispatch." + std::to_string(getpid());
+    FILE* out = std::fopen(path.c_str(), "w");
+    if (!out) return;
+    int order[256];
+    uint64_t total = 0;
+    for (int i = 0; i < 256; ++i) {
+        order[i] = i;
+        total += dispatch_counts[i];
+    }
+    std::sort(order, order + 256, [](int a, int b) { return dispatch_counts[a] > dispatch_counts[b]; });
+    for (int code : order) {
+        if (dispatch_counts[code] == 0) break;
+        std::fprintf(out, "%-24s %14llu %6.2f%%\n", code_name(code),
+                     static_cast<unsigned long long>(dispatch_counts[code]), 100.0 * dispatch_counts[code] / total);
+    }
+    std::fclose(out);
+}
+#else
+#define COUNT_DISPATCH(code) ((void)0)
+#endif
 
 // What is left of the run's budget (run is never entered twice). Counted
 // out of line: without a budget a step is one test, and the loop keeps no
@@ -60,7 +105,9 @@ constexpr int kGlobalCacheLines = 256;
 GlobalCacheLine global_cache[kGlobalCacheLines];
 
 // Read where a line is wanted: the compiler would otherwise keep the lines'
-// address in a register the whole loop long.
+// address in a register the whole loop long (GCC 12: without the volatile
+// fib, loop, fannkuch, method_call, mandelbrot and nbody run 7 to 13 per
+// cent more instructions).
 GlobalCacheLine* volatile global_lines = global_cache;
 
 // The low bits of a name's address pick its line.
@@ -138,6 +185,23 @@ inline const Entry* find_field(const ObjInstance* instance, ObjString* name) {
     const Table& fields = instance->fields;
     if (fields.count == 0) return nullptr;
     return table_probe<false>(fields.entries, fields.capacity, name->hash, ObjectKeyMatch{make_obj(name)});
+}
+
+// A field read remembers, by the site that read it, the slot it found the
+// field in (writes gain nothing by it: they probe). While that slot of the instance at hand holds the name, it is
+// the field (a name is the key of one slot at most), whatever the class or
+// the layout; anything else probes and remembers the slot it finds.
+constexpr int kFieldSites = 1024;
+uint32_t field_site_slots[kFieldSites];
+
+inline const Entry* find_field_at(const uint8_t* site, const ObjInstance* instance, ObjString* name) {
+    const Table& fields = instance->fields;
+    uint32_t& slot = field_site_slots[reinterpret_cast<uintptr_t>(site) & (kFieldSites - 1)];
+    if (slot < static_cast<uint32_t>(fields.capacity) && fields.entries[slot].key == make_obj(name))
+        return &fields.entries[slot];
+    const Entry* found = find_field(instance, name);
+    if (found) slot = static_cast<uint32_t>(found - fields.entries);
+    return found;
 }
 
 // Whether i is a position of a list of count items: a negative i is a
@@ -227,6 +291,25 @@ inline bool plain_not_equal(Value a, Value b) {
 
 inline bool is_instance(Value v) { return is_obj_kind(ObjType::Instance, v); }
 
+// A field stored by name takes one probe: the slot where the field is, or
+// where a new one goes in (null for slots not made yet), as table_set
+// finds it.
+inline Entry* field_slot(ObjInstance* instance, ObjString* name) {
+    Table& fields = instance->fields;
+    if (fields.capacity == 0) return nullptr;
+    return table_probe<true>(fields.entries, fields.capacity, name->hash, ObjectKeyMatch{make_obj(name)});
+}
+
+// A new field, at the slot field_slot gave.
+inline void add_field(ObjInstance* instance, Entry* slot, ObjString* name, Value value) {
+    if (!slot) {
+        set_field(instance, make_obj(name), value);
+        return;
+    }
+    table_insert_at(&instance->fields, slot, make_obj(name), value);
+    note_field_name(make_obj(name));
+}
+
 // Handlers of the frames from `left` on, just left, can never be reached
 // again. Out of line: the return that has none keeps no register for them.
 [[gnu::noinline]] void drop_handlers_from(int32_t left) {
@@ -301,6 +384,9 @@ int run() {
         debug_resume[static_cast<int>(Quick::ITER_NEXT)] = &&op_ITER_INC;
         debug_resume[static_cast<int>(Quick::LOOP_ITER_NEXT)] = &&op_LOOP;
         for (void*& target : switch_dispatch) target = &&after_switch;
+#ifdef KIVO_DISPATCH_COUNTS
+        std::atexit(write_dispatch_counts);
+#endif
         dispatch_ready = true;
     }
     void** table = dispatch;
@@ -321,6 +407,7 @@ int run() {
 #define NEXT()                 \
     do {                       \
         at = ip;               \
+        COUNT_DISPATCH(*ip);   \
         goto* table[*ip++];    \
     } while (0)
 #define SYNC()             \
@@ -389,6 +476,22 @@ int run() {
     } while (0)
 // A closure call made here when nothing can go wrong; otherwise the full
 // path reports the error.
+// A field written by name: one the instance has in its slot at once (no
+// slot moves, nothing is allocated), a new one where the probe ended
+// (growing the slots may collect: the instance and the value are on the
+// stack).
+#define STORE_FIELD(instance, name, stored)                                \
+    do {                                                                   \
+        ObjInstance* const instance_ = (instance);                         \
+        ObjString* const name_ = (name);                                   \
+        Entry* const slot_ = field_slot(instance_, name_);                 \
+        if (slot_ && slot_->key == make_obj(name_)) {                      \
+            slot_->value = (stored);                                       \
+        } else {                                                           \
+            SYNC();                                                        \
+            add_field(instance_, slot_, name_, (stored));                  \
+        }                                                                  \
+    } while (0)
 // After an element read: the LOAD_INDEX_END that follows only finishes arrays.
 #define SKIP_INDEX_END(element)                                                                        \
     do {                                                                                               \
@@ -889,7 +992,7 @@ op_GET_PROPERTY: {
     ip += 2;
     Value object = PEEK(0);
     if (is_instance(object)) {
-        if (const Entry* field = find_field(as<ObjInstance>(object), name)) {
+        if (const Entry* field = find_field_at(at, as<ObjInstance>(object), name)) {
             sp[-1] = field->value;
             NEXT();
         }
@@ -902,10 +1005,8 @@ op_SET_PROPERTY: {
     ip += 2;
     Value object = PEEK(1);
     if (is_instance(object)) {
-        Value value = PEEK(0);
-        SYNC();
-        set_field(as<ObjInstance>(object), make_obj(name), value);
-        sp[-2] = value;
+        STORE_FIELD(as<ObjInstance>(object), name, PEEK(0));
+        sp[-2] = sp[-1];
         sp--;
         NEXT();
     }
@@ -1071,7 +1172,7 @@ op_DELOBJ:
 #define COMPARE(name, test, equality)                         \
     op_##name: {                                              \
         Value b = PEEK(0), a = PEEK(1);                       \
-        if (is_int(a) && is_int(b)) {                         \
+        if (both_int(a, b)) {                                 \
             int32_t x = as_int(a), y = as_int(b);             \
             sp[-2] = make_bool(test);                         \
             sp--;                                             \
@@ -1079,6 +1180,15 @@ op_DELOBJ:
         }                                                     \
         equality;                                             \
         OUT(op_compare(static_cast<uint8_t>(Opcode::name)));  \
+        NEXT();                                               \
+    }
+// Numbers of which one is a float order as doubles, as op_compare orders
+// them (two floats of the same bits included: a NaN is never ordered).
+#define NUMBER_ORDER(test)                                    \
+    if (is_number(a) && is_number(b)) {                       \
+        double x = as_number(a), y = as_number(b);            \
+        sp[-2] = make_bool(test);                             \
+        sp--;                                                 \
         NEXT();                                               \
     }
 #define PLAIN_EQUALITY(method, result)                        \
@@ -1089,10 +1199,11 @@ op_DELOBJ:
     }
     COMPARE(EQU, x == y, PLAIN_EQUALITY(OP_EQU, plain_equal(a, b)))
     COMPARE(NEQ, x != y, PLAIN_EQUALITY(OP_NEQ, plain_not_equal(a, b)))
-    COMPARE(GRT, x > y, (void)0)
-    COMPARE(GEQ, x >= y, (void)0)
-    COMPARE(LES, x < y, (void)0)
-    COMPARE(LEQ, x <= y, (void)0)
+    COMPARE(GRT, x > y, NUMBER_ORDER(x > y))
+    COMPARE(GEQ, x >= y, NUMBER_ORDER(x >= y))
+    COMPARE(LES, x < y, NUMBER_ORDER(x < y))
+    COMPARE(LEQ, x <= y, NUMBER_ORDER(x <= y))
+#undef NUMBER_ORDER
 #undef PLAIN_EQUALITY
 #undef COMPARE
 
@@ -1101,7 +1212,7 @@ op_DELOBJ:
 #define ARITH(name, op, float_op, slow)                                 \
     op_##name: {                                                        \
         Value b = PEEK(0), a = PEEK(1);                                 \
-        if (is_int(a) && is_int(b)) {                                   \
+        if (both_int(a, b)) {                                           \
             sp[-2] = op(a, b);                                          \
             sp--;                                                       \
             NEXT();                                                     \
@@ -1119,12 +1230,31 @@ op_DELOBJ:
     ARITH(MULT, int_value_mul, *, op_mult)
 #undef ARITH
 
-op_DIV:
+    // Two numbers and a divisor other than 0 (integer, or float of either
+    // sign): a double, as op_div makes it; the rest raises there.
+op_DIV: {
+    Value b = PEEK(0), a = PEEK(1);
+    if (is_number(a) && is_number(b)) {
+        const double y = as_number(b);
+        if (y != 0.0) {
+            sp[-2] = make_float(as_number(a) / y);
+            sp--;
+            NEXT();
+        }
+    }
     OUT(op_div());
     NEXT();
-op_IDIV:
+}
+op_IDIV: {
+    Value b = PEEK(0), a = PEEK(1);
+    if (both_int(a, b) && as_int(b) != 0) {
+        sp[-2] = make_int(int_divide(as_int(a), as_int(b)));
+        sp--;
+        NEXT();
+    }
     OUT(op_idiv());
     NEXT();
+}
 op_MOD: {
     Value b = PEEK(0), a = PEEK(1);
     if (is_int(a) && is_int(b) && as_int(b) != 0) {
@@ -1153,24 +1283,44 @@ op_NOT:
     }
     OUT(op_not());
     NEXT();
-op_ANDB:
-    OUT(op_bitwise(static_cast<uint8_t>(Opcode::ANDB)));
-    NEXT();
-op_ORB:
-    OUT(op_bitwise(static_cast<uint8_t>(Opcode::ORB)));
-    NEXT();
-op_XOR:
-    OUT(op_bitwise(static_cast<uint8_t>(Opcode::XOR)));
-    NEXT();
+    // Two integers here, on the boxed values: their tags are the same, so
+    // & and | keep them and ^ clears them; booleans, floats, operator
+    // methods and errors in operators.cpp.
+#define BITWISE(name, boxed)                                    \
+    op_##name: {                                                \
+        Value b = PEEK(0), a = PEEK(1);                         \
+        if (both_int(a, b)) {                                   \
+            sp[-2] = (boxed);                                   \
+            sp--;                                               \
+            NEXT();                                             \
+        }                                                       \
+        OUT(op_bitwise(static_cast<uint8_t>(Opcode::name)));    \
+        NEXT();                                                 \
+    }
+    BITWISE(ANDB, a & b)
+    BITWISE(ORB, a | b)
+    BITWISE(XOR, (a ^ b) | (kImmediateBits | TAG_INT))
+#undef BITWISE
 op_NOTB:
     OUT(op_notb());
     NEXT();
-op_SHL:
-    OUT(op_shift(true));
-    NEXT();
-op_SHR:
-    OUT(op_shift(false));
-    NEXT();
+    // Shifts by the count's low five bits, the right one unsigned.
+#define SHIFT(name, shifted, left)                              \
+    op_##name: {                                                \
+        Value b = PEEK(0), a = PEEK(1);                         \
+        if (both_int(a, b)) {                                   \
+            const uint32_t x = static_cast<uint32_t>(as_int(a)); \
+            const uint32_t count = static_cast<uint32_t>(as_int(b)) & 31u; \
+            sp[-2] = make_int(static_cast<int32_t>(shifted));   \
+            sp--;                                               \
+            NEXT();                                             \
+        }                                                       \
+        OUT(op_shift(left));                                    \
+        NEXT();                                                 \
+    }
+    SHIFT(SHL, x << count, true)
+    SHIFT(SHR, x >> count, false)
+#undef SHIFT
 op_TYPE:
     OUT((op_type(), true));
     NEXT();
@@ -1310,13 +1460,17 @@ op_ITER_GET: {
     // ---- superinstructions ----
     // Every handler starts with ip one byte past at: `ip += offset - 1` goes
     // to at + offset.
-    // Each falls back into the plain tail kept inside its bytes when an
-    // operand is not an integer.
-#define FUSED_TWO(name, op, left, right)                       \
+    // Each computes two integers and two numbers of which one is a float
+    // itself, and falls back into the plain tail kept inside its bytes for
+    // any other operand.
+#define FUSED_TWO(name, op, float_op, left, right)             \
     op_##name: {                                               \
         Value a = left, b = right;                             \
-        if (is_int(a) && is_int(b)) {                          \
+        if (both_int(a, b)) {                                  \
             PUSH(op(a, b));                                    \
+            ip += length_of(Opcode::name) - 1;                 \
+        } else if (is_number(a) && is_number(b)) {             \
+            PUSH(make_float(as_number(a) float_op as_number(b))); \
             ip += length_of(Opcode::name) - 1;                 \
         } else {                                               \
             PUSH(a);                                           \
@@ -1325,11 +1479,14 @@ op_ITER_GET: {
         }                                                      \
         NEXT();                                                \
     }
-#define FUSED_ONE(name, op, right)                             \
+#define FUSED_ONE(name, op, float_op, right)                   \
     op_##name: {                                               \
         Value a = PEEK(0), b = right;                          \
-        if (is_int(a) && is_int(b)) {                          \
+        if (both_int(a, b)) {                                  \
             sp[-1] = op(a, b);                                 \
+            ip += length_of(Opcode::name) - 1;                 \
+        } else if (is_number(a) && is_number(b)) {             \
+            sp[-1] = make_float(as_number(a) float_op as_number(b)); \
             ip += length_of(Opcode::name) - 1;                 \
         } else {                                               \
             PUSH(b);                                           \
@@ -1337,26 +1494,30 @@ op_ITER_GET: {
         }                                                      \
         NEXT();                                                \
     }
-    FUSED_TWO(ADD_LK, int_value_add, slots[ip[0]], constants[ip[1]])
-    FUSED_TWO(SUB_LK, int_value_sub, slots[ip[0]], constants[ip[1]])
-    FUSED_TWO(MULT_LK, int_value_mul, slots[ip[0]], constants[ip[1]])
-    FUSED_TWO(ADD_LL, int_value_add, slots[ip[0]], slots[ip[1]])
-    FUSED_TWO(SUB_LL, int_value_sub, slots[ip[0]], slots[ip[1]])
-    FUSED_TWO(MULT_LL, int_value_mul, slots[ip[0]], slots[ip[1]])
-    FUSED_ONE(ADD_L, int_value_add, slots[ip[0]])
-    FUSED_ONE(SUB_L, int_value_sub, slots[ip[0]])
-    FUSED_ONE(MULT_L, int_value_mul, slots[ip[0]])
-    FUSED_ONE(ADD_K, int_value_add, constants[ip[0]])
-    FUSED_ONE(SUB_K, int_value_sub, constants[ip[0]])
-    FUSED_ONE(MULT_K, int_value_mul, constants[ip[0]])
+    FUSED_TWO(ADD_LK, int_value_add, +, slots[ip[0]], constants[ip[1]])
+    FUSED_TWO(SUB_LK, int_value_sub, -, slots[ip[0]], constants[ip[1]])
+    FUSED_TWO(MULT_LK, int_value_mul, *, slots[ip[0]], constants[ip[1]])
+    FUSED_TWO(ADD_LL, int_value_add, +, slots[ip[0]], slots[ip[1]])
+    FUSED_TWO(SUB_LL, int_value_sub, -, slots[ip[0]], slots[ip[1]])
+    FUSED_TWO(MULT_LL, int_value_mul, *, slots[ip[0]], slots[ip[1]])
+    FUSED_ONE(ADD_L, int_value_add, +, slots[ip[0]])
+    FUSED_ONE(SUB_L, int_value_sub, -, slots[ip[0]])
+    FUSED_ONE(MULT_L, int_value_mul, *, slots[ip[0]])
+    FUSED_ONE(ADD_K, int_value_add, +, constants[ip[0]])
+    FUSED_ONE(SUB_K, int_value_sub, -, constants[ip[0]])
+    FUSED_ONE(MULT_K, int_value_mul, *, constants[ip[0]])
 #undef FUSED_TWO
 #undef FUSED_ONE
 
 #define FUSED_COMPARE_LK(name, test)                           \
     op_##name: {                                               \
         Value a = slots[ip[0]], b = constants[ip[1]];          \
-        if (is_int(a) && is_int(b)) {                          \
+        if (both_int(a, b)) {                                  \
             int32_t x = as_int(a), y = as_int(b);              \
+            PUSH(make_bool(test));                             \
+            ip += length_of(Opcode::name) - 1;                 \
+        } else if (is_number(a) && is_number(b)) {             \
+            double x = as_number(a), y = as_number(b);         \
             PUSH(make_bool(test));                             \
             ip += length_of(Opcode::name) - 1;                 \
         } else {                                               \
@@ -1384,21 +1545,30 @@ op_ITER_GET: {
         else if (*ip == static_cast<uint8_t>(Opcode::JUMP))                          \
             ip += length_of(Opcode::JUMP) + read16(ip + 1);                          \
     } while (0)
+// Numbers of which one is a float are ordered as doubles, as the plain
+// comparisons order them.
 #define FUSED_BRANCH(name, test)                                   \
     op_##name: {                                                   \
         Value b = PEEK(0), a = PEEK(1);                            \
-        if (is_int(a) && is_int(b)) {                              \
+        if (both_int(a, b)) {                                      \
             int32_t x = as_int(a), y = as_int(b);                  \
             sp -= 2;                                               \
-            BRANCH(at + length_of(Opcode::name), test);                          \
+            BRANCH(at + length_of(Opcode::name), test);            \
+        } else if (is_number(a) && is_number(b)) {                 \
+            double x = as_number(a), y = as_number(b);             \
+            sp -= 2;                                               \
+            BRANCH(at + length_of(Opcode::name), test);            \
         }                                                          \
         NEXT();                                                    \
     }
 #define FUSED_BRANCH_LK(name, test)                                \
     op_##name: {                                                   \
         Value a = slots[ip[0]], b = constants[ip[1]];              \
-        if (is_int(a) && is_int(b)) {                              \
+        if (both_int(a, b)) {                                      \
             int32_t x = as_int(a), y = as_int(b);                  \
+            BRANCH(at + length_of(Opcode::name), test);            \
+        } else if (is_number(a) && is_number(b)) {                 \
+            double x = as_number(a), y = as_number(b);             \
             BRANCH(at + length_of(Opcode::name), test);            \
         } else {                                                   \
             PUSH(a);                                               \
@@ -1491,8 +1661,11 @@ op_ITER_GET: {
 #define QUICK_BRANCH_LL(name, test)                                \
     quick_##name: {                                                \
         Value a = slots[ip[0]], b = slots[OPERAND(name, 1)];       \
-        if (is_int(a) && is_int(b)) {                              \
+        if (both_int(a, b)) {                                      \
             int32_t x = as_int(a), y = as_int(b);                  \
+            BRANCH(at + length_of(Quick::name), test);             \
+        } else if (is_number(a) && is_number(b)) {                 \
+            double x = as_number(a), y = as_number(b);             \
             BRANCH(at + length_of(Quick::name), test);             \
         } else {                                                   \
             PUSH(a);                                               \
@@ -1507,11 +1680,14 @@ op_ITER_GET: {
 #undef QUICK_BRANCH_LL
 
 // A constant operand is an integer (the quickener sees to it).
-#define QUICK_ARITH_SET(name, op, right, right_is_int)             \
+#define QUICK_ARITH_SET(name, op, float_op, right, right_is_int)   \
     quick_##name: {                                                \
         Value a = slots[ip[0]], b = right;                         \
-        if (is_int(a) && (right_is_int || is_int(b))) {            \
+        if (right_is_int ? is_int(a) : both_int(a, b)) {           \
             slots[OPERAND_AT(name, 1)] = op(a, b);                 \
+            ip = at + length_of(Quick::name);                      \
+        } else if (is_number(a) && is_number(b)) {                 \
+            slots[OPERAND_AT(name, 1)] = make_float(as_number(a) float_op as_number(b)); \
             ip = at + length_of(Quick::name);                      \
         } else {                                                   \
             PUSH(a);                                               \
@@ -1520,18 +1696,18 @@ op_ITER_GET: {
         }                                                          \
         NEXT();                                                    \
     }
-    QUICK_ARITH_SET(ADD_LL_SET, int_value_add, slots[ip[1]], false)
-    QUICK_ARITH_SET(SUB_LL_SET, int_value_sub, slots[ip[1]], false)
-    QUICK_ARITH_SET(MULT_LL_SET, int_value_mul, slots[ip[1]], false)
-    QUICK_ARITH_SET(ADD_LK_SET, int_value_add, constants[ip[1]], true)
-    QUICK_ARITH_SET(SUB_LK_SET, int_value_sub, constants[ip[1]], true)
-    QUICK_ARITH_SET(MULT_LK_SET, int_value_mul, constants[ip[1]], true)
+    QUICK_ARITH_SET(ADD_LL_SET, int_value_add, +, slots[ip[1]], false)
+    QUICK_ARITH_SET(SUB_LL_SET, int_value_sub, -, slots[ip[1]], false)
+    QUICK_ARITH_SET(MULT_LL_SET, int_value_mul, *, slots[ip[1]], false)
+    QUICK_ARITH_SET(ADD_LK_SET, int_value_add, +, constants[ip[1]], true)
+    QUICK_ARITH_SET(SUB_LK_SET, int_value_sub, -, constants[ip[1]], true)
+    QUICK_ARITH_SET(MULT_LK_SET, int_value_mul, *, constants[ip[1]], true)
 #undef QUICK_ARITH_SET
 
 quick_GET_LOCAL_FIELD: {
     Value object = slots[ip[0]];
     if (is_instance(object)) {
-        if (const Entry* field = find_field(as<ObjInstance>(object), NAME_AT(&OPERAND_AT(GET_LOCAL_FIELD, 1)))) {
+        if (const Entry* field = find_field_at(at, as<ObjInstance>(object), NAME_AT(&OPERAND_AT(GET_LOCAL_FIELD, 1)))) {
             PUSH(field->value);
             ip = at + length_of(Quick::GET_LOCAL_FIELD);
             NEXT();
@@ -1596,6 +1772,17 @@ quick_JF_SAME_KK: {
     BRANCH(at + length_of(Quick::JF_SAME_KK), same);
     NEXT();
 }
+    // A condition's constant: past its test, or where the test jumps to.
+#define QUICK_SETTLED(name, holds)                                   \
+    quick_##name:                                                    \
+        ip = at + length_of(Quick::name);                            \
+        if (!(holds)) ip += read16(ip - 2);                          \
+        NEXT();
+    QUICK_SETTLED(AND_TRUE, true)
+    QUICK_SETTLED(TEST_TRUE, true)
+    QUICK_SETTLED(OR_FALSE, false)
+    QUICK_SETTLED(TEST_FALSE, false)
+#undef QUICK_SETTLED
 quick_JF_NSAME_KK: {
     const bool differ = constants[ip[0]] != constants[OPERAND(JF_NSAME_KK, 1)];
     BRANCH(at + length_of(Quick::JF_NSAME_KK), differ);
@@ -1753,8 +1940,7 @@ quick_INDEX_AT_ELEMENT: {
 quick_SET_PROPERTY_POP: {
     Value object = PEEK(1);
     if (!is_instance(object)) goto op_SET_PROPERTY;
-    SYNC();
-    set_field(as<ObjInstance>(object), make_obj(NAME_AT(ip)), PEEK(0));
+    STORE_FIELD(as<ObjInstance>(object), NAME_AT(ip), PEEK(0));
     sp -= 2;
     ip = at + length_of(Quick::SET_PROPERTY_POP);
     NEXT();
@@ -1918,6 +2104,33 @@ quick_ITER_ELEMENT: {
     QUICK_SET(SUB_SET, SUB, int_value_sub, -)
     QUICK_SET(MULT_SET, MULT, int_value_mul, *)
 #undef QUICK_SET
+    // The same with a local on the right; anything but numbers takes the
+    // superinstruction as written.
+#define QUICK_LOCAL_SET(name, fused, op, float_op)                            \
+    quick_##name: {                                                          \
+        const Value a = PEEK(0), b = slots[ip[0]];                           \
+        if (both_int(a, b))                                                  \
+            slots[OPERAND_AT(name, 1)] = op(a, b);                           \
+        else if (is_number(a) && is_number(b))                               \
+            slots[OPERAND_AT(name, 1)] = make_float(as_number(a) float_op as_number(b)); \
+        else                                                                 \
+            goto op_##fused;                                                 \
+        sp--;                                                                \
+        ip = at + length_of(Quick::name);                                    \
+        NEXT();                                                              \
+    }
+    QUICK_LOCAL_SET(ADD_L_SET, ADD_L, int_value_add, +)
+    QUICK_LOCAL_SET(SUB_L_SET, SUB_L, int_value_sub, -)
+    QUICK_LOCAL_SET(MULT_L_SET, MULT_L, int_value_mul, *)
+#undef QUICK_LOCAL_SET
+quick_POP_FOUR:
+    sp -= 4;
+    ip = at + length_of(Quick::POP_FOUR);
+    NEXT();
+quick_POP_TWO:
+    sp -= 2;
+    ip = at + length_of(Quick::POP_TWO);
+    NEXT();
 quick_POP_LOOP:
     sp--;
     ip = at + length_of(Quick::POP_LOOP) - read16(at + item_at(Quick::POP_LOOP, 1) + 1);
@@ -1948,6 +2161,8 @@ stack_overflow:
 #undef CALL_CLOSURE
 #undef ENTER_FRAME
 #undef SKIP_INDEX_END
+#undef STORE_FIELD
+#undef COUNT_DISPATCH
 }
 
 int interpret(ObjFunction* script) {

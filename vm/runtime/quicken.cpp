@@ -198,8 +198,17 @@ int call_global_arguments(uint8_t form) {
     }
 }
 
+// `a and b`, `a or b` as a condition: the JUMP after the first constant
+// goes over the other one to the test, which alone makes the sequence one
+// way on.
+bool jumps_to_the_test(const Chunk& chunk, uint32_t pos, uint8_t form) {
+    if (form != quick(Quick::AND_TRUE) && form != quick(Quick::OR_FALSE)) return true;
+    return read16(chunk.code + pos + item_at(Quick::AND_TRUE, 1) + 1) == length_of(Opcode::FALSE);
+}
+
 // Whether the operands at pos let the form found there stand for its sequence.
 bool operands_fit(const Chunk& chunk, uint32_t pos, uint8_t form) {
+    if (!jumps_to_the_test(chunk, pos, form)) return false;
     if (const uint32_t constant = int_constant_at(form); constant && !is_int(chunk.constants[chunk.code[pos + constant]]))
         return false;
     if (const int argc = call_global_arguments(form); argc >= 0) {

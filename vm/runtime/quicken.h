@@ -37,7 +37,8 @@
 //   `if (n < k) return m;` with an integer constant, the local returned at once.
 // - Left over once the longer sequences are in place: PUSH_LOCALS,
 //   PUSH_LOCAL_CONSTANT and PUSH_CONSTANTS (two pushes in one step), POP_LOOP
-//   (a block's last local dropped on the way back).
+//   (a block's last local dropped on the way back), POP_FOUR and POP_TWO (a
+//   block's locals dropped four or two at a time).
 // - FOR_LES_LL ... FOR_LEQ_LK: the LOOP at the end of a for loop's body whose
 //   target is the counter's increment (INC_LOCAL_POST or INC_LOCAL_PRE, then
 //   LOOP), which goes on to a condition `i < n` / `i <= n` (JN_LES_LL or
@@ -53,8 +54,13 @@
 //   ITER_NEXT without a dispatch of its own.
 // - ITER_ELEMENT: a foreach's element read from the iterator in its local.
 //   ADD_SET, SUB_SET, MULT_SET: a sum, difference or product (floats too)
-//   assigned to a local as a statement. INVOKE_POP: a method called as a
+//   assigned to a local as a statement; ADD_L_SET, SUB_L_SET, MULT_L_SET:
+//   the same with a local for the right operand (`x = y * z + w;`). INVOKE_POP: a method called as a
 //   statement (the built-in append of a list that has room is done at once).
+// - AND_TRUE, OR_FALSE: the constant an `and` or an `or` pushes when it is
+//   settled, which jumps over the other constant to JUMP_IF_FALSE_POP:
+//   TEST_TRUE, TEST_FALSE, a constant tested at once. Each goes on where the
+//   test would, without the push.
 // - CALL_GLOBAL ... CALL_GLOBAL_SUB_LK: a global called with no argument, a
 //   local, or a local plus or minus an integer constant, where the CALL
 //   takes just that: the callee read, its argument made and its frame
