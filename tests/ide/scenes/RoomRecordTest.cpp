@@ -69,6 +69,7 @@ TEST_F(RoomRecord, RichRoomDecodesFieldByField) {
     TSceneDocument s;
     s.name = "Level One";
     s.FileName = path("Scenes/Level1.scn");
+    s.backgroundColor = 0x402010;  // the editor's colour: 0x102040 on the screen
     s.physicsEnabled = true;
     s.iters = 300;
     s.stepRate = -3;
@@ -124,7 +125,7 @@ TEST_F(RoomRecord, RichRoomDecodesFieldByField) {
     line->shapeKind = 2, line->x = 1, line->y = 2, line->w = 3, line->h = 4;
 
     const QStringList expected = {
-        "head 640 480 320 240 music= phys 500 255 0 bounds -5..700 0..240 mode 2,0 follow Hero 0.1",
+        "head 640 480 320 240 music= bg=102040 phys 500 255 0 bounds -5..700 0..240 mode 2,0 follow Hero 0.1",
         "tilesets Images/set.bmp",
         "images Images/bg.bmp",
         "grid Maps/level_tiles.gmap ts=0 off=0,0 wrap=00",
@@ -165,7 +166,7 @@ TEST_F(RoomRecord, EmptyRoomAndDefaults) {
     s.viewWidth = 700;  // wider than the world: the range is centred
     s.solidValues = "";
     const QStringList lines = encode(s);
-    EXPECT_EQ(lines, (QStringList{"head 640 480 700 240 music= mode 0,0", "tilesets ", "images ", "scenemap 255",
+    EXPECT_EQ(lines, (QStringList{"head 640 480 700 240 music= bg=000000 mode 0,0", "tilesets ", "images ", "scenemap 255",
                                   "collision none", "step 0", "start 0", "rules 0", "templates 0", "owners 0",
                                   "machines 0", "code 0"}));
     EXPECT_TRUE(messages.isEmpty());

@@ -215,6 +215,7 @@ inline QStringList DecodeRoom(TTableReader& r) {
     QStringList out;
     QString line = QString("head %1 %2 %3 %4").arg(r.NextWord()).arg(r.NextWord()).arg(r.NextWord()).arg(r.NextWord());
     line += " music=" + r.NextText();
+    line += QString(" bg=%1").arg(r.Next24(), 6, 16, QChar('0'));
     if (r.Next()) line += QString(" phys %1 %2 %3").arg(r.Num()).arg(r.Next()).arg(r.NextWord());
     if (r.Next()) {
         const int lx = r.NextSigned(), ly = r.NextSigned(), hx = r.NextSigned(), hy = r.NextSigned();
