@@ -190,6 +190,8 @@ public:
     bool compileDot(ASTInfixDotExpr* dot, ASTNode* value);
     bool isPrivateProperty(const std::string& name) const;
     bool compileSuper(ASTSuper* node);
+    bool compileListLiteral(ASTList* node);
+    bool compileMapLiteral(ASTMap* node);
     bool compileArrayLiteral(ASTArray* node);
     std::int32_t fillArrayLiteral(ASTArray* node, std::int32_t first);
 

@@ -1,6 +1,6 @@
 // A program that allocates without end is stopped by the VM's heap limit with
 // the out-of-memory report, never by the kernel.
-#include "run_program.h"
+#include "compiled_program.h"
 
 #include <gtest/gtest.h>
 
@@ -15,34 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using Outcome = ProgramRun;
-
-class OutOfMemory : public ::testing::Test {
-protected:
-    void SetUp() override {
-        // The compiler is built beside the VM: <build>/vm/host/KivoVM, <build>/compiler/KivoCompiler.
-        compiler_ = (fs::path(KIVO_VM_BINARY).parent_path().parent_path().parent_path() / "compiler/KivoCompiler")
-                        .string();
-        if (!fs::exists(compiler_)) GTEST_SKIP() << "KivoCompiler is not built";
-        const char* tmp = getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kivo-oom-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override {
-        if (!folder_.empty()) fs::remove_all(folder_);
-    }
-
-    // Compiles source into main.kxr in the test's folder.
-    void compile(const std::string& source) {
-        std::ofstream(folder_ + "/main.kvo") << source;
-        Outcome compiled = run_program(folder_, {compiler_, "-i", "main.kvo", "-o", "main.kxr"}, {});
-        ASSERT_EQ(compiled.exit_code, 0) << compiled.output;
-    }
-    Outcome run_vm(const std::vector<std::string>& env) { return run_program(folder_, {KIVO_VM_BINARY, "main.kxr"}, env); }
-
-    std::string compiler_;
-    std::string folder_;
-};
+using OutOfMemory = CompiledProgram;
 
 const char* const kEndlessList = "var l = [];\nwhile (true)\n  l.append(\"x\" + l.size().toString());\nend\n";
 
