@@ -56,3 +56,36 @@ TEST_F(OutOfMemory, MalformedLimitIsReportedAndIgnored) {
     EXPECT_NE(r.output.find("KIVO_HEAP_LIMIT ignored: \"lots\""), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("1000\n"), std::string::npos) << r.output;
 }
+
+// The report gives the size asked for, past 4 GB too, not its low 32 bits.
+TEST_F(OutOfMemory, TheReportGivesTheTrueSize) {
+    compile("var a[40000][40000];\nprintln(\"made\");\n");
+    Outcome r = run_vm({"KIVO_HEAP_LIMIT=32M"});
+    EXPECT_EQ(r.exit_code, 1) << r.output;
+    EXPECT_NE(r.output.find("Reattempting realloc: 12800000000. Remaining attempts: 0\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("ReallocAlloc failed : NULL( 12800000000)\n"), std::string::npos) << r.output;
+}
+
+// The text of a 100,000-deep list with an indent would take 10 to 20 GB: its
+// size is measured without wrapping and refused with an error the program
+// catches, before anything is allocated; a text that fits is still made.
+TEST_F(OutOfMemory, AJsonTextPastTheLimitIsAnErrorTheProgramCatches) {
+    compile(
+        "use JSON\nvar l = [];\nfor (var i = 0; i < 100000; i++)\n  l = [l];\nend\n"
+        "println(JSON.stringify(l).size());\n"
+        "foreach (var indent in [1, 2])\n  try\n    println(JSON.stringify(l, indent).size());\n"
+        "  catch (var e)\n    println(e.name, \": \", e.message);\n  end\nend\n"
+        "println(JSON.stringify([[1], {\"a\": 2}], 1));\n");
+    // Collecting at every allocation while the list grows would take minutes.
+    Outcome r = run_vm({"KIVO_HEAP_LIMIT=64M", "KIVO_GC_STRESS=0"});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(r.output.find("ReallocAlloc failed"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Checksum verified successfully\n200002\n"
+                            "ERR_OUT_OF_MEMORY: stringify(): the JSON text would take 10000400003 bytes, more than the "
+                            "memory limit allows.\n"
+                            "ERR_OUT_OF_MEMORY: stringify(): the JSON text would take 20000400003 bytes, more than the "
+                            "memory limit allows.\n"
+                            "[\n [\n  1\n ],\n {\n  \"a\": 2\n }\n]\n"),
+              std::string::npos)
+        << r.output;
+}
