@@ -354,7 +354,7 @@ bool Compiler::compileNode(ASTNode* node) {
         auto* v = static_cast<ASTVarStatement*>(node);
         for (VarDeclaration& d : v->variables) {
             currentLine_ = v->token.line > 0 ? v->token.line : currentLine_;
-            if (!compileVarDeclaration(d.name, d.value.get())) ok = false;
+            if (!compileVarDeclaration(d.name, d.value.get(), symtab_.refused(d))) ok = false;
         }
         break;
     }
