@@ -54,32 +54,6 @@ window() {
   return 1
 }
 
-# KivoIDE started with the arguments, its splash shown for SPLASH ms and its
-# output in LOG, until a visible window whose name matches shows; its id in
-# $found. The server resets when its last client leaves (the previous IDE, or
-# an xdotool) and refuses the clients that come meanwhile: Qt then gives up
-# at once, and the IDE is started again.
-start_ide_window() {  # splash name log [argument...]
-  local splash=$1 name=$2 log=$3 p
-  shift 3
-  found=
-  for _ in $(seq 20); do
-    KIVO_SPLASH_MS=$splash "$ide" "$@" >"$log" 2>&1 &
-    p=$!
-    pids+=($p)
-    for _ in $(seq 600); do
-      found=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -1 || true)
-      [[ -n $found ]] && return 0
-      kill -0 "$p" 2>/dev/null || break
-      sleep 0.05
-    done
-    kill -0 "$p" 2>/dev/null && return 1
-    wait "$p" 2>/dev/null || true
-    grep -q "could not connect to display" "$log" || return 1
-  done
-  return 1
-}
-
 # The colour of a screenshot's pixel.
 check() {  # picture x,y expected-RGB what
   local got
@@ -88,7 +62,7 @@ check() {  # picture x,y expected-RGB what
 }
 
 # 1. First start without a project.
-start_ide_window 1500 '^Starting KIVO$' "$tmp/first.log" || fail "no splash"
+start_for_window '^Starting KIVO$' "$tmp/first.log" env KIVO_SPLASH_MS=1500 "$ide" || fail "no splash"
 splash=$found
 first=${pids[-1]}
 size=$(xdotool getwindowgeometry "$splash" | sed -n 's/.*Geometry: //p')
@@ -115,7 +89,7 @@ wait "$first" || { tail -n 40 "$tmp/first.log" >&2; fail "the program ended with
 # 2. The wizard again: New Project shows its second page; a name and a folder
 # make Finish create the project, which the main window then shows.
 mkdir -p "$tmp/projects/wizproj"
-start_ide_window 0 '^Project Wizard$' "$tmp/wizard.log" || fail "no wizard at the second start"
+start_for_window '^Project Wizard$' "$tmp/wizard.log" env KIVO_SPLASH_MS=0 "$ide" || fail "no wizard at the second start"
 settle
 click() { xdotool mousemove "$1" "$2" click 1; }
 click 586 108
@@ -144,7 +118,7 @@ end_processes "${pids[-1]}"
 # folders): the window in the Slate colours, the explorer filled, the main
 # file open in the code editor.
 cp -r "$example" "$tmp/example"
-start_ide_window 0 '^KIVO IDE' "$tmp/second.log" "$tmp/example/$(basename "$example").kpr" ||
+start_for_window '^KIVO IDE' "$tmp/second.log" env KIVO_SPLASH_MS=0 "$ide" "$tmp/example/$(basename "$example").kpr" ||
   fail "no main window on the example project"
 xdotool search --onlyvisible --name '^Project Wizard$' >/dev/null 2>&1 && fail "the wizard opened over a project"
 settle
@@ -162,7 +136,8 @@ end_processes "${pids[-1]}"
 proj=$tmp/projects/hopper
 cp -r "$(dirname "$example")/hopper" "$proj"
 rm -rf "$proj/Build"
-start_ide_window 0 '^KIVO IDE' "$tmp/third.log" "$proj/hopper.kpr" || fail "no main window on the project copy"
+start_for_window '^KIVO IDE' "$tmp/third.log" env KIVO_SPLASH_MS=0 "$ide" "$proj/hopper.kpr" ||
+  fail "no main window on the project copy"
 main=$found
 settle
 # The ribbon's places: the Build tab, then Compile, Run and Stop on it.
