@@ -153,7 +153,8 @@ public:
     void patchJump(std::int32_t offset);
     void emitLoop(std::int32_t loopStart);
     void addLocal(const std::string& name);
-    void declareVariable(const std::string& name);
+    // reported: the symbol pass already reported this name as declared twice.
+    void declareVariable(const std::string& name, bool reported = false);
     void markInitialized();
     void defineVariable(std::uint16_t global);
     int resolveLocal(FunctionCompiler* fc, const std::string& name);
@@ -190,6 +191,8 @@ public:
     bool compileDot(ASTInfixDotExpr* dot, ASTNode* value);
     bool isPrivateProperty(const std::string& name) const;
     bool compileSuper(ASTSuper* node);
+    bool compileListLiteral(ASTList* node);
+    bool compileMapLiteral(ASTMap* node);
     bool compileArrayLiteral(ASTArray* node);
     std::int32_t fillArrayLiteral(ASTArray* node, std::int32_t first);
 
@@ -208,7 +211,7 @@ public:
     bool compileUse(ASTUseStatement* node);
 
     // ---- declarations ----
-    bool compileVarDeclaration(const std::string& name, ASTNode* value);
+    bool compileVarDeclaration(const std::string& name, ASTNode* value, bool reported = false);
     bool compileFunctionDecl(ASTFunctionDecl* node);
     void compileFunction(ASTNode* node, int type);
     void compileFunctionLiteral(ASTFunctionLiteral* node) { compileFunction(node, 0); }

@@ -251,13 +251,17 @@ void Compiler::addLocal(const std::string& name) {
     if (output_) output_->addLocal(fc->localCount - 1, fc->scopeDepth, name, codeCount());
 }
 
-void Compiler::declareVariable(const std::string& name) {
+void Compiler::declareVariable(const std::string& name, bool reported) {
     FunctionCompiler* fc = current_;
     if (fc->scopeDepth == 0) return;
     for (int i = fc->localCount - 1; i >= 0; --i) {
         const Local& l = fc->locals[i];
         if (l.depth != -1 && l.depth < fc->scopeDepth) break;
-        if (l.name == name) error("Compiler", " Already a variable with this name in this scope.");
+        // One report for the declaration, however many locals it repeats.
+        if (l.name == name) {
+            if (!reported) error("Compiler", " Already a variable with this name in this scope.");
+            break;
+        }
     }
     addLocal(name);
 }

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <sys/resource.h>
 
-bool Compiler::compileVarDeclaration(const std::string& name, ASTNode* value) {
-    declareVariable(name);
+bool Compiler::compileVarDeclaration(const std::string& name, ASTNode* value, bool reported) {
+    declareVariable(name, reported);
     std::uint16_t global = 0;
     if (current_->scopeDepth == 0) global = identifierConstant(name);
     const bool ok = compileNode(value);
@@ -204,7 +204,12 @@ ObjFunction* Compiler::compile(ASTNode* node) {
     }
     if (verbose_) std::printf("[4] Construcci\xC3\xB3n de la Tabla de S\xC3\xADmbolos:\n");
     symtab_.global->setDeclaringNode(program);
-    for (NodePtr& s : program->statements) symtab_.collect(s.get());
+    for (NodePtr& s : program->statements) {
+        // The pass reports at tokens; each statement comes from one file.
+        const DiagnosticMark mark = markDiagnostics();
+        symtab_.collect(s.get());
+        if (!nodeRanges_.empty()) nameFileSince(mark, sourceFileOf(s.get()));
+    }
     if (verbose_) {
         std::printf("    - Tabla de s\xC3\xADmbolos generada exitosamente.\n\n");
         symtab_.printDump(stdout);

@@ -5,6 +5,8 @@
 
 #include "core/native.h"
 
+#include <algorithm>
+
 namespace {
 
 const std::string& calleeName(const ASTCallExpr* call) {
@@ -407,6 +409,51 @@ bool Compiler::compileSuper(ASTSuper* node) {
         namedVariable(&self);
         namedVariable(node);
         emitOpK16(Opcode::GET_SUPER, k);
+    }
+    return true;
+}
+
+// ---- list and map literals ----------------------------------------------------------
+
+namespace {
+// The value stack has 256 slots for every frame: a literal takes its first
+// items from the stack in one instruction and adds the rest one at a time.
+constexpr std::size_t kListPart = 64;
+constexpr std::size_t kMapPart = 32;  // pairs
+}  // namespace
+
+bool Compiler::compileListLiteral(ASTList* node) {
+    const std::size_t n = node->elements.size();
+    if (n > 65535) errorAt(node, "Compiler", " Can't have more than 65535 elements in a list.");
+    const std::size_t first = std::min(n, kListPart);
+    for (std::size_t i = 0; i < first; ++i) compileNode(node->elements[i].get());
+    emitOpK16(Opcode::BUILD_LIST, static_cast<std::uint16_t>(first));
+    if (first == n) return true;
+    const std::uint16_t append = identifierConstant("append");
+    for (std::size_t i = first; i < n; ++i) {
+        emitOp(Opcode::DUPTOP);
+        compileNode(node->elements[i].get());
+        emitOpK16(Opcode::INVOKE, append);
+        emitByte(1);
+        emitOp(Opcode::POP);
+    }
+    return true;
+}
+
+bool Compiler::compileMapLiteral(ASTMap* node) {
+    const std::size_t n = node->keys.size();
+    if (n > 65535) errorAt(node, "Compiler", " Can't have more than 65535 entries in a map.");
+    auto pair = [&](std::size_t i) {
+        compileNode(node->keys[i].get());
+        compileNode(i < node->values.size() ? node->values[i].get() : nullptr);
+    };
+    const std::size_t first = std::min(n, kMapPart);
+    for (std::size_t i = 0; i < first; ++i) pair(i);
+    emitOpK16(Opcode::BUILD_MAP, static_cast<std::uint16_t>(first));
+    // Each further pair is stored as m[key] = value would be; the map stays.
+    for (std::size_t i = first; i < n; ++i) {
+        pair(i);
+        emitOp(Opcode::STORE_INDEX);
     }
     return true;
 }

@@ -290,24 +290,8 @@ bool Compiler::compileNode(ASTNode* node) {
         break;
     }
     case NodeKind::IndexExpr: ok = compileIndex(static_cast<ASTIndexExpr*>(node), nullptr); break;
-    case NodeKind::List: {
-        auto* l = static_cast<ASTList*>(node);
-        // The count operand is 16 bits: a longer literal would leave values behind.
-        if (l->elements.size() > 65535) errorAt(node, "Compiler", " Can't have more than 65535 elements in a list.");
-        for (NodePtr& e : l->elements) compileNode(e.get());
-        emitOpK16(Opcode::BUILD_LIST, static_cast<std::uint16_t>(l->elements.size()));
-        break;
-    }
-    case NodeKind::Map: {
-        auto* m = static_cast<ASTMap*>(node);
-        if (m->keys.size() > 65535) errorAt(node, "Compiler", " Can't have more than 65535 entries in a map.");
-        for (std::size_t i = 0; i < m->keys.size(); ++i) {
-            compileNode(m->keys[i].get());
-            compileNode(i < m->values.size() ? m->values[i].get() : nullptr);
-        }
-        emitOpK16(Opcode::BUILD_MAP, static_cast<std::uint16_t>(m->keys.size()));
-        break;
-    }
+    case NodeKind::List: compileListLiteral(static_cast<ASTList*>(node)); break;
+    case NodeKind::Map: compileMapLiteral(static_cast<ASTMap*>(node)); break;
     case NodeKind::ArrayDecl: {
         auto* a = static_cast<ASTArrayDecl*>(node);
         if (a->dimensions.size() > 255) errorAt(node, "Compiler", " Can't have more than 255 array dimensions.");
@@ -370,7 +354,7 @@ bool Compiler::compileNode(ASTNode* node) {
         auto* v = static_cast<ASTVarStatement*>(node);
         for (VarDeclaration& d : v->variables) {
             currentLine_ = v->token.line > 0 ? v->token.line : currentLine_;
-            if (!compileVarDeclaration(d.name, d.value.get())) ok = false;
+            if (!compileVarDeclaration(d.name, d.value.get(), symtab_.refused(d))) ok = false;
         }
         break;
     }

@@ -32,34 +32,49 @@ const char* const kBanner[] = {
 
 const std::string kRule(48, '_');
 
+std::size_t unlisted = 0;  // counts only while the list is full
+
+void listError(Diagnostic&& d) {
+    if (errorList.empty()) unlisted = 0;
+    if (errorList.size() >= kMaxListedErrors) {
+        ++unlisted;
+        return;
+    }
+    errorList.push_back(std::move(d));
+}
+
 void writeOut(const std::string& text) {
     if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
 }  // namespace
 
+std::size_t unlistedErrorCount() { return errorList.size() >= kMaxListedErrors ? unlisted : 0; }
+
+std::size_t errorCount() { return errorList.size() + unlistedErrorCount(); }
+
 void addError(Token token, std::string tag, std::string message) {
-    errorList.push_back(fromToken(std::move(token), std::move(tag), std::move(message)));
+    listError(fromToken(std::move(token), std::move(tag), std::move(message)));
 }
 
 void addErrorInFile(Token token, std::string tag, std::string message, std::string file) {
     Diagnostic d = fromToken(std::move(token), std::move(tag), std::move(message));
     d.file = std::move(file);
-    errorList.push_back(std::move(d));
+    listError(std::move(d));
 }
 
 void addGeneralError(std::string tag, std::string message) {
     Diagnostic d;
     d.message = std::move(message);
     d.tag = std::move(tag);
-    errorList.push_back(std::move(d));
+    listError(std::move(d));
 }
 
 void addErrorWithDetail(std::string tag, std::string message, std::string detail) {
     Diagnostic d;
     d.message = std::move(message) + detail;
     d.tag = std::move(tag);
-    errorList.push_back(std::move(d));
+    listError(std::move(d));
 }
 
 void addWarning(Token token, std::string tag, std::string message, std::string file) {
@@ -85,7 +100,7 @@ std::string errorReportText() {
         out += '\n';
     }
     out += kRule + "\n\n";
-    out += "Total errors found : " + std::to_string(errorList.size()) + "\n";
+    out += "Total errors found : " + std::to_string(errorCount()) + "\n";
     out += kRule + "\n";
     for (const Diagnostic& d : errorList) {
         out += '\n';
@@ -93,7 +108,13 @@ std::string errorReportText() {
                std::to_string(d.column) + " | " + d.message + "  " +
                (d.tokenType == TOKEN_EOF ? std::string("end of file") : d.tokenText) + "\n";
     }
+    if (const std::size_t more = unlistedErrorCount()) out += "\n" + unlistedErrorsText(more) + "\n";
     return out;
+}
+
+std::string unlistedErrorsText(std::size_t count) {
+    return "... and " + std::to_string(count) + " more errors, not listed (the first " +
+           std::to_string(kMaxListedErrors) + " are)";
 }
 
 std::string warningReportText() {

@@ -22,6 +22,14 @@ struct Diagnostic {
 extern std::deque<Diagnostic> errorList;
 extern std::deque<Diagnostic> warningList;
 
+// A flood of errors is listed up to this bound and counted past it, so that
+// the report, the compile events and the IDE's copy of them stay small.
+constexpr std::size_t kMaxListedErrors = 1000;
+// Every error reported since the list was last emptied, listed or not.
+std::size_t errorCount();
+// The errors reported past the bound.
+std::size_t unlistedErrorCount();
+
 void addError(Token token, std::string tag, std::string message);
 void addErrorInFile(Token token, std::string tag, std::string message, std::string file);
 void addGeneralError(std::string tag, std::string message);
@@ -41,6 +49,8 @@ void nameFileSince(const DiagnosticMark& mark, const std::string& file);
 // The report texts; empty when the list is empty.
 std::string errorReportText();
 std::string warningReportText();
+// The line that stands for the errors past the bound.
+std::string unlistedErrorsText(std::size_t count);
 
 // Print the reports on standard output (nothing when the list is empty).
 void printErrorReport();

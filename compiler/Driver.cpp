@@ -333,7 +333,7 @@ int compileProgram(const std::string& input, const std::string& output, const st
     }
     auto duration =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    int32_t errors = static_cast<int32_t>(errorList.size());
+    int32_t errors = static_cast<int32_t>(std::min<std::size_t>(errorCount(), INT32_MAX));
     int32_t warnings = static_cast<int32_t>(warningList.size());
     printWarningReport();
     for (const Diagnostic& w : warningList)
@@ -343,6 +343,8 @@ int compileProgram(const std::string& input, const std::string& output, const st
     } else {
         for (const Diagnostic& e : errorList)
             sendCompileMessage("error", e.file.empty() ? e.tag : e.file, e.line, e.column, formatEventMessage(e));
+        if (const std::size_t more = unlistedErrorCount())
+            sendCompileMessage("error", input, 0, 0, unlistedErrorsText(more));
     }
     std::string outName, debugName;
     if (success) {

@@ -311,6 +311,7 @@ void SymTab::collectVarStatement(ASTVarStatement* node) {
             delete symbol;
             if (nodeIs<ASTArrayDecl>(var.value.get())) var.value->scope = nullptr;
             addError(node->token, "SymTab", "Var symbol previously declared '" + var.name + "' on keyword");
+            refused_.insert(&var);
         }
         collectInExpression(var.value.get());
     }

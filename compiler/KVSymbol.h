@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class KVSymbolScope;
@@ -118,6 +119,9 @@ public:
     void collectInExpression(ASTNode* node);
     void collectAfterHead(ASTNode* node);
     KVSymbolNode* lookup(const std::string& name);
+    // A variable of a var statement that the pass refused as declared twice
+    // (and reported): the code generator does not report it again.
+    bool refused(const VarDeclaration& var) const { return refused_.count(&var) != 0; }
     std::string dumpText() const;
     // The same text written to `out` a piece at a time.
     void printDump(std::FILE* out) const;
@@ -133,4 +137,5 @@ private:
     // still linked from their node and used, owned here.
     std::vector<KVSymbolScope*> orphans_;
     std::vector<ASTNode*> chain_;  // collectInExpression's chain links
+    std::unordered_set<const VarDeclaration*> refused_;
 };

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <iterator>
+#include <memory>
 
 namespace fs = std::filesystem;
 
@@ -106,17 +107,9 @@ bool Preprocessor::hasModuleUnit(const std::string& name) const {
     return false;
 }
 
-bool Preprocessor::hasFileUnit(const std::string& unitPath) const {
-    for (const SourceUnit& unit : units_)
-        if (unit.module == 0 && unit.path == unitPath) return true;
-    return false;
-}
+bool Preprocessor::hasFileUnit(const std::string& unitPath) const { return fileUnits_.count(unitPath) != 0; }
 
-bool Preprocessor::onImportStack(const std::string& unitPath) const {
-    for (const std::string& entry : importStack_)
-        if (entry == unitPath) return true;
-    return false;
-}
+bool Preprocessor::onImportStack(const std::string& unitPath) const { return onStack_.count(unitPath) != 0; }
 
 bool Preprocessor::run(const std::string& mainFile, const std::string& projectRoot) {
     std::printf("[1] Dependency Verification:\n");
@@ -133,12 +126,15 @@ bool Preprocessor::run(const std::string& mainFile, const std::string& projectRo
     std::string text = readSource(fullPath);
     if (text.empty()) return false;
     importStack_.push_back(relativePath(fullPath, projectRoot));
+    onStack_.insert(importStack_.back());
     const DiagnosticMark mark = markDiagnostics();
     TokenTape tokens;
     processFile(fullPath, text, projectRoot, &tokens);
     nameFileSince(mark, unitPath);
     importStack_.clear();
+    onStack_.clear();
     units_.push_back(SourceUnit{0, unitPath, ""});
+    fileUnits_.insert(unitPath);
     keepScan(unitPath, std::move(text), std::move(tokens));
     return errorList.empty();
 }
@@ -163,59 +159,105 @@ const TokenTape* Preprocessor::takeScan(const std::string& unitPath, std::string
     return &found->second.tokens;
 }
 
+// One imported file whose scan is in progress.
+struct ImportLevel {
+    std::string fileName;  // full path, for messages and relative imports
+    std::string unitPath;
+    std::string text;
+    TokenTape tokens;
+    KVScanner scanner;
+    DiagnosticMark mark;
+};
+
+// The files being scanned are kept in a list of levels rather than on the C
+// stack, so a chain of imports of any length cannot overflow it; the chain is
+// still bounded, and the import that passes the bound is reported.
 void Preprocessor::processFile(const std::string& fileName, const std::string& text,
                                const std::string& projectRoot, TokenTape* tape) {
-    KVScanner scanner;
-    scanner.setSource(text);
+    KVScanner outer;
+    outer.setSource(text);
     if (tape) tape->reserveFor(text.size());
-    scanner.recordTo(tape);
+    outer.recordTo(tape);
+    std::vector<std::unique_ptr<ImportLevel>> levels;
     for (;;) {
+        KVScanner& scanner = levels.empty() ? outer : levels.back()->scanner;
+        const std::string& file = levels.empty() ? fileName : levels.back()->fileName;
         scanner.nextToken();
-        if (scanner.token.type == TOKEN_EOF) return;
+        bool ended = scanner.token.type == TOKEN_EOF;
         if (scanner.token.type == TOKEN_IMPORT) {
             scanner.nextToken();
             if (scanner.token.type != TOKEN_STRING) {
-                addError(scanner.token, "Preprocesor", "In " + fileName + " expected filename in import");
-                if (scanner.token.type == TOKEN_EOF) return;
+                addError(scanner.token, "Preprocesor", "In " + file + " expected filename in import");
+                ended = scanner.token.type == TOKEN_EOF;
+            } else if (auto level = enterImport(file, scanner.token, projectRoot)) {
+                levels.push_back(std::move(level));
                 continue;
             }
-            // Either separator may be written; the disk takes '/'.
-            std::string name = slashes(addSourceExtension(scanner.token.text));
-            std::string fullPath = isAbsolutePath(name) ? slashes(name) : parentFolder(fileName) + "/" + name;
-            if (!isRegularFile(fullPath)) {
-                addError(scanner.token, "Preprocesor", "Fatal Error: Imported file not found: " + fullPath);
-                continue;
-            }
-            std::string unitPath = relativePath(fullPath, projectRoot);
-            std::printf("    - [%s]\n", unitPath.c_str());
-            if (onImportStack(unitPath)) {
-                addError(scanner.token, "Preprocesor",
-                         "In " + fileName + ", circular import: '" + unitPath +
-                             "' imports this file, directly or through other imports");
-                continue;
-            }
-            if (hasFileUnit(unitPath)) continue;
-            std::string imported = readSource(fullPath);
-            if (imported.empty()) continue;
-            importStack_.push_back(unitPath);
-            const DiagnosticMark mark = markDiagnostics();
-            TokenTape tokens;
-            processFile(fullPath, imported, projectRoot, &tokens);
-            nameFileSince(mark, unitPath);
-            importStack_.pop_back();
-            units_.push_back(SourceUnit{0, unitPath, ""});
-            keepScan(unitPath, std::move(imported), std::move(tokens));
         } else if (scanner.token.type == TOKEN_USE) {
             scanner.nextToken();
             if (scanner.token.type == TOKEN_IDENT) {
-                if (!parseUse(scanner, projectRoot, fileName))
-                    addGeneralError("Preprocesor", "In " + fileName + " failed to process 'use' clause");
+                if (!parseUse(scanner, projectRoot, file))
+                    addGeneralError("Preprocesor", "In " + file + " failed to process 'use' clause");
             } else {
-                addError(scanner.token, "Preprocesor", "In " + fileName + " expected module name in 'use' clause");
-                if (scanner.token.type == TOKEN_EOF) return;
+                addError(scanner.token, "Preprocesor", "In " + file + " expected module name in 'use' clause");
+                ended = scanner.token.type == TOKEN_EOF;
             }
         }
+        if (!ended) continue;
+        if (levels.empty()) return;
+        ImportLevel& done = *levels.back();
+        nameFileSince(done.mark, done.unitPath);
+        leaveImport();
+        units_.push_back(SourceUnit{0, done.unitPath, ""});
+        fileUnits_.insert(done.unitPath);
+        keepScan(done.unitPath, std::move(done.text), std::move(done.tokens));
+        levels.pop_back();
     }
+}
+
+std::unique_ptr<ImportLevel> Preprocessor::enterImport(const std::string& fileName, const Token& nameToken,
+                                                       const std::string& projectRoot) {
+    // Either separator may be written; the disk takes '/'.
+    std::string name = slashes(addSourceExtension(nameToken.text));
+    std::string fullPath = isAbsolutePath(name) ? slashes(name) : parentFolder(fileName) + "/" + name;
+    if (!isRegularFile(fullPath)) {
+        addError(nameToken, "Preprocesor", "Fatal Error: Imported file not found: " + fullPath);
+        return nullptr;
+    }
+    std::string unitPath = relativePath(fullPath, projectRoot);
+    std::printf("    - [%s]\n", unitPath.c_str());
+    if (onImportStack(unitPath)) {
+        addError(nameToken, "Preprocesor",
+                 "In " + fileName + ", circular import: '" + unitPath +
+                     "' imports this file, directly or through other imports");
+        return nullptr;
+    }
+    if (hasFileUnit(unitPath)) return nullptr;
+    // The main file is the first entry of the stack.
+    if (importStack_.size() > kMaxImportDepth) {
+        addError(nameToken, "Preprocesor",
+                 "In " + fileName + ", the import of '" + unitPath + "' is nested too deeply (more than " +
+                     std::to_string(kMaxImportDepth) + " files in one chain of imports)");
+        return nullptr;
+    }
+    std::string imported = readSource(fullPath);
+    if (imported.empty()) return nullptr;
+    auto level = std::make_unique<ImportLevel>();
+    level->fileName = fullPath;
+    level->unitPath = unitPath;
+    level->text = std::move(imported);
+    level->tokens.reserveFor(level->text.size());
+    level->scanner.setSource(level->text);
+    level->scanner.recordTo(&level->tokens);
+    level->mark = markDiagnostics();
+    importStack_.push_back(unitPath);
+    onStack_.insert(std::move(unitPath));
+    return level;
+}
+
+void Preprocessor::leaveImport() {
+    onStack_.erase(importStack_.back());
+    importStack_.pop_back();
 }
 
 bool Preprocessor::parseUse(KVScanner& scanner, const std::string& projectRoot, const std::string& fileName) {

@@ -5,13 +5,18 @@
 
 #include "TokenTape.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class KVScanner;
+struct ImportLevel;
+struct Token;
 
 struct SourceUnit {
     uint8_t module;    // 1: a native module named by use; 0: a source file
@@ -21,6 +26,9 @@ struct SourceUnit {
 
 class Preprocessor {
 public:
+    // Files in one chain of imports below the main file, at most.
+    static constexpr std::size_t kMaxImportDepth = 12000;
+
     bool run(const std::string& mainFile, const std::string& projectRoot);
     // tape, when given, receives every token of the text.
     void processFile(const std::string& fileName, const std::string& text, const std::string& projectRoot,
@@ -41,6 +49,11 @@ public:
     void releaseTokens() { scans_.clear(); }
 
 private:
+    // The level that scans the file a string token names, or nullptr when
+    // it is not to be scanned (reported, already a unit, or empty).
+    std::unique_ptr<ImportLevel> enterImport(const std::string& fileName, const Token& nameToken,
+                                             const std::string& projectRoot);
+    void leaveImport();
     bool onImportStack(const std::string& unitPath) const;
     bool hasFileUnit(const std::string& unitPath) const;
 
@@ -54,6 +67,8 @@ private:
     std::vector<SourceUnit> units_;
     std::unordered_map<std::string, Scan> scans_;  // by unit path
     std::vector<std::string> importStack_;
+    std::unordered_set<std::string> onStack_;    // importStack_'s entries
+    std::unordered_set<std::string> fileUnits_;  // paths of the file units
 };
 
 // The use clause a module brings for the modules it needs ("Display" needs

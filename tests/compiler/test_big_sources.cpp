@@ -3,6 +3,8 @@
 // shapes are long enough that a recursive walk along them overflows the stack.
 #include "test_driver_support.h"
 
+#include "Preprocessor.h"
+
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -42,13 +44,9 @@ protected:
         if (!kivotest::exists(binary_)) GTEST_SKIP() << "KivoCompiler is not built";
     }
 
-    void check(const Shape& shape) {
-        SCOPED_TRACE(shape.name);
-        const std::string source = path(std::string(shape.name) + ".kvo");
-        const std::string program = path(std::string(shape.name) + ".kxr");
-        const std::string console = path(std::string(shape.name) + ".txt");
-        std::ofstream(source, std::ios::binary) << shape.source;
-
+    // Compiles source into program, the console text in text; the wait status.
+    int compile(const std::string& source, const std::string& program, std::string& text) {
+        const std::string console = program + ".txt";
         // The listing of a big program is big: it goes to a file.
         std::vector<std::string> args = {binary_, "-i", source, "-o", program};
         std::vector<char*> argv;
@@ -60,12 +58,22 @@ protected:
         posix_spawn_file_actions_addopen(&actions, 1, console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
         pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, binary_.c_str(), &actions, nullptr, argv.data(), environ), 0);
+        int status = -1;
+        if (posix_spawn(&pid, binary_.c_str(), &actions, nullptr, argv.data(), environ) == 0 &&
+            waitpid(pid, &status, 0) != pid)
+            status = -1;
         posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        text = kivotest::readFile(console);
+        return status;
+    }
 
-        const std::string text = kivotest::readFile(console);
+    void check(const Shape& shape) {
+        SCOPED_TRACE(shape.name);
+        const std::string source = path(std::string(shape.name) + ".kvo");
+        const std::string program = path(std::string(shape.name) + ".kxr");
+        std::ofstream(source, std::ios::binary) << shape.source;
+        std::string text;
+        const int status = compile(source, program, text);
         const std::string tail = text.substr(text.size() > 3000 ? text.size() - 3000 : 0);
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << tail;
         EXPECT_EQ(WEXITSTATUS(status), shape.exitCode) << tail;
@@ -115,6 +123,36 @@ const std::vector<Shape>& shapes() {
 class BigSource : public BigSources, public ::testing::WithParamInterface<std::size_t> {};
 
 }  // namespace
+
+// f0 imports f1, which imports f2, and so on: a chain one file longer than
+// the preprocessor takes is refused, naming the import that passes the bound;
+// a chain of thousands of files compiles.
+TEST_F(BigSources, DeepImportChainIsRefusedByName) {
+    const std::size_t limit = Preprocessor::kMaxImportDepth;
+    for (std::size_t i = 0; i <= limit; ++i) {
+        const std::string next = i < limit ? "import \"f" + std::to_string(i + 1) + ".kvo\";\n" : "";
+        std::ofstream(path("f" + std::to_string(i) + ".kvo"), std::ios::binary)
+            << next << "var v" << i << " = " << i << ";\n";
+    }
+    std::ofstream(path("main.kvo"), std::ios::binary) << "import \"f0.kvo\";\nprintln(v0);\n";
+    std::string text;
+    int status = compile(path("main.kvo"), path("main.kxr"), text);
+    const std::string tail = text.substr(text.size() > 3000 ? text.size() - 3000 : 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << tail;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << tail;
+    EXPECT_NE(text.find("Total errors found : 1\n"), std::string::npos) << tail;
+    EXPECT_NE(text.find("f" + std::to_string(limit - 1) + ".kvo, the import of 'f" + std::to_string(limit) +
+                        ".kvo' is nested too deeply (more than " + std::to_string(limit) + " files"),
+              std::string::npos)
+        << tail;
+
+    // A shorter chain, still far deeper than the C stack would take, compiles.
+    const std::string first = std::to_string(limit - 3000);
+    std::ofstream(path("main.kvo"), std::ios::binary) << "import \"f" << first << ".kvo\";\nprintln(v" << first << ");\n";
+    status = compile(path("main.kvo"), path("main.kxr"), text);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << text.substr(text.size() > 3000 ? text.size() - 3000 : 0);
+}
 
 TEST_P(BigSource, CompilesOrIsReported) { check(shapes().at(GetParam())); }
 

@@ -219,7 +219,9 @@ TEST_F(Codegen, ReportsMisuse) {
         {"switch (1) case 1: break; end", "Cannot use 'break' outside of a loop."},
         {"var s = \"a\" .. \"b\";", "Operator '..' doesn't exist in KIVO. Use '+' to join strings."},
         {"var r = random(1, 2, 3);", " Wrong number of arguments in the call to the function random"},
-        {"func f() var x = 1; var x = 2; end", " Already a variable with this name in this scope."},
+        {"func f(a, a) end", " Already a variable with this name in this scope."},
+        // The symbol pass reports it; the code generator does not again.
+        {"func f() var x = 1; var x = 2; end", "Var symbol previously declared 'x' on keyword"},
         {"func f() var x = x; end", " Can't read local variable in its own initializer."},
         {"class A : A end", "A class can't inherit from itself."},
         {"func f() return super.x; end", " Can't use 'super' outside of a class."},
@@ -239,6 +241,12 @@ TEST_F(Codegen, ReportsMisuse) {
         TearDown();
         SetUp();
     }
+}
+
+// Each repeated declaration is one error, however many it repeats.
+TEST_F(Codegen, ARepeatedLocalIsReportedOncePerDeclaration) {
+    EXPECT_EQ(compile("func f(a, a, a, a) end"), nullptr);
+    EXPECT_EQ(countErrors(" Already a variable with this name in this scope."), 3) << errorMessages();
 }
 
 TEST_F(Codegen, ErrorsThatStopCompilation) {

@@ -77,3 +77,21 @@ TEST_F(Diagnostics, WarningReportLayout) {
 }
 
 }  // namespace
+
+// Past the bound errors are counted, not kept; the count starts again with
+// the list.
+TEST_F(Diagnostics, ErrorsPastTheBoundAreCountedNotListed) {
+    for (std::size_t i = 0; i < kMaxListedErrors + 2; ++i) addGeneralError("SymTab", "e" + std::to_string(i));
+    EXPECT_EQ(errorList.size(), kMaxListedErrors);
+    EXPECT_EQ(errorList.back().message, "e" + std::to_string(kMaxListedErrors - 1));
+    EXPECT_EQ(errorCount(), kMaxListedErrors + 2);
+    const std::string text = errorReportText();
+    EXPECT_NE(text.find("Total errors found : " + std::to_string(kMaxListedErrors + 2) + "\n"), std::string::npos);
+    const std::string tail = "\n\n... and 2 more errors, not listed (the first " + std::to_string(kMaxListedErrors) +
+                             " are)\n";
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    errorList.clear();
+    addGeneralError("SymTab", "again");
+    EXPECT_EQ(errorCount(), 1u);
+    EXPECT_EQ(errorReportText().find("more errors"), std::string::npos);
+}

@@ -9,6 +9,7 @@
 #include <map>
 
 #include <sstream>
+#include <thread>
 
 using kivotest::exists;
 using kivotest::readFile;
@@ -239,4 +240,54 @@ TEST_F(Driver, ProgramExitCodes) {
     EXPECT_EQ(kivotest::run({binary, "-i", path("main.kvo"), "-o", path("prog.kxr")}), 0);
     EXPECT_GT(readFile(path("prog.kxr")).size(), 83u);
     EXPECT_TRUE(exists(path("prog.kxd")));
+}
+
+// A flood of redeclarations: each one is one error, the symbol pass's, in
+// the file it is in; past the bound they are counted, not listed, and one
+// line (and one compile message) says how many more there were.
+TEST_F(Driver, AFloodOfErrorsIsCountedOnceAndBounded) {
+    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) savedRuntime = old;
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    kivo::PipeServer server;
+    ASSERT_TRUE(kivo::PipeServer::listen("\\\\.\\pipe\\KIVOCompiler8", kivo::PipeMode::Message, server).ok());
+    kivotest::writeFile(path("lib.kvo"), "func once()\n  var y = 1;\n  var y = 2;\nend\n");
+    std::string main = "import \"lib.kvo\";\n";
+    for (int f = 0; f < 30; ++f) {
+        main += "func f" + std::to_string(f) + "()\n";
+        for (int i = 0; i < 40; ++i) main += "  var x = 1;\n";
+        main += "end\n";
+    }
+    kivotest::writeFile(path("main.kvo"), main);
+    // More events than the socket holds: the listener reads while the compiler
+    // sends, until the compiler closes the connection at its end.
+    std::vector<std::string> errors;
+    std::string complete;
+    bool accepted = false;
+    std::thread listener([&] {
+        kivo::PipeConnection served;
+        accepted = server.accept(served, 20000).ok();
+        for (std::string count, body; accepted && served.receive(count, 20000).ok() && served.receive(body, 20000).ok();) {
+            if (body.find(R"("type":"error")") != std::string::npos) errors.push_back(body);
+            if (body.find("EVENT_COMPILE_COMPLETE") != std::string::npos) complete = body;
+        }
+    });
+    int code = compile({"-i", path("main.kvo"), "-s", "KIVOCompiler8"});
+    listener.join();
+    ASSERT_TRUE(accepted);
+    if (savedRuntime.empty())
+        unsetenv("XDG_RUNTIME_DIR");
+    else
+        setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+    EXPECT_EQ(code, 1);
+    const std::size_t total = 1 + 30 * 39;
+    EXPECT_TRUE(printed("Total errors found : " + std::to_string(total) + "\n")) << out.substr(0, 2000);
+    const std::string more = "... and " + std::to_string(total - kMaxListedErrors) +
+                             " more errors, not listed (the first " + std::to_string(kMaxListedErrors) + " are)";
+    EXPECT_TRUE(printed("\n" + more + "\n"));
+    EXPECT_FALSE(printed("Already a variable with this name"));
+    EXPECT_NE(complete.find(R"("errorCount":)" + std::to_string(total) + ","), std::string::npos) << complete;
+    ASSERT_EQ(errors.size(), kMaxListedErrors + 1);
+    EXPECT_NE(errors[0].find(R"("file":"lib.kvo","line":3,)"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find(R"("file":"main.kvo","line":4,)"), std::string::npos) << errors[1];
+    EXPECT_NE(errors.back().find(more), std::string::npos) << errors.back();
 }

@@ -1,6 +1,6 @@
 // A program that allocates without end is stopped by the VM's heap limit with
 // the out-of-memory report, never by the kernel.
-#include "run_program.h"
+#include "compiled_program.h"
 
 #include <gtest/gtest.h>
 
@@ -15,34 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using Outcome = ProgramRun;
-
-class OutOfMemory : public ::testing::Test {
-protected:
-    void SetUp() override {
-        // The compiler is built beside the VM: <build>/vm/host/KivoVM, <build>/compiler/KivoCompiler.
-        compiler_ = (fs::path(KIVO_VM_BINARY).parent_path().parent_path().parent_path() / "compiler/KivoCompiler")
-                        .string();
-        if (!fs::exists(compiler_)) GTEST_SKIP() << "KivoCompiler is not built";
-        const char* tmp = getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kivo-oom-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override {
-        if (!folder_.empty()) fs::remove_all(folder_);
-    }
-
-    // Compiles source into main.kxr in the test's folder.
-    void compile(const std::string& source) {
-        std::ofstream(folder_ + "/main.kvo") << source;
-        Outcome compiled = run_program(folder_, {compiler_, "-i", "main.kvo", "-o", "main.kxr"}, {});
-        ASSERT_EQ(compiled.exit_code, 0) << compiled.output;
-    }
-    Outcome run_vm(const std::vector<std::string>& env) { return run_program(folder_, {KIVO_VM_BINARY, "main.kxr"}, env); }
-
-    std::string compiler_;
-    std::string folder_;
-};
+using OutOfMemory = CompiledProgram;
 
 const char* const kEndlessList = "var l = [];\nwhile (true)\n  l.append(\"x\" + l.size().toString());\nend\n";
 
@@ -82,4 +55,37 @@ TEST_F(OutOfMemory, MalformedLimitIsReportedAndIgnored) {
     EXPECT_EQ(r.exit_code, 0) << r.output;
     EXPECT_NE(r.output.find("KIVO_HEAP_LIMIT ignored: \"lots\""), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("1000\n"), std::string::npos) << r.output;
+}
+
+// The report gives the size asked for, past 4 GB too, not its low 32 bits.
+TEST_F(OutOfMemory, TheReportGivesTheTrueSize) {
+    compile("var a[40000][40000];\nprintln(\"made\");\n");
+    Outcome r = run_vm({"KIVO_HEAP_LIMIT=32M"});
+    EXPECT_EQ(r.exit_code, 1) << r.output;
+    EXPECT_NE(r.output.find("Reattempting realloc: 12800000000. Remaining attempts: 0\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("ReallocAlloc failed : NULL( 12800000000)\n"), std::string::npos) << r.output;
+}
+
+// The text of a 100,000-deep list with an indent would take 10 to 20 GB: its
+// size is measured without wrapping and refused with an error the program
+// catches, before anything is allocated; a text that fits is still made.
+TEST_F(OutOfMemory, AJsonTextPastTheLimitIsAnErrorTheProgramCatches) {
+    compile(
+        "use JSON\nvar l = [];\nfor (var i = 0; i < 100000; i++)\n  l = [l];\nend\n"
+        "println(JSON.stringify(l).size());\n"
+        "foreach (var indent in [1, 2])\n  try\n    println(JSON.stringify(l, indent).size());\n"
+        "  catch (var e)\n    println(e.name, \": \", e.message);\n  end\nend\n"
+        "println(JSON.stringify([[1], {\"a\": 2}], 1));\n");
+    // Collecting at every allocation while the list grows would take minutes.
+    Outcome r = run_vm({"KIVO_HEAP_LIMIT=64M", "KIVO_GC_STRESS=0"});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(r.output.find("ReallocAlloc failed"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Checksum verified successfully\n200002\n"
+                            "ERR_OUT_OF_MEMORY: stringify(): the JSON text would take 10000400003 bytes, more than the "
+                            "memory limit allows.\n"
+                            "ERR_OUT_OF_MEMORY: stringify(): the JSON text would take 20000400003 bytes, more than the "
+                            "memory limit allows.\n"
+                            "[\n [\n  1\n ],\n {\n  \"a\": 2\n }\n]\n"),
+              std::string::npos)
+        << r.output;
 }

@@ -94,7 +94,7 @@ TEST_F(HeapLimitTest, OneHugeAllocationEndsWithTheReport) {
             dup2(2, 1);
             ReallocAlloc(nullptr, 0, size_t{1} << 40);
         },
-        ::testing::ExitedWithCode(1), "ReallocAlloc failed : NULL\\( 0\\)\n");
+        ::testing::ExitedWithCode(1), "ReallocAlloc failed : NULL\\( 1099511627776\\)\n");
 }
 
 // The compiler never switches collection on: past the limit it fails without

@@ -12,7 +12,8 @@
 #include <unistd.h>
 
 [[noreturn]] void allocation_failed(size_t new_size) {
-    std::printf("ReallocAlloc failed : NULL(% d)\n", static_cast<int>(new_size));
+    // The size as asked for: a text of a few GB must not read as a negative count.
+    std::printf("ReallocAlloc failed : NULL( %zu)\n", new_size);
     std::fflush(stdout);
     std::exit(1);
 }
@@ -106,6 +107,15 @@ bool parse_heap_limit(const char* text, uint64_t* bytes) {
 uint64_t heap_limit() {
     if (!g_limit_resolved) resolve_heap_limit();
     return g_limit;
+}
+
+bool heap_has_room(uint64_t bytes) {
+    const uint64_t limit = heap_limit();
+    if (limit == kNoLimit) return true;
+    const auto fits = [&] { return vm.bytes_allocated <= limit && bytes <= limit - vm.bytes_allocated; };
+    if (fits()) return true;
+    collect_garbage();
+    return fits();
 }
 
 void set_heap_limit(uint64_t bytes) {
@@ -242,7 +252,7 @@ void* place(void* pointer, size_t old_size, size_t new_size, bool record) {
         if (result) return result;
         collect_garbage();
         --left;
-        std::printf("Reattempting realloc: %d. Remaining attempts: %d\n", static_cast<int>(new_size), left);
+        std::printf("Reattempting realloc: %zu. Remaining attempts: %d\n", new_size, left);
         refused = grows && vm.bytes_allocated > g_limit;
     }
     allocation_failed(new_size);

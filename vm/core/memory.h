@@ -33,6 +33,10 @@ void release_pooled_blocks();
 // value is reported once on standard error and ignored. Read at the first
 // growing allocation. No limit reads as UINT64_MAX.
 uint64_t heap_limit();
+// Whether a growth of bytes stays within the limit, after a collection when
+// it would not: a native that can refuse a huge request with an error the
+// program catches asks first, rather than ending the process in the allocator.
+bool heap_has_room(uint64_t bytes);
 // Sets the limit (UINT64_MAX or 0 for none), replacing the default and the
 // environment's value.
 void set_heap_limit(uint64_t bytes);

@@ -243,6 +243,14 @@ Value json_stringify(int argc, Value* slots) {
     json_value* tree = build_tree(slots[1]);
     if (!tree) return vm_runtime_error(ERR_INVALID_VALUE, "Object is not serializable to JSON.");
     size_t size = json_tree_measure(tree, options);
+    // A deep tree with a wide indent can measure gigabytes (the measure
+    // saturates rather than wraps): refused here, where the program can catch it.
+    if (!heap_has_room(size)) {
+        json_tree_free(tree);
+        return vm_runtime_error(ERR_OUT_OF_MEMORY,
+                                "stringify(): the JSON text would take %zu bytes, more than the memory limit allows.",
+                                size);
+    }
     char* buffer = static_cast<char*>(ReallocAlloc(nullptr, 0, size));
     json_tree_serialize(buffer, tree, options);
     json_tree_free(tree);

@@ -181,9 +181,9 @@ void* world_scratch(PhysicsWorld* world, size_t bytes) {
             return p;
         }
         --left;
-        std::printf("Reattempting realloc: %d. Remaining attempts: %d\n", static_cast<int>(n), left);
+        std::printf("Reattempting realloc: %zu. Remaining attempts: %d\n", n, left);
     }
-    std::printf("ReallocAlloc failed : NULL(% d)\n", static_cast<int>(n));
+    std::printf("ReallocAlloc failed : NULL( %zu)\n", n);
     std::fflush(stdout);
     std::exit(1);
 }

@@ -87,10 +87,8 @@ shot() { import -window root "$out/first-hour-$1.png"; }
 colours() { convert "$1" -crop "$2x$3+$4+$5" +repage -format %k info:; }
 
 # 1. The splash, then the wizard over the main window.
-KIVO_SPLASH_MS=1500 "$ide" >"$tmp/ide1.log" 2>&1 &
-ide_pid=$!
-pids+=($ide_pid)
-window '^Starting KIVO$' >/dev/null || fail "no splash"
+start_for_window '^Starting KIVO$' "$tmp/ide1.log" env KIVO_SPLASH_MS=1500 "$ide" || fail "no splash"
+ide_pid=${pids[-1]}
 shot 1-splash
 wizard=$(window '^Project Wizard$') || fail "no wizard after the splash"
 main=$(window '^KIVO IDE') || fail "no main window"
@@ -207,10 +205,9 @@ wait "$ide_pid" || fail "the IDE ended with an error"
 # 9. Again: the recent project, selected and opened with Enter, with the
 # Output window floating where it was.
 : >"$log"
-KIVO_SPLASH_MS=0 "$ide" >"$tmp/ide2.log" 2>&1 &
-ide_pid=$!
-pids+=($ide_pid)
-wizard=$(window '^Project Wizard$') || fail "no wizard at the second start"
+start_for_window '^Project Wizard$' "$tmp/ide2.log" env KIVO_SPLASH_MS=0 "$ide" || fail "no wizard at the second start"
+ide_pid=${pids[-1]}
+wizard=$found
 settle
 click_in "$wizard" 374 162
 settle

@@ -62,10 +62,9 @@ check() {  # picture x,y expected-RGB what
 }
 
 # 1. First start without a project.
-KIVO_SPLASH_MS=1500 "$ide" >"$tmp/first.log" 2>&1 &
-first=$!
-pids+=($first)
-splash=$(window '^Starting KIVO$') || fail "no splash"
+start_for_window '^Starting KIVO$' "$tmp/first.log" env KIVO_SPLASH_MS=1500 "$ide" || fail "no splash"
+splash=$found
+first=${pids[-1]}
 size=$(xdotool getwindowgeometry "$splash" | sed -n 's/.*Geometry: //p')
 [[ $size == 560x300* ]] || fail "the splash is $size"
 xdotool search --onlyvisible --name '^KIVO IDE' >/dev/null 2>&1 && fail "the main window came before the splash ended"
@@ -90,9 +89,7 @@ wait "$first" || { tail -n 40 "$tmp/first.log" >&2; fail "the program ended with
 # 2. The wizard again: New Project shows its second page; a name and a folder
 # make Finish create the project, which the main window then shows.
 mkdir -p "$tmp/projects/wizproj"
-KIVO_SPLASH_MS=0 "$ide" >"$tmp/wizard.log" 2>&1 &
-pids+=($!)
-window '^Project Wizard$' >/dev/null || fail "no wizard at the second start"
+start_for_window '^Project Wizard$' "$tmp/wizard.log" env KIVO_SPLASH_MS=0 "$ide" || fail "no wizard at the second start"
 settle
 click() { xdotool mousemove "$1" "$2" click 1; }
 click 586 108
@@ -121,9 +118,8 @@ end_processes "${pids[-1]}"
 # folders): the window in the Slate colours, the explorer filled, the main
 # file open in the code editor.
 cp -r "$example" "$tmp/example"
-KIVO_SPLASH_MS=0 "$ide" "$tmp/example/$(basename "$example").kpr" >"$tmp/second.log" 2>&1 &
-pids+=($!)
-window '^KIVO IDE' >/dev/null || fail "no main window on the example project"
+start_for_window '^KIVO IDE' "$tmp/second.log" env KIVO_SPLASH_MS=0 "$ide" "$tmp/example/$(basename "$example").kpr" ||
+  fail "no main window on the example project"
 xdotool search --onlyvisible --name '^Project Wizard$' >/dev/null 2>&1 && fail "the wizard opened over a project"
 settle
 import -window root "$out/main-window.png"
@@ -140,9 +136,9 @@ end_processes "${pids[-1]}"
 proj=$tmp/projects/hopper
 cp -r "$(dirname "$example")/hopper" "$proj"
 rm -rf "$proj/Build"
-KIVO_SPLASH_MS=0 "$ide" "$proj/hopper.kpr" >"$tmp/third.log" 2>&1 &
-pids+=($!)
-main=$(window '^KIVO IDE') || fail "no main window on the project copy"
+start_for_window '^KIVO IDE' "$tmp/third.log" env KIVO_SPLASH_MS=0 "$ide" "$proj/hopper.kpr" ||
+  fail "no main window on the project copy"
+main=$found
 settle
 # The ribbon's places: the Build tab, then Compile, Run and Stop on it.
 click 99 11

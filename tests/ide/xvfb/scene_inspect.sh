@@ -17,6 +17,11 @@ source "$(dirname "$0")/ide_session.sh"
 
 project=$tmp/inspect
 cp -r "$fixture" "$project"
+# Play's game runs at most 30 frames a second and each frame lasts 4 ms on
+# its clock: the player moves 0.24 px a frame, at most 7.2 px a second, so a
+# picture taken late on a loaded machine still finds it in the room.
+echo '{"version": 1, "variables": [], "fps": 30}' >"$project/Scenes/Game.json"
+export KIVO_FRAME_STEP_MS=4
 scene=$project/Scenes/Level.scn
 generated=$project/Code/Level.gen.kvo
 shot() { settle; import -window root "$tmp/shot.png"; }
@@ -146,25 +151,31 @@ shot
 click $((lx + 864)) $((ly + 41))                    # Close
 wait_gone '^Room logic' || fail "Close left the rules dialog open"
 
-# 7. Play: the player at its new x, no coin, and a second later further right.
+# 7. Play: the player at its new x, no coin, and later further right.
+played=$(date +%s%N)
 click 1064 151                                      # Play
 game=$(program_window) || fail "Play opened no program window"
 grep -E '"tag": ?"gold"' "$scene" >/dev/null || fail "Play did not save the room"
 eval "$(xdotool getwindowgeometry --shell "$game")"
 box=${WIDTH}x${HEIGHT}+$X+$Y
-# The first frame with the player, then a second later.
+# The first frame with the player, then later.
 first=
-for _ in $(seq 30); do
+for _ in $(seq 100); do
   import -window root "$tmp/play1.png"
   first=$(left_of "$tmp/play1.png" "$box" 20DE41)
   [[ -n $first ]] && break
   sleep 0.1
 done
 [[ -n $first ]] || fail "the game does not show the player"
-((first >= 100 && first <= 170)) || fail "the player starts at x $first, not near its typed 104"
-# Then until it has gone 30 px further right, however slowly the frames come.
+# From its typed 104 (24 at its old x) it moves right: never left of it, and
+# no further than the time since Play allows, however late the first picture.
+ran_ms=$((($(date +%s%N) - played) / 1000000))
+((first >= 100 && first <= 120 + 8 * ran_ms / 1000)) ||
+  fail "the player starts at x $first, not near its typed 104 ($ran_ms ms after Play)"
+# Then until it has gone 30 px further right (4 s of frames at full speed),
+# however slowly the frames come.
 second=
-for _ in $(seq 100); do
+for _ in $(seq 400); do
   import -window root "$tmp/shot.png"
   second=$(left_of "$tmp/shot.png" "$box" 20DE41)
   [[ -n $second ]] && ((second >= first + 30)) && break
@@ -175,11 +186,13 @@ cp "$tmp/shot.png" "$out/scene-inspect-play.png"
 ((second >= first + 30)) || fail "the player did not move right ($first, then $second)"
 has_colour "$tmp/shot.png" "$box" FFCE00 && fail "the game still shows the gold coin"
 # Esc, with the pointer over the game (no window manager: the keyboard
-# follows the pointer); again when a loaded machine missed it.
+# follows the pointer), held until the game has gone: the game reads the
+# keys' state once a frame, and a tap between two frames is never seen.
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
 for _ in 1 2 3; do
-  xdotool key Escape
+  xdotool keydown Escape
   for _ in $(seq 50); do xdotool search --onlyvisible --class KivoVM >/dev/null 2>&1 || break; sleep 0.1; done
+  xdotool keyup Escape
   xdotool search --onlyvisible --class KivoVM >/dev/null 2>&1 || break
 done
 xdotool search --onlyvisible --class KivoVM >/dev/null 2>&1 && fail "Esc did not end the preview"

@@ -7,6 +7,7 @@
 #include "../../runtime/run_program.h"
 #include "natives/storage_units.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -61,9 +62,24 @@ TEST_F(DiskAudio, TheWrittenAudioIsTheBufferRendering) {
     for (size_t at = printed.find("true\n"); at != std::string::npos; at = printed.find("true\n", at + 1)) ++trues;
     EXPECT_EQ(trues, 11u) << printed;
     EXPECT_EQ(printed.find("false"), std::string::npos) << printed;
-    const std::vector<int16_t> disk = read_samples(written);
+    std::vector<int16_t> disk = read_samples(written);
+    // While the device is paused, from SDL's opening it until Sound.init
+    // starts it and again once Sound.close stops it, SDL's thread writes whole
+    // buffers of silence, as many as the threads' timing gives: the
+    // program's sound is from its first buffer that is not silent to its last.
+    constexpr size_t kBuffer = 512;
+    const auto silent = [&disk](size_t at) {
+        return std::all_of(disk.begin() + static_cast<std::ptrdiff_t>(at),
+                           disk.begin() + static_cast<std::ptrdiff_t>(at + kBuffer), [](int16_t s) { return s == 0; });
+    };
+    size_t first = 0;
+    size_t end = disk.size() / kBuffer * kBuffer;
+    while (first < end && silent(first)) first += kBuffer;
+    while (end > first && silent(end - kBuffer)) end -= kBuffer;
+    disk = std::vector<int16_t>(disk.begin() + static_cast<std::ptrdiff_t>(first),
+                                disk.begin() + static_cast<std::ptrdiff_t>(end));
     // 700 ms of 512-sample callbacks at 22050 Hz is some 30 of them.
-    ASSERT_GE(disk.size(), 512u * 10) << "the driver wrote too little";
+    ASSERT_GE(disk.size(), kBuffer * 10) << "the driver wrote too little";
 
     // The same calls here, rendered into a buffer.
     set_flash_folder(folder.string());
@@ -79,6 +95,8 @@ TEST_F(DiskAudio, TheWrittenAudioIsTheBufferRendering) {
     ASSERT_TRUE(is_true(snd("playSample", {I(6), I(3), I(0), B(true)})));
     ASSERT_TRUE(is_true(snd("setMasterVolume", {I(220)})));
     const std::vector<int16_t> buffer = render(static_cast<int>(disk.size()));
+    // The rendering's own first buffer sounds, so no silence was cut from it.
+    ASSERT_FALSE(std::all_of(buffer.begin(), buffer.begin() + kBuffer, [](int16_t s) { return s == 0; }));
     size_t differ = 0;
     while (differ < disk.size() && disk[differ] == buffer[differ]) ++differ;
     EXPECT_EQ(differ, disk.size()) << "first difference at sample " << differ;
