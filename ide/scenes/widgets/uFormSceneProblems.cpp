@@ -2,14 +2,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -120,11 +118,6 @@ TFormSceneProblems::TFormSceneProblems(QWidget* parent) : QDialog(parent, Qt::To
         if (OnFix) OnFix();
     });
     connect(lbProblems, &QListWidget::itemDoubleClicked, this, [this] { GoToProblem(lbProblems->currentRow()); });
-}
-
-QRect TFormSceneProblems::DesktopRect() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableVirtualGeometry() : QRect(0, 0, 1024, 768);
 }
 
 int TFormSceneProblems::MeasureRow(const QString& text) const {

@@ -28,7 +28,6 @@ public:
 
     // The height a row of that text takes at the list's current width.
     int MeasureRow(const QString& text) const;
-    static QRect DesktopRect();
 
     std::vector<TSceneProblemLevel> RowKinds;
     QLabel* lblProbTitle = nullptr;

@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -421,8 +422,9 @@ private:
     void codeApplied(std::int32_t elementId, const QString& text);
     void clearPlayError();
     TFormSceneCode* codeDialog(bool object);
-    // A dialog made: where it was left last time, else centred on the window.
-    void placeDialog(QWidget* dialog, const QString& name);
+    // A dialog made: where it was left last time, else at its own first
+    // place when it has one, else centred on the window.
+    void placeDialog(QWidget* dialog, const QString& name, std::optional<QPoint> firstPlace = std::nullopt);
     void rebindCreationCode();
     void addLayer(std::int32_t kind);  // the tree head's + Tiles, + Image, + Objects
 

@@ -86,10 +86,14 @@ TFormSceneCode* TFormSceneEditor::codeDialog(bool object) {
     return dialog;
 }
 
-void TFormSceneEditor::placeDialog(QWidget* dialog, const QString& name) {
+void TFormSceneEditor::placeDialog(QWidget* dialog, const QString& name, std::optional<QPoint> firstPlace) {
     QRect bounds;
     if (settings && settings->ReadWindowBounds(name, desktopRect(), bounds)) {
         dialog->setGeometry(bounds);
+        return;
+    }
+    if (firstPlace) {
+        dialog->move(*firstPlace);
         return;
     }
     // Never at the screen's corner, where a window manager puts a window

@@ -75,11 +75,7 @@ void TFormSceneEditor::ShowProblemsWindow() {
     if (!problemsWindow) {
         problemsWindow = new TFormSceneProblems(this);
         problemsWindow->OnFix = [this] { CreateMissingControls(); };
-        QRect bounds;
-        if (settings && settings->ReadWindowBounds("Problems", TFormSceneProblems::DesktopRect(), bounds))
-            problemsWindow->setGeometry(bounds);
-        else
-            problemsWindow->move(340, 200);
+        placeDialog(problemsWindow, "Problems", QPoint(340, 200));
     }
     LastProblemsSignature.clear();
     RefreshProblems();
